@@ -1,0 +1,34 @@
+# varn_library(<target> [DEPS libs...])
+#   A shared library made of every .cpp/.h in the current folder.
+function(varn_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${target} SHARED ${_src})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# varn_tests(DEPS libs...)
+#   One test executable per tst_*.cpp in the current folder, registered with ctest.
+#   Widgets run on the offscreen platform.
+function(varn_tests)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  file(GLOB _support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/support_*.h)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" _prefix "${_rel}")
+  foreach(_t ${_tests})
+    get_filename_component(_name ${_t} NAME_WE)
+    set(_exe "${_prefix}_${_name}")
+    add_executable(${_exe} ${_t} ${_support})
+    target_link_libraries(${_exe} PRIVATE Qt6::Test ${ARG_DEPS})
+    target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_compile_definitions(${_exe} PRIVATE VARN_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    add_test(NAME ${_exe} COMMAND ${_exe})
+    set_tests_properties(${_exe} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      TIMEOUT 300)
+  endforeach()
+endfunction()
