@@ -346,9 +346,13 @@ StoreError StoreTable::insert(Record &rec)
     if (!s)
         return err;
     int autoField = -1;
-    for (const KeyDef &k : m_def->keys) {
-        if (k.autoNumber && !k.fields.isEmpty() && rec.number(k.fields.first()) == 0)
-            autoField = k.fields.first();
+    int autoKey = -1;
+    for (int k = 0; k < m_def->keys.size(); ++k) {
+        const KeyDef &key = m_def->keys[k];
+        if (key.autoNumber && !key.fields.isEmpty() && rec.number(key.fields.first()) == 0) {
+            autoField = key.fields.first();
+            autoKey = k;
+        }
     }
     // The highest value and the insert belong together; a single insert is
     // atomic by itself.
@@ -361,7 +365,10 @@ StoreError StoreTable::insert(Record &rec)
     if (autoField >= 0) {
         const QByteArray col = quote(m_def->fields[autoField].name);
         StoreError e;
-        SqliteStatement *mx = statement("SELECT coalesce(max(" + col + "), 0) FROM " + m_from, &e);
+        // With the key's own condition, so that SQLite takes the highest
+        // value from the key's index instead of reading the table.
+        const QByteArray where = m_predicates[autoKey].isEmpty() ? QByteArray() : " WHERE " + m_predicates[autoKey];
+        SqliteStatement *mx = statement("SELECT coalesce(max(" + col + "), 0) FROM " + m_from + where, &e);
         if (!mx)
             return e;
         SqliteStatementUse use(*mx);
