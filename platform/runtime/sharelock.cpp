@@ -19,14 +19,20 @@ enum SlotByte : off_t { Reading = 0, Writing = 1, DenyingRead = 2, DenyingWrite 
 
 off_t byteOf(int slot, SlotByte b) { return SlotBase + off_t(slot) * SlotSize + b; }
 
-bool setLock(int fd, short type, off_t at, bool *conflict = nullptr)
+struct flock oneByte(short type, off_t at)
 {
     struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
+    std::memset(&fl, 0, sizeof fl); // l_pid must be 0 for open-file-description locks
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = at;
     fl.l_len = 1;
+    return fl;
+}
+
+bool setLock(int fd, short type, off_t at, bool *conflict = nullptr)
+{
+    struct flock fl = oneByte(type, at);
     if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
         return true;
     if (conflict)
@@ -37,12 +43,7 @@ bool setLock(int fd, short type, off_t at, bool *conflict = nullptr)
 // True when another open file description holds a lock on the byte.
 bool heldByOthers(int fd, off_t at)
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = at;
-    fl.l_len = 1;
+    struct flock fl = oneByte(F_WRLCK, at);
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
         return true;
     return fl.l_type != F_UNLCK;

@@ -2,6 +2,7 @@
 
 #include "storeschema.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -19,8 +20,11 @@ bool isBusy(int rc)
 
 } // namespace
 
-std::shared_ptr<StoreConnection> StoreConnection::get(const QString &path, bool create, StoreError *error)
+std::shared_ptr<StoreConnection> StoreConnection::get(const QString &given, bool create, StoreError *error)
 {
+    // One connection per file, however its name is spelt (links, "..").
+    const QString canonical = QFileInfo(given).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? given : canonical;
     for (auto it = t_connections.begin(); it != t_connections.end();) {
         if (it.value().expired())
             it = t_connections.erase(it);

@@ -35,6 +35,19 @@ std::shared_ptr<StoreConnection> existingFile(const QString &path, StoreError *e
     return StoreConnection::get(path, false, error);
 }
 
+// The connection and catalogue entry of a table that must exist already.
+std::shared_ptr<StoreConnection> existingTable(const QString &path, const QString &table, StoreTableInfo *info,
+                                               StoreError *error)
+{
+    std::shared_ptr<StoreConnection> conn = existingFile(path, error);
+    if (conn) {
+        *error = conn->tableInfo(table, info);
+        if (!error->ok())
+            conn.reset();
+    }
+    return conn;
+}
+
 } // namespace
 
 StoreTable::StoreTable(const TableDef *def) : m_def(def) {}
@@ -61,12 +74,9 @@ StoreError StoreTable::open(const QString &storedName, const QString &table, int
         return StoreError(StoreCode::FileAlreadyOpen);
     const QString path = resolvedPath(storedName);
     StoreError err;
-    std::shared_ptr<StoreConnection> conn = existingFile(path, &err);
-    if (!conn)
-        return err;
     StoreTableInfo info;
-    err = conn->tableInfo(table, &info);
-    if (!err.ok())
+    std::shared_ptr<StoreConnection> conn = existingTable(path, table, &info, &err);
+    if (!conn)
         return err;
     if (info.layout != layoutSignature(*m_def) || info.structure != m_def->structureNumber)
         return StoreError(StoreCode::InvalidRecordDeclaration);
@@ -103,8 +113,11 @@ StoreError StoreTable::open(const QString &storedName, const QString &table, int
         sets += col + " = " + param + ", ";
     }
     m_insertSql = "INSERT INTO " + m_from + '(' + names + ") VALUES(" + values + ')';
+    // Version 0 (a record not read from the store) writes without the check.
+    const QByteArray ver = '?' + QByteArray::number(n + 2);
     m_updateSql = "UPDATE " + m_from + " SET " + sets + "\"_ver\" = \"_ver\" + 1 WHERE \"_id\" = ?"
-                  + QByteArray::number(n + 1) + " AND \"_ver\" = ?" + QByteArray::number(n + 2);
+                  + QByteArray::number(n + 1) + " AND (" + ver + " = 0 OR \"_ver\" = " + ver
+                  + ") RETURNING \"_ver\"";
     m_deleteSql = "DELETE FROM " + m_from + " WHERE \"_id\" = ?1 AND (?2 = 0 OR \"_ver\" = ?2)";
     m_fetchRowSql = "SELECT " + m_columns + " FROM " + m_from + " WHERE \"_id\" = ?1";
     m_countSql = "SELECT count(*) FROM " + m_from;
@@ -189,6 +202,13 @@ void StoreTable::close()
     m_conn.reset();
 }
 
+StoreError StoreTable::checkRecord(const Record &rec) const
+{
+    if (rec.isNull() || rec.def()->fields.size() != m_def->fields.size())
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("record of another table"));
+    return StoreError();
+}
+
 StoreError StoreTable::checkOpen(bool write) const
 {
     if (!m_conn)
@@ -250,6 +270,8 @@ void StoreTable::bindFields(SqliteStatement &s, const Record &rec, int first) co
 StoreError StoreTable::fetch(int key, const Record &values, Record &out)
 {
     StoreError err = checkOpen(false);
+    if (err.ok())
+        err = checkRecord(values);
     if (!err.ok())
         return err;
     if (key < 0 || key >= m_def->keys.size())
@@ -340,6 +362,8 @@ StoreError StoreTable::duplicateKeyError(const Record &rec)
 StoreError StoreTable::insert(Record &rec)
 {
     StoreError err = checkOpen(true);
+    if (err.ok())
+        err = checkRecord(rec);
     if (!err.ok())
         return err;
     SqliteStatement *s = statement(m_insertSql, &err);
@@ -406,6 +430,8 @@ StoreError StoreTable::insert(Record &rec)
 StoreError StoreTable::update(Record &rec)
 {
     StoreError err = checkOpen(true);
+    if (err.ok())
+        err = checkRecord(rec);
     if (!err.ok())
         return err;
     SqliteStatement *s = statement(m_updateSql, &err);
@@ -413,26 +439,31 @@ StoreError StoreTable::update(Record &rec)
         return err;
     const int n = int(m_def->fields.size()) + (m_def->hasMemo() ? 1 : 0);
     int rc;
+    qint64 version = 0;
     {
         SqliteStatementUse use(*s);
         bindFields(*s, rec, 1);
         s->bindInt(n + 1, rec.rowId());
         s->bindInt(n + 2, rec.version());
-        rc = s->run();
+        rc = s->step();
+        if (rc == SQLITE_ROW)
+            version = s->columnInt(0);
     }
-    if (rc != SQLITE_OK) {
+    if (rc == SQLITE_DONE)
+        return StoreError(StoreCode::RecordChanged); // no row of that id and version
+    if (rc != SQLITE_ROW) {
         err = m_conn->error(rc);
         return err.code == StoreCode::DuplicateKey ? duplicateKeyError(rec) : err;
     }
-    if (sqlite3_changes(m_conn->db().handle()) == 0)
-        return StoreError(StoreCode::RecordChanged);
-    rec.setVersion(rec.version() + 1);
+    rec.setVersion(version);
     return StoreError();
 }
 
 StoreError StoreTable::remove(const Record &rec)
 {
     StoreError err = checkOpen(true);
+    if (err.ok())
+        err = checkRecord(rec);
     if (!err.ok())
         return err;
     SqliteStatement *s = statement(m_deleteSql, &err);
@@ -593,12 +624,9 @@ StoreError changeTable(const QString &storedName, const QString &table, Change c
 {
     const QString path = StoreTable::resolvedPath(storedName);
     StoreError err;
-    std::shared_ptr<StoreConnection> conn = existingFile(path, &err);
-    if (!conn)
-        return err;
     StoreTableInfo info;
-    err = conn->tableInfo(table, &info);
-    if (!err.ok())
+    std::shared_ptr<StoreConnection> conn = existingTable(path, table, &info, &err);
+    if (!conn)
         return err;
     if (ShareLock::inUse(path, int(info.id)))
         return StoreError(StoreCode::AccessDenied);

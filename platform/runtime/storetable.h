@@ -90,8 +90,9 @@ public:
     // already holds the values; AccessDenied on a read-only open.
     StoreError insert(Record &rec);
     // Writes `rec` over its stored row. RecordChanged when the row was changed
-    // or deleted since `rec` was read (its version differs); DuplicateKey.
-    // On success the version moves on with the row.
+    // or deleted since `rec` was read (its version differs; a record with
+    // version 0 is written without that check); DuplicateKey. On success
+    // `rec` takes the row's new version.
     StoreError update(Record &rec);
     // Deletes the stored row of `rec`. RecordChanged when it was changed since
     // it was read (a record with version 0 is deleted without that check);
@@ -139,6 +140,7 @@ private:
     friend class StoreTransaction;
 
     StoreError checkOpen(bool write) const;
+    StoreError checkRecord(const Record &rec) const;
     StoreError keysValid(const QString &signature, qint64 id);
     StoreError duplicateKeyError(const Record &rec);
     void bindFields(SqliteStatement &s, const Record &rec, int first) const;

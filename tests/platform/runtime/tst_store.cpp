@@ -359,7 +359,15 @@ void TestStore::changedByAnotherStation()
     QCOMPARE(b.remove(rb).code, int(StoreCode::RecordChanged));
     QVERIFY(b.fetchRow(ids[0], rb).ok());
     QCOMPARE(rb.text(ITM::Name), QString("changed by a"));
-    QVERIFY(b.remove(rb).ok());
+    // A record not read from the store (version 0) is written unchecked and
+    // then carries the row's version.
+    Record blind = makeItem("written blind");
+    blind.setRowId(rb.rowId());
+    QVERIFY(b.update(blind).ok());
+    QCOMPARE(blind.version(), rb.version() + 1);
+    QVERIFY(b.update(blind).ok());
+    QCOMPARE(b.update(rb).code, int(StoreCode::RecordChanged));
+    QVERIFY(b.remove(blind).ok());
     QCOMPARE(a.update(ra).code, int(StoreCode::RecordChanged)); // deleted meanwhile
     QCOMPARE(a.remove(ra).code, int(StoreCode::RecordNotFound));
     QCOMPARE(a.fetchRow(ids[0], ra).code, int(StoreCode::RecordNotAvailable));
