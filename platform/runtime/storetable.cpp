@@ -72,6 +72,8 @@ StoreError StoreTable::open(const QString &storedName, const QString &table, int
 {
     if (isOpen())
         return StoreError(StoreCode::FileAlreadyOpen);
+    if (storedName.trimmed().isEmpty())
+        return StoreError(StoreCode::FileNotFound); // no data path chosen yet
     const QString path = resolvedPath(storedName);
     StoreError err;
     StoreTableInfo info;
@@ -150,6 +152,8 @@ StoreError StoreTable::keysValid(const QString &signature, qint64 id)
 
 StoreError StoreTable::create(const QString &storedName, const QString &table)
 {
+    if (storedName.trimmed().isEmpty())
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("the file has no name"));
     const QString path = resolvedPath(storedName);
     StoreError err;
     std::shared_ptr<StoreConnection> conn = StoreConnection::get(path, true, &err);

@@ -56,12 +56,13 @@ public:
     // Opens table `table` of the data file `storedName` in `mode`.
     // Ok; KeysNeedRebuilding (open, but rebuild before relying on the keys);
     // FileAlreadyOpen when this object is open; FileNotFound when the file or
-    // the table is missing; AccessDenied when another open's share mode
+    // the table is missing or the name is blank; AccessDenied when another open's share mode
     // refuses this one; InvalidRecordDeclaration; FileSystemError.
     StoreError open(const QString &storedName, const QString &table, int mode = OpenMode::SharedReadWrite);
     // Creates the file when missing and the table in it when missing (empty,
     // with its keys). An existing table is left as it is (it may then still
-    // fail to open with 47 when its layout differs). Does not open.
+    // fail to open with 47 when its layout differs). Does not open. A blank
+    // name creates nothing (FileSystemError).
     StoreError create(const QString &storedName, const QString &table);
     // Closes; also ends bulk-write mode and the table lock of this open.
     void close();

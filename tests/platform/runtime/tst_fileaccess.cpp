@@ -2,6 +2,7 @@
 #include "storecursor.h"
 #include "support_items.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +63,7 @@ private slots:
     void init();
     void cleanup() { setGlobalErrors(nullptr); }
     void useCountsAndNames();
+    void blankNameCreatesNothing();
     void missingFileWithoutCreate();
     void failuresReport_data();
     void failuresReport();
@@ -114,6 +116,19 @@ void TestFileAccess::useCountsAndNames()
     fa.shutdown();
     QVERIFY(!fa.isOpen());
     QVERIFY(m_errors.shown.isEmpty());
+}
+
+void TestFileAccess::blankNameCreatesNothing()
+{
+    // Before a data path is chosen a file's name is blank: nothing may land
+    // in the current folder.
+    FileAccess fa;
+    setUp(fa, &itemsDef(), QString());
+    m_name.clear();
+    QCOMPARE(fa.open(), int(StoreCode::FileSystemError));
+    QCOMPARE(m_errors.shown.size(), 1);
+    QCOMPARE(m_errors.shown[0].number, int(Msg::CreateFailed));
+    QVERIFY(!QFileInfo::exists(".tps"));
 }
 
 void TestFileAccess::missingFileWithoutCreate()
