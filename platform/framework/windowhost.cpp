@@ -113,8 +113,18 @@ void WindowHost::show(ProcedureWindow *window)
     sub->setObjectName(window->procedureName() + QStringLiteral("SubWindow"));
     m_area->addSubWindow(sub);
 
-    // Bound here, not on the frame: two bindings of one key cancel out.
-    auto *closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), sub);
+    // Ctrl+F4 is bound here only (not on the frame, not in the subwindow's
+    // system menu, where some keyboard schemes put it): two bindings of one
+    // key cancel out and nothing closes.
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    if (QMenu *system = sub->systemMenu()) {
+        for (QAction *a : system->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            if (keys.removeAll(ctrlF4) > 0)
+                a->setShortcuts(keys);
+        }
+    }
+    auto *closeKey = new QShortcut(ctrlF4, sub);
     closeKey->setContext(Qt::WidgetWithChildrenShortcut);
     QPointer<ProcedureWindow> w(window);
     connect(closeKey, &QShortcut::activated, window, [w] {
