@@ -2,12 +2,12 @@
 
 #include "dialogservice.h"
 #include "windowcodes.h"
+#include "windowhost.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class QMdiSubWindow;
-class WindowHost;
 
 // The base of every window of the programs: one procedure, one window
 // object, hosted in an MDI subwindow by a WindowHost.
