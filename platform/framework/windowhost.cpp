@@ -107,11 +107,16 @@ bool WindowHost::launch(ProcedureWindow *caller, bool byFrame, ProcedureWindow *
 
 void WindowHost::show(ProcedureWindow *window)
 {
+    // A size the window's code gave it is its size on first opening.
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    const QSize size = window->size();
     auto *sub = new ProcedureSubWindow(this);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWidget(window);
     sub->setObjectName(window->procedureName() + QStringLiteral("SubWindow"));
     m_area->addSubWindow(sub);
+    if (sized)
+        sub->resize(size + (sub->sizeHint() - window->sizeHint()));
 
     // Ctrl+F4 is bound here only (not on the frame, not in the subwindow's
     // system menu, where some keyboard schemes put it): two bindings of one

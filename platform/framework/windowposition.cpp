@@ -6,6 +6,8 @@
 
 bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window)
 {
+    if (ini.path().isEmpty())
+        return false;
     const QString max = ini.value(section, u"Maximize").trimmed();
     const bool yes = max.compare(u"Yes", Qt::CaseInsensitive) == 0;
     const bool no = max.compare(u"No", Qt::CaseInsensitive) == 0;
@@ -25,7 +27,7 @@ bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *win
 
 bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window)
 {
-    if (window->isMinimized())
+    if (window->isMinimized() || ini.path().isEmpty())
         return true;
     const bool max = window->isMaximized();
     bool ok = ini.setValue(section, u"Maximize", max ? QStringLiteral("Yes") : QStringLiteral("No"));

@@ -8,7 +8,8 @@ class QWidget;
 // Window positions in the program's INI file, one section per procedure:
 // "Maximize" ("Yes"/"No"), and when not maximised "XPos", "YPos", "Height"
 // and "Width" (the widget's geometry: for an MDI subwindow, in the MDI
-// area's coordinates, in pixels).
+// area's coordinates, in pixels). Without an INI file name nothing is read
+// or written.
 
 // Applies the saved position of `section` to `window`: nothing when
 // "Maximize" holds neither "Yes" nor "No"; with "No" a maximised window is

@@ -77,6 +77,7 @@ void TestKitKeys::initTestCase()
     m_main->resize(800, 600);
     m_host = new WindowHost(area, m_main);
     m_main->show();
+    m_main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_main));
     m_form = new FormWindow;
     QVERIFY(m_host->start(m_form));

@@ -131,6 +131,7 @@ void TestShellHelp::helpKeyOfWindow()
     auto *edit = new QLineEdit(&window);
     window.setHelpKeyword(QStringLiteral("~Calendar"));
     window.show();
+    window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_F1);

@@ -38,6 +38,7 @@ void TestWidgetDialogs::init()
     m_window = new QWidget;
     m_window->resize(300, 200);
     m_window->show();
+    m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     m_watchdog = new QTimer;
     m_watchdog->setSingleShot(true);
@@ -142,6 +143,7 @@ void TestWidgetDialogs::dialogDeletedWhileOpen()
     WidgetDialogs service;
     auto *owner = new QWidget;
     owner->show();
+    owner->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(owner));
     whenModal([owner](QWidget *) { delete owner; }); // takes the box with it
     MessageRequest r;

@@ -108,6 +108,7 @@ void TestWindowHost::init()
     m_host = new WindowHost(m_area);
     m_host->setIniFile(IniFile(m_dir->filePath(QStringLiteral("vrnhscrv.ini"))));
     m_main->show();
+    m_main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_main));
 }
 
