@@ -60,13 +60,16 @@ bool ExpressionValue::isTrue() const { return m_isText ? textIsTrue(m_text) : !m
 
 int ExpressionNames::bindTable(const TableDef *def)
 {
+    if (!def)
+        return -1;
     m_tables.push_back({def, m_slots, nullptr});
     return m_slots++;
 }
 
 void ExpressionNames::bindRecord(const Record *buffer)
 {
-    m_tables.push_back({buffer->def(), -1, buffer});
+    if (buffer && buffer->def())
+        m_tables.push_back({buffer->def(), -1, buffer});
 }
 
 void ExpressionNames::bindValue(const QString &name, Getter getter)

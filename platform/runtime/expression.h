@@ -85,10 +85,12 @@ public:
 
     // Binds the fields of `def` as "PREFIX:Name" and its memo as
     // "PREFIX:MemoName". Their values come from the record that evaluation is
-    // handed at the returned slot (0 for the first table bound, and so on).
+    // handed at the returned slot (0 for the first table bound, and so on);
+    // -1 and nothing bound for a null `def`.
     int bindTable(const TableDef *def);
     // Binds the fields of `buffer`'s table, always read from `buffer` as it
-    // is at evaluation time (a record buffer the host keeps current).
+    // is at evaluation time (a record buffer the host keeps current). A null
+    // buffer or one without a table binds nothing.
     void bindRecord(const Record *buffer);
     // Binds a host value under `name` (any case); `getter` is called at each
     // evaluation that needs it, on the evaluating thread. A value bound by

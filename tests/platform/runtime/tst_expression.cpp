@@ -44,7 +44,7 @@ void TestExpression::init()
                     [] { return ExpressionValue::fromNumber(Decimal::fromInt(5)); });
     product = fx.product(QStringLiteral("Widget Pro 2000"), QStringLiteral("Acme"),
                          QStringLiteral("19.99"));
-    customer = fx.customer(QStringLiteral("Acme Inc"), QStringLiteral("Smith"));
+    customer = fx.customer(QStringLiteral("Acme"), QStringLiteral("Smith"));
 }
 
 ExpressionResult TestExpression::run(const QString &text)
@@ -58,17 +58,19 @@ void TestExpression::values_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("value");
 
-    // What the query builder writes, one row and two rows (with the blank
-    // left by the last row's empty conjunction).
-    QTest::newRow("equal, not case-sensitive") << "UPPER(CUS:Company) = 'ACME INC' " << "1";
-    QTest::newRow("equal, case-sensitive") << "CUS:Company = 'acme inc' " << "0";
-    QTest::newRow("equal, case-sensitive, same case") << "CUS:Company = 'Acme Inc' " << "1";
+    // What the query builder writes, text for text, with the blank that the
+    // last row's empty conjunction leaves.
+    QTest::newRow("equal, not case-sensitive") << "UPPER(CUS:Company) = 'ACME' " << "1";
+    QTest::newRow("equal, case-sensitive") << "CUS:Company = 'acme' " << "0";
+    QTest::newRow("equal, case-sensitive, same case") << "CUS:Company = 'Acme' " << "1";
     QTest::newRow("begins with") << "UPPER(SUB(CUS:LastName,1,2)) = 'SM' " << "1";
     QTest::newRow("does not begin with") << "UPPER(SUB(CUS:LastName,1,2)) <> 'SM' " << "0";
-    QTest::newRow("contains") << "INSTRING('INC',UPPER(CUS:Company),1,1) " << "6";
-    QTest::newRow("does not contain") << "NOT INSTRING('INC',UPPER(CUS:Company),1,1) " << "0";
+    QTest::newRow("contains") << "INSTRING('INC',UPPER(CUS:Company),1,1) " << "0";
+    QTest::newRow("does not contain") << "NOT INSTRING('INC',UPPER(CUS:Company),1,1) " << "1";
+    QTest::newRow("contains, found") << "INSTRING('ME',UPPER(CUS:Company),1,1) " << "3";
     QTest::newRow("absolute value") << "ABS(PRO:Cost) > 100 " << "0";
-    QTest::newRow("absolute against field") << "ABS(PRO:SRP) > ABS(PRO:Cost) " << "1";
+    QTest::newRow("absolute against field") << "ABS(PRO:Cost) > ABS(PRO:SRP) " << "0";
+    QTest::newRow("absolute against field, other way") << "ABS(PRO:SRP) > ABS(PRO:Cost) " << "1";
     QTest::newRow("field against field") << "UPPER(CUS:City) = UPPER(CUS:Region) " << "1";
     QTest::newRow("checked") << "PRO:Count <> 0 " << "1";
     QTest::newRow("not checked") << "PRO:Count = 0 " << "0";
@@ -76,13 +78,13 @@ void TestExpression::values_data()
     QTest::newRow("less or equal") << "PRO:Cost <= 19.98 " << "0";
     QTest::newRow("two rows, OR")
         << "UPPER(CUS:Company) = 'NOBODY' OR UPPER(SUB(CUS:LastName,1,2)) = 'SM' " << "1";
-    QTest::newRow("two rows, AND")
-        << "UPPER(CUS:Company) = 'ACME INC' AND ABS(PRO:Cost) > 100 " << "0";
+    QTest::newRow("two rows, AND") << "UPPER(CUS:Company) = 'ACME' AND ABS(PRO:Cost) > 100 " << "0";
     QTest::newRow("date against its day number") << "PRO:DateFile = 80000 " << "1";
-    QTest::newRow("date range") << "PRO:DateFile => 79990 AND PRO:DateFile < 80001" << "1";
+    QTest::newRow("date range") << "PRO:DateFile => 79990 AND PRO:DateFile < 80001 " << "1";
+    QTest::newRow("joined queries") << "(UPPER(CUS:Company) = 'ACME') AND (PRO:Cost < 20)" << "1";
 
     // Typed on the manual page.
-    QTest::newRow("names ignore case") << "upper(cus:company) = 'ACME INC' and pro:COST = 19.99" << "1";
+    QTest::newRow("names ignore case") << "upper(cus:company) = 'ACME' and pro:COST = 19.99" << "1";
     QTest::newRow("keywords ignore case") << "not 1 = 2 Or 0" << "1";
     QTest::newRow("=< and >=") << "PRO:Cost =< 19.99 AND PRO:Cost >= 19.99" << "1";
     QTest::newRow("< and >") << "PRO:Cost < 20 AND PRO:Cost > 19" << "1";
@@ -101,7 +103,7 @@ void TestExpression::values_data()
     QTest::newRow("field value keeps its places") << "PRO:SRP" << "24.50";
 
     // Text comparison.
-    QTest::newRow("trailing blanks ignored") << "CUS:Company = 'Acme Inc    '" << "1";
+    QTest::newRow("trailing blanks ignored") << "CUS:Company = 'Acme    '" << "1";
     QTest::newRow("blank equals empty") << "' ' = ''" << "1";
     QTest::newRow("leading blanks count") << "' Acme' = 'Acme'" << "0";
     QTest::newRow("order by code") << "'B' < 'a' AND 'abc' < 'abd' AND 'ab' < 'abc'" << "1";
@@ -125,7 +127,7 @@ void TestExpression::values_data()
     QTest::newRow("INSTRING by steps") << "INSTRING('DEF','ABCDEFGHI',3,1)" << "2";
     QTest::newRow("INSTRING off-step miss") << "INSTRING('CDE','ABCDEFGHI',3,1)" << "0";
     QTest::newRow("INSTRING defaults") << "INSTRING('c','abc')" << "3";
-    QTest::newRow("INSTRING is case-sensitive") << "INSTRING('inc',CUS:Company,1,1)" << "0";
+    QTest::newRow("INSTRING is case-sensitive") << "INSTRING('cme',CUS:Company,1,1) + INSTRING('CME',CUS:Company,1,1)" << "2";
     QTest::newRow("CLIP and LEN") << "LEN(CLIP('ab  ')) = 2 AND LEN('ab  ') = 4" << "1";
     QTest::newRow("UPPER beyond ASCII") << "UPPER('straße äöü')" << "STRAßE ÄÖÜ";
     QTest::newRow("ABS of text") << "ABS('-2.5')" << "2.5";
@@ -201,7 +203,7 @@ void TestExpression::errors()
 
 void TestExpression::missingOrForeignRecord()
 {
-    const auto e = CompiledExpression::compile(u"CUS:Company = 'Acme Inc'", names);
+    const auto e = CompiledExpression::compile(u"CUS:Company = 'Acme'", names);
     QVERIFY(e.isValid());
     const Record *onlyProduct[] = {&product};
     ExpressionResult r = e.evaluate(onlyProduct);
@@ -214,7 +216,7 @@ void TestExpression::missingOrForeignRecord()
 
     // A record of an equal layout declared elsewhere is read.
     ExpressionFixture other;
-    const Record same = other.customer(QStringLiteral("Acme Inc"), QString());
+    const Record same = other.customer(QStringLiteral("Acme"), QString());
     const Record *records[] = {&product, &same};
     r = e.evaluate(records);
     QVERIFY(r.ok);
