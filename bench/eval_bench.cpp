@@ -172,6 +172,19 @@ int main()
         },
         &direct);
 
+    // The evaluator's own cost, with the records in the cache: the first
+    // 1,000 records tested 1,000 times over.
+    long long hot = 0;
+    const double tHot = bestSeconds(
+        [&] {
+            long long n = 0;
+            for (int pass = 0; pass < 1000; ++pass)
+                for (int i = 0; i < 1000; ++i)
+                    n += expression.matches(records[size_t(i)]);
+            return n;
+        },
+        &hot);
+
     sqlite3_stmt *query = nullptr;
     check(sqlite3_prepare_v2(db, kWhere, -1, &query, nullptr), db, "prepare query");
     const double tSqlite = bestSeconds(
@@ -187,6 +200,7 @@ int main()
     std::printf("filter: %s\n", kFilter);
     report("view filter predicate", tOurs, ours);
     report("compiled expression", tDirect, direct);
+    report("compiled expression, cached", tHot, hot);
     report("sqlite WHERE", tSqlite, theirs);
     if (ours != theirs || direct != theirs) {
         std::fprintf(stderr, "match counts differ\n");

@@ -137,11 +137,12 @@ public:
             m_scratch[n.slot] = v.toText();
             return Val::str(clipView(m_scratch[n.slot]));
         }
-        case Op::Negate: {
+        case Op::Negate:
+        case Op::Abs: {
             const Decimal d = toNumber(eval(n.a));
-            if (d.units() == kMinUnits)
+            if (d.units() == kMinUnits) // the one value without a negative
                 return overflow(n);
-            return Val::number(d.negated());
+            return Val::number(n.op == Op::Abs ? d.abs() : d.negated());
         }
         case Op::Not:
             return Val::number(isTrue(eval(n.a)) ? 0 : 1);
@@ -175,12 +176,6 @@ public:
             return sub(n);
         case Op::InString:
             return inString(n);
-        case Op::Abs: {
-            const Decimal d = toNumber(eval(n.a));
-            if (d.units() == kMinUnits)
-                return overflow(n);
-            return Val::number(d.abs());
-        }
         case Op::Clip:
             return Val::str(clipView(textOf(eval(n.a), n.slot)));
         case Op::Len:

@@ -278,14 +278,13 @@ private:
                && op != Op::Bound;
     }
 
-    int binary(Op op, int position, int a, int b, int buffers = 0)
+    int unary(Op op, int position, int operand)
     {
         Node n;
         n.op = op;
         n.position = position;
-        n.a = a;
-        n.b = b;
-        return add(n, buffers);
+        n.a = operand;
+        return add(n);
     }
 
     // Guards the recursion of one nesting level (parentheses, NOT, signs).
@@ -303,31 +302,42 @@ private:
         return true;
     }
 
-    int parseOr()
+    // One level of left-associative binary operators: `next` parses the
+    // operands, `ops` are the operators of the level.
+    struct Level
     {
-        int left = parseAnd();
-        while (left >= 0 && peek().kind == Tok::Or) {
+        Tok tok;
+        Op op;
+        Cmp cmp = Cmp::Eq;
+        int buffers = 0;
+    };
+    int parseLevel(int (Parser::*next)(), std::initializer_list<Level> ops)
+    {
+        int left = (this->*next)();
+        while (left >= 0) {
+            const Level *level = nullptr;
+            for (const Level &l : ops)
+                if (l.tok == peek().kind)
+                    level = &l;
+            if (!level)
+                break;
             const int pos = take().position;
-            const int right = parseAnd();
+            const int right = (this->*next)();
             if (right < 0)
                 return -1;
-            left = binary(Op::Or, pos, left, right);
+            Node n;
+            n.op = level->op;
+            n.cmp = level->cmp;
+            n.position = pos;
+            n.a = left;
+            n.b = right;
+            left = add(n, level->buffers);
         }
         return left;
     }
 
-    int parseAnd()
-    {
-        int left = parseNot();
-        while (left >= 0 && peek().kind == Tok::And) {
-            const int pos = take().position;
-            const int right = parseNot();
-            if (right < 0)
-                return -1;
-            left = binary(Op::And, pos, left, right);
-        }
-        return left;
-    }
+    int parseOr() { return parseLevel(&Parser::parseAnd, {{Tok::Or, Op::Or}}); }
+    int parseAnd() { return parseLevel(&Parser::parseNot, {{Tok::And, Op::And}}); }
 
     // NOT takes a whole comparison: NOT a = b is NOT (a = b).
     int parseNot()
@@ -341,83 +351,28 @@ private:
         const int operand = parseNot();
         if (operand < 0)
             return -1;
-        return binary(Op::Not, pos, operand, -1);
-    }
-
-    static std::optional<Cmp> comparison(Tok t)
-    {
-        switch (t) {
-        case Tok::Eq: return Cmp::Eq;
-        case Tok::Ne: return Cmp::Ne;
-        case Tok::Lt: return Cmp::Lt;
-        case Tok::Gt: return Cmp::Gt;
-        case Tok::Le: return Cmp::Le;
-        case Tok::Ge: return Cmp::Ge;
-        default: return std::nullopt;
-        }
+        return unary(Op::Not, pos, operand);
     }
 
     int parseCompare()
     {
-        int left = parseConcat();
-        while (left >= 0) {
-            const auto cmp = comparison(peek().kind);
-            if (!cmp)
-                break;
-            const int pos = take().position;
-            const int right = parseConcat();
-            if (right < 0)
-                return -1;
-            Node n;
-            n.op = Op::Compare;
-            n.cmp = *cmp;
-            n.position = pos;
-            n.a = left;
-            n.b = right;
-            left = add(n);
-        }
-        return left;
+        return parseLevel(&Parser::parseConcat,
+                          {{Tok::Eq, Op::Compare, Cmp::Eq}, {Tok::Ne, Op::Compare, Cmp::Ne},
+                           {Tok::Lt, Op::Compare, Cmp::Lt}, {Tok::Gt, Op::Compare, Cmp::Gt},
+                           {Tok::Le, Op::Compare, Cmp::Le}, {Tok::Ge, Op::Compare, Cmp::Ge}});
     }
-
     int parseConcat()
     {
-        int left = parseAdditive();
-        while (left >= 0 && peek().kind == Tok::Amp) {
-            const int pos = take().position;
-            const int right = parseAdditive();
-            if (right < 0)
-                return -1;
-            left = binary(Op::Concat, pos, left, right, 3);
-        }
-        return left;
+        return parseLevel(&Parser::parseAdditive, {{Tok::Amp, Op::Concat, Cmp::Eq, 3}});
     }
-
     int parseAdditive()
     {
-        int left = parseMultiplicative();
-        while (left >= 0 && (peek().kind == Tok::Plus || peek().kind == Tok::Minus)) {
-            const Op op = peek().kind == Tok::Plus ? Op::Add : Op::Subtract;
-            const int pos = take().position;
-            const int right = parseMultiplicative();
-            if (right < 0)
-                return -1;
-            left = binary(op, pos, left, right);
-        }
-        return left;
+        return parseLevel(&Parser::parseMultiplicative,
+                          {{Tok::Plus, Op::Add}, {Tok::Minus, Op::Subtract}});
     }
-
     int parseMultiplicative()
     {
-        int left = parseUnary();
-        while (left >= 0 && (peek().kind == Tok::Star || peek().kind == Tok::Slash)) {
-            const Op op = peek().kind == Tok::Star ? Op::Multiply : Op::Divide;
-            const int pos = take().position;
-            const int right = parseUnary();
-            if (right < 0)
-                return -1;
-            left = binary(op, pos, left, right);
-        }
-        return left;
+        return parseLevel(&Parser::parseUnary, {{Tok::Star, Op::Multiply}, {Tok::Slash, Op::Divide}});
     }
 
     int parseUnary()
@@ -440,7 +395,7 @@ private:
         const int operand = parseUnary();
         if (operand < 0 || !minus)
             return operand;
-        return binary(Op::Negate, pos, operand, -1);
+        return unary(Op::Negate, pos, operand);
     }
 
     int parsePrimary()

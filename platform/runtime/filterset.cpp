@@ -26,16 +26,24 @@ struct ViewFilter::Latch
 
 ViewFilter::ViewFilter() : m_latch(std::make_shared<Latch>()) {}
 
-bool ViewFilter::matches(const Record &record) const
+namespace {
+
+// The test of one record: a failure is latched and counts as no match.
+bool passes(const CompiledExpression &expression, ViewFilter::Latch &latch, const Record &record)
 {
-    if (m_empty)
-        return true;
     ExpressionError error;
-    if (m_expression.matches(record, &error))
+    if (expression.matches(record, &error))
         return true;
     if (!error.reason.isEmpty())
-        m_latch->record(error);
+        latch.record(error);
     return false;
+}
+
+} // namespace
+
+bool ViewFilter::matches(const Record &record) const
+{
+    return m_empty || passes(m_expression, *m_latch, record);
 }
 
 std::function<bool(const Record &)> ViewFilter::predicate() const
@@ -44,12 +52,7 @@ std::function<bool(const Record &)> ViewFilter::predicate() const
         return [](const Record &) { return true; };
     // A copy of the expression: its own buffers, the shared program.
     return [expression = m_expression, latch = m_latch](const Record &record) {
-        ExpressionError error;
-        if (expression.matches(record, &error))
-            return true;
-        if (!error.reason.isEmpty())
-            latch->record(error);
-        return false;
+        return passes(expression, *latch, record);
     };
 }
 

@@ -37,9 +37,10 @@ public:
     // The first error met, without taking it.
     std::optional<ExpressionError> firstError() const;
 
+    struct Latch; // the first error, shared with every predicate
+
 private:
     friend class FilterSet;
-    struct Latch;
     QString m_text;
     bool m_empty = true;
     CompiledExpression m_expression;
