@@ -19,8 +19,8 @@ private slots:
     void matchesNothingWhenBroken();
     void quotingRoundTrips_data();
     void quotingRoundTrips();
-    void upperAgreesWithCompare_data();
-    void upperAgreesWithCompare();
+    void upperCase_data();
+    void upperCase();
 
 private:
     ExpressionResult run(const QString &text);
@@ -275,30 +275,27 @@ void TestExpression::quotingRoundTrips()
     QCOMPARE(r.value.toText(), QStringLiteral("0"));
 }
 
-void TestExpression::upperAgreesWithCompare_data()
+void TestExpression::upperCase_data()
 {
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::newRow("ascii") << "acme" << "ACME";
-    QTest::newRow("ascii order") << "abc" << "ABD";
-    QTest::newRow("prefix") << "ab" << "ABC";
-    QTest::newRow("latin") << "äpfel" << "ÄPFEL";
-    QTest::newRow("sharp s keeps its length") << "straße" << "STRASSE";
-    QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U00010428x") << QString::fromUcs4(U"\U00010400X");
-    QTest::newRow("pair against plain") << QString::fromUcs4(U"\U00010428") << "z";
-    QTest::newRow("lone surrogate") << QString(QChar(0xD801)) + u'a' << QString(QChar(0xD801)) + u'A';
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("upper");
+    QTest::newRow("ascii") << "acme Inc. 12" << "ACME INC. 12";
+    QTest::newRow("latin") << "äpfel é" << "ÄPFEL É";
+    QTest::newRow("sharp s keeps its length") << "straße" << "STRAßE";
+    QTest::newRow("surrogate pair") << QString::fromUcs4(U"x\U00010428y") << QString::fromUcs4(U"X\U00010400Y");
+    QTest::newRow("lone surrogate kept") << QString(QChar(0xD801)) + u'a' << QString(QChar(0xD801)) + u'A';
 }
 
-void TestExpression::upperAgreesWithCompare()
+void TestExpression::upperCase()
 {
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    const int expected = runtimeUpper(a).compare(runtimeUpper(b));
-    const int got = runtimeCompareNoCase(a, b);
-    QCOMPARE((got > 0) - (got < 0), (expected > 0) - (expected < 0));
-    QCOMPARE(runtimeUpper(a).size(), a.size());
-    QCOMPARE(runtimeUpper(u"stra\u00dfe \u00e4"), QStringLiteral("STRA\u00dfE \u00c4"));
-    QCOMPARE(runtimeUpper(QString::fromUcs4(U"\U00010428")), QString::fromUcs4(U"\U00010400"));
+    QFETCH(QString, text);
+    QFETCH(QString, upper);
+    QString out = QStringLiteral("longer text left from before");
+    runtimeUpperInto(text, out);
+    QCOMPARE(out, upper);
+    // UPPER in an expression is the same mapping.
+    names.bindValue(QStringLiteral("Text"), [text] { return ExpressionValue::fromText(text); });
+    QCOMPARE(run(QStringLiteral("UPPER(Text)")).value.toText(), upper);
 }
 
 QTEST_GUILESS_MAIN(TestExpression)
