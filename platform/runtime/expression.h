@@ -3,7 +3,6 @@
 #include "decimal.h"
 #include "record.h"
 
-#include <QList>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -22,15 +21,16 @@
 //               quote standing for one ('O''Brien')
 //   operators   from loosest to tightest: OR; AND; NOT; the comparisons
 //               = <> < > <= >= => =<; &; + -; * /; unary - and +
-//   functions   UPPER(t)  SUB(t,start,length)  INSTRING(needle,text,step,start)
-//               ABS(n)  CLIP(t)  LEN(t)
+//   functions   UPPER(t)  SUB(t,start,length)  INSTRING(needle,text[,step[,start]])
+//               ABS(n)  CLIP(t)  LEN(t); step and start default to 1
 //
 // Values are numbers (exact decimals) or texts. Bound strings are clipped,
 // DECIMAL fields keep their places, dates are day numbers, a memo is read
 // whole. Texts compare by their UTF-16 code units ignoring trailing blanks,
 // case-sensitively (UPPER gives the case-insensitive form). A number against
-// a text compares as numbers; a text that is not a number counts as 0 there,
-// as it does under arithmetic and ABS. Comparisons, AND, OR and NOT give 1 or
+// a text compares as numbers; a text that is not a number (as Decimal::parse
+// reads one: sign, grouping commas, surrounding blanks; blank is 0) counts as
+// 0 there, as it does under arithmetic and ABS. Comparisons, AND, OR and NOT give 1 or
 // 0. A value is true when it is a non-zero number or a text that is not all
 // blanks.
 //
