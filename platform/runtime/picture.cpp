@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kMaxWidth = 255;
+constexpr int kMaxWidth = 65535;
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -229,14 +229,14 @@ QString Picture::format(const Decimal &value) const
     case Kind::String:
         break;
     }
-    return value.toString().left(m_width);
+    return format(QStringView(value.toString()));
 }
 
 QString Picture::format(QStringView text) const
 {
     switch (m_kind) {
     case Kind::String:
-        return text.left(m_width).toString();
+        return (m_width > 0 ? text.left(m_width) : text).toString();
     case Kind::Pattern:
         return formatPattern(text);
     case Kind::KeyIn:
@@ -525,7 +525,7 @@ std::optional<QString> Picture::parseText(QStringView shown, QString *error) con
     switch (m_kind) {
     case Kind::String: {
         const QStringView t = clipRight(shown);
-        if (t.size() > m_width) {
+        if (m_width > 0 && t.size() > m_width) {
             setError(error, QStringLiteral("The text is longer than %1 characters.").arg(m_width));
             return std::nullopt;
         }

@@ -14,7 +14,7 @@
 // A picture is written with or without its leading "@"; the letter after it
 // names the kind, in either case:
 //
-//   @sN          text, at most N characters ("@s35")
+//   @sN          text, at most N characters ("@s35"); N = 0: no limit
 //   @n...        number: [currency][sign][fill]size[grouping][point places][sign][currency][B]
 //                  currency  "$" or "~text~", before or after the number
 //                  sign      "-" leading (the default form), "(" with ")" after, or "-" after
@@ -50,9 +50,10 @@
 //
 // Formatting follows the runtime: numbers are right-aligned in `width()`
 // positions with leading blanks, dates and times come at their natural width,
-// texts are cut to their width (not padded). A value that does not fit its
-// width is shown whole, never as "###" or cut, so a shown value can always be
-// read back. Zero with "B" and a date or time of 0 show as an empty text.
+// texts are cut to their width (not padded). A number or pattern value that
+// does not fit its width is shown whole, never as "###" or cut, so that what
+// an entry shows can always be read back unchanged. Zero with "B", and a date
+// or time of 0 (or outside the valid range), show as an empty text.
 //
 // Reading back (parseNumber, parseText) gives the stored form, or nullopt
 // with a message for the user in *error:
@@ -74,6 +75,9 @@ class Picture
 {
 public:
     enum class Kind { String, Number, Date, Time, Pattern, KeyIn };
+
+    // A text picture without a length: shows text unchanged. "@s0" is the same.
+    Picture() = default;
 
     // nullopt (with a reason in *error) when the text is not a picture.
     static std::optional<Picture> parse(QStringView picture, QString *error = nullptr);
@@ -112,8 +116,6 @@ public:
     std::optional<QString> parseText(QStringView shown, QString *error = nullptr) const;
 
 private:
-    Picture() = default;
-
     bool parseNumberPicture(QStringView rest);
     int dateWidth() const;
     int timeWidth() const;

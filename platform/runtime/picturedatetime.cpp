@@ -17,7 +17,13 @@ constexpr const char16_t *kDateForms[] = {
 // clock, m minutes, s seconds, X "AM" or "PM", ":" the picture's separator.
 constexpr const char16_t *kTimeForms[] = {u"h:m", u"hm", u"g:mX", u"h:m:s", u"hms", u"g:m:sX"};
 
-const QLocale english(QLocale::English, QLocale::UnitedStates);
+// Month names of the fixed forms are English whatever the locale, like the
+// forms themselves.
+const QLocale &english()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')); }
 
@@ -118,7 +124,7 @@ int monthFromName(const QString &word)
         return 0;
     const QLocale locale;
     for (int m = 1; m <= 12; ++m) {
-        for (const QString &name : {english.monthName(m), locale.monthName(m),
+        for (const QString &name : {english().monthName(m), locale.monthName(m),
                                     locale.monthName(m, QLocale::ShortFormat)}) {
             if (name.compare(word, Qt::CaseInsensitive) == 0
                 || (word.size() >= 3 && name.startsWith(word, Qt::CaseInsensitive)))
@@ -167,9 +173,13 @@ int Picture::dateWidth() const
             width += *c == u'Y' ? 4 : *c == u'A' ? 9 : (*c == u'm' || *c == u'd' || *c == u'y') ? 2 : *c == u'a' ? 3 : 1;
         return width;
     }
+    // Two-digit days and months at their widest; month and weekday names
+    // differ in length, so a form with names tries every month.
+    const QString format = localeDateFormat(m_form);
+    const int months = format.contains(QLatin1String("MMM")) || format.contains(QLatin1String("ddd")) ? 12 : 1;
     qsizetype width = 0;
-    for (int m = 1; m <= 12; ++m)
-        width = qMax(width, QLocale().toString(QDate(2000, m, 28), localeDateFormat(m_form)).size());
+    for (int m = 12; m > 12 - months; --m)
+        width = qMax(width, QLocale().toString(QDate(2000, m, 28), format).size());
     return int(width);
 }
 
@@ -200,8 +210,8 @@ QString Picture::formatDate(int day) const
         case u'd': out += twoDigits(d); break;
         case u'y': out += twoDigits(y % 100); break;
         case u'Y': out += QString::number(y); break;
-        case u'a': out += english.monthName(m, QLocale::ShortFormat); break;
-        case u'A': out += english.monthName(m); break;
+        case u'a': out += english().monthName(m, QLocale::ShortFormat); break;
+        case u'A': out += english().monthName(m); break;
         case u'/': out += m_separator.isNull() ? QChar(u'/') : m_separator; break;
         default: out += QChar(*c); break;
         }
@@ -351,7 +361,7 @@ std::optional<int> Picture::parseTime(QStringView shown, QString *error) const
     for (QChar c : s) {
         if (isDigit(c)) {
             run += c;
-        } else if (c == u':' || c == u'.' || c == u' ' || c == m_separator) {
+        } else if (c == u':' || c == u'.' || c.isSpace() || c == m_separator) {
             if (!run.isEmpty())
                 parts << run;
             run.clear();

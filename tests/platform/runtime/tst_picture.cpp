@@ -407,6 +407,7 @@ void TestPicture::strings()
     QString error;
     QVERIFY(!p.parseText(u"abcdef", &error));
     QVERIFY(error.contains(u"5"));
+    QCOMPARE(Picture().format(u"any length at all"), QString("any length at all"));
     QCOMPARE(formatPicture(u"@n14.2B", *Decimal::parse(u"19.99")).trimmed(), QString("19.99"));
     QCOMPARE(formatPicture(u"@bad", u"as is"), QString("as is"));
 }
