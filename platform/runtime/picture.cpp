@@ -225,7 +225,7 @@ QString Picture::format(const Decimal &value) const
         return formatTime(int(qBound(qint64(-1), value.toInteger(), qint64(TimeNumber::Last) + 1)));
     case Kind::Pattern:
     case Kind::KeyIn:
-        return format(QString::number(value.abs().toInteger()));
+        return format(digitsOf(QString::number(value.toInteger()))); // the whole part, without its sign
     case Kind::String:
         break;
     }
