@@ -1,6 +1,6 @@
 #include "controlvalue.h"
 
-#include "calendardays.h"
+#include "daynumber.h"
 #include "decimal.h"
 #include "entrypicture.h"
 
@@ -39,7 +39,7 @@ QString contents(QWidget *control)
     if (auto *s = qobject_cast<QDoubleSpinBox *>(control))
         return QString::number(s->value(), 'f', s->decimals());
     if (auto *d = qobject_cast<QDateEdit *>(control))
-        return QString::number(CalendarDays::fromDate(d->date()));
+        return QString::number(DayNumber::fromQDate(d->date()));
     return {};
 }
 
@@ -108,7 +108,7 @@ bool change(QWidget *control, const QString &value)
         return true;
     }
     if (auto *d = qobject_cast<QDateEdit *>(control)) {
-        const QDate date = CalendarDays::toDate(value.trimmed().toLongLong());
+        const QDate date = DayNumber::toQDate(value.trimmed().toInt());
         if (!date.isValid())
             return false;
         d->setDate(date);

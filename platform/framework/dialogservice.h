@@ -37,7 +37,7 @@ struct FileRequest
 // A call of the calendar kit.
 struct CalendarRequest
 {
-    qint64 firstDay = 0;                // day number shown first; 0 = today
+    int firstDay = 0;                   // day number shown first; 0 = today
     QString caption = QStringLiteral("Calendar");
     int style = 3;
     int option = 1;                     // first weekday, see calendarkit.h

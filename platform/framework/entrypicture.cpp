@@ -1,52 +1,39 @@
 #include "entrypicture.h"
 
-#include "calendardays.h"
+#include "picture.h"
 
-#include <QLocale>
+namespace {
 
-// Until the runtime's picture module is available to the framework, dates
-// are handled here in the system's short form and every other picture keeps
-// the text as it is. Only this file changes when the picture module lands.
+// A picture that cannot be read shows and takes text as it is.
+Picture pictureOf(QStringView text)
+{
+    return Picture::parse(text).value_or(Picture());
+}
+
+} // namespace
 
 namespace EntryPicture {
 
-bool isDate(QStringView picture)
-{
-    const QStringView p = picture.trimmed();
-    return p.size() >= 2 && p[0] == u'@' && (p[1] == u'd' || p[1] == u'D');
-}
+bool isDate(QStringView picture) { return pictureOf(picture).isDate(); }
 
-QString shortDate(qint64 day)
-{
-    const QDate d = CalendarDays::toDate(day);
-    return d.isValid() ? QLocale::system().toString(d, QLocale::ShortFormat) : QString();
-}
+QString shortDate(int day) { return formatPicture(u"@d17", Decimal::fromInt(day)); }
 
 QString format(QStringView picture, QStringView stored)
 {
-    if (isDate(picture))
-        return shortDate(stored.trimmed().toLongLong());
-    return stored.toString();
+    const Picture p = pictureOf(picture);
+    QString shown = p.format(stored);
+    // Entries align numbers themselves; the picture's leading blanks would
+    // only push the text about.
+    if (p.isNumeric())
+        shown = shown.trimmed();
+    return shown;
 }
 
-std::optional<QString> parse(QStringView picture, QStringView text)
+std::optional<QString> parse(QStringView picture, QStringView text, QString *error)
 {
-    if (!isDate(picture))
-        return text.toString();
-    const QString t = text.trimmed().toString();
-    if (t.isEmpty())
-        return QStringLiteral("0");
-    const QLocale locale = QLocale::system();
-    const QString formats[] = {locale.dateFormat(QLocale::ShortFormat), QStringLiteral("M/d/yyyy"),
-                               QStringLiteral("M/d/yy"), QStringLiteral("yyyy-MM-dd")};
-    for (const QString &f : formats) {
-        QDate d = QDate::fromString(t, f);
-        if (d.isValid() && f.count(u'y') == 2 && d.year() < 1930)
-            d = d.addYears(100); // two-digit years mean 1930..2029
-        if (const qint64 day = CalendarDays::fromDate(d))
-            return QString::number(day);
-    }
-    return std::nullopt;
+    return pictureOf(picture).parseText(text, error);
 }
+
+bool isNumeric(QStringView picture) { return pictureOf(picture).isNumeric(); }
 
 } // namespace EntryPicture

@@ -1,7 +1,7 @@
 #include "kitcalls.h"
 
-#include "calendardays.h"
 #include "controlvalue.h"
+#include "daynumber.h"
 #include "dialogservice.h"
 #include "entrypicture.h"
 #include "record.h"
@@ -10,7 +10,7 @@ QString Glo_calculatorresult;
 QString Glo_calendarresult;
 QString Glo_calendaroption = QStringLiteral("1");
 
-QString GCAL(qint64 firstDay, const QString &caption, int style, int option, QWidget *asker)
+QString GCAL(int firstDay, const QString &caption, int style, int option, QWidget *asker)
 {
     CalendarRequest r;
     r.firstDay = firstDay;
@@ -47,7 +47,7 @@ void calendarKey(QWidget *control, QWidget *asker)
 {
     ControlValue::update(control);
     const bool isDate = ControlValue::isDateControl(control);
-    const qint64 start = isDate ? ControlValue::contents(control).trimmed().toLongLong() : CalendarDays::today();
+    const int start = isDate ? ControlValue::contents(control).trimmed().toInt() : DayNumber::today();
     Glo_calendarresult =
         GCAL(start, QStringLiteral("Calendar"), 4, Glo_calendaroption.trimmed().toInt(),
              asker ? asker : control);
@@ -57,5 +57,5 @@ void calendarKey(QWidget *control, QWidget *asker)
     if (isDate)
         ControlValue::change(control, result);
     else
-        ControlValue::change(control, EntryPicture::shortDate(result.trimmed().toLongLong()));
+        ControlValue::change(control, EntryPicture::shortDate(result.trimmed().toInt()));
 }

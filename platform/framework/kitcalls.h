@@ -18,7 +18,7 @@ extern QString Glo_calendaroption;
 // The calendar: opens at day `firstDay` (0 or an invalid day: today) and
 // returns the chosen day number as text, blank when none was chosen.
 // `style` 4 is the F6 key's, 3 the calendar buttons'; both look alike.
-QString GCAL(qint64 firstDay, const QString &caption = QStringLiteral("Calendar"), int style = 3,
+QString GCAL(int firstDay, const QString &caption = QStringLiteral("Calendar"), int style = 3,
              int option = 1, QWidget *asker = nullptr);
 
 // The calculator: starts with `start` (a number, else 0) and returns the

@@ -3,8 +3,9 @@
 #include "entrypicture.h"
 
 PictureEntry::PictureEntry(const QString &picture, QWidget *parent)
-    : QLineEdit(parent), m_picture(picture)
+    : QLineEdit(parent)
 {
+    setPicture(picture);
     connect(this, &QLineEdit::editingFinished, this, [this] {
         if (updateFromScreen())
             show(m_stored);
@@ -14,6 +15,7 @@ PictureEntry::PictureEntry(const QString &picture, QWidget *parent)
 void PictureEntry::setPicture(const QString &picture)
 {
     m_picture = picture;
+    setAlignment(EntryPicture::isNumeric(picture) ? Qt::AlignRight : Qt::AlignLeft);
     show(m_stored);
 }
 

@@ -4,10 +4,12 @@
 
 #include <QLineEdit>
 
-// An entry that shows its value through a picture: a date entry (@d17)
-// shows the system's short date and holds a day number; other pictures show
-// the value as it is stored. The entry keeps the stored form, takes typed
-// text into it when editing finishes, and shows it back in picture form.
+// An entry that shows its value through a picture (picture.h): a date entry
+// (@d17) shows the system's short date and holds a day number, a number
+// entry (@n10.2) shows the number right-aligned and holds the exact decimal.
+// The entry keeps the stored form, takes typed text into it when editing
+// finishes (text that does not fit the picture is left on screen and the
+// stored value unchanged), and shows it back in picture form.
 class PictureEntry : public QLineEdit, public PictureControl
 {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "widgetdialogs.h"
 
 #include "calculatordialog.h"
-#include "calendardays.h"
 #include "calendardialog.h"
 #include "calendarkit.h"
+#include "daynumber.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,10 +137,10 @@ QString WidgetDialogs::askCalendar(const CalendarRequest &request)
     auto *dlg = new CalendarDialog(parent);
     dlg->setWindowTitle(request.caption);
     dlg->setFirstWeekday(calendarFirstWeekday(request.option));
-    dlg->setDate(CalendarDays::toDate(request.firstDay));
+    dlg->setDate(DayNumber::toQDate(request.firstDay));
     QString chosen;
     runModal(dlg, parent, [&](CalendarDialog *d, int r) {
-        const qint64 day = CalendarDays::fromDate(d->date());
+        const int day = DayNumber::fromQDate(d->date());
         if (r == QDialog::Accepted && day > 0)
             chosen = QString::number(day);
     });

@@ -1,6 +1,6 @@
 #include "calendardialog.h"
 
-#include "calendardays.h"
+#include "daynumber.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -16,9 +16,9 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     m_calendar->setAccessibleName(tr("Calendar"));
     m_calendar->setGridVisible(true);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    // Day numbers start on 29 December 1800.
-    m_calendar->setMinimumDate(CalendarDays::toDate(1));
-    m_calendar->setMaximumDate(QDate(9999, 12, 31));
+    // The days that day numbers can hold.
+    m_calendar->setMinimumDate(DayNumber::toQDate(DayNumber::First));
+    m_calendar->setMaximumDate(DayNumber::toQDate(DayNumber::Last));
 
     m_chosen = new QLabel(this);
     m_chosen->setAlignment(Qt::AlignCenter);

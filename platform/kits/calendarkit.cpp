@@ -1,6 +1,6 @@
 #include "calendarkit.h"
 
-#include "calendardays.h"
+#include "daynumber.h"
 
 #include <QLocale>
 
@@ -14,25 +14,25 @@ Qt::DayOfWeek calendarFirstWeekday(int option)
 namespace {
 
 // Days from the week's first day to `date`.
-int daysIntoWeek(qint64 date, int option)
+int daysIntoWeek(int date, int option)
 {
     // Qt numbers Monday 1 ... Sunday 7; the runtime Sunday 0 ... Saturday 6.
     const int first = calendarFirstWeekday(option) % 7;
-    return (CalendarDays::weekday(date) - first + 7) % 7;
+    return (DayNumber::dayOfWeek(date) - first + 7) % 7;
 }
 
 } // namespace
 
-qint64 BEGWEEK(qint64 date, int option)
+int BEGWEEK(int date, int option)
 {
-    if (date <= 0)
+    if (!DayNumber::isValid(date))
         return date;
     return date - daysIntoWeek(date, option);
 }
 
-qint64 ENDWEEK(qint64 date, int option)
+int ENDWEEK(int date, int option)
 {
-    if (date <= 0)
+    if (!DayNumber::isValid(date))
         return date;
     return date + (6 - daysIntoWeek(date, option));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Qt>
-#include <QtGlobal>
 
 // The calendar kit's date functions. The kit's dialog is CalendarDialog; the
 // `GCAL` call that shows it goes through the framework's dialog service.
@@ -13,8 +12,9 @@
 // The weekday that starts a week for `option`.
 Qt::DayOfWeek calendarFirstWeekday(int option);
 
-// The first day (a day number) of the week that holds `date`. A date of 0 or
-// less ("no date") is given back unchanged.
-qint64 BEGWEEK(qint64 date, int option);
-// The last day of the week that holds `date`; 0 or less given back unchanged.
-qint64 ENDWEEK(qint64 date, int option);
+// The first day (a day number, see daynumber.h) of the week that holds
+// `date`. A date that is not a valid day number (0: "no date") is given back
+// unchanged.
+int BEGWEEK(int date, int option);
+// The last day of the week that holds `date`; an invalid date unchanged.
+int ENDWEEK(int date, int option);

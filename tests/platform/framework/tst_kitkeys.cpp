@@ -1,4 +1,4 @@
-#include "calendardays.h"
+#include "daynumber.h"
 #include "dialogscript.h"
 #include "entrypicture.h"
 #include "guierrorreporter.h"
@@ -59,6 +59,7 @@ private slots:
     void calendarKeyOnOtherControls();
     void calculatorKey_data();
     void calculatorKey();
+    void pictureEntryKeepsStoredForm();
     void reporterShowsStockMessages();
 
 private:
@@ -112,7 +113,7 @@ void TestKitKeys::calendarKeyOnDateEntry()
     press(m_form->date, Qt::Key_F6);
     VERIFY_SCRIPT(script);
     const CalendarRequest &asked = script.asked().at(0).calendar;
-    QCOMPARE(asked.firstDay, stored.toLongLong()); // never today for a date entry
+    QCOMPARE(asked.firstDay, stored.toInt()); // never today for a date entry
     QCOMPARE(asked.caption, QStringLiteral("Calendar"));
     QCOMPARE(asked.style, 4);
     QCOMPARE(asked.option, 1);
@@ -124,13 +125,13 @@ void TestKitKeys::calendarKeyOnDateEntry()
 void TestKitKeys::calendarKeyOnOtherControls()
 {
     DialogScript script;
-    const qint64 day = CalendarDays::fromDate(QDate(2024, 5, 15));
+    const int day = DayNumber::fromQDate(QDate(2024, 5, 15));
     script.answerCalendar(QString::number(day)).answerCalendar(QString::number(day));
     m_form->text->setText(QStringLiteral("note"));
     press(m_form->text, Qt::Key_F6);
-    QCOMPARE(script.asked().at(0).calendar.firstDay, CalendarDays::today());
+    QCOMPARE(script.asked().at(0).calendar.firstDay, DayNumber::today());
     QCOMPARE(m_form->text->text(), EntryPicture::shortDate(day));
-    QCOMPARE(m_form->text->text(), QLocale::system().toString(QDate(2024, 5, 15), QLocale::ShortFormat));
+    QCOMPARE(EntryPicture::parse(u"@d17", m_form->text->text()), QString::number(day));
 
     press(m_form->locked, Qt::Key_F6); // read-only: asked, but left alone
     QCOMPARE(m_form->locked->text(), QStringLiteral("fixed"));
@@ -172,6 +173,30 @@ void TestKitKeys::calculatorKey()
           : control == u"text" ? m_form->text->text()
                                : QString::number(m_form->count->value()),
           "after");
+}
+
+void TestKitKeys::pictureEntryKeepsStoredForm()
+{
+    PictureEntry entry(QStringLiteral("@n10.2"));
+    QStringList changes;
+    connect(&entry, &PictureEntry::storedValueChanged, this, [&](const QString &v) { changes << v; });
+    entry.setText(QStringLiteral("1,234.5"));
+    QVERIFY(entry.updateFromScreen());
+    QCOMPARE(entry.storedValue(), QStringLiteral("1234.50"));
+    entry.setText(QStringLiteral("twelve"));
+    QVERIFY(!entry.updateFromScreen());
+    QCOMPARE(entry.storedValue(), QStringLiteral("1234.50"));
+    QCOMPARE(changes, QStringList{"1234.50"});
+    QCOMPARE(entry.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+    PictureEntry date(QStringLiteral("@d17"));
+    int dateChanges = 0;
+    connect(&date, &PictureEntry::storedValueChanged, this, [&] { ++dateChanges; });
+    QVERIFY(date.updateFromScreen()); // blank held as "" reads back as "0": no change
+    date.setStoredValue(QStringLiteral("0"));
+    QCOMPARE(date.text(), QString());
+    QVERIFY(date.updateFromScreen());
+    QCOMPARE(dateChanges, 0);
 }
 
 void TestKitKeys::reporterShowsStockMessages()

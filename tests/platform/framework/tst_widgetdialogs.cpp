@@ -1,6 +1,6 @@
-#include "calendardays.h"
 #include "calendardialog.h"
 #include "calculatordialog.h"
+#include "daynumber.h"
 #include "widgetdialogs.h"
 
 #include <QApplication>
@@ -102,7 +102,7 @@ void TestWidgetDialogs::messageWithOwnCaptions()
 void TestWidgetDialogs::calendarReturnsDayNumber()
 {
     WidgetDialogs service;
-    const qint64 start = CalendarDays::fromDate(QDate(2024, 5, 15));
+    const int start = DayNumber::fromQDate(QDate(2024, 5, 15));
     QDate opened;
     Qt::DayOfWeek first = Qt::Monday;
     whenModal([&](QWidget *w) {
@@ -118,7 +118,7 @@ void TestWidgetDialogs::calendarReturnsDayNumber()
     r.style = 4;
     r.option = 1;
     r.asker = m_window;
-    QCOMPARE(service.calendar(r), QString::number(CalendarDays::fromDate(QDate(2024, 5, 20))));
+    QCOMPARE(service.calendar(r), QString::number(DayNumber::fromQDate(QDate(2024, 5, 20))));
     QCOMPARE(opened, QDate(2024, 5, 15));
     QCOMPARE(first, Qt::Sunday);
 

@@ -1,6 +1,6 @@
-#include "calendardays.h"
 #include "calendardialog.h"
 #include "calendarkit.h"
+#include "daynumber.h"
 
 #include <QCalendarWidget>
 #include <QTest>
@@ -9,22 +9,17 @@ class TestCalendarKit : public QObject
 {
     Q_OBJECT
 private slots:
-    void dayNumbers();
     void weekBoundaries_data();
     void weekBoundaries();
+    void noDateUnchanged();
     void dialogTakesHighlightedDay();
 };
 
-void TestCalendarKit::dayNumbers()
+void TestCalendarKit::noDateUnchanged()
 {
-    QCOMPARE(CalendarDays::fromDate(QDate(1801, 1, 1)), qint64(4));
-    QCOMPARE(CalendarDays::toDate(4), QDate(1801, 1, 1));
-    QVERIFY(!CalendarDays::toDate(0).isValid());
-    QCOMPARE(CalendarDays::fromDate(QDate()), qint64(0));
-    QCOMPARE(CalendarDays::weekday(0), 0);                                 // 28 Dec 1800: Sunday
-    QCOMPARE(CalendarDays::weekday(CalendarDays::fromDate(QDate(2024, 5, 15))), 3); // Wednesday
-    const QDate d(2031, 2, 28);
-    QCOMPARE(CalendarDays::toDate(CalendarDays::fromDate(d)), d);
+    QCOMPARE(BEGWEEK(0, 1), 0);
+    QCOMPARE(ENDWEEK(0, 1), 0);
+    QCOMPARE(ENDWEEK(-5, 1), -5);
 }
 
 void TestCalendarKit::weekBoundaries_data()
@@ -46,9 +41,9 @@ void TestCalendarKit::weekBoundaries()
 {
     QFETCH(QDate, date);
     QFETCH(int, option);
-    const qint64 day = CalendarDays::fromDate(date);
-    QTEST(CalendarDays::toDate(BEGWEEK(day, option)), "first");
-    QTEST(CalendarDays::toDate(ENDWEEK(day, option)), "last");
+    const int day = DayNumber::fromQDate(date);
+    QTEST(DayNumber::toQDate(BEGWEEK(day, option)), "first");
+    QTEST(DayNumber::toQDate(ENDWEEK(day, option)), "last");
 }
 
 void TestCalendarKit::dialogTakesHighlightedDay()
