@@ -11,7 +11,7 @@
 // Usage: store_bench [rows in the large file, default 1000000]
 
 #include "dictionary.h"
-#include "runtimeupper.h"
+#include "upper.h"
 #include "storecursor.h"
 #include "storetable.h"
 

@@ -1,6 +1,6 @@
 #include "sqlitedb.h"
 
-#include "runtimeupper.h"
+#include "upper.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #include "storecursor.h"
 
-#include "runtimeupper.h"
+#include "upper.h"
 #include "sqlitedb.h"
 #include "storeconnection.h"
 #include "storeschema.h"

@@ -1,6 +1,6 @@
 #include "storeschema.h"
 
-#include "runtimeupper.h"
+#include "upper.h"
 
 namespace StoreSchema {
 

@@ -1,6 +1,6 @@
 #include "storetable.h"
 
-#include "runtimeupper.h"
+#include "upper.h"
 #include "storeconnection.h"
 #include "storeschema.h"
 

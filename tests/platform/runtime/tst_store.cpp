@@ -1,4 +1,4 @@
-#include "runtimeupper.h"
+#include "upper.h"
 #include "storecursor.h"
 #include "storetable.h"
 #include "support_items.h"

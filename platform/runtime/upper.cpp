@@ -1,23 +1,50 @@
-#include "runtimeupper.h"
+#include "upper.h"
 
-#include <QChar>
-#include <array>
+void runtimeUpperInto(QStringView text, QString &out)
+{
+    const qsizetype n = text.size();
+    out.resize(n);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.data());
+    qsizetype i = 0;
+    for (; i < n && s[i] < 0x80; ++i) // ASCII: the common case
+        d[i] = (s[i] >= u'a' && s[i] <= u'z') ? char16_t(s[i] - 32) : s[i];
+    qsizetype o = i;
+    while (i < n) {
+        char32_t c = s[i++];
+        if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i]))
+            c = QChar::surrogateToUcs4(char16_t(c), s[i++]);
+        else if (QChar::isSurrogate(c)) {
+            d[o++] = char16_t(c);
+            continue;
+        }
+        const char32_t up = runtimeUpperChar(c);
+        if (QChar::requiresSurrogates(up)) {
+            if (o + 2 > out.size()) { // a mapping that grows the text (none known)
+                out.resize(o + 2 + (n - i));
+                d = reinterpret_cast<char16_t *>(out.data());
+            }
+            d[o++] = QChar::highSurrogate(up);
+            d[o++] = QChar::lowSurrogate(up);
+        } else {
+            if (o + 1 > out.size()) {
+                out.resize(o + 1 + (n - i));
+                d = reinterpret_cast<char16_t *>(out.data());
+            }
+            d[o++] = char16_t(up);
+        }
+    }
+    out.resize(o);
+}
+
+QString runtimeUpper(QStringView text)
+{
+    QString out;
+    runtimeUpperInto(text, out);
+    return out;
+}
 
 namespace {
-
-constexpr std::array<unsigned char, 128> makeAsciiUpper()
-{
-    std::array<unsigned char, 128> t{};
-    for (int i = 0; i < 128; ++i)
-        t[size_t(i)] = (i >= 'a' && i <= 'z') ? char(i - 32) : char(i);
-    return t;
-}
-constexpr std::array<unsigned char, 128> AsciiUpper = makeAsciiUpper();
-
-char32_t upperCodePoint(char32_t c)
-{
-    return c < 128 ? AsciiUpper[c] : char32_t(QChar::toUpper(c));
-}
 
 // Reads one code point of UTF-8 at s[i], advancing i. A malformed byte is
 // taken as a code point of its own above the Unicode range, so malformed text
@@ -63,48 +90,21 @@ char32_t decodeUtf16(QStringView s, qsizetype &i)
 
 } // namespace
 
-QString runtimeUpper(QStringView text)
-{
-    QString out(text.size(), Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    for (; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= 128)
-            break;
-        d[i] = AsciiUpper[u];
-    }
-    if (i == n)
-        return out;
-    out.truncate(i);
-    while (i < n) {
-        const char32_t c = upperCodePoint(decodeUtf16(text, i));
-        if (QChar::requiresSurrogates(c)) {
-            out.append(QChar(QChar::highSurrogate(c)));
-            out.append(QChar(QChar::lowSurrogate(c)));
-        } else {
-            out.append(QChar(char16_t(c)));
-        }
-    }
-    return out;
-}
-
 int runtimeCompareUpper(QStringView a, QStringView b)
 {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const char16_t ua = a[i].unicode(), ub = b[j].unicode();
         if ((ua | ub) < 128) {
-            const int d = int(AsciiUpper[ua]) - int(AsciiUpper[ub]);
+            const int d = int(runtimeUpperChar(ua)) - int(runtimeUpperChar(ub));
             if (d)
                 return d;
             ++i;
             ++j;
             continue;
         }
-        const char32_t ca = upperCodePoint(decodeUtf16(a, i));
-        const char32_t cb = upperCodePoint(decodeUtf16(b, j));
+        const char32_t ca = runtimeUpperChar(decodeUtf16(a, i));
+        const char32_t cb = runtimeUpperChar(decodeUtf16(b, j));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -119,15 +119,15 @@ int runtimeCompareUpperUtf8(const char *pa, int na, const char *pb, int nb)
     while (i < na && j < nb) {
         const unsigned char ca = a[i], cb = b[j];
         if ((ca | cb) < 0x80) {
-            const int d = int(AsciiUpper[ca]) - int(AsciiUpper[cb]);
+            const int d = int(runtimeUpperChar(ca)) - int(runtimeUpperChar(cb));
             if (d)
                 return d;
             ++i;
             ++j;
             continue;
         }
-        const char32_t ua = upperCodePoint(decodeUtf8(a, na, i));
-        const char32_t ub = upperCodePoint(decodeUtf8(b, nb, j));
+        const char32_t ua = runtimeUpperChar(decodeUtf8(a, na, i));
+        const char32_t ub = runtimeUpperChar(decodeUtf8(b, nb, j));
         if (ua != ub)
             return ua < ub ? -1 : 1;
     }
