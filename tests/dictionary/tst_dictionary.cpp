@@ -1,4 +1,5 @@
 #include "dictionary.h"
+#include "recordingreporter.h"
 #include "storecursor.h"
 
 #include <QDir>
@@ -6,17 +7,6 @@
 #include <QTest>
 
 namespace {
-
-class Recorder : public ErrorReporter
-{
-public:
-    QList<std::pair<int, ErrorContext>> shown;
-    MessageAnswer throwMessage(int number, const ErrorContext &ctx) override
-    {
-        shown << std::pair{number, ctx};
-        return MessageAnswer::Ok;
-    }
-};
 
 const TableDef &defByLabel(const QString &label)
 {
@@ -56,7 +46,7 @@ private slots:
 private:
     QTemporaryDir m_startup;
     std::unique_ptr<QTemporaryDir> m_data;
-    Recorder m_errors;
+    RecordingReporter m_errors;
 };
 
 void TestDictionary::initTestCase()
@@ -289,9 +279,9 @@ void TestDictionary::caseVariantsRefused()
     QCOMPARE(fa->insert(b), description.isEmpty() ? 0 : 40);
     if (!description.isEmpty()) {
         QCOMPARE(m_errors.shown.size(), 1);
-        QCOMPARE(m_errors.shown[0].first, int(Msg::DuplicateKey));
-        QCOMPARE(m_errors.shown[0].second.message, description);
-        QCOMPARE(m_errors.shown[0].second.file, label);
+        QCOMPARE(m_errors.shown[0].number, int(Msg::DuplicateKey));
+        QCOMPARE(m_errors.shown[0].ctx.message, description);
+        QCOMPARE(m_errors.shown[0].ctx.file, label);
         m_errors.shown.clear();
     }
     fa->close();

@@ -1,4 +1,5 @@
 #include "filerelations.h"
+#include "recordingreporter.h"
 #include "storecursor.h"
 #include "support_items.h"
 
@@ -7,23 +8,6 @@
 #include <QTest>
 
 namespace {
-
-class Recorder : public ErrorReporter
-{
-public:
-    struct Shown
-    {
-        int number;
-        ErrorContext ctx;
-    };
-    QList<Shown> shown;
-    MessageAnswer answer = MessageAnswer::Ok;
-    MessageAnswer throwMessage(int number, const ErrorContext &ctx) override
-    {
-        shown << Shown{number, ctx};
-        return answer;
-    }
-};
 
 // A saved map and its field pairs, two tables of one file.
 TableDef mapsDef()
@@ -74,14 +58,14 @@ private slots:
 private:
     void setUp(FileAccess &fa, const TableDef *def, const QString &name);
     std::unique_ptr<QTemporaryDir> m_dir;
-    Recorder m_errors;
+    RecordingReporter m_errors;
     QString m_name;
 };
 
 void TestFileAccess::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_errors = Recorder();
+    m_errors = RecordingReporter();
     setGlobalErrors(&m_errors);
     m_name = m_dir->filePath("items");
 }
