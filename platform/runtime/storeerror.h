@@ -19,7 +19,7 @@ enum : int {
     FileAlreadyOpen = 52,
     RecordChanged = 89,          // changed (or deleted) by another station since it was read
     FileSystemError = 90,        // SQLite or the operating system failed; see detail
-    Cancelled = 91,              // a long operation stopped by its progress callback
+    Cancelled = 93,              // a long operation stopped by its progress callback
 };
 } // namespace StoreCode
 
