@@ -72,6 +72,14 @@ void FileRelations::close()
 
 int FileRelations::run(const std::function<StoreError()> &write, int failMessage)
 {
+    const StoreError e = runQuiet(write);
+    if (!e.ok())
+        m_file->report(m_file->writeMessage(e, failMessage), e);
+    return e.code;
+}
+
+StoreError FileRelations::runQuiet(const std::function<StoreError()> &write)
+{
     StoreError e;
     if (m_transactions) {
         StoreTransaction tx(m_file->table(), m_waitMs);
@@ -83,9 +91,7 @@ int FileRelations::run(const std::function<StoreError()> &write, int failMessage
     } else {
         e = write();
     }
-    if (!e.ok())
-        m_file->report(m_file->writeMessage(e, failMessage), e);
-    return e.code;
+    return e;
 }
 
 int FileRelations::update(Record &rec)
@@ -96,6 +102,16 @@ int FileRelations::update(Record &rec)
 int FileRelations::deleteRecord(const Record &rec)
 {
     return run([&] { return deleteLinked(rec); }, Msg::DeleteFailed);
+}
+
+StoreError FileRelations::tryUpdate(Record &rec)
+{
+    return runQuiet([&] { return updateLinked(rec); });
+}
+
+StoreError FileRelations::tryDelete(const Record &rec)
+{
+    return runQuiet([&] { return deleteLinked(rec); });
 }
 
 StoreError FileRelations::children(const Cascade &c, const Record &parent, QList<Record> &out)

@@ -45,6 +45,10 @@ public:
 
     int update(Record &rec);
     int deleteRecord(const Record &rec);
+    // Silent forms: the store's result with its detail, nothing reported
+    // (for callers that choose the message, or offer to try again).
+    StoreError tryUpdate(Record &rec);
+    StoreError tryDelete(const Record &rec);
 
 private:
     struct Cascade
@@ -60,6 +64,7 @@ private:
     // The child rows linked to `parent`.
     StoreError children(const Cascade &c, const Record &parent, QList<Record> &out);
     int run(const std::function<StoreError()> &write, int failMessage);
+    StoreError runQuiet(const std::function<StoreError()> &write);
 
     FileAccess *m_file = nullptr;
     bool m_transactions = false;

@@ -1,0 +1,50 @@
+#include "browsewindow.h"
+
+#include "browselist.h"
+#include "browseview.h"
+#include "filerelations.h"
+
+#include <QAbstractButton>
+
+BrowseWindow::BrowseWindow(const QString &procedureName, FileAccess *file, FileRelations *relations, int request,
+                           QWidget *parent)
+    : ProcedureWindow(procedureName, parent), m_file(file), m_relations(relations)
+{
+    setRequest(request);
+    m_list = new BrowseList(this, file);
+    m_list->setSelectMode(isSelectMode());
+}
+
+BrowseWindow::~BrowseWindow() = default;
+
+void BrowseWindow::setCloseButton(QAbstractButton *button)
+{
+    m_closeButton = button;
+    if (isSelectMode())
+        button->setText(QStringLiteral("Cancel"));
+    connect(button, &QAbstractButton::clicked, this, [this] { finish(ResponseCancelled); });
+}
+
+int BrowseWindow::init()
+{
+    setResponse(ResponseCancelled);
+    const int opened = m_relations ? m_relations->open() : m_file->open();
+    if (opened != 0)
+        return OutcomeFatal; // the file object has said why
+    m_fileOpen = true;
+    m_list->start();
+    m_list->view()->setFocus();
+    return OutcomeProceed;
+}
+
+int BrowseWindow::shutdown()
+{
+    if (m_fileOpen) {
+        m_fileOpen = false;
+        if (m_relations)
+            m_relations->close();
+        else
+            m_file->close();
+    }
+    return OutcomeProceed;
+}

@@ -1,0 +1,305 @@
+#include "updateform.h"
+
+#include "accessibility.h"
+#include "entrypicture.h"
+#include "fileaccess.h"
+#include "filerelations.h"
+#include "picture.h"
+#include "pictureentry.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHash>
+#include <QLabel>
+#include <QShortcut>
+
+namespace {
+
+// The forms' history records, by procedure name, for the life of the process.
+QHash<QString, Record> &histories()
+{
+    static QHash<QString, Record> h;
+    return h;
+}
+
+} // namespace
+
+UpdateForm::UpdateForm(const QString &procedureName, FileAccess *file, FileRelations *relations, int request,
+                       const Record &record, QWidget *parent)
+    : ProcedureWindow(procedureName, parent), m_file(file), m_relations(relations), m_record(record),
+      m_original(record)
+{
+    setRequest(request);
+}
+
+UpdateForm::~UpdateForm() = default;
+
+Record UpdateForm::history(const QString &procedureName, const TableDef *def)
+{
+    const Record h = histories().value(procedureName);
+    return h.isNull() || h.def() != def ? Record(def) : h;
+}
+
+PictureEntry *UpdateForm::bindEntry(PictureEntry *entry, int field, QLabel *prompt)
+{
+    entry->setParent(this);
+    const std::optional<Picture> p = Picture::parse(entry->picture());
+    if (p && p->isString() && p->width() > 0)
+        entry->setMaxLength(p->width());
+    if (prompt)
+        prompt->setBuddy(entry);
+    m_bindings << Binding{entry, field, false, prompt};
+    return entry;
+}
+
+QCheckBox *UpdateForm::bindCheck(QCheckBox *box, int field)
+{
+    box->setParent(this);
+    m_bindings << Binding{box, field, true, nullptr};
+    return box;
+}
+
+void UpdateForm::addHistoryField(QWidget *control, int field)
+{
+    auto *key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), control);
+    key->setContext(Qt::WidgetShortcut);
+    QPointer<QWidget> target(control);
+    connect(key, &QShortcut::activated, this, [this, target, field] {
+        const QString value = history(procedureName(), m_record.def()).text(field);
+        if (auto *entry = qobject_cast<PictureEntry *>(target.data()))
+            entry->changeStoredValue(value);
+        else if (auto *box = qobject_cast<QCheckBox *>(target.data()))
+            box->setChecked(value == u"Y");
+    });
+}
+
+void UpdateForm::setOkButton(QAbstractButton *button)
+{
+    m_okButton = button;
+    connect(button, &QAbstractButton::clicked, this, [this] { accept(); });
+}
+
+void UpdateForm::setCancelButton(QAbstractButton *button)
+{
+    connect(button, &QAbstractButton::clicked, this, [this] { requestClose(); });
+}
+
+QWidget *UpdateForm::controlOf(int field) const
+{
+    for (const Binding &b : m_bindings)
+        if (b.field == field)
+            return b.control;
+    return nullptr;
+}
+
+void UpdateForm::showRecord()
+{
+    for (const Binding &b : std::as_const(m_bindings)) {
+        if (!b.control)
+            continue;
+        if (b.check)
+            static_cast<QCheckBox *>(b.control.data())->setChecked(m_record.text(b.field) == u"Y");
+        else
+            static_cast<PictureEntry *>(b.control.data())->setStoredValue(m_record.text(b.field));
+    }
+}
+
+bool UpdateForm::readScreen(Record &into, bool report) const
+{
+    for (const Binding &b : m_bindings) {
+        if (!b.control)
+            continue;
+        if (b.check) {
+            const bool checked = static_cast<QCheckBox *>(b.control.data())->isChecked();
+            if (report || checked != (into.text(b.field) == u"Y"))
+                into.setText(b.field, checked ? u"Y" : u"N");
+            continue;
+        }
+        auto *entry = static_cast<PictureEntry *>(b.control.data());
+        QString why;
+        std::optional<QString> stored = EntryPicture::parse(entry->picture(), entry->text(), &why);
+        if (stored && !into.setText(b.field, *stored) && into.def()->fields.at(b.field).type != FieldType::String) {
+            stored.reset();
+            why = QStringLiteral("The value does not fit the field.");
+        }
+        if (!stored) {
+            if (report) {
+                ErrorContext ctx;
+                ctx.file = m_file->fileNameText();
+                ctx.field = b.prompt ? accessibleText(b.prompt->text()) : into.def()->qualifiedName(b.field);
+                ctx.message = why;
+                globalErrors().throwMessage(Msg::FieldNotValid, ctx);
+                entry->setFocus();
+            }
+            return false;
+        }
+        if (report)
+            entry->updateFromScreen();
+    }
+    return true;
+}
+
+bool UpdateForm::takeScreen() { return readScreen(m_record, true); }
+
+bool UpdateForm::hasChanges() const
+{
+    Record screen = m_record;
+    return !readScreen(screen, false) || !screen.sameValues(m_original);
+}
+
+bool UpdateForm::requireField(int field, const QString &title, const QString &text)
+{
+    if (!m_record.isBlank(field))
+        return true;
+    tell(title, text);
+    if (QWidget *c = controlOf(field))
+        c->setFocus();
+    return false;
+}
+
+void UpdateForm::focusFirst()
+{
+    for (const Binding &b : std::as_const(m_bindings))
+        if (b.control && b.control->isEnabled()) {
+            b.control->setFocus();
+            return;
+        }
+}
+
+bool UpdateForm::save()
+{
+    if (!takeScreen() || !validateRecord())
+        return false;
+    // The history keeps what OK was given, whether or not the write succeeds.
+    histories()[procedureName()] = m_record;
+    if (!write()) {
+        focusFirst();
+        return false;
+    }
+    m_original = m_record;
+    m_savedAny = true;
+    setHandBack(m_record);
+    return true;
+}
+
+bool UpdateForm::write()
+{
+    if (request() == RequestInsert)
+        return m_file->insert(m_record) == StoreCode::Ok;
+    for (;;) {
+        StoreError e;
+        if (m_relations)
+            e = m_relations->tryUpdate(m_record);
+        else if (m_file->tryUpdate(m_record) != StoreCode::Ok)
+            e = m_file->lastError();
+        if (e.ok())
+            return true;
+        const int message =
+            e.code == StoreCode::DuplicateKey ? int(Msg::RecordNotUpdated) : m_file->writeMessage(e, Msg::UpdateFailed);
+        const MessageAnswer answer = m_file->report(message, e);
+        if (message != Msg::UpdateFailed || answer != MessageAnswer::Yes)
+            return false;
+    }
+}
+
+bool UpdateForm::deleteRecord()
+{
+    for (;;) {
+        StoreError e;
+        if (m_relations)
+            e = m_relations->tryDelete(m_record);
+        else if (m_file->tryDelete(m_record) != StoreCode::Ok)
+            e = m_file->lastError();
+        if (e.ok())
+            return true;
+        const int message = m_file->writeMessage(e, Msg::DeleteFailed);
+        const MessageAnswer answer = m_file->report(message, e);
+        if (message != Msg::DeleteFailed || answer != MessageAnswer::Yes)
+            return false;
+    }
+}
+
+bool UpdateForm::accept()
+{
+    if (isClosed() || !save())
+        return false;
+    if (request() == RequestInsert && m_askRecordAdded) {
+        ErrorContext ctx;
+        ctx.file = m_file->fileNameText();
+        if (globalErrors().throwMessage(Msg::RecordAdded, ctx) == MessageAnswer::Yes) {
+            m_record = m_file->newRecord();
+            m_original = m_record;
+            showRecord();
+            focusFirst();
+            return true;
+        }
+    }
+    finish(ResponseCompleted);
+    return true;
+}
+
+int UpdateForm::init()
+{
+    setResponse(ResponseCancelled);
+    if ((m_relations ? m_relations->open() : m_file->open()) != StoreCode::Ok)
+        return OutcomeFatal; // the file object has said why
+    m_fileOpen = true;
+    const QString name = m_recordName.isEmpty() ? m_file->fileNameText() : m_recordName;
+    ErrorContext ctx;
+    ctx.file = m_file->fileNameText();
+    switch (request()) {
+    case RequestDelete:
+        if (globalErrors().throwMessage(Msg::ConfirmDelete, ctx) == MessageAnswer::Yes && deleteRecord()) {
+            setResponse(ResponseCompleted);
+            setHandBack(m_record);
+        }
+        closeFile();
+        return OutcomeHandled;
+    case RequestInsert: setWindowTitle(QStringLiteral("Adding a %1 Record").arg(name)); break;
+    case RequestChange: setWindowTitle(QStringLiteral("Changing a %1 Record").arg(name)); break;
+    default:
+        globalErrors().throwMessage(Msg::InvalidRequest, ctx);
+        closeFile();
+        return OutcomeFatal;
+    }
+    showRecord();
+    m_original = m_record;
+    focusFirst();
+    return OutcomeProceed;
+}
+
+bool UpdateForm::queryClose(CloseReason reason)
+{
+    if (reason == CloseReason::Finish)
+        return true;
+    if (hasChanges()) {
+        ErrorContext ctx;
+        ctx.file = m_file->fileNameText();
+        const MessageAnswer answer = globalErrors().throwMessage(Msg::SaveRecord, ctx);
+        if (answer == MessageAnswer::Yes) {
+            if (!save())
+                return false;
+        } else if (answer != MessageAnswer::No) {
+            return false;
+        }
+    }
+    setResponse(m_savedAny ? ResponseCompleted : ResponseCancelled);
+    return true;
+}
+
+int UpdateForm::shutdown()
+{
+    closeFile();
+    return OutcomeProceed;
+}
+
+void UpdateForm::closeFile()
+{
+    if (!m_fileOpen)
+        return;
+    m_fileOpen = false;
+    if (m_relations)
+        m_relations->close();
+    else
+        m_file->close();
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "procedurewindow.h"
+#include "record.h"
+#include "storeerror.h"
+
+#include <QList>
+#include <QPointer>
+
+class FileAccess;
+class FileRelations;
+class PictureEntry;
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+
+// The framework's update form: edits a copy of one record for its browse's
+// request and saves it through the file's objects.
+//
+// Writing a form: a subclass builds its controls in its constructor, binds
+// each entry to its field and names its buttons:
+//   auto *entry = bindEntry(new PictureEntry("@s40"), LOO::CATEGORY, promptLabel);
+//   addHistoryField(entry, LOO::CATEGORY);
+//   setOkButton(ok); setCancelButton(cancel);
+//   setRecordName("Lookup");   // "Adding a Lookup Record" / "Changing a Lookup Record"
+// and may replace validateRecord() to refuse a record with a message.
+//
+// Requests (the constructor's `request`):
+//   RequestInsert  the record as the browse primed it; saved with the file
+//                  object's insert ("Duplicate Key Error" names the key);
+//   RequestChange  the record as read from the file; saved through the
+//                  relation object (a duplicate key shows "Record was not
+//                  updated", other failures "Record Update Error", which
+//                  offers to try again);
+//   RequestDelete  never opens: "Confirm Delete" is asked, Yes deletes
+//                  ("Record Delete Error" offers to try again).
+// Any other request shows "Invalid Request" and the form does not open.
+//
+// OK takes every entry (an entry whose text does not fit its picture is
+// refused with "Invalid Entry"), runs validateRecord(), copies the record
+// into the form's history, and saves. A failed save leaves the form open
+// with the focus on its first entry. On success the form ends with
+// ResponseCompleted and hands the saved record (with its row id) back; a
+// form that asks "Record Added" (setAskRecordAdded) starts a new record on
+// Yes instead and ends Completed when it is closed later.
+//
+// Cancel, the close box or the program's close-down, after a change, ask
+// "Save Record": Yes saves as OK does (staying open when that fails), No
+// closes without saving, Cancel keeps the form open.
+//
+// Ctrl+' in a history field puts back the value that field had the last
+// time OK completed this form in this process (blank before that). Check
+// boxes store "Y" and "N".
+class UpdateForm : public ProcedureWindow
+{
+    Q_OBJECT
+public:
+    // `file` and `relations` (may be null: writes go through `file`) are
+    // not owned. `record` is the browse's copy for the request.
+    UpdateForm(const QString &procedureName, FileAccess *file, FileRelations *relations, int request,
+               const Record &record, QWidget *parent = nullptr);
+    ~UpdateForm() override;
+
+    // The record's name in the titles: "Adding a <name> Record".
+    void setRecordName(const QString &name) { m_recordName = name; }
+    void setAskRecordAdded(bool ask) { m_askRecordAdded = ask; }
+
+    // Binds an entry (taken as a child of the form) to `field`; an "@s"
+    // picture limits the entry's length. `prompt` becomes the entry's
+    // label (for messages and screen readers). Returns the entry.
+    PictureEntry *bindEntry(PictureEntry *entry, int field, QLabel *prompt = nullptr);
+    // Binds a check box to a one-character field: checked "Y", else "N".
+    QCheckBox *bindCheck(QCheckBox *box, int field);
+    // Ctrl+' in `control` (a bound entry or check box) puts back the field's
+    // history value.
+    void addHistoryField(QWidget *control, int field);
+    void setOkButton(QAbstractButton *button);
+    void setCancelButton(QAbstractButton *button);
+
+    // The record being edited (screen values are taken into it on OK).
+    const Record &record() const { return m_record; }
+    Record &record() { return m_record; }
+    // Shows the record in the bound controls.
+    void showRecord();
+    // Takes the bound controls into the record. False (with "Invalid
+    // Entry" shown and the focus on the entry) when a text does not fit.
+    bool takeScreen();
+    // True when the screen differs from the record as last loaded or saved.
+    bool hasChanges() const;
+    // OK: takes the screen, checks, saves; ends the form on success.
+    // Returns true when the record was saved.
+    bool accept();
+
+    // The history record of the form `procedureName` (blank fields before
+    // OK first completed it in this process).
+    static Record history(const QString &procedureName, const TableDef *def);
+
+protected:
+    // A last check on OK, after the screen is taken. Return false, having
+    // told the user why, to keep the form open.
+    virtual bool validateRecord() { return true; }
+    // Refuses a blank `field`: tells `text` under `title` and puts the
+    // focus on the field's control. True when the field is not blank.
+    bool requireField(int field, const QString &title, const QString &text);
+    // The bound control of `field` (null when none).
+    QWidget *controlOf(int field) const;
+    FileAccess *file() const { return m_file; }
+
+    int init() override;
+    bool queryClose(CloseReason reason) override;
+    int shutdown() override;
+
+private:
+    struct Binding
+    {
+        QPointer<QWidget> control;
+        int field;
+        bool check;
+        QPointer<QLabel> prompt;
+    };
+    bool save();
+    bool write();
+    bool deleteRecord();
+    // Takes the screen into `into`; false at the first entry whose text does
+    // not fit (reported and focused only when `report`). With `report` a
+    // check box stores "Y" or "N"; without, a field that the box shows as it
+    // is (e.g. blank for unchecked) is left alone, so that an untouched box
+    // is no change.
+    bool readScreen(Record &into, bool report) const;
+    void focusFirst();
+    void closeFile();
+
+    FileAccess *m_file;
+    FileRelations *m_relations;
+    Record m_record;
+    Record m_original;
+    QString m_recordName;
+    bool m_askRecordAdded = false;
+    bool m_fileOpen = false;
+    bool m_savedAny = false;
+    QList<Binding> m_bindings;
+    QPointer<QAbstractButton> m_okButton;
+};

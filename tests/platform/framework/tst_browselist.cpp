@@ -1,0 +1,697 @@
+#include "browselist.h"
+#include "browsemodel.h"
+#include "browseview.h"
+#include "browsewindow.h"
+#include "dialogscript.h"
+#include "filerelations.h"
+#include "guierrorreporter.h"
+#include "pictureentry.h"
+#include "updateform.h"
+#include "windowhost.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+namespace THG {
+enum Field : int { Name, Code, Flag, Id };
+enum Key : int { BYNAME, BYCODE, BYID };
+} // namespace THG
+
+TableDef makeThingsDef()
+{
+    TableDef t;
+    t.label = QStringLiteral("Things");
+    t.prefix = QStringLiteral("THG");
+    t.fields = {{"Name", FieldType::String, 30, 0},
+                {"Code", FieldType::Long, 4, 0},
+                {"Flag", FieldType::String, 1, 0},
+                {"Id", FieldType::Long, 4, 0}};
+    KeyDef byName{"BYNAME", "Thing Name", {THG::Name}};
+    KeyDef byCode{"BYCODE", "Thing Code", {THG::Code}};
+    byCode.unique = true;
+    KeyDef byId{"BYID", "Thing Number", {THG::Id}};
+    byId.unique = true;
+    byId.autoNumber = true;
+    t.keys = {byName, byCode, byId};
+    return t;
+}
+
+const TableDef &thingsDef()
+{
+    static const TableDef t = makeThingsDef();
+    return t;
+}
+
+class ThingsForm : public UpdateForm
+{
+public:
+    ThingsForm(FileAccess *fa, FileRelations *fr, int request, const Record &r, const QString &procedure)
+        : UpdateForm(procedure, fa, fr, request, r)
+    {
+        setWindowTitle(QStringLiteral("Update Things"));
+        setRecordName(QStringLiteral("Thing"));
+        auto *layout = new QVBoxLayout(this);
+        auto *prompt = new QLabel(QStringLiteral("&Name"));
+        name = bindEntry(new PictureEntry(QStringLiteral("@s30")), THG::Name, prompt);
+        auto *codePrompt = new QLabel(QStringLiteral("Code"));
+        code = bindEntry(new PictureEntry(QStringLiteral("@n6")), THG::Code, codePrompt);
+        flag = bindCheck(new QCheckBox(QStringLiteral("Flag")), THG::Flag);
+        addHistoryField(name, THG::Name);
+        ok = new QPushButton(QStringLiteral("OK"));
+        cancel = new QPushButton(QStringLiteral("Cancel"));
+        setOkButton(ok);
+        setCancelButton(cancel);
+        for (QWidget *w : {static_cast<QWidget *>(prompt), static_cast<QWidget *>(name),
+                           static_cast<QWidget *>(codePrompt), static_cast<QWidget *>(code),
+                           static_cast<QWidget *>(flag), static_cast<QWidget *>(ok), static_cast<QWidget *>(cancel)})
+            layout->addWidget(w);
+    }
+    PictureEntry *name;
+    PictureEntry *code;
+    QCheckBox *flag;
+    QPushButton *ok;
+    QPushButton *cancel;
+    bool refuseBlank = false;
+
+protected:
+    bool validateRecord() override
+    {
+        return !refuseBlank || requireField(THG::Name, QStringLiteral("Name Required"), QStringLiteral("Type a name."));
+    }
+};
+
+class ThingsBrowse : public BrowseWindow
+{
+public:
+    ThingsBrowse(FileAccess *fa, FileRelations *fr, int request, bool narrowing)
+        : BrowseWindow(QStringLiteral("BrowseThings"), fa, fr, request)
+    {
+        setWindowTitle(QStringLiteral("Browse Things"));
+        auto *layout = new QVBoxLayout(this);
+        tabs = new QTabBar;
+        tabs->addTab(QStringLiteral("By Name"));
+        tabs->addTab(QStringLiteral("By Code"));
+        locatorText = new QLabel;
+        select = new QPushButton(QStringLiteral("&Select"));
+        insert = new QPushButton(QStringLiteral("&Insert"));
+        change = new QPushButton(QStringLiteral("&Change"));
+        remove = new QPushButton(QStringLiteral("&Delete"));
+        close = new QPushButton(QStringLiteral("Close"));
+        layout->addWidget(tabs);
+        layout->addWidget(list()->view());
+        for (QWidget *w : {static_cast<QWidget *>(locatorText), static_cast<QWidget *>(select),
+                           static_cast<QWidget *>(insert), static_cast<QWidget *>(change),
+                           static_cast<QWidget *>(remove), static_cast<QWidget *>(close)})
+            layout->addWidget(w);
+        list()->setFormat(QStringLiteral("80L(2)|M~Name~@s30@40R(2)|M~Code~L(2)@n6@"));
+        list()->addField(THG::Name);
+        list()->addField(THG::Code);
+        list()->addField(THG::Flag); // hidden
+        BrowseLocator *loc = narrowing ? static_cast<BrowseLocator *>(new FilterTextLocator(THG::Name))
+                                       : static_cast<BrowseLocator *>(new KeyLocator(THG::Name));
+        loc->setDisplay(locatorText);
+        list()->addSortOrder(THG::BYNAME, loc);
+        list()->addSortOrder(THG::BYCODE);
+        list()->bindTabs(tabs, {0, 1});
+        list()->setSelectButton(select);
+        list()->setInsertButton(insert);
+        list()->setChangeButton(change);
+        list()->setDeleteButton(remove);
+        list()->addCopyItems();
+        setCloseButton(close);
+        list()->setUpdateProcedure([this, fa, fr](int rq, const Record &r) {
+            lastForm = new ThingsForm(fa, fr, rq, r, formName);
+            return lastForm;
+        });
+        resize(400, 300);
+    }
+    QTabBar *tabs;
+    QLabel *locatorText;
+    QPushButton *select, *insert, *change, *remove, *close;
+    QPointer<ThingsForm> lastForm;
+    QString formName = QStringLiteral("UpdateThings");
+};
+
+Record thing(const QString &name, int code)
+{
+    Record r(&thingsDef());
+    r.setText(THG::Name, name);
+    r.setNumber(THG::Code, code);
+    return r;
+}
+
+QAction *popupItem(BrowseList *list, const QString &text)
+{
+    for (QAction *a : list->popupMenu()->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+// The browse list and update form machinery, driven through their widgets:
+// paging, locators, sort tabs, refresh around a saved record, pick lists,
+// copies, filters, and the form's requests, history and "Save Record".
+class TestBrowseList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pagesThroughTheWholeOrder_data();
+    void pagesThroughTheWholeOrder();
+    void keyLocatorJumps();
+    void filterLocatorNarrows();
+    void sortTabKeepsHighlightedRecord();
+    void formResultIsHighlighted();
+    void deleteAsksAndHighlightsWhatFollows_data();
+    void deleteAsksAndHighlightsWhatFollows();
+    void pickListHandsBackChoice();
+    void pickListOnEmptyList();
+    void copyCommands();
+    void filterErrorReportedOnce();
+    void saveRecordOnClose_data();
+    void saveRecordOnClose();
+    void formRefusesBadEntries();
+    void historyKeyAndCheckBox();
+    void listFormatKeepsUserWidths();
+
+private:
+    ThingsBrowse *openBrowse(int request = RequestNone, bool narrowing = false);
+    void fill(const QStringList &names);
+    QStringList namesInOrder();
+    QString current(ThingsBrowse *b)
+    {
+        return b->list()->hasRecord() ? b->list()->currentRecord().text(THG::Name) : QStringLiteral("(none)");
+    }
+
+    std::unique_ptr<DialogScript> m_script; // fails a test on any question it did not expect
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QMainWindow *m_main = nullptr;
+    QMdiArea *m_area = nullptr;
+    WindowHost *m_host = nullptr;
+    std::unique_ptr<FileAccess> m_file;
+    std::unique_ptr<FileRelations> m_relations;
+    GuiErrorReporter m_errors;
+};
+
+void TestBrowseList::initTestCase() { setGlobalErrors(&m_errors); }
+
+void TestBrowseList::init()
+{
+    m_script = std::make_unique<DialogScript>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_file = std::make_unique<FileAccess>();
+    const QString name = m_dir->filePath(QStringLiteral("things"));
+    m_file->init(&thingsDef(), [name] { return name; });
+    m_file->setCreate(true);
+    m_file->addKey(THG::BYCODE, QStringLiteral("Thing Code"));
+    m_relations = std::make_unique<FileRelations>();
+    m_relations->init(m_file.get(), true);
+    m_main = new QMainWindow;
+    m_area = new QMdiArea;
+    m_main->setCentralWidget(m_area);
+    m_main->resize(900, 700);
+    m_host = new WindowHost(m_area);
+    m_main->show();
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+}
+
+void TestBrowseList::cleanup()
+{
+    const QString problems = m_script->report();
+    m_host->closeAll();
+    delete m_host;
+    delete m_main;
+    m_relations.reset();
+    m_file->shutdown();
+    m_file.reset();
+    m_dir.reset();
+    m_script.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+ThingsBrowse *TestBrowseList::openBrowse(int request, bool narrowing)
+{
+    auto *b = new ThingsBrowse(m_file.get(), m_relations.get(), request, narrowing);
+    if (!m_host->start(b))
+        return nullptr;
+    b->list()->model()->setPageSize(20);
+    b->list()->model()->setMaxRows(60);
+    b->list()->resetFirst();
+    return b;
+}
+
+void TestBrowseList::fill(const QStringList &names)
+{
+    QVERIFY(m_file->open() == 0);
+    int code = 1;
+    for (const QString &n : names) {
+        Record r = thing(n, code++);
+        QCOMPARE(m_file->insert(r), 0);
+    }
+    m_file->close();
+}
+
+void TestBrowseList::pagesThroughTheWholeOrder_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("count");
+    QTest::newRow("names, 300") << int(THG::Key::BYNAME) << 300;
+    QTest::newRow("codes, 300") << int(THG::Key::BYCODE) << 300;
+    QTest::newRow("fewer than a page") << int(THG::Key::BYNAME) << 7;
+}
+
+void TestBrowseList::pagesThroughTheWholeOrder()
+{
+    QFETCH(int, key);
+    QFETCH(int, count);
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("%1 thing %2").arg(QChar(u'a' + (i * 7) % 26)).arg(i, 3, 10, QChar(u'0'));
+    fill(names);
+    QStringList expected = names; // codes follow the insertion order
+    if (key == THG::BYNAME)
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
+
+    ThingsBrowse *b = openBrowse();
+    QVERIFY(b);
+    b->tabs->setCurrentIndex(key == THG::BYNAME ? 0 : 1);
+    BrowseView *view = b->list()->view();
+    BrowseModel *model = b->list()->model();
+    QTest::keyClick(view, Qt::Key_Home);
+
+    // Down through every record, one at a time, then up again: nothing
+    // skipped, nothing twice, and never more than the bounded rows in memory.
+    QStringList seen{current(b)};
+    for (int i = 1; i < count; ++i) {
+        QTest::keyClick(view, Qt::Key_Down);
+        seen << current(b);
+        QVERIFY(model->rows() <= model->maxRows());
+    }
+    QCOMPARE(seen, expected);
+    QTest::keyClick(view, Qt::Key_Down); // at the end: stays
+    QCOMPARE(current(b), expected.last());
+    QStringList back{current(b)};
+    for (int i = 1; i < count; ++i) {
+        QTest::keyClick(view, Qt::Key_Up);
+        back << current(b);
+        QVERIFY(model->rows() <= model->maxRows());
+    }
+    std::reverse(back.begin(), back.end());
+    QCOMPARE(back, expected);
+
+    // Pages, and the ends of the order.
+    auto pressUntilStill = [&](Qt::Key key) {
+        for (QString before; before != current(b);) {
+            before = current(b);
+            QTest::keyClick(view, key);
+            QVERIFY(model->rows() <= model->maxRows());
+        }
+    };
+    pressUntilStill(Qt::Key_PageDown);
+    QCOMPARE(current(b), expected.last());
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(current(b), expected.first());
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(current(b), expected.last());
+    pressUntilStill(Qt::Key_PageUp);
+    QCOMPARE(current(b), expected.first());
+    // The scroll bar reads on at its end.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QVERIFY(model->rows() <= model->maxRows());
+}
+
+void TestBrowseList::keyLocatorJumps()
+{
+    fill({"Apple", "banana", "Bandana", "cherry", "Date", "elder"});
+    ThingsBrowse *b = openBrowse();
+    BrowseView *view = b->list()->view();
+    QTest::keyClicks(view, "B");
+    QCOMPARE(current(b), QStringLiteral("banana"));
+    QCOMPARE(b->locatorText->text(), QStringLiteral("B"));
+    QTest::keyClicks(view, "and");
+    QCOMPARE(current(b), QStringLiteral("Bandana"));
+    QCOMPARE(b->list()->rows(), 6); // jumping keeps the whole list
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QCOMPARE(b->locatorText->text(), QStringLiteral("Ban"));
+    QTest::keyClicks(view, "x"); // past every entry: the last
+    QCOMPARE(current(b), QStringLiteral("cherry"));
+    QTest::keyClick(view, Qt::Key_Down); // moving clears the typed text
+    QCOMPARE(b->locatorText->text(), QString());
+    QTest::keyClicks(view, "zz");
+    QCOMPARE(current(b), QStringLiteral("elder"));
+}
+
+void TestBrowseList::filterLocatorNarrows()
+{
+    fill({"Apple", "banana", "Bandana", "band", "cherry"});
+    ThingsBrowse *b = openBrowse(RequestNone, true);
+    BrowseView *view = b->list()->view();
+    QTest::keyClicks(view, "ban");
+    QCOMPARE(b->list()->rows(), 3);
+    QCOMPARE(current(b), QStringLiteral("banana"));
+    QTest::keyClicks(view, "dA");
+    QCOMPARE(b->list()->rows(), 1);
+    QCOMPARE(current(b), QStringLiteral("Bandana"));
+    QTest::keyClicks(view, "q");
+    QCOMPARE(b->list()->rows(), 0);
+    QVERIFY(!b->change->isEnabled() && !b->remove->isEnabled());
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCOMPARE(b->list()->rows(), 5);
+    QCOMPARE(b->locatorText->text(), QString());
+}
+
+void TestBrowseList::sortTabKeepsHighlightedRecord()
+{
+    fill({"delta", "alpha", "charlie", "bravo"});
+    ThingsBrowse *b = openBrowse();
+    QTest::keyClicks(b->list()->view(), "ch");
+    QCOMPARE(current(b), QStringLiteral("charlie"));
+    b->tabs->setCurrentIndex(1);
+    QCOMPARE(b->list()->key(), int(THG::BYCODE));
+    QCOMPARE(current(b), QStringLiteral("charlie"));
+    QCOMPARE(b->list()->model()->record(0).text(THG::Name), QStringLiteral("delta"));
+}
+
+void TestBrowseList::formResultIsHighlighted()
+{
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("item %1").arg(i, 3, 10, QChar(u'0'));
+    fill(names);
+    ThingsBrowse *b = openBrowse();
+    BrowseView *view = b->list()->view();
+    for (int i = 0; i < 120; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(current(b), QStringLiteral("item 120"));
+    const int offset = view->currentRow() - view->verticalScrollBar()->value();
+
+    // Change: renamed, still highlighted at the same place in the list.
+    b->change->click();
+    QVERIFY(b->lastForm);
+    QCOMPARE(b->lastForm->windowTitle(), QStringLiteral("Changing a Thing Record"));
+    QCOMPARE(b->lastForm->name->text(), QStringLiteral("item 120"));
+    b->lastForm->name->setText(QStringLiteral("item 120 changed"));
+    b->lastForm->ok->click();
+    QTRY_COMPARE(current(b), QStringLiteral("item 120 changed"));
+    QCOMPARE(view->currentRow() - view->verticalScrollBar()->value(), offset);
+
+    // Insert far away in the order: the list moves there.
+    QTest::keyClick(view, Qt::Key_Insert);
+    QVERIFY(b->lastForm);
+    QCOMPARE(b->lastForm->windowTitle(), QStringLiteral("Adding a Thing Record"));
+    b->lastForm->name->setText(QStringLiteral("zebra"));
+    b->lastForm->code->setText(QStringLiteral("999"));
+    b->lastForm->ok->click();
+    QTRY_COMPARE(current(b), QStringLiteral("zebra"));
+    QCOMPARE(b->list()->currentRecord().number(THG::Code), 999);
+    QVERIFY(b->list()->currentRecord().number(THG::Id) > 0);
+
+    // A cancelled form keeps the highlighted record.
+    QTest::keyClick(view, Qt::Key_Up);
+    const QString before = current(b);
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(b->lastForm);
+    b->lastForm->cancel->click();
+    QTRY_VERIFY(!b->lastForm);
+    QTRY_COMPARE(current(b), before);
+    QVERIFY(b->subWindow()->isEnabled());
+}
+
+void TestBrowseList::deleteAsksAndHighlightsWhatFollows_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("yes") << int(MessageAnswer::Yes) << "charlie" << 3;
+    QTest::newRow("no") << int(MessageAnswer::No) << "bravo" << 4;
+}
+
+void TestBrowseList::deleteAsksAndHighlightsWhatFollows()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, after);
+    QFETCH(int, rows);
+    fill({"alpha", "bravo", "charlie", "delta"});
+    ThingsBrowse *b = openBrowse();
+    QTest::keyClick(b->list()->view(), Qt::Key_Down);
+    DialogScript &script = *m_script;
+    script.answerMessage(QStringLiteral("Confirm Delete"), MessageAnswer(answer));
+    QTest::keyClick(b->list()->view(), Qt::Key_Delete);
+    QTRY_COMPARE(current(b), after);
+    QCOMPARE(b->list()->rows(), rows);
+    QVERIFY(m_area->subWindowList().size() == 1); // the form never opened
+    VERIFY_SCRIPT(script);
+}
+
+void TestBrowseList::pickListHandsBackChoice()
+{
+    fill({"alpha", "bravo", "charlie"});
+    ThingsBrowse *plain = openBrowse();
+    QVERIFY(!plain->select->isVisible());
+    QCOMPARE(plain->close->text(), QStringLiteral("Close"));
+    QVERIFY(!popupItem(plain->list(), QStringLiteral("&Select"))->isVisible());
+
+    // Called from the plain browse as a pick list.
+    auto *pick = new ThingsBrowse(m_file.get(), m_relations.get(), RequestSelect, false);
+    WindowResult got;
+    int calls = 0;
+    QVERIFY(plain->call(pick, [&](const WindowResult &r) {
+        got = r;
+        ++calls;
+    }));
+    QVERIFY(pick->select->isVisible() && pick->select->isEnabled());
+    QCOMPARE(pick->close->text(), QStringLiteral("Cancel"));
+    QTest::keyClick(pick->list()->view(), Qt::Key_Down);
+    QTest::keyClick(pick->list()->view(), Qt::Key_Return);
+    QTRY_COMPARE(calls, 1);
+    QCOMPARE(got.response, int(ResponseCompleted));
+    QCOMPARE(got.record.text(THG::Name), QStringLiteral("bravo"));
+    QVERIFY(got.record.rowId() != 0);
+
+    // Cancel, the close box: cancelled.
+    pick = new ThingsBrowse(m_file.get(), m_relations.get(), RequestSelect, false);
+    QVERIFY(plain->call(pick, [&](const WindowResult &r) {
+        got = r;
+        ++calls;
+    }));
+    pick->close->click();
+    QTRY_COMPARE(calls, 2);
+    QCOMPARE(got.response, int(ResponseCancelled));
+}
+
+void TestBrowseList::pickListOnEmptyList()
+{
+    ThingsBrowse *pick = openBrowse(RequestSelect);
+    QVERIFY(pick->select->isVisible());
+    QVERIFY(!pick->select->isEnabled());
+    QTest::keyClick(pick->list()->view(), Qt::Key_Return); // nothing to choose
+    QVERIFY(!pick->isClosed());
+    // New, OK: the new entry is highlighted and can be chosen.
+    pick->insert->click();
+    pick->lastForm->name->setText(QStringLiteral("first"));
+    pick->lastForm->ok->click();
+    QTRY_COMPARE(current(pick), QStringLiteral("first"));
+    QVERIFY(pick->select->isEnabled());
+    popupItem(pick->list(), QStringLiteral("&Select"))->trigger();
+    QVERIFY(pick->isClosed());
+    QCOMPARE(pick->response(), int(ResponseCompleted));
+    QCOMPARE(pick->handBack().text(THG::Name), QStringLiteral("first"));
+}
+
+void TestBrowseList::copyCommands()
+{
+    ThingsBrowse *b = openBrowse();
+    // On an empty list the copy items do nothing.
+    popupItem(b->list(), QStringLiteral("C&opy"))->trigger();
+    popupItem(b->list(), QStringLiteral("Copy with &Edit"))->trigger();
+    QVERIFY(!b->lastForm);
+    b->close->click();
+
+    fill({"alpha", "bravo"});
+    b = openBrowse();
+    QTest::keyClick(b->list()->view(), Qt::Key_Down);
+    // The direct copy duplicates the unique code: refused, the browse stays.
+    DialogScript &script = *m_script;
+    script.answerMessage(QStringLiteral("Duplicate Key Error"), MessageAnswer::Ok);
+    popupItem(b->list(), QStringLiteral("C&opy"))->trigger();
+    VERIFY_SCRIPT(script);
+    QVERIFY(script.asked().at(0).text.endsWith(QStringLiteral("Thing Code")));
+    QVERIFY(!b->isClosed());
+    QCOMPARE(b->list()->rows(), 2);
+    QCOMPARE(current(b), QStringLiteral("bravo"));
+
+    // Copy with edit: an insert of the highlighted values, a number of its own.
+    popupItem(b->list(), QStringLiteral("Copy with &Edit"))->trigger();
+    QVERIFY(b->lastForm);
+    QCOMPARE(b->lastForm->windowTitle(), QStringLiteral("Adding a Thing Record"));
+    QCOMPARE(b->lastForm->name->text(), QStringLiteral("bravo"));
+    QCOMPARE(b->lastForm->record().number(THG::Id), 0);
+    b->lastForm->code->setText(QStringLiteral("7"));
+    b->lastForm->ok->click();
+    QTRY_COMPARE(b->list()->rows(), 3);
+    QCOMPARE(b->list()->currentRecord().number(THG::Code), 7);
+    QCOMPARE(b->list()->currentRecord().number(THG::Id), 3);
+}
+
+void TestBrowseList::filterErrorReportedOnce()
+{
+    fill({"alpha", "bravo", "charlie", "delta"});
+    ThingsBrowse *b = openBrowse();
+    b->list()->filters().setFilter(QStringLiteral("5 Standard"), QStringLiteral("THG:Code > 1"));
+    b->list()->filters().setFilter(QStringLiteral("6 Query"), QStringLiteral("THG:Code < 4 OR THG:Name = 'alpha'"));
+    b->list()->applyFilter();
+    QCOMPARE(b->list()->rows(), 2); // bravo, charlie: the OR stays inside its part
+    DialogScript &script = *m_script;
+    script.answerMessage(QStringLiteral("Filter Error"), MessageAnswer::Ok);
+    b->list()->filters().setFilter(QStringLiteral("6 Query"), QStringLiteral("THG:Code / 0 = 1"));
+    b->list()->applyFilter();
+    QCOMPARE(b->list()->rows(), 0);
+    b->list()->refresh();
+    b->list()->resetLast();
+    VERIFY_SCRIPT(script);
+}
+
+void TestBrowseList::saveRecordOnClose_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("yes saves") << int(MessageAnswer::Yes) << true << "alpha 2";
+    QTest::newRow("no discards") << int(MessageAnswer::No) << true << "alpha";
+    QTest::newRow("cancel stays") << int(MessageAnswer::Cancel) << false << "alpha";
+}
+
+void TestBrowseList::saveRecordOnClose()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    fill({"alpha"});
+    ThingsBrowse *b = openBrowse();
+    b->change->click();
+    QPointer<ThingsForm> form = b->lastForm;
+    // Unchanged: closes at once.
+    form->cancel->click();
+    QTRY_VERIFY(!form);
+    b->change->click();
+    form = b->lastForm;
+    form->name->setText(QStringLiteral("alpha 2"));
+    DialogScript &script = *m_script;
+    script.answerMessage(QStringLiteral("Save Record"), MessageAnswer(answer));
+    form->cancel->click();
+    VERIFY_SCRIPT(script);
+    QCOMPARE(form.isNull() || form->isClosed(), closed);
+    if (!closed) {
+        script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
+        form->subWindow()->close(); // the close box asks as well
+        VERIFY_SCRIPT(script);
+    }
+    QTRY_VERIFY(b->subWindow()->isEnabled());
+    QTRY_COMPARE(current(b), stored);
+}
+
+void TestBrowseList::formRefusesBadEntries()
+{
+    fill({"alpha"});
+    ThingsBrowse *b = openBrowse();
+    b->insert->click();
+    ThingsForm *form = b->lastForm;
+    form->refuseBlank = true;
+    DialogScript &script = *m_script;
+    script.answerMessage(QStringLiteral("Name Required"), MessageAnswer::Ok);
+    form->ok->click();
+    QVERIFY(!form->isClosed());
+    form->name->setText(QStringLiteral("beta"));
+    form->code->setText(QStringLiteral("abc"));
+    script.answerMessage(QStringLiteral("Invalid Entry"), MessageAnswer::Ok);
+    form->ok->click();
+    QVERIFY(!form->isClosed());
+    QVERIFY(script.asked().last().text.contains(QStringLiteral("Code")));
+    // A duplicate code: the file object's message, the form stays open.
+    form->code->setText(QStringLiteral("1"));
+    script.answerMessage(QStringLiteral("Duplicate Key Error"), MessageAnswer::Ok);
+    form->ok->click();
+    QVERIFY(!form->isClosed());
+    VERIFY_SCRIPT(script);
+    form->code->setText(QStringLiteral("2"));
+    form->ok->click();
+    QTRY_COMPARE(current(b), QStringLiteral("beta"));
+
+    // A change that duplicates a unique key is refused with "Record was not updated".
+    b->change->click();
+    form = b->lastForm;
+    form->code->setText(QStringLiteral("1"));
+    script.answerMessage(QStringLiteral("Record was not updated"), MessageAnswer::Ok);
+    form->ok->click();
+    VERIFY_SCRIPT(script);
+    QVERIFY(!form->isClosed());
+    QVERIFY(script.asked().last().text.contains(QStringLiteral("Creates Duplicate Key")));
+}
+
+void TestBrowseList::historyKeyAndCheckBox()
+{
+    fill({"alpha"});
+    ThingsBrowse *b = openBrowse();
+    b->formName = QStringLiteral("UpdateThingsFresh"); // a form no other test completed
+    b->insert->click();
+    ThingsForm *form = b->lastForm;
+    // Before OK ever completed this form, the history key blanks the entry.
+    form->name->setText(QStringLiteral("typed"));
+    form->name->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form->name);
+    QTest::keyClick(form->name, Qt::Key_Apostrophe, Qt::ControlModifier);
+    QCOMPARE(form->name->text(), QString());
+    form->name->setText(QStringLiteral("gamma"));
+    form->code->setText(QStringLiteral("5"));
+    form->flag->setChecked(true);
+    form->ok->click();
+    QTRY_COMPARE(current(b), QStringLiteral("gamma"));
+    QCOMPARE(b->list()->currentRecord().text(THG::Flag), QStringLiteral("Y"));
+
+    b->insert->click();
+    form = b->lastForm;
+    QVERIFY(!form->flag->isChecked());
+    QTRY_COMPARE(QApplication::focusWidget(), form->name); // the form opens in its first entry
+    QTest::keyClick(form->name, Qt::Key_Apostrophe, Qt::ControlModifier);
+    QCOMPARE(form->name->text(), QStringLiteral("gamma"));
+    form->code->setText(QStringLiteral("6"));
+    form->ok->click();
+    QTRY_VERIFY(!form->isVisible() || form->isClosed());
+    QTRY_COMPARE(b->list()->rows(), 3);
+    QCOMPARE(b->list()->currentRecord().text(THG::Flag), QStringLiteral("N"));
+}
+
+void TestBrowseList::listFormatKeepsUserWidths()
+{
+    ThingsBrowse *b = openBrowse();
+    const QString given = QStringLiteral("80L(2)|M~Name~@s30@40R(2)|M~Code~L(2)@n6@");
+    QCOMPARE(b->list()->formatString(), given);
+    BrowseView *view = b->list()->view();
+    view->setColumnWidth(0, int(120 * view->pixelsPerUnit() + 0.5));
+    QCOMPARE(b->list()->formatString(), QStringLiteral("120L(2)|M~Name~@s30@40R(2)|M~Code~L(2)@n6@"));
+    QCOMPARE(b->list()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Code"));
+}
+
+QTEST_MAIN(TestBrowseList)
+#include "tst_browselist.moc"
