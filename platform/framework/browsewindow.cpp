@@ -12,7 +12,6 @@ BrowseWindow::BrowseWindow(const QString &procedureName, FileAccess *file, FileR
 {
     setRequest(request);
     m_list = new BrowseList(this, file);
-    m_list->setSelectMode(isSelectMode());
 }
 
 BrowseWindow::~BrowseWindow() = default;
@@ -20,8 +19,6 @@ BrowseWindow::~BrowseWindow() = default;
 void BrowseWindow::setCloseButton(QAbstractButton *button)
 {
     m_closeButton = button;
-    if (isSelectMode())
-        button->setText(QStringLiteral("Cancel"));
     connect(button, &QAbstractButton::clicked, this, [this] { finish(ResponseCancelled); });
 }
 
@@ -32,6 +29,10 @@ int BrowseWindow::init()
     if (opened != 0)
         return OutcomeFatal; // the file object has said why
     m_fileOpen = true;
+    // The request is fixed from here on: a pick list or a plain browse.
+    m_list->setSelectMode(isSelectMode());
+    if (m_closeButton && isSelectMode())
+        m_closeButton->setText(QStringLiteral("Cancel"));
     m_list->start();
     m_list->view()->setFocus();
     return OutcomeProceed;
