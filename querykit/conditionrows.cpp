@@ -1,8 +1,9 @@
 #include "conditionrows.h"
 
 #include "displaytexts.h"
+#include "expression.h" // quotedText
 #include "fieldsqueue.h"
-#include "picturetext.h"
+#include "picture.h"
 #include "queryui.h"
 #include "record.h" // clipped
 
@@ -14,8 +15,15 @@ const QString Unknown = QStringLiteral("?????");
 
 QString joined(const QString &a, const QString &b) { return a + u' ' + b; }
 
-// The description of a constant value: the value shown in the field's
-// picture when that is a date or time picture, else as it is.
+// `value` in its stored form shown with `picture`.
+QString pictureText(const QString &value, const QString &picture)
+{
+    const std::optional<Picture> p = Picture::parse(picture);
+    return p ? p->format(QStringView(value)) : value;
+}
+
+// The description of a constant value: a date in the field's own picture, a
+// time in the short time picture, anything else as it is.
 QString constantDescription(const QString &head, const QString &value, const QString &picture)
 {
     const QChar kind = picture.size() > 1 ? picture.at(1).toUpper() : QChar();
@@ -167,15 +175,6 @@ QString comparisonOperator(int code)
     }
 }
 
-// A text constant for the expression: quoted, with a quote inside doubled so
-// that the evaluator reads it back as one quote.
-QString quoted(const QString &text)
-{
-    QString q = text;
-    q.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + q + u'\'';
-}
-
 // The comparison of one row, without its conjunction.
 QString rowExpression(const ConditionRow &row)
 {
@@ -204,13 +203,13 @@ QString rowExpression(const ConditionRow &row)
 
     if (row.MATCHTYPE == 0) {
         F = QStringLiteral("UPPER(%1)").arg(F);
-        V = row.CMPFLDQPOINTER != 0 ? QStringLiteral("UPPER(%1)").arg(V) : V.toUpper();
+        V = row.CMPFLDQPOINTER != 0 ? QStringLiteral("UPPER(%1)").arg(V) : upperCased(V);
     }
     if (row.OPCODE == OpCode::Contains || row.OPCODE == OpCode::NotContains) {
-        F = QStringLiteral("INSTRING(%1,%2,1,1)").arg(valueIsExpression ? V : quoted(V), F);
+        F = QStringLiteral("INSTRING(%1,%2,1,1)").arg(valueIsExpression ? V : quotedText(V), F);
         return row.OPCODE == OpCode::NotContains ? QStringLiteral("NOT ") + F : F;
     }
-    return F + u' ' + L + u' ' + (valueIsExpression ? V : quoted(V));
+    return F + u' ' + L + u' ' + (valueIsExpression ? V : quotedText(V));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "fieldsqueue.h"
 
 #include "record.h" // clipped
+#include "upper.h"
 
 #include <QSet>
 
@@ -81,11 +82,18 @@ void KV_ADDFIELDSQUEUEDATA(KVQW_FIELDSQUEUE &queue, qint32 &error, QStringView d
         queue.clear();
 }
 
-QString storedClassName(const QString &className) { return clipped(className).toUpper().left(30); }
+QString upperCased(QStringView text)
+{
+    QString out;
+    runtimeUpperInto(text, out);
+    return out;
+}
+
+QString storedClassName(const QString &className) { return upperCased(clipped(className)).left(30); }
 
 QString storedFieldName(const KVQW_FIELDSQUEUE_ENTRY &entry)
 {
-    return (entry.QWFLDFIELDTYPE == 1 ? entry.QWFLDDESC : entry.QWFLDNAME).toUpper();
+    return upperCased(entry.QWFLDFIELDTYPE == 1 ? entry.QWFLDDESC : entry.QWFLDNAME);
 }
 
 void rankByDescription(KVQW_FIELDSQUEUE &queue)
@@ -95,7 +103,7 @@ void rankByDescription(KVQW_FIELDSQUEUE &queue)
     QStringList keys;
     keys.reserve(queue.size());
     for (const auto &e : queue)
-        keys.append(e.QWFLDDESC.toUpper());
+        keys.append(upperCased(e.QWFLDDESC));
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
     for (qsizetype n = 0; n < order.size(); ++n)
         queue[order[n]].QWFLDQPOINTER = qint16(n + 1);

@@ -2,6 +2,7 @@
 
 #include "conditionrows.h"
 #include "displaytexts.h"
+#include "expression.h"
 #include "support_querykit.h"
 
 #include <QTest>
@@ -41,6 +42,8 @@ private slots:
     void everyCodeByDataType_data();
     void everyCodeByDataType();
     void rowsJoinByTheirConjunctions();
+    void builtExpressionsSelectTheRightRecords_data();
+    void builtExpressionsSelectTheRightRecords();
     void overlongExpressionIsRefused();
     void changedRowKeepsItsConjunction();
     void storedAndRestoredRowsAreTheSame();
@@ -115,6 +118,10 @@ void TestConditions::examples_data()
         << "UPPER(SUB(CUS:City,1,LEN(CLIP(CUS:Region)))) = UPPER(CUS:Region)" << "City Begins With Region";
     QTest::newRow("not begins with other field, case") << int(City) << 2 << "" << 9 << 1 << int(Region) << 0
         << "SUB(CUS:City,1,LEN(CLIP(CUS:Region))) <> CUS:Region" << "City Does NOT Begin With Region";
+    QTest::newRow("date shown in its picture") << int(CustDate) << 1 << "80000" << 5 << 0 << 0 << 0
+        << "CUS:CustDate => 80000" << "Customer Date Is Greater Than or Equal To 01/09/20";
+    QTest::newRow("time shown as a short time") << int(StartTime) << 1 << "4860001" << 1 << 0 << 0 << 0
+        << "CUS:StartTime = 4860001" << "Start Time Is Equal To 1:30PM";
 }
 
 void TestConditions::examples()
@@ -182,6 +189,98 @@ void TestConditions::rowsJoinByTheirConjunctions()
     // A conjunction on the last row would join nothing.
     QCOMPARE(queryExpressionText({a, b}), QStringLiteral("UPPER(CUS:Company) = 'ACME' OR PRO:Cost > 100"));
     QCOMPARE(queryExpressionText({}), QString());
+}
+
+namespace {
+
+// The tables the sample fields name.
+const TableDef &customerDef()
+{
+    static const TableDef def = [] {
+        TableDef d;
+        d.label = "Customers";
+        d.prefix = "CUS";
+        d.fields = {{"City", FieldType::String, 20},     {"Company", FieldType::String, 30},
+                    {"CustDate", FieldType::Long},       {"LastName", FieldType::String, 25},
+                    {"PhoneType", FieldType::String, 8}, {"Region", FieldType::String, 20},
+                    {"StartTime", FieldType::Long}};
+        return d;
+    }();
+    return def;
+}
+
+const TableDef &productDef()
+{
+    static const TableDef def = [] {
+        TableDef d;
+        d.label = "Products";
+        d.prefix = "PRO";
+        d.fields = {{"Cost", FieldType::Decimal, 10, 2}, {"DLFile", FieldType::Byte}, {"SRP", FieldType::Decimal, 10, 2}};
+        return d;
+    }();
+    return def;
+}
+
+} // namespace
+
+void TestConditions::builtExpressionsSelectTheRightRecords_data()
+{
+    QTest::addColumn<ConditionRows>("rows");
+    QTest::addColumn<QStringList>("values"); // "CUS:Field=value" / "PRO:Field=value"
+    QTest::addColumn<bool>("matches");
+
+    const ConditionRow obrien = rowFrom(LastName, 1, "O'Brien", 1, 0);
+    QTest::newRow("quote, same name") << ConditionRows{obrien} << QStringList{"CUS:LastName=o'brien"} << true;
+    QTest::newRow("quote, other name") << ConditionRows{obrien} << QStringList{"CUS:LastName=OBrien"} << false;
+
+    const ConditionRow begins = rowFrom(City, 2, "", 7, 0, Region);
+    QTest::newRow("begins with other field")
+        << ConditionRows{begins} << QStringList{"CUS:City=Oslo West", "CUS:Region=oslo"} << true;
+    QTest::newRow("longer other field")
+        << ConditionRows{begins} << QStringList{"CUS:City=Oslo", "CUS:Region=Oslovakia"} << false;
+
+    const ConditionRow beginsOs = rowFrom(City, 1, "Os", 7, 0);
+    QTest::newRow("begins with") << ConditionRows{beginsOs} << QStringList{"CUS:City=oslo"} << true;
+    QTest::newRow("contains") << ConditionRows{rowFrom(Company, 1, "inc", 8, 0)}
+                              << QStringList{"CUS:Company=Acme Inc."} << true;
+    QTest::newRow("absolute") << ConditionRows{rowFrom(Cost, 2, "", 3, 1, SRP)}
+                              << QStringList{"PRO:Cost=-12", "PRO:SRP=10"} << true;
+    QTest::newRow("checked") << ConditionRows{rowFrom(Downloaded, 1, "", 1, 0, 0, 1)}
+                             << QStringList{"PRO:DLFile=1"} << true;
+
+    // AND binds tighter than OR: a OR (b AND c).
+    ConditionRow a = rowFrom(Company, 1, "acme", 1, 0);
+    ConditionRow b = rowFrom(Cost, 1, "100", 3, 0);
+    ConditionRow c = rowFrom(Downloaded, 1, "", 1, 0, 0, 1);
+    a.CONJUNCTION = "OR";
+    b.CONJUNCTION = "AND";
+    QTest::newRow("or first") << ConditionRows{a, b, c} << QStringList{"CUS:Company=Acme", "PRO:Cost=5"} << true;
+    QTest::newRow("and pair") << ConditionRows{a, b, c} << QStringList{"PRO:Cost=500", "PRO:DLFile=1"} << true;
+    QTest::newRow("half the pair") << ConditionRows{a, b, c} << QStringList{"PRO:Cost=500"} << false;
+}
+
+void TestConditions::builtExpressionsSelectTheRightRecords()
+{
+    QFETCH(ConditionRows, rows);
+    QFETCH(QStringList, values);
+    QFETCH(bool, matches);
+    Record customer(&customerDef());
+    Record product(&productDef());
+    for (const QString &v : values) {
+        const QString name = v.section(u'=', 0, 0);
+        Record &r = name.startsWith("CUS") ? customer : product;
+        QVERIFY(r.setText(r.def()->fieldIndex(name), v.section(u'=', 1)));
+    }
+    ExpressionNames names;
+    names.bindRecord(&customer);
+    names.bindRecord(&product);
+    QString work;
+    QVERIFY(BuildQueryExpression(rows, work));
+    const CompiledExpression e = CompiledExpression::compile(work, names);
+    QVERIFY2(e.isValid(), qPrintable(work + ": " + e.error().message()));
+    const ExpressionResult result = e.evaluate();
+    QVERIFY(result.ok);
+    QCOMPARE(result.value.isTrue(), matches);
 }
 
 void TestConditions::overlongExpressionIsRefused()
