@@ -6,6 +6,7 @@
 #include "picture.h"
 #include "queryui.h"
 #include "record.h" // clipped
+#include "upper.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ QString rowExpression(const ConditionRow &row)
 
     if (row.MATCHTYPE == 0) {
         F = QStringLiteral("UPPER(%1)").arg(F);
-        V = row.CMPFLDQPOINTER != 0 ? QStringLiteral("UPPER(%1)").arg(V) : upperCased(V);
+        V = row.CMPFLDQPOINTER != 0 ? QStringLiteral("UPPER(%1)").arg(V) : runtimeUpper(V);
     }
     if (row.OPCODE == OpCode::Contains || row.OPCODE == OpCode::NotContains) {
         F = QStringLiteral("INSTRING(%1,%2,1,1)").arg(valueIsExpression ? V : quotedText(V), F);
@@ -229,18 +230,24 @@ QString queryExpressionText(const ConditionRows &rows)
     return text;
 }
 
+bool queryLengthFits(qsizetype length)
+{
+    if (length <= WorkQueryLimit)
+        return true;
+    queryUi().message(QStringLiteral("Query Too Long"),
+                      QStringLiteral("The query is %1 characters long; at most %2 can be used."
+                                     "|Please remove or shorten some conditions.")
+                          .arg(length)
+                          .arg(WorkQueryLimit),
+                      MessageIcon::Exclamation);
+    return false;
+}
+
 bool BuildQueryExpression(const ConditionRows &rows, QString &WorkQuery)
 {
     const QString text = queryExpressionText(rows);
-    if (text.size() > WorkQueryLimit) {
-        queryUi().message(QStringLiteral("Query Too Long"),
-                          QStringLiteral("The query is %1 characters long; at most %2 can be used."
-                                         "|Please remove or shorten some conditions.")
-                              .arg(text.size())
-                              .arg(WorkQueryLimit),
-                          QueryUi::Icon::Exclamation);
+    if (!queryLengthFits(text.size()))
         return false;
-    }
     WorkQuery = text;
     return true;
 }
@@ -261,7 +268,7 @@ bool JoinQueries(QString &query, int querySize, QString *description, int descri
         queryUi().message(QStringLiteral("Query String Too Small"),
                           QStringLiteral("The resulting query is too large. The new query cannot be "
                                          "combined with the original query."),
-                          QueryUi::Icon::Information);
+                          MessageIcon::Information);
         return false;
     }
     query = combined;

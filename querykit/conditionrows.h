@@ -101,8 +101,13 @@ void RestoreConditionRow(const StoredCondition &condition, const KVQW_FIELDSQUEU
 // (0 when a position is not found).
 StoredCondition conditionOfRow(const ConditionRow &row, const KVQW_FIELDSQUEUE &fields, qint32 queryNo);
 
-// Most characters of a filter expression (the wizard's `WorkQuery`).
+// Most characters of a filter expression (the wizard's `WorkQuery` and a
+// saved query's text).
 inline constexpr int WorkQueryLimit = 1024;
+
+// True when a query text of `length` characters fits WorkQueryLimit; else
+// says so to the user ("Query Too Long") and returns false.
+bool queryLengthFits(qsizetype length);
 
 // Replaces `WorkQuery` with the filter expression of all rows. An expression
 // longer than WorkQueryLimit is refused with a message: `WorkQuery` is then

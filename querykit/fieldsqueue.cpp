@@ -82,18 +82,11 @@ void KV_ADDFIELDSQUEUEDATA(KVQW_FIELDSQUEUE &queue, qint32 &error, QStringView d
         queue.clear();
 }
 
-QString upperCased(QStringView text)
-{
-    QString out;
-    runtimeUpperInto(text, out);
-    return out;
-}
-
-QString storedClassName(const QString &className) { return upperCased(clipped(className)).left(30); }
+QString storedClassName(const QString &className) { return runtimeUpper(clipped(className)).left(30); }
 
 QString storedFieldName(const KVQW_FIELDSQUEUE_ENTRY &entry)
 {
-    return upperCased(entry.QWFLDFIELDTYPE == 1 ? entry.QWFLDDESC : entry.QWFLDNAME);
+    return runtimeUpper(entry.QWFLDFIELDTYPE == 1 ? entry.QWFLDDESC : entry.QWFLDNAME);
 }
 
 void rankByDescription(KVQW_FIELDSQUEUE &queue)
@@ -103,7 +96,7 @@ void rankByDescription(KVQW_FIELDSQUEUE &queue)
     QStringList keys;
     keys.reserve(queue.size());
     for (const auto &e : queue)
-        keys.append(upperCased(e.QWFLDDESC));
+        keys.append(runtimeUpper(e.QWFLDDESC));
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
     for (qsizetype n = 0; n < order.size(); ++n)
         queue[order[n]].QWFLDQPOINTER = qint16(n + 1);

@@ -16,9 +16,6 @@ inline constexpr int Lookup = 40;
 inline constexpr int Options = 255;
 } // namespace FieldWidth
 
-// `text` upper-cased as the evaluator's UPPER and the store's keys do it.
-QString upperCased(QStringView text);
-
 // A class name as the store keeps it: upper-cased, at most 30 characters.
 QString storedClassName(const QString &className);
 

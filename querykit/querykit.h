@@ -14,7 +14,7 @@
 // exists once per process and has no lock; call it from one thread at a
 // time (the program's window thread).
 
-#include "errorreporter.h" // MessageAnswer
+#include "errorreporter.h" // MessageAnswer, MessageIcon
 
 #include <QList>
 #include <QString>
@@ -154,19 +154,17 @@ extern QUERYKIT_EXPORT QString KVQW_FileName;
 class QUERYKIT_EXPORT QueryUi
 {
 public:
-    enum class Icon { Information, Exclamation, Question };
-
     virtual ~QueryUi();
     // A message with an OK button.
-    virtual void message(const QString &title, const QString &text, Icon icon) = 0;
+    virtual void message(const QString &title, const QString &text, MessageIcon icon) = 0;
     // A question; `buttons` is an or-combination of MessageAnswer values.
     // Returns the button chosen.
-    virtual MessageAnswer question(const QString &title, const QString &text, Icon icon,
+    virtual MessageAnswer question(const QString &title, const QString &text, MessageIcon icon,
                                    int buttons, MessageAnswer defaultButton) = 0;
-    // The store cannot be used: shows the message, after which the program
-    // ends with `endText`. The library treats the operation as failed whatever
-    // this function does.
-    virtual void fatal(const QString &title, const QString &text, const QString &endText) = 0;
+    // The query store cannot be used: the program ends with `endText`
+    // ("Invalid File!"), after the message that said why. The library treats
+    // the operation as failed whatever this function does.
+    virtual void halt(const QString &endText) = 0;
     // A progress window with the wait cursor while the store is rewritten;
     // every beginProgress is followed by one endProgress.
     virtual void beginProgress(const QString &text) = 0;

@@ -11,20 +11,17 @@ namespace {
 class StderrQueryUi : public QueryUi
 {
 public:
-    void message(const QString &title, const QString &text, Icon) override
+    void message(const QString &title, const QString &text, MessageIcon) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
     }
-    MessageAnswer question(const QString &title, const QString &text, Icon, int,
+    MessageAnswer question(const QString &title, const QString &text, MessageIcon, int,
                            MessageAnswer defaultButton) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
         return defaultButton;
     }
-    void fatal(const QString &title, const QString &text, const QString &endText) override
-    {
-        std::fprintf(stderr, "%s: %s (%s)\n", qPrintable(title), qPrintable(text), qPrintable(endText));
-    }
+    void halt(const QString &endText) override { std::fprintf(stderr, "%s\n", qPrintable(endText)); }
     void beginProgress(const QString &) override {}
     void endProgress() override {}
     bool editQueryDescription(bool, QString &) override { return true; }

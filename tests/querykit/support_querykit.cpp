@@ -1,5 +1,10 @@
 #include "support_querykit.h"
 
+#include "querystore.h"
+#include "sqlitedb.h"
+
+#include <sqlite3.h>
+
 QString fieldRecord(const QStringList &texts)
 {
     QString s;
@@ -84,22 +89,19 @@ void setLibraryTexts()
     KV_SETQWDISPLAYTEXT(303, QStringLiteral("Custom Query..."));
 }
 
-void ScriptedUi::message(const QString &title, const QString &text, Icon)
+void ScriptedUi::message(const QString &title, const QString &text, MessageIcon)
 {
     shown.append({QStringLiteral("message"), title, text});
 }
 
-MessageAnswer ScriptedUi::question(const QString &title, const QString &text, Icon, int,
+MessageAnswer ScriptedUi::question(const QString &title, const QString &text, MessageIcon, int,
                                    MessageAnswer defaultButton)
 {
     shown.append({QStringLiteral("question"), title, text});
     return answers.isEmpty() ? defaultButton : answers.takeFirst();
 }
 
-void ScriptedUi::fatal(const QString &title, const QString &text, const QString &endText)
-{
-    shown.append({QStringLiteral("fatal"), title, text + QStringLiteral(" => ") + endText});
-}
+void ScriptedUi::halt(const QString &endText) { shown.append({QStringLiteral("halt"), QString(), endText}); }
 
 void ScriptedUi::beginProgress(const QString &text)
 {
@@ -126,4 +128,54 @@ QStringList ScriptedUi::titles() const
     for (const Shown &s : shown)
         t << s.title;
     return t;
+}
+
+StoreFixture::StoreFixture()
+{
+    InitQueryLibraryData();
+    KVQW_SetQueryUi(&ui);
+    setLibraryTexts();
+    dataPath = dir.path() + u'/';
+    KV_SETQWFILEPATHS(1, [this] { return dataPath; });
+}
+
+StoreFixture::~StoreFixture()
+{
+    InitQueryLibraryData();
+    KVQW_SetQueryUi(nullptr);
+}
+
+QList<QVariantList> StoreFixture::select(const QString &sql) const
+{
+    QList<QVariantList> out;
+    SqliteDb db;
+    if (db.open(storeFile(), false) != SQLITE_OK)
+        return out;
+    SqliteStatement s(db.handle(), sql.toUtf8());
+    while (s.step() == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(s.handle()); ++c) {
+            if (sqlite3_column_type(s.handle(), c) == SQLITE_INTEGER)
+                row << s.columnInt(c);
+            else
+                row << s.columnText(c);
+        }
+        out << row;
+    }
+    return out;
+}
+
+bool StoreFixture::exec(const QString &sql) const
+{
+    SqliteDb db;
+    return db.open(storeFile(), false) == SQLITE_OK && db.exec(sql.toUtf8()) == SQLITE_OK;
+}
+
+KVQW_FIELDSQUEUE StoreFixture::numberedFields(const QString &className, const QString &definition)
+{
+    KVQW_FIELDSQUEUE q;
+    qint32 error = 0;
+    KV_ADDFIELDSQUEUEDATA(q, error, definition);
+    KV_INITFIELDSQUEUE(q, className);
+    return q;
 }

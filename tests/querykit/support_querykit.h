@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
 
 // One record of a field-definition string from its nine texts.
 QString fieldRecord(const QStringList &texts);
@@ -30,7 +32,7 @@ class ScriptedUi : public QueryUi
 public:
     struct Shown
     {
-        QString kind; // "message", "question", "fatal", "progress"
+        QString kind; // "message", "question", "halt", "progress"
         QString title;
         QString text;
     };
@@ -39,13 +41,36 @@ public:
     QList<QString> descriptions;   // for editQueryDescription; empty string = cancel
     int openProgress = 0;
 
-    void message(const QString &title, const QString &text, Icon) override;
-    MessageAnswer question(const QString &title, const QString &text, Icon, int,
+    void message(const QString &title, const QString &text, MessageIcon) override;
+    MessageAnswer question(const QString &title, const QString &text, MessageIcon, int,
                            MessageAnswer defaultButton) override;
-    void fatal(const QString &title, const QString &text, const QString &endText) override;
+    void halt(const QString &endText) override;
     void beginProgress(const QString &text) override;
     void endProgress() override;
     bool editQueryDescription(bool isNew, QString &description) override;
 
     QStringList titles() const;
+};
+
+// A fresh library state over a query store in a temporary data path, with
+// the scripted interface installed and the library's texts set.
+class StoreFixture
+{
+public:
+    StoreFixture();
+    ~StoreFixture();
+
+    QTemporaryDir dir;
+    QString dataPath; // what the host's data-path getter answers; ends in "/"
+    ScriptedUi ui;
+
+    QString storeFile() const { return dataPath + QStringLiteral("QUERIES.TPS"); }
+    // Rows of an SQL query on the store file, read past the library.
+    QList<QVariantList> select(const QString &sql) const;
+    // Runs SQL on the store file past the library.
+    bool exec(const QString &sql) const;
+
+    // sampleFields() parsed and numbered for `className`.
+    KVQW_FIELDSQUEUE numberedFields(const QString &className = QStringLiteral("Customers"),
+                                    const QString &definition = sampleDefinition());
 };

@@ -236,7 +236,8 @@ void TestSetup::onlyThePublicNamesAreExported()
         QVERIFY2((kind == u"W" || kind == u"V") && foreignWeak.match(name).hasMatch(), qPrintable(line));
     }
     for (const char *expected : {"KV_SETQWFILEPATHS", "KV_SETQWDISPLAYTEXT", "KV_ADDFIELDSQUEUEDATA",
-                                 "KVQW_Response", "KVQW_FilePath", "KVQW_FileName"})
+                                 "KV_INITFIELDSQUEUE", "KV_GETQUERY", "KV_DELETEQUERY", "KV_FILLQWQUEUE",
+                                 "KVQW_SetQueryUi", "KVQW_Response", "KVQW_FilePath", "KVQW_FileName"})
         QVERIFY2(ourNames.contains(QLatin1String(expected)), expected);
 }
 
