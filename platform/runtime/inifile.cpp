@@ -2,35 +2,70 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
-QStringList readLines(const QString &path)
+// The lines of a file, and how it ended them. `readable` is false when the
+// file exists but could not be read: a write must then leave it alone rather
+// than replace it with just the new entry.
+struct Lines
 {
+    QStringList lines;
+    bool crlf = true;   // a new file gets the Windows line ends
+    bool readable = true;
+};
+
+Lines readLines(const QString &path)
+{
+    Lines out;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString all = QString::fromUtf8(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.readable = !f.exists();
+        return out;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFile::NoError) {
+        out.readable = false;
+        return out;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Files written on Windows may hold ANSI text; read it as Latin-1 so that
+    // its characters survive a rewrite instead of turning into U+FFFD.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString all = utf8(bytes);
+    if (utf8.hasError())
+        all = QString::fromLatin1(bytes);
+    out.crlf = all.contains(QLatin1String("\r\n")) || !all.contains(u'\n');
     all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = all.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    out.lines = all.split(u'\n');
+    if (!out.lines.isEmpty() && out.lines.last().isEmpty())
+        out.lines.removeLast();
+    return out;
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+bool writeLines(const QString &path, const Lines &in)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    const QByteArray end = in.crlf ? "\r\n" : "\n";
     QByteArray out;
-    for (const QString &l : lines) {
+    for (const QString &l : in.lines) {
         out += l.toUtf8();
-        out += "\r\n";
+        out += end;
     }
     if (f.write(out) != out.size())
         return false;
     return f.commit();
+}
+
+// A name or value that would change the file's structure when written:
+// a line break anywhere, "=" in a key, "]" in a section name.
+bool breaksLayout(QStringView text, QChar special)
+{
+    return text.contains(u'\n') || text.contains(u'\r') || (!special.isNull() && text.contains(special));
 }
 
 // "[name]" -> name; empty view when the line is not a section header.
@@ -96,7 +131,7 @@ qsizetype findKey(const QStringList &lines, qsizetype header, QStringView key)
 
 QString IniFile::value(QStringView section, QStringView key, const QString &fallback) const
 {
-    const QStringList lines = readLines(m_path);
+    const QStringList lines = readLines(m_path).lines;
     const qsizetype h = findSection(lines, section);
     if (h < 0)
         return fallback;
@@ -117,21 +152,27 @@ long long IniFile::number(QStringView section, QStringView key, long long fallba
 
 bool IniFile::contains(QStringView section, QStringView key) const
 {
-    const QStringList lines = readLines(m_path);
+    const QStringList lines = readLines(m_path).lines;
     const qsizetype h = findSection(lines, section);
     return h >= 0 && findKey(lines, h, key) >= 0;
 }
 
 bool IniFile::setValue(QStringView section, QStringView key, const QString &value)
 {
-    QStringList lines = readLines(m_path);
+    if (key.trimmed().isEmpty() || breaksLayout(section, u']') || breaksLayout(key, u'=')
+        || breaksLayout(value, QChar()))
+        return false;
+    Lines file = readLines(m_path);
+    if (!file.readable)
+        return false;
+    QStringList &lines = file.lines;
     const QString entry = key.toString() + u'=' + value;
     qsizetype h = findSection(lines, section);
     if (h < 0) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QString();
         lines << u'[' + section.toString() + u']' << entry;
-        return writeLines(m_path, lines);
+        return writeLines(m_path, file);
     }
     const qsizetype i = findKey(lines, h, key);
     if (i >= 0) {
@@ -143,36 +184,40 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
             --at;
         lines.insert(at, entry);
     }
-    return writeLines(m_path, lines);
+    return writeLines(m_path, file);
 }
 
 bool IniFile::removeKey(QStringView section, QStringView key)
 {
-    QStringList lines = readLines(m_path);
-    const qsizetype h = findSection(lines, section);
+    Lines file = readLines(m_path);
+    if (!file.readable)
+        return false;
+    const qsizetype h = findSection(file.lines, section);
     if (h < 0)
         return true;
-    const qsizetype i = findKey(lines, h, key);
+    const qsizetype i = findKey(file.lines, h, key);
     if (i < 0)
         return true;
-    lines.removeAt(i);
-    return writeLines(m_path, lines);
+    file.lines.removeAt(i);
+    return writeLines(m_path, file);
 }
 
 bool IniFile::removeSection(QStringView section)
 {
-    QStringList lines = readLines(m_path);
-    const qsizetype h = findSection(lines, section);
+    Lines file = readLines(m_path);
+    if (!file.readable)
+        return false;
+    const qsizetype h = findSection(file.lines, section);
     if (h < 0)
         return true;
-    lines.remove(h, sectionEnd(lines, h) - h);
-    return writeLines(m_path, lines);
+    file.lines.remove(h, sectionEnd(file.lines, h) - h);
+    return writeLines(m_path, file);
 }
 
 QStringList IniFile::sections() const
 {
     QStringList out;
-    for (const QString &l : readLines(m_path))
+    for (const QString &l : readLines(m_path).lines)
         if (isSection(l))
             out << sectionName(l).toString();
     return out;
@@ -180,7 +225,7 @@ QStringList IniFile::sections() const
 
 QStringList IniFile::keys(QStringView section) const
 {
-    const QStringList lines = readLines(m_path);
+    const QStringList lines = readLines(m_path).lines;
     const qsizetype h = findSection(lines, section);
     QStringList out;
     if (h < 0)

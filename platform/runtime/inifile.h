@@ -9,7 +9,9 @@
 // write keeps every other section, key and comment as it was.
 //
 // Every call reads the file afresh, so two programs sharing a file see each
-// other's writes. A write replaces the file atomically.
+// other's writes. A write replaces the file atomically and keeps its line
+// ends. Files are written in UTF-8; a file that is not valid UTF-8 (ANSI
+// text from Windows) is read as Latin-1, so its other entries survive a write.
 class IniFile
 {
 public:
@@ -25,13 +27,17 @@ public:
     long long number(QStringView section, QStringView key, long long fallback = 0) const;
     bool contains(QStringView section, QStringView key) const;
 
-    // Sets a value, creating the file, section or key as needed. Returns false
-    // when the file could not be written.
+    // Sets a value, creating the file, section or key as needed. Returns false,
+    // changing nothing, when the file exists but cannot be read, when it
+    // cannot be written, or when the text would change the file's layout (a
+    // line break anywhere, "=" in the key, "]" in the section, an empty key).
     bool setValue(QStringView section, QStringView key, const QString &value);
     bool setNumber(QStringView section, QStringView key, long long value)
     {
         return setValue(section, key, QString::number(value));
     }
+    // True when the entry is gone (also when it was not there); false when
+    // the file could not be read or written.
     bool removeKey(QStringView section, QStringView key);
     bool removeSection(QStringView section);
 

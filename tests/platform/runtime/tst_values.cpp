@@ -16,6 +16,9 @@ private slots:
     void recordRanges();
     void recordStringsClipAndCut();
     void iniKeepsOtherEntries();
+    void iniRefusesLayoutBreakingText_data();
+    void iniRefusesLayoutBreakingText();
+    void iniKeepsForeignFiles();
 };
 
 void TestValues::decimalParse_data()
@@ -139,6 +142,54 @@ void TestValues::iniKeepsOtherEntries()
     QVERIFY(ini.removeSection(u"other"));
     QVERIFY(!ini.contains(u"Other", u"A"));
     QCOMPARE(IniFile(dir.filePath("missing.ini")).value(u"a", u"b", "fb"), QString("fb"));
+}
+
+void TestValues::iniRefusesLayoutBreakingText_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("line break in value") << "Other" << "A" << "x\r\n[Path Settings]\r\nData Path=/evil/";
+    QTest::newRow("line feed in value") << "Other" << "A" << "x\nB=2";
+    QTest::newRow("equals in key") << "Other" << "A=B" << "1";
+    QTest::newRow("bracket in section") << "Other]x" << "A" << "1";
+    QTest::newRow("empty key") << "Other" << " " << "1";
+}
+
+void TestValues::iniRefusesLayoutBreakingText()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    IniFile ini(path);
+    QVERIFY(ini.setValue(u"Path Settings", u"Data Path", "/d/"));
+    QVERIFY(ini.setValue(u"Other", u"A", "1"));
+    QVERIFY(!ini.setValue(section, key, value));
+    QCOMPARE(ini.value(u"Path Settings", u"Data Path"), QString("/d/"));
+    QCOMPARE(ini.value(u"Other", u"A"), QString("1"));
+    QCOMPARE(ini.keys(u"Other"), QStringList({"A"}));
+}
+
+void TestValues::iniKeepsForeignFiles()
+{
+    // A file from elsewhere: Unix line ends, a byte-order mark, ANSI text.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF[Main]\nName=Caf\xE9\n");
+    }
+    IniFile ini(path);
+    QCOMPARE(ini.value(u"main", u"name"), QString::fromUtf8("Caf\u00e9"));
+    QVERIFY(ini.setValue(u"Main", u"Width", "300"));
+    QCOMPARE(ini.value(u"Main", u"Name"), QString::fromUtf8("Caf\u00e9"));
+    QCOMPARE(ini.sections(), QStringList({"Main"}));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[Main]\nName=Caf\xC3\xA9\nWidth=300\n"));
 }
 
 QTEST_GUILESS_MAIN(TestValues)
