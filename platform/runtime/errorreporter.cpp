@@ -1,17 +1,22 @@
 #include "errorreporter.h"
 
+#include "stockmessages.h"
+
 #include <cstdio>
 
 namespace {
 
+// Without windows: the message goes to stderr and the default button answers.
 class StderrReporter : public ErrorReporter
 {
 public:
     MessageAnswer throwMessage(int number, const ErrorContext &ctx) override
     {
-        std::fprintf(stderr, "message %d: file %s, %s (%d) %s\n", number, qPrintable(ctx.file),
-                     qPrintable(ctx.errorText), ctx.errorCode, qPrintable(ctx.message));
-        return MessageAnswer::Ok;
+        const StockMessage m = expandedStockMessage(number, ctx);
+        QString text = m.text;
+        text.replace(u'|', u' ');
+        std::fprintf(stderr, "%s: %s\n", qPrintable(m.title), qPrintable(text));
+        return m.defaultButton;
     }
 };
 

@@ -1,0 +1,99 @@
+#include "dialogservice.h"
+
+#include "widgetdialogs.h"
+
+class DialogService::Asking
+{
+public:
+    Asking(DialogService *s, QWidget *asker) : m_s(s) { m_s->m_askers.append(asker); }
+    ~Asking() { m_s->m_askers.removeLast(); }
+
+private:
+    DialogService *m_s;
+};
+
+MessageAnswer DialogService::message(const MessageRequest &request)
+{
+    Asking a(this, request.asker);
+    return askMessage(request);
+}
+
+QString DialogService::file(const FileRequest &request)
+{
+    Asking a(this, request.asker);
+    return askFile(request);
+}
+
+QString DialogService::calendar(const CalendarRequest &request)
+{
+    Asking a(this, request.asker);
+    return askCalendar(request);
+}
+
+QString DialogService::calculator(const CalculatorRequest &request)
+{
+    Asking a(this, request.asker);
+    return askCalculator(request);
+}
+
+bool DialogService::printSetup(QPrinter *printer, QWidget *asker)
+{
+    Asking a(this, asker);
+    return askPrintSetup(printer, asker);
+}
+
+bool DialogService::isAsking(const QWidget *window) const
+{
+    if (!window)
+        return false;
+    for (const QPointer<QWidget> &w : m_askers)
+        if (w && (w == window || window->isAncestorOf(w)))
+            return true;
+    return false;
+}
+
+namespace {
+
+DialogService *g_current = nullptr;
+
+} // namespace
+
+DialogService &dialogs()
+{
+    if (g_current)
+        return *g_current;
+    static WidgetDialogs real;
+    return real;
+}
+
+void setDialogs(DialogService *service) { g_current = service; }
+
+QString messageDisplayText(const QString &text)
+{
+    QString t = text;
+    t.replace(u'|', u'\n');
+    return t;
+}
+
+void showMessage(const QString &title, const QString &text, MessageIcon icon, QWidget *asker)
+{
+    MessageRequest r;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    r.asker = asker;
+    dialogs().message(r);
+}
+
+MessageAnswer askQuestion(const QString &title, const QString &text, int buttons,
+                          MessageAnswer defaultButton, QWidget *asker, MessageIcon icon)
+{
+    MessageRequest r;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    r.asker = asker;
+    return dialogs().message(r);
+}

@@ -1,0 +1,19 @@
+#include "guierrorreporter.h"
+
+#include "dialogservice.h"
+#include "stockmessages.h"
+
+MessageAnswer GuiErrorReporter::throwMessage(int number, const ErrorContext &ctx)
+{
+    const StockMessage m = expandedStockMessage(number, ctx);
+    MessageRequest r;
+    r.title = m.title;
+    r.text = m.text;
+    r.icon = m.icon;
+    r.buttons = m.buttons;
+    r.defaultButton = m.defaultButton;
+    const MessageAnswer answer = dialogs().message(r);
+    if (m.endsProgram && m_endProgram)
+        m_endProgram(number);
+    return answer;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "controlvalue.h"
+
+#include <QLineEdit>
+
+// An entry that shows its value through a picture (picture.h): a date entry
+// (@d17) shows the system's short date and holds a day number, a number
+// entry (@n10.2) shows the number right-aligned and holds the exact decimal.
+// The entry keeps the stored form, takes typed text into it when editing
+// finishes (text that does not fit the picture is left on screen and the
+// stored value unchanged), and shows it back in picture form.
+class PictureEntry : public QLineEdit, public PictureControl
+{
+    Q_OBJECT
+public:
+    explicit PictureEntry(const QString &picture = QString(), QWidget *parent = nullptr);
+
+    QString picture() const override { return m_picture; }
+    void setPicture(const QString &picture);
+
+    QString storedValue() const override { return m_stored; }
+    // Sets the value from the program (no change is signalled).
+    void setStoredValue(const QString &stored);
+    void changeStoredValue(const QString &stored) override;
+    bool updateFromScreen() override;
+
+signals:
+    // The stored value was changed by the user (typing, F5, F6).
+    void storedValueChanged(const QString &stored);
+
+private:
+    void show(const QString &stored);
+
+    QString m_picture;
+    QString m_stored;
+};

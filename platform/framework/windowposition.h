@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringView>
+
+class IniFile;
+class QWidget;
+
+// Window positions in the program's INI file, one section per procedure:
+// "Maximize" ("Yes"/"No"), and when not maximised "XPos", "YPos", "Height"
+// and "Width" (the widget's geometry: for an MDI subwindow, in the MDI
+// area's coordinates, in pixels). Without an INI file name nothing is read
+// or written.
+
+// Applies the saved position of `section` to `window`: nothing when
+// "Maximize" holds neither "Yes" nor "No"; with "No" a maximised window is
+// first shown normal; then the saved geometry when "XPos" is present.
+// Returns true when the window is to be shown maximised ("Yes"); showing it
+// is the caller's part.
+bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window);
+
+// Saves `window`'s position in `section`. Nothing is written while the
+// window is minimised. Returns false when the file could not be written.
+bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window);

@@ -1,0 +1,64 @@
+#include "calendardialog.h"
+
+#include "daynumber.h"
+
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Calendar"));
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setAccessibleName(tr("Calendar"));
+    m_calendar->setGridVisible(true);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The days that day numbers can hold.
+    m_calendar->setMinimumDate(DayNumber::toQDate(DayNumber::First));
+    m_calendar->setMaximumDate(DayNumber::toQDate(DayNumber::Last));
+
+    m_chosen = new QLabel(this);
+    m_chosen->setAlignment(Qt::AlignCenter);
+    m_chosen->setAccessibleName(tr("Chosen date"));
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton *today = buttons->addButton(tr("&Today"), QDialogButtonBox::ActionRole);
+    today->setAccessibleName(tr("Today"));
+    today->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Cancel"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_calendar);
+    layout->addWidget(m_chosen);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(today, &QPushButton::clicked, this, [this] { setDate(QDate::currentDate()); });
+    connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, &CalendarDialog::showChosen);
+
+    setDate(QDate());
+    m_calendar->setFocus();
+}
+
+void CalendarDialog::setDate(const QDate &date)
+{
+    const QDate d = date.isValid() ? date : QDate::currentDate();
+    m_calendar->setSelectedDate(d);
+    m_calendar->setCurrentPage(d.year(), d.month());
+    showChosen();
+}
+
+QDate CalendarDialog::date() const { return m_calendar->selectedDate(); }
+
+void CalendarDialog::setFirstWeekday(Qt::DayOfWeek day) { m_calendar->setFirstDayOfWeek(day); }
+
+void CalendarDialog::showChosen()
+{
+    m_chosen->setText(QLocale().toString(m_calendar->selectedDate(), QLocale::LongFormat));
+}

@@ -1,0 +1,421 @@
+#include "dialogscript.h"
+#include "inifile.h"
+#include "procedurewindow.h"
+#include "windowhost.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+TableDef g_table{QStringLiteral("Things"), QStringLiteral("THG"), {{QStringLiteral("Name"), FieldType::String, 20, 0}}, {}, {}, 0, 0};
+
+class TestWindow : public ProcedureWindow
+{
+public:
+    TestWindow(const QString &name, QStringList *log) : ProcedureWindow(name), m_log(log)
+    {
+        setWindowTitle(name);
+        first = new QLineEdit(this);
+        second = new QLineEdit(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        resize(260, 140);
+    }
+
+    int initOutcome = OutcomeProceed;
+    int initResponse = -1;
+    bool askOnClose = false;
+    QLineEdit *first;
+    QLineEdit *second;
+
+protected:
+    int init() override
+    {
+        *m_log << QStringLiteral("init ") + procedureName();
+        if (initResponse >= 0)
+            setResponse(initResponse);
+        return initOutcome;
+    }
+    bool queryClose(CloseReason reason) override
+    {
+        if (!askOnClose || reason == CloseReason::Finish)
+            return true;
+        return ask(QStringLiteral("Save Record"), QStringLiteral("Do you want to save the changes to this record?"),
+                   MessageAnswer::Yes | MessageAnswer::No | MessageAnswer::Cancel, MessageAnswer::Cancel)
+               != MessageAnswer::Cancel;
+    }
+    int shutdown() override
+    {
+        *m_log << QStringLiteral("shutdown ") + procedureName();
+        return OutcomeProceed;
+    }
+
+private:
+    QStringList *m_log;
+};
+
+} // namespace
+
+class TestWindowHost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void blockingCallReturnsToCaller();
+    void calleeEndingInInit_data();
+    void calleeEndingInInit();
+    void blockedCallerBringsCalleeForward();
+    void frameCallBlocksFrame();
+    void closeLoopClosesInnermostFirst();
+    void closeLoopStopsWhenWindowDeclines();
+    void windowDoesNotCloseUnderItsQuestion();
+    void callerComesBackMaximised();
+    void ctrlF4ClosesActiveWindow();
+    void positionsSavedAndRestored_data();
+    void positionsSavedAndRestored();
+    void minimisedWindowSavesNothing();
+
+private:
+    TestWindow *open(const QString &name);
+    QMdiSubWindow *active() const { return m_area->activeSubWindow(); }
+
+    QMainWindow *m_main = nullptr;
+    QMdiArea *m_area = nullptr;
+    WindowHost *m_host = nullptr;
+    QTemporaryDir *m_dir = nullptr;
+    QStringList m_log;
+};
+
+void TestWindowHost::init()
+{
+    m_log.clear();
+    m_dir = new QTemporaryDir;
+    m_main = new QMainWindow;
+    m_area = new QMdiArea;
+    m_main->setCentralWidget(m_area);
+    m_main->resize(1000, 700);
+    m_host = new WindowHost(m_area);
+    m_host->setIniFile(IniFile(m_dir->filePath(QStringLiteral("vrnhscrv.ini"))));
+    m_main->show();
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+}
+
+void TestWindowHost::cleanup()
+{
+    delete m_host;
+    delete m_main;
+    delete m_dir;
+    m_host = nullptr;
+    m_main = nullptr;
+}
+
+TestWindow *TestWindowHost::open(const QString &name)
+{
+    auto *w = new TestWindow(name, &m_log);
+    if (!m_host->start(w))
+        return nullptr;
+    return w;
+}
+
+void TestWindowHost::blockingCallReturnsToCaller()
+{
+    TestWindow *browse = open(QStringLiteral("BrowseThings"));
+    QVERIFY(browse);
+    browse->second->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), browse->second);
+
+    auto *form = new TestWindow(QStringLiteral("UpdateThings"), &m_log);
+    form->setRequest(RequestChange);
+    int calls = 0;
+    WindowResult got;
+    QVERIFY(browse->call(form, [&](const WindowResult &r) {
+        ++calls;
+        got = r;
+        // The caller is back before its continuation runs.
+        QVERIFY(browse->subWindow()->isEnabled());
+    }));
+
+    QCOMPARE(active(), form->subWindow());
+    QVERIFY(!browse->subWindow()->isEnabled());
+    QVERIFY(form->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == form->subWindow());
+    QCOMPARE(browse->callee(), form);
+    QCOMPARE(form->caller(), browse);
+    QCOMPARE(form->request(), int(RequestChange));
+    QVERIFY(!browse->requestClose());
+    QVERIFY(!browse->call(new TestWindow(QStringLiteral("Second"), &m_log))); // one callee at a time
+
+    Record chosen(&g_table);
+    chosen.setText(0, u"Hammer");
+    chosen.setRowId(7);
+    form->setHandBack(chosen);
+    QVERIFY(form->finish(ResponseCompleted));
+    QVERIFY(browse->subWindow()->isEnabled());
+    QCOMPARE(active(), browse->subWindow());
+    QCOMPARE(calls, 0); // runs from the event loop, after the close
+    QTRY_COMPARE(calls, 1);
+    QCOMPARE(got.response, int(ResponseCompleted));
+    QCOMPARE(got.record.text(0), QStringLiteral("Hammer"));
+    QCOMPARE(got.record.rowId(), qint64(7));
+    QTRY_COMPARE(QApplication::focusWidget(), browse->second);
+    QCOMPARE(m_host->windows(), QList<ProcedureWindow *>{browse});
+    QCOMPARE(m_log, (QStringList{"init BrowseThings", "init UpdateThings", "shutdown UpdateThings"}));
+}
+
+void TestWindowHost::calleeEndingInInit_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("response");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("delete answered at once") << int(OutcomeHandled) << int(ResponseCompleted) << int(ResponseCompleted);
+    QTest::newRow("refused") << int(OutcomeFatal) << -1 << int(ResponseCancelled);
+}
+
+void TestWindowHost::calleeEndingInInit()
+{
+    QFETCH(int, outcome);
+    QFETCH(int, response);
+    TestWindow *browse = open(QStringLiteral("BrowseThings"));
+    auto *form = new TestWindow(QStringLiteral("UpdateThings"), &m_log);
+    form->initOutcome = outcome;
+    form->initResponse = response;
+    QPointer<TestWindow> formGuard(form);
+    int got = -1;
+    QVERIFY(!browse->call(form, [&](const WindowResult &r) { got = r.response; }));
+    QVERIFY(browse->subWindow()->isEnabled());
+    QCOMPARE(browse->callee(), nullptr);
+    QCOMPARE(m_area->subWindowList().size(), 1);
+    QTRY_COMPARE(got, [] { QFETCH(int, expected); return expected; }());
+    QTRY_VERIFY(!formGuard);
+    QVERIFY(!m_log.contains(QStringLiteral("shutdown UpdateThings")));
+    // The caller can call again.
+    QVERIFY(browse->call(new TestWindow(QStringLiteral("Again"), &m_log)));
+}
+
+void TestWindowHost::blockedCallerBringsCalleeForward()
+{
+    TestWindow *a = open(QStringLiteral("A"));
+    TestWindow *other = open(QStringLiteral("Other"));
+    auto *b = new TestWindow(QStringLiteral("B"), &m_log);
+    auto *c = new TestWindow(QStringLiteral("C"), &m_log);
+    m_host->activate(a);
+    QVERIFY(a->call(b));
+    QVERIFY(b->call(c));
+    QCOMPARE(m_host->innermost(a), c);
+
+    m_host->activate(other);
+    QCOMPARE(active(), other->subWindow());
+    QVERIFY(!a->subWindow()->close()); // as the tabbed view's close button does
+    QCOMPARE(active(), c->subWindow());
+    QVERIFY(a->isOpened() && b->isOpened());
+
+    // The Window menu goes to the innermost callee.
+    m_host->activate(other);
+    QMenu menu;
+    m_host->fillWindowMenu(&menu);
+    m_host->fillWindowMenu(&menu); // refilled, not doubled
+    QList<QAction *> entries;
+    for (QAction *act : menu.actions())
+        if (act->isCheckable())
+            entries << act;
+    QCOMPARE(entries.size(), 4);
+    QVERIFY(entries.at(0)->text().endsWith(QStringLiteral(" A")));
+    entries.at(0)->trigger();
+    QCOMPARE(active(), c->subWindow());
+    menu.clear();
+    m_host->fillWindowMenu(&menu);
+    int checked = 0;
+    for (QAction *act : menu.actions())
+        checked += act->isChecked();
+    QCOMPARE(checked, 3); // the chains of A and B end in C, and C itself
+
+    // Cycling skips the blocked windows A and B.
+    QList<QMdiSubWindow *> seen;
+    for (int i = 0; i < 4; ++i) {
+        m_host->activateNext();
+        seen << active();
+    }
+    QVERIFY(!seen.contains(a->subWindow()) && !seen.contains(b->subWindow()));
+    QVERIFY(seen.contains(other->subWindow()) && seen.contains(c->subWindow()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(active() == other->subWindow() || active() == c->subWindow());
+
+    // Tiling keeps the blocked windows blocked.
+    m_host->tile();
+    m_host->cascade();
+    QVERIFY(!a->subWindow()->isEnabled() && !b->subWindow()->isEnabled());
+}
+
+void TestWindowHost::frameCallBlocksFrame()
+{
+    QList<bool> changes;
+    connect(m_host, &WindowHost::frameBlockedChanged, this, [&](bool b) { changes << b; });
+    auto *paths = new TestWindow(QStringLiteral("OpenPathsTable"), &m_log);
+    int got = 0;
+    QVERIFY(m_host->call(nullptr, paths, [&](const WindowResult &r) { got = r.response; }));
+    QVERIFY(m_host->isFrameBlocked());
+    QVERIFY(paths->finish(ResponseCompleted));
+    QVERIFY(!m_host->isFrameBlocked());
+    QTRY_COMPARE(got, int(ResponseCompleted));
+    QCOMPARE(changes, (QList<bool>{true, false}));
+}
+
+void TestWindowHost::closeLoopClosesInnermostFirst()
+{
+    TestWindow *a = open(QStringLiteral("A"));
+    TestWindow *d = open(QStringLiteral("D"));
+    auto *b = new TestWindow(QStringLiteral("B"), &m_log);
+    auto *c = new TestWindow(QStringLiteral("C"), &m_log);
+    bool aAnswered = false;
+    bool bAnswered = false;
+    QVERIFY(a->call(b, [&](const WindowResult &) { aAnswered = true; }));
+    QVERIFY(b->call(c, [&](const WindowResult &) { bAnswered = true; }));
+    Q_UNUSED(d);
+    m_log.clear();
+
+    QVERIFY(m_host->closeAll());
+    QCOMPARE(m_log, (QStringList{"shutdown C", "shutdown B", "shutdown D", "shutdown A"}));
+    QVERIFY(m_host->windows().isEmpty());
+    QTest::qWait(20);
+    // Callers that closed in the same loop get no answer.
+    QVERIFY(!aAnswered && !bAnswered);
+    QTRY_VERIFY(m_area->subWindowList().isEmpty());
+}
+
+void TestWindowHost::closeLoopStopsWhenWindowDeclines()
+{
+    DialogScript script;
+    TestWindow *a = open(QStringLiteral("A"));
+    auto *b = new TestWindow(QStringLiteral("B"), &m_log);
+    auto *c = new TestWindow(QStringLiteral("C"), &m_log);
+    b->askOnClose = true;
+    QVERIFY(a->call(b));
+    QVERIFY(b->call(c));
+    m_log.clear();
+
+    bool secondLoop = true;
+    script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::Cancel,
+                         [&] { secondLoop = m_host->closeAll(); }); // refused while a question is open
+    QVERIFY(!m_host->closeAll());
+    VERIFY_SCRIPT(script);
+    QVERIFY(!secondLoop);
+    QCOMPARE(m_log, QStringList{"shutdown C"});
+    QVERIFY(b->isOpened() && a->isOpened());
+    QCOMPARE(active(), b->subWindow());
+    QVERIFY(!a->subWindow()->isEnabled());
+    QCOMPARE(script.asked().at(0).message.asker, b);
+
+    // Answered No this time: everything closes.
+    script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
+    QVERIFY(m_host->closeAll());
+    VERIFY_SCRIPT(script);
+    QCOMPARE(m_log, (QStringList{"shutdown C", "shutdown B", "shutdown A"}));
+}
+
+void TestWindowHost::windowDoesNotCloseUnderItsQuestion()
+{
+    DialogScript script;
+    TestWindow *a = open(QStringLiteral("A"));
+    bool closed = true;
+    script.answerMessage(QStringLiteral("Question"), MessageAnswer::Yes, [&] { closed = a->requestClose(); });
+    QCOMPARE(askQuestion(QStringLiteral("Question"), QStringLiteral("Go on?"), MessageAnswer::Yes | MessageAnswer::No,
+                         MessageAnswer::No, a->first),
+             MessageAnswer::Yes);
+    VERIFY_SCRIPT(script);
+    QVERIFY(!closed);
+    QVERIFY(a->isOpened());
+    QVERIFY(a->requestClose()); // and closes once the question is answered
+}
+
+void TestWindowHost::callerComesBackMaximised()
+{
+    TestWindow *a = open(QStringLiteral("A"));
+    a->subWindow()->showMaximized();
+    auto *b = new TestWindow(QStringLiteral("B"), &m_log);
+    QVERIFY(a->call(b));
+    QVERIFY(b->subWindow()->isMaximized());
+    QVERIFY(b->finish(ResponseCancelled));
+    QCOMPARE(active(), a->subWindow());
+    QVERIFY(a->subWindow()->isMaximized());
+}
+
+void TestWindowHost::ctrlF4ClosesActiveWindow()
+{
+    TestWindow *a = open(QStringLiteral("A"));
+    auto *b = new TestWindow(QStringLiteral("B"), &m_log);
+    QVERIFY(a->call(b));
+    b->first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), b->first);
+    QTest::keyClick(b->first, Qt::Key_F4, Qt::ControlModifier);
+    QVERIFY(b->isClosed());
+    QCOMPARE(active(), a->subWindow());
+    QVERIFY(m_log.contains(QStringLiteral("shutdown B")));
+}
+
+void TestWindowHost::positionsSavedAndRestored_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
+void TestWindowHost::positionsSavedAndRestored()
+{
+    QFETCH(bool, maximised);
+    IniFile &ini = m_host->iniFile();
+    TestWindow *w = open(QStringLiteral("UpdateThings"));
+    QCOMPARE(ini.sections(), QStringList()); // a first opening writes nothing
+    const QRect where(30, 40, 300, 200);
+    w->subWindow()->setGeometry(where);
+    if (maximised)
+        w->subWindow()->showMaximized();
+    QVERIFY(w->requestClose());
+
+    QCOMPARE(ini.value(u"UpdateThings", u"Maximize"), maximised ? QStringLiteral("Yes") : QStringLiteral("No"));
+    if (maximised) {
+        QCOMPARE(ini.keys(u"UpdateThings"), QStringList{"Maximize"});
+    } else {
+        // Written in this order.
+        QCOMPARE(ini.keys(u"UpdateThings"), (QStringList{"Maximize", "XPos", "YPos", "Height", "Width"}));
+        QCOMPARE(ini.number(u"UpdateThings", u"XPos"), 30);
+        QCOMPARE(ini.number(u"UpdateThings", u"Height"), 200);
+    }
+
+    TestWindow *again = open(QStringLiteral("UpdateThings"));
+    QCOMPARE(again->subWindow()->isMaximized(), maximised);
+    if (!maximised)
+        QCOMPARE(again->subWindow()->geometry(), where);
+}
+
+void TestWindowHost::minimisedWindowSavesNothing()
+{
+    IniFile &ini = m_host->iniFile();
+    ini.setValue(u"BrowseThings", u"Maximize", QStringLiteral("No"));
+    ini.setNumber(u"BrowseThings", u"XPos", 11);
+    ini.setNumber(u"BrowseThings", u"YPos", 12);
+    ini.setNumber(u"BrowseThings", u"Width", 310);
+    ini.setNumber(u"BrowseThings", u"Height", 210);
+    TestWindow *w = open(QStringLiteral("BrowseThings"));
+    QCOMPARE(w->subWindow()->geometry(), QRect(11, 12, 310, 210));
+    w->subWindow()->move(100, 100);
+    w->subWindow()->showMinimized();
+    QVERIFY(w->requestClose());
+    QCOMPARE(ini.number(u"BrowseThings", u"XPos"), 11);
+
+    TestWindow *again = open(QStringLiteral("BrowseThings"));
+    QCOMPARE(again->subWindow()->geometry(), QRect(11, 12, 310, 210));
+}
+
+QTEST_MAIN(TestWindowHost)
+#include "tst_windowhost.moc"
