@@ -12,7 +12,8 @@ namespace {
 class StderrMessages : public ReportKitMessages
 {
 public:
-    Button ask(const QString &title, const QString &text, int, Button defaultButton, Icon) override
+    MessageAnswer ask(const QString &title, const QString &text, int, MessageAnswer defaultButton,
+                      MessageIcon) override
     {
         std::fprintf(stderr, "reportkit: %s: %s\n", qPrintable(title), qPrintable(text));
         return defaultButton;
@@ -36,9 +37,9 @@ namespace ReportKit {
 
 ReportKitMessages &messages() { return *g_current; }
 
-void showMessage(const QString &title, const QString &text, ReportKitMessages::Icon icon)
+void showMessage(const QString &title, const QString &text, MessageIcon icon)
 {
-    messages().ask(title, text, ReportKitMessages::Ok, ReportKitMessages::Ok, icon);
+    messages().ask(title, text, int(MessageAnswer::Ok), MessageAnswer::Ok, icon);
 }
 
 } // namespace ReportKit

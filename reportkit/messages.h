@@ -11,7 +11,6 @@ namespace ReportKit {
 REPORTKIT_AUTOTEST_EXPORT ReportKitMessages &messages();
 
 // Shows a message with a single OK button.
-void showMessage(const QString &title, const QString &text,
-                 ReportKitMessages::Icon icon = ReportKitMessages::Icon::Exclamation);
+void showMessage(const QString &title, const QString &text, MessageIcon icon = MessageIcon::Exclamation);
 
 } // namespace ReportKit

@@ -9,6 +9,8 @@
 // All calls run on the caller's thread (the GUI thread for the windows); the
 // library keeps one set of state per process and does not serialise it.
 
+#include "errorreporter.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -110,15 +112,11 @@ static_assert(sizeof(BreakGroup) == 9, "the break group is stored as 9 bytes");
 class REPORTKIT_EXPORT ReportKitMessages
 {
 public:
-    // Buttons, combinable.
-    enum Button : int { Ok = 1, Yes = 2, No = 4, Retry = 16, Cancel = 64 };
-    enum class Icon { Information, Question, Exclamation, Error };
-
     virtual ~ReportKitMessages();
-    // Shows `text` under `title` with `buttons`; returns the button chosen.
-    // `defaultButton` is the preselected one.
-    virtual Button ask(const QString &title, const QString &text, int buttons, Button defaultButton,
-                       Icon icon) = 0;
+    // Shows `text` under `title` with `buttons` (MessageAnswer values or-ed)
+    // and returns the button chosen; `defaultButton` is the preselected one.
+    virtual MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+                              MessageIcon icon) = 0;
     // The library cannot go on and the program must end; `reason` is the short
     // halt text ("Disk Error", "Invalid File!"). The library has already shown
     // its message; it returns to its caller with a failure after this call.
