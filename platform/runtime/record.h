@@ -63,8 +63,8 @@ struct TableDef
     bool isMemoName(QStringView name) const;
 };
 
-// One record of a table: a value per field plus the memo, and the id of the
-// stored row it was read from (0 for a record not yet stored).
+// One record of a table: a value per field plus the memo, and the id and
+// version of the stored row it was read from (0 for a record not yet stored).
 //
 // Strings are kept clipped (no trailing blanks) and never wider than their
 // field; numbers are kept as integers (DECIMAL as scaled units).
@@ -103,10 +103,14 @@ public:
     // True when the field is blank (strings) or zero (numbers).
     bool isBlank(int field) const;
 
-    // Blanks every field and the memo; keeps the row id.
+    // Blanks every field and the memo; keeps the row id and version.
     void clear();
     qint64 rowId() const { return m_rowId; }
     void setRowId(qint64 id) { m_rowId = id; }
+    // The stored row's version when it was read (0: not read from the store).
+    // The store refuses an update when the row's version has moved on since.
+    qint64 version() const { return m_version; }
+    void setVersion(qint64 v) { m_version = v; }
 
     // Field values and memo equal (row ids are not compared).
     bool sameValues(const Record &o) const;
@@ -130,6 +134,7 @@ private:
     std::vector<Cell> m_cells;
     QString m_memo;
     qint64 m_rowId = 0;
+    qint64 m_version = 0;
 };
 
 // Removes trailing blanks, as the runtime's CLIP does.

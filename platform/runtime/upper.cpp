@@ -18,7 +18,7 @@ void runtimeUpperInto(QStringView text, QString &out)
             d[o++] = char16_t(c);
             continue;
         }
-        const char32_t up = c < 0x80 ? ((c >= U'a' && c <= U'z') ? c - 32 : c) : QChar::toUpper(c);
+        const char32_t up = runtimeUpperChar(c);
         if (QChar::requiresSurrogates(up)) {
             if (o + 2 > out.size()) { // a mapping that grows the text (none known)
                 out.resize(o + 2 + (n - i));
@@ -35,4 +35,101 @@ void runtimeUpperInto(QStringView text, QString &out)
         }
     }
     out.resize(o);
+}
+
+QString runtimeUpper(QStringView text)
+{
+    QString out;
+    runtimeUpperInto(text, out);
+    return out;
+}
+
+namespace {
+
+// Reads one code point of UTF-8 at s[i], advancing i. A malformed byte is
+// taken as a code point of its own above the Unicode range, so malformed text
+// still sorts consistently.
+char32_t decodeUtf8(const unsigned char *s, int n, int &i)
+{
+    const unsigned char b = s[i++];
+    if (b < 0x80)
+        return b;
+    int extra = 0;
+    char32_t c = 0;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b & 0x07;
+    } else {
+        return 0x110000 + b;
+    }
+    if (i + extra > n)
+        return 0x110000 + b;
+    for (int k = 0; k < extra; ++k) {
+        const unsigned char cb = s[i + k];
+        if ((cb & 0xC0) != 0x80)
+            return 0x110000 + b;
+        c = (c << 6) | (cb & 0x3F);
+    }
+    i += extra;
+    return c;
+}
+
+char32_t decodeUtf16(QStringView s, qsizetype &i)
+{
+    const char16_t u = s[i++].unicode();
+    if (QChar::isHighSurrogate(u) && i < s.size() && QChar::isLowSurrogate(s[i].unicode()))
+        return QChar::surrogateToUcs4(u, s[i++].unicode());
+    return u;
+}
+
+} // namespace
+
+int runtimeCompareUpper(QStringView a, QStringView b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char16_t ua = a[i].unicode(), ub = b[j].unicode();
+        if ((ua | ub) < 128) {
+            const int d = int(runtimeUpperChar(ua)) - int(runtimeUpperChar(ub));
+            if (d)
+                return d;
+            ++i;
+            ++j;
+            continue;
+        }
+        const char32_t ca = runtimeUpperChar(decodeUtf16(a, i));
+        const char32_t cb = runtimeUpperChar(decodeUtf16(b, j));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+
+int runtimeCompareUpperUtf8(const char *pa, int na, const char *pb, int nb)
+{
+    const auto *a = reinterpret_cast<const unsigned char *>(pa);
+    const auto *b = reinterpret_cast<const unsigned char *>(pb);
+    int i = 0, j = 0;
+    while (i < na && j < nb) {
+        const unsigned char ca = a[i], cb = b[j];
+        if ((ca | cb) < 0x80) {
+            const int d = int(runtimeUpperChar(ca)) - int(runtimeUpperChar(cb));
+            if (d)
+                return d;
+            ++i;
+            ++j;
+            continue;
+        }
+        const char32_t ua = runtimeUpperChar(decodeUtf8(a, na, i));
+        const char32_t ub = runtimeUpperChar(decodeUtf8(b, nb, j));
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+    return (i < na) - (j < nb);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <QStringView>
 
@@ -12,3 +13,24 @@
 // tested on every record allocates nothing once `out` is large enough.
 // `text` must not view `out` itself.
 void runtimeUpperInto(QStringView text, QString &out);
+
+// `text` in upper case.
+QString runtimeUpper(QStringView text);
+
+// One code point in upper case.
+inline char32_t runtimeUpperChar(char32_t c)
+{
+    return c < 0x80 ? ((c >= U'a' && c <= U'z') ? c - 32 : c) : char32_t(QChar::toUpper(c));
+}
+
+// Compares the upper-cased forms of `a` and `b` by code point: < 0, 0 or > 0.
+// This is the order of every case-insensitive key of the record store.
+int runtimeCompareUpper(QStringView a, QStringView b);
+
+// The same comparison over UTF-8 bytes (what SQLite hands a collation).
+int runtimeCompareUpperUtf8(const char *a, int na, const char *b, int nb);
+
+// Name of the SQLite collation that compares as runtimeCompareUpperUtf8; the
+// record store registers it on every connection it opens and orders
+// case-insensitive keys by it.
+inline constexpr const char RuntimeUpperCollation[] = "VUPPER";

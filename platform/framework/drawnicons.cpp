@@ -1,0 +1,300 @@
+#include "drawnicons.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+enum class Glyph {
+    App, Product, Vendor, Customer, Email, Phone, Report, Calculator, Notepad, Calendar,
+    Folder, Tick, RedBall, GreenBall, Trash, TrashFull, Print, Forward, Back, Down, Flag,
+    Pages, Filter, Hand, Warning, Unknown
+};
+
+Glyph glyphFor(QStringView name)
+{
+    QString n = name.toString().toLower();
+    if (n.startsWith(u'~'))
+        n.remove(0, 1);
+    const qsizetype dot = n.lastIndexOf(u'.');
+    if (dot >= 0)
+        n.truncate(dot);
+    static const QHash<QString, Glyph> table = {
+        {"vrnhscrv", Glyph::App},      {"vrnhimx", Glyph::App},         {"main2", Glyph::App},
+        {"notmain", Glyph::App},       {"product4", Glyph::Product},    {"product4g", Glyph::Product},
+        {"product5", Glyph::Product},  {"product5g", Glyph::Product},   {"vendor2", Glyph::Vendor},
+        {"customer3", Glyph::Customer}, {"email", Glyph::Email},        {"email3", Glyph::Email},
+        {"phone2", Glyph::Phone},      {"phone3", Glyph::Phone},        {"rptvendor", Glyph::Report},
+        {"rptcustomer", Glyph::Report}, {"rptproduct", Glyph::Report},  {"calc2", Glyph::Calculator},
+        {"notepad4", Glyph::Notepad},  {"cal4", Glyph::Calendar},       {"chgdir2", Glyph::Folder},
+        {"smalltik", Glyph::Tick},     {"redb", Glyph::RedBall},        {"greenb", Glyph::GreenBall},
+        {"pv_trsh0", Glyph::Trash},    {"pv_trash", Glyph::TrashFull},  {"pv_trsh1", Glyph::TrashFull},
+        {"pv_print", Glyph::Print},    {"forward", Glyph::Forward},     {"back", Glyph::Back},
+        {"pv_down", Glyph::Down},      {"pv_flag1", Glyph::Flag},       {"qvrpages", Glyph::Pages},
+        {"pv_pgs_1", Glyph::Pages},    {"pv_prevu", Glyph::Pages},      {"qwfltogl", Glyph::Filter},
+        {"hand", Glyph::Hand},         {"warn4", Glyph::Warning},
+    };
+    return table.value(n, Glyph::Unknown);
+}
+
+void drawPage(QPainter &p, const QRectF &r, const QColor &ink)
+{
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    for (qreal y = r.top() + 4; y < r.bottom() - 2; y += 3)
+        p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+}
+
+void drawBall(QPainter &p, const QColor &c)
+{
+    QRadialGradient g(QPointF(9, 9), 8, QPointF(7, 6));
+    g.setColorAt(0, c.lighter(170));
+    g.setColorAt(1, c.darker(130));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(QRectF(3, 3, 12, 12));
+}
+
+void drawPerson(QPainter &p, const QColor &c, qreal x)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(x + 3, 2, 6, 6));
+    p.drawRoundedRect(QRectF(x + 1, 9, 10, 8), 3, 3);
+}
+
+// Draws one glyph on an 18x18 canvas.
+void drawGlyph(QPainter &p, Glyph g)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor navy(30, 60, 120), teal(0, 120, 120), amber(220, 150, 20);
+    switch (g) {
+    case Glyph::App: {
+        QLinearGradient lg(0, 0, 18, 18);
+        lg.setColorAt(0, QColor(40, 90, 170));
+        lg.setColorAt(1, QColor(10, 40, 90));
+        p.setPen(Qt::NoPen);
+        p.setBrush(lg);
+        p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(QPointF(4, 4), QPointF(9, 14));
+        p.drawLine(QPointF(9, 14), QPointF(14, 4));
+        break;
+    }
+    case Glyph::Product:
+        p.setPen(QPen(QColor(120, 70, 20), 1));
+        p.setBrush(QColor(215, 165, 90));
+        p.drawPolygon(QPolygonF({{2, 6}, {9, 3}, {16, 6}, {16, 14}, {9, 17}, {2, 14}}));
+        p.drawLine(QPointF(2, 6), QPointF(9, 9));
+        p.drawLine(QPointF(9, 9), QPointF(16, 6));
+        p.drawLine(QPointF(9, 9), QPointF(9, 17));
+        break;
+    case Glyph::Vendor:
+        p.setPen(QPen(navy, 1));
+        p.setBrush(QColor(170, 190, 220));
+        p.drawRect(QRectF(3, 4, 12, 13));
+        p.setBrush(navy);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                p.drawRect(QRectF(5 + c * 3.2, 6 + r * 3.3, 1.6, 1.8));
+        break;
+    case Glyph::Customer:
+        drawPerson(p, teal, 0);
+        drawPerson(p, teal.darker(130), 6);
+        break;
+    case Glyph::Email:
+        p.setPen(QPen(navy, 1));
+        p.setBrush(QColor(250, 245, 225));
+        p.drawRect(QRectF(1.5, 4.5, 15, 10));
+        p.drawPolyline(QPolygonF({{1.5, 4.5}, {9, 10.5}, {16.5, 4.5}}));
+        break;
+    case Glyph::Phone: {
+        QPainterPath path;
+        path.moveTo(4, 3);
+        path.cubicTo(2, 9, 7, 15, 14, 15);
+        path.lineTo(15, 12);
+        path.lineTo(12, 10);
+        path.lineTo(10, 12);
+        path.cubicTo(8, 11, 7, 9, 6, 7);
+        path.lineTo(8, 5);
+        path.lineTo(6, 2);
+        path.closeSubpath();
+        p.setPen(QPen(Qt::black, 0.8));
+        p.setBrush(QColor(200, 40, 40));
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::Report:
+        drawPage(p, QRectF(3.5, 1.5, 11, 15), Qt::darkGray);
+        p.setBrush(amber);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(10, 11, 6, 6));
+        break;
+    case Glyph::Calculator:
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(70, 70, 80));
+        p.drawRoundedRect(QRectF(3.5, 1.5, 11, 15), 2, 2);
+        p.setBrush(QColor(180, 220, 180));
+        p.drawRect(QRectF(5.5, 3.5, 7, 3));
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                p.drawRect(QRectF(5.5 + c * 2.6, 8 + r * 2.6, 1.8, 1.8));
+        break;
+    case Glyph::Notepad:
+        drawPage(p, QRectF(3.5, 2.5, 11, 14), QColor(40, 40, 140));
+        p.setPen(QPen(amber.darker(120), 2));
+        p.drawLine(QPointF(11, 12), QPointF(16, 3));
+        break;
+    case Glyph::Calendar:
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 3.5, 13, 12));
+        p.setBrush(QColor(200, 40, 40));
+        p.drawRect(QRectF(2.5, 3.5, 13, 3.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::darkGray);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                p.drawRect(QRectF(4 + c * 3, 8.5 + r * 2.3, 1.6, 1.4));
+        break;
+    case Glyph::Folder:
+        p.setPen(QPen(QColor(150, 110, 20), 1));
+        p.setBrush(QColor(245, 205, 90));
+        p.drawPolygon(QPolygonF({{1.5, 4.5}, {6.5, 4.5}, {8, 6.5}, {16.5, 6.5}, {16.5, 15.5}, {1.5, 15.5}}));
+        p.setPen(QPen(navy, 1.6));
+        p.drawLine(QPointF(6, 11), QPointF(12, 11));
+        p.drawPolyline(QPolygonF({{10, 9}, {12, 11}, {10, 13}}));
+        break;
+    case Glyph::Tick:
+        p.setPen(QPen(QColor(0, 130, 0), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({{3, 9}, {7, 14}, {15, 4}}));
+        break;
+    case Glyph::RedBall:
+        drawBall(p, QColor(210, 30, 30));
+        break;
+    case Glyph::GreenBall:
+        drawBall(p, QColor(30, 170, 40));
+        break;
+    case Glyph::Trash:
+    case Glyph::TrashFull:
+        p.setPen(QPen(Qt::darkGray, 1));
+        p.setBrush(QColor(200, 200, 205));
+        p.drawPolygon(QPolygonF({{4, 5}, {14, 5}, {13, 16}, {5, 16}}));
+        p.drawLine(QPointF(3, 4), QPointF(15, 4));
+        if (g == Glyph::TrashFull) {
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(6, 1.5, 6, 3));
+        }
+        break;
+    case Glyph::Print:
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5.5, 1.5, 7, 6));
+        p.setBrush(QColor(120, 120, 130));
+        p.drawRoundedRect(QRectF(1.5, 7.5, 15, 6), 1, 1);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5.5, 11.5, 7, 5));
+        break;
+    case Glyph::Forward:
+    case Glyph::Back:
+    case Glyph::Down: {
+        QPolygonF arrow({{2, 7}, {10, 7}, {10, 3}, {16, 9}, {10, 15}, {10, 11}, {2, 11}});
+        QTransform t;
+        t.translate(9, 9);
+        t.rotate(g == Glyph::Back ? 180 : g == Glyph::Down ? 90 : 0);
+        t.translate(-9, -9);
+        p.setPen(QPen(navy.darker(120), 1));
+        p.setBrush(QColor(60, 140, 220));
+        p.drawPolygon(t.map(arrow));
+        break;
+    }
+    case Glyph::Flag:
+        p.setPen(QPen(Qt::black, 1.2));
+        p.drawLine(QPointF(4, 2), QPointF(4, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(210, 30, 30));
+        p.drawPolygon(QPolygonF({{4.5, 2.5}, {15, 5.5}, {4.5, 9}}));
+        break;
+    case Glyph::Pages:
+        drawPage(p, QRectF(1.5, 1.5, 10, 13), Qt::gray);
+        drawPage(p, QRectF(6.5, 4.5, 10, 13), Qt::darkGray);
+        break;
+    case Glyph::Filter:
+        p.setPen(QPen(navy, 1));
+        p.setBrush(QColor(120, 170, 230));
+        p.drawPolygon(QPolygonF({{2, 3}, {16, 3}, {10.5, 9.5}, {10.5, 16}, {7.5, 14}, {7.5, 9.5}}));
+        break;
+    case Glyph::Hand:
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(250, 220, 190));
+        p.drawRoundedRect(QRectF(6, 1.5, 3, 9), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(4, 7, 10, 9), 3, 3);
+        break;
+    case Glyph::Warning:
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(250, 210, 30));
+        p.drawPolygon(QPolygonF({{9, 1.5}, {17, 16.5}, {1, 16.5}}));
+        p.drawLine(QPointF(9, 6), QPointF(9, 11.5));
+        p.drawPoint(QPointF(9, 14));
+        break;
+    case Glyph::Unknown:
+        p.setPen(QPen(Qt::gray, 1));
+        p.setBrush(QColor(230, 230, 230));
+        p.drawRect(QRectF(3.5, 3.5, 11, 11));
+        break;
+    }
+}
+
+QPixmap render(Glyph g, int side)
+{
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.scale(side / 18.0, side / 18.0);
+    drawGlyph(p, g);
+    return pm;
+}
+
+} // namespace
+
+QIcon drawnIcon(QStringView name)
+{
+    const Glyph g = glyphFor(name);
+    QIcon icon;
+    for (int side : {16, 24, 32, 48})
+        icon.addPixmap(render(g, side));
+    return icon;
+}
+
+QPixmap drawnSplashPicture(const QSize &size, const QString &caption)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, size.width(), size.height());
+    bg.setColorAt(0, QColor(20, 50, 110));
+    bg.setColorAt(1, QColor(60, 120, 190));
+    p.fillRect(pm.rect(), bg);
+    // A few product, vendor and customer glyphs along the bottom edge.
+    const Glyph row[] = {Glyph::Product, Glyph::Vendor, Glyph::Customer, Glyph::Email, Glyph::Report};
+    const int side = size.height() / 5;
+    for (int i = 0; i < 5; ++i) {
+        p.save();
+        p.translate(size.width() / 2 - (5 * (side + 8)) / 2 + i * (side + 8), size.height() - side - 12);
+        p.scale(side / 18.0, side / 18.0);
+        drawGlyph(p, row[i]);
+        p.restore();
+    }
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(size.height() / 7);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, size.height() / 6, size.width(), size.height() / 3), Qt::AlignCenter, caption);
+    return pm;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Stand-ins for the file-conversion library. The program registers its data
+// files with their structure numbers at start-up and opens them through
+// ds_FileOpen. Files are opened directly: a file stored with another
+// structure number or layout is recognised (error 47) and left untouched,
+// never converted or misread.
+
+#include "record.h"
+#include "sharelock.h"
+#include "storeerror.h"
+#include "storetable.h"
+
+#include <QString>
+
+// Registers a file driver by its short name ("Tps"). Only remembered.
+void ds_AddDriver(const QString &driver);
+// Tells the library to leave files of a driver alone ("AllFiles", 1). Only remembered.
+void ds_IgnoreDriver(const QString &driver, int ignore);
+// Registers a data file: its prefix ("ven"), label ("Vendors"), declaration
+// and the structure number its stored form must have.
+void ds_UsingFile(const QString &prefix, const QString &label, const TableDef &file, int structure);
+
+// Opens `file` (its table named by its declaration's label) from the stored
+// name in `mode` (OpenMode: 18 read-write deny all, 64 read-only deny none,
+// 66 shared). Returns the runtime's error code: 0 open; 46 open, keys need
+// rebuilding; 2 no such file; 52 already open; 5 refused by another open;
+// 47 stored with another structure than registered or declared; 90 and
+// others failures. `error` (optional) gets the code with its text.
+int ds_FileOpen(StoreTable &file, const QString &storedName, int mode, StoreError *error = nullptr);
+
+// True when the label was registered; `structure` then gets its number.
+bool ds_RegisteredStructure(const QString &label, int *structure);

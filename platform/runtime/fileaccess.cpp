@@ -1,0 +1,170 @@
+#include "fileaccess.h"
+
+#include <QThread>
+
+FileAccess::~FileAccess() = default;
+
+void FileAccess::init(const TableDef *def, std::function<QString()> storedName, ErrorReporter *errors)
+{
+    m_file = std::make_unique<StoreTable>(def);
+    m_def = def;
+    m_storedName = std::move(storedName);
+    m_errors = errors;
+    m_table = def->label;
+    m_keyDescriptions.clear();
+    m_uses = 0;
+}
+
+QString FileAccess::name() const { return m_storedName ? m_storedName() : QString(); }
+
+QString FileAccess::fileNameText() const { return m_nameText.isEmpty() ? name() : m_nameText; }
+
+void FileAccess::addKey(int key, const QString &description, bool autoNumber)
+{
+    Q_ASSERT(key >= 0 && key < m_def->keys.size());
+    Q_ASSERT(m_def->keys[key].autoNumber == autoNumber);
+    Q_UNUSED(autoNumber);
+    while (m_keyDescriptions.size() <= key)
+        m_keyDescriptions << QString();
+    m_keyDescriptions[key] = description;
+}
+
+QString FileAccess::keyDescription(int key) const
+{
+    if (key < 0 || !m_def || key >= m_def->keys.size())
+        return QString();
+    if (key < m_keyDescriptions.size() && !m_keyDescriptions[key].isEmpty())
+        return m_keyDescriptions[key];
+    const KeyDef &k = m_def->keys[key];
+    return k.description.isEmpty() ? m_file->keyName(key) : k.description;
+}
+
+void FileAccess::shutdown()
+{
+    m_file->close();
+    m_uses = 0;
+    m_keyDescriptions.clear();
+}
+
+StoreError FileAccess::openOnce(int mode)
+{
+    StoreError e = m_file->open(name(), m_table, mode);
+    if (e.code == StoreCode::AccessDenied && m_lockRecover > 0) {
+        QThread::msleep(qMin(m_lockRecover * 100, 500));
+        e = m_file->open(name(), m_table, mode);
+    }
+    return e;
+}
+
+int FileAccess::open(int mode)
+{
+    if (m_uses > 0) {
+        ++m_uses;
+        return StoreCode::Ok;
+    }
+    StoreError e = openOnce(mode);
+    if (e.code == StoreCode::FileNotFound) {
+        if (!m_create) {
+            report(Msg::CreateFailed, e);
+            return keep(e);
+        }
+        e = m_file->create(name(), m_table);
+        if (!e.ok()) {
+            report(Msg::CreateFailed, e);
+            return keep(e);
+        }
+        e = openOnce(mode);
+    }
+    if (e.code == StoreCode::KeysNeedRebuilding) {
+        const MessageAnswer a = report(Msg::RebuildKeys, e);
+        if (a == MessageAnswer::Yes || a == MessageAnswer::Ok)
+            e = m_file->rebuildKeys();
+        if (!e.ok()) {
+            if (e.code != StoreCode::KeysNeedRebuilding)
+                report(Msg::OpenFailed, e);
+            m_file->close();
+            return keep(e);
+        }
+    }
+    if (!e.ok()) {
+        report(Msg::OpenFailed, e);
+        return keep(e);
+    }
+    m_uses = 1;
+    return keep(e);
+}
+
+void FileAccess::close()
+{
+    if (m_uses == 0)
+        return;
+    if (--m_uses == 0)
+        m_file->close();
+}
+
+Record FileAccess::newRecord()
+{
+    Record r(m_def);
+    primeFields(r);
+    return r;
+}
+
+void FileAccess::primeFields(Record &) {}
+
+int FileAccess::tryFetch(int key, const Record &values, Record &out)
+{
+    return keep(m_file->fetch(key, values, out));
+}
+
+int FileAccess::fetch(int key, const Record &values, Record &out)
+{
+    const int code = tryFetch(key, values, out);
+    if (code != StoreCode::Ok)
+        report(Msg::RetrievalFailed, m_lastError);
+    return code;
+}
+
+int FileAccess::writeMessage(const StoreError &error, int otherwise) const
+{
+    switch (error.code) {
+    case StoreCode::DuplicateKey: return Msg::DuplicateKey;
+    case StoreCode::RecordChanged: return Msg::ChangedByAnotherStation;
+    default: return otherwise;
+    }
+}
+
+int FileAccess::insert(Record &rec)
+{
+    const int code = tryInsert(rec);
+    if (code != StoreCode::Ok)
+        report(writeMessage(m_lastError, Msg::InsertFailed), m_lastError);
+    return code;
+}
+
+int FileAccess::update(Record &rec)
+{
+    const int code = tryUpdate(rec);
+    if (code != StoreCode::Ok)
+        report(writeMessage(m_lastError, Msg::UpdateFailed), m_lastError);
+    return code;
+}
+
+int FileAccess::deleteRecord(const Record &rec)
+{
+    const int code = tryDelete(rec);
+    if (code != StoreCode::Ok)
+        report(writeMessage(m_lastError, Msg::DeleteFailed), m_lastError);
+    return code;
+}
+
+MessageAnswer FileAccess::report(int number, const StoreError &error)
+{
+    ErrorContext ctx;
+    ctx.file = fileNameText();
+    ctx.errorCode = error.code;
+    ctx.errorText = error.message();
+    if (error.code == StoreCode::DuplicateKey)
+        ctx.message = keyDescription(error.key);
+    ErrorReporter &r = m_errors ? *m_errors : globalErrors();
+    return r.throwMessage(number, ctx);
+}

@@ -1,0 +1,168 @@
+#include "sharelock.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Byte layout of the lock file. The gate makes "check for conflicts, then
+// take my bytes" one step between openers.
+constexpr off_t GateByte = 0;
+constexpr off_t SlotBase = 64;
+constexpr off_t SlotSize = 8;
+enum SlotByte : off_t { Reading = 0, Writing = 1, DenyingRead = 2, DenyingWrite = 3, TableLock = 4 };
+
+off_t byteOf(int slot, SlotByte b) { return SlotBase + off_t(slot) * SlotSize + b; }
+
+struct flock oneByte(short type, off_t at)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl); // l_pid must be 0 for open-file-description locks
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    return fl;
+}
+
+bool setLock(int fd, short type, off_t at, bool *conflict = nullptr)
+{
+    struct flock fl = oneByte(type, at);
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    if (conflict)
+        *conflict = errno == EAGAIN || errno == EACCES;
+    return false;
+}
+
+// True when another open file description holds a lock on the byte.
+bool heldByOthers(int fd, off_t at)
+{
+    struct flock fl = oneByte(F_WRLCK, at);
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return true;
+    return fl.l_type != F_UNLCK;
+}
+
+// Waits for an exclusive lock on one byte, polling up to waitMs.
+ShareLock::Result waitLock(int fd, off_t at, int waitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        bool conflict = false;
+        if (setLock(fd, F_WRLCK, at, &conflict))
+            return ShareLock::Granted;
+        if (!conflict)
+            return ShareLock::Failed;
+        if (t.elapsed() >= waitMs)
+            return ShareLock::Refused;
+        QThread::msleep(5);
+    }
+}
+
+int openLockFile(const QString &dataPath, bool create)
+{
+    const QByteArray p = ShareLock::lockPath(dataPath).toLocal8Bit();
+    if (create)
+        return ::open(p.constData(), O_RDWR | O_CLOEXEC | O_CREAT, 0666);
+    return ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+}
+
+} // namespace
+
+ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode)
+{
+    release();
+    m_error.clear();
+    const int fd = openLockFile(dataPath, true);
+    if (fd < 0) {
+        if (!OpenMode::canWrite(mode)) {
+            m_unguarded = true;
+            return Granted;
+        }
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return Failed;
+    }
+    const int access = mode & 0x0F;
+    const int share = mode & 0xF0;
+    const bool wantRead = access != OpenMode::WriteOnly;
+    const bool wantWrite = access != OpenMode::ReadOnly;
+    // Sharing 0 (the old compatibility mode) is taken as "deny write".
+    const bool denyRead = share == OpenMode::DenyAll || share == OpenMode::DenyRead;
+    const bool denyWrite = share == OpenMode::DenyAll || share == OpenMode::DenyWrite || share == 0;
+
+    const Result gate = waitLock(fd, GateByte, 2000);
+    if (gate != Granted) {
+        m_error = gate == Refused ? QStringLiteral("lock file busy") : QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return gate;
+    }
+    const bool conflict = (wantRead && heldByOthers(fd, byteOf(slot, DenyingRead)))
+                          || (wantWrite && heldByOthers(fd, byteOf(slot, DenyingWrite)))
+                          || (denyRead && heldByOthers(fd, byteOf(slot, Reading)))
+                          || (denyWrite && heldByOthers(fd, byteOf(slot, Writing)));
+    bool ok = !conflict;
+    if (ok && wantRead)
+        ok = setLock(fd, F_RDLCK, byteOf(slot, Reading));
+    if (ok && wantWrite)
+        ok = setLock(fd, F_RDLCK, byteOf(slot, Writing));
+    if (ok && denyRead)
+        ok = setLock(fd, F_RDLCK, byteOf(slot, DenyingRead));
+    if (ok && denyWrite)
+        ok = setLock(fd, F_RDLCK, byteOf(slot, DenyingWrite));
+    if (!ok && !conflict)
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    setLock(fd, F_UNLCK, GateByte);
+    if (!ok) {
+        ::close(fd); // drops whatever this description took
+        return conflict ? Refused : Failed;
+    }
+    m_fd = fd;
+    m_slot = slot;
+    return Granted;
+}
+
+void ShareLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_tableLocked = false;
+    m_unguarded = false;
+}
+
+bool ShareLock::inUse(const QString &dataPath, int slot)
+{
+    const int fd = openLockFile(dataPath, false);
+    if (fd < 0)
+        return false;
+    bool used = false;
+    for (SlotByte b : {Reading, Writing, DenyingRead, DenyingWrite, TableLock})
+        used = used || heldByOthers(fd, byteOf(slot, b));
+    ::close(fd);
+    return used;
+}
+
+ShareLock::Result ShareLock::lockTable(int waitMs)
+{
+    if (m_tableLocked || m_unguarded)
+        return Granted;
+    if (m_fd < 0)
+        return Failed;
+    const Result r = waitLock(m_fd, byteOf(m_slot, TableLock), waitMs);
+    m_tableLocked = r == Granted;
+    return r;
+}
+
+void ShareLock::unlockTable()
+{
+    if (m_tableLocked && m_fd >= 0)
+        setLock(m_fd, F_UNLCK, byteOf(m_slot, TableLock));
+    m_tableLocked = false;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+// Open modes of the data files, with the file driver's numbers:
+// access in the low nibble, sharing in the high one. A mode is their sum.
+namespace OpenMode {
+enum : int {
+    ReadOnly = 0x00,
+    WriteOnly = 0x01,
+    ReadWrite = 0x02,
+    DenyAll = 0x10,
+    DenyWrite = 0x20,
+    DenyRead = 0x30,
+    DenyNone = 0x40,
+
+    SharedReadWrite = ReadWrite | DenyNone, // 66: what windows use
+    Exclusive = ReadWrite | DenyAll,        // 18: file maintenance
+    SharedRead = ReadOnly | DenyNone,       // 64: looking without disturbing
+};
+inline bool canRead(int mode) { return (mode & 0x0F) != WriteOnly; }
+inline bool canWrite(int mode) { return (mode & 0x0F) != ReadOnly; }
+} // namespace OpenMode
+
+// The advisory lock file beside a data file ("<data file>.lck") that carries
+// open modes and table locks between the opens of one program and between
+// programs.
+//
+// It uses Linux open-file-description locks: each ShareLock opens the lock
+// file on its own, so two opens in one process conflict just as two processes
+// do, and every lock vanishes when its holder closes or dies. The data file
+// itself is never opened here (closing a second descriptor on it would drop
+// SQLite's own locks).
+//
+// Each table of a file has a slot (its number in the file): the slot's bytes
+// say who reads, writes, denies reading and denies writing, and one byte is
+// the table's lock. Not thread-safe; one owner.
+class ShareLock
+{
+public:
+    ShareLock() = default;
+    ~ShareLock() { release(); }
+    ShareLock(const ShareLock &) = delete;
+    ShareLock &operator=(const ShareLock &) = delete;
+
+    enum Result { Granted, Refused, Failed };
+
+    // Takes the share mode `mode` (see OpenMode) on table slot `slot` of the
+    // data file at `dataPath`. Refused when another open's mode conflicts;
+    // Failed when the lock file cannot be used (see errorText()). A lock file
+    // that cannot be created (read-only folder) leaves read-only opens
+    // unguarded and fails the others.
+    Result acquire(const QString &dataPath, int slot, int mode);
+    // Drops the mode and any table lock.
+    void release();
+    bool isHeld() const { return m_fd >= 0 || m_unguarded; }
+
+    // True when some other open holds any mode on `slot` of `dataPath`
+    // (used before a table is removed or renamed).
+    static bool inUse(const QString &dataPath, int slot);
+
+    // The table's lock, waiting up to `waitMs` (0: one try). Another holder of
+    // the same table's lock is refused meanwhile; readers and writers are not
+    // held up (the file's own transactions serialise writes).
+    Result lockTable(int waitMs);
+    void unlockTable();
+    bool tableLocked() const { return m_tableLocked; }
+
+    QString errorText() const { return m_error; }
+    static QString lockPath(const QString &dataPath) { return dataPath + QStringLiteral(".lck"); }
+
+private:
+    int m_fd = -1;
+    int m_slot = 0;
+    bool m_tableLocked = false;
+    bool m_unguarded = false;
+    QString m_error;
+};

@@ -1,0 +1,212 @@
+#include "sqlitedb.h"
+
+#include "upper.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+int upperCollation(void *, int na, const void *a, int nb, const void *b)
+{
+    return runtimeCompareUpperUtf8(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+}
+
+} // namespace
+
+SqliteDb::~SqliteDb() { close(); }
+
+SqliteDb &SqliteDb::operator=(SqliteDb &&o) noexcept
+{
+    if (this != &o) {
+        close();
+        m_db = o.m_db;
+        m_busyMs = o.m_busyMs;
+        o.m_db = nullptr;
+    }
+    return *this;
+}
+
+int SqliteDb::open(const QString &path, bool create, QString *error)
+{
+    close();
+    const QByteArray name = path.toUtf8();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation_v2(db, RuntimeUpperCollation, SQLITE_UTF8, nullptr,
+                                         upperCollation, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return rc;
+    }
+    m_db = db;
+    setBusyTimeout(2000);
+    return SQLITE_OK;
+}
+
+void SqliteDb::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+int SqliteDb::exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+QString SqliteDb::errorMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+void SqliteDb::setBusyTimeout(int ms)
+{
+    m_busyMs = ms;
+    sqlite3_busy_timeout(m_db, ms);
+}
+
+bool SqliteDb::readOnly() const { return sqlite3_db_readonly(m_db, "main") == 1; }
+bool SqliteDb::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+qint64 SqliteDb::totalChanges() const { return sqlite3_total_changes64(m_db); }
+qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+qint64 SqliteDb::queryInt(const char *sql, int *rc)
+{
+    SqliteStatement s(m_db, QByteArray(sql));
+    int r = s.prepareResult();
+    qint64 v = 0;
+    if (s.isValid()) {
+        r = s.step();
+        if (r == SQLITE_ROW) {
+            v = s.columnInt(0);
+            r = SQLITE_OK;
+        } else if (r == SQLITE_DONE) {
+            r = SQLITE_OK;
+        }
+    }
+    if (rc)
+        *rc = r;
+    return v;
+}
+
+SqliteStatement::SqliteStatement(sqlite3 *db, const QByteArray &sql, bool persistent)
+{
+    m_prepareRc = sqlite3_prepare_v3(db, sql.constData(), int(sql.size()),
+                                     persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt, nullptr);
+    if (m_prepareRc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+
+SqliteStatement::SqliteStatement(SqliteStatement &&o) noexcept
+    : m_stmt(o.m_stmt), m_prepareRc(o.m_prepareRc), m_keep(std::move(o.m_keep))
+{
+    o.m_stmt = nullptr;
+}
+
+SqliteStatement &SqliteStatement::operator=(SqliteStatement &&o) noexcept
+{
+    if (this != &o) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = o.m_stmt;
+        m_prepareRc = o.m_prepareRc;
+        m_keep = std::move(o.m_keep);
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+void SqliteStatement::bindInt(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
+
+void SqliteStatement::bindText(int index, QStringView text)
+{
+    if (text.isEmpty()) {
+        sqlite3_bind_text(m_stmt, index, "", 0, SQLITE_STATIC);
+        return;
+    }
+    m_keep.push_back(text.toUtf8());
+    const QByteArray &b = m_keep.back();
+    sqlite3_bind_text(m_stmt, index, b.constData(), int(b.size()), SQLITE_STATIC);
+}
+
+void SqliteStatement::bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
+
+int SqliteStatement::step() { return sqlite3_step(m_stmt); }
+
+int SqliteStatement::run()
+{
+    const int rc = sqlite3_step(m_stmt);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+qint64 SqliteStatement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+QString SqliteStatement::columnText(int column) const
+{
+    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    const int n = sqlite3_column_bytes(m_stmt, column);
+    return n > 0 ? QString::fromUtf8(p, n) : QString();
+}
+
+const char *SqliteStatement::columnUtf8(int column, int *bytes) const
+{
+    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    *bytes = sqlite3_column_bytes(m_stmt, column);
+    return p;
+}
+
+void SqliteStatement::reset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    m_keep.clear();
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDb &db, int waitMs) : m_db(db)
+{
+    m_outermost = !db.inTransaction();
+    if (m_outermost) {
+        const int saved = db.busyTimeout();
+        db.setBusyTimeout(waitMs);
+        m_beginRc = db.exec("BEGIN IMMEDIATE");
+        db.setBusyTimeout(saved);
+    } else {
+        m_beginRc = db.exec("SAVEPOINT varn_sp");
+    }
+    m_active = m_beginRc == SQLITE_OK;
+}
+
+SqliteTransaction::~SqliteTransaction() { rollback(); }
+
+int SqliteTransaction::commit()
+{
+    if (!m_active)
+        return SQLITE_MISUSE;
+    const int rc = m_db.exec(m_outermost ? "COMMIT" : "RELEASE varn_sp");
+    if (rc == SQLITE_OK)
+        m_active = false;
+    return rc;
+}
+
+void SqliteTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_outermost) {
+        m_db.exec("ROLLBACK");
+    } else {
+        m_db.exec("ROLLBACK TO varn_sp");
+        m_db.exec("RELEASE varn_sp");
+    }
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A thin RAII layer over the SQLite C API. SQL is always text written by the
+// program; every value that comes from data goes in as a bound parameter.
+// Errors come back as SQLite result codes with the connection's message;
+// nothing here throws. A connection and its statements belong to one thread.
+
+// One connection. Closes on destruction (statements must be gone first).
+class SqliteDb
+{
+public:
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(const SqliteDb &) = delete;
+    SqliteDb &operator=(const SqliteDb &) = delete;
+    SqliteDb(SqliteDb &&o) noexcept : m_db(o.m_db) { o.m_db = nullptr; }
+    SqliteDb &operator=(SqliteDb &&o) noexcept;
+
+    // Opens (and with `create`, creates) the database at `path` for reading and
+    // writing (read-only when the file system allows nothing else), with the
+    // rollback journal, extended result codes and the runtime's upper-casing
+    // collation registered. Returns an SQLite result code; on failure the
+    // object stays closed and `error` gets the message.
+    int open(const QString &path, bool create, QString *error = nullptr);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs SQL without parameters (DDL, PRAGMA, BEGIN ...). Returns a result code.
+    int exec(const char *sql);
+    int exec(const QByteArray &sql) { return exec(sql.constData()); }
+    // The message of the last failed call on this connection.
+    QString errorMessage() const;
+    // How long a statement waits for another connection's lock, in ms.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyMs; }
+    bool readOnly() const;
+    bool inTransaction() const;
+    qint64 totalChanges() const;
+    qint64 lastInsertRowId() const;
+
+    // One integer from a statement without parameters (PRAGMA user_version ...).
+    qint64 queryInt(const char *sql, int *rc = nullptr);
+
+private:
+    sqlite3 *m_db = nullptr;
+    int m_busyMs = 0;
+};
+
+// A prepared statement. Bind by 1-based index, step, read columns by 0-based
+// index, reset. Text goes in and out as UTF-8.
+class SqliteStatement
+{
+public:
+    SqliteStatement() = default;
+    // Prepares `sql`; check isValid() or prepareResult(). `persistent` hints
+    // that the statement is cached and used many times.
+    SqliteStatement(sqlite3 *db, const QByteArray &sql, bool persistent = false);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+    SqliteStatement(SqliteStatement &&o) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&o) noexcept;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    int prepareResult() const { return m_prepareRc; }
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+    void bindInt(int index, qint64 value);
+    // Binds text as UTF-8; the bytes are kept until reset().
+    void bindText(int index, QStringView text);
+    void bindNull(int index);
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    // Runs a statement that returns no rows; SQLITE_DONE becomes SQLITE_OK.
+    int run();
+
+    qint64 columnInt(int column) const;
+    QString columnText(int column) const;
+    // UTF-8 bytes of a text column, valid until the next step or reset.
+    const char *columnUtf8(int column, int *bytes) const;
+
+    // Ends the current run and releases every binding, so the statement holds
+    // no lock and no text of the caller.
+    void reset();
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_prepareRc = 0;
+    std::vector<QByteArray> m_keep;
+};
+
+// Resets a statement when it goes out of scope, so that a read never keeps
+// SQLite's shared lock past the call that made it.
+class SqliteStatementUse
+{
+public:
+    explicit SqliteStatementUse(SqliteStatement &s) : m_s(s) {}
+    ~SqliteStatementUse() { m_s.reset(); }
+    SqliteStatementUse(const SqliteStatementUse &) = delete;
+    SqliteStatementUse &operator=(const SqliteStatementUse &) = delete;
+
+private:
+    SqliteStatement &m_s;
+};
+
+// A write transaction that rolls back unless committed. Outside a transaction
+// it begins one (BEGIN IMMEDIATE: it waits up to `waitMs` for other writers);
+// inside one it sets a savepoint, so transactions nest.
+class SqliteTransaction
+{
+public:
+    SqliteTransaction(SqliteDb &db, int waitMs);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+
+    // SQLITE_OK when the transaction began; otherwise it is not active.
+    int beginResult() const { return m_beginRc; }
+    bool isActive() const { return m_active; }
+    bool isOutermost() const { return m_outermost; }
+    // Commits (or releases the savepoint). Returns a result code; on failure
+    // the transaction stays active and is rolled back by rollback() or the
+    // destructor.
+    int commit();
+    void rollback();
+
+private:
+    SqliteDb &m_db;
+    int m_beginRc = 0;
+    bool m_active = false;
+    bool m_outermost = false;
+};

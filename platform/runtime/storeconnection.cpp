@@ -1,0 +1,193 @@
+#include "storeconnection.h"
+
+#include "storeschema.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <sqlite3.h>
+
+namespace {
+
+// Connections by path, per thread. Only weak references, so a connection
+// lives exactly as long as the tables and transactions that use it.
+thread_local QHash<QString, std::weak_ptr<StoreConnection>> t_connections;
+
+bool isBusy(int rc)
+{
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+} // namespace
+
+std::shared_ptr<StoreConnection> StoreConnection::get(const QString &given, bool create, StoreError *error)
+{
+    // One connection per file, however its name is spelt (links, "..").
+    const QString canonical = QFileInfo(given).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? given : canonical;
+    for (auto it = t_connections.begin(); it != t_connections.end();) {
+        if (it.value().expired())
+            it = t_connections.erase(it);
+        else
+            ++it;
+    }
+    if (auto found = t_connections.value(path).lock())
+        return found;
+    std::shared_ptr<StoreConnection> c(new StoreConnection);
+    QString message;
+    const int rc = c->m_db.open(path, create, &message);
+    if (rc != SQLITE_OK) {
+        *error = StoreError(StoreCode::FileSystemError, message);
+        return nullptr;
+    }
+    c->m_path = path;
+    t_connections.insert(path, c);
+    return c;
+}
+
+StoreConnection::~StoreConnection()
+{
+    // Closing ends bulk-write mode by committing what was written.
+    if (m_bulk && m_bulk->isActive())
+        m_bulk->commit();
+    m_bulk.reset();
+    m_statements.clear();
+}
+
+SqliteStatement *StoreConnection::statement(const QByteArray &sql, StoreError *error)
+{
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd())
+        return it.value().get();
+    auto s = std::make_shared<SqliteStatement>(m_db.handle(), sql, true);
+    if (!s->isValid()) {
+        *error = this->error(s->prepareResult());
+        return nullptr;
+    }
+    m_statements.insert(sql, s);
+    return s.get();
+}
+
+void StoreConnection::clearStatements() { m_statements.clear(); }
+
+StoreError StoreConnection::error(int rc) const
+{
+    const QString msg = m_db.errorMessage();
+    if (isBusy(rc))
+        return StoreError(StoreCode::FileLocked, msg);
+    switch (rc & 0xFF) {
+    case SQLITE_OK:
+        return StoreError();
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return StoreError(StoreCode::AccessDenied, msg);
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return StoreError(StoreCode::DuplicateKey, msg);
+        break;
+    case SQLITE_INTERRUPT:
+        return StoreError(StoreCode::Cancelled);
+    default:
+        break;
+    }
+    return StoreError(StoreCode::FileSystemError, msg.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : msg);
+}
+
+StoreError StoreConnection::tableInfo(const QString &table, StoreTableInfo *info)
+{
+    StoreError err;
+    SqliteStatement *s = statement(StoreSchema::selectCatalogueSql(), &err);
+    if (!s) {
+        // No catalogue: an empty file has no tables yet; anything else is not ours.
+        int rc = 0;
+        const qint64 objects = m_db.queryInt("SELECT count(*) FROM sqlite_master", &rc);
+        if (rc != SQLITE_OK)
+            return error(rc);
+        return objects == 0 ? StoreError(StoreCode::FileNotFound)
+                            : StoreError(StoreCode::InvalidRecordDeclaration, QStringLiteral("not a data file"));
+    }
+    SqliteStatementUse use(*s);
+    s->bindText(1, table);
+    const int rc = s->step();
+    if (rc == SQLITE_DONE)
+        return StoreError(StoreCode::FileNotFound);
+    if (rc != SQLITE_ROW)
+        return error(rc);
+    info->id = s->columnInt(0);
+    info->structure = int(s->columnInt(1));
+    info->layout = s->columnText(2);
+    info->keys = s->columnText(3);
+    return StoreError();
+}
+
+QStringList StoreConnection::tableNames(StoreError *err)
+{
+    QStringList names;
+    SqliteStatement *s = statement(StoreSchema::listCatalogueSql(), err);
+    if (!s) {
+        *err = StoreError();
+        return names; // no catalogue, no tables
+    }
+    SqliteStatementUse use(*s);
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW)
+        names << s->columnText(0);
+    if (rc != SQLITE_DONE)
+        *err = error(rc);
+    return names;
+}
+
+int StoreConnection::tableCount(StoreError *err) { return int(tableNames(err).size()); }
+
+StoreError StoreConnection::beginBulk()
+{
+    if (m_bulkDepth++ > 0 || m_db.inTransaction())
+        return StoreError();
+    m_bulk = std::make_unique<SqliteTransaction>(m_db, m_db.busyTimeout());
+    if (!m_bulk->isActive()) {
+        const StoreError e = error(m_bulk->beginResult());
+        m_bulk.reset();
+        m_bulkDepth = 0;
+        return e;
+    }
+    return StoreError();
+}
+
+StoreError StoreConnection::flushBulk()
+{
+    // Only a bulk transaction of our own that nothing else has nested into
+    // is committed here; a caller's transaction decides for itself.
+    if (!m_bulk || !m_bulk->isActive() || m_userTransactions > 0)
+        return StoreError();
+    const int rc = m_bulk->commit();
+    if (rc != SQLITE_OK)
+        return error(rc);
+    m_bulk = std::make_unique<SqliteTransaction>(m_db, m_db.busyTimeout());
+    if (!m_bulk->isActive()) {
+        const StoreError e = error(m_bulk->beginResult());
+        m_bulk.reset();
+        return e;
+    }
+    return StoreError();
+}
+
+StoreError StoreConnection::endBulk()
+{
+    if (m_bulkDepth == 0 || --m_bulkDepth > 0)
+        return StoreError();
+    if (!m_bulk || m_userTransactions > 0)
+        return StoreError(); // a caller's transaction is open: committed when it ends
+    const int rc = m_bulk->isActive() ? m_bulk->commit() : SQLITE_OK;
+    StoreError e = rc == SQLITE_OK ? StoreError() : error(rc);
+    m_bulk.reset();
+    return e;
+}
+
+void StoreConnection::leaveTransaction()
+{
+    if (--m_userTransactions == 0 && m_bulkDepth == 0 && m_bulk) {
+        if (m_bulk->isActive())
+            m_bulk->commit();
+        m_bulk.reset();
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Internal to the record store: the SQLite connection that the tables of one
+// data file share on one thread, with its statement cache and bulk-write
+// state, and the file's table catalogue.
+
+#include "sqlitedb.h"
+#include "storeerror.h"
+
+#include <QHash>
+#include <memory>
+
+struct StoreTableInfo
+{
+    qint64 id = 0;        // the table's number in the file (its lock slot)
+    int structure = 0;
+    QString layout;       // layout signature (see storeschema.h)
+    QString keys;         // key signature
+};
+
+class StoreConnection
+{
+public:
+    // The calling thread's connection to the database at `path` (absolute,
+    // with its extension), opened on first use and shared by every table of
+    // that file on this thread, so that their writes share one transaction.
+    // `create` creates a missing file. Null with `error` set on failure.
+    static std::shared_ptr<StoreConnection> get(const QString &path, bool create, StoreError *error);
+    ~StoreConnection();
+
+    SqliteDb &db() { return m_db; }
+    const QString &path() const { return m_path; }
+
+    // A prepared statement for `sql` from this connection's cache. Null with
+    // `error` set when it cannot be prepared.
+    SqliteStatement *statement(const QByteArray &sql, StoreError *error);
+    // Finalises the cached statements (after the schema changed).
+    void clearStatements();
+
+    // The store's error for SQLite result `rc`, with this connection's message.
+    StoreError error(int rc) const;
+
+    // The catalogue. tableInfo: FileNotFound when the table is not in the
+    // file, InvalidRecordDeclaration when the file is an SQLite database of
+    // another program.
+    StoreError tableInfo(const QString &table, StoreTableInfo *info);
+    int tableCount(StoreError *error);
+    QStringList tableNames(StoreError *error);
+
+    // Bulk-write mode, counted over the tables of this connection: the first
+    // begin opens a transaction that flush() commits and reopens and the last
+    // end commits.
+    StoreError beginBulk();
+    StoreError flushBulk();
+    StoreError endBulk();
+    bool inBulk() const { return m_bulkDepth > 0; }
+    // Transactions of callers (StoreTransaction) count here, so that a flush
+    // never commits one of them halfway.
+    void enterTransaction() { ++m_userTransactions; }
+    void leaveTransaction();
+
+private:
+    StoreConnection() = default;
+    SqliteDb m_db;
+    QString m_path;
+    QHash<QByteArray, std::shared_ptr<SqliteStatement>> m_statements;
+    int m_bulkDepth = 0;
+    int m_userTransactions = 0;
+    std::unique_ptr<SqliteTransaction> m_bulk;
+};

@@ -1,0 +1,168 @@
+#include "storeschema.h"
+
+#include "upper.h"
+
+namespace StoreSchema {
+
+namespace {
+
+QByteArray column(const TableDef &def, int field) { return quote(def.fields.at(field).name); }
+
+char typeLetter(FieldType t)
+{
+    switch (t) {
+    case FieldType::String: return 'S';
+    case FieldType::Decimal: return 'D';
+    case FieldType::Long: return 'L';
+    case FieldType::Short: return 'H';
+    case FieldType::UShort: return 'U';
+    case FieldType::Byte: return 'B';
+    case FieldType::Date: return 'T';
+    }
+    return '?';
+}
+
+} // namespace
+
+QByteArray quote(QStringView identifier)
+{
+    QByteArray q = identifier.toUtf8();
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+QString sqlTableName(const QString &table) { return table.isEmpty() ? QStringLiteral("!") : table; }
+
+QByteArray quotedTable(const QString &table) { return quote(sqlTableName(table)); }
+
+QString memoColumn(const TableDef &def)
+{
+    return def.memoName.isEmpty() ? QStringLiteral("Memo") : def.memoName;
+}
+
+QByteArray createCatalogueSql()
+{
+    return "CREATE TABLE IF NOT EXISTS varn_tables(id INTEGER PRIMARY KEY, "
+           "name TEXT NOT NULL UNIQUE COLLATE NOCASE, structure INTEGER NOT NULL, "
+           "layout TEXT NOT NULL, keys TEXT NOT NULL)";
+}
+
+QByteArray selectCatalogueSql()
+{
+    return "SELECT id, structure, layout, keys FROM varn_tables WHERE name = ?1";
+}
+
+QByteArray listCatalogueSql() { return "SELECT name FROM varn_tables ORDER BY id"; }
+
+QByteArray insertCatalogueSql()
+{
+    return "INSERT INTO varn_tables(name, structure, layout, keys) VALUES(?1, ?2, ?3, ?4)";
+}
+
+QByteArray updateCatalogueKeysSql() { return "UPDATE varn_tables SET keys = ?1 WHERE id = ?2"; }
+
+QByteArray createTableSql(const TableDef &def, const QString &table)
+{
+    QByteArray sql = "CREATE TABLE " + quotedTable(table)
+                     + "(\"_id\" INTEGER PRIMARY KEY, \"_ver\" INTEGER NOT NULL DEFAULT 1";
+    for (int i = 0; i < def.fields.size(); ++i) {
+        sql += ", " + column(def, i);
+        sql += def.fields[i].type == FieldType::String ? " TEXT NOT NULL DEFAULT ''"
+                                                       : " INTEGER NOT NULL DEFAULT 0";
+    }
+    if (def.hasMemo())
+        sql += ", " + quote(memoColumn(def)) + " TEXT NOT NULL DEFAULT ''";
+    return sql + ')';
+}
+
+QByteArray indexName(qint64 tableId, int key)
+{
+    return "k" + QByteArray::number(tableId) + '_' + QByteArray::number(key);
+}
+
+QByteArray createIndexSql(const TableDef &def, const QString &table, qint64 tableId, int key)
+{
+    const KeyDef &k = def.keys.at(key);
+    QByteArray sql = k.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+    sql += quote(QString::fromLatin1(indexName(tableId, key))) + " ON " + quotedTable(table) + '(';
+    for (int i = 0; i < k.fields.size(); ++i) {
+        if (i)
+            sql += ", ";
+        sql += column(def, k.fields[i]);
+        if (noCaseField(def, k, k.fields[i]))
+            sql += QByteArray(" COLLATE ") + RuntimeUpperCollation;
+    }
+    sql += ')';
+    const QByteArray where = keyPredicate(def, key);
+    if (!where.isEmpty())
+        sql += " WHERE " + where;
+    return sql;
+}
+
+QByteArray keyPredicate(const TableDef &def, int key)
+{
+    const KeyDef &k = def.keys.at(key);
+    QByteArray p;
+    if (k.excludeBlanks && !k.fields.isEmpty()) {
+        p = "(";
+        for (int i = 0; i < k.fields.size(); ++i) {
+            if (i)
+                p += " OR ";
+            const int f = k.fields[i];
+            p += column(def, f) + (def.fields[f].type == FieldType::String ? " <> ''" : " <> 0");
+        }
+        p += ')';
+    }
+    if (k.excludeZero && !k.fields.isEmpty()) {
+        if (!p.isEmpty())
+            p += " AND ";
+        const int f = k.fields.first();
+        p += '(' + column(def, f) + (def.fields[f].type == FieldType::String ? " <> '')" : " <> 0)");
+    }
+    return p;
+}
+
+QString layoutSignature(const TableDef &def)
+{
+    QString s;
+    for (const FieldDef &f : def.fields) {
+        s += runtimeUpper(f.name) + u' ' + QLatin1Char(typeLetter(f.type));
+        if (f.type == FieldType::String || f.type == FieldType::Decimal)
+            s += QString::number(f.size);
+        if (f.type == FieldType::Decimal)
+            s += u'.' + QString::number(f.places);
+        s += u';';
+    }
+    if (def.hasMemo())
+        s += QStringLiteral("#MEMO ") + QString::number(def.memoSize);
+    return s;
+}
+
+QString keySignature(const TableDef &def)
+{
+    QString s;
+    for (const KeyDef &k : def.keys) {
+        s += runtimeUpper(k.name) + u'(';
+        for (int i = 0; i < k.fields.size(); ++i)
+            s += (i ? QStringLiteral(",") : QString()) + QString::number(k.fields[i]);
+        s += u')';
+        s += k.unique ? u'u' : u'd';
+        s += k.noCase ? u'i' : u'c';
+        s += k.excludeBlanks ? u'b' : u'-';
+        s += k.excludeZero ? u'z' : u'-';
+        s += u';';
+    }
+    return s;
+}
+
+QByteArray selectColumns(const TableDef &def)
+{
+    QByteArray sql = "\"_id\", \"_ver\"";
+    for (int i = 0; i < def.fields.size(); ++i)
+        sql += ", " + column(def, i);
+    if (def.hasMemo())
+        sql += ", " + quote(memoColumn(def));
+    return sql;
+}
+
+} // namespace StoreSchema

@@ -1,0 +1,724 @@
+#include "storetable.h"
+
+#include "upper.h"
+#include "storeconnection.h"
+#include "storeschema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
+#include <sqlite3.h>
+
+using namespace StoreSchema;
+
+namespace {
+
+constexpr int SchemaWaitMs = 2000;
+
+StoreError fromShareLock(ShareLock::Result r, const ShareLock &lock)
+{
+    switch (r) {
+    case ShareLock::Granted: return StoreError();
+    case ShareLock::Refused: return StoreError(StoreCode::AccessDenied);
+    case ShareLock::Failed: break;
+    }
+    return StoreError(StoreCode::FileSystemError, lock.errorText());
+}
+
+// The connection for a file that must exist already.
+std::shared_ptr<StoreConnection> existingFile(const QString &path, StoreError *error)
+{
+    if (!QFileInfo::exists(path)) {
+        *error = StoreError(StoreCode::FileNotFound);
+        return nullptr;
+    }
+    return StoreConnection::get(path, false, error);
+}
+
+// The connection and catalogue entry of a table that must exist already.
+std::shared_ptr<StoreConnection> existingTable(const QString &path, const QString &table, StoreTableInfo *info,
+                                               StoreError *error)
+{
+    std::shared_ptr<StoreConnection> conn = existingFile(path, error);
+    if (conn) {
+        *error = conn->tableInfo(table, info);
+        if (!error->ok())
+            conn.reset();
+    }
+    return conn;
+}
+
+} // namespace
+
+StoreTable::StoreTable(const TableDef *def) : m_def(def) {}
+
+StoreTable::~StoreTable() { close(); }
+
+QString StoreTable::resolvedPath(const QString &storedName)
+{
+    QFileInfo fi(storedName);
+    QString path = QDir::cleanPath(fi.absoluteFilePath());
+    if (!fi.fileName().contains(u'.'))
+        path += QStringLiteral(".tps");
+    return path;
+}
+
+QString StoreTable::keyName(int key) const
+{
+    return m_def->prefix.toUpper() + u':' + m_def->keys.at(key).name;
+}
+
+StoreError StoreTable::open(const QString &storedName, const QString &table, int mode)
+{
+    if (isOpen())
+        return StoreError(StoreCode::FileAlreadyOpen);
+    if (storedName.trimmed().isEmpty())
+        return StoreError(StoreCode::FileNotFound); // no data path chosen yet
+    const QString path = resolvedPath(storedName);
+    StoreError err;
+    StoreTableInfo info;
+    std::shared_ptr<StoreConnection> conn = existingTable(path, table, &info, &err);
+    if (!conn)
+        return err;
+    if (info.layout != layoutSignature(*m_def) || info.structure != m_def->structureNumber)
+        return StoreError(StoreCode::InvalidRecordDeclaration);
+    // A file of one table carries its structure number in user_version too.
+    if (conn->tableCount(&err) == 1) {
+        int rc = 0;
+        const qint64 version = conn->db().queryInt("PRAGMA user_version", &rc);
+        if (rc != SQLITE_OK)
+            return conn->error(rc);
+        if (version != m_def->structureNumber)
+            return StoreError(StoreCode::InvalidRecordDeclaration);
+    }
+    err = fromShareLock(m_lock.acquire(path, int(info.id), mode), m_lock);
+    if (!err.ok())
+        return err;
+
+    m_conn = conn;
+    m_storedName = storedName;
+    m_table = table;
+    m_path = path;
+    m_mode = mode;
+    m_tableId = info.id;
+    m_from = quotedTable(table);
+    m_columns = selectColumns(*m_def);
+
+    QByteArray names, values, sets;
+    const int n = int(m_def->fields.size()) + (m_def->hasMemo() ? 1 : 0);
+    for (int i = 0; i < n; ++i) {
+        const QByteArray col = i < m_def->fields.size() ? quote(m_def->fields[i].name)
+                                                        : quote(memoColumn(*m_def));
+        const QByteArray param = '?' + QByteArray::number(i + 1);
+        names += (i ? ", " : "") + col;
+        values += (i ? ", " : "") + param;
+        sets += col + " = " + param + ", ";
+    }
+    m_insertSql = "INSERT INTO " + m_from + '(' + names + ") VALUES(" + values + ')';
+    // Version 0 (a record not read from the store) writes without the check.
+    const QByteArray ver = '?' + QByteArray::number(n + 2);
+    m_updateSql = "UPDATE " + m_from + " SET " + sets + "\"_ver\" = \"_ver\" + 1 WHERE \"_id\" = ?"
+                  + QByteArray::number(n + 1) + " AND (" + ver + " = 0 OR \"_ver\" = " + ver
+                  + ") RETURNING \"_ver\"";
+    m_deleteSql = "DELETE FROM " + m_from + " WHERE \"_id\" = ?1 AND (?2 = 0 OR \"_ver\" = ?2)";
+    m_fetchRowSql = "SELECT " + m_columns + " FROM " + m_from + " WHERE \"_id\" = ?1";
+    m_countSql = "SELECT count(*) FROM " + m_from;
+    m_predicates.clear();
+    for (int k = 0; k < m_def->keys.size(); ++k)
+        m_predicates << keyPredicate(*m_def, k);
+
+    return keysValid(info.keys, info.id);
+}
+
+StoreError StoreTable::keysValid(const QString &signature, qint64 id)
+{
+    if (signature != keySignature(*m_def))
+        return StoreError(StoreCode::KeysNeedRebuilding);
+    StoreError err;
+    SqliteStatement *s = statement("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1", &err);
+    if (!s)
+        return err;
+    for (int k = 0; k < m_def->keys.size(); ++k) {
+        SqliteStatementUse use(*s);
+        s->bindText(1, QString::fromLatin1(indexName(id, k)));
+        const int rc = s->step();
+        if (rc != SQLITE_ROW)
+            return m_conn->error(rc);
+        if (s->columnInt(0) == 0)
+            return StoreError(StoreCode::KeysNeedRebuilding);
+    }
+    return StoreError();
+}
+
+StoreError StoreTable::create(const QString &storedName, const QString &table)
+{
+    if (storedName.trimmed().isEmpty())
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("the file has no name"));
+    const QString path = resolvedPath(storedName);
+    StoreError err;
+    std::shared_ptr<StoreConnection> conn = StoreConnection::get(path, true, &err);
+    if (!conn)
+        return err;
+    SqliteDb &db = conn->db();
+    SqliteTransaction tx(db, SchemaWaitMs);
+    if (!tx.isActive())
+        return conn->error(tx.beginResult());
+    int rc = db.exec(createCatalogueSql());
+    if (rc != SQLITE_OK)
+        return conn->error(rc);
+    StoreTableInfo info;
+    err = conn->tableInfo(table, &info);
+    if (err.ok())
+        return StoreError(); // already there
+    if (err.code != StoreCode::FileNotFound)
+        return err;
+    const bool first = conn->tableCount(&err) == 0;
+    {
+        SqliteStatement ins(db.handle(), insertCatalogueSql());
+        ins.bindText(1, table);
+        ins.bindInt(2, m_def->structureNumber);
+        ins.bindText(3, layoutSignature(*m_def));
+        ins.bindText(4, keySignature(*m_def));
+        rc = ins.isValid() ? ins.run() : ins.prepareResult();
+        if (rc != SQLITE_OK)
+            return conn->error(rc);
+    }
+    const qint64 id = db.lastInsertRowId();
+    rc = db.exec(createTableSql(*m_def, table));
+    for (int k = 0; rc == SQLITE_OK && k < m_def->keys.size(); ++k)
+        rc = db.exec(createIndexSql(*m_def, table, id, k));
+    if (rc == SQLITE_OK && first)
+        rc = db.exec("PRAGMA user_version = " + QByteArray::number(m_def->structureNumber));
+    if (rc == SQLITE_OK)
+        rc = tx.commit();
+    if (rc != SQLITE_OK)
+        return conn->error(rc);
+    return StoreError();
+}
+
+void StoreTable::close()
+{
+    if (!m_conn)
+        return;
+    while (m_bulk > 0)
+        endBulkWrite();
+    m_lock.release();
+    m_conn.reset();
+}
+
+StoreError StoreTable::checkRecord(const Record &rec) const
+{
+    if (rec.isNull() || rec.def()->fields.size() != m_def->fields.size())
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("record of another table"));
+    return StoreError();
+}
+
+StoreError StoreTable::checkOpen(bool write) const
+{
+    if (!m_conn)
+        return StoreError(StoreCode::FileNotOpen);
+    if (write ? !OpenMode::canWrite(m_mode) : !OpenMode::canRead(m_mode))
+        return StoreError(StoreCode::AccessDenied);
+    return StoreError();
+}
+
+SqliteStatement *StoreTable::statement(const QByteArray &sql, StoreError *error) const
+{
+    return m_conn->statement(sql, error);
+}
+
+void StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
+{
+    if (out.def() != m_def)
+        out = Record(m_def);
+    out.setRowId(s.columnInt(0));
+    out.setVersion(s.columnInt(1));
+    const int n = int(m_def->fields.size());
+    for (int i = 0; i < n; ++i) {
+        const FieldDef &f = m_def->fields[i];
+        const int col = FirstFieldColumn + i;
+        if (f.type == FieldType::String) {
+            int bytes = 0;
+            const char *p = s.columnUtf8(col, &bytes);
+            if (bytes == 0) {
+                out.setRawString(i, QString());
+                continue;
+            }
+            QString v = QString::fromUtf8(p, bytes);
+            // A value wider than its field (written by other means) is cut
+            // rather than handed on wider than the record promises.
+            if (v.size() > f.size)
+                v = clipped(QStringView(v).left(f.size));
+            out.setRawString(i, std::move(v));
+        } else {
+            out.setRawNumber(i, s.columnInt(col));
+        }
+    }
+    if (m_def->hasMemo())
+        out.setRawMemo(s.columnText(FirstFieldColumn + n));
+}
+
+void StoreTable::bindFields(SqliteStatement &s, const Record &rec, int first) const
+{
+    const int n = int(m_def->fields.size());
+    for (int i = 0; i < n; ++i) {
+        if (m_def->fields[i].type == FieldType::String)
+            s.bindText(first + i, rec.rawString(i));
+        else
+            s.bindInt(first + i, rec.number(i));
+    }
+    if (m_def->hasMemo())
+        s.bindText(first + n, rec.memo());
+}
+
+StoreError StoreTable::fetch(int key, const Record &values, Record &out)
+{
+    StoreError err = checkOpen(false);
+    if (err.ok())
+        err = checkRecord(values);
+    if (!err.ok())
+        return err;
+    if (key < 0 || key >= m_def->keys.size())
+        return StoreError(StoreCode::RecordNotFound);
+    const KeyDef &k = m_def->keys[key];
+    QByteArray sql = "SELECT " + m_columns + " FROM " + m_from + " WHERE ";
+    if (!m_predicates[key].isEmpty())
+        sql += m_predicates[key] + " AND ";
+    for (int i = 0; i < k.fields.size(); ++i) {
+        sql += (i ? " AND " : "") + quote(m_def->fields[k.fields[i]].name) + " = ?"
+               + QByteArray::number(i + 1);
+        if (noCaseField(*m_def, k, k.fields[i]))
+            sql += QByteArray(" COLLATE ") + RuntimeUpperCollation;
+    }
+    sql += " ORDER BY \"_id\" LIMIT 1";
+    SqliteStatement *s = statement(sql, &err);
+    if (!s)
+        return err;
+    SqliteStatementUse use(*s);
+    for (int i = 0; i < k.fields.size(); ++i) {
+        const int f = k.fields[i];
+        if (m_def->fields[f].type == FieldType::String)
+            s->bindText(i + 1, values.rawString(f));
+        else
+            s->bindInt(i + 1, values.number(f));
+    }
+    const int rc = s->step();
+    if (rc == SQLITE_DONE)
+        return StoreError(StoreCode::RecordNotFound);
+    if (rc != SQLITE_ROW)
+        return m_conn->error(rc);
+    decodeRow(*s, out);
+    return StoreError();
+}
+
+StoreError StoreTable::fetchRow(qint64 rowId, Record &out)
+{
+    StoreError err = checkOpen(false);
+    if (!err.ok())
+        return err;
+    SqliteStatement *s = statement(m_fetchRowSql, &err);
+    if (!s)
+        return err;
+    SqliteStatementUse use(*s);
+    s->bindInt(1, rowId);
+    const int rc = s->step();
+    if (rc == SQLITE_DONE)
+        return StoreError(StoreCode::RecordNotAvailable);
+    if (rc != SQLITE_ROW)
+        return m_conn->error(rc);
+    decodeRow(*s, out);
+    return StoreError();
+}
+
+qint64 StoreTable::records(StoreError *error)
+{
+    StoreError err = checkOpen(false);
+    qint64 n = -1;
+    if (err.ok()) {
+        if (SqliteStatement *s = statement(m_countSql, &err)) {
+            SqliteStatementUse use(*s);
+            const int rc = s->step();
+            if (rc == SQLITE_ROW)
+                n = s->columnInt(0);
+            else
+                err = m_conn->error(rc);
+        }
+    }
+    if (error)
+        *error = err;
+    return n;
+}
+
+StoreError StoreTable::duplicateKeyError(const Record &rec)
+{
+    // SQLite names the columns, not the key; find the unique key that holds
+    // these values in another row.
+    for (int k = 0; k < m_def->keys.size(); ++k) {
+        if (!m_def->keys[k].unique)
+            continue;
+        Record other(m_def);
+        if (fetch(k, rec, other).ok() && other.rowId() != rec.rowId())
+            return StoreError(StoreCode::DuplicateKey, keyName(k), k);
+    }
+    return StoreError(StoreCode::DuplicateKey);
+}
+
+StoreError StoreTable::insert(Record &rec)
+{
+    StoreError err = checkOpen(true);
+    if (err.ok())
+        err = checkRecord(rec);
+    if (!err.ok())
+        return err;
+    SqliteStatement *s = statement(m_insertSql, &err);
+    if (!s)
+        return err;
+    int autoField = -1;
+    int autoKey = -1;
+    for (int k = 0; k < m_def->keys.size(); ++k) {
+        const KeyDef &key = m_def->keys[k];
+        if (key.autoNumber && !key.fields.isEmpty() && rec.number(key.fields.first()) == 0) {
+            autoField = key.fields.first();
+            autoKey = k;
+        }
+    }
+    // The highest value and the insert belong together; a single insert is
+    // atomic by itself.
+    std::optional<SqliteTransaction> tx;
+    if (autoField >= 0 && !m_conn->db().inTransaction()) {
+        tx.emplace(m_conn->db(), m_conn->db().busyTimeout());
+        if (!tx->isActive())
+            return m_conn->error(tx->beginResult());
+    }
+    if (autoField >= 0) {
+        const QByteArray col = quote(m_def->fields[autoField].name);
+        StoreError e;
+        // With the key's own condition, so that SQLite takes the highest
+        // value from the key's index instead of reading the table.
+        const QByteArray where = m_predicates[autoKey].isEmpty() ? QByteArray() : " WHERE " + m_predicates[autoKey];
+        SqliteStatement *mx = statement("SELECT coalesce(max(" + col + "), 0) FROM " + m_from + where, &e);
+        if (!mx)
+            return e;
+        SqliteStatementUse use(*mx);
+        const int rc = mx->step();
+        if (rc != SQLITE_ROW)
+            return m_conn->error(rc);
+        if (!rec.setNumber(autoField, mx->columnInt(0) + 1))
+            return StoreError(StoreCode::FileSystemError, QStringLiteral("auto-number out of range"));
+    }
+    int rc;
+    {
+        SqliteStatementUse use(*s);
+        bindFields(*s, rec, 1);
+        rc = s->run();
+    }
+    if (rc == SQLITE_OK && tx)
+        rc = tx->commit();
+    if (rc != SQLITE_OK) {
+        err = m_conn->error(rc);
+        if (tx)
+            tx->rollback();
+        if (err.code == StoreCode::DuplicateKey) {
+            rec.setRowId(0);
+            err = duplicateKeyError(rec);
+        }
+        if (autoField >= 0)
+            rec.setNumber(autoField, 0);
+        return err;
+    }
+    rec.setRowId(m_conn->db().lastInsertRowId());
+    rec.setVersion(1);
+    return StoreError();
+}
+
+StoreError StoreTable::update(Record &rec)
+{
+    StoreError err = checkOpen(true);
+    if (err.ok())
+        err = checkRecord(rec);
+    if (!err.ok())
+        return err;
+    SqliteStatement *s = statement(m_updateSql, &err);
+    if (!s)
+        return err;
+    const int n = int(m_def->fields.size()) + (m_def->hasMemo() ? 1 : 0);
+    int rc;
+    qint64 version = 0;
+    {
+        SqliteStatementUse use(*s);
+        bindFields(*s, rec, 1);
+        s->bindInt(n + 1, rec.rowId());
+        s->bindInt(n + 2, rec.version());
+        rc = s->step();
+        if (rc == SQLITE_ROW)
+            version = s->columnInt(0);
+    }
+    if (rc == SQLITE_DONE)
+        return StoreError(StoreCode::RecordChanged); // no row of that id and version
+    if (rc != SQLITE_ROW) {
+        err = m_conn->error(rc);
+        return err.code == StoreCode::DuplicateKey ? duplicateKeyError(rec) : err;
+    }
+    rec.setVersion(version);
+    return StoreError();
+}
+
+StoreError StoreTable::remove(const Record &rec)
+{
+    StoreError err = checkOpen(true);
+    if (err.ok())
+        err = checkRecord(rec);
+    if (!err.ok())
+        return err;
+    SqliteStatement *s = statement(m_deleteSql, &err);
+    if (!s)
+        return err;
+    int rc;
+    {
+        SqliteStatementUse use(*s);
+        s->bindInt(1, rec.rowId());
+        s->bindInt(2, rec.version());
+        rc = s->run();
+    }
+    if (rc != SQLITE_OK)
+        return m_conn->error(rc);
+    if (sqlite3_changes(m_conn->db().handle()) > 0)
+        return StoreError();
+    Record stored(m_def);
+    err = fetchRow(rec.rowId(), stored);
+    return err.ok() ? StoreError(StoreCode::RecordChanged) : StoreError(StoreCode::RecordNotFound);
+}
+
+StoreError StoreTable::beginBulkWrite()
+{
+    StoreError err = checkOpen(true);
+    if (!err.ok())
+        return err;
+    err = m_conn->beginBulk();
+    if (err.ok())
+        ++m_bulk;
+    return err;
+}
+
+StoreError StoreTable::flush()
+{
+    StoreError err = checkOpen(false);
+    return err.ok() ? m_conn->flushBulk() : err;
+}
+
+StoreError StoreTable::endBulkWrite()
+{
+    if (!m_conn || m_bulk == 0)
+        return StoreError();
+    --m_bulk;
+    return m_conn->endBulk();
+}
+
+StoreError StoreTable::lockTable(int waitMs)
+{
+    StoreError err = checkOpen(false);
+    if (!err.ok())
+        return err;
+    const ShareLock::Result r = m_lock.lockTable(waitMs);
+    return r == ShareLock::Refused ? StoreError(StoreCode::FileLocked) : fromShareLock(r, m_lock);
+}
+
+void StoreTable::unlockTable() { m_lock.unlockTable(); }
+
+StoreError StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
+{
+    StoreError err = checkOpen(true);
+    if (!err.ok())
+        return err;
+    SqliteDb &db = m_conn->db();
+    m_conn->clearStatements();
+    SqliteTransaction tx(db, SchemaWaitMs);
+    if (!tx.isActive())
+        return m_conn->error(tx.beginResult());
+
+    // Every index of this table goes, also those of keys no longer declared.
+    QList<QByteArray> drop;
+    {
+        SqliteStatement s(db.handle(),
+                          "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE ?1 ESCAPE '\\'");
+        s.bindText(1, QStringLiteral("k%1\\_%").arg(m_tableId));
+        int rc;
+        while ((rc = s.step()) == SQLITE_ROW)
+            drop << s.columnText(0).toUtf8();
+        if (rc != SQLITE_DONE)
+            return m_conn->error(rc);
+    }
+    for (const QByteArray &name : drop) {
+        const int rc = db.exec("DROP INDEX " + quote(QString::fromUtf8(name)));
+        if (rc != SQLITE_OK)
+            return m_conn->error(rc);
+    }
+
+    const int keys = int(m_def->keys.size());
+    struct Tick
+    {
+        const std::function<bool(int, int)> *progress;
+        int key;
+        int percent;
+    } tick{&progress, 0, 0};
+    auto handler = [](void *p) -> int {
+        auto *t = static_cast<Tick *>(p);
+        return (*t->progress)(t->key, t->percent) ? 0 : 1;
+    };
+    int rc = SQLITE_OK;
+    int failedKey = -1;
+    for (int k = 0; k < keys && rc == SQLITE_OK; ++k) {
+        tick.key = k;
+        tick.percent = k * 100 / keys;
+        if (progress && !progress(k, tick.percent))
+            return StoreError(StoreCode::Cancelled);
+        if (progress)
+            sqlite3_progress_handler(db.handle(), 20000, handler, &tick);
+        rc = db.exec(createIndexSql(*m_def, m_table, m_tableId, k));
+        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            failedKey = k;
+    }
+    if (rc == SQLITE_OK) {
+        SqliteStatement s(db.handle(), updateCatalogueKeysSql());
+        s.bindText(1, keySignature(*m_def));
+        s.bindInt(2, m_tableId);
+        rc = s.run();
+    }
+    if (rc == SQLITE_OK)
+        rc = tx.commit();
+    if (rc != SQLITE_OK) {
+        err = m_conn->error(rc);
+        tx.rollback();
+        if (err.code == StoreCode::DuplicateKey && failedKey >= 0)
+            err = StoreError(StoreCode::DuplicateKey, keyName(failedKey), failedKey);
+        return err;
+    }
+    if (progress)
+        progress(keys, 100);
+    return StoreError();
+}
+
+StoreError StoreTable::pack()
+{
+    StoreError err = checkOpen(true);
+    if (!err.ok())
+        return err;
+    m_conn->clearStatements();
+    const int rc = m_conn->db().exec("VACUUM");
+    return rc == SQLITE_OK ? StoreError() : m_conn->error(rc);
+}
+
+QStringList StoreTable::tableNames(const QString &storedName, StoreError *error)
+{
+    StoreError err;
+    QStringList names;
+    if (auto conn = existingFile(resolvedPath(storedName), &err))
+        names = conn->tableNames(&err);
+    if (error)
+        *error = err;
+    return names;
+}
+
+namespace {
+
+// Runs a change of the file's schema on a table that no open holds.
+template<typename Change>
+StoreError changeTable(const QString &storedName, const QString &table, Change change)
+{
+    const QString path = StoreTable::resolvedPath(storedName);
+    StoreError err;
+    StoreTableInfo info;
+    std::shared_ptr<StoreConnection> conn = existingTable(path, table, &info, &err);
+    if (!conn)
+        return err;
+    if (ShareLock::inUse(path, int(info.id)))
+        return StoreError(StoreCode::AccessDenied);
+    conn->clearStatements();
+    SqliteTransaction tx(conn->db(), SchemaWaitMs);
+    if (!tx.isActive())
+        return conn->error(tx.beginResult());
+    int rc = change(*conn, info);
+    if (rc == SQLITE_OK)
+        rc = tx.commit();
+    if (rc == SQLITE_OK)
+        return StoreError();
+    err = conn->error(rc);
+    tx.rollback();
+    return err;
+}
+
+} // namespace
+
+StoreError StoreTable::removeTable(const QString &storedName, const QString &table)
+{
+    return changeTable(storedName, table, [&](StoreConnection &c, const StoreTableInfo &info) {
+        // Dropping the table drops its indexes with it.
+        int rc = c.db().exec("DROP TABLE " + quotedTable(table));
+        if (rc == SQLITE_OK) {
+            SqliteStatement s(c.db().handle(), "DELETE FROM varn_tables WHERE id = ?1");
+            s.bindInt(1, info.id);
+            rc = s.run();
+        }
+        return rc;
+    });
+}
+
+StoreError StoreTable::renameTable(const QString &storedName, const QString &from, const QString &to)
+{
+    StoreError err;
+    const QStringList names = tableNames(storedName, &err);
+    if (!err.ok())
+        return err;
+    if (from.compare(to, Qt::CaseInsensitive) != 0 && names.contains(to, Qt::CaseInsensitive))
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("a table named %1 exists").arg(to));
+    return changeTable(storedName, from, [&](StoreConnection &c, const StoreTableInfo &info) {
+        SqliteStatement s(c.db().handle(), "UPDATE varn_tables SET name = ?1 WHERE id = ?2");
+        s.bindText(1, to);
+        s.bindInt(2, info.id);
+        int rc = s.run();
+        if (rc == SQLITE_OK)
+            rc = c.db().exec("ALTER TABLE " + quotedTable(from) + " RENAME TO " + quotedTable(to));
+        return rc;
+    });
+}
+
+StoreTransaction::StoreTransaction(StoreTable &table, int waitMs) : m_conn(table.m_conn)
+{
+    if (!m_conn) {
+        m_error = StoreError(StoreCode::FileNotOpen);
+        return;
+    }
+    m_tx = std::make_unique<SqliteTransaction>(m_conn->db(), waitMs);
+    if (!m_tx->isActive()) {
+        m_error = m_conn->error(m_tx->beginResult());
+        m_tx.reset();
+        return;
+    }
+    m_conn->enterTransaction();
+}
+
+StoreTransaction::~StoreTransaction() { rollback(); }
+
+bool StoreTransaction::isActive() const { return m_tx && m_tx->isActive(); }
+
+StoreError StoreTransaction::commit()
+{
+    if (!isActive())
+        return StoreError(StoreCode::FileNotOpen);
+    const int rc = m_tx->commit();
+    if (rc != SQLITE_OK)
+        return m_conn->error(rc);
+    m_tx.reset();
+    m_conn->leaveTransaction();
+    return StoreError();
+}
+
+void StoreTransaction::rollback()
+{
+    if (!m_tx)
+        return;
+    m_tx->rollback();
+    m_tx.reset();
+    m_conn->leaveTransaction();
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "record.h"
+#include "sharelock.h"
+#include "storeerror.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class StoreConnection;
+class SqliteStatement;
+
+// One table of a data file: the record store's stand-in for an opened file of
+// the file driver.
+//
+// A data file is one SQLite database at its stored name (a name whose file
+// part has no extension gets ".tps"). It holds one table per declared table:
+// the six data files hold one each, named by their label; the query store,
+// the report definitions and the work file hold several. Records follow the
+// TableDef given at construction (not owned; it must outlive the table).
+//
+// Opening checks the stored layout against the declaration: a file whose
+// fields, memo or structure number differ is refused with
+// InvalidRecordDeclaration (47), never misread; keys that differ from the
+// declaration open with KeysNeedRebuilding (46) until rebuildKeys() runs.
+// The open mode (OpenMode) is enforced against every other open of the same
+// table, in this program and in others (see ShareLock).
+//
+// Records are identified by rowId(), which is also their position: it stays
+// the same for the record's life, also across pack(). Every operation returns
+// a StoreError; nothing throws.
+//
+// Threads: a StoreTable belongs to the thread that opened it. The tables of
+// one file opened on one thread share one SQLite connection, so their writes
+// can share a transaction (StoreTransaction); another thread opens its own.
+// Reads never keep SQLite's lock between calls.
+class StoreTable
+{
+public:
+    explicit StoreTable(const TableDef *def);
+    ~StoreTable();
+    StoreTable(const StoreTable &) = delete;
+    StoreTable &operator=(const StoreTable &) = delete;
+
+    const TableDef *def() const { return m_def; }
+
+    // The file's path for a stored name: ".tps" added when the name's file
+    // part has no extension; relative names resolve against the current folder
+    // (callers pass absolute names).
+    static QString resolvedPath(const QString &storedName);
+
+    // Opens table `table` of the data file `storedName` in `mode`.
+    // Ok; KeysNeedRebuilding (open, but rebuild before relying on the keys);
+    // FileAlreadyOpen when this object is open; FileNotFound when the file or
+    // the table is missing or the name is blank; AccessDenied when another open's share mode
+    // refuses this one; InvalidRecordDeclaration; FileSystemError.
+    StoreError open(const QString &storedName, const QString &table, int mode = OpenMode::SharedReadWrite);
+    // Creates the file when missing and the table in it when missing (empty,
+    // with its keys). An existing table is left as it is (it may then still
+    // fail to open with 47 when its layout differs). Does not open. A blank
+    // name creates nothing (FileSystemError).
+    StoreError create(const QString &storedName, const QString &table);
+    // Closes; also ends bulk-write mode and the table lock of this open.
+    void close();
+
+    bool isOpen() const { return m_conn != nullptr; }
+    int mode() const { return m_mode; }
+    QString storedName() const { return m_storedName; }
+    QString tableName() const { return m_table; }
+    QString path() const { return m_path; }
+
+    // --- reading -----------------------------------------------------------
+    // The first record (lowest rowId among equals) whose components of `key`
+    // all equal those of `values` (compared as the key compares). Rows that
+    // the key leaves out are not found. RecordNotFound when there is none.
+    StoreError fetch(int key, const Record &values, Record &out);
+    // The record at a position (its rowId). RecordNotAvailable when gone.
+    StoreError fetchRow(qint64 rowId, Record &out);
+    // Number of records in the table. -1 on error.
+    qint64 records(StoreError *error = nullptr);
+    // Reading in order, paging and positions: see StoreCursor.
+
+    // --- writing -----------------------------------------------------------
+    // Adds `rec`; on success sets its rowId and version. An auto-numbered key
+    // (KeyDef::autoNumber) whose field is 0 gets the highest value + 1.
+    // DuplicateKey (detail: the key's name, key: its index) when a unique key
+    // already holds the values; AccessDenied on a read-only open.
+    StoreError insert(Record &rec);
+    // Writes `rec` over its stored row. RecordChanged when the row was changed
+    // or deleted since `rec` was read (its version differs; a record with
+    // version 0 is written without that check); DuplicateKey. On success
+    // `rec` takes the row's new version.
+    StoreError update(Record &rec);
+    // Deletes the stored row of `rec`. RecordChanged when it was changed since
+    // it was read (a record with version 0 is deleted without that check);
+    // RecordNotFound when it is gone already.
+    StoreError remove(const Record &rec);
+
+    // Bulk-write mode: writes collect in one transaction (other writers wait)
+    // that flush() commits and endBulkWrite() or close() ends. Nests.
+    StoreError beginBulkWrite();
+    StoreError flush();
+    StoreError endBulkWrite();
+
+    // The table's lock for a series of writes: another open that asks for the
+    // lock waits (polling) up to `waitMs` ms and then gets FileLocked. Plain
+    // reads and writes are not held up; use a StoreTransaction for those.
+    StoreError lockTable(int waitMs);
+    void unlockTable();
+
+    // --- maintenance ---------------------------------------------------------
+    // Builds every key afresh from the declaration (drops and re-creates the
+    // indexes in one transaction) and records the keys as valid. `progress`
+    // is called with the key being built and the percentage done so far, also
+    // repeatedly while a key builds; returning false cancels (Cancelled, keys
+    // as before). Needs write access.
+    StoreError rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});
+    // Rewrites the whole file without free space (VACUUM). Needs write access
+    // and no other program reading the file.
+    StoreError pack();
+
+    // --- tables within a file -------------------------------------------------
+    // Names of the tables the file holds, in creation order.
+    static QStringList tableNames(const QString &storedName, StoreError *error = nullptr);
+    // Removes a table from the file. AccessDenied while any open holds it;
+    // FileNotFound when it does not exist.
+    static StoreError removeTable(const QString &storedName, const QString &table);
+    // Renames a table within the file. AccessDenied while any open holds it;
+    // FileNotFound when `from` does not exist; FileSystemError when `to` does.
+    static StoreError renameTable(const QString &storedName, const QString &from, const QString &to);
+
+    // "PRO:KEYDESCRIPTION": a key's name with the prefix upper-cased.
+    QString keyName(int key) const;
+
+private:
+    friend class StoreCursor;
+    friend class StoreTransaction;
+
+    StoreError checkOpen(bool write) const;
+    StoreError checkRecord(const Record &rec) const;
+    StoreError keysValid(const QString &signature, qint64 id);
+    StoreError duplicateKeyError(const Record &rec);
+    void bindFields(SqliteStatement &s, const Record &rec, int first) const;
+    // Fills `out` from a row of selectColumns(); reuses its storage.
+    void decodeRow(const SqliteStatement &s, Record &out) const;
+    SqliteStatement *statement(const QByteArray &sql, StoreError *error) const;
+
+    const TableDef *m_def;
+    std::shared_ptr<StoreConnection> m_conn;
+    ShareLock m_lock;
+    QString m_storedName;
+    QString m_table;
+    QString m_path;
+    int m_mode = 0;
+    qint64 m_tableId = 0;
+    int m_bulk = 0;
+    QByteArray m_from;     // quoted table name
+    QByteArray m_columns;  // select list
+    QByteArray m_insertSql, m_updateSql, m_deleteSql, m_fetchRowSql, m_countSql;
+    QList<QByteArray> m_predicates; // per key, may be empty
+};
+
+// A write transaction over the file of `table`: every table of that file
+// opened on this thread takes part. Begins at once, waiting up to `waitMs` ms
+// for other writers (FileLocked when they do not finish in time); rolls back
+// unless committed. Nested transactions become savepoints.
+class StoreTransaction
+{
+public:
+    StoreTransaction(StoreTable &table, int waitMs);
+    ~StoreTransaction();
+    StoreTransaction(const StoreTransaction &) = delete;
+    StoreTransaction &operator=(const StoreTransaction &) = delete;
+
+    bool isActive() const;
+    // Why the transaction did not begin (Ok when it did).
+    const StoreError &error() const { return m_error; }
+    StoreError commit();
+    void rollback();
+
+private:
+    std::shared_ptr<StoreConnection> m_conn;
+    std::unique_ptr<class SqliteTransaction> m_tx;
+    StoreError m_error;
+};

@@ -1,0 +1,653 @@
+#include "upper.h"
+#include "storecursor.h"
+#include "storetable.h"
+#include "support_items.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+#include <thread>
+
+// The record store: key orders and flags, paging, positions, writes and
+// their conflicts, open results and modes, transactions, locks, tables
+// within a file, maintenance.
+class TestStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void upperCasing_data();
+    void upperCasing();
+    void keyOrders_data();
+    void keyOrders();
+    void pagesAcrossDuplicatesAndPositions();
+    void locatorPrefixAndRange_data();
+    void locatorPrefixAndRange();
+    void filteredPagesKeepReading();
+    void callerOrder();
+    void fetchAndUniqueKeys();
+    void autoNumber();
+    void changedByAnotherStation();
+    void openResults_data();
+    void openResults();
+    void openModes_data();
+    void openModes();
+    void transactions();
+    void transactionWaitsForOtherWriter();
+    void tableLocks();
+    void tablesWithinAFile();
+    void bulkWrite();
+    void rebuildAndPack();
+    void memoAndOverwideValues();
+
+private:
+    QString file(const QString &name = QStringLiteral("items")) const { return m_dir->filePath(name); }
+    // Creates the items file with the six rows of keyOrders; returns their ids.
+    QList<qint64> fillSix(StoreTable &t);
+    QList<qint64> readIds(StoreTable &t, int key, StoreCursor::Direction d);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestStore::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+void TestStore::upperCasing_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("ascii case") << "apple" << "APPLE" << 0;
+    QTest::newRow("underscore after Z") << "_" << "z" << 1; // upper-casing, not lower-casing
+    QTest::newRow("accent case") << "été" << "ÉTÉ" << 0;
+    QTest::newRow("sharp s stays") << "straße" << "STRASSE" << 1;
+    QTest::newRow("prefix first") << "ab" << "AB " << -1;
+    QTest::newRow("code point order") << "zebra" << "Äpfel" << -1;
+    QTest::newRow("supplementary") << QString::fromUcs4(U"\U00010428") << QString::fromUcs4(U"\U00010400") << 0;
+}
+
+void TestStore::upperCasing()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, sign);
+    auto sgn = [](int v) { return (v > 0) - (v < 0); };
+    QCOMPARE(sgn(runtimeCompareUpper(a, b)), sign);
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    QCOMPARE(sgn(runtimeCompareUpperUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()))), sign);
+    QCOMPARE(runtimeUpper(a) == runtimeUpper(b), sign == 0);
+    QCOMPARE(runtimeUpper(a).size(), a.size());
+}
+
+QList<qint64> TestStore::fillSix(StoreTable &t)
+{
+    [&] { QVERIFY(t.create(file(), "Items").ok()); }();
+    [&] { QCOMPARE(t.open(file(), "Items").code, 0); }();
+    const QList<Record> rows = {makeItem("banana", "B1", 3, "fruit"), makeItem("Apple", "A1", 0, "fruit"),
+                                makeItem("apple", "A2", 5, ""),       makeItem("", "C1", 2, "veg"),
+                                makeItem("Cherry", "", 0, ""),        makeItem("APPLE", "A3", 3, "fruit")};
+    QList<qint64> ids;
+    for (Record r : rows) {
+        const StoreError e = t.insert(r);
+        [&] { QVERIFY2(e.ok(), qPrintable(e.message())); }();
+        ids << r.rowId();
+    }
+    return ids;
+}
+
+QList<qint64> TestStore::readIds(StoreTable &t, int key, StoreCursor::Direction d)
+{
+    StoreCursor c(t, key);
+    QList<qint64> ids;
+    Record r;
+    while (d == StoreCursor::Forward ? c.next(r) : c.previous(r))
+        ids << r.rowId();
+    [&] { QVERIFY(c.error().ok()); }();
+    return ids;
+}
+
+void TestStore::keyOrders_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("rows"); // 1-based insertion numbers in key order
+    QTest::newRow("no case, blanks out, duplicates by insertion") << int(ITM::BYNAME) << QList<int>{2, 3, 6, 1, 5};
+    QTest::newRow("unique code") << int(ITM::BYCODE) << QList<int>{2, 3, 6, 1, 4};
+    QTest::newRow("two parts, blanks listed first") << int(ITM::BYGROUP) << QList<int>{3, 5, 2, 6, 1, 4};
+    QTest::newRow("zero left out") << int(ITM::BYQTY) << QList<int>{4, 1, 6, 3};
+    QTest::newRow("record order") << -1 << QList<int>{1, 2, 3, 4, 5, 6};
+}
+
+void TestStore::keyOrders()
+{
+    QFETCH(int, key);
+    QFETCH(QList<int>, rows);
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    QList<qint64> expected;
+    for (int n : rows)
+        expected << ids[n - 1];
+    QCOMPARE(readIds(t, key, StoreCursor::Forward), expected);
+    std::reverse(expected.begin(), expected.end());
+    QCOMPARE(readIds(t, key, StoreCursor::Backward), expected);
+}
+
+void TestStore::pagesAcrossDuplicatesAndPositions()
+{
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    // 25 equal names between others: pages must neither lose nor repeat rows.
+    QList<qint64> expected;
+    Record a = makeItem("aaa");
+    QVERIFY(t.insert(a).ok());
+    expected << a.rowId();
+    for (int i = 0; i < 25; ++i) {
+        Record r = makeItem(i % 2 ? "Same" : "SAME");
+        QVERIFY(t.insert(r).ok());
+        expected << r.rowId();
+    }
+    Record z = makeItem("zzz");
+    QVERIFY(t.insert(z).ok());
+    expected << z.rowId();
+
+    QList<qint64> got;
+    QByteArray stored; // a browse keeps its place as bytes between pages
+    for (int page = 0; page < 10; ++page) {
+        StoreCursor c(t, ITM::BYNAME);
+        if (!stored.isEmpty())
+            c.setPosition(StorePosition::fromByteArray(stored), false);
+        QList<Record> rows;
+        const int n = c.readPage(StoreCursor::Forward, 7, rows);
+        for (const Record &r : rows)
+            got << r.rowId();
+        if (n < 7)
+            break;
+        stored = c.position().toByteArray();
+    }
+    QCOMPARE(got, expected);
+
+    // Backward from a position in the middle of the duplicates, and from the end.
+    StoreCursor c(t, ITM::BYNAME);
+    Record middle;
+    QVERIFY(t.fetchRow(expected[10], middle).ok());
+    c.setPosition(c.positionOf(middle), false);
+    QList<Record> back;
+    QCOMPARE(c.readPage(StoreCursor::Backward, 3, back), 3);
+    QCOMPARE(back[0].rowId(), expected[9]);
+    QCOMPARE(back[2].rowId(), expected[7]);
+    c.setPosition(c.positionOf(middle), true);
+    back.clear();
+    c.readPage(StoreCursor::Forward, 1, back);
+    QCOMPARE(back[0].rowId(), expected[10]);
+    c.reset();
+    back.clear();
+    c.readPage(StoreCursor::Backward, 2, back);
+    QCOMPARE(back[0].rowId(), z.rowId());
+
+    // A position stays usable after its record is deleted.
+    const StorePosition p = c.positionOf(middle);
+    QVERIFY(t.remove(middle).ok());
+    c.setPosition(p, true);
+    Record next;
+    QVERIFY(c.next(next));
+    QCOMPARE(next.rowId(), expected[11]);
+}
+
+void TestStore::locatorPrefixAndRange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("locator ignores case") << "startAt" << "APP" << QList<int>{2, 3, 6, 1, 5};
+    QTest::newRow("locator between") << "startAt" << "b" << QList<int>{1, 5};
+    QTest::newRow("locator past end") << "startAt" << "zz" << QList<int>{};
+    QTest::newRow("locator backward") << "startAtBack" << "BANANA" << QList<int>{1, 6, 3, 2};
+    QTest::newRow("prefix ignores case") << "prefix" << "aP" << QList<int>{2, 3, 6};
+    QTest::newRow("prefix none") << "prefix" << "x" << QList<int>{};
+    QTest::newRow("range of group") << "range" << "FRUIT" << QList<int>{2, 6, 1};
+}
+
+void TestStore::locatorPrefixAndRange()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, value);
+    QFETCH(QList<int>, rows);
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    StoreCursor c(t, how == "range" ? ITM::BYGROUP : ITM::BYNAME);
+    Record v(&itemsDef());
+    v.setText(how == "range" ? ITM::Group : ITM::Name, value);
+    if (how.startsWith("startAt"))
+        c.startAt(v);
+    else if (how == "prefix")
+        c.setPrefix(value);
+    else
+        c.setRange(v, v, 1);
+    QList<qint64> got, expected;
+    Record r;
+    while (how == "startAtBack" ? c.previous(r) : c.next(r))
+        got << r.rowId();
+    for (int n : rows)
+        expected << ids[n - 1];
+    QCOMPARE(got, expected);
+}
+
+void TestStore::filteredPagesKeepReading()
+{
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QVERIFY(t.beginBulkWrite().ok());
+    for (int i = 0; i < 1000; ++i) {
+        Record r = makeItem(QStringLiteral("n%1").arg(i, 4, 10, QChar('0')), QString(), i);
+        QVERIFY(t.insert(r).ok());
+    }
+    QVERIFY(t.endBulkWrite().ok());
+    StoreCursor c(t, ITM::BYNAME);
+    c.setFilter([](const Record &r) { return r.number(ITM::Qty) % 100 == 7; });
+    QList<Record> page;
+    QCOMPARE(c.readPage(StoreCursor::Forward, 4, page), 4);
+    QCOMPARE(page.last().number(ITM::Qty), 307);
+    page.clear();
+    QCOMPARE(c.readPage(StoreCursor::Forward, 4, page), 4);
+    QCOMPARE(page.first().number(ITM::Qty), 407);
+    page.clear();
+    QCOMPARE(c.readPage(StoreCursor::Forward, 4, page), 2); // the order ends
+    QCOMPARE(page.last().number(ITM::Qty), 907);
+    QVERIFY(c.error().ok());
+    // Navigation: the previous match before a position.
+    c.setPosition(c.positionOf(page.first()), false);
+    Record prev;
+    QVERIFY(c.previous(prev));
+    QCOMPARE(prev.number(ITM::Qty), 707);
+}
+
+void TestStore::callerOrder()
+{
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    // A report's sort: group descending, then name ignoring case; ties by insertion.
+    StoreCursor c(t, QList<StoreCursor::OrderPart>{{ITM::Group, true, true}, {ITM::Name, true, false}});
+    QList<qint64> got;
+    for (;;) {
+        QList<Record> page;
+        const int n = c.readPage(StoreCursor::Forward, 2, page);
+        for (const Record &r : page)
+            got << r.rowId();
+        if (n < 2)
+            break;
+        c.setPosition(c.positionOf(page.last()), false);
+    }
+    const QList<qint64> expected = {ids[3], ids[1], ids[5], ids[0], ids[2], ids[4]};
+    QCOMPARE(got, expected);
+    QList<qint64> back;
+    Record r;
+    c.reset();
+    while (c.previous(r))
+        back << r.rowId();
+    std::reverse(back.begin(), back.end());
+    QCOMPARE(back, expected);
+}
+
+void TestStore::fetchAndUniqueKeys()
+{
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    Record out;
+    QVERIFY(t.fetch(ITM::BYCODE, makeItem("", "a2"), out).ok());
+    QCOMPARE(out.rowId(), ids[2]);
+    QVERIFY(t.fetch(ITM::BYNAME, makeItem("APPLE"), out).ok());
+    QCOMPARE(out.rowId(), ids[1]); // the first of the duplicates
+    QCOMPARE(t.fetch(ITM::BYNAME, makeItem(""), out).code, int(StoreCode::RecordNotFound));
+    QCOMPARE(t.fetch(ITM::BYQTY, makeItem("", "", 0), out).code, int(StoreCode::RecordNotFound));
+
+    Record dup = makeItem("new", "a1");
+    const StoreError e = t.insert(dup);
+    QCOMPARE(e.code, int(StoreCode::DuplicateKey));
+    QCOMPARE(e.key, int(ITM::BYCODE));
+    QCOMPARE(e.detail, QString("ITM:BYCODE"));
+    QCOMPARE(dup.rowId(), 0);
+    QCOMPARE(t.records(), 6);
+    // Two blank codes do not collide: the key leaves them out.
+    Record blank = makeItem("other", "");
+    QVERIFY(t.insert(blank).ok());
+    // An update into a used value is refused the same way.
+    QVERIFY(t.fetch(ITM::BYCODE, makeItem("", "B1"), out).ok());
+    out.setText(ITM::Code, u"A3");
+    QCOMPARE(t.update(out).key, int(ITM::BYCODE));
+}
+
+void TestStore::autoNumber()
+{
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QList<qint64> numbers;
+    for (int i = 0; i < 3; ++i) {
+        Record r = makeItem("x");
+        QVERIFY(t.insert(r).ok());
+        numbers << r.number(ITM::Id);
+    }
+    QCOMPARE(numbers, (QList<qint64>{1, 2, 3}));
+    Record given = makeItem("given");
+    given.setNumber(ITM::Id, 10);
+    QVERIFY(t.insert(given).ok());
+    QCOMPARE(given.number(ITM::Id), 10);
+    QVERIFY(t.remove(given).ok());
+    Record again = makeItem("again");
+    QVERIFY(t.insert(again).ok());
+    QCOMPARE(again.number(ITM::Id), 4);
+    Record clash = makeItem("clash");
+    clash.setNumber(ITM::Id, 2);
+    QCOMPARE(t.insert(clash).key, int(ITM::BYID));
+}
+
+void TestStore::changedByAnotherStation()
+{
+    StoreTable a(&itemsDef());
+    const QList<qint64> ids = fillSix(a);
+    StoreTable b(&itemsDef());
+    QCOMPARE(b.open(file(), "Items").code, 0);
+    Record ra, rb;
+    QVERIFY(a.fetchRow(ids[0], ra).ok());
+    QVERIFY(b.fetchRow(ids[0], rb).ok());
+    ra.setText(ITM::Name, u"changed by a");
+    QVERIFY(a.update(ra).ok());
+    QVERIFY(a.update(ra).ok()); // a's own record moves on with the row
+    rb.setText(ITM::Name, u"changed by b");
+    QCOMPARE(b.update(rb).code, int(StoreCode::RecordChanged));
+    QCOMPARE(b.remove(rb).code, int(StoreCode::RecordChanged));
+    QVERIFY(b.fetchRow(ids[0], rb).ok());
+    QCOMPARE(rb.text(ITM::Name), QString("changed by a"));
+    // A record not read from the store (version 0) is written unchecked and
+    // then carries the row's version.
+    Record blind = makeItem("written blind");
+    blind.setRowId(rb.rowId());
+    QVERIFY(b.update(blind).ok());
+    QCOMPARE(blind.version(), rb.version() + 1);
+    QVERIFY(b.update(blind).ok());
+    QCOMPARE(b.update(rb).code, int(StoreCode::RecordChanged));
+    QVERIFY(b.remove(blind).ok());
+    QCOMPARE(a.update(ra).code, int(StoreCode::RecordChanged)); // deleted meanwhile
+    QCOMPARE(a.remove(ra).code, int(StoreCode::RecordNotFound));
+    QCOMPARE(a.fetchRow(ids[0], ra).code, int(StoreCode::RecordNotAvailable));
+}
+
+void TestStore::openResults_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing file") << "missing file" << 2;
+    QTest::newRow("missing table") << "missing table" << 2;
+    QTest::newRow("field wider") << "field wider" << 47;
+    QTest::newRow("other structure number") << "other structure" << 47;
+    QTest::newRow("structure number of the file") << "user_version" << 47;
+    QTest::newRow("keys differ") << "keys differ" << 46;
+    QTest::newRow("index dropped") << "index dropped" << 46;
+    QTest::newRow("already open") << "already open" << 52;
+    QTest::newRow("another program's database") << "foreign" << 47;
+    QTest::newRow("not a database") << "not a database" << 90;
+}
+
+void TestStore::openResults()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, code);
+    TableDef def = itemsDef();
+    StoreTable maker(&itemsDef());
+    QString name = file();
+    auto rawSql = [&](const char *sql) {
+        sqlite3 *db = nullptr;
+        QVERIFY(sqlite3_open(StoreTable::resolvedPath(name).toUtf8().constData(), &db) == SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    if (scenario != "missing file" && scenario != "foreign" && scenario != "not a database")
+        QVERIFY(maker.create(name, "Items").ok());
+    if (scenario == "missing table")
+        QVERIFY(StoreTable::tableNames(name).contains("Items"));
+    if (scenario == "field wider")
+        def.fields[ITM::Name].size = 21;
+    if (scenario == "other structure")
+        def.structureNumber = 4;
+    if (scenario == "user_version")
+        rawSql("PRAGMA user_version = 9");
+    if (scenario == "keys differ")
+        def.keys[ITM::BYNAME].unique = true;
+    if (scenario == "index dropped")
+        rawSql("DROP INDEX k1_2");
+    if (scenario == "foreign")
+        rawSql("CREATE TABLE Items(a)");
+    if (scenario == "not a database") {
+        QFile f(StoreTable::resolvedPath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+    }
+    StoreTable t(&def);
+    if (scenario == "already open")
+        QCOMPARE(t.open(name, "Items").code, 0);
+    const StoreError e = t.open(name, scenario == "missing table" ? "Other" : "Items");
+    QCOMPARE(e.code, code);
+    if (code == 46) {
+        // Open, and usable after rebuilding the keys.
+        QVERIFY(t.isOpen());
+        QVERIFY(t.rebuildKeys().ok());
+        t.close();
+        QCOMPARE(t.open(name, "Items").code, 0);
+    } else if (code != 52) {
+        QVERIFY(!t.isOpen());
+    }
+}
+
+void TestStore::openModes_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("code");
+    QTest::newRow("shared, shared") << 0x42 << 0x42 << 0;
+    QTest::newRow("shared, exclusive") << 0x42 << 0x12 << 5;
+    QTest::newRow("exclusive, look") << 0x12 << 0x40 << 5;
+    QTest::newRow("look, exclusive") << 0x40 << 0x12 << 5;
+    QTest::newRow("look, look") << 0x40 << 0x40 << 0;
+    QTest::newRow("deny write, reader") << 0x22 << 0x40 << 0;
+    QTest::newRow("deny write, writer") << 0x22 << 0x42 << 5;
+    QTest::newRow("reader, deny write") << 0x40 << 0x22 << 0;
+    QTest::newRow("writer, deny write") << 0x42 << 0x22 << 5;
+    QTest::newRow("deny read, writer only") << 0x32 << 0x41 << 0;
+    QTest::newRow("deny read, reader") << 0x32 << 0x40 << 5;
+}
+
+void TestStore::openModes()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, code);
+    StoreTable a(&itemsDef()), b(&itemsDef());
+    QVERIFY(a.create(file(), "Items").ok());
+    QCOMPARE(a.open(file(), "Items", first).code, 0);
+    QCOMPARE(b.open(file(), "Items", second).code, code);
+    a.close();
+    QCOMPARE(b.open(file(), "Items", second).code, code == 0 ? 52 : 0);
+    // A read-only open refuses writes.
+    Record r = makeItem("x");
+    QCOMPARE(b.insert(r).code, OpenMode::canWrite(second) ? 0 : 5);
+}
+
+void TestStore::transactions()
+{
+    // Two tables of one file share a transaction.
+    TableDef other = itemsDef();
+    other.label = "Other";
+    StoreTable a(&itemsDef()), b(&other);
+    QVERIFY(a.create(file("multi"), "Items").ok());
+    QVERIFY(b.create(file("multi"), "Other").ok());
+    QCOMPARE(a.open(file("multi"), "Items").code, 0);
+    QCOMPARE(b.open(file("multi"), "Other").code, 0);
+    {
+        StoreTransaction tx(a, 1000);
+        QVERIFY(tx.isActive());
+        Record r1 = makeItem("one"), r2 = makeItem("two");
+        QVERIFY(a.insert(r1).ok());
+        QVERIFY(b.insert(r2).ok());
+    } // not committed
+    QCOMPARE(a.records(), 0);
+    QCOMPARE(b.records(), 0);
+    {
+        StoreTransaction tx(a, 1000);
+        Record r1 = makeItem("one");
+        QVERIFY(a.insert(r1).ok());
+        {
+            StoreTransaction inner(b, 1000);
+            Record r2 = makeItem("two");
+            QVERIFY(b.insert(r2).ok());
+        } // the inner part alone is undone
+        QVERIFY(tx.commit().ok());
+    }
+    QCOMPARE(a.records(), 1);
+    QCOMPARE(b.records(), 0);
+}
+
+void TestStore::transactionWaitsForOtherWriter()
+{
+    StoreTable a(&itemsDef());
+    QVERIFY(a.create(file(), "Items").ok());
+    QCOMPARE(a.open(file(), "Items").code, 0);
+    StoreTransaction tx(a, 1000);
+    QVERIFY(tx.isActive());
+    // Another thread has its own connection and must wait, then give up.
+    int beginCode = -1, insertCode = -1;
+    std::thread other([&] {
+        StoreTable b(&itemsDef());
+        if (!b.open(file(), "Items").ok())
+            return;
+        StoreTransaction tx2(b, 100);
+        beginCode = tx2.error().code;
+    });
+    other.join();
+    QCOMPARE(beginCode, int(StoreCode::FileLocked));
+    QVERIFY(tx.commit().ok());
+    std::thread later([&] {
+        StoreTable b(&itemsDef());
+        if (!b.open(file(), "Items").ok())
+            return;
+        Record r = makeItem("later");
+        insertCode = b.insert(r).code;
+    });
+    later.join();
+    QCOMPARE(insertCode, 0);
+}
+
+void TestStore::tableLocks()
+{
+    StoreTable a(&itemsDef()), b(&itemsDef());
+    QVERIFY(a.create(file(), "Items").ok());
+    QCOMPARE(a.open(file(), "Items").code, 0);
+    QCOMPARE(b.open(file(), "Items").code, 0);
+    QVERIFY(a.lockTable(0).ok());
+    QCOMPARE(b.lockTable(50).code, int(StoreCode::FileLocked));
+    Record r = makeItem("writes go on");
+    QVERIFY(b.insert(r).ok());
+    a.unlockTable();
+    QVERIFY(b.lockTable(0).ok());
+    b.close(); // closing drops the lock
+    QVERIFY(a.lockTable(0).ok());
+}
+
+void TestStore::tablesWithinAFile()
+{
+    TableDef old = itemsDef();
+    old.fields[ITM::Name].size = 30; // a former layout under the same name
+    StoreTable items(&itemsDef()), unnamed(&itemsDef()), former(&old);
+    const QString f = file("QUERIES.TPS");
+    QVERIFY(items.create(f, "Items").ok());
+    QVERIFY(unnamed.create(f, "").ok());
+    QCOMPARE(StoreTable::tableNames(f), (QStringList{"Items", ""}));
+    QCOMPARE(unnamed.open(f, "").code, 0);
+    Record r = makeItem("in the unnamed table");
+    QVERIFY(unnamed.insert(r).ok());
+    QCOMPARE(StoreTable::removeTable(f, "").code, int(StoreCode::AccessDenied)); // in use
+    unnamed.close();
+
+    // Convert: the old table is renamed away, a new one takes its name.
+    QVERIFY(StoreTable::renameTable(f, "", "Tmp").ok());
+    QCOMPARE(StoreTable::renameTable(f, "Tmp", "Items").code, int(StoreCode::FileSystemError));
+    QCOMPARE(former.open(f, "Tmp").code, int(StoreCode::InvalidRecordDeclaration));
+    QCOMPARE(unnamed.open(f, "Tmp").code, 0);
+    QCOMPARE(unnamed.records(), 1);
+    unnamed.close();
+    QVERIFY(StoreTable::removeTable(f, "Tmp").ok());
+    QCOMPARE(StoreTable::removeTable(f, "Tmp").code, int(StoreCode::FileNotFound));
+    QVERIFY(unnamed.create(f, "Tmp").ok()); // a fresh table, indexes and all
+    QCOMPARE(unnamed.open(f, "Tmp").code, 0);
+    QCOMPARE(unnamed.records(), 0);
+    QCOMPARE(StoreTable::tableNames(f), (QStringList{"Items", "Tmp"}));
+}
+
+void TestStore::bulkWrite()
+{
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QVERIFY(t.beginBulkWrite().ok());
+    for (int i = 0; i < 300; ++i) {
+        Record r = makeItem(QString::number(i));
+        QVERIFY(t.insert(r).ok());
+        if (i % 200 == 199)
+            QVERIFY(t.flush().ok());
+    }
+    t.close(); // closing ends bulk mode and keeps the writes
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QCOMPARE(t.records(), 300);
+}
+
+void TestStore::rebuildAndPack()
+{
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    Record gone;
+    QVERIFY(t.fetchRow(ids[1], gone).ok());
+    QVERIFY(t.remove(gone).ok());
+    QList<int> keysSeen;
+    QVERIFY(t.rebuildKeys([&](int key, int) {
+                 if (keysSeen.isEmpty() || keysSeen.last() != key)
+                     keysSeen << key;
+                 return true;
+             }).ok());
+    QCOMPARE(keysSeen, (QList<int>{0, 1, 2, 3, 4, 5}));
+    QCOMPARE(t.rebuildKeys([](int key, int) { return key < 2; }).code, int(StoreCode::Cancelled));
+    QVERIFY(t.pack().ok());
+    t.close();
+    QCOMPARE(t.open(file(), "Items").code, 0); // keys intact after the cancelled rebuild
+    Record r;
+    QVERIFY(t.fetchRow(ids[5], r).ok()); // positions survive packing
+    QCOMPARE(r.text(ITM::Name), QString("APPLE"));
+    QCOMPARE(readIds(t, ITM::BYNAME, StoreCursor::Forward), (QList<qint64>{ids[2], ids[5], ids[0], ids[4]}));
+}
+
+void TestStore::memoAndOverwideValues()
+{
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    Record r = makeItem("memo");
+    QVERIFY(r.setMemo(QStringLiteral("line 1\nline 2 é")));
+    QVERIFY(r.setDecimal(ITM::Price, *Decimal::parse(u"99999999.99")));
+    QVERIFY(t.insert(r).ok());
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(t.path().toUtf8().constData(), &db), SQLITE_OK);
+    // Another writer: it needs the collation that case-insensitive keys use.
+    auto upper = [](void *, int na, const void *a, int nb, const void *b) {
+        return runtimeCompareUpperUtf8(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+    };
+    sqlite3_create_collation(db, RuntimeUpperCollation, SQLITE_UTF8, nullptr, upper);
+    QCOMPARE(sqlite3_exec(db, "UPDATE Items SET Code = 'ABCDEFGHIJKLMNOP'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    Record back;
+    QVERIFY(t.fetchRow(r.rowId(), back).ok());
+    QCOMPARE(back.memo(), r.memo());
+    QCOMPARE(back.text(ITM::Price), QString("99999999.99"));
+    QCOMPARE(back.text(ITM::Code), QString("ABCDEFGHIJ"));
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"

@@ -1,0 +1,116 @@
+#include "storecursor.h"
+#include "storetable.h"
+#include "support_items.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Two programs on one data file: open modes hold between processes and end
+// with the holder, however it ends; a writer that dies inside a transaction
+// leaves the committed records intact.
+class TestStoreShare : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void exclusiveOpenAgainstOtherProgram_data();
+    void exclusiveOpenAgainstOtherProgram();
+    void writerKilledInTransaction();
+
+private:
+    // Starts the holder and waits for its first line.
+    QString startHolder(QProcess &p, const QStringList &args);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestStoreShare::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+QString TestStoreShare::startHolder(QProcess &p, const QStringList &args)
+{
+    p.start(QStringLiteral(STORE_HOLDER), args);
+    if (!p.waitForStarted(10000))
+        return QString();
+    while (!p.canReadLine()) {
+        if (!p.waitForReadyRead(20000))
+            return QString();
+    }
+    return QString::fromLatin1(p.readLine()).trimmed();
+}
+
+void TestStoreShare::exclusiveOpenAgainstOtherProgram_data()
+{
+    QTest::addColumn<int>("holderMode");
+    QTest::addColumn<int>("ourMode");
+    QTest::addColumn<int>("whileHeld");
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("shared holder, maintenance, closes") << 0x42 << 0x12 << 5 << false;
+    QTest::newRow("shared holder, maintenance, killed") << 0x42 << 0x12 << 5 << true;
+    QTest::newRow("reading holder, maintenance") << 0x40 << 0x12 << 5 << true;
+    QTest::newRow("maintenance holder, window") << 0x12 << 0x42 << 5 << false;
+    QTest::newRow("maintenance holder, info, killed") << 0x12 << 0x40 << 5 << true;
+    QTest::newRow("both shared") << 0x42 << 0x42 << 0 << false;
+}
+
+void TestStoreShare::exclusiveOpenAgainstOtherProgram()
+{
+    QFETCH(int, holderMode);
+    QFETCH(int, ourMode);
+    QFETCH(int, whileHeld);
+    QFETCH(bool, kill);
+    const QString name = m_dir->filePath("Products");
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(name, "Items").ok());
+
+    QProcess holder;
+    QCOMPARE(startHolder(holder, {"hold", name, QString::number(holderMode)}), QString("ready 0"));
+    QCOMPARE(t.open(name, "Items", ourMode).code, whileHeld);
+    t.close();
+    if (kill) {
+        holder.kill(); // SIGKILL: no chance to clean up
+    } else {
+        holder.write("close\n");
+        holder.closeWriteChannel();
+    }
+    QVERIFY(holder.waitForFinished(20000));
+    QCOMPARE(t.open(name, "Items", OpenMode::Exclusive).code, 0);
+}
+
+void TestStoreShare::writerKilledInTransaction()
+{
+    const QString name = m_dir->filePath("Products");
+    QProcess writer;
+    const QString committed = startHolder(writer, {"crash", name, "100"});
+    QVERIFY2(committed.startsWith("committed "), qPrintable(committed));
+    while (!writer.canReadLine())
+        QVERIFY(writer.waitForReadyRead(60000));
+    QCOMPARE(QString::fromLatin1(writer.readLine()).trimmed(), QString("inside"));
+    // Uncommitted pages have reached the data file: only the journal can undo them.
+    const QString path = StoreTable::resolvedPath(name);
+    QVERIFY(QFileInfo(path).size() > committed.mid(10).toLongLong());
+    QVERIFY(QFileInfo::exists(path + "-journal"));
+    writer.kill();
+    QVERIFY(writer.waitForFinished(20000));
+
+    StoreTable t(&itemsDef());
+    QCOMPARE(t.open(name, "Items", OpenMode::Exclusive).code, 0);
+    QCOMPARE(t.records(), 100);
+    StoreCursor c(t, ITM::BYNAME);
+    Record r;
+    int i = 0;
+    while (c.next(r)) {
+        QCOMPARE(r.text(ITM::Name), QStringLiteral("committed %1").arg(i, 4, 10, QChar('0')));
+        QCOMPARE(r.number(ITM::Qty), i + 1);
+        ++i;
+    }
+    QVERIFY(c.error().ok());
+    QCOMPARE(i, 100);
+    Record more = makeItem("after the crash", "new");
+    QVERIFY(t.insert(more).ok());
+    QVERIFY(t.rebuildKeys().ok());
+    QCOMPARE(t.records(), 101);
+}
+
+QTEST_GUILESS_MAIN(TestStoreShare)
+#include "tst_storeshare.moc"

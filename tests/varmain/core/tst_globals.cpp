@@ -1,0 +1,50 @@
+#include "globals.h"
+#include "inifile.h"
+#include "kitcalls.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestGlobals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statesSortedAndWhole()
+    {
+        fillStates();
+        QCOMPARE(Glo::states.size(), 62);
+        QCOMPARE(Glo::states.first().code, QString("AB"));
+        QCOMPARE(Glo::states.last().code, QString("WY"));
+        for (int i = 1; i < Glo::states.size(); ++i)
+            QVERIFY(Glo::states[i - 1].code < Glo::states[i].code);
+        bool hasBc = false;
+        for (const auto &s : Glo::states) {
+            QVERIFY(s.code != "MD");
+            hasBc = hasBc || (s.code == "BC" && s.desc == "British Columbia");
+        }
+        QVERIFY(hasBc);
+    }
+    void kitOptionFilesRewrittenAlike()
+    {
+        QTemporaryDir dir;
+        writeKitOptionFiles(dir.path());
+        QFile f(dir.filePath("GCALC.INI"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray first = f.readAll();
+        f.close();
+        writeKitOptionFiles(dir.path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), first);
+        const IniFile calc(dir.filePath("GCALC.INI"));
+        QCOMPARE(calc.keys(u"Options"),
+                 QStringList({"CALC1", "CALC2", "CALC3", "CALC4", "WHIDE", "FHIDE", "ENTER"}));
+        QCOMPARE(calc.value(u"Options", u"CALC1"), QString("~Calculator_with_tape"));
+        const IniFile cal(dir.filePath("GCAL.INI"));
+        QCOMPARE(cal.keys(u"Options"), QStringList({"CAL1", "CAL2", "CAL3", "CAL4", "CAL5"}));
+        QCOMPARE(cal.value(u"Options", u"CAL5"), QString("~Calendar"));
+        QCOMPARE(Glo_calendaroption, QString("1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGlobals)
+#include "tst_globals.moc"

@@ -1,0 +1,62 @@
+#include "globals.h"
+
+#include "inifile.h"
+#include "kitcalls.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace Glo {
+QString reportformat;
+QString reportorder;
+QString reportdesc;
+QString reportquery;
+QString reportquerydesc;
+QList<State> states;
+} // namespace Glo
+
+void fillStates()
+{
+    static const char *const rows[][2] = {
+        {"AL", "Alabama"},        {"AK", "Alaska"},          {"AZ", "Arizona"},
+        {"AR", "Arkansas"},       {"CA", "California"},      {"CO", "Colorado"},
+        {"CT", "Connecticut"},    {"DE", "Delaware"},        {"FL", "Florida"},
+        {"GA", "Georgia"},        {"HI", "Hawaii"},          {"ID", "Idaho"},
+        {"IL", "Illinois"},       {"IN", "Indiana"},         {"IA", "Iowa"},
+        {"KS", "Kansas"},         {"KY", "Kentucky"},        {"LA", "Louisiana"},
+        {"ME", "Maine"},          {"MA", "Massachusetts"},   {"MI", "Michigan"},
+        {"MN", "Minnesota"},      {"MS", "Mississippi"},     {"MO", "Missouri"},
+        {"MT", "Montana"},        {"NE", "Nebraska"},        {"NV", "Nevada"},
+        {"NH", "New Hampshire"},  {"NJ", "New Jersey"},      {"NM", "New Mexico"},
+        {"NY", "New York"},       {"NC", "North Carolina"},  {"ND", "North Dakota"},
+        {"OH", "Ohio"},           {"OK", "Oklahoma"},        {"OR", "Oregon"},
+        {"PA", "Pennsylvania"},   {"RI", "Rhode Island"},    {"SC", "South Carolina"},
+        {"SD", "South Dakota"},   {"TN", "Tennessee"},       {"TX", "Texas"},
+        {"UT", "Utah"},           {"VT", "Vermont"},         {"VA", "Virginia"},
+        {"WA", "Washington"},     {"WV", "West Virginia"},   {"WI", "Wisconsin"},
+        {"WY", "Wyoming"},        {"AB", "Alberta"},         {"BC", "British Columbia"},
+        {"MB", "Manitoba"},       {"NB", "New Brunswick"},   {"NF", "Newfoundland"},
+        {"NS", "Nova Scotia"},    {"ON", "Ontario"},         {"PE", "Prince Edward Island"},
+        {"PQ", "Quebec"},         {"SK", "Saskatchewan"},    {"MX", "Mexico"},
+        {"PR", "Puerto Rico"},    {"VI", "Virgin Islands"},
+    };
+    Glo::states.clear();
+    for (const auto &r : rows)
+        Glo::states.append({QString::fromLatin1(r[0]), QString::fromLatin1(r[1])});
+    std::stable_sort(Glo::states.begin(), Glo::states.end(),
+                     [](const Glo::State &a, const Glo::State &b) { return a.code < b.code; });
+}
+
+void writeKitOptionFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    IniFile calc(dir.filePath(QStringLiteral("GCALC.INI")));
+    const char *const calcKeys[][2] = {{"CALC1", "~Calculator_with_tape"}, {"CALC2", ""}, {"CALC3", ""},
+                                       {"CALC4", ""}, {"WHIDE", "0"}, {"FHIDE", "0"}, {"ENTER", "0"}};
+    for (const auto &k : calcKeys)
+        calc.setValue(u"Options", QString::fromLatin1(k[0]), QString::fromLatin1(k[1]));
+    Glo_calendaroption = QStringLiteral("1");
+    IniFile cal(dir.filePath(QStringLiteral("GCAL.INI")));
+    for (int i = 1; i <= 5; ++i)
+        cal.setValue(u"Options", QStringLiteral("CAL%1").arg(i), QStringLiteral("~Calendar"));
+}
