@@ -12,6 +12,14 @@ void RwRecord::setDescription(const QString &name)
     DESC_2 = clipped(whole.mid(RW::Desc1Width));
 }
 
+bool RwRecord::sameValues(const RwRecord &o) const
+{
+    RwRecord a = *this;
+    a.rowId = o.rowId;
+    a.version = o.version;
+    return a == o;
+}
+
 const TableDef &rwTableDef()
 {
     static const TableDef def = [] {
@@ -90,6 +98,8 @@ Record toStoreRecord(const RwRecord &r)
     rec.setNumber(RW::ITALIC, r.FONTGRP.ITALIC);
     rec.setNumber(RW::EXTOPT, r.EXTOPT);
     rec.setNumber(RW::EXTID, r.EXTID);
+    rec.setRowId(r.rowId);
+    rec.setVersion(r.version);
     return rec;
 }
 
@@ -111,5 +121,7 @@ RwRecord fromStoreRecord(const Record &rec)
     r.FONTGRP.ITALIC = quint8(rec.number(RW::ITALIC));
     r.EXTOPT = qint32(rec.number(RW::EXTOPT));
     r.EXTID = qint32(rec.number(RW::EXTID));
+    r.rowId = rec.rowId();
+    r.version = rec.version();
     return r;
 }

@@ -32,13 +32,21 @@ struct REPORTKIT_AUTOTEST_EXPORT RwRecord
     qint32 EXTOPT = 0;  // extension option
     qint32 EXTID = 0;   // extension identifier (key component)
 
+    // The stored row the record was read from and that row's version then
+    // (both 0 for a record not read from the file). An update is refused when
+    // the stored version has moved on.
+    qint64 rowId = 0;
+    qint64 version = 0;
+
     // The report's name as users see it: DESC_1 filled to 15 characters,
     // followed by DESC_2, trailing blanks removed.
     QString description() const;
     // Sets the name, cut to 40 characters and split into DESC_1 and DESC_2.
     void setDescription(const QString &name);
-    // Texts blank, numbers zero.
+    // Texts blank, numbers zero, not read from the file.
     void clear() { *this = RwRecord(); }
+    // The same field values, wherever the records were read from.
+    bool sameValues(const RwRecord &o) const;
     friend bool operator==(const RwRecord &, const RwRecord &) = default;
 };
 

@@ -7,8 +7,6 @@
 
 #include "rwrecord.h"
 
-#include <optional>
-
 namespace ReportKit {
 
 // Requests for the definition form and the chooser (`RwRequest`).
@@ -29,12 +27,5 @@ REPORTKIT_AUTOTEST_EXPORT RwState &rwState();
 
 // The default name of the definition file.
 inline constexpr QStringView DefaultFileName = u"RWReport";
-
-// The file a name given to REPWIZINIT stands for: blank means "RWReport";
-// doubled separators collapse to one; a name without an extension gets
-// ".tps". nullopt while the name holds no folder in front of its separator
-// ("/RWReport.tps": the main program has no data path yet), so that no file
-// is created or opened before a data path is chosen.
-REPORTKIT_AUTOTEST_EXPORT std::optional<QString> rwFilePath(const QString &fileName);
 
 } // namespace ReportKit

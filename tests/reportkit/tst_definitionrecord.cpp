@@ -9,46 +9,11 @@ class TestDefinitionRecord : public QObject
 {
     Q_OBJECT
 private slots:
-    void fileName_data();
-    void fileName();
     void repwizinitKeepsLastName();
     void description_data();
     void description();
     void storeRecordRoundTrip();
 };
-
-void TestDefinitionRecord::fileName_data()
-{
-    QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("file"); // blank: no file until a data path is chosen
-
-    QTest::newRow("default") << "RWReport" << "RWReport.tps";
-    QTest::newRow("blank") << "   " << "RWReport.tps";
-    QTest::newRow("no data path yet") << "/RWReport.tps" << "";
-    QTest::newRow("data path") << "/home/ann/catalogue/RWReport.tps" << "/home/ann/catalogue/RWReport.tps";
-    QTest::newRow("doubled separator") << "/home/ann/catalogue//RWReport.tps" << "/home/ann/catalogue/RWReport.tps";
-    QTest::newRow("root as data path") << "//RWReport.tps" << "/RWReport.tps";
-    QTest::newRow("relative data path") << "catalogue//RWReport.tps" << "catalogue/RWReport.tps";
-    QTest::newRow("own extension kept") << "/data/Reports.dat" << "/data/Reports.dat";
-    QTest::newRow("trailing blanks") << "/data/RWReport.tps   " << "/data/RWReport.tps";
-
-    // A data path of 255 characters stays whole.
-    QString longPath = QStringLiteral("/srv");
-    while (longPath.size() < 254)
-        longPath += QStringLiteral("/folder") + QString::number(longPath.size());
-    longPath = longPath.left(254) + u'/';
-    QCOMPARE(longPath.size(), 255);
-    QTest::newRow("255-character data path") << longPath + "/RWReport.tps" << longPath + "RWReport.tps";
-}
-
-void TestDefinitionRecord::fileName()
-{
-    QFETCH(QString, given);
-    QFETCH(QString, file);
-    const std::optional<QString> path = rwFilePath(given);
-    QCOMPARE(path.value_or(QString()), file);
-    QCOMPARE(path.has_value(), !file.isEmpty());
-}
 
 void TestDefinitionRecord::repwizinitKeepsLastName()
 {
