@@ -32,13 +32,15 @@ void fatal(const QString &title, const QString &text, const QString &reason)
     messages().endProgram(reason);
 }
 
-void framingError(bool isDelete, const StoreError &error)
+// A write whose transaction could not begin (nothing to roll back then).
+quint8 framingError(bool isDelete, const StoreError &error)
 {
     const QString text = isDelete ? QStringLiteral("Error: (%1) attempting to frame the delete transaction on "
                                                    "RWReport.  Delete transaction cancelled.")
                                   : QStringLiteral("Error: (%1) attempting to frame the update transaction on "
                                                    "RWReport.  Update transaction cancelled.");
     showMessage(QStringLiteral("Transaction Framing Error"), text.arg(rwErrorDescription(error)));
+    return RwFailed;
 }
 
 // The first open of the file: creates it when missing, recovers from a
@@ -213,12 +215,8 @@ quint8 RwUpdateRecord(quint8 quiet)
     RwState &s = rwState();
     StoreTable &t = table();
     StoreTransaction tx(t, RwTransactionWaitMs);
-    if (!tx.isActive()) {
-        const StoreError e = tx.error();
-        tx.rollback();
-        framingError(false, e);
-        return RwFailed;
-    }
+    if (!tx.isActive())
+        return framingError(false, tx.error());
     const qint64 position = s.record.rowId;
     Record rec = toStoreRecord(s.record);
     StoreError e = t.update(rec);
@@ -258,12 +256,8 @@ quint8 RwDeleteRecord()
     StoreTable &t = table();
     const qint64 position = s.record.rowId;
     StoreTransaction tx(t, RwTransactionWaitMs);
-    if (!tx.isActive()) {
-        const StoreError e = tx.error();
-        tx.rollback();
-        framingError(true, e);
-        return RwFailed;
-    }
+    if (!tx.isActive())
+        return framingError(true, tx.error());
     Record current(&rwTableDef());
     StoreError e = t.fetchRow(position, current);
     if (e.ok())
