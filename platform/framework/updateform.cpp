@@ -255,8 +255,13 @@ int UpdateForm::init()
         }
         closeFile();
         return OutcomeHandled;
-    case RequestInsert: setWindowTitle(QStringLiteral("Adding a %1 Record").arg(name)); break;
-    case RequestChange: setWindowTitle(QStringLiteral("Changing a %1 Record").arg(name)); break;
+    case RequestInsert:
+        setWindowTitle(m_addingTitle.isEmpty() ? QStringLiteral("Adding a %1 Record").arg(name) : m_addingTitle);
+        break;
+    case RequestChange:
+        setWindowTitle(m_changingTitle.isEmpty() ? QStringLiteral("Changing a %1 Record").arg(name)
+                                                 : m_changingTitle);
+        break;
     default:
         globalErrors().throwMessage(Msg::InvalidRequest, ctx);
         closeFile();

@@ -63,6 +63,12 @@ public:
 
     // The record's name in the titles: "Adding a <name> Record".
     void setRecordName(const QString &name) { m_recordName = name; }
+    // Titles of the form's own in place of those ("Path Will Be Added").
+    void setTitles(const QString &adding, const QString &changing)
+    {
+        m_addingTitle = adding;
+        m_changingTitle = changing;
+    }
     void setAskRecordAdded(bool ask) { m_askRecordAdded = ask; }
 
     // Binds an entry (taken as a child of the form) to `field`; an "@s"
@@ -135,6 +141,7 @@ private:
     Record m_record;
     Record m_original;
     QString m_recordName;
+    QString m_addingTitle, m_changingTitle;
     bool m_askRecordAdded = false;
     bool m_fileOpen = false;
     bool m_savedAny = false;

@@ -1,0 +1,170 @@
+#include "dialogservice.h"
+#include "dictionary.h"
+#include "pathstable.h"
+#include "pictureentry.h"
+#include "updateform.h"
+#include "windowcontrols.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// "Update Form for Paths": a folder and its description. The folder is
+// checked when the user leaves its entry (but not for Cancel) and again on
+// OK: a missing folder is offered for creation ("Path Not Found"); declined,
+// a folder dialog lets the user choose another, and cancelling that blanks
+// the path. Paths are kept absolute (a relative one is taken from the
+// start-up folder) and end with "/".
+class PathsFormWindow : public UpdateForm
+{
+public:
+    PathsFormWindow(int request, const Record &record)
+        : UpdateForm(QStringLiteral("OpenPathsForm"), PathsAccess, PathsRelations, request, record)
+    {
+        setWindowTitle(QStringLiteral("Update Form for Paths"));
+        setTitles(QStringLiteral("Path Will Be Added"), QStringLiteral("Path Will Be Changed"));
+        setHelpKeyword(QStringLiteral("~Browse_Path_Management"));
+
+        auto *pathPrompt = new QLabel(QStringLiteral("Path Name"));
+        m_path = bindEntry(new PictureEntry(QStringLiteral("@s255")), PAT::PathName, pathPrompt);
+        m_path->setToolTip(QStringLiteral("Path Name"));
+        m_path->setMinimumWidth(m_path->fontMetrics().averageCharWidth() * 50);
+        m_browse = makeButton(QStringLiteral("..."), QStringLiteral("Choose Path Dialog"));
+        m_browse->setAccessibleName(QStringLiteral("Choose Path Dialog"));
+        auto *descPrompt = new QLabel(QStringLiteral("Path Description"));
+        m_desc = bindEntry(new PictureEntry(QStringLiteral("@s40")), PAT::PathDesc, descPrompt);
+        m_ok = makeButton(QStringLiteral("OK"), QStringLiteral("Save record and exit"));
+        m_cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("Cancel changes and exit"));
+        auto *help = makeButton(QStringLiteral("Help"));
+        setOkButton(m_ok);
+        setCancelButton(m_cancel);
+
+        auto *grid = new QGridLayout;
+        grid->addWidget(pathPrompt, 0, 0);
+        grid->addWidget(m_path, 0, 1);
+        grid->addWidget(m_browse, 0, 2);
+        grid->addWidget(descPrompt, 1, 0);
+        grid->addWidget(m_desc, 1, 1);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(m_ok);
+        buttons->addWidget(m_cancel);
+        buttons->addWidget(help);
+        auto *layout = new QVBoxLayout(this);
+        layout->addLayout(grid);
+        layout->addLayout(buttons);
+
+        connect(m_path, &QLineEdit::textEdited, this, [this] { m_pathChanged = true; });
+        connect(m_path, &QLineEdit::editingFinished, this, [this] {
+            // Leaving for Cancel checks nothing: the user is giving up.
+            if (m_pathChanged && QApplication::focusWidget() != m_cancel && !isClosed())
+                checkPath();
+        });
+        connect(m_browse, &QPushButton::clicked, this, &PathsFormWindow::choosePath);
+        connect(help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
+    }
+
+    PictureEntry *pathEntry() const { return m_path; }
+
+protected:
+    bool validateRecord() override
+    {
+        if (m_pathChanged && !checkPath())
+            return false;
+        record().setText(PAT::PathName, normalised(m_path->storedValue()));
+        if (!requireField(PAT::PathName, QStringLiteral("Blank Path Name"),
+                          QStringLiteral("Please type the folder of the path, or choose one with the \"...\" button.")))
+            return false;
+        if (!requireField(PAT::PathDesc, QStringLiteral("Blank Path Description"),
+                          QStringLiteral("Please type a description of the path.|"
+                                         "A path without a description would be saved but never listed.")))
+            return false;
+        // A folder removed since the path was stored is made again.
+        if (CheckPathExists(record().text(PAT::PathName), 0) == PathCheck::Failed) {
+            m_path->setFocus();
+            return false;
+        }
+        m_path->setStoredValue(record().text(PAT::PathName));
+        return true;
+    }
+
+private:
+    // A path as stored: absolute, ending with "/"; blank stays blank.
+    static QString normalised(const QString &typed)
+    {
+        QString p = clipped(typed).trimmed();
+        if (p.isEmpty())
+            return p;
+        p = QDir::cleanPath(QDir(startupFolder()).absoluteFilePath(QDir::fromNativeSeparators(p)));
+        return p.endsWith(u'/') ? p : p + u'/';
+    }
+
+    // The check of a typed path. False when the form must stay where it is.
+    bool checkPath()
+    {
+        m_pathChanged = false;
+        m_path->updateFromScreen();
+        const QString path = normalised(m_path->storedValue());
+        if (path.isEmpty())
+            return true; // refused on OK
+        switch (CheckPathExists(path, 1)) {
+        case PathCheck::Exists:
+        case PathCheck::Created: m_path->setStoredValue(path); return true;
+        case PathCheck::Failed: m_path->setFocus(); return false;
+        case PathCheck::Declined: break;
+        }
+        FileRequest ask;
+        ask.mode = FileRequest::Folder;
+        ask.title = QStringLiteral("Choose Path");
+        ask.start = m_checkFolder.isEmpty() ? startupFolder() : m_checkFolder;
+        ask.asker = this;
+        const QString chosen = dialogs().file(ask);
+        if (chosen.isEmpty()) {
+            m_path->setStoredValue(QString());
+            m_path->setFocus();
+            return false;
+        }
+        m_checkFolder = chosen;
+        m_path->setStoredValue(normalised(chosen));
+        return true;
+    }
+
+    // The "..." button: a folder dialog from the folder last chosen with it.
+    void choosePath()
+    {
+        m_path->updateFromScreen();
+        const QString typed = normalised(m_path->storedValue());
+        FileRequest ask;
+        ask.mode = FileRequest::Folder;
+        ask.title = QStringLiteral("Choose Path");
+        ask.start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed
+                    : m_buttonFolder.isEmpty()                    ? startupFolder()
+                                                                  : m_buttonFolder;
+        ask.asker = this;
+        const QString chosen = dialogs().file(ask);
+        if (!chosen.isEmpty()) {
+            m_buttonFolder = chosen;
+            m_path->changeStoredValue(normalised(chosen));
+            m_pathChanged = false;
+        }
+        m_path->setFocus();
+    }
+
+    PictureEntry *m_path;
+    PictureEntry *m_desc;
+    QPushButton *m_browse, *m_ok, *m_cancel;
+    bool m_pathChanged = false;
+    QString m_checkFolder;  // where the check's folder dialog starts
+    QString m_buttonFolder; // where the "..." button's dialog starts
+};
+
+} // namespace
+
+ProcedureWindow *OpenPathsForm(int request, const Record &record) { return new PathsFormWindow(request, record); }
