@@ -38,6 +38,7 @@ public:
         m_path->setMinimumWidth(m_path->fontMetrics().averageCharWidth() * 50);
         m_browse = makeButton(QStringLiteral("..."), QStringLiteral("Choose Path Dialog"));
         m_browse->setAccessibleName(QStringLiteral("Choose Path Dialog"));
+        m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("......")) + 12);
         auto *descPrompt = new QLabel(QStringLiteral("Path Description"));
         m_desc = bindEntry(new PictureEntry(QStringLiteral("@s40")), PAT::PathDesc, descPrompt);
         m_ok = makeButton(QStringLiteral("OK"), QStringLiteral("Save record and exit"));

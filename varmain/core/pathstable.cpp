@@ -19,6 +19,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// The help page of the path windows lives in this static library.
+static void initPathsHelp()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(pathshelp);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace {
 
 const QString pathsHelp = QStringLiteral("~Browse_Path_Management");
@@ -46,6 +56,7 @@ class PathsTableWindow : public BrowseWindow
 public:
     PathsTableWindow() : BrowseWindow(QStringLiteral("OpenPathsTable"), PathsAccess, PathsRelations, RequestNone)
     {
+        initPathsHelp();
         setWindowTitle(QStringLiteral("Choose/Create Path"));
         setHelpKeyword(pathsHelp);
         BrowseList *l = list();

@@ -14,6 +14,17 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+// The help pages of these windows live in this static library: registered
+// when the first window is made.
+void initRecordsHelp()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(recordshelp);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace {
 
 const QString categoryHelp = QStringLiteral("~BrowseCategory");
@@ -117,6 +128,7 @@ const LookupMember &descFileMember()
 LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
     : BrowseWindow(member.browse, LookupAccess, LookupRelations, request), m_member(member)
 {
+    initRecordsHelp();
     setWindowTitle(member.title);
     setHelpKeyword(categoryHelp);
     BrowseList *l = list();
@@ -132,15 +144,17 @@ LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sheetFrame(l->view()), 1);
-    auto *buttons = new QHBoxLayout;
+    auto *update = new QHBoxLayout;
     for (QPushButton *b : {m_select, m_new, m_modify, m_delete})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
+        update->addWidget(b);
+    layout->addLayout(update);
+    auto *others = new QHBoxLayout;
+    others->addStretch(1);
     const QList<QPushButton *> rest = member.copyButtonLast ? QList<QPushButton *>{m_help, m_close, m_copy}
                                                             : QList<QPushButton *>{m_copy, m_help, m_close};
     for (QPushButton *b : rest)
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+        others->addWidget(b);
+    layout->addLayout(others);
 
     l->setFormat(member.format);
     l->addField(member.field);
@@ -164,7 +178,7 @@ LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
     l->setUpdateProcedure([m](int request, const Record &r) -> ProcedureWindow * {
         return new LookupFormWindow(*m, request, r);
     });
-    resize(360, 320);
+    resize(380, 340);
 }
 
 // --- currencies -----------------------------------------------------------------------
@@ -172,6 +186,7 @@ LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
 CurrencyBrowseWindow::CurrencyBrowseWindow(int request)
     : BrowseWindow(QStringLiteral("BrowseCurrency"), CurrencyAccess, CurrencyRelations, request)
 {
+    initRecordsHelp();
     setWindowTitle(QStringLiteral("Browse Product Price Currency Codes"));
     setHelpKeyword(currencyHelp);
     BrowseList *l = list();

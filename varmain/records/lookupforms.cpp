@@ -30,6 +30,7 @@ QHBoxLayout *formButtons(QPushButton *ok, QPushButton *cancel, QPushButton *help
 LookupFormWindow::LookupFormWindow(const LookupMember &member, int request, const Record &record)
     : UpdateForm(member.form, LookupAccess, LookupRelations, request, record), m_member(member)
 {
+    initRecordsHelp();
     setWindowTitle(member.formTitle);
     setRecordName(QStringLiteral("Lookup"));
     setHelpKeyword(QStringLiteral("~BrowseCategory"));
@@ -65,6 +66,7 @@ bool LookupFormWindow::validateRecord()
 CurrencyFormWindow::CurrencyFormWindow(int request, const Record &record)
     : UpdateForm(QStringLiteral("UpdateCurrency"), CurrencyAccess, CurrencyRelations, request, record)
 {
+    initRecordsHelp();
     setWindowTitle(QStringLiteral("Update the Currency File"));
     setRecordName(QStringLiteral("Currency"));
     setHelpKeyword(QStringLiteral("~BrowseCurrency"));

@@ -29,6 +29,9 @@ struct LookupMember
     QString blankTitle, blankText; // why a blank entry is refused
 };
 
+// Registers the help pages of these windows (once; every window does it).
+void initRecordsHelp();
+
 const LookupMember &categoryMember();
 const LookupMember &productCategoryMember();
 const LookupMember &descFileMember();

@@ -5,6 +5,7 @@
 #include "dialogscript.h"
 #include "dictionary.h"
 #include "guierrorreporter.h"
+#include "helpwindow.h"
 #include "pathstable.h"
 #include "pictureentry.h"
 #include "rwstate.h"
@@ -73,6 +74,7 @@ private slots:
     void opensOnTheCurrentPath();
     void closeDownEndsTable();
     void makePathFolders();
+    void screenshots();
 
 private:
     BrowseWindow *openTable();
@@ -163,6 +165,7 @@ void TestPathsTable::emptyTableInsistsOnAPath()
     BrowseWindow *table = openTable();
     QVERIFY(table);
     QCOMPARE(table->windowTitle(), QStringLiteral("Choose/Create Path"));
+    QVERIFY(!HelpWindow::pagePath(table->helpKeyword()).isEmpty());
     QVERIFY(m_host->isFrameBlocked());
     m_script->answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
     button(table, QStringLiteral("&Select Path"))->click();
@@ -395,6 +398,22 @@ void TestPathsTable::makePathFolders()
     QVERIFY(!MakePathFolders(tmp(QStringLiteral("p/file/s/t")), &failed));
     QCOMPARE(failed, tmp(QStringLiteral("p/file")));
     QVERIFY(EnsurePathExists(tmp(QStringLiteral("p/q")), 0));
+}
+
+// With VARN_SCREENSHOTS naming a folder, a picture of the table and its form.
+void TestPathsTable::screenshots()
+{
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VARN_SCREENSHOTS not set");
+    addPath(tmp(QStringLiteral("work/")), QStringLiteral("Work catalogue"));
+    addPath(tmp(QStringLiteral("home/")), QStringLiteral("Home catalogue"));
+    BrowseWindow *table = openTable();
+    table->subWindow()->move(10, 10);
+    button(table, QStringLiteral("C&opy"))->click();
+    form()->subWindow()->move(60, 300);
+    QTest::qWait(50);
+    QVERIFY(m_area->grab().save(QDir(folder).filePath(QStringLiteral("paths.png"))));
 }
 
 QTEST_MAIN(TestPathsTable)

@@ -4,6 +4,7 @@
 #include "dialogscript.h"
 #include "dictionary.h"
 #include "guierrorreporter.h"
+#include "helpwindow.h"
 #include "lookupbrowses.h"
 #include "lookupwindows.h"
 #include "pictureentry.h"
@@ -83,6 +84,7 @@ private slots:
     void pickList();
     void currencyTabsAndLocators();
     void currenciesSharedListsPerPath();
+    void screenshots();
 
 private:
     template<class W> W *open(ProcedureWindow *w)
@@ -231,6 +233,7 @@ void TestLookupBrowses::browseTexts()
         QCOMPARE(c->sheet()->tabText(1), QStringLiteral("Currency"));
     }
     QCOMPARE(w->helpKeyword(), which == 3 ? QStringLiteral("~BrowseCurrency") : QStringLiteral("~BrowseCategory"));
+    QVERIFY(!HelpWindow::pagePath(w->helpKeyword()).isEmpty());
 
     // The form: its own title until a request replaces it.
     ProcedureWindow *form = forms[which](RequestInsert, Record(which == 3 ? &currencyDef() : &lookupDef()));
@@ -503,6 +506,47 @@ void TestLookupBrowses::currenciesSharedListsPerPath()
     categories = open<LookupBrowseWindow>(BrowseCategory());
     QCOMPARE(categories->list()->rows(), 0);
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("second/Lookup.tps"))));
+}
+
+// With VARN_SCREENSHOTS naming a folder, pictures of the windows for a
+// person to look at.
+void TestLookupBrowses::screenshots()
+{
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VARN_SCREENSHOTS not set");
+    QCOMPARE(CurrencyAccess->open(), 0);
+    const char *rows[][2] = {{"AUD", "Australian Dollar"}, {"CAD", "Canadian Dollar"}, {"CHF", "Swiss Franc"},
+                             {"EUR", "Euro"}, {"GBP", "Pound Sterling"}, {"JPY", "Yen"},
+                             {"NOK", "Norwegian Krone"}, {"SEK", "Swedish Krona"}, {"USD", "US Dollar"}};
+    for (const auto &row : rows) {
+        Record r(&currencyDef());
+        r.setText(CUR::ISO3CODE, QString::fromLatin1(row[0]));
+        r.setText(CUR::CURRENCY, QString::fromLatin1(row[1]));
+        CurrencyAccess->insert(r);
+    }
+    CurrencyAccess->close();
+    addLookup(LOO::CATEGORY, QStringLiteral("Hardware"));
+    addLookup(LOO::CATEGORY, QStringLiteral("Suppliers"));
+    auto *categories = open<LookupBrowseWindow>(BrowseCategory());
+    categories->subWindow()->move(10, 10);
+    categories->modifyButton()->click();
+    m_host->activeWindow()->subWindow()->move(40, 330);
+    auto *w = open<CurrencyBrowseWindow>(BrowseCurrency());
+    w->subWindow()->move(400, 10);
+    QTest::keyClick(w->list()->view(), Qt::Key_Down);
+    QTest::keyClick(w->list()->view(), Qt::Key_Down);
+    w->changeButton()->click();
+    m_host->activeWindow()->subWindow()->move(430, 400);
+    QTest::qWait(50);
+    QVERIFY(m_area->grab().save(QDir(folder).filePath(QStringLiteral("lookup-windows.png"))));
+    // The currency browse in use: the form gone, the name tab narrowed.
+    m_host->activeWindow()->requestClose();
+    QTRY_VERIFY(w->subWindow()->isEnabled());
+    w->sheet()->setCurrentIndex(1);
+    QTest::keyClicks(w->list()->view(), "s");
+    QTest::qWait(50);
+    QVERIFY(w->subWindow()->grab().save(QDir(folder).filePath(QStringLiteral("currency-browse.png"))));
 }
 
 QTEST_MAIN(TestLookupBrowses)
