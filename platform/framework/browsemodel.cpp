@@ -163,38 +163,30 @@ int BrowseModel::loadAround(const Record &record)
     return below.isEmpty() ? int(m_rows.size()) - 1 : first;
 }
 
-int BrowseModel::fetchBelow()
+int BrowseModel::fetchBelow() { return fetch(StoreCursor::Forward); }
+
+int BrowseModel::fetchAbove() { return fetch(StoreCursor::Backward); }
+
+int BrowseModel::fetch(StoreCursor::Direction direction)
 {
+    const bool below = direction == StoreCursor::Forward;
     m_shifted = 0;
-    if (!m_cursor || m_rows.isEmpty() || !m_moreBelow)
+    if (!m_cursor || m_rows.isEmpty() || !(below ? m_moreBelow : m_moreAbove))
         return 0;
     QList<Record> more;
-    m_cursor->setPosition(m_cursor->positionOf(m_rows.last()), false);
-    const int got = readPage(StoreCursor::Forward, m_pageSize, more);
+    m_cursor->setPosition(m_cursor->positionOf(below ? m_rows.last() : m_rows.first()), false);
+    const int got = readPage(direction, m_pageSize, more);
     if (!m_error.ok())
         return 0;
-    m_moreBelow = got == m_pageSize;
-    if (got > 0) {
+    (below ? m_moreBelow : m_moreAbove) = got == m_pageSize;
+    if (got == 0)
+        return 0;
+    if (below) {
         beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size()) + got - 1);
         m_rows.append(std::move(more));
         endInsertRows();
         trimAbove();
-    }
-    return got;
-}
-
-int BrowseModel::fetchAbove()
-{
-    m_shifted = 0;
-    if (!m_cursor || m_rows.isEmpty() || !m_moreAbove)
-        return 0;
-    QList<Record> more;
-    m_cursor->setPosition(m_cursor->positionOf(m_rows.first()), false);
-    const int got = readPage(StoreCursor::Backward, m_pageSize, more);
-    if (!m_error.ok())
-        return 0;
-    m_moreAbove = got == m_pageSize;
-    if (got > 0) {
+    } else {
         std::reverse(more.begin(), more.end());
         beginInsertRows(QModelIndex(), 0, got - 1);
         m_rows = std::move(more) + m_rows;

@@ -116,6 +116,7 @@ signals:
 
 private:
     int readPage(StoreCursor::Direction direction, int n, QList<Record> &out);
+    int fetch(StoreCursor::Direction direction);
     void replaceRows(QList<Record> rows);
     void trimAbove();
     void trimBelow();

@@ -6,11 +6,14 @@
 #include "filerelations.h"
 #include "picture.h"
 #include "pictureentry.h"
+#include "windowcontrols.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace {
@@ -81,7 +84,25 @@ void UpdateForm::setOkButton(QAbstractButton *button)
 
 void UpdateForm::setCancelButton(QAbstractButton *button)
 {
+    m_cancelButton = button;
     connect(button, &QAbstractButton::clicked, this, [this] { requestClose(); });
+}
+
+QHBoxLayout *UpdateForm::addStandardButtons(const QString &okTip, const QString &cancelTip)
+{
+    QPushButton *ok = makeButton(QStringLiteral("OK"), okTip, this);
+    QPushButton *cancel = makeButton(QStringLiteral("Cancel"), cancelTip, this);
+    QPushButton *help = makeButton(QStringLiteral("Help"), QString(), this);
+    ok->setDefault(true);
+    setOkButton(ok);
+    setCancelButton(cancel);
+    connect(help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addWidget(help);
+    return row;
 }
 
 QWidget *UpdateForm::controlOf(int field) const
@@ -186,35 +207,38 @@ bool UpdateForm::write()
 {
     if (request() == RequestInsert)
         return m_file->insert(m_record) == StoreCode::Ok;
-    for (;;) {
-        StoreError e;
-        if (m_relations)
-            e = m_relations->tryUpdate(m_record);
-        else if (m_file->tryUpdate(m_record) != StoreCode::Ok)
-            e = m_file->lastError();
-        if (e.ok())
-            return true;
-        const int message =
-            e.code == StoreCode::DuplicateKey ? int(Msg::RecordNotUpdated) : m_file->writeMessage(e, Msg::UpdateFailed);
-        const MessageAnswer answer = m_file->report(message, e);
-        if (message != Msg::UpdateFailed || answer != MessageAnswer::Yes)
-            return false;
-    }
+    return writeWithRetry(
+        [this] {
+            if (m_relations)
+                return m_relations->tryUpdate(m_record);
+            return m_file->tryUpdate(m_record) == StoreCode::Ok ? StoreError() : m_file->lastError();
+        },
+        Msg::UpdateFailed);
 }
 
 bool UpdateForm::deleteRecord()
 {
+    return writeWithRetry(
+        [this] {
+            if (m_relations)
+                return m_relations->tryDelete(m_record);
+            return m_file->tryDelete(m_record) == StoreCode::Ok ? StoreError() : m_file->lastError();
+        },
+        Msg::DeleteFailed);
+}
+
+bool UpdateForm::writeWithRetry(const std::function<StoreError()> &attempt, int failMessage)
+{
     for (;;) {
-        StoreError e;
-        if (m_relations)
-            e = m_relations->tryDelete(m_record);
-        else if (m_file->tryDelete(m_record) != StoreCode::Ok)
-            e = m_file->lastError();
+        const StoreError e = attempt();
         if (e.ok())
             return true;
-        const int message = m_file->writeMessage(e, Msg::DeleteFailed);
-        const MessageAnswer answer = m_file->report(message, e);
-        if (message != Msg::DeleteFailed || answer != MessageAnswer::Yes)
+        // A change refused by a unique key "was not updated"; a failure of
+        // its own offers to try again.
+        const int message = e.code == StoreCode::DuplicateKey && failMessage == Msg::UpdateFailed
+                                ? int(Msg::RecordNotUpdated)
+                                : m_file->writeMessage(e, failMessage);
+        if (m_file->report(message, e) != MessageAnswer::Yes || message != failMessage)
             return false;
     }
 }

@@ -4,14 +4,17 @@
 #include "record.h"
 #include "storeerror.h"
 
+#include <QAbstractButton>
+
 #include <QList>
+#include <functional>
 #include <QPointer>
 
 class FileAccess;
 class FileRelations;
 class PictureEntry;
-class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 
 // The framework's update form: edits a copy of one record for its browse's
@@ -82,6 +85,12 @@ public:
     void addHistoryField(QWidget *control, int field);
     void setOkButton(QAbstractButton *button);
     void setCancelButton(QAbstractButton *button);
+    QAbstractButton *okButton() const { return m_okButton; }
+    QAbstractButton *cancelButton() const { return m_cancelButton; }
+    // The usual "OK", "Cancel" and "Help" buttons, wired (OK saves, Cancel
+    // closes as the close box does, Help shows the form's help page), in a
+    // right-aligned row to place in the form's layout. Blank tips: none.
+    QHBoxLayout *addStandardButtons(const QString &okTip = QString(), const QString &cancelTip = QString());
 
     // The record being edited (screen values are taken into it on OK).
     const Record &record() const { return m_record; }
@@ -127,6 +136,9 @@ private:
     bool save();
     bool write();
     bool deleteRecord();
+    // Runs `attempt` until it succeeds, reporting each failure; tries again
+    // only when the failure's message (failMessage) is answered Yes.
+    bool writeWithRetry(const std::function<StoreError()> &attempt, int failMessage);
     // Takes the screen into `into`; false at the first entry whose text does
     // not fit (reported and focused only when `report`). With `report` a
     // check box stores "Y" or "N"; without, a field that the box shows as it
@@ -147,4 +159,5 @@ private:
     bool m_savedAny = false;
     QList<Binding> m_bindings;
     QPointer<QAbstractButton> m_okButton;
+    QPointer<QAbstractButton> m_cancelButton;
 };

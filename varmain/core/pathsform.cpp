@@ -41,11 +41,6 @@ public:
         m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("......")) + 12);
         auto *descPrompt = new QLabel(QStringLiteral("Path Description"));
         m_desc = bindEntry(new PictureEntry(QStringLiteral("@s40")), PAT::PathDesc, descPrompt);
-        m_ok = makeButton(QStringLiteral("OK"), QStringLiteral("Save record and exit"));
-        m_cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("Cancel changes and exit"));
-        auto *help = makeButton(QStringLiteral("Help"));
-        setOkButton(m_ok);
-        setCancelButton(m_cancel);
 
         auto *grid = new QGridLayout;
         grid->addWidget(pathPrompt, 0, 0);
@@ -53,23 +48,18 @@ public:
         grid->addWidget(m_browse, 0, 2);
         grid->addWidget(descPrompt, 1, 0);
         grid->addWidget(m_desc, 1, 1);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(m_ok);
-        buttons->addWidget(m_cancel);
-        buttons->addWidget(help);
         auto *layout = new QVBoxLayout(this);
         layout->addLayout(grid);
-        layout->addLayout(buttons);
+        layout->addLayout(
+            addStandardButtons(QStringLiteral("Save record and exit"), QStringLiteral("Cancel changes and exit")));
 
         connect(m_path, &QLineEdit::textEdited, this, [this] { m_pathChanged = true; });
         connect(m_path, &QLineEdit::editingFinished, this, [this] {
             // Leaving for Cancel checks nothing: the user is giving up.
-            if (m_pathChanged && QApplication::focusWidget() != m_cancel && !isClosed())
+            if (m_pathChanged && QApplication::focusWidget() != cancelButton() && !isClosed())
                 checkPath();
         });
         connect(m_browse, &QPushButton::clicked, this, &PathsFormWindow::choosePath);
-        connect(help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
     }
 
     PictureEntry *pathEntry() const { return m_path; }
@@ -160,7 +150,7 @@ private:
 
     PictureEntry *m_path;
     PictureEntry *m_desc;
-    QPushButton *m_browse, *m_ok, *m_cancel;
+    QPushButton *m_browse;
     bool m_pathChanged = false;
     QString m_checkFolder;  // where the check's folder dialog starts
     QString m_buttonFolder; // where the "..." button's dialog starts

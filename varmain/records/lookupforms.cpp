@@ -1,7 +1,6 @@
 #include "dictionary.h"
 #include "lookupwindows.h"
 #include "pictureentry.h"
-#include "windowcontrols.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -10,22 +9,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// The OK / Cancel / Help row of a form.
-QHBoxLayout *formButtons(QPushButton *ok, QPushButton *cancel, QPushButton *help)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    row->addWidget(help);
-    ok->setDefault(true);
-    return row;
-}
-
-} // namespace
 
 LookupFormWindow::LookupFormWindow(const LookupMember &member, int request, const Record &record)
     : UpdateForm(member.form, LookupAccess, LookupRelations, request, record), m_member(member)
@@ -45,16 +28,9 @@ LookupFormWindow::LookupFormWindow(const LookupMember &member, int request, cons
     fields->addRow(prompt, m_entry);
     addHistoryField(m_entry, member.field);
 
-    m_ok = makeButton(QStringLiteral("OK"), QStringLiteral("Save record and exit"));
-    m_cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("Cancel changes and exit"));
-    m_help = makeButton(QStringLiteral("Help"));
-    setOkButton(m_ok);
-    setCancelButton(m_cancel);
-    connect(m_help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sheet);
-    layout->addLayout(formButtons(m_ok, m_cancel, m_help));
+    layout->addLayout(addStandardButtons(QStringLiteral("Save record and exit"), QStringLiteral("Cancel changes and exit")));
 }
 
 bool LookupFormWindow::validateRecord()
@@ -86,16 +62,9 @@ CurrencyFormWindow::CurrencyFormWindow(int request, const Record &record)
     addHistoryField(m_code, CUR::ISO3CODE);
     addHistoryField(m_name, CUR::CURRENCY);
 
-    m_ok = makeButton(QStringLiteral("OK"));
-    m_cancel = makeButton(QStringLiteral("Cancel"));
-    m_help = makeButton(QStringLiteral("Help"));
-    setOkButton(m_ok);
-    setCancelButton(m_cancel);
-    connect(m_help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sheet);
-    layout->addLayout(formButtons(m_ok, m_cancel, m_help));
+    layout->addLayout(addStandardButtons());
 }
 
 bool CurrencyFormWindow::validateRecord()

@@ -87,8 +87,6 @@ public:
     LookupFormWindow(const LookupMember &member, int request, const Record &record);
 
     PictureEntry *entry() const { return m_entry; }
-    QPushButton *okButton() const { return m_ok; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
 protected:
     bool validateRecord() override;
@@ -96,7 +94,6 @@ protected:
 private:
     const LookupMember &m_member;
     PictureEntry *m_entry;
-    QPushButton *m_ok, *m_cancel, *m_help;
 };
 
 // The update form of the currency file: code and name on the tab "General".
@@ -108,13 +105,10 @@ public:
 
     PictureEntry *codeEntry() const { return m_code; }
     PictureEntry *nameEntry() const { return m_name; }
-    QPushButton *okButton() const { return m_ok; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
 protected:
     bool validateRecord() override;
 
 private:
     PictureEntry *m_code, *m_name;
-    QPushButton *m_ok, *m_cancel, *m_help;
 };

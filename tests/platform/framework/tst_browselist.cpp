@@ -1,4 +1,5 @@
 #include "browselist.h"
+#include "browsesupport.h"
 #include "browsemodel.h"
 #include "browseview.h"
 #include "browsewindow.h"
@@ -152,14 +153,6 @@ Record thing(const QString &name, int code)
     r.setText(THG::Name, name);
     r.setNumber(THG::Code, code);
     return r;
-}
-
-QAction *popupItem(BrowseList *list, const QString &text)
-{
-    for (QAction *a : list->popupMenu()->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "browselist.h"
+#include "browsesupport.h"
 #include "browsemodel.h"
 #include "browseview.h"
 #include "browsewindow.h"
@@ -39,14 +40,6 @@ QPushButton *button(QWidget *w, const QString &text)
 QString highlighted(BrowseWindow *table, int field)
 {
     return table->list()->hasRecord() ? table->list()->currentRecord().text(field) : QStringLiteral("(none)");
-}
-
-QAction *popupItem(BrowseList *list, const QString &text)
-{
-    for (QAction *a : list->popupMenu()->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "browselist.h"
+#include "browsesupport.h"
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
@@ -42,14 +43,6 @@ public:
         });
     }
 };
-
-QAction *popupItem(BrowseList *list, const QString &text)
-{
-    for (QAction *a : list->popupMenu()->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
 
 QStringList texts(const QList<QPushButton *> &buttons)
 {
