@@ -4,6 +4,7 @@
 #include "browseview.h"
 #include "browsewindow.h"
 #include "dialogscript.h"
+#include "mdiframe.h"
 #include "filerelations.h"
 #include "guierrorreporter.h"
 #include "pictureentry.h"
@@ -197,7 +198,7 @@ private:
 
     std::unique_ptr<DialogScript> m_script; // fails a test on any question it did not expect
     std::unique_ptr<QTemporaryDir> m_dir;
-    QMainWindow *m_main = nullptr;
+    std::unique_ptr<MdiFrame> m_frame;
     QMdiArea *m_area = nullptr;
     WindowHost *m_host = nullptr;
     std::unique_ptr<FileAccess> m_file;
@@ -218,22 +219,18 @@ void TestBrowseList::init()
     m_file->addKey(THG::BYCODE, QStringLiteral("Thing Code"));
     m_relations = std::make_unique<FileRelations>();
     m_relations->init(m_file.get(), true);
-    m_main = new QMainWindow;
-    m_area = new QMdiArea;
-    m_main->setCentralWidget(m_area);
-    m_main->resize(900, 700);
-    m_host = new WindowHost(m_area);
-    m_main->show();
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    m_frame = std::make_unique<MdiFrame>();
+    m_area = m_frame->area;
+    m_host = &m_frame->host;
+    QVERIFY(m_frame->showActive());
 }
 
 void TestBrowseList::cleanup()
 {
     const QString problems = m_script->report();
     m_host->closeAll();
-    delete m_host;
-    delete m_main;
+    m_frame.reset();
+    m_host = nullptr;
     m_relations.reset();
     m_file->shutdown();
     m_file.reset();

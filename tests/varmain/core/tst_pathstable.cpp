@@ -4,6 +4,7 @@
 #include "browseview.h"
 #include "browsewindow.h"
 #include "dialogscript.h"
+#include "mdiframe.h"
 #include "dictionary.h"
 #include "guierrorreporter.h"
 #include "helpwindow.h"
@@ -80,7 +81,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DialogScript> m_script;
-    QMainWindow *m_main = nullptr;
+    std::unique_ptr<MdiFrame> m_frame;
     QMdiArea *m_area = nullptr;
     WindowHost *m_host = nullptr;
     GuiErrorReporter m_errors;
@@ -98,14 +99,10 @@ void TestPathsTable::init()
     setDataPath(QString());
     SetDataFileNames();
     DictionaryInit();
-    m_main = new QMainWindow;
-    m_area = new QMdiArea;
-    m_main->setCentralWidget(m_area);
-    m_main->resize(900, 700);
-    m_host = new WindowHost(m_area);
-    m_main->show();
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    m_frame = std::make_unique<MdiFrame>();
+    m_area = m_frame->area;
+    m_host = &m_frame->host;
+    QVERIFY(m_frame->showActive());
     m_thenCalls = 0;
     m_selected = false;
 }
@@ -116,8 +113,8 @@ void TestPathsTable::cleanup()
     m_script->clear();
     m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
     m_host->closeAll();
-    delete m_host;
-    delete m_main;
+    m_frame.reset();
+    m_host = nullptr;
     DictionaryKill();
     m_script.reset();
     m_dir.reset();

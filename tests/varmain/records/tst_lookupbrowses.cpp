@@ -3,6 +3,7 @@
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
+#include "mdiframe.h"
 #include "dictionary.h"
 #include "guierrorreporter.h"
 #include "helpwindow.h"
@@ -95,7 +96,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DialogScript> m_script;
-    QMainWindow *m_main = nullptr;
+    std::unique_ptr<MdiFrame> m_frame;
     QMdiArea *m_area = nullptr;
     WindowHost *m_host = nullptr;
     GuiErrorReporter m_errors;
@@ -110,15 +111,10 @@ void TestLookupBrowses::init()
     setStartupFolder(m_dir->path());
     DictionaryInit();
     usePath(QStringLiteral("first"));
-    m_main = new QMainWindow;
-    m_area = new QMdiArea;
-    m_main->setCentralWidget(m_area);
-    m_main->resize(900, 700);
-    m_host = new WindowHost(m_area);
-    m_host->setIniFile(IniFile(m_dir->filePath(QStringLiteral("vrnhscrv.ini"))));
-    m_main->show();
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    m_frame = std::make_unique<MdiFrame>();
+    m_area = m_frame->area;
+    m_host = &m_frame->host;
+    QVERIFY(m_frame->showActive());
 }
 
 void TestLookupBrowses::cleanup()
@@ -127,8 +123,7 @@ void TestLookupBrowses::cleanup()
     m_script->clear();
     m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
     m_host->closeAll();
-    delete m_host;
-    delete m_main;
+    m_frame.reset();
     m_host = nullptr;
     DictionaryKill();
     m_script.reset();
