@@ -186,6 +186,8 @@ private slots:
     void formRefusesBadEntries();
     void historyKeyAndCheckBox();
     void listFormatKeepsUserWidths();
+    void iconColumnAndHiddenFields();
+    void recordAddedStartsAnother();
 
 private:
     ThingsBrowse *openBrowse(int request = RequestNone, bool narrowing = false);
@@ -681,6 +683,57 @@ void TestBrowseList::listFormatKeepsUserWidths()
     view->setColumnWidth(0, int(120 * view->pixelsPerUnit() + 0.5));
     QCOMPARE(b->list()->formatString(), QStringLiteral("120L(2)|M~Name~@s30@40R(2)|M~Code~L(2)@n6@"));
     QCOMPARE(b->list()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Code"));
+}
+
+void TestBrowseList::iconColumnAndHiddenFields()
+{
+    fill({"alpha", "bravo"});
+    QCOMPARE(m_file->open(), 0);
+    Record r = thing(QStringLiteral("charlie"), 9);
+    r.setText(THG::Flag, u"Y");
+    QCOMPARE(m_file->insert(r), 0);
+    m_file->close();
+    auto *w = new BrowseWindow(QStringLiteral("BrowseIcons"), m_file.get(), m_relations.get(), RequestNone);
+    BrowseList *l = w->list();
+    l->setFormat(QStringLiteral("10L(2)I@s30@40R(2)|M~Code~@n6@"));
+    l->addField(THG::Name);
+    l->addField(THG::Code);
+    l->addField(THG::Flag); // hidden: no third column
+    l->setIcons({QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")});
+    l->setIconRule(0, [](const Record &rec) { return rec.text(THG::Flag) == u"Y" ? 1 : 2; });
+    l->addSortOrder(THG::BYNAME);
+    QVERIFY(m_host->start(w));
+    BrowseModel *m = l->model();
+    QCOMPARE(m->columnCount(), 2);
+    QCOMPARE(m->data(m->index(2, 0), Qt::DisplayRole).toString(), QStringLiteral("charlie"));
+    const QIcon green = m->data(m->index(2, 0), Qt::DecorationRole).value<QIcon>();
+    const QIcon red = m->data(m->index(0, 0), Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!green.isNull() && !red.isNull());
+    QVERIFY(green.pixmap(16).toImage() != red.pixmap(16).toImage());
+    QVERIFY(!m->data(m->index(0, 1), Qt::DecorationRole).isValid());
+    QCOMPARE(m->data(m->index(2, 1), Qt::DisplayRole).toString(), QStringLiteral("     9"));
+    QCOMPARE(m->record(2).text(THG::Flag), QStringLiteral("Y"));
+}
+
+void TestBrowseList::recordAddedStartsAnother()
+{
+    ThingsBrowse *b = openBrowse();
+    b->insert->click();
+    ThingsForm *form = b->lastForm;
+    form->setAskRecordAdded(true);
+    form->name->setText(QStringLiteral("first"));
+    m_script->answerMessage(QStringLiteral("Record Added"), MessageAnswer::Yes);
+    form->ok->click();
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(!form->isClosed());
+    QCOMPARE(form->name->text(), QString()); // a new record
+    form->name->setText(QStringLiteral("second"));
+    form->code->setText(QStringLiteral("2"));
+    m_script->answerMessage(QStringLiteral("Record Added"), MessageAnswer::No);
+    form->ok->click();
+    VERIFY_SCRIPT(*m_script);
+    QTRY_COMPARE(current(b), QStringLiteral("second"));
+    QCOMPARE(b->list()->rows(), 2);
 }
 
 QTEST_MAIN(TestBrowseList)
