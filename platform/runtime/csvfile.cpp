@@ -1,6 +1,7 @@
 #include "csvfile.h"
 
 #include "picture.h"
+#include "record.h"
 
 #include <QIODevice>
 
@@ -29,14 +30,6 @@ bool needsQuotes(const QString &text)
     return false;
 }
 
-QString clipped(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    return text.left(end);
-}
-
 } // namespace
 
 namespace Csv {
@@ -47,11 +40,9 @@ std::optional<QString> datePicture(QStringView dayType)
         {u"mm/dd/yy", u"@d1"},   {u"mm/dd/yyyy", u"@d2"}, {u"dd/mm/yy", u"@d5"},
         {u"dd/mm/yyyy", u"@d6"}, {u"dd.mm.yy", u"@d5."},  {u"dd.mm.yyyy", u"@d6."},
     };
-    qsizetype end = dayType.size();
-    while (end > 0 && dayType[end - 1] == u' ')
-        --end;
+    const QString setting = clipped(dayType);
     for (const auto &row : table)
-        if (dayType.first(end) == row.setting)
+        if (setting == row.setting)
             return row.picture.toString();
     return std::nullopt;
 }
@@ -153,6 +144,12 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     bool inQuotes = false;
     bool wasQuoted = false;
     bool unterminated = false;
+    // Bytes worth keeping of one value: enough for the characters kept, even in UTF-8.
+    const qsizetype keepBytes = m_options.maxColumnChars > 0 ? 4 * qsizetype(m_options.maxColumnChars) : -1;
+    const auto add = [&](char c) {
+        if (keepBytes < 0 || value.size() < keepBytes)
+            value.append(c);
+    };
     const auto endColumn = [&] {
         if (m_options.maxColumns <= 0 || columns.size() < m_options.maxColumns)
             columns.append(value);
@@ -169,11 +166,11 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
             next();
             if (c == Quote) {
                 if (peek() == Quote)
-                    value.append(char(next()));
+                    add(char(next()));
                 else
                     inQuotes = false;
             } else {
-                value.append(char(c));
+                add(char(c));
             }
             continue;
         }
@@ -192,7 +189,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         } else if (c == Quote && m_options.quotes && value.isEmpty() && !wasQuoted) {
             inQuotes = wasQuoted = true;
         } else {
-            value.append(char(c));
+            add(char(c));
         }
     }
     endColumn();
