@@ -226,7 +226,8 @@ QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set)
         return formatPicture(pictures[qMin(field.decimals, 4)], value);
     }
     case Date: {
-        const auto day = Picture::parse(u"@d12")->parseNumber(text);
+        static const std::optional<Picture> stored = Picture::parse(u"@d12");
+        const auto day = stored ? stored->parseNumber(text) : std::nullopt;
         return formatPicture(u"@d8", day.value_or(Decimal()));
     }
     default:

@@ -42,8 +42,10 @@ public:
     // Adds one record. values[i] belongs to field i; missing values are
     // cleared fields (see DBase::Value). Text is cut to its field's width; a
     // memo that is empty or all blanks is not written (the field stays
-    // blank). BadField when a value does not suit its field's type or a
-    // number does not fit its width: nothing is written then.
+    // blank); a dBase III memo ends at its first 0x1A byte when read, so a
+    // text holding that character comes back cut there. BadField when a
+    // value does not suit its field's type or a number does not fit its
+    // width: nothing is written then.
     DBase::Result addRecord(const QList<DBase::Value> &values);
 
     qint64 recordCount() const { return m_count; }
