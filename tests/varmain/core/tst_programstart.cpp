@@ -1,0 +1,163 @@
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "fileconversion.h"
+#include "globals.h"
+#include "guierrorreporter.h"
+#include "inifile.h"
+#include "mainframe.h"
+#include "programstart.h"
+#include "querytexts.h"
+#include "splashwindow.h"
+#include "windowhost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startUpPreparesTheProcess();
+    void queryWizardTextsComplete();
+    void wholeRunFromStartToExit();
+};
+
+void TestProgramStart::startUpPreparesTheProcess()
+{
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    Glo::states.clear();
+    programStartUp();
+
+    QCOMPARE(Glo::ini.path(), dir.filePath("vrnhscrv.ini"));
+    QVERIFY(dynamic_cast<GuiErrorReporter *>(&globalErrors()));
+    QVERIFY(PathsRelations && ProductsAccess);
+    QVERIFY(!PathsAccess->isOpen()); // nothing opens before a window needs it
+    QCOMPARE(IniFile(dir.filePath("GCALC.INI")).value(u"Options", u"CALC1"), QStringLiteral("~Calculator_with_tape"));
+    QCOMPARE(IniFile(dir.filePath("GCAL.INI")).value(u"Options", u"CAL3"), QStringLiteral("~Calendar"));
+    QCOMPARE(Glo::states.size(), 62);
+    const QList<std::pair<QString, int>> structures = {{"Currency", 0}, {"Customers", 17}, {"Lookup", 2},
+                                                       {"Paths", 0},    {"Products", 21},  {"Vendors", 10}};
+    for (const auto &[label, number] : structures) {
+        int structure = -1;
+        QVERIFY2(ds_RegisteredStructure(label, &structure), qPrintable(label));
+        QCOMPARE(structure, number);
+    }
+    QVERIFY(!programEndRequested());
+
+    programCloseDown();
+    QVERIFY(!PathsRelations && !ProductsAccess);
+    QVERIFY(!dynamic_cast<GuiErrorReporter *>(&globalErrors()));
+    // Nothing but the kit files was written.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"GCAL.INI", "GCALC.INI"}));
+}
+
+void TestProgramStart::queryWizardTextsComplete()
+{
+    const QList<QueryWizardText> &texts = queryWizardTexts();
+    QCOMPARE(texts.size(), 124);
+    QSet<int> expected;
+    for (int id = 1; id <= 12; ++id)
+        expected << id;
+    for (int id = 31; id <= 42; ++id)
+        expected << id;
+    for (int id = 71; id <= 80; ++id)
+        expected << id;
+    for (int id = 100; id <= 127; ++id)
+        expected << id;
+    for (int id = 151; id <= 171; ++id)
+        expected << id;
+    for (int id = 200; id <= 221; ++id)
+        expected << id;
+    for (int id = 230; id <= 244; ++id)
+        expected << id;
+    for (int id = 300; id <= 303; ++id)
+        expected << id;
+    QSet<int> ids;
+    int previous = 0;
+    for (const QueryWizardText &t : texts) {
+        QVERIFY(t.id > previous);
+        previous = t.id;
+        ids << t.id;
+        QVERIFY2(!t.text.isEmpty(), qPrintable(QString::number(t.id)));
+    }
+    QCOMPARE(ids, expected);
+    const QHash<int, QString> samples = {
+        {1, "Is Equal To"},
+        {72, "MS Sans Serif"},
+        {124, "&Next >"},
+        {171, "Query Tool"},
+        {34, "The query you have designed is invalid.|Please review your query and correct the problem."},
+        {303, "Custom Query..."},
+    };
+    for (const QueryWizardText &t : texts)
+        if (samples.contains(t.id))
+            QCOMPARE(t.text, samples.value(t.id));
+}
+
+// The program as a user runs it: splash, data path, frame, Exit.
+void TestProgramStart::wholeRunFromStartToExit()
+{
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    const QString data = dir.filePath("catalogue/");
+    QVERIFY(QDir().mkpath(data));
+    IniFile(dir.filePath("vrnhscrv.ini")).setValue(u"Path Settings", u"Data Path", data);
+    DictionaryInit();
+    QCOMPARE(PathsAccess->open(), 0);
+    Record path = PathsAccess->newRecord();
+    path.setText(PAT::PathName, data);
+    path.setText(PAT::PathDesc, QStringLiteral("Catalogue"));
+    QCOMPARE(PathsAccess->insert(path), 0);
+    PathsAccess->close();
+    DictionaryKill();
+
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
+    QString title;
+    bool exitAsked = false;
+    int ticks = 0;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        MainFrame *frame = MainFrame::current();
+        if (!frame || frame->isEnded())
+            return;
+        if (++ticks > 400) { // a watchdog: the test fails instead of hanging
+            requestProgramEnd();
+            return;
+        }
+        ProcedureWindow *active = frame->host().activeWindow();
+        if (auto *splash = qobject_cast<SplashWindow *>(active)) {
+            splash->requestClose();
+        } else if (active && active->procedureName() == QStringLiteral("OpenPathsTable")) {
+            // The path table: select the path the INI file names.
+            for (QPushButton *b : active->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("&Select Path"))
+                    b->click();
+        } else if (frame->isReady() && !exitAsked) {
+            exitAsked = true;
+            title = frame->windowTitle();
+            frame->requestExit();
+        }
+    });
+    driver.start(25);
+    ProgramStart();
+    driver.stop();
+
+    VERIFY_SCRIPT(script);
+    QVERIFY(exitAsked);
+    QCOMPARE(title, QStringLiteral("Varnholt 32 Scrivet  - ") + data);
+    QCOMPARE(IniFile(dir.filePath("vrnhscrv.ini")).value(u"Main", u"Maximize"), QStringLiteral("No"));
+    QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).contains(u"SplashWindow", u"XPos"));
+    QVERIFY(QFileInfo::exists(dir.filePath("PATHS.tps")));
+    QVERIFY(!PathsRelations); // the dictionary is released
+    QCOMPARE(QDir::currentPath() == dir.path(), false); // the program never moved into its folder
+}
+
+QTEST_MAIN(TestProgramStart)
+#include "tst_programstart.moc"
