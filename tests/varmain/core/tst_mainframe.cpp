@@ -2,6 +2,7 @@
 #include "dictionary.h"
 #include "framecommands.h"
 #include "globals.h"
+#include "helpwindow.h"
 #include "kitcalls.h"
 #include "mainframe.h"
 #include "procedures.h"
@@ -65,11 +66,12 @@ protected:
     }
 };
 
-int itemIndex(const QString &text)
+// The first item of that text (in menu `menu` when given).
+int itemIndex(const QString &text, int menu = -1)
 {
     const QList<FrameMenuItem> &items = frameMenuItems();
     for (int i = 0; i < items.size(); ++i)
-        if (items.at(i).text == text)
+        if (items.at(i).text == text && (menu < 0 || items.at(i).menu == menu))
             return i;
     return -1;
 }
@@ -99,6 +101,7 @@ private slots:
     void clipboardOnTheFocusedControl();
     void kitsAndPrinterAndEditor();
     void windowsMenuAndArrangement();
+    void frameKeysAndHelp();
     void positionsComeBackAfterRestart();
 
 private:
@@ -504,6 +507,35 @@ void TestMainFrame::windowsMenuAndArrangement()
     const int bottom = frame->mdiArea()->viewport()->height();
     QCOMPARE(subs.at(0)->geometry().bottom() + 1, bottom);
     QCOMPARE(subs.at(1)->geometry().bottom() + 1, bottom);
+}
+
+void TestMainFrame::frameKeysAndHelp()
+{
+    MainFrame *frame = openFrame();
+    // No window open: F6 and F5 are the frame's own.
+    frame->setFocus();
+    m_script->answerCalendar(QString());
+    QTest::keyClick(frame, Qt::Key_F6);
+    m_script->answerCalculator(QString());
+    QTest::keyClick(frame, Qt::Key_F5);
+    VERIFY_SCRIPT(*m_script);
+    QCOMPARE(m_script->asked().first().calendar.style, 4);
+
+    // F1 on a highlighted menu item shows its help; elsewhere the contents.
+    QTest::keyClick(frame, Qt::Key_F1);
+    QVERIFY(HelpWindow::current());
+    QCOMPARE(HelpWindow::current()->keyword(), QStringLiteral("~Contents"));
+    QMenu *reports = frame->menu(3);
+    reports->popup(frame->mapToGlobal(QPoint(20, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(reports));
+    reports->setActiveAction(frame->menuAction(itemIndex("&Vendors", 3)));
+    QTest::keyClick(reports, Qt::Key_F1);
+    QCOMPARE(HelpWindow::current()->keyword(), QStringLiteral("~RwSelectionDialog"));
+    reports->setActiveAction(frame->menuAction(itemIndex("Products - &Full Description")));
+    QTest::keyClick(reports, Qt::Key_F1);
+    QCOMPARE(HelpWindow::current()->keyword(), QStringLiteral("~Contents"));
+    reports->hide();
+    delete HelpWindow::current();
 }
 
 void TestMainFrame::positionsComeBackAfterRestart()
