@@ -62,22 +62,11 @@ void TestProgramStart::queryWizardTextsComplete()
     const QList<QueryWizardText> &texts = queryWizardTexts();
     QCOMPARE(texts.size(), 124);
     QSet<int> expected;
-    for (int id = 1; id <= 12; ++id)
-        expected << id;
-    for (int id = 31; id <= 42; ++id)
-        expected << id;
-    for (int id = 71; id <= 80; ++id)
-        expected << id;
-    for (int id = 100; id <= 127; ++id)
-        expected << id;
-    for (int id = 151; id <= 171; ++id)
-        expected << id;
-    for (int id = 200; id <= 221; ++id)
-        expected << id;
-    for (int id = 230; id <= 244; ++id)
-        expected << id;
-    for (int id = 300; id <= 303; ++id)
-        expected << id;
+    const std::pair<int, int> ranges[] = {{1, 12},    {31, 42},   {71, 80},   {100, 127},
+                                          {151, 171}, {200, 221}, {230, 244}, {300, 303}};
+    for (const auto &[first, last] : ranges)
+        for (int id = first; id <= last; ++id)
+            expected << id;
     QSet<int> ids;
     int previous = 0;
     for (const QueryWizardText &t : texts) {

@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "mdiframe.h"
 #include "inifile.h"
 #include "shell.h"
 #include "splashwindow.h"
@@ -32,7 +33,7 @@ private:
     // Calls `w` as the frame would; the result lands in m_result.
     void call(ProcedureWindow *w);
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<MdiFrame> m_frame;
     QMainWindow *m_main = nullptr;
     QMdiArea *m_area = nullptr;
     WindowHost *m_host = nullptr;
@@ -41,24 +42,17 @@ private:
 
 void TestSplash::init()
 {
-    m_dir = new QTemporaryDir;
-    m_main = new QMainWindow;
-    m_area = new QMdiArea;
-    m_main->setCentralWidget(m_area);
-    m_main->resize(1000, 700);
-    m_host = new WindowHost(m_area);
-    m_host->setIniFile(IniFile(m_dir->filePath(QStringLiteral("vrnhscrv.ini"))));
-    m_main->show();
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    m_frame = std::make_unique<MdiFrame>();
+    m_main = &m_frame->main;
+    m_area = m_frame->area;
+    m_host = &m_frame->host;
+    QVERIFY(m_frame->showActive());
     m_result = -1;
 }
 
 void TestSplash::cleanup()
 {
-    delete m_host;
-    delete m_main;
-    delete m_dir;
+    m_frame.reset();
 }
 
 void TestSplash::call(ProcedureWindow *w)
@@ -80,7 +74,7 @@ void TestSplash::splashClosesByItself()
     QCOMPARE(splash->emailText()->text(), QStringLiteral("Email - scrivet@example.org"));
     QVERIFY(!splash->picture()->pixmap().isNull());
     QTRY_VERIFY(!guard);
-    QCOMPARE(m_result, int(ResponseCancelled));
+    QTRY_COMPARE(m_result, int(ResponseCancelled)); // the caller's answer comes from the event loop
 }
 
 void TestSplash::splashClosesOnClick_data()
@@ -122,7 +116,7 @@ void TestSplash::aboutClosesWithCloseOrByItself()
     m_result = -1;
     call(about);
     QTRY_VERIFY(!guard);
-    QCOMPARE(m_result, int(ResponseCancelled));
+    QTRY_COMPARE(m_result, int(ResponseCancelled)); // the caller's answer comes from the event loop
 }
 
 void TestSplash::aboutTextsOpenTheMakersAddresses()
