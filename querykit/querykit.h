@@ -1,0 +1,178 @@
+#pragma once
+
+// The query wizard library: saved named queries per host class, the query
+// store in the data path, the field lists that hosts hand over, and the
+// filter expressions built from conditions.
+//
+// This is the library's one public header. Everything declared here is
+// exported; everything else stays inside the library.
+//
+// Texts: the library holds no wording of its own. Hosts hand every text
+// through KV_SETQWDISPLAYTEXT; in message texts a "|" starts a new line.
+//
+// Threads: the library's state (texts, store names, the current query)
+// exists once per process and has no lock; call it from one thread at a
+// time (the program's window thread).
+
+#include "errorreporter.h" // MessageAnswer, MessageIcon
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+#if defined(QUERYKIT_LIBRARY)
+#define QUERYKIT_EXPORT Q_DECL_EXPORT
+#else
+#define QUERYKIT_EXPORT Q_DECL_IMPORT
+#endif
+
+// ---------------------------------------------------------------------------
+// Field lists
+
+// One queryable field of a host. The widths of the texts are the ones the
+// definition string is cut to (in characters).
+struct KVQW_FIELDSQUEUE_ENTRY
+{
+    QString QWFLDDESC;              // 40: description shown to the user
+    qint16 QWFLDQPOINTER = 0;       // 1..n in the order of the upper-cased descriptions
+    qint16 QWFLDFIELDPOINTER = 0;   // stored field pointer, stable across runs; -1 unknown
+    quint8 QWFLDFIELDTYPE = 0;      // 1: identified in the store by its description, else by its name
+    QString QWFLDNAME;              // 60: name or expression placed into the filter ("CUS:Company")
+    QString QWFLDPICTURE;           // 20: display picture ("@s30", "@d17B")
+    quint16 QWFLDLENGTH = 0;        // length of the value
+    quint8 QWFLDDATATYPE = 0;       // 1 text, 2 number or date
+    quint8 QWFLDCONTROL = 0;        // 1 entry field, 2 check box, 3 drop list
+    QString QWFLDLOOKUP;            // 40: expression evaluated to fetch a value
+    QString QWFLDOPTIONS;           // 255: drop-list choices separated by "|"
+
+    bool operator==(const KVQW_FIELDSQUEUE_ENTRY &) const = default;
+};
+using KVQW_FIELDSQUEUE = QList<KVQW_FIELDSQUEUE_ENTRY>;
+
+// The separators of a field-definition string. A definition is a sequence of
+// records of nine texts (description, field type, name, picture, length, data
+// type, control, lookup, options); each text ends with KVQW_TEXTEND and each
+// record's ninth text is followed by KVQW_RECORDEND. Hosts write them as the
+// Latin-1 characters U+00A6 and U+00AB (the bytes 0xA6 and 0xAB of a Latin-1
+// string; QString::fromLatin1 of such bytes gives these characters).
+inline constexpr QChar KVQW_TEXTEND{0x00A6};
+inline constexpr QChar KVQW_RECORDEND{0x00AB};
+
+// Error values of KV_ADDFIELDSQUEUEDATA.
+enum : qint32 {
+    KVQW_DefinitionRecordError = -1, // a record does not hold exactly nine texts
+    KVQW_DefinitionEndError = -2,    // the definition's last character is not KVQW_RECORDEND
+};
+
+// Appends one entry per record of `definition` to `queue` (pointers 0).
+// Does nothing when `error` is not 0 on entry. On a malformed definition
+// sets `error` (values above) and empties the whole queue, including entries
+// of earlier calls. Numbers are read as decimal text; an empty or non-numeric
+// text gives 0.
+QUERYKIT_EXPORT void KV_ADDFIELDSQUEUEDATA(KVQW_FIELDSQUEUE &queue, qint32 &error,
+                                           QStringView definition);
+
+// Numbers the entries of `queue` for the host class `className` (compared
+// upper-cased, at most 30 characters): QWFLDQPOINTER by description,
+// QWFLDFIELDPOINTER from the store (new fields take the smallest free numbers;
+// the conditions of vanished fields become -1 and their queries invalid).
+// Leaves the queue sorted by QWFLDQPOINTER. A queue of more than 30000
+// entries is refused with a message and emptied. An empty queue (after a
+// definition error) leaves the store's field list of the class untouched.
+QUERYKIT_EXPORT void KV_INITFIELDSQUEUE(KVQW_FIELDSQUEUE &queue, const QString &className);
+
+// ---------------------------------------------------------------------------
+// Saved queries
+
+struct KVQW_QUERIESQUEUE_ENTRY
+{
+    QString QWQDESCRIPTION; // 60: the query's description or a fixed entry's text
+    qint32 QWQQUERYNO = 0;  // the query's number; 0 for the fixed entries
+    QString QWQSORTKEY;     // "1", "2", or "3" followed by the upper-cased description
+
+    bool operator==(const KVQW_QUERIESQUEUE_ENTRY &) const = default;
+};
+using KVQW_QUERIESQUEUE = QList<KVQW_QUERIESQUEUE_ENTRY>;
+
+// Puts the filter text of saved query `queryNo` into `queryText` (blank when
+// the number is 0 or no such query exists). Number 0 does not touch the store.
+QUERYKIT_EXPORT void KV_GETQUERY(qint32 queryNo, QString &queryText);
+
+// Deletes saved query `queryNo` with its conditions after the user confirms.
+// Returns 1 when it was deleted, 0 when it does not exist or was not deleted.
+// The second parameter is not used.
+QUERYKIT_EXPORT quint8 KV_DELETEQUERY(qint32 queryNo, std::optional<quint8> unused = std::nullopt);
+
+// Fills `queue` with the fixed entry of display text 302, the one of text 303
+// when `offerCustom` is given and not 0, and the saved queries of `className`
+// ordered by description without regard to case.
+QUERYKIT_EXPORT void KV_FILLQWQUEUE(KVQW_QUERIESQUEUE &queue, const QString &className,
+                                    std::optional<quint8> offerCustom = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+// A reference to a host string, read again at every use (for example a getter
+// of the current data path). An empty function is a null reference.
+using KvqwStringRef = std::function<QString()>;
+
+// Hands the library the folder of its query store (normally the data path)
+// and an optional file name ("QUERIES.TPS" when blank). The references are
+// read again before every use of the store, so the store follows the data
+// path without further calls. `RefMode` given and not 0 with a reference:
+// hold it without reading it now. `RefMode` 2 without references: stop
+// following the host strings and keep the last names.
+QUERYKIT_EXPORT void KV_SETQWFILEPATHS(std::optional<quint8> RefMode = std::nullopt,
+                                       KvqwStringRef FolderRef = {},
+                                       KvqwStringRef FileNameRef = {});
+
+// Stores a display text under its id, cut to the id's width. Ids outside the
+// library's table are ignored.
+QUERYKIT_EXPORT void KV_SETQWDISPLAYTEXT(qint32 TextId, const QString &DisplayText);
+
+// Result of the last query wizard call: 0 cancelled, n > 0 saved query n
+// applied, -1 an unsaved query applied, -2 joined with the caller's query.
+extern QUERYKIT_EXPORT qint32 KVQW_Response;
+// Folder of the query store as last read from the host's folder reference,
+// ending in "/" when not blank.
+extern QUERYKIT_EXPORT QString KVQW_FilePath;
+// File name of the query store as last read from the host's file-name
+// reference; blank means "QUERIES.TPS".
+extern QUERYKIT_EXPORT QString KVQW_FileName;
+
+// ---------------------------------------------------------------------------
+// Messages and progress
+
+// Everything the library shows goes through this interface, so that the host
+// can route it to its dialog service and tests can script it. In every text a
+// "|" starts a new line. Installed by the host; the default writes to stderr
+// and answers each question with its default button.
+class QUERYKIT_EXPORT QueryUi
+{
+public:
+    virtual ~QueryUi();
+    // A message with an OK button.
+    virtual void message(const QString &title, const QString &text, MessageIcon icon) = 0;
+    // A question; `buttons` is an or-combination of MessageAnswer values.
+    // Returns the button chosen.
+    virtual MessageAnswer question(const QString &title, const QString &text, MessageIcon icon,
+                                   int buttons, MessageAnswer defaultButton) = 0;
+    // The query store cannot be used: the program ends with `endText`
+    // ("Invalid File!"), after the message that said why. The library treats
+    // the operation as failed whatever this function does.
+    virtual void halt(const QString &endText) = 0;
+    // A progress window with the wait cursor while the store is rewritten;
+    // every beginProgress is followed by one endProgress.
+    virtual void beginProgress(const QString &text) = 0;
+    virtual void endProgress() = 0;
+    // The description of a query being saved (`isNew`: a new query, else the
+    // query being changed). Returns false when the user cancelled.
+    virtual bool editQueryDescription(bool isNew, QString &description) = 0;
+};
+
+// Installs the interface (not owned; nullptr restores the default).
+QUERYKIT_EXPORT void KVQW_SetQueryUi(QueryUi *ui);

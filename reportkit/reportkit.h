@@ -1,0 +1,154 @@
+#pragma once
+
+// The user report wizard library: report definitions kept per view class, the
+// column, sort and grouping queues a host report exchanges with the library,
+// and (later) the windows and the run-time report builder.
+//
+// Everything a host may call is declared here and marked REPORTKIT_EXPORT; the
+// library is built with hidden visibility, so nothing else is reachable.
+// All calls run on the caller's thread (the GUI thread for the windows); the
+// library keeps one set of state per process and does not serialise it.
+
+#include "errorreporter.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+#define REPORTKIT_EXPORT __attribute__((visibility("default")))
+// Internal functions the tests call; exported only in builds with tests.
+#ifdef REPORTKIT_AUTOTEST
+#define REPORTKIT_AUTOTEST_EXPORT REPORTKIT_EXPORT
+#else
+#define REPORTKIT_AUTOTEST_EXPORT
+#endif
+
+// ---------------------------------------------------------------------------
+// Queues and the break group. The host owns them and passes them by reference;
+// the library changes them only during a call and keeps no reference.
+
+// Widths of the queue fields, in characters (texts longer than these are cut
+// where the library fills an entry).
+namespace ReportKitWidth {
+constexpr int Desc = 29;        // DESC, CSTRING(30)
+constexpr int Name = 39;        // NAME, CSTRING(40)
+constexpr int KeyDesc = 40;     // KEYDESC, STRING(40)
+constexpr int SortOrder = 255;  // KEYSORT and a stored sort order, CSTRING(256)
+constexpr int FormatText = 4095; // a stored column list, CSTRING(4096)
+constexpr int Description = 40; // a definition's name
+} // namespace ReportKitWidth
+
+// The kinds a column's TOTAL takes in the column queue. In the list of
+// available fields TOTAL is NumericNoTotal for a numeric field, Plain otherwise.
+enum ColumnTotalKind : qint32 {
+    ColumnPlain = 0,
+    ColumnNumericNoTotal = -1,
+    ColumnTotal = -2,
+    ColumnAverage = -3,
+    ColumnBreakLevel1 = 1, // the column is the first sort field and breaks the report
+    ColumnBreakLevel2 = 2,
+};
+
+// One field a report may print, or one column of a report.
+struct TQRPTFIELD
+{
+    QString DESC;         // heading as users see it; names the column in a column list
+    qint32 FLDEQUATE = 0; // the host's template control for the field (0: break-only column)
+    QString NAME;         // the field's name in the host's terms, "PRO:Description"
+    qint32 TOTAL = ColumnPlain; // see ColumnTotalKind
+    friend bool operator==(const TQRPTFIELD &, const TQRPTFIELD &) = default;
+};
+using RptFieldQueue = QList<TQRPTFIELD>;
+
+// One field a report may be sorted on.
+struct TQFIELD
+{
+    QString DESC;
+    QString NAME;
+    quint8 ISSTRING = 0; // nonzero: a text field, whose sort may ignore case
+    friend bool operator==(const TQFIELD &, const TQFIELD &) = default;
+};
+using SortFieldQueue = QList<TQFIELD>;
+
+// One predefined sort order ("Product Name" = "UPPER(PRO:Description)").
+struct TQSORTORDER
+{
+    QString KEYDESC;
+    QString KEYSORT; // a sort order text: expressions separated by commas
+    friend bool operator==(const TQSORTORDER &, const TQSORTORDER &) = default;
+};
+using SortOrderQueue = QList<TQSORTORDER>;
+
+// The grouping options of a report, 9 bytes as stored with a definition.
+// Element 0 of each pair belongs to break level 1 (the first sort field),
+// element 1 to level 2. A flag is set when nonzero.
+struct BreakGroup
+{
+    std::array<quint8, 2> GHEAD{};  // group heading with the group's value
+    std::array<quint8, 2> GFOOT{};  // group footing with the group's value
+    std::array<quint8, 2> GPAGE{};  // new page after the group
+    std::array<quint8, 2> GTOTAL{}; // group totals
+    quint8 GSUPPRESS = 0;           // suppress the detail rows
+
+    // True when any heading, footing, page or total flag of `level` (1 or 2) is set.
+    bool levelFlagged(int level) const
+    {
+        const int i = level - 1;
+        return GHEAD[i] || GFOOT[i] || GPAGE[i] || GTOTAL[i];
+    }
+    // True when any of the eight level flags is set (GSUPPRESS does not count).
+    bool anyLevelFlag() const { return levelFlagged(1) || levelFlagged(2); }
+    friend bool operator==(const BreakGroup &, const BreakGroup &) = default;
+};
+static_assert(sizeof(BreakGroup) == 9, "the break group is stored as 9 bytes");
+
+// ---------------------------------------------------------------------------
+// Messages. Every message and question of the library goes through this
+// service; the host installs one that shows message boxes (a "|" in a text
+// starts a new line), tests install a scripted one.
+
+class REPORTKIT_EXPORT ReportKitMessages
+{
+public:
+    virtual ~ReportKitMessages();
+    // Shows `text` under `title` with `buttons` (MessageAnswer values or-ed)
+    // and returns the button chosen; `defaultButton` is the preselected one.
+    virtual MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+                              MessageIcon icon) = 0;
+    // The library cannot go on and the program must end; `reason` is the short
+    // halt text ("Disk Error", "Invalid File!"). The library has already shown
+    // its message; it returns to its caller with a failure after this call.
+    virtual void endProgram(const QString &reason) = 0;
+};
+
+// Installs the message service (not owned; nullptr restores the default, which
+// writes to stderr, answers the default button and asks a running Qt
+// application to exit for endProgram).
+REPORTKIT_EXPORT void setReportKitMessages(ReportKitMessages *messages);
+
+// ---------------------------------------------------------------------------
+// Exports.
+
+// Names the report definition file. With no name, or a blank one, the file is
+// "RWReport" (resolved like any stored name: ".tps" added, relative to the
+// start-up folder); otherwise the name is taken whole. The main program passes
+// its data path followed by "/RWReport.tps"; while no data path is chosen that
+// is just "/RWReport.tps", and then the library touches no file until a later
+// call names a real one. A doubled separator between the path and the file
+// name still means the file in that folder.
+// Opens, closes and checks nothing: a file open at the time keeps its old name
+// until it is closed and opened again.
+REPORTKIT_EXPORT void REPWIZINIT(const QString &name = QString());
+
+// Empties `columns`, then appends one column for every tilde-delimited
+// description of `formatText` that names a field of `availableFields` (compared
+// exactly, trailing blanks aside, after cutting it to 29 characters). A column
+// takes DESC, FLDEQUATE and NAME of its field; its TOTAL is ColumnTotal when
+// "|+|" follows the closing tilde, ColumnAverage when "|@|" does, but only for
+// a field whose TOTAL is nonzero (numeric); otherwise the field's own TOTAL.
+// Descriptions that name no field are skipped. Reads stored column lists and
+// list-box column formats alike.
+REPORTKIT_EXPORT void BUILDCQ(const QString &formatText, const RptFieldQueue &availableFields,
+                              RptFieldQueue &columns);

@@ -1,0 +1,181 @@
+#include "support_querykit.h"
+
+#include "querystore.h"
+#include "sqlitedb.h"
+
+#include <sqlite3.h>
+
+QString fieldRecord(const QStringList &texts)
+{
+    QString s;
+    for (const QString &t : texts)
+        s += t + KVQW_TEXTEND;
+    return s + KVQW_RECORDEND;
+}
+
+namespace {
+
+struct SampleField
+{
+    const char *desc, *name, *picture;
+    int length, dataType, control;
+    const char *options;
+};
+
+// In description order, so that the positions are 1..n as listed.
+const SampleField kSample[] = {
+    {"City", "CUS:City", "@s20", 20, 1, 1, ""},
+    {"Company", "CUS:Company", "@s30", 30, 1, 1, ""},
+    {"Cost", "PRO:Cost", "@n14.2B", 10, 2, 1, ""},
+    {"Customer Date", "CUS:CustDate", "@d1", 4, 2, 1, ""},
+    {"Downloaded", "PRO:DLFile", "@n1", 1, 2, 2, "File Downloaded"},
+    {"Last Name", "CUS:LastName", "@s25", 25, 1, 1, ""},
+    {"Phone Type", "CUS:PhoneType", "@s8", 8, 1, 3, "Home|Work|Cellular|Pager|Fax|Other"},
+    {"Region", "CUS:Region", "@s20", 20, 1, 1, ""},
+    {"Start Time", "CUS:StartTime", "@t3", 4, 2, 1, ""},
+    {"Suggested Retail", "PRO:SRP", "@n14.2B", 10, 2, 1, ""},
+};
+
+} // namespace
+
+KVQW_FIELDSQUEUE sampleFields()
+{
+    KVQW_FIELDSQUEUE q;
+    qint16 n = 0;
+    for (const SampleField &f : kSample) {
+        KVQW_FIELDSQUEUE_ENTRY e;
+        e.QWFLDDESC = QString::fromLatin1(f.desc);
+        e.QWFLDNAME = QString::fromLatin1(f.name);
+        e.QWFLDPICTURE = QString::fromLatin1(f.picture);
+        e.QWFLDLENGTH = quint16(f.length);
+        e.QWFLDDATATYPE = quint8(f.dataType);
+        e.QWFLDCONTROL = quint8(f.control);
+        e.QWFLDOPTIONS = QString::fromLatin1(f.options);
+        ++n;
+        e.QWFLDQPOINTER = n;
+        e.QWFLDFIELDPOINTER = n;
+        q.append(e);
+    }
+    return q;
+}
+
+QString sampleDefinition()
+{
+    QString def;
+    for (const SampleField &f : kSample)
+        def += fieldRecord({QString::fromLatin1(f.desc), QStringLiteral("0"), QString::fromLatin1(f.name),
+                            QString::fromLatin1(f.picture), QString::number(f.length),
+                            QString::number(f.dataType), QString::number(f.control), QString(),
+                            QString::fromLatin1(f.options)});
+    return def;
+}
+
+void setOperatorNames()
+{
+    const char *names[] = {"Is Equal To", "Is NOT Equal To", "Is Greater Than", "Is Less Than",
+                           "Is Greater Than or Equal To", "Is Less Than or Equal To", "Begins With",
+                           "Contains", "Does NOT Begin With", "Does NOT Contain", "Is Checked",
+                           "Is NOT Checked"};
+    for (int i = 0; i < 12; ++i)
+        KV_SETQWDISPLAYTEXT(i + 1, QString::fromLatin1(names[i]));
+}
+
+void setLibraryTexts()
+{
+    setOperatorNames();
+    KV_SETQWDISPLAYTEXT(300, QStringLiteral("Converting Saved Query Data -- Please Wait..."));
+    KV_SETQWDISPLAYTEXT(301, QStringLiteral("Converting Data File Structure  -- Please Wait..."));
+    KV_SETQWDISPLAYTEXT(302, QStringLiteral("All Records"));
+    KV_SETQWDISPLAYTEXT(303, QStringLiteral("Custom Query..."));
+}
+
+void ScriptedUi::message(const QString &title, const QString &text, MessageIcon)
+{
+    shown.append({QStringLiteral("message"), title, text});
+}
+
+MessageAnswer ScriptedUi::question(const QString &title, const QString &text, MessageIcon, int,
+                                   MessageAnswer defaultButton)
+{
+    shown.append({QStringLiteral("question"), title, text});
+    return answers.isEmpty() ? defaultButton : answers.takeFirst();
+}
+
+void ScriptedUi::halt(const QString &endText) { shown.append({QStringLiteral("halt"), QString(), endText}); }
+
+void ScriptedUi::beginProgress(const QString &text)
+{
+    ++openProgress;
+    shown.append({QStringLiteral("progress"), QString(), text});
+}
+
+void ScriptedUi::endProgress() { --openProgress; }
+
+bool ScriptedUi::editQueryDescription(bool, QString &description)
+{
+    if (descriptions.isEmpty())
+        return true;
+    const QString d = descriptions.takeFirst();
+    if (d.isEmpty())
+        return false;
+    description = d;
+    return true;
+}
+
+QStringList ScriptedUi::titles() const
+{
+    QStringList t;
+    for (const Shown &s : shown)
+        t << s.title;
+    return t;
+}
+
+StoreFixture::StoreFixture()
+{
+    InitQueryLibraryData();
+    KVQW_SetQueryUi(&ui);
+    setLibraryTexts();
+    dataPath = dir.path() + u'/';
+    KV_SETQWFILEPATHS(1, [this] { return dataPath; });
+}
+
+StoreFixture::~StoreFixture()
+{
+    InitQueryLibraryData();
+    KVQW_SetQueryUi(nullptr);
+}
+
+QList<QVariantList> StoreFixture::select(const QString &sql) const
+{
+    QList<QVariantList> out;
+    SqliteDb db;
+    if (db.open(storeFile(), false) != SQLITE_OK)
+        return out;
+    SqliteStatement s(db.handle(), sql.toUtf8());
+    while (s.step() == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(s.handle()); ++c) {
+            if (sqlite3_column_type(s.handle(), c) == SQLITE_INTEGER)
+                row << s.columnInt(c);
+            else
+                row << s.columnText(c);
+        }
+        out << row;
+    }
+    return out;
+}
+
+bool StoreFixture::exec(const QString &sql) const
+{
+    SqliteDb db;
+    return db.open(storeFile(), false) == SQLITE_OK && db.exec(sql.toUtf8()) == SQLITE_OK;
+}
+
+KVQW_FIELDSQUEUE StoreFixture::numberedFields(const QString &className, const QString &definition)
+{
+    KVQW_FIELDSQUEUE q;
+    qint32 error = 0;
+    KV_ADDFIELDSQUEUEDATA(q, error, definition);
+    KV_INITFIELDSQUEUE(q, className);
+    return q;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// Shared pieces of the query library's tests: field definitions, a small
+// field list, and a scripted message interface.
+
+#include "querykit.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// One record of a field-definition string from its nine texts.
+QString fieldRecord(const QStringList &texts);
+
+// A field list of a few kinds: texts, numbers, a date, a check box and a
+// drop list, numbered 1..n in the order of their descriptions (pointers as
+// KV_INITFIELDSQUEUE would give them to a new class).
+KVQW_FIELDSQUEUE sampleFields();
+// The definition string of sampleFields().
+QString sampleDefinition();
+
+// The texts the main program hands over for the operator names (ids 1-12)
+// and the other ids the library's own code shows.
+void setOperatorNames();
+void setLibraryTexts();
+
+// Answers questions from a script and records everything shown.
+class ScriptedUi : public QueryUi
+{
+public:
+    struct Shown
+    {
+        QString kind; // "message", "question", "halt", "progress"
+        QString title;
+        QString text;
+    };
+    QList<Shown> shown;
+    QList<MessageAnswer> answers;  // taken in order; the default button when empty
+    QList<QString> descriptions;   // for editQueryDescription; empty string = cancel
+    int openProgress = 0;
+
+    void message(const QString &title, const QString &text, MessageIcon) override;
+    MessageAnswer question(const QString &title, const QString &text, MessageIcon, int,
+                           MessageAnswer defaultButton) override;
+    void halt(const QString &endText) override;
+    void beginProgress(const QString &text) override;
+    void endProgress() override;
+    bool editQueryDescription(bool isNew, QString &description) override;
+
+    QStringList titles() const;
+};
+
+// A fresh library state over a query store in a temporary data path, with
+// the scripted interface installed and the library's texts set.
+class StoreFixture
+{
+public:
+    StoreFixture();
+    ~StoreFixture();
+
+    QTemporaryDir dir;
+    QString dataPath; // what the host's data-path getter answers; ends in "/"
+    ScriptedUi ui;
+
+    QString storeFile() const { return dataPath + QStringLiteral("QUERIES.TPS"); }
+    // Rows of an SQL query on the store file, read past the library.
+    QList<QVariantList> select(const QString &sql) const;
+    // Runs SQL on the store file past the library.
+    bool exec(const QString &sql) const;
+
+    // sampleFields() parsed and numbered for `className`.
+    KVQW_FIELDSQUEUE numberedFields(const QString &className = QStringLiteral("Customers"),
+                                    const QString &definition = sampleDefinition());
+};
