@@ -5,6 +5,7 @@
 #include "pathstable.h"
 
 #include "dictionary.h"
+#include "reportkit.h"
 #include "storecursor.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@ void OpenPathsTable(WindowHost &, ProcedureWindow *, std::function<void(bool)> t
         EnsurePathExists(chosen, 0);
         setDataPath(chosen);
         SetDataFileNames();
+        REPWIZINIT(chosen + QStringLiteral("/RWReport.tps"));
     }
     then(!chosen.isEmpty());
 }

@@ -4,8 +4,11 @@
 #include "fileconversion.h"
 #include "globals.h"
 #include "guierrorreporter.h"
+#include "libraryservices.h"
 #include "mainframe.h"
+#include "querykit.h"
 #include "querytexts.h"
+#include "reportkit.h"
 
 #include <QDir>
 
@@ -61,19 +64,25 @@ void programStartUp()
     // Help pages are named by keyword (helpwindow.h): nothing to set up.
     programErrors().setEndProgramHandler([](int) { requestProgramEnd(); });
     setGlobalErrors(&programErrors());
+    installLibraryServices();
     Glo::ini.setPath(programIniPath());
     DictionaryInit();
     handOverDataFiles();
     writeKitOptionFiles(startupFolder());
-    // The query library's store follows the data path; it is handed the
-    // path's getter and its texts once the program links the library.
+    // The query library reads the data path at every use of its store, so
+    // the store follows the path the user chooses.
+    KV_SETQWFILEPATHS(1, [] { return dataPath(); });
     SetQueryWizardTexts();
     fillStates();
+    // No data path yet: the report library is given a name it leaves alone;
+    // the path table names the real file once a path is chosen.
+    REPWIZINIT(dataPath() + QStringLiteral("/RWReport.tps"));
 }
 
 void programCloseDown()
 {
     DictionaryKill();
+    removeLibraryServices();
     setGlobalErrors(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "querytexts.h"
 
+#include "querykit.h"
+
 using namespace Qt::StringLiterals;
 
 const QList<QueryWizardText> &queryWizardTexts()
@@ -137,8 +139,6 @@ const QList<QueryWizardText> &queryWizardTexts()
 
 void SetQueryWizardTexts()
 {
-    // Wired to the query wizard library's KV_SETQWDISPLAYTEXT once the
-    // program links it.
     for (const QueryWizardText &t : queryWizardTexts())
-        Q_UNUSED(t);
+        KV_SETQWDISPLAYTEXT(t.id, t.text);
 }

@@ -6,7 +6,10 @@
 #include "inifile.h"
 #include "mainframe.h"
 #include "programstart.h"
+#include "querykit.h"
 #include "querytexts.h"
+#include "messages.h"
+#include "rwstate.h"
 #include "splashwindow.h"
 #include "windowhost.h"
 
@@ -24,6 +27,7 @@ class TestProgramStart : public QObject
 private slots:
     void startUpPreparesTheProcess();
     void queryWizardTextsComplete();
+    void libraryMessagesGoThroughTheDialogService();
     void wholeRunFromStartToExit();
 };
 
@@ -49,6 +53,20 @@ void TestProgramStart::startUpPreparesTheProcess()
         QCOMPARE(structure, number);
     }
     QVERIFY(!programEndRequested());
+
+    // The report library has a name that touches no file yet; the query
+    // library follows the data path and has its texts.
+    QCOMPARE(ReportKit::rwState().RwFileName, QStringLiteral("/RWReport.tps"));
+    const QString data = dir.filePath("data/");
+    QVERIFY(QDir().mkpath(data));
+    setDataPath(data);
+    KVQW_QUERIESQUEUE queries;
+    KV_FILLQWQUEUE(queries, QStringLiteral("Products"), 1);
+    QCOMPARE(KVQW_FilePath, data);
+    QVERIFY(queries.size() >= 2);
+    QCOMPARE(queries.at(0).QWQDESCRIPTION, QStringLiteral("All Records"));
+    QCOMPARE(queries.at(1).QWQDESCRIPTION, QStringLiteral("Custom Query..."));
+    setDataPath(QString());
 
     programCloseDown();
     QVERIFY(!PathsRelations && !ProductsAccess);
@@ -87,6 +105,24 @@ void TestProgramStart::queryWizardTextsComplete()
     for (const QueryWizardText &t : texts)
         if (samples.contains(t.id))
             QCOMPARE(t.text, samples.value(t.id));
+}
+
+void TestProgramStart::libraryMessagesGoThroughTheDialogService()
+{
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    programStartUp();
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Report Wizard"), MessageAnswer::No);
+    QCOMPARE(ReportKit::messages().ask(QStringLiteral("Report Wizard"), QStringLiteral("Go on?"),
+                                       MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
+                                       MessageIcon::Question),
+             MessageAnswer::No);
+    VERIFY_SCRIPT(script);
+    // A library that cannot go on ends the program.
+    ReportKit::messages().endProgram(QStringLiteral("Disk Error"));
+    QVERIFY(programEndRequested());
+    programCloseDown();
 }
 
 // The program as a user runs it: splash, data path, frame, Exit.
