@@ -274,19 +274,21 @@ void MainFrame::closeLoop()
     if (m_ended || m_closing)
         return;
     m_closing = true;
-    const bool choosing = m_choosingPath;
     if (!m_host->closeAll()) {
         // A window declined (its own question was cancelled): nothing is
         // lost and nothing more is asked.
         m_closing = false;
         return;
     }
-    if (choosing) {
-        // The path table was among the windows closed: its choice ends
-        // without a path, which ends the frame.
-        m_closing = false;
+    m_closing = false;
+    if (!m_ready || m_choosingPath) {
+        // Closed while opening (splash, first path choice) or while a new
+        // path is chosen: there is no path to go on with, so the program
+        // ends without the question.
+        end();
         return;
     }
+    m_closing = true;
     MessageRequest q;
     q.title = QStringLiteral("Exit Alert!");
     q.text = QStringLiteral("You may now exit the program, or choose/create another data path.");

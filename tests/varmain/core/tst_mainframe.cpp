@@ -360,6 +360,22 @@ void TestMainFrame::secondCloseRequestDuringTheQuestionIsDropped()
 
 void TestMainFrame::exitWhileChoosingThePathEndsWithoutQuestion()
 {
+    // Closed during the splash: the program ends before a path is asked.
+    auto *starting = new MainFrame;
+    bool asked = false;
+    starting->setPathChooser([&](WindowHost &, std::function<void(bool)> then) {
+        asked = true;
+        then(false);
+    });
+    starting->open();
+    QVERIFY(qobject_cast<SplashWindow *>(starting->host().activeWindow()));
+    starting->close();
+    QTRY_VERIFY(starting->isEnded());
+    QTest::qWait(10);
+    QVERIFY(!asked);
+    delete starting;
+
+
     // A path table that is a window of the frame: closed by the program, it
     // ends without a choice.
     auto *frame = new MainFrame;
