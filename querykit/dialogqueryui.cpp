@@ -1,0 +1,153 @@
+// The library's messages, questions, progress and query description form
+// shown through the framework's dialog service.
+
+#include "dialogservice.h"
+#include "displaytexts.h"
+#include "queryui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace Id {
+enum : int {
+    HelpKeyword = 230,
+    ChangeExplanation = 231,
+    InsertExplanation = 232,
+    ChangeTitle = 233,
+    InsertTitle = 235,
+    Prompt = 236,
+    CancelButton = 237,
+    OkButton = 240,
+    FontFace = 243,
+    FontSize = 244,
+};
+}
+
+constexpr int DescriptionWidth = 60;
+
+void buttonTexts(QPushButton *b, int firstId)
+{
+    b->setStatusTip(displayText(firstId));
+    b->setToolTip(displayText(firstId + 1));
+    if (!displayText(firstId + 2).isEmpty())
+        b->setText(displayText(firstId + 2));
+}
+
+// The query description form: one entry for the description, OK and Cancel.
+// A leaf dialog: it opens nothing but its own question.
+bool describeQuery(bool isNew, QString &description)
+{
+    QPointer<QDialog> dialog = new QDialog(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowTitle(displayText(isNew ? Id::InsertTitle : Id::ChangeTitle));
+    auto *explanation = new QLabel(displayText(isNew ? Id::InsertExplanation : Id::ChangeExplanation));
+    explanation->setWordWrap(true);
+    auto *entry = new QLineEdit(description);
+    entry->setMaxLength(DescriptionWidth);
+    const QString prompt = displayText(Id::Prompt);
+    auto *label = new QLabel(prompt.isEmpty() ? QStringLiteral("&Description:") : prompt);
+    label->setBuddy(entry);
+    auto *form = new QFormLayout;
+    form->addRow(label, entry);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttonTexts(box->button(QDialogButtonBox::Ok), Id::OkButton);
+    buttonTexts(box->button(QDialogButtonBox::Cancel), Id::CancelButton);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(explanation);
+    layout->addLayout(form);
+    layout->addWidget(box);
+    const QString face = displayText(Id::FontFace);
+    const quint8 size = displayFontSize(Id::FontSize);
+    if (!face.isEmpty() || size != 0) {
+        QFont f = dialog->font();
+        if (!face.isEmpty())
+            f.setFamily(face);
+        if (size != 0)
+            f.setPointSize(size);
+        dialog->setFont(f);
+    }
+    const QString original = description;
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, [dialog, entry, original] {
+        if (entry->text() != original &&
+            askQuestion(QStringLiteral("Update Cancelled"), QStringLiteral("Are you sure you want to cancel?"),
+                        int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No, dialog) !=
+                MessageAnswer::Yes)
+            return;
+        dialog->reject();
+    });
+    const int result = dialog->exec();
+    if (!dialog)
+        return false;
+    const bool accepted = result == QDialog::Accepted;
+    if (accepted)
+        description = entry->text().left(DescriptionWidth);
+    delete dialog;
+    return accepted;
+}
+
+class DialogQueryUi : public QueryUi
+{
+public:
+    void message(const QString &title, const QString &text, MessageIcon icon) override
+    {
+        showMessage(title, text, icon);
+    }
+    MessageAnswer question(const QString &title, const QString &text, MessageIcon icon, int buttons,
+                           MessageAnswer defaultButton) override
+    {
+        return askQuestion(title, text, buttons, defaultButton, nullptr, icon);
+    }
+    void halt(const QString &endText) override
+    {
+        showMessage(QString(), endText, MessageIcon::Critical);
+        QCoreApplication::exit(1);
+    }
+    void beginProgress(const QString &text) override
+    {
+        if (m_depth++ == 0) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_window = new QLabel(text);
+            m_window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+            m_window->setMargin(16);
+            m_window->setFrameStyle(QFrame::Box);
+            m_window->show();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    void endProgress() override
+    {
+        if (m_depth > 0 && --m_depth == 0) {
+            delete m_window;
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    bool editQueryDescription(bool isNew, QString &description) override
+    {
+        return describeQuery(isNew, description);
+    }
+
+private:
+    int m_depth = 0;
+    QPointer<QLabel> m_window;
+};
+
+} // namespace
+
+QueryUi &dialogQueryUi()
+{
+    static DialogQueryUi ui;
+    return ui;
+}
+
+void KVQW_UseDialogUi() { KVQW_SetQueryUi(&dialogQueryUi()); }

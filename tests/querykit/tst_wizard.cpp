@@ -1,0 +1,468 @@
+// The query wizard and its windows driven through their widgets: building,
+// saving, reusing, typing and combining queries.
+
+#include "dialogscript.h"
+#include "displaytexts.h"
+#include "querystore.h"
+#include "savedquerylist.h"
+#include "support_querykit.h"
+#include "windowhost.h"
+#include "wizardwindow.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "pictureentry.h"
+
+namespace {
+
+class CallerWindow : public ProcedureWindow
+{
+public:
+    CallerWindow() : ProcedureWindow(QStringLiteral("BrowseCustomers")) { setWindowTitle(QStringLiteral("Customers")); }
+};
+
+// Every field of the sample list bound as a blank host value, as a browse
+// binds its record buffer.
+ExpressionNames sampleNames()
+{
+    ExpressionNames names;
+    for (const KVQW_FIELDSQUEUE_ENTRY &f : sampleFields())
+        names.bindValue(f.QWFLDNAME, [] { return ExpressionValue::fromText(QString()); });
+    return names;
+}
+
+} // namespace
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newQueryOfTwoConditions();
+    void savedQueryIsListedAndReused();
+    void manualQuery();
+    void invalidManualQueryIsRefused();
+    void cancelLeavesCallersQuery();
+    void joinsSavedQueryToCallersQuery_data();
+    void joinsSavedQueryToCallersQuery();
+    void newQueryJoinedThroughCombineQueries();
+    void conditionListEditing();
+    void queryOptions_data();
+    void queryOptions();
+
+private:
+    void call(const QString &query, const QString &description, KvqwWizardOptions options);
+    QueryWizardWindow *wizard() const;
+    SavedQueryList *savedList() const;
+    ProcedureWindow *windowNamed(const QString &procedure) const;
+    static QPushButton *button(QWidget *window, const QString &name);
+    static QTreeWidget *list(QWidget *window, const QString &name);
+    static void choose(QWidget *window, const QString &listName, int row);
+    static void click(QWidget *window, const QString &name);
+    // Adds one condition from page 1: field row, operation row, typed value.
+    void addCondition(int fieldRow, int opRow, const QString &value);
+
+    StoreFixture *m_store = nullptr;
+    DialogScript *m_script = nullptr;
+    QMainWindow *m_main = nullptr;
+    QMdiArea *m_area = nullptr;
+    WindowHost *m_host = nullptr;
+    CallerWindow *m_caller = nullptr;
+    KVQW_FIELDSQUEUE m_fields;
+    std::optional<KvqwWizardResult> m_result;
+};
+
+void TestWizard::init()
+{
+    m_store = new StoreFixture;
+    setWindowTexts();
+    m_script = new DialogScript;
+    m_fields = m_store->numberedFields();
+    m_store->ui.shown.clear();
+    m_main = new QMainWindow;
+    m_area = new QMdiArea;
+    m_main->setCentralWidget(m_area);
+    m_main->resize(1000, 700);
+    m_host = new WindowHost(m_area);
+    m_main->show();
+    m_caller = new CallerWindow;
+    QVERIFY(m_host->start(m_caller));
+    m_result.reset();
+}
+
+void TestWizard::cleanup()
+{
+    VERIFY_SCRIPT(*m_script);
+    delete m_host;
+    delete m_main;
+    delete m_script;
+    delete m_store;
+}
+
+void TestWizard::call(const QString &query, const QString &description, KvqwWizardOptions options)
+{
+    m_result.reset();
+    options.names = sampleNames();
+    KV_QWIZARD(*m_host, m_caller, m_fields, QStringLiteral("Customers"), query, description, options,
+               [this](const KvqwWizardResult &r) { m_result = r; });
+}
+
+ProcedureWindow *TestWizard::windowNamed(const QString &procedure) const
+{
+    for (ProcedureWindow *w : m_host->windows())
+        if (w->procedureName() == procedure && !w->isClosed())
+            return w;
+    return nullptr;
+}
+
+QueryWizardWindow *TestWizard::wizard() const
+{
+    return static_cast<QueryWizardWindow *>(windowNamed(QStringLiteral("KV_QWIZARD")));
+}
+
+SavedQueryList *TestWizard::savedList() const
+{
+    return static_cast<SavedQueryList *>(windowNamed(QStringLiteral("BrowseQBE2")));
+}
+
+QPushButton *TestWizard::button(QWidget *window, const QString &name)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == name && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
+QTreeWidget *TestWizard::list(QWidget *window, const QString &name)
+{
+    for (QTreeWidget *l : window->findChildren<QTreeWidget *>())
+        if (l->accessibleName() == name)
+            return l;
+    return nullptr;
+}
+
+void TestWizard::choose(QWidget *window, const QString &listName, int row)
+{
+    QTreeWidget *l = list(window, listName);
+    QVERIFY2(l, qPrintable(listName));
+    QVERIFY(row < l->topLevelItemCount());
+    l->setCurrentItem(l->topLevelItem(row));
+}
+
+void TestWizard::click(QWidget *window, const QString &name)
+{
+    QPushButton *b = button(window, name);
+    QVERIFY2(b, qPrintable(QStringLiteral("no visible button ") + name));
+    QVERIFY2(b->isEnabled(), qPrintable(name));
+    b->click();
+}
+
+void TestWizard::addCondition(int fieldRow, int opRow, const QString &value)
+{
+    QueryWizardWindow *w = wizard();
+    QVERIFY(w);
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+    choose(w, QStringLiteral("Fields"), fieldRow);
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::OperationPage));
+    choose(w, QStringLiteral("Operations"), opRow);
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ValuePage));
+    auto *entry = w->findChild<PictureEntry *>();
+    QVERIFY(entry && entry->isVisibleTo(w));
+    entry->setText(value);
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ConditionPage));
+}
+
+void TestWizard::newQueryOfTwoConditions()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("(New Query)"));
+    QVERIFY(!m_caller->isEnabled()); // blocked while the wizard runs
+
+    addCondition(0, 0, QStringLiteral("Oslo"));      // City Is Equal To Oslo
+    click(w, QStringLiteral("AND"));
+    addCondition(2, 2, QStringLiteral("100"));       // Cost Is Greater Than 100
+
+    QGuiApplication::processEvents();
+    w->grab().save(QStringLiteral("/tmp/qwizard-conditions.png"));
+
+    m_store->ui.answers = {MessageAnswer::No}; // do not save
+    click(w, QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    const QString expected = QStringLiteral("UPPER(CUS:City) = 'OSLO' AND PRO:Cost > 100.00"); // the entry keeps the exact decimal
+    QCOMPARE(m_result->response, -1);
+    QCOMPARE(m_result->query, expected);
+    QCOMPARE(m_result->description, expected);
+    QCOMPARE(KVQW_Response, -1);
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Save Query")});
+    QTRY_VERIFY(m_caller->isEnabled());
+}
+
+void TestWizard::savedQueryIsListedAndReused()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    addCondition(5, 6, QStringLiteral("Mc"));        // Last Name Begins With Mc
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("The Mc family")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    const QString expected = QStringLiteral("UPPER(SUB(CUS:LastName,1,2)) = 'MC'");
+    QVERIFY(m_result->response > 0);
+    const qint32 saved = m_result->response;
+    QCOMPARE(m_result->query, expected);
+    QCOMPARE(m_result->description, QStringLiteral("The Mc family"));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Elements")).value(0).value(0).toInt(), 1);
+
+    // Second run: the list of the class shows it; Select applies it at once.
+    call(QStringLiteral("whatever"), QStringLiteral("old"), KvqwWizardOptions());
+    QTRY_VERIFY(savedList());
+    SavedQueryList *l = savedList();
+    QTreeWidget *rows = list(l, QStringLiteral("Saved Queries"));
+    QCOMPARE(rows->topLevelItemCount(), 1);
+    QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("The Mc family"));
+    QVERIFY(!button(l, QStringLiteral("AND Join"))); // joining not allowed
+    click(l, QStringLiteral("Select"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, saved);
+    QCOMPARE(m_result->query, expected);
+    QCOMPARE(m_result->description, QStringLiteral("The Mc family"));
+    QVERIFY(!wizard());
+
+    // Third run: Change opens it on its conditions; Finish may overwrite it.
+    call(QString(), QString(), KvqwWizardOptions());
+    QTRY_VERIFY(savedList());
+    click(savedList(), QStringLiteral("Change"));
+    QTRY_VERIFY(wizard());
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    QCOMPARE(wizard()->windowTitle(), QStringLiteral("The Mc family"));
+    QCOMPARE(wizard()->rows().size(), 1);
+    m_store->ui.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Mc again")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, saved); // overwritten, not added
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Queries")).value(0).value(0).toInt(), 1);
+}
+
+void TestWizard::manualQuery()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    click(w, QStringLiteral("Manual"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ManualPage));
+    QVERIFY(!button(w, QStringLiteral("Manual")));
+    auto *text = w->findChild<QPlainTextEdit *>();
+    text->setPlainText(QStringLiteral("UPPER(CUS:Region) = 'NORTH' OR "));
+    text->moveCursor(QTextCursor::End);
+    choose(w, QStringLiteral("Field List"), 1); // Company
+    emit list(w, QStringLiteral("Field List"))->itemClicked(list(w, QStringLiteral("Field List"))->currentItem(), 0);
+    text->insertPlainText(QStringLiteral(" = 'ACME'"));
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Typed")};
+    click(w, QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->query, QStringLiteral("UPPER(CUS:Region) = 'NORTH' OR CUS:Company = 'ACME'"));
+    QVERIFY(m_result->response > 0);
+    QCOMPARE(m_store->select(QStringLiteral("SELECT MANUAL FROM KVQW_Queries")).value(0).value(0).toInt(), 1);
+}
+
+void TestWizard::invalidManualQueryIsRefused()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    QueryWizardWindow *w = wizard();
+    click(w, QStringLiteral("Manual"));
+    w->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("CUS:Colour = 'RED' AND"));
+    click(w, QStringLiteral("Finish"));
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Invalid Query")});
+    QCOMPARE(m_store->ui.shown.value(0).text, displayText(QwText::InvalidQueryText));
+    QVERIFY(wizard());
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ManualPage));
+    QVERIFY(!m_result.has_value());
+    // No rows: Cancel ends the wizard, the caller keeps its query.
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
+}
+
+void TestWizard::cancelLeavesCallersQuery()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    addCondition(0, 0, QStringLiteral("Bergen"));
+    // Cancel on page 2 of a second condition begun with OR: back on page 4,
+    // the OR undone.
+    click(wizard(), QStringLiteral("OR"));
+    choose(wizard(), QStringLiteral("Fields"), 0);
+    click(wizard(), QStringLiteral("Next >"));
+    click(wizard(), QStringLiteral("Cancel"));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    QCOMPARE(wizard()->rows().value(0).CONJUNCTION, QString());
+    click(wizard(), QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
+    QCOMPARE(m_result->description, QStringLiteral("City X"));
+    QCOMPARE(KVQW_Response, 0);
+}
+
+void TestWizard::joinsSavedQueryToCallersQuery_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("descriptionSize");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("and") << "AND Join" << 60 << "(CUS:City = 'X') AND (UPPER(CUS:City) = 'OSLO')"
+                         << "(City X) AND (Oslo)";
+    QTest::newRow("or, description too small") << "OR Join" << 14 << "(CUS:City = 'X') OR (UPPER(CUS:City) = 'OSLO')"
+                                               << "Multiple Queries Active";
+}
+
+void TestWizard::joinsSavedQueryToCallersQuery()
+{
+    QFETCH(QString, button);
+    QFETCH(int, descriptionSize);
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    addCondition(0, 0, QStringLiteral("Oslo"));
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Oslo")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+
+    KvqwWizardOptions join;
+    join.AllowJoin = true;
+    join.descriptionSize = descriptionSize;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), join);
+    QTRY_VERIFY(savedList());
+    click(savedList(), button);
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, -2);
+    QTEST(m_result->query, "query");
+    QTEST(m_result->description, "description");
+}
+
+void TestWizard::newQueryJoinedThroughCombineQueries()
+{
+    KvqwWizardOptions o;
+    o.AllowJoin = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    QTRY_VERIFY(savedList());
+    click(savedList(), QStringLiteral("Insert"));
+    QTRY_VERIFY(wizard());
+    addCondition(2, 3, QStringLiteral("5"));         // Cost Is Less Than 5
+    m_store->ui.answers = {MessageAnswer::No};
+    click(wizard(), QStringLiteral("Finish"));
+    ProcedureWindow *combine = nullptr;
+    QTRY_VERIFY((combine = windowNamed(QStringLiteral("CombineQueries"))));
+    QCOMPARE(combine->windowTitle(), QStringLiteral("Combine Queries"));
+    click(combine, QStringLiteral("OR Join to Previous Query"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, -2);
+    QCOMPARE(m_result->query, QStringLiteral("(CUS:City = 'X') OR (PRO:Cost < 5.00)"));
+    QCOMPARE(m_result->description, QStringLiteral("(City X) OR (<Unsaved Query>)"));
+}
+
+void TestWizard::conditionListEditing()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    addCondition(0, 0, QStringLiteral("Oslo"));
+    click(w, QStringLiteral("AND"));
+    addCondition(1, 1, QStringLiteral("Acme"));
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QStringLiteral("AND"));
+
+    // The conjunction line of the first row flips AND to OR.
+    choose(w, QStringLiteral("Current Query"), 1);
+    click(w, QStringLiteral("Change"));
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QStringLiteral("OR"));
+
+    // Change of the second row: page 1 on its field, then a new value.
+    choose(w, QStringLiteral("Current Query"), 2);
+    click(w, QStringLiteral("Change"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+    QCOMPARE(list(w, QStringLiteral("Fields"))->currentItem()->text(0), QStringLiteral("Company"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(list(w, QStringLiteral("Operations"))->currentItem()->text(0), QStringLiteral("Is NOT Equal To"));
+    click(w, QStringLiteral("Next >"));
+    auto *entry = w->findChild<PictureEntry *>();
+    QCOMPARE(entry->text(), QStringLiteral("Acme"));
+    entry->setText(QStringLiteral("Bolt"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().size(), 2);
+    QCOMPARE(w->rows().value(1).VALUE, QStringLiteral("Bolt"));
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QStringLiteral("OR"));
+
+    // Delete of the last row blanks the conjunction before it; of the only
+    // row, back to page 1.
+    choose(w, QStringLiteral("Current Query"), 2);
+    click(w, QStringLiteral("Delete"));
+    QCOMPARE(w->rows().size(), 1);
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QString());
+    choose(w, QStringLiteral("Current Query"), 0);
+    click(w, QStringLiteral("Delete"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+
+    // A check-box field skips the operation page both ways.
+    choose(w, QStringLiteral("Fields"), 4); // Downloaded
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ValuePage));
+    click(w, QStringLiteral("< Back"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+}
+
+void TestWizard::queryOptions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("choice");
+    QTest::newRow("saved") << "Select a Previously Saved Query" << 1;
+    QTest::newRow("new") << "Create a New Query" << 2;
+    QTest::newRow("none") << "Do Not Apply a Query" << 3;
+    QTest::newRow("closed") << QString() << 0;
+}
+
+void TestWizard::queryOptions()
+{
+    QFETCH(QString, button);
+    std::optional<int> choice;
+    KV_QWPREACTION(*m_host, m_caller, [&](quint8 c) { choice = c; });
+    ProcedureWindow *w = windowNamed(QStringLiteral("KV_QWPREACTION"));
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Query Options"));
+    if (button.isEmpty())
+        w->requestClose();
+    else
+        click(w, button);
+    QTRY_VERIFY(choice.has_value());
+    QTEST(*choice, "choice");
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"
