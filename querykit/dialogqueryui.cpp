@@ -4,6 +4,7 @@
 #include "dialogservice.h"
 #include "displaytexts.h"
 #include "queryui.h"
+#include "windowtexts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,12 +36,13 @@ enum : int {
 
 constexpr int DescriptionWidth = 60;
 
-void buttonTexts(QPushButton *b, int firstId)
+// A standard button keeps its own caption when the host set none.
+void applyTexts(QPushButton *button, int firstId)
 {
-    b->setStatusTip(displayText(firstId));
-    b->setToolTip(displayText(firstId + 1));
-    if (!displayText(firstId + 2).isEmpty())
-        b->setText(displayText(firstId + 2));
+    const QString standard = button->text();
+    applyButtonTexts(button, firstId);
+    if (button->text().isEmpty())
+        button->setText(standard);
 }
 
 // The query description form: one entry for the description, OK and Cancel.
@@ -60,22 +62,13 @@ bool describeQuery(bool isNew, QString &description)
     auto *form = new QFormLayout;
     form->addRow(label, entry);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttonTexts(box->button(QDialogButtonBox::Ok), Id::OkButton);
-    buttonTexts(box->button(QDialogButtonBox::Cancel), Id::CancelButton);
+    applyTexts(box->button(QDialogButtonBox::Ok), Id::OkButton);
+    applyTexts(box->button(QDialogButtonBox::Cancel), Id::CancelButton);
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(explanation);
     layout->addLayout(form);
     layout->addWidget(box);
-    const QString face = displayText(Id::FontFace);
-    const quint8 size = displayFontSize(Id::FontSize);
-    if (!face.isEmpty() || size != 0) {
-        QFont f = dialog->font();
-        if (!face.isEmpty())
-            f.setFamily(face);
-        if (size != 0)
-            f.setPointSize(size);
-        dialog->setFont(f);
-    }
+    applyFontTexts(dialog, Id::FontFace, Id::FontSize);
     const QString original = description;
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, [dialog, entry, original] {

@@ -5,6 +5,7 @@
 #include "querykit.h"
 #include "querystore.h" // errorWithCode
 #include "queryui.h"
+#include "savedqueries.h"
 #include "record.h" // clipped
 #include "storetable.h"
 #include "upper.h"
@@ -143,11 +144,7 @@ private:
             if (!(forward ? m_view.next(rec) : m_view.previous(rec))) {
                 const StoreError e = m_view.error();
                 if (!e.ok())
-                    queryUi().message(QStringLiteral("Record Retrieval Error"),
-                                      QStringLiteral("Error: (%1) attempting to access a record from the Current "
-                                                     "Navigation File file.  Returning to previous window.")
-                                          .arg(errorWithCode(e)),
-                                      MessageIcon::Exclamation);
+                    retrievalError(e, QStringLiteral("Current Navigation File"));
                 m_outcome = Outcome::EndReached;
                 break;
             }

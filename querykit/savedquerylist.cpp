@@ -9,7 +9,7 @@
 #include "storecursor.h"
 #include "storenames.h"
 #include "upper.h"
-#include "wizardwindow.h" // applyButtonTexts
+#include "windowtexts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -102,16 +102,8 @@ int SavedQueryList::init()
     applyButtonTexts(m_close, Id::CloseButton);
     applyButtonTexts(m_delete, Id::DeleteButton);
     applyButtonTexts(m_insert, Id::InsertButton);
-    const QString face = displayText(Id::FontFace);
-    const quint8 size = displayFontSize(Id::FontSize);
-    for (QWidget *w : findChildren<QWidget *>()) {
-        QFont f = w->font();
-        if (!face.isEmpty())
-            f.setFamily(face);
-        if (size != 0)
-            f.setPointSize(size);
-        w->setFont(f);
-    }
+    for (QWidget *w : findChildren<QWidget *>())
+        applyFontTexts(w, Id::FontFace, Id::FontSize);
     reload(0, m_selecting);
     return OutcomeProceed;
 }
@@ -141,11 +133,7 @@ void SavedQueryList::reload(qint64 keepRowId, bool atBufferDescription)
     while (cursor.next(rec))
         m_rows << rec;
     if (!cursor.error().ok())
-        queryUi().message(QStringLiteral("Record Retrieval Error"),
-                          QStringLiteral("Error: (%1) attempting to access a record from the KVQW_Queries file.  "
-                                         "Returning to previous window.")
-                              .arg(errorWithCode(cursor.error())),
-                          MessageIcon::Exclamation);
+        retrievalError(cursor.error(), QueriesTable);
 
     const QSignalBlocker block(m_list);
     m_list->clear();
@@ -195,11 +183,7 @@ void SavedQueryList::close(int code)
             Record fresh(&queriesDef());
             const StoreError e = store.table(QwTable::Queries).fetchRow(store.query().rowId(), fresh);
             if (!e.ok()) {
-                queryUi().message(QStringLiteral("Record Retrieval Error"),
-                                  QStringLiteral("Error: (%1) attempting to access a record from the KVQW_Queries "
-                                                 "file.  Returning to previous window.")
-                                      .arg(errorWithCode(e)),
-                                  MessageIcon::Exclamation);
+                retrievalError(e, QueriesTable);
                 reload(0, true);
                 return;
             }

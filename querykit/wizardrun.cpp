@@ -9,6 +9,7 @@
 #include "querystore.h"
 #include "queryui.h"
 #include "record.h" // clipped
+#include "savedqueries.h"
 #include "savedquerylist.h"
 #include "windowhost.h"
 #include "wizardwindow.h"
@@ -24,14 +25,6 @@ enum : int { None = 0, Unchanged = 1, And = 30, Or = 40 };
 }
 
 Record &currentQuery() { return QueryStore::instance().query(); }
-
-void clearCurrentQuery()
-{
-    Record &q = currentQuery();
-    q.clear();
-    q.setRowId(0);
-    q.setVersion(0);
-}
 
 struct WizardRun : std::enable_shared_from_this<WizardRun>
 {

@@ -6,6 +6,7 @@
 #include "queryui.h"
 #include "record.h" // clipped
 #include "savedqueries.h"
+#include "windowtexts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -74,14 +75,6 @@ constexpr int LookupEntryWidth = 116 * 2; // dialog units to pixels, roughly
 Record &currentQuery() { return QueryStore::instance().query(); }
 qint32 currentQueryNo() { return qint32(currentQuery().number(KVQW_QR::QUERYNO)); }
 
-void clearCurrentQuery()
-{
-    Record &q = currentQuery();
-    q.clear();
-    q.setRowId(0);
-    q.setVersion(0);
-}
-
 QTreeWidget *makeList(const QString &accessibleName)
 {
     auto *list = new QTreeWidget;
@@ -144,36 +137,7 @@ QPixmap sidePicture(bool second)
     return pm;
 }
 
-// Replaces face and size of `w`'s font with the texts `faceId` and
-// `sizeId` (blank / 0 keep the designed one).
-void applyFont(QWidget *w, int faceId, int sizeId)
-{
-    const QString face = displayText(faceId);
-    const quint8 size = displayFontSize(sizeId);
-    if (face.isEmpty() && size == 0)
-        return;
-    QFont f = w->font();
-    if (!face.isEmpty())
-        f.setFamily(face);
-    if (size != 0)
-        f.setPointSize(size);
-    w->setFont(f);
-}
-
-QString upperClipped(const QString &s) { return clipped(s); }
-
 } // namespace
-
-void applyButtonTexts(QAbstractButton *button, int firstId)
-{
-    button->setStatusTip(displayText(firstId));
-    button->setToolTip(displayText(firstId + 1));
-    const QString caption = displayText(firstId + 2);
-    button->setText(caption);
-    QString spoken = caption;
-    spoken.remove(u'&');
-    button->setAccessibleName(spoken.trimmed());
-}
 
 QueryWizardWindow::QueryWizardWindow(const KVQW_FIELDSQUEUE &fields, const QString &className,
                                      const KvqwWizardOptions &options, const QString &workQuery,
@@ -384,11 +348,11 @@ void QueryWizardWindow::applyTexts()
     // Fonts by kind of control: buttons, lists, everything else.
     for (QWidget *w : findChildren<QWidget *>()) {
         if (qobject_cast<QPushButton *>(w))
-            applyFont(w, Id::ButtonFace, Id::ButtonSize);
+            applyFontTexts(w, Id::ButtonFace, Id::ButtonSize);
         else if (qobject_cast<QTreeWidget *>(w))
-            applyFont(w, Id::ListFace, Id::ListSize);
+            applyFontTexts(w, Id::ListFace, Id::ListSize);
         else if (qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w))
-            applyFont(w, Id::TextFace, Id::TextSize);
+            applyFontTexts(w, Id::TextFace, Id::TextSize);
     }
 }
 

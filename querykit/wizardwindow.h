@@ -116,7 +116,3 @@ private:
     QPushButton *m_delete = nullptr;
     QList<QLabel *> m_titles; // labels by display-text id order of their pages
 };
-
-// Applies a button's three display texts (status-line message, tooltip,
-// caption) starting at `firstId`, and names it for screen readers.
-void applyButtonTexts(QAbstractButton *button, int firstId);
