@@ -94,12 +94,14 @@ class DialogQueryUi : public QueryUi
 public:
     void message(const QString &title, const QString &text, MessageIcon icon) override
     {
-        showMessage(title, text, icon);
+        // Asked on behalf of the window that has the focus, so that it
+        // cannot close under its own question.
+        showMessage(title, text, icon, QApplication::focusWidget());
     }
     MessageAnswer question(const QString &title, const QString &text, MessageIcon icon, int buttons,
                            MessageAnswer defaultButton) override
     {
-        return askQuestion(title, text, buttons, defaultButton, nullptr, icon);
+        return askQuestion(title, text, buttons, defaultButton, QApplication::focusWidget(), icon);
     }
     void halt(const QString &endText) override
     {

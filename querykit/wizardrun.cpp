@@ -78,7 +78,10 @@ void WizardRun::start()
             return finishWizard();
         return openWindow();
     }
-    clearCurrentQuery();
+    // No current saved query; its description stays, so that the list
+    // opens at the query handled last.
+    currentQuery().setNumber(KVQW_QR::QUERYNO, 0);
+    currentQuery().setRowId(0);
     if (options.NewQueryOnly)
         return openWindow();
 

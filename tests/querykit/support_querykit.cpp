@@ -132,6 +132,11 @@ void setWindowTexts()
         {212, "Add a New Query"}, {213, "Add Query"}, {214, "&Insert"},
         {215, "Run the Selected Query"}, {216, "Run Query"}, {217, "&Select"},
         {220, "Query No Longer Valid"}, {221, "This query can no longer be run."},
+        {231, "Enter a new description for the query or press OK to accept the existing description."},
+        {232, "Enter a description for the new query."},
+        {233, "Changing an Existing Query"}, {235, "Adding a New Query"}, {236, "Query Description:"},
+        {237, "Cancel Save and Go Back to Editing Query"}, {238, "Cancel Save"}, {239, "Cancel"},
+        {240, "Accept Description and Save Query"}, {241, "Save Query"}, {242, "OK"},
     };
     for (const auto &[id, text] : texts)
         KV_SETQWDISPLAYTEXT(id, QString::fromLatin1(text));

@@ -10,6 +10,10 @@
 #include "wizardwindow.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -57,6 +61,11 @@ private slots:
     void conditionListEditing();
     void queryOptions_data();
     void queryOptions();
+    void openQueryByNumber_data();
+    void openQueryByNumber();
+    void savedQueryListDeletesAndRefusesInvalid();
+    void dropListFieldWithPartialMatchIsTyped();
+    void savingThroughTheDialogService();
 
 private:
     void call(const QString &query, const QString &description, KvqwWizardOptions options);
@@ -462,6 +471,203 @@ void TestWizard::queryOptions()
         click(w, button);
     QTRY_VERIFY(choice.has_value());
     QTEST(*choice, "choice");
+}
+
+void TestWizard::openQueryByNumber_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<bool>("noManual");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("page");      // page the wizard opens on; 0 none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("conditions") << false << false << false << 4 << "";
+    QTest::newRow("manual") << true << false << false << 5 << "";
+    QTest::newRow("manual barred") << true << true << false << 0 << "Restricted Query";
+    QTest::newRow("deleted") << false << false << true << 0 << "ErrorLoadingQuery";
+}
+
+void TestWizard::openQueryByNumber()
+{
+    QFETCH(bool, manual);
+    QFETCH(bool, noManual);
+    QFETCH(bool, deleted);
+    QFETCH(int, page);
+    QFETCH(QString, message);
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    if (manual) {
+        click(wizard(), QStringLiteral("Manual"));
+        wizard()->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("CUS:City = 'Oslo'"));
+    } else {
+        addCondition(0, 0, QStringLiteral("Oslo"));
+    }
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Oslo")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    const qint32 number = m_result->response;
+    QVERIFY(number > 0);
+    if (deleted)
+        QVERIFY(m_store->exec(QStringLiteral("DELETE FROM KVQW_Queries")));
+    m_store->ui.shown.clear();
+
+    KvqwWizardOptions byNumber;
+    byNumber.OpenQueryNo = number;
+    byNumber.NoManualQuery = noManual;
+    call(QStringLiteral("keep"), QStringLiteral("kept"), byNumber);
+    if (page == 0) {
+        QTRY_VERIFY(m_result.has_value());
+        QCOMPARE(m_result->response, 0);
+        QCOMPARE(m_result->query, QStringLiteral("keep"));
+        QCOMPARE(m_store->ui.titles(), QStringList{message});
+        QVERIFY(!wizard());
+        return;
+    }
+    QTRY_VERIFY(wizard());
+    QCOMPARE(wizard()->currentPage(), page);
+    QCOMPARE(wizard()->windowTitle(), QStringLiteral("Oslo"));
+    QVERIFY(!button(wizard(), QStringLiteral("Manual")) == manual);
+    if (manual)
+        QCOMPARE(wizard()->findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("CUS:City = 'Oslo'"));
+    click(wizard(), QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+}
+
+void TestWizard::savedQueryListDeletesAndRefusesInvalid()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    for (const QString &d : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
+        call(QString(), QString(), o);
+        addCondition(0, 0, d);
+        m_store->ui.answers = {MessageAnswer::Yes};
+        m_store->ui.descriptions = {d};
+        click(wizard(), QStringLiteral("Finish"));
+        QTRY_VERIFY(m_result.has_value());
+    }
+    QVERIFY(m_store->exec(QStringLiteral("UPDATE KVQW_Queries SET INVALID = 1 WHERE DESCRIPTION = 'Beta'")));
+    m_store->ui.shown.clear();
+
+    call(QString(), QString(), KvqwWizardOptions());
+    QTRY_VERIFY(savedList());
+    SavedQueryList *l = savedList();
+    QTreeWidget *rows = list(l, QStringLiteral("Saved Queries"));
+    QCOMPARE(rows->topLevelItemCount(), 2);
+    // The list opens at the query handled last.
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta"));
+    click(l, QStringLiteral("Select"));
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Query No Longer Valid")});
+    QVERIFY(savedList()); // stays open
+    QVERIFY(!m_result.has_value());
+
+    // Delete after confirming: the row goes, the list stays.
+    m_store->ui.answers = {MessageAnswer::Ok};
+    click(l, QStringLiteral("Delete"));
+    QCOMPARE(rows->topLevelItemCount(), 1);
+    QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Alpha"));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Queries")).value(0).value(0).toInt(), 1);
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Elements")).value(0).value(0).toInt(), 1);
+    m_store->ui.answers = {MessageAnswer::Ok};
+    click(l, QStringLiteral("Delete"));
+    QCOMPARE(rows->topLevelItemCount(), 0);
+    QVERIFY(!button(l, QStringLiteral("Change"))->isEnabled());
+    QVERIFY(!button(l, QStringLiteral("Delete"))->isEnabled());
+    click(l, QStringLiteral("Close"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+}
+
+void TestWizard::dropListFieldWithPartialMatchIsTyped()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    choose(w, QStringLiteral("Fields"), 6); // Phone Type, a drop list
+    click(w, QStringLiteral("Next >"));
+    choose(w, QStringLiteral("Operations"), 0); // Is Equal To: the options list
+    click(w, QStringLiteral("Next >"));
+    QTreeWidget *values = list(w, QStringLiteral("Values"));
+    QVERIFY(values->isVisibleTo(w));
+    QVERIFY(!w->findChild<PictureEntry *>()->isVisibleTo(w));
+    QCOMPARE(values->topLevelItemCount(), 6);
+    choose(w, QStringLiteral("Values"), 2); // Cellular
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().value(0).VALUE, QStringLiteral("Cellular"));
+
+    // Change it to Begins With: an entry that starts with the option.
+    choose(w, QStringLiteral("Current Query"), 0);
+    click(w, QStringLiteral("Change"));
+    click(w, QStringLiteral("Next >"));
+    choose(w, QStringLiteral("Operations"), 6);
+    click(w, QStringLiteral("Next >"));
+    auto *entry = w->findChild<PictureEntry *>();
+    QVERIFY(entry->isVisibleTo(w));
+    QVERIFY(!values->isVisibleTo(w));
+    QCOMPARE(entry->text(), QStringLiteral("Cellular"));
+    entry->setText(QStringLiteral("Cell"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().value(0).VALUE, QStringLiteral("Cell"));
+    QCOMPARE(w->rows().value(0).OPCODE, quint8(7));
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+}
+
+void TestWizard::savingThroughTheDialogService()
+{
+    KVQW_UseDialogUi();
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    addCondition(0, 0, QStringLiteral("Oslo"));
+
+    // The description form is a real modal dialog: driven from a timer,
+    // with a watchdog that rejects it should the test go wrong.
+    QStringList seen;
+    auto drive = [&](const QString &text, bool accept) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [=, &seen] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            seen << modal->windowTitle();
+            modal->findChild<QLineEdit *>()->setText(text);
+            auto *box = modal->findChild<QDialogButtonBox *>();
+            box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        timer->start();
+    };
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    watchdog.start(10000);
+
+    // Cancel after typing: asked to confirm; the wizard stays.
+    m_script->answerMessage(QStringLiteral("Save Query"), MessageAnswer::Yes);
+    m_script->answerMessage(QStringLiteral("Update Cancelled"), MessageAnswer::Yes);
+    drive(QStringLiteral("Typed then dropped"), false);
+    click(wizard(), QStringLiteral("Finish"));
+    QVERIFY(wizard());
+    QVERIFY(!m_result.has_value());
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Queries")).value(0).value(0).toInt(), 0);
+
+    m_script->answerMessage(QStringLiteral("Save Query"), MessageAnswer::Yes);
+    drive(QStringLiteral("Oslo people"), true);
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(seen, (QStringList{QStringLiteral("Adding a New Query"), QStringLiteral("Adding a New Query")}));
+    QCOMPARE(m_result->description, QStringLiteral("Oslo people"));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT DESCRIPTION FROM KVQW_Queries")).value(0).value(0).toString(),
+             QStringLiteral("Oslo people"));
+    KVQW_SetQueryUi(&m_store->ui);
 }
 
 QTEST_MAIN(TestWizard)
