@@ -170,11 +170,9 @@ private:
         }
     }
 
-    void moveBar()
-    {
-        m_barCount = m_barCount >= BarCycle ? 1 : m_barCount + 1;
-        m_bar->setValue(m_barCount * 100 / BarCycle);
-    }
+    // The bar sweeps once per BarCycle records read: 41 records show 8 %,
+    // 500 show 100 %, 501 start again near 0.
+    void moveBar() { m_bar->setValue(((m_count - 1) % BarCycle + 1) * 100 / BarCycle); }
 
     StoreCursor &m_view;
     Record &m_buffer;
@@ -188,7 +186,6 @@ private:
     CompiledExpression m_test;
     Outcome m_outcome = Outcome::Searching;
     int m_count = 0;
-    int m_barCount = 0;
     QTimer m_timer;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -46,6 +47,8 @@ SavedQueryList::SavedQueryList(bool allowJoin, bool noJoin, const QString &class
     m_list->setAccessibleName(QStringLiteral("Saved Queries"));
     m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { highlight(); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) { popupMenu(at); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this] { close(m_selecting ? SavedQueryCode::Run : SavedQueryCode::Change); });
 
@@ -199,6 +202,21 @@ void SavedQueryList::close(int code)
     finish(code);
 }
 
+// The list's pop-up menu: the choices of the buttons, offered as the
+// buttons are.
+void SavedQueryList::popupMenu(const QPoint &at)
+{
+    QMenu menu(this);
+    for (QPushButton *button : {m_insert, m_change, m_delete, m_select}) {
+        if (button == m_select)
+            menu.addSeparator();
+        QAction *a = menu.addAction(button->text());
+        a->setEnabled(button->isVisible() && button->isEnabled());
+        connect(a, &QAction::triggered, button, &QPushButton::click);
+    }
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
 void SavedQueryList::deleteQuery()
 {
     if (m_rows.isEmpty())
@@ -237,6 +255,19 @@ bool SavedQueryList::eventFilter(QObject *watched, QEvent *event)
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
             if (!m_rows.isEmpty())
                 close(SavedQueryCode::Change);
+            return true;
+        }
+        // A character (not the space) goes to the first description at or
+        // after it.
+        const QString typed = key->text();
+        if (typed.size() == 1 && typed.at(0).isPrint() && typed != u" " &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QString wanted = runtimeUpper(typed);
+            for (int i = 0; i < m_rows.size(); ++i)
+                if (runtimeUpper(m_rows[i].text(KVQW_QR::DESCRIPTION)) >= wanted || i == m_rows.size() - 1) {
+                    m_list->setCurrentItem(m_list->topLevelItem(i));
+                    break;
+                }
             return true;
         }
     }

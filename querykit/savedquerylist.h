@@ -35,6 +35,7 @@ private:
     void highlight();
     void close(int code);
     void deleteQuery();
+    void popupMenu(const QPoint &at);
 
     QString m_className;
     bool m_selecting;

@@ -790,8 +790,11 @@ void QueryWizardWindow::finishWizard()
                                           MessageAnswer::No) != MessageAnswer::Yes;
         }
         ConditionRows rows = m_rows;
+        // The description form runs a nested event loop: this window may
+        // be gone when it returns.
+        QPointer<QueryWizardWindow> self(this);
         SaveQuery(m_fields, rows, m_page, newQuery ? 0 : queryNo, newQuery, m_workQuery, m_className);
-        if (QueryStore::instance().QwResponse == QwCode::Cancelled)
+        if (!self || QueryStore::instance().QwResponse == QwCode::Cancelled)
             return;
         m_rows = rows;
     } else {

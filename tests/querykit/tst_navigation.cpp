@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,7 @@ private slots:
     void navigate_data();
     void navigate();
     void longSearchShowsProgressAndCancels();
+    void progressBarSweeps();
     void childQuery_data();
     void childQuery();
     void parse_data();
@@ -206,6 +208,27 @@ void TestNavigation::longSearchShowsProgressAndCancels()
     QCOMPARE(*result, 0);
     QCOMPARE(m_buffer.number(1), 10); // the starting record again
     QVERIFY(m_store->ui.shown.isEmpty()); // no message on cancel
+}
+
+void TestNavigation::progressBarSweeps()
+{
+    fill(1000);
+    QList<int> values;
+    std::optional<int> result;
+    KV_QWNAVIGATE(*m_host, m_caller, *m_view, m_buffer, StorePosition(), QStringLiteral("THG:Num = 0"), 1, m_names,
+                  [&](quint8 found, const StorePosition &) { result = found; });
+    for (ProcedureWindow *w : m_host->windows())
+        if (w->procedureName() == u"KV_QWNAVIGATE")
+            connect(w->findChild<QProgressBar *>(), &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QCOMPARE(*result, 0);
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Query Navigation Result")});
+    QCOMPARE(m_store->ui.shown.value(0).text, QStringLiteral("No records meet the current query criteria."));
+    QCOMPARE(values.value(0), 8);
+    const qsizetype full = values.indexOf(100);
+    QVERIFY(full > 0);
+    QCOMPARE(values.value(full + 1), 0);
+    QCOMPARE(values.last(), 100);
 }
 
 void TestNavigation::childQuery_data()

@@ -478,12 +478,14 @@ void TestWizard::openQueryByNumber_data()
     QTest::addColumn<bool>("manual");
     QTest::addColumn<bool>("noManual");
     QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("invalid");
     QTest::addColumn<int>("page");      // page the wizard opens on; 0 none
     QTest::addColumn<QString>("message");
-    QTest::newRow("conditions") << false << false << false << 4 << "";
-    QTest::newRow("manual") << true << false << false << 5 << "";
-    QTest::newRow("manual barred") << true << true << false << 0 << "Restricted Query";
-    QTest::newRow("deleted") << false << false << true << 0 << "ErrorLoadingQuery";
+    QTest::newRow("conditions") << false << false << false << false << 4 << "";
+    QTest::newRow("manual") << true << false << false << false << 5 << "";
+    QTest::newRow("manual barred") << true << true << false << false << 0 << "Restricted Query";
+    QTest::newRow("deleted") << false << false << true << false << 0 << "ErrorLoadingQuery";
+    QTest::newRow("invalid") << false << false << false << true << 4 << "Query No Longer Valid";
 }
 
 void TestWizard::openQueryByNumber()
@@ -491,6 +493,7 @@ void TestWizard::openQueryByNumber()
     QFETCH(bool, manual);
     QFETCH(bool, noManual);
     QFETCH(bool, deleted);
+    QFETCH(bool, invalid);
     QFETCH(int, page);
     QFETCH(QString, message);
     KvqwWizardOptions o;
@@ -510,6 +513,8 @@ void TestWizard::openQueryByNumber()
     QVERIFY(number > 0);
     if (deleted)
         QVERIFY(m_store->exec(QStringLiteral("DELETE FROM KVQW_Queries")));
+    if (invalid)
+        QVERIFY(m_store->exec(QStringLiteral("UPDATE KVQW_Queries SET INVALID = 1")));
     m_store->ui.shown.clear();
 
     KvqwWizardOptions byNumber;
@@ -526,6 +531,7 @@ void TestWizard::openQueryByNumber()
     }
     QTRY_VERIFY(wizard());
     QCOMPARE(wizard()->currentPage(), page);
+    QCOMPARE(m_store->ui.titles(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(wizard()->windowTitle(), QStringLiteral("Oslo"));
     QVERIFY(!button(wizard(), QStringLiteral("Manual")) == manual);
     if (manual)
@@ -561,6 +567,12 @@ void TestWizard::savedQueryListDeletesAndRefusesInvalid()
     QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Query No Longer Valid")});
     QVERIFY(savedList()); // stays open
     QVERIFY(!m_result.has_value());
+
+    // A typed character goes to the first description at or after it.
+    QTest::keyClick(rows, Qt::Key_A);
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Alpha"));
+    QTest::keyClick(rows, Qt::Key_B);
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta"));
 
     // Delete after confirming: the row goes, the list stays.
     m_store->ui.answers = {MessageAnswer::Ok};
