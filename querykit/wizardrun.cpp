@@ -65,8 +65,9 @@ bool WizardRun::restricted()
 
 void WizardRun::start()
 {
-    // A fresh start: no table is held from an earlier call.
-    QueryStore::instance().closeAll();
+    // The store's use counts are kept balanced by scoped uses, so the start
+    // leaves them alone: closing the tables here would pull them from under
+    // a saved-query list that another browse has open.
     if (options.OpenQueryNo != 0) {
         KV_GETQUERY(options.OpenQueryNo, workQuery);
         if (currentQuery().number(KVQW_QR::QUERYNO) == 0) {

@@ -613,6 +613,10 @@ void QueryWizardWindow::showValueControls()
         }
         break;
     }
+    // The entry is as wide as the value it takes, within reason.
+    const int chars = m_query.COMPARETO == CompareTo::Expression ? 50 : qBound(12, int(field->QWFLDLENGTH) + 2, 60);
+    const int width = m_entry->fontMetrics().averageCharWidth() * chars + 16;
+    m_entry->setMaximumWidth(qMin(m_entry->maximumWidth(), width));
     m_entry->setVisible(entry);
     m_valueList->setVisible(list);
     m_valueCheck->setVisible(check);

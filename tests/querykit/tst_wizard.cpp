@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -66,6 +67,7 @@ private slots:
     void savedQueryListDeletesAndRefusesInvalid();
     void dropListFieldWithPartialMatchIsTyped();
     void savingThroughTheDialogService();
+    void lookupFillsTheEntry();
 
 private:
     void call(const QString &query, const QString &description, KvqwWizardOptions options);
@@ -119,7 +121,9 @@ void TestWizard::cleanup()
 void TestWizard::call(const QString &query, const QString &description, KvqwWizardOptions options)
 {
     m_result.reset();
-    options.names = sampleNames();
+    ExpressionNames names = sampleNames();
+    names.bindValue(QStringLiteral("LOC:Pick"), [] { return ExpressionValue::fromText(QStringLiteral("Bergen  ")); });
+    options.names = names;
     KV_QWIZARD(*m_host, m_caller, m_fields, QStringLiteral("Customers"), query, description, options,
                [this](const KvqwWizardResult &r) { m_result = r; });
 }
@@ -680,6 +684,33 @@ void TestWizard::savingThroughTheDialogService()
     QCOMPARE(m_store->select(QStringLiteral("SELECT DESCRIPTION FROM KVQW_Queries")).value(0).value(0).toString(),
              QStringLiteral("Oslo people"));
     KVQW_SetQueryUi(&m_store->ui);
+}
+
+void TestWizard::lookupFillsTheEntry()
+{
+    m_fields[0].QWFLDLOOKUP = QStringLiteral("LOC:Pick");
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    choose(w, QStringLiteral("Fields"), 0);
+    click(w, QStringLiteral("Next >"));
+    click(w, QStringLiteral("Next >"));
+    QToolButton *lookup = w->findChild<QToolButton *>();
+    QVERIFY(lookup->isVisibleTo(w));
+    lookup->click();
+    QCOMPARE(w->findChild<PictureEntry *>()->text(), QStringLiteral("Bergen"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().value(0).VALUE, QStringLiteral("Bergen"));
+    // A field without a lookup has no button.
+    click(w, QStringLiteral("AND"));
+    choose(w, QStringLiteral("Fields"), 1);
+    click(w, QStringLiteral("Next >"));
+    click(w, QStringLiteral("Next >"));
+    QVERIFY(!lookup->isVisibleTo(w));
+    click(w, QStringLiteral("Cancel"));
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
 }
 
 QTEST_MAIN(TestWizard)
