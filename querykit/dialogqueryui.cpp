@@ -45,9 +45,10 @@ void applyTexts(QPushButton *button, int firstId)
         button->setText(standard);
 }
 
-// The query description form: one entry for the description, OK and Cancel.
+} // namespace
+
 // A leaf dialog: it opens nothing but its own question.
-bool describeQuery(bool isNew, QString &description)
+bool KVQW_DescriptionForm(bool isNew, QString &description)
 {
     QPointer<QDialog> dialog = new QDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -89,6 +90,8 @@ bool describeQuery(bool isNew, QString &description)
     return accepted;
 }
 
+namespace {
+
 class DialogQueryUi : public QueryUi
 {
 public:
@@ -129,7 +132,7 @@ public:
     }
     bool editQueryDescription(bool isNew, QString &description) override
     {
-        return describeQuery(isNew, description);
+        return KVQW_DescriptionForm(isNew, description);
     }
 
 private:

@@ -191,6 +191,13 @@ QUERYKIT_EXPORT void KVQW_SetQueryUi(QueryUi *ui);
 // program runs a widget application; this call makes it so explicitly.
 QUERYKIT_EXPORT void KVQW_UseDialogUi();
 
+// The query description form (a leaf dialog: one entry, OK and Cancel;
+// cancelling an edited description asks "Update Cancelled" first). Hosts
+// with their own QueryUi answer editQueryDescription with it. `isNew`
+// chooses the texts of a new or a changed query. Returns false when the
+// user cancelled; `description` is then unchanged.
+QUERYKIT_EXPORT bool KVQW_DescriptionForm(bool isNew, QString &description);
+
 // ---------------------------------------------------------------------------
 // The query wizard and its windows
 //

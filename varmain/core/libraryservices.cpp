@@ -51,9 +51,11 @@ public:
             m_note->close();
         QApplication::restoreOverrideCursor();
     }
-    // The description is asked by the query wizard's own form once that is
-    // part of the program; until then the description stands as entered.
-    bool editQueryDescription(bool, QString &) override { return true; }
+    // The query library's own description form.
+    bool editQueryDescription(bool isNew, QString &description) override
+    {
+        return KVQW_DescriptionForm(isNew, description);
+    }
 
 private:
     int m_depth = 0;
