@@ -108,44 +108,64 @@ public:
     }
     void halt(const QString &endText) override
     {
+        if (endProgram) {
+            endProgram();
+            return;
+        }
         showMessage(QString(), endText, MessageIcon::Critical);
         QCoreApplication::exit(1);
     }
     void beginProgress(const QString &text) override
     {
+        // A small window with the text, and the wait cursor, while the store
+        // is rewritten (a matter of moments: the work runs on this thread).
         if (m_depth++ == 0) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_window = new QLabel(text);
-            m_window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-            m_window->setMargin(16);
-            m_window->setFrameStyle(QFrame::Box);
-            m_window->show();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            auto *note = new QLabel(messageDisplayText(text), nullptr,
+                                    Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+            note->setObjectName(QStringLiteral("queryProgress"));
+            note->setAttribute(Qt::WA_DeleteOnClose);
+            note->setMargin(16);
+            note->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            note->show();
+            note->repaint();
+            m_note = note;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else if (m_note) {
+            m_note->setText(messageDisplayText(text));
         }
     }
     void endProgress() override
     {
-        if (m_depth > 0 && --m_depth == 0) {
-            delete m_window;
-            QGuiApplication::restoreOverrideCursor();
-        }
+        if (m_depth == 0 || --m_depth > 0)
+            return;
+        if (m_note)
+            m_note->close();
+        QApplication::restoreOverrideCursor();
     }
     bool editQueryDescription(bool isNew, QString &description) override
     {
         return KVQW_DescriptionForm(isNew, description);
     }
 
+    std::function<void()> endProgram;
+
 private:
     int m_depth = 0;
-    QPointer<QLabel> m_window;
+    QPointer<QLabel> m_note;
 };
 
-} // namespace
-
-QueryUi &dialogQueryUi()
+DialogQueryUi &theDialogUi()
 {
     static DialogQueryUi ui;
     return ui;
 }
 
-void KVQW_UseDialogUi() { KVQW_SetQueryUi(&dialogQueryUi()); }
+} // namespace
+
+QueryUi &dialogQueryUi() { return theDialogUi(); }
+
+void KVQW_UseDialogUi(std::function<void()> endProgram)
+{
+    theDialogUi().endProgram = std::move(endProgram);
+    KVQW_SetQueryUi(&theDialogUi());
+}

@@ -189,7 +189,10 @@ QUERYKIT_EXPORT void KVQW_SetQueryUi(QueryUi *ui);
 // dialog service (messages, questions, a progress window with the wait
 // cursor, the query description form). It is the default whenever the
 // program runs a widget application; this call makes it so explicitly.
-QUERYKIT_EXPORT void KVQW_UseDialogUi();
+// `endProgram` is how the program ends when the store cannot be used
+// (QueryUi::halt); without it the end text is shown and the event loop
+// ends with code 1.
+QUERYKIT_EXPORT void KVQW_UseDialogUi(std::function<void()> endProgram = {});
 
 // The query description form (a leaf dialog: one entry, OK and Cancel;
 // cancelling an edited description asks "Update Cancelled" first). Hosts
