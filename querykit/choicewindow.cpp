@@ -1,5 +1,6 @@
 #include "choicewindow.h"
 
+#include "accessibility.h"
 #include "drawnicons.h"
 #include "querykit.h"
 #include "querystore.h"
@@ -25,8 +26,7 @@ ChoiceWindow::ChoiceWindow(const QString &procedureName, const QString &title, c
         auto *button = new QPushButton(drawnIcon(c.icon), c.caption);
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px"));
         button->setIconSize(QSize(24, 24));
-        QString spoken = c.caption;
-        button->setAccessibleName(spoken.remove(u'&').trimmed());
+        button->setAccessibleName(accessibleText(c.caption).trimmed());
         const int value = c.value;
         connect(button, &QPushButton::clicked, this, [this, value] { finish(ChoiceBase + value); });
         layout->addWidget(button);

@@ -56,6 +56,7 @@ private slots:
     void manualQuery();
     void invalidManualQueryIsRefused();
     void cancelLeavesCallersQuery();
+    void closingTheWindowCancels();
     void joinsSavedQueryToCallersQuery_data();
     void joinsSavedQueryToCallersQuery();
     void newQueryJoinedThroughCombineQueries();
@@ -338,6 +339,18 @@ void TestWizard::cancelLeavesCallersQuery()
     QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
     QCOMPARE(m_result->description, QStringLiteral("City X"));
     QCOMPARE(KVQW_Response, 0);
+}
+
+void TestWizard::closingTheWindowCancels()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    addCondition(0, 0, QStringLiteral("Bergen"));
+    QVERIFY(wizard()->requestClose());
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
 }
 
 void TestWizard::joinsSavedQueryToCallersQuery_data()
