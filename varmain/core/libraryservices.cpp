@@ -6,59 +6,8 @@
 #include "reportkit.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPointer>
 
 namespace {
-
-class QueryServices : public QueryUi
-{
-public:
-    void message(const QString &title, const QString &text, MessageIcon icon) override
-    {
-        showMessage(title, text, icon, QApplication::activeWindow());
-    }
-    MessageAnswer question(const QString &title, const QString &text, MessageIcon icon, int buttons,
-                           MessageAnswer defaultButton) override
-    {
-        return askQuestion(title, text, buttons, defaultButton, QApplication::activeWindow(), icon);
-    }
-    void halt(const QString &) override { requestProgramEnd(); }
-    void beginProgress(const QString &text) override
-    {
-        // A small window with the text, and the wait cursor, while the store
-        // is rewritten (a matter of moments: the work runs on this thread).
-        if (m_depth++ == 0) {
-            auto *note = new QLabel(messageDisplayText(text), nullptr,
-                                    Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
-            note->setObjectName(QStringLiteral("queryProgress"));
-            note->setAttribute(Qt::WA_DeleteOnClose);
-            note->setMargin(16);
-            note->setFrameStyle(QFrame::Panel | QFrame::Raised);
-            note->show();
-            note->repaint();
-            m_note = note;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else if (m_note) {
-            m_note->setText(messageDisplayText(text));
-        }
-    }
-    void endProgress() override
-    {
-        if (m_depth == 0 || --m_depth > 0)
-            return;
-        if (m_note)
-            m_note->close();
-        QApplication::restoreOverrideCursor();
-    }
-    // The description is asked by the query wizard's own form once that is
-    // part of the program; until then the description stands as entered.
-    bool editQueryDescription(bool, QString &) override { return true; }
-
-private:
-    int m_depth = 0;
-    QPointer<QLabel> m_note;
-};
 
 class ReportServices : public ReportKitMessages
 {
@@ -71,14 +20,13 @@ public:
     void endProgram(const QString &) override { requestProgramEnd(); }
 };
 
-QueryServices g_query;
 ReportServices g_report;
 
 } // namespace
 
 void installLibraryServices()
 {
-    KVQW_SetQueryUi(&g_query);
+    KVQW_UseDialogUi([] { requestProgramEnd(); });
     setReportKitMessages(&g_report);
 }
 
