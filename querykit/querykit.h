@@ -15,6 +15,8 @@
 // time (the program's window thread).
 
 #include "errorreporter.h" // MessageAnswer, MessageIcon
+#include "expression.h"    // ExpressionNames
+#include "storecursor.h"   // StoreCursor, StorePosition
 
 #include <QList>
 #include <QString>
@@ -23,6 +25,10 @@
 
 #include <functional>
 #include <optional>
+
+class ProcedureWindow;
+class StoreTable;
+class WindowHost;
 
 #if defined(QUERYKIT_LIBRARY)
 #define QUERYKIT_EXPORT Q_DECL_EXPORT
@@ -149,8 +155,10 @@ extern QUERYKIT_EXPORT QString KVQW_FileName;
 
 // Everything the library shows goes through this interface, so that the host
 // can route it to its dialog service and tests can script it. In every text a
-// "|" starts a new line. Installed by the host; the default writes to stderr
-// and answers each question with its default button.
+// "|" starts a new line. Installed by the host; by default a widget program
+// shows everything through the framework's dialog service (KVQW_UseDialogUi),
+// and a program without widgets writes to stderr and answers each question
+// with its default button.
 class QUERYKIT_EXPORT QueryUi
 {
 public:
@@ -176,3 +184,110 @@ public:
 
 // Installs the interface (not owned; nullptr restores the default).
 QUERYKIT_EXPORT void KVQW_SetQueryUi(QueryUi *ui);
+
+// Installs the interface that shows everything through the framework's
+// dialog service (messages, questions, a progress window with the wait
+// cursor, the query description form). It is the default whenever the
+// program runs a widget application; this call makes it so explicitly.
+// `endProgram` is how the program ends when the store cannot be used
+// (QueryUi::halt); without it the end text is shown and the event loop
+// ends with code 1.
+QUERYKIT_EXPORT void KVQW_UseDialogUi(std::function<void()> endProgram = {});
+
+// The query description form (a leaf dialog: one entry, OK and Cancel;
+// cancelling an edited description asks "Update Cancelled" first). Hosts
+// with their own QueryUi answer editQueryDescription with it. `isNew`
+// chooses the texts of a new or a changed query. Returns false when the
+// user cancelled; `description` is then unchanged.
+QUERYKIT_EXPORT bool KVQW_DescriptionForm(bool isNew, QString &description);
+
+// ---------------------------------------------------------------------------
+// The query wizard and its windows
+//
+// The windows are called as blocking calls through the host's WindowHost:
+// each is shown as a subwindow, `caller` (null: the frame) is disabled until
+// it ends, and then the continuation runs with the outcome. A continuation
+// never runs once the caller has closed.
+
+// Options of a wizard call. A flag counts as set when it is true / not 0.
+struct KvqwWizardOptions
+{
+    bool NewQueryOnly = false;  // skip the saved-query list, start on a new query
+    bool NoManualQuery = false; // no Manual button; hand-typed saved queries refused
+    qint32 OpenQueryNo = 0;     // not 0: open that saved query at once
+    bool AllowJoin = false;     // offer to combine the result with a non-blank caller's query
+    int querySize = 4096;       // characters the caller's query holds (browses 4096, reports 1024)
+    int descriptionSize = 60;   // characters the caller's description holds; 0: no description
+    // The names the caller binds (its record buffers, host values): the
+    // Finish check compiles the query against them and field lookups are
+    // evaluated with them. Copied by the call.
+    ExpressionNames names;
+};
+
+// What a wizard call hands back. `response` is also left in KVQW_Response.
+struct KvqwWizardResult
+{
+    qint32 response = 0;  // 0 cancelled, n saved query n, -1 unsaved, -2 joined
+    QString query;        // the query to apply (the caller's own when cancelled)
+    QString description;  // its description (the caller's own when cancelled)
+};
+
+// The query wizard: lets the user pick a saved query of `className`, build
+// a new one condition by condition, type one by hand, save it under a
+// description and combine it with the caller's `query` (read only to test it
+// for blank and to combine with it). `fields` is the caller's numbered field
+// list (KV_INITFIELDSQUEUE); the call keeps a copy. `then` receives the
+// result; on cancel the caller's query and description come back unchanged.
+QUERYKIT_EXPORT void KV_QWIZARD(WindowHost &host, ProcedureWindow *caller, const KVQW_FIELDSQUEUE &fields,
+                                const QString &className, const QString &query, const QString &description,
+                                const KvqwWizardOptions &options,
+                                std::function<void(const KvqwWizardResult &)> then);
+
+// "Query Options", shown by reports and exports before the wizard. `then`
+// receives 1 "Select a Previously Saved Query", 2 "Create a New Query",
+// 3 "Do Not Apply a Query", or 0 when the window was closed without a choice.
+QUERYKIT_EXPORT void KV_QWPREACTION(WindowHost &host, ProcedureWindow *caller, std::function<void(quint8)> then);
+
+// ---------------------------------------------------------------------------
+// Query navigation
+
+// A related (child) view that a record must have a matching record in.
+struct KvqwChildView
+{
+    StoreTable *table = nullptr; // null: no child view
+    int key = -1;                // the child view's order
+    QString link;                // expression linking a child record to the host's record
+};
+
+// Steps from `position` in the host's `view` to the first (direction 1),
+// previous (2), next (3) or last (4) record that meets `query`, testing one
+// record after another on timer events of a small progress window with a
+// Cancel button (shown only once a search has read more than 40 records).
+// The query is evaluated against `names` with the record read in slot 0
+// (ExpressionNames::bindTable of the view's table), or, with a child view,
+// by KV_CHILDQUERY. Found: `buffer` holds the record, the view stands at it,
+// and `then` receives 1 and its position. Otherwise `buffer` holds the record
+// at `position` again (when there is one) and `then` receives 0 and
+// `position`; a search that reached the end says so first. The view, the
+// buffer and the names must outlive the call.
+QUERYKIT_EXPORT void KV_QWNAVIGATE(WindowHost &host, ProcedureWindow *caller, StoreCursor &view, Record &buffer,
+                                   const StorePosition &position, const QString &query, quint8 direction,
+                                   const ExpressionNames &names,
+                                   std::function<void(quint8 found, const StorePosition &at)> then,
+                                   const KvqwChildView &child = {});
+
+// 1 when the child table, read in `key` order, has a record that meets
+// "(link) AND (query)"; else 0. The child's fields are bound to the
+// expression as its table's "PREFIX:Name" names, the rest comes from
+// `names` (which must bind no tables of its own by slot). A text that
+// cannot be compiled shows "View Open Error" and gives 0.
+QUERYKIT_EXPORT quint8 KV_CHILDQUERY(StoreTable &childView, int key, const QString &query, const QString &link,
+                                     const ExpressionNames &names = {});
+
+// Replaces the first occurrence of `placeholder` (clipped, compared without
+// regard to case) in `query` by `value` without trailing blanks in single
+// quotes; the rest of the clipped text follows. The result is cut to
+// `querySize` characters when it is not negative. Nothing changes when the
+// placeholder does not occur.
+QUERYKIT_EXPORT void KV_QWPARSE(const QString &placeholder, const QString &value, QString &query,
+                                int querySize = -1);

@@ -1,5 +1,7 @@
 #include "queryui.h"
 
+#include <QApplication>
+
 #include <cstdio>
 
 QueryUi::~QueryUi() = default;
@@ -27,11 +29,19 @@ public:
     bool editQueryDescription(bool, QString &) override { return true; }
 };
 
-StderrQueryUi g_default;
-QueryUi *g_current = &g_default;
+StderrQueryUi g_stderr;
+QueryUi *g_current = nullptr;
 
 } // namespace
 
-QueryUi &queryUi() { return *g_current; }
+QueryUi &queryUi()
+{
+    if (g_current)
+        return *g_current;
+    // A widget program shows everything through its dialog service.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return dialogQueryUi();
+    return g_stderr;
+}
 
-void KVQW_SetQueryUi(QueryUi *ui) { g_current = ui ? ui : &g_default; }
+void KVQW_SetQueryUi(QueryUi *ui) { g_current = ui; }

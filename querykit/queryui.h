@@ -2,8 +2,12 @@
 
 #include "querykit.h"
 
-// The installed message and progress interface; never null.
+// The installed message and progress interface. Without one: the dialog
+// service's in a widget program, else stderr.
 QueryUi &queryUi();
+
+// The interface over the framework's dialog service.
+QueryUi &dialogQueryUi();
 
 // Shows the progress window of `text` for the lifetime of the object.
 class ProgressScope

@@ -38,14 +38,6 @@ StoreError fetchQuery(qint32 queryNo, Record &out)
     return QueryStore::instance().table(QwTable::Queries).fetch(KVQW_QR::BYQUERYNO, key, out);
 }
 
-void clearCurrentQuery()
-{
-    Record &q = QueryStore::instance().query();
-    q.clear();
-    q.setRowId(0);
-    q.setVersion(0);
-}
-
 // The query record and its conditions, inside the caller's transaction.
 StoreError writeQuery(Record &rec, bool newQuery, const KVQW_FIELDSQUEUE &fields, const ConditionRows &rows)
 {
@@ -89,14 +81,22 @@ void deleteError(const StoreError &e, const QString &table)
                 .arg(errorWithCode(e), table));
 }
 
+} // namespace
+
+void clearCurrentQuery()
+{
+    Record &q = QueryStore::instance().query();
+    q.clear();
+    q.setRowId(0);
+    q.setVersion(0);
+}
+
 void retrievalError(const StoreError &e, const QString &table)
 {
     exclaim(QStringLiteral("Record Retrieval Error"),
             QStringLiteral("Error: (%1) attempting to access a record from the %2 file.  Returning to previous window.")
                 .arg(errorWithCode(e), table));
 }
-
-} // namespace
 
 void RestoreQueryElements(const KVQW_FIELDSQUEUE &fields, ConditionRows &rows)
 {

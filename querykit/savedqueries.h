@@ -7,6 +7,13 @@
 
 #include "conditionrows.h"
 #include "querykit.h"
+#include "storeerror.h"
+
+// Clears the current query (number 0, no stored row): a new query.
+void clearCurrentQuery();
+
+// "Record Retrieval Error" on `table` (a read of the store failed).
+void retrievalError(const StoreError &e, const QString &table);
 
 // Appends to `rows` one row per stored condition of the current query, in
 // the order they were saved.

@@ -1,10 +1,11 @@
-#include "globals.h"
+#include "programstart.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    fillStates();
+    QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet"));
+    ProgramStart();
     return 0;
 }

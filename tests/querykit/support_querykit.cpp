@@ -89,6 +89,59 @@ void setLibraryTexts()
     KV_SETQWDISPLAYTEXT(303, QStringLiteral("Custom Query..."));
 }
 
+void setWindowTexts()
+{
+    const std::pair<int, const char *> texts[] = {
+        {31, "ErrorLoadingQuery"},
+        {32, "An error has prevented the Query Tool from loading your query at this time."},
+        {33, "Invalid Query"},
+        {34, "The query you entered cannot be evaluated.|Please correct it."},
+        {35, "Overwrite Query"},
+        {36, "Do you want to overwrite the query you are editing?"},
+        {37, "Query No Longer Valid"},
+        {38, "A field of this query no longer exists."},
+        {39, "Restricted Query"},
+        {40, "Sorry, this is a restricted query and may not be modified."},
+        {41, "Save Query"},
+        {42, "Would you like to save this query?"},
+        {100, "~Field_Selection"},
+        {101, "Add a New AND Query Element"}, {102, "New AND Condition"}, {103, "AND"},
+        {104, "Go Back to the Previous Page"}, {105, "Goto Previous Page"}, {106, "< &Back"},
+        {107, "Cancel Changes and Exit Query Tool"}, {108, "Cancel Changes"}, {109, "Cancel"},
+        {110, "Change Query Element"}, {111, "Change Element"}, {112, "&Change"},
+        {113, "Delete Query Element"}, {114, "Delete Element"}, {115, "&Delete"},
+        {116, "Finish the Query Tool and Run Query"}, {117, "Run the Query"}, {118, "&Finish"},
+        {119, "Manually Enter Query Criteria"}, {120, "Manual Query Entry"}, {121, "&Manual"},
+        {122, "Go Forward to the Next Page"}, {123, "Goto Next Page"}, {124, "&Next >"},
+        {125, "Add a New OR Query Element"}, {126, "New OR Condition"}, {127, "OR"},
+        {151, "Constant &Value"}, {152, "E&xpression"}, {153, "&Another Field"},
+        {154, "Current Query"},
+        {155, "Add conditions by pressing the AND or OR buttons."},
+        {156, "Press Change or Delete to modify a condition."},
+        {157, "Enter a value to complete your expression."},
+        {158, "Field Selection"}, {159, "Fields to Evaluate"}, {160, "Manual Override"},
+        {161, "Compare Using Absolute Values"}, {162, "Compare Using Case Sensitive Matching"},
+        {163, "(New Query)"}, {164, "Operation Selection"}, {165, "Query Operations"},
+        {166, "Select a field from the list below."}, {167, "Select an Option Below"},
+        {168, "Select a query operation to perform on the selected field."},
+        {169, "Value Entry"}, {170, "1"}, {171, "Query Tool"},
+        {200, "~Browse_Queries"}, {201, "Query Description"}, {202, "Saved Queries"},
+        {203, "Edit the Selected Query"}, {204, "Edit Query"}, {205, "&Change"},
+        {206, "Cancel Request to Select a Saved Query"}, {207, "Cancel Query Request"}, {208, "Close"},
+        {209, "Remove the Selected Query"}, {210, "Remove Query"}, {211, "&Delete"},
+        {212, "Add a New Query"}, {213, "Add Query"}, {214, "&Insert"},
+        {215, "Run the Selected Query"}, {216, "Run Query"}, {217, "&Select"},
+        {220, "Query No Longer Valid"}, {221, "This query can no longer be run."},
+        {231, "Enter a new description for the query or press OK to accept the existing description."},
+        {232, "Enter a description for the new query."},
+        {233, "Changing an Existing Query"}, {235, "Adding a New Query"}, {236, "Query Description:"},
+        {237, "Cancel Save and Go Back to Editing Query"}, {238, "Cancel Save"}, {239, "Cancel"},
+        {240, "Accept Description and Save Query"}, {241, "Save Query"}, {242, "OK"},
+    };
+    for (const auto &[id, text] : texts)
+        KV_SETQWDISPLAYTEXT(id, QString::fromLatin1(text));
+}
+
 void ScriptedUi::message(const QString &title, const QString &text, MessageIcon)
 {
     shown.append({QStringLiteral("message"), title, text});

@@ -25,6 +25,9 @@ QString sampleDefinition();
 // and the other ids the library's own code shows.
 void setOperatorNames();
 void setLibraryTexts();
+// The texts of the wizard and its windows (captions, titles, messages) as
+// the main program hands them over.
+void setWindowTexts();
 
 // Answers questions from a script and records everything shown.
 class ScriptedUi : public QueryUi

@@ -220,11 +220,11 @@ void TestSetup::onlyThePublicNamesAreExported()
     const QStringList lines = QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 5);
     // Our names: the exports, the UI interface, and the sanitizer's markers
-    // of exported variables. Weak symbols of Qt's and the standard library's
-    // inline code may appear; nothing else may.
+    // of exported variables. Weak and unique symbols of Qt's and the
+    // standard library's inline code may appear; nothing else may.
     static const QRegularExpression ours(QStringLiteral(
         "^(KV_[A-Z]+\\(|KVQW_|QueryUi::|(typeinfo|typeinfo name|vtable) for QueryUi$|__odr_asan\\.KVQW_)"));
-    static const QRegularExpression foreignWeak(QStringLiteral("^(Q[A-Za-z]*(::|<)|std::|operator|q[A-Z_])"));
+    static const QRegularExpression foreignWeak(QStringLiteral("^((typeinfo|typeinfo name|vtable) for std::|Q[A-Za-z]*(::|<)|std::|operator|q[A-Z_])"));
     QStringList ourNames;
     for (const QString &line : lines) {
         const QString kind = line.section(u' ', 1, 1);
@@ -233,11 +233,16 @@ void TestSetup::onlyThePublicNamesAreExported()
             ourNames << name.section(u'(', 0, 0);
             continue;
         }
-        QVERIFY2((kind == u"W" || kind == u"V") && foreignWeak.match(name).hasMatch(), qPrintable(line));
+        static const QStringList linkerMarks{QStringLiteral("__bss_start"), QStringLiteral("_edata"),
+                                             QStringLiteral("_end"), QStringLiteral("_init"), QStringLiteral("_fini")};
+        if (linkerMarks.contains(name))
+            continue;
+        QVERIFY2((kind == u"W" || kind == u"V" || kind == u"u") && foreignWeak.match(name).hasMatch(), qPrintable(line));
     }
     for (const char *expected : {"KV_SETQWFILEPATHS", "KV_SETQWDISPLAYTEXT", "KV_ADDFIELDSQUEUEDATA",
                                  "KV_INITFIELDSQUEUE", "KV_GETQUERY", "KV_DELETEQUERY", "KV_FILLQWQUEUE",
-                                 "KVQW_SetQueryUi", "KVQW_Response", "KVQW_FilePath", "KVQW_FileName"})
+                                 "KVQW_SetQueryUi", "KVQW_UseDialogUi", "KVQW_DescriptionForm", "KVQW_Response", "KVQW_FilePath", "KVQW_FileName",
+                                 "KV_QWIZARD", "KV_QWPREACTION", "KV_QWNAVIGATE", "KV_CHILDQUERY", "KV_QWPARSE"})
         QVERIFY2(ourNames.contains(QLatin1String(expected)), expected);
 }
 

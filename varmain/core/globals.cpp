@@ -7,6 +7,7 @@
 #include <algorithm>
 
 namespace Glo {
+IniFile ini;
 QString reportformat;
 QString reportorder;
 QString reportdesc;

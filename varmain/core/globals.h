@@ -1,10 +1,16 @@
 #pragma once
 
+#include "inifile.h"
+
 #include <QList>
 #include <QString>
 
 // Process-wide values of the main program that several windows share.
 namespace Glo {
+
+// The program's INI file "vrnhscrv.ini" in the start-up folder: window
+// positions, "Path Settings", the browses' filter states. Set at start-up.
+extern IniFile ini;
 
 // Report hand-over: a browse's Reports button leaves its column format here
 // for the report it calls; the order and description are always blank.

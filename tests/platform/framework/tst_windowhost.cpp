@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "mdiframe.h"
 #include "inifile.h"
 #include "procedurewindow.h"
 #include "windowhost.h"
@@ -90,35 +91,26 @@ private:
     TestWindow *open(const QString &name);
     QMdiSubWindow *active() const { return m_area->activeSubWindow(); }
 
-    QMainWindow *m_main = nullptr;
+    std::unique_ptr<MdiFrame> m_frame;
     QMdiArea *m_area = nullptr;
     WindowHost *m_host = nullptr;
-    QTemporaryDir *m_dir = nullptr;
     QStringList m_log;
 };
 
 void TestWindowHost::init()
 {
     m_log.clear();
-    m_dir = new QTemporaryDir;
-    m_main = new QMainWindow;
-    m_area = new QMdiArea;
-    m_main->setCentralWidget(m_area);
-    m_main->resize(1000, 700);
-    m_host = new WindowHost(m_area);
-    m_host->setIniFile(IniFile(m_dir->filePath(QStringLiteral("vrnhscrv.ini"))));
-    m_main->show();
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    m_frame = std::make_unique<MdiFrame>();
+    m_area = m_frame->area;
+    m_host = &m_frame->host;
+    QVERIFY(m_frame->showActive());
 }
 
 void TestWindowHost::cleanup()
 {
-    delete m_host;
-    delete m_main;
-    delete m_dir;
+    m_frame.reset();
     m_host = nullptr;
-    m_main = nullptr;
+    m_area = nullptr;
 }
 
 TestWindow *TestWindowHost::open(const QString &name)

@@ -1,0 +1,227 @@
+#include "csvfile.h"
+
+#include "picture.h"
+#include "record.h"
+
+#include <QIODevice>
+
+namespace {
+
+constexpr char Comma = ',';
+constexpr char Quote = '"';
+constexpr char Cr = '\r';
+constexpr char Lf = '\n';
+constexpr char EndOfFileMark = 0x1A;
+constexpr qint64 ChunkSize = 64 * 1024;
+constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
+
+QString quotedValue(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
+}
+
+bool needsQuotes(const QString &text)
+{
+    for (QChar c : text)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace Csv {
+
+std::optional<QString> datePicture(QStringView dayType)
+{
+    static const struct { QStringView setting; QStringView picture; } table[] = {
+        {u"mm/dd/yy", u"@d1"},   {u"mm/dd/yyyy", u"@d2"}, {u"dd/mm/yy", u"@d5"},
+        {u"dd/mm/yyyy", u"@d6"}, {u"dd.mm.yy", u"@d5."},  {u"dd.mm.yyyy", u"@d6."},
+    };
+    const QString setting = clipped(dayType);
+    for (const auto &row : table)
+        if (setting == row.setting)
+            return row.picture.toString();
+    return std::nullopt;
+}
+
+QString headerLine(const QStringList &names, bool quoted)
+{
+    QStringList parts;
+    for (const QString &name : names)
+        parts << (quoted || needsQuotes(name) ? quotedValue(name) : name);
+    return parts.join(u',');
+}
+
+QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture)
+{
+    QStringList parts;
+    for (const Value &v : values) {
+        QString text;
+        switch (v.kind) {
+        case Value::Kind::Number:
+            parts << v.number.toString();
+            continue;
+        case Value::Kind::Text:
+            text = clipped(v.text);
+            break;
+        case Value::Kind::Date:
+            if (datePicture)
+                text = clipped(formatPicture(*datePicture, Decimal::fromInt(v.day)));
+            break;
+        }
+        parts << (quoted || needsQuotes(text) ? quotedValue(text) : text);
+    }
+    return parts.join(u',');
+}
+
+} // namespace Csv
+
+CsvReader::CsvReader(QIODevice &device, Csv::ReadOptions options)
+    : m_device(device), m_options(options)
+{
+    m_pos = device.isSequential() ? 0 : device.pos();
+}
+
+bool CsvReader::seek(qint64 pos)
+{
+    if (pos < 0 || (!m_device.isSequential() && !m_device.seek(pos)))
+        return false;
+    if (m_device.isSequential() && pos != m_pos)
+        return false;
+    m_buffer.clear();
+    m_at = 0;
+    m_pos = pos;
+    return true;
+}
+
+int CsvReader::peek()
+{
+    if (m_at >= m_buffer.size()) {
+        m_buffer = m_device.read(ChunkSize);
+        m_at = 0;
+        if (m_buffer.isEmpty())
+            return -1;
+    }
+    return static_cast<unsigned char>(m_buffer[m_at]);
+}
+
+int CsvReader::next()
+{
+    const int c = peek();
+    if (c >= 0) {
+        ++m_at;
+        ++m_pos;
+    }
+    return c;
+}
+
+Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
+{
+    *record = Csv::Record();
+    if (!m_device.isOpen() || !m_device.isReadable())
+        return Csv::ReadStatus::NotReadable;
+
+    if (m_pos == 0) {
+        // The byte order mark of a UTF-8 file is no part of its first value.
+        peek();
+        m_utf8 = m_buffer.sliced(m_at).startsWith(Utf8Bom);
+        if (m_utf8) {
+            m_at += 3;
+            m_pos += 3;
+        }
+    }
+    while (peek() == Cr || peek() == Lf)
+        next();
+    if (peek() < 0 || peek() == EndOfFileMark)
+        return Csv::ReadStatus::EndOfFile;
+
+    record->start = m_pos;
+    QList<QByteArray> columns;
+    QByteArray value;
+    bool inQuotes = false;
+    bool wasQuoted = false;
+    bool unterminated = false;
+    // Bytes worth keeping of one value: enough for the characters kept, even in UTF-8.
+    const qsizetype keepBytes = m_options.maxColumnChars > 0 ? 4 * qsizetype(m_options.maxColumnChars) : -1;
+    const auto add = [&](char c) {
+        if (keepBytes < 0 || value.size() < keepBytes)
+            value.append(c);
+    };
+    const auto endColumn = [&] {
+        if (m_options.maxColumns <= 0 || columns.size() < m_options.maxColumns)
+            columns.append(value);
+        value.clear();
+        wasQuoted = false;
+    };
+    for (;;) {
+        const int c = peek();
+        if (c < 0) {
+            unterminated = inQuotes;
+            break;
+        }
+        if (inQuotes) {
+            next();
+            if (c == Quote) {
+                if (peek() == Quote)
+                    add(char(next()));
+                else
+                    inQuotes = false;
+            } else {
+                add(char(c));
+            }
+            continue;
+        }
+        if (c == EndOfFileMark)
+            break;  // left unread: the next read finds the end of the data
+        next();
+        if (c == Lf)
+            break;
+        if (c == Cr) {
+            if (peek() == Lf)
+                next();
+            break;
+        }
+        if (c == Comma) {
+            endColumn();
+        } else if (c == Quote && m_options.quotes && value.isEmpty() && !wasQuoted) {
+            inQuotes = wasQuoted = true;
+        } else {
+            add(char(c));
+        }
+    }
+    endColumn();
+    record->length = m_pos - record->start;
+
+    for (const QByteArray &bytes : std::as_const(columns)) {
+        QString text = m_utf8 ? QString::fromUtf8(bytes) : CodePage::decode(bytes, m_options.codePage);
+        if (m_options.maxColumnChars > 0)
+            text.truncate(m_options.maxColumnChars);
+        record->columns << text;
+    }
+    return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
+}
+
+bool CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
+{
+    const QByteArray bytes = CodePage::encode(line, codePage) + "\r\n";
+    return m_device.write(bytes) == bytes.size();
+}
+
+bool CsvWriter::writeHeader(const QStringList &names, bool quoted)
+{
+    return writeLine(Csv::headerLine(names, quoted), CodePage::Set::Ansi);
+}
+
+bool CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
+                            CodePage::Set codePage)
+{
+    return writeLine(Csv::recordLine(values, quoted, datePicture), codePage);
+}
+
+QString CsvWriter::errorString() const
+{
+    return m_device.errorString();
+}

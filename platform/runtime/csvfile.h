@@ -1,0 +1,136 @@
+#pragma once
+
+#include "codepage.h"
+#include "decimal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QIODevice;
+
+// Comma-separated text files: the reader that imports take their source
+// records from, and the writer of comma-delimited exports.
+namespace Csv {
+
+// The columns and characters per column that the import's source record
+// held (255 columns of up to 50 characters). Only the column count limits a
+// read by default: an import map addresses at most 255 columns.
+constexpr int MaxColumns = 255;
+constexpr int MaxColumnChars = 50;
+
+struct ReadOptions
+{
+    // True: a value that begins with a double quotation mark runs to the
+    // matching closing mark and may hold commas, line breaks and doubled
+    // marks (""), which stand for one. False: quotation marks are ordinary
+    // characters and every comma separates.
+    bool quotes = true;
+    // The set the file's bytes are decoded in. A file that begins with the
+    // UTF-8 byte order mark is read as UTF-8 whatever this says.
+    CodePage::Set codePage = CodePage::Set::Ansi;
+    // Columns after this many are read past and dropped; 0: no limit.
+    int maxColumns = MaxColumns;
+    // Characters kept of each column; 0: no limit.
+    int maxColumnChars = 0;
+};
+
+struct Record
+{
+    QStringList columns;  // at least one; values as written, blanks kept
+    qint64 start = 0;     // byte position of the record's first byte
+    qint64 length = 0;    // bytes up to and including its line end
+};
+
+enum class ReadStatus {
+    Ok,
+    EndOfFile,          // no further record (empty lines and a final 0x1A hold none)
+    UnterminatedQuote,  // the file ends inside a quoted value; the record holds what was read
+    NotReadable,        // the device is not open for reading
+};
+
+// How one exported value is written.
+struct Value
+{
+    enum class Kind { Text, Number, Date };
+    Kind kind = Kind::Text;
+    QString text;      // Text
+    Decimal number;    // Number
+    int day = 0;       // Date: a day number, 0 = no date
+
+    static Value fromText(QString t) { return {Kind::Text, std::move(t), {}, 0}; }
+    static Value fromNumber(Decimal n) { return {Kind::Number, {}, n, 0}; }
+    static Value fromDate(int d) { return {Kind::Date, {}, {}, d}; }
+};
+
+// The date picture that a date-format setting selects ("mm/dd/yy" -> "@d1",
+// "mm/dd/yyyy" -> "@d2", "dd/mm/yy" -> "@d5", "dd/mm/yyyy" -> "@d6",
+// "dd.mm.yy" -> "@d5.", "dd.mm.yyyy" -> "@d6."), compared whole with
+// trailing blanks ignored; nullopt for any other setting.
+std::optional<QString> datePicture(QStringView dayType);
+
+// The header line: the names separated by commas, each in double quotation
+// marks when `quoted`.
+QString headerLine(const QStringList &names, bool quoted);
+
+// A record line, without its line end. Text loses its trailing blanks (its
+// leading ones stay); a number is its plain decimal text with its places
+// ("12.50", "0.00", "1234") and never in quotation marks; a date is written
+// with `datePicture` (nullopt or no date: an empty column). With `quoted`,
+// text and dates stand in double quotation marks. A value that holds a comma,
+// a quotation mark or a line break is put in quotation marks in either case,
+// with its quotation marks doubled, so that every reader sees it whole.
+QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture);
+
+} // namespace Csv
+
+// Reads records from a comma-separated file owned by the caller and open for
+// reading. A record ends at a line end outside quotation marks: CR LF, LF or
+// a CR alone. Empty lines hold no record and are passed over; an end-of-file
+// mark (0x1A) outside quotation marks ends the data.
+class CsvReader
+{
+public:
+    CsvReader(QIODevice &device, Csv::ReadOptions options = {});
+
+    // Reads the record at the current position; the position then lies after it.
+    Csv::ReadStatus readRecord(Csv::Record *record);
+    // Moves to a byte position, such as a Record::start read earlier, so
+    // that the next read takes the record there. False when the device
+    // cannot go there.
+    bool seek(qint64 pos);
+    qint64 pos() const { return m_pos; }
+
+private:
+    int peek();
+    int next();
+
+    QIODevice &m_device;
+    Csv::ReadOptions m_options;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;     // next byte within m_buffer
+    qint64 m_pos = 0;       // byte position of m_buffer[m_at]
+    bool m_utf8 = false;
+};
+
+// Writes comma-delimited lines, each ended by CR LF, to a device owned by
+// the caller and open for writing.
+class CsvWriter
+{
+public:
+    explicit CsvWriter(QIODevice &device) : m_device(device) {}
+
+    // The header line, always in the ANSI set. False when the device refuses it.
+    bool writeHeader(const QStringList &names, bool quoted);
+    // One record's line in `codePage`. False when the device refuses it.
+    bool writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
+                     CodePage::Set codePage = CodePage::Set::Ansi);
+    QString errorString() const;
+
+private:
+    bool writeLine(const QString &line, CodePage::Set codePage);
+
+    QIODevice &m_device;
+};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "decimal.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <variant>
+
+// The dBase III and dBase IV table (.DBF) and memo (.DBT) formats: the
+// published layouts, shared by DBaseReader and DBaseWriter. All numbers in
+// the files are little-endian; offsets count from 0.
+namespace DBase {
+
+// Table header (32 bytes at offset 0).
+constexpr int HeaderSize = 32;
+constexpr int VersionOffset = 0;         // version byte
+constexpr int DateOffset = 1;            // last update: year - 1900, month, day
+constexpr int RecordCountOffset = 4;     // ULONG: records in the table
+constexpr int HeaderLengthOffset = 8;    // USHORT: bytes before the first record
+constexpr int RecordLengthOffset = 10;   // USHORT: one record, deletion flag included
+
+// Version bytes.
+constexpr quint8 VersionNoMemo = 0x03;
+constexpr quint8 VersionDBase3Memo = 0x83;
+constexpr quint8 VersionDBase4Memo = 0x8B;  // the one byte that selects dBase IV memos
+
+// Field descriptors (32 bytes each, the first at offset 32), ended by 0x0D.
+constexpr int DescriptorSize = 32;
+constexpr int NameSize = 11;             // NUL-padded name
+constexpr int TypeOffset = 11;
+constexpr int LengthOffset = 16;
+constexpr int DecimalsOffset = 17;
+constexpr int MoreReservedOffset = 18;
+constexpr int MoreReservedSize = 14;
+constexpr char DescriptorTerminator = 0x0D;
+constexpr int MaxNameLength = 10;
+
+// Records: a deletion flag, then the fields in descriptor order.
+constexpr char RecordLive = ' ';
+constexpr char RecordDeleted = '*';
+constexpr char EndOfFileMark = 0x1A;
+
+// Field types and the fixed widths of three of them.
+constexpr char Character = 'C';
+constexpr char Numeric = 'N';
+constexpr char Logical = 'L';
+constexpr char Date = 'D';
+constexpr char Memo = 'M';
+constexpr int DateWidth = 8;             // yyyymmdd, blanks for no date
+constexpr int LogicalWidth = 1;          // T, F or ? (not set)
+constexpr int MemoWidth = 10;            // first block number, right-aligned
+
+// Memo files: blocks of 512 bytes, block 0 the header. The header's first
+// ULONG is the next free block. A dBase IV memo file keeps its block length
+// at offset 20, and each memo begins with an 8-byte block header whose
+// second ULONG is the memo's length, these 8 bytes included.
+constexpr int MemoBlockSize = 512;
+constexpr int MemoNextFreeOffset = 0;
+constexpr int MemoDBase4BlockLengthOffset = 20;
+constexpr int MemoDBase4HeaderSize = 8;
+constexpr int MemoDBase4LengthOffset = 4;
+constexpr quint32 MemoDBase4Signature = 0x0008FFFF;  // bytes FF FF 08 00
+// Sensible dBase IV block lengths; anything else in a header is taken as 512.
+constexpr int MemoMinBlockSize = 64;
+constexpr int MemoMaxBlockSize = 32768;
+
+// Limits that dBase III and IV readers hold writers to.
+constexpr int MaxCharacterWidth = 254;
+constexpr int MaxNumericWidth = 20;
+constexpr int MaxRecordLength = 4000;
+constexpr int MaxFieldsDBase3 = 128;
+constexpr int MaxFieldsDBase4 = 255;
+
+enum class Format { DBase3, DBase4 };
+
+enum class Error {
+    None,
+    Empty,          // the table file holds no bytes at all
+    NotOpen,        // the device is not open for the access needed, or not seekable
+    Truncated,      // the file ends inside a header, descriptor, record or memo
+    Malformed,      // lengths or positions that no dBase file has
+    EndOfTable,     // no record with that number: the table ends before it
+    BadField,       // a field definition or value the format cannot hold
+    WriteFailed,    // the device refused the bytes
+};
+
+// Outcome of a read or write: Error::None, or the error with a message that
+// can be shown to the user as it is.
+struct Result
+{
+    Error error = Error::None;
+    QString message;
+
+    bool ok() const { return error == Error::None; }
+    static Result failure(Error e, const QString &text) { return {e, text}; }
+};
+
+// One field as its descriptor defines it.
+struct Field
+{
+    int number = 0;          // 1 for the first descriptor
+    QByteArray name;         // up to the first NUL of the 11 name bytes
+    char type = Character;
+    int offset = 0;          // of its first byte within the record, after the deletion flag
+    int length = 0;          // bytes, 0..255
+    int decimals = 0;
+    QByteArray moreReserved; // descriptor bytes 18..31, kept as read
+};
+
+// A date value for a D field: a day number of the runtime (0 = no date).
+struct DateValue
+{
+    int day = 0;
+};
+
+// The value written into one field. monostate is a cleared field: blanks for
+// C, D, L and M (no memo), zero for N. QString goes into C fields and is the
+// memo text of an M field; Decimal into N, DateValue into D, bool into L.
+using Value = std::variant<std::monostate, QString, Decimal, DateValue, bool>;
+
+// The memo file that belongs to a table: the table's name with its last
+// extension replaced by ".DBT" (".dbt" when the table's extension is lower
+// case), or ".DBT" appended when it has none. When that file does not exist
+// but its other-case twin does, the twin is returned.
+QString memoFilePath(const QString &tablePath);
+
+} // namespace DBase

@@ -1,0 +1,249 @@
+#include "dbasereader.h"
+
+#include "binaryio.h"
+#include "picture.h"
+
+#include <QFileInfo>
+
+using BinaryIo::le16;
+using BinaryIo::le32;
+
+namespace {
+
+DBase::Result fail(DBase::Error e, const QString &text)
+{
+    return DBase::Result::failure(e, text);
+}
+
+bool isBlankName(QByteArrayView name)
+{
+    for (char c : name)
+        if (c != ' ')
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray DBaseRecord::fieldBytes(const DBase::Field &field) const
+{
+    const qsizetype start = 1 + field.offset;  // after the deletion flag
+    if (field.length <= 0 || start + field.length > m_bytes.size())
+        return {};
+    return m_bytes.mid(start, field.length);
+}
+
+DBase::Result DBaseReader::readStructure()
+{
+    m_fields.clear();
+    m_version = 0;
+    m_headerLength = m_recordLength = 0;
+    m_statedCount = 0;
+
+    if (!m_device.isOpen() || !m_device.isReadable() || m_device.isSequential())
+        return fail(DBase::Error::NotOpen, QStringLiteral("The dBase table is not open for reading."));
+    const qint64 size = m_device.size();
+    if (size == 0)
+        return fail(DBase::Error::Empty, QStringLiteral("The dBase table is empty."));
+
+    QByteArray head;
+    if (!BinaryIo::readAt(m_device, 0, DBase::HeaderSize, &head))
+        return fail(DBase::Error::Truncated,
+                    QStringLiteral("The dBase table ends inside its header (%1 of %2 bytes).")
+                        .arg(head.size()).arg(DBase::HeaderSize));
+
+    const int headerLength = le16(head, DBase::HeaderLengthOffset);
+    const int recordLength = le16(head, DBase::RecordLengthOffset);
+    if (headerLength < DBase::HeaderSize + 1)
+        return fail(DBase::Error::Malformed,
+                    QStringLiteral("The dBase table states a header length of %1 bytes, too short for any table.")
+                        .arg(headerLength));
+    if (recordLength < 1)
+        return fail(DBase::Error::Malformed, QStringLiteral("The dBase table states a record length of 0."));
+
+    QByteArray header;
+    if (!BinaryIo::readAt(m_device, 0, headerLength, &header))
+        return fail(DBase::Error::Truncated,
+                    QStringLiteral("The dBase table ends inside its field descriptors (%1 of %2 header bytes).")
+                        .arg(header.size()).arg(headerLength));
+
+    QList<DBase::Field> fields;
+    int offset = 0;
+    for (int at = DBase::HeaderSize; at < headerLength; at += DBase::DescriptorSize) {
+        if (header[at] == DBase::DescriptorTerminator)
+            break;
+        if (at + DBase::DescriptorSize > headerLength)
+            return fail(DBase::Error::Malformed,
+                        QStringLiteral("Field descriptor %1 of the dBase table is cut short by the header length.")
+                            .arg(fields.size() + 1));
+        const QByteArrayView nameBytes(header.constData() + at, DBase::NameSize);
+        const qsizetype nul = nameBytes.indexOf('\0');
+        const QByteArrayView name = nul < 0 ? nameBytes : nameBytes.first(nul);
+        if (name.isEmpty() || isBlankName(name))
+            break;
+        DBase::Field f;
+        f.number = int(fields.size()) + 1;
+        f.name = name.toByteArray();
+        f.type = header[at + DBase::TypeOffset];
+        f.length = static_cast<unsigned char>(header[at + DBase::LengthOffset]);
+        f.decimals = static_cast<unsigned char>(header[at + DBase::DecimalsOffset]);
+        f.moreReserved = header.mid(at + DBase::MoreReservedOffset, DBase::MoreReservedSize);
+        f.offset = offset;
+        offset += f.length;
+        if (1 + offset > recordLength)
+            return fail(DBase::Error::Malformed,
+                        QStringLiteral("Field %1 (%2) of the dBase table does not fit its record length of %3 bytes.")
+                            .arg(f.number).arg(QString::fromLatin1(f.name)).arg(recordLength));
+        fields.append(f);
+    }
+
+    m_version = static_cast<unsigned char>(head[DBase::VersionOffset]);
+    m_statedCount = le32(head, DBase::RecordCountOffset);
+    m_headerLength = headerLength;
+    m_recordLength = recordLength;
+    m_fields = std::move(fields);
+    return {};
+}
+
+DBase::Format DBaseReader::memoFormat() const
+{
+    return m_version == DBase::VersionDBase4Memo ? DBase::Format::DBase4 : DBase::Format::DBase3;
+}
+
+bool DBaseReader::hasMemoField() const
+{
+    for (const DBase::Field &f : m_fields)
+        if (f.type == DBase::Memo)
+            return true;
+    return false;
+}
+
+qint64 DBaseReader::recordCount() const
+{
+    if (m_recordLength <= 0)
+        return 0;
+    return BinaryIo::bytesFrom(m_device, m_headerLength) / m_recordLength;
+}
+
+DBase::Result DBaseReader::readRecord(qint64 number, DBaseRecord *record) const
+{
+    *record = DBaseRecord();
+    if (m_recordLength <= 0)
+        return fail(DBase::Error::NotOpen, QStringLiteral("The dBase table's structure has not been read."));
+    if (number < 1 || number > (std::numeric_limits<qint64>::max() - m_headerLength) / m_recordLength)
+        return fail(DBase::Error::EndOfTable, QStringLiteral("There is no record %1 in the dBase table.").arg(number));
+    const qint64 pos = m_headerLength + (number - 1) * m_recordLength;
+    QByteArray bytes;
+    if (BinaryIo::readAt(m_device, pos, m_recordLength, &bytes)) {
+        *record = DBaseRecord(std::move(bytes));
+        return {};
+    }
+    if (bytes.isEmpty() || (bytes.size() == 1 && bytes.front() == DBase::EndOfFileMark))
+        return fail(DBase::Error::EndOfTable, QStringLiteral("There is no record %1 in the dBase table.").arg(number));
+    return fail(DBase::Error::Truncated,
+                QStringLiteral("The dBase table ends inside record %1 (%2 of %3 bytes).")
+                    .arg(number).arg(bytes.size()).arg(m_recordLength));
+}
+
+DBase::Result DBaseMemoReader::readHeader()
+{
+    m_blockSize = DBase::MemoBlockSize;
+    if (!m_device.isOpen() || !m_device.isReadable() || m_device.isSequential())
+        return fail(DBase::Error::NotOpen, QStringLiteral("The dBase memo file is not open for reading."));
+    QByteArray header;
+    if (!BinaryIo::readAt(m_device, 0, DBase::MemoDBase4BlockLengthOffset + 2, &header))
+        return fail(DBase::Error::Truncated, QStringLiteral("The dBase memo file ends inside its header."));
+    if (m_format == DBase::Format::DBase4) {
+        const int stated = le16(header, DBase::MemoDBase4BlockLengthOffset);
+        if (stated >= DBase::MemoMinBlockSize && stated <= DBase::MemoMaxBlockSize)
+            m_blockSize = stated;
+    }
+    return {};
+}
+
+DBase::Result DBaseMemoReader::read(qint64 block, qsizetype maxBytes, QByteArray *text) const
+{
+    text->clear();
+    const qint64 limit = maxBytes < 0 ? std::numeric_limits<qint64>::max() : maxBytes;
+    if (block < 1 || block > std::numeric_limits<qint64>::max() / m_blockSize)
+        return fail(DBase::Error::Malformed, QStringLiteral("There is no memo block %1.").arg(block));
+    const qint64 start = block * m_blockSize;
+    if (BinaryIo::bytesFrom(m_device, start) == 0)
+        return fail(DBase::Error::Truncated,
+                    QStringLiteral("Memo block %1 lies beyond the end of the dBase memo file.").arg(block));
+
+    if (m_format == DBase::Format::DBase4) {
+        QByteArray head;
+        if (!BinaryIo::readAt(m_device, start, DBase::MemoDBase4HeaderSize, &head))
+            return fail(DBase::Error::Truncated,
+                        QStringLiteral("The dBase memo file ends inside the header of memo block %1.").arg(block));
+        const quint32 length = le32(head, DBase::MemoDBase4LengthOffset);
+        if (length < quint32(DBase::MemoDBase4HeaderSize))
+            return fail(DBase::Error::Malformed,
+                        QStringLiteral("Memo block %1 states a length of %2 bytes.").arg(block).arg(length));
+        const qint64 wanted = qMin<qint64>(length - DBase::MemoDBase4HeaderSize, limit);
+        if (!BinaryIo::readAt(m_device, start + DBase::MemoDBase4HeaderSize, wanted, text))
+            return fail(DBase::Error::Truncated,
+                        QStringLiteral("The dBase memo file ends inside the memo of block %1.").arg(block));
+        return {};
+    }
+
+    // dBase III: the text runs to its first 0x1A, block after block.
+    for (qint64 pos = start; text->size() < limit;) {
+        QByteArray chunk;
+        const qint64 want = qMin<qint64>(DBase::MemoBlockSize, limit - text->size());
+        BinaryIo::readAt(m_device, pos, want, &chunk);
+        const qsizetype end = chunk.indexOf(DBase::EndOfFileMark);
+        if (end >= 0) {
+            text->append(chunk.first(end));
+            return {};
+        }
+        text->append(chunk);
+        if (chunk.size() < want)
+            return fail(DBase::Error::Truncated,
+                        QStringLiteral("The dBase memo file ends inside the memo of block %1.").arg(block));
+        pos += chunk.size();
+    }
+    return {};
+}
+
+namespace DBase {
+
+qint64 memoBlockNumber(QByteArrayView fieldBytes)
+{
+    bool ok = false;
+    const qint64 block = fieldBytes.trimmed().toLongLong(&ok);
+    return ok && block > 0 ? block : 0;
+}
+
+QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set)
+{
+    const QString text = CodePage::decode(bytes, set);
+    switch (field.type) {
+    case Numeric: {
+        static const QStringView pictures[] = {u"@n_10", u"@n_9.1", u"@n_8.2", u"@n_7.3", u"@n_6.4"};
+        const Decimal value = Decimal::parse(text).value_or(Decimal());
+        return formatPicture(pictures[qMin(field.decimals, 4)], value);
+    }
+    case Date: {
+        static const std::optional<Picture> stored = Picture::parse(u"@d12");
+        const auto day = stored ? stored->parseNumber(text) : std::nullopt;
+        return formatPicture(u"@d8", day.value_or(Decimal()));
+    }
+    default:
+        return text;
+    }
+}
+
+QString memoFilePath(const QString &tablePath)
+{
+    const QFileInfo info(tablePath);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? tablePath : tablePath.left(tablePath.size() - suffix.size() - 1);
+    const bool lower = !suffix.isEmpty() && suffix == suffix.toLower();
+    const QString preferred = base + (lower ? QStringLiteral(".dbt") : QStringLiteral(".DBT"));
+    const QString twin = base + (lower ? QStringLiteral(".DBT") : QStringLiteral(".dbt"));
+    return !QFileInfo::exists(preferred) && QFileInfo::exists(twin) ? twin : preferred;
+}
+
+} // namespace DBase

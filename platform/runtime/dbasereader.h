@@ -1,0 +1,118 @@
+#pragma once
+
+#include "codepage.h"
+#include "dbaseformat.h"
+
+#include <QByteArray>
+#include <QList>
+
+class QIODevice;
+
+// One record of a dBase table as it lies in the file: the deletion flag
+// followed by the fields.
+class DBaseRecord
+{
+public:
+    DBaseRecord() = default;
+    explicit DBaseRecord(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+    const QByteArray &bytes() const { return m_bytes; }
+    // Deleted records are read like all others; this only tells.
+    bool isDeleted() const { return !m_bytes.isEmpty() && m_bytes.front() == DBase::RecordDeleted; }
+    // The field's bytes exactly as stored (character fields with their
+    // trailing blanks, numbers with leading blanks, dates as yyyymmdd, a memo
+    // field as its block number). Empty for a field of another table.
+    QByteArray fieldBytes(const DBase::Field &field) const;
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads a dBase III or dBase IV table (.DBF) from a device that the caller
+// owns, keeps open for reading and that allows seeking (a QFile or QBuffer).
+// Every read is checked against the device's size first, so a truncated or
+// nonsensical file gives an error and never reads past its end.
+class DBaseReader
+{
+public:
+    explicit DBaseReader(QIODevice &table) : m_device(table) {}
+
+    // Reads the header and the field descriptors. Error::Empty for a file of
+    // no bytes, Truncated when the file ends inside the header or the
+    // descriptors, Malformed for lengths no table has (a record length of
+    // 0, fields that do not fit the record). The descriptors end at the
+    // terminator byte, at a blank name or at the header length, whichever
+    // comes first.
+    DBase::Result readStructure();
+
+    quint8 version() const { return m_version; }
+    // dBase IV memos for version byte 0x8B, dBase III memos for every other.
+    DBase::Format memoFormat() const;
+    int headerLength() const { return m_headerLength; }
+    int recordLength() const { return m_recordLength; }
+    // The count the header states; reading goes by the file's size instead.
+    quint32 statedRecordCount() const { return m_statedCount; }
+    const QList<DBase::Field> &fields() const { return m_fields; }
+    bool hasMemoField() const;
+
+    // Whole records between the header and the end of the file, whatever
+    // the header states.
+    qint64 recordCount() const;
+
+    // Record `number` (1 for the first). EndOfTable when the file ends
+    // before it (an end-of-file mark after the last record is no record);
+    // Truncated when the file ends inside it.
+    DBase::Result readRecord(qint64 number, DBaseRecord *record) const;
+
+private:
+    QIODevice &m_device;
+    quint8 m_version = 0;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    quint32 m_statedCount = 0;
+    QList<DBase::Field> m_fields;
+};
+
+// Reads memos from a dBase memo file (.DBT) owned by the caller, open for
+// reading and seekable. `format` is the table's memoFormat().
+class DBaseMemoReader
+{
+public:
+    DBaseMemoReader(QIODevice &memo, DBase::Format format) : m_device(memo), m_format(format) {}
+
+    // Reads the memo file's header: a dBase IV file's block length (a length
+    // outside 64..32768 is taken as 512). Truncated when there is no header.
+    DBase::Result readHeader();
+    int blockSize() const { return m_blockSize; }
+
+    // The text of the memo that starts at `block` (block 0 is the header, so
+    // a memo never starts there), at most `maxBytes` bytes of it (-1: all).
+    // A dBase III memo runs to its first 0x1A byte, a dBase IV memo for the
+    // length its block header states. When the file ends before the memo
+    // does, *text holds what was there and the result is Truncated; a block
+    // beyond the file's end gives Truncated with an empty text.
+    DBase::Result read(qint64 block, qsizetype maxBytes, QByteArray *text) const;
+
+private:
+    QIODevice &m_device;
+    DBase::Format m_format;
+    int m_blockSize = DBase::MemoBlockSize;
+};
+
+namespace DBase {
+
+// A memo field's bytes taken as the number of the memo's first block;
+// blank, zero or text that is no number give 0 (no memo).
+qint64 memoBlockNumber(QByteArrayView fieldBytes);
+
+// The text shown for a field's bytes in the list of source fields:
+//   C, M            the text unchanged (M: the memo's block number)
+//   L               the stored letter (T, F, Y, N or ?)
+//   N               the number right-aligned in a picture by its decimals: "@n_10",
+//                   "@n_9.1", "@n_8.2", "@n_7.3", "@n_6.4" for 4 or more;
+//                   text that is not a number shows 0
+//   D               the yyyymmdd date shown with picture "@d8"; blank for no date
+//   any other type  the text unchanged
+QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set);
+
+} // namespace DBase

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "codepage.h"
+#include "dbaseformat.h"
+
+#include <QDate>
+#include <QList>
+
+class QIODevice;
+
+// Writes a dBase III or dBase IV table (.DBF) and, when the table has a memo
+// field, its memo file (.DBT), in the published layouts that dBase and other
+// readers expect: version byte 0x83 (dBase III with memo) or 0x8B (dBase IV
+// with memo), 0x03 without a memo field; upper-case names; C, N, D, L and M
+// fields.
+//
+// The devices belong to the caller, are open for writing, seekable and empty.
+// After create() and after every addRecord() both files are complete: the
+// header counts the records written, the table ends with its end-of-file
+// mark and the memo file's header names its next free block, so a run that
+// stops halfway leaves readable files.
+class DBaseWriter
+{
+public:
+    // `memo` may be null when no field has type M. Text of C fields and memos
+    // is written in `codePage`.
+    DBaseWriter(QIODevice &table, QIODevice *memo, DBase::Format format,
+                CodePage::Set codePage = CodePage::Set::Ansi);
+
+    // The date stored in the header as the last update; today by default.
+    void setLastUpdate(QDate date) { m_lastUpdate = date; }
+
+    // Checks the field definitions (name, type, length and decimals of each;
+    // `number`, `offset` and `moreReserved` are ignored) and writes the empty
+    // table and memo file. Names are stored upper case and must be 1 to 10
+    // letters, digits or "_", starting with a letter, and differ. Lengths:
+    // C 1..254, N 1..20 with fewer decimals than positions (at most 15),
+    // D 8, L 1, M 10. BadField names the first offending field; WriteFailed
+    // when a device refuses the bytes.
+    DBase::Result create(const QList<DBase::Field> &fields);
+
+    // Adds one record. values[i] belongs to field i; missing values are
+    // cleared fields (see DBase::Value). Text is cut to its field's width; a
+    // memo that is empty or all blanks is not written (the field stays
+    // blank); a dBase III memo ends at its first 0x1A byte when read, so a
+    // text holding that character comes back cut there. BadField when a
+    // value does not suit its field's type or a number does not fit its
+    // width: nothing is written then.
+    DBase::Result addRecord(const QList<DBase::Value> &values);
+
+    qint64 recordCount() const { return m_count; }
+    const QList<DBase::Field> &fields() const { return m_fields; }
+
+private:
+    DBase::Result encodeField(const DBase::Field &field, const DBase::Value &value, QByteArray *out,
+                              QByteArray *memoText) const;
+    DBase::Result appendMemo(const QByteArray &text, qint64 *block);
+
+    QIODevice &m_table;
+    QIODevice *m_memo;
+    DBase::Format m_format;
+    CodePage::Set m_codePage;
+    QDate m_lastUpdate = QDate::currentDate();
+    QList<DBase::Field> m_fields;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    bool m_hasMemo = false;
+    bool m_created = false;
+    qint64 m_count = 0;
+    qint64 m_nextMemoBlock = 1;
+};

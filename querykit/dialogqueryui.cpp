@@ -1,0 +1,171 @@
+// The library's messages, questions, progress and query description form
+// shown through the framework's dialog service.
+
+#include "dialogservice.h"
+#include "displaytexts.h"
+#include "queryui.h"
+#include "windowtexts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace Id {
+enum : int {
+    HelpKeyword = 230,
+    ChangeExplanation = 231,
+    InsertExplanation = 232,
+    ChangeTitle = 233,
+    InsertTitle = 235,
+    Prompt = 236,
+    CancelButton = 237,
+    OkButton = 240,
+    FontFace = 243,
+    FontSize = 244,
+};
+}
+
+constexpr int DescriptionWidth = 60;
+
+// A standard button keeps its own caption when the host set none.
+void applyTexts(QPushButton *button, int firstId)
+{
+    const QString standard = button->text();
+    applyButtonTexts(button, firstId);
+    if (button->text().isEmpty())
+        button->setText(standard);
+}
+
+} // namespace
+
+// A leaf dialog: it opens nothing but its own question.
+bool KVQW_DescriptionForm(bool isNew, QString &description)
+{
+    QPointer<QDialog> dialog = new QDialog(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowTitle(displayText(isNew ? Id::InsertTitle : Id::ChangeTitle));
+    auto *explanation = new QLabel(displayText(isNew ? Id::InsertExplanation : Id::ChangeExplanation));
+    explanation->setWordWrap(true);
+    auto *entry = new QLineEdit(description);
+    entry->setMaxLength(DescriptionWidth);
+    const QString prompt = displayText(Id::Prompt);
+    auto *label = new QLabel(prompt.isEmpty() ? QStringLiteral("&Description:") : prompt);
+    label->setBuddy(entry);
+    auto *form = new QFormLayout;
+    form->addRow(label, entry);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    applyTexts(box->button(QDialogButtonBox::Ok), Id::OkButton);
+    applyTexts(box->button(QDialogButtonBox::Cancel), Id::CancelButton);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(explanation);
+    layout->addLayout(form);
+    layout->addWidget(box);
+    applyFontTexts(dialog, Id::FontFace, Id::FontSize);
+    const QString original = description;
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, [dialog, entry, original] {
+        if (entry->text() != original &&
+            askQuestion(QStringLiteral("Update Cancelled"), QStringLiteral("Are you sure you want to cancel?"),
+                        int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No, dialog) !=
+                MessageAnswer::Yes)
+            return;
+        dialog->reject();
+    });
+    const int result = dialog->exec();
+    if (!dialog)
+        return false;
+    const bool accepted = result == QDialog::Accepted;
+    if (accepted)
+        description = entry->text().left(DescriptionWidth);
+    delete dialog;
+    return accepted;
+}
+
+namespace {
+
+class DialogQueryUi : public QueryUi
+{
+public:
+    void message(const QString &title, const QString &text, MessageIcon icon) override
+    {
+        // Asked on behalf of the window that has the focus, so that it
+        // cannot close under its own question.
+        showMessage(title, text, icon, QApplication::focusWidget());
+    }
+    MessageAnswer question(const QString &title, const QString &text, MessageIcon icon, int buttons,
+                           MessageAnswer defaultButton) override
+    {
+        return askQuestion(title, text, buttons, defaultButton, QApplication::focusWidget(), icon);
+    }
+    void halt(const QString &endText) override
+    {
+        if (endProgram) {
+            endProgram();
+            return;
+        }
+        showMessage(QString(), endText, MessageIcon::Critical);
+        QCoreApplication::exit(1);
+    }
+    void beginProgress(const QString &text) override
+    {
+        // A small window with the text, and the wait cursor, while the store
+        // is rewritten (a matter of moments: the work runs on this thread).
+        if (m_depth++ == 0) {
+            auto *note = new QLabel(messageDisplayText(text), nullptr,
+                                    Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+            note->setObjectName(QStringLiteral("queryProgress"));
+            note->setAttribute(Qt::WA_DeleteOnClose);
+            note->setMargin(16);
+            note->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            note->show();
+            note->repaint();
+            m_note = note;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else if (m_note) {
+            m_note->setText(messageDisplayText(text));
+        }
+    }
+    void endProgress() override
+    {
+        if (m_depth == 0 || --m_depth > 0)
+            return;
+        if (m_note)
+            m_note->close();
+        QApplication::restoreOverrideCursor();
+    }
+    bool editQueryDescription(bool isNew, QString &description) override
+    {
+        return KVQW_DescriptionForm(isNew, description);
+    }
+
+    std::function<void()> endProgram;
+
+private:
+    int m_depth = 0;
+    QPointer<QLabel> m_note;
+};
+
+DialogQueryUi &theDialogUi()
+{
+    static DialogQueryUi ui;
+    return ui;
+}
+
+} // namespace
+
+QueryUi &dialogQueryUi() { return theDialogUi(); }
+
+void KVQW_UseDialogUi(std::function<void()> endProgram)
+{
+    theDialogUi().endProgram = std::move(endProgram);
+    KVQW_SetQueryUi(&theDialogUi());
+}

@@ -1,0 +1,275 @@
+#include "savedquerylist.h"
+
+#include "displaytexts.h"
+#include "drawnicons.h"
+#include "fieldsqueue.h"
+#include "querystore.h"
+#include "queryui.h"
+#include "savedqueries.h"
+#include "storecursor.h"
+#include "storenames.h"
+#include "upper.h"
+#include "windowtexts.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+namespace Id {
+enum : int {
+    HelpKeyword = 200,
+    Heading = 201,
+    Title = 202,
+    ChangeButton = 203,
+    CloseButton = 206,
+    DeleteButton = 209,
+    InsertButton = 212,
+    SelectButton = 215,
+    FontFace = 218,
+    FontSize = 219,
+    InvalidTitle = 220,
+    InvalidText = 221,
+};
+}
+} // namespace
+
+SavedQueryList::SavedQueryList(bool allowJoin, bool noJoin, const QString &className, bool selecting)
+    : ProcedureWindow(QStringLiteral("BrowseQBE2")), m_className(className), m_selecting(selecting)
+{
+    m_list = new QTreeWidget;
+    m_list->setRootIsDecorated(false);
+    m_list->setAccessibleName(QStringLiteral("Saved Queries"));
+    m_list->installEventFilter(this);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { highlight(); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) { popupMenu(at); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this] { close(m_selecting ? SavedQueryCode::Run : SavedQueryCode::Change); });
+
+    m_select = new QPushButton;
+    m_andJoin = new QPushButton(drawnIcon(u"QWAND"), QStringLiteral("  &AND Join"));
+    m_orJoin = new QPushButton(drawnIcon(u"QWOR"), QStringLiteral(" &OR Join"));
+    m_andJoin->setAccessibleName(QStringLiteral("AND Join"));
+    m_orJoin->setAccessibleName(QStringLiteral("OR Join"));
+    m_insert = new QPushButton;
+    m_change = new QPushButton;
+    m_delete = new QPushButton;
+    m_close = new QPushButton;
+    connect(m_select, &QPushButton::clicked, this, [this] { close(SavedQueryCode::Run); });
+    connect(m_andJoin, &QPushButton::clicked, this, [this] { close(SavedQueryCode::AndJoin); });
+    connect(m_orJoin, &QPushButton::clicked, this, [this] { close(SavedQueryCode::OrJoin); });
+    connect(m_insert, &QPushButton::clicked, this, [this] { close(SavedQueryCode::New); });
+    connect(m_change, &QPushButton::clicked, this, [this] { close(SavedQueryCode::Change); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { deleteQuery(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { close(SavedQueryCode::Close); });
+
+    const bool joins = allowJoin && !noJoin;
+    m_andJoin->setVisible(joins);
+    m_orJoin->setVisible(joins);
+    m_select->setVisible(selecting);
+    m_select->setEnabled(selecting);
+    m_select->setDefault(selecting);
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {m_select, m_andJoin, m_orJoin, m_insert, m_change, m_delete})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(m_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+    resize(520, 320);
+}
+
+int SavedQueryList::init()
+{
+    QueryStore &store = QueryStore::instance();
+    store.QwRequest = 0;
+    store.QwResponse = 0;
+    RefreshStoreNames();
+    if (!store.use(QwTable::Queries))
+        return OutcomeFatal;
+    m_inUse = true;
+
+    setWindowTitle(displayText(Id::Title));
+    setHelpKeyword(displayText(Id::HelpKeyword));
+    m_list->setHeaderLabels({displayText(Id::Heading)});
+    applyButtonTexts(m_select, Id::SelectButton);
+    applyButtonTexts(m_change, Id::ChangeButton);
+    applyButtonTexts(m_close, Id::CloseButton);
+    applyButtonTexts(m_delete, Id::DeleteButton);
+    applyButtonTexts(m_insert, Id::InsertButton);
+    for (QWidget *w : findChildren<QWidget *>())
+        applyFontTexts(w, Id::FontFace, Id::FontSize);
+    reload(0, m_selecting);
+    return OutcomeProceed;
+}
+
+int SavedQueryList::shutdown()
+{
+    if (m_inUse)
+        QueryStore::instance().release(QwTable::Queries);
+    m_inUse = false;
+    QueryStore::instance().QwResponse = response();
+    return OutcomeProceed;
+}
+
+// Reads the queries of the class in description order. The list opens at
+// the row `keepRowId`, or at the first description at or after the one in
+// the current query buffer, or at the first row.
+void SavedQueryList::reload(qint64 keepRowId, bool atBufferDescription)
+{
+    QueryStore &store = QueryStore::instance();
+    const QString bufferDescription = runtimeUpper(store.query().text(KVQW_QR::DESCRIPTION));
+    m_rows.clear();
+    StoreCursor cursor(store.table(QwTable::Queries), KVQW_QR::BYCLASSNAME);
+    Record bound(&queriesDef());
+    bound.setText(KVQW_QR::CLASSNAME, storedClassName(m_className));
+    cursor.setRange(bound, bound, 1);
+    Record rec(&queriesDef());
+    while (cursor.next(rec))
+        m_rows << rec;
+    if (!cursor.error().ok())
+        retrievalError(cursor.error(), QueriesTable);
+
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    int current = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{m_rows[i].text(KVQW_QR::DESCRIPTION)}));
+        if (keepRowId != 0 && m_rows[i].rowId() == keepRowId)
+            current = i;
+    }
+    if (keepRowId == 0 && atBufferDescription && !bufferDescription.isEmpty()) {
+        current = int(m_rows.size()) - 1;
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (runtimeUpper(m_rows[i].text(KVQW_QR::DESCRIPTION)) >= bufferDescription) {
+                current = i;
+                break;
+            }
+    }
+    if (!m_rows.isEmpty())
+        m_list->setCurrentItem(m_list->topLevelItem(qMax(0, current)));
+    m_change->setEnabled(!m_rows.isEmpty());
+    m_delete->setEnabled(!m_rows.isEmpty());
+    highlight();
+}
+
+void SavedQueryList::highlight()
+{
+    QTreeWidgetItem *item = m_list->currentItem();
+    const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+    Record &q = QueryStore::instance().query();
+    if (row < 0 || row >= m_rows.size())
+        return;
+    q = m_rows[row];
+}
+
+void SavedQueryList::close(int code)
+{
+    QueryStore &store = QueryStore::instance();
+    const bool reads = code == SavedQueryCode::Run || code == SavedQueryCode::AndJoin ||
+                       code == SavedQueryCode::OrJoin || code == SavedQueryCode::Change;
+    if (reads) {
+        if (m_rows.isEmpty()) {
+            // Nothing to hand over: the buffer leaves empty.
+            store.query().clear();
+            store.query().setRowId(0);
+        } else {
+            // The query as it is now, not as the page read it.
+            Record fresh(&queriesDef());
+            const StoreError e = store.table(QwTable::Queries).fetchRow(store.query().rowId(), fresh);
+            if (!e.ok()) {
+                retrievalError(e, QueriesTable);
+                reload(0, true);
+                return;
+            }
+            store.query() = fresh;
+            if (code != SavedQueryCode::Change && fresh.number(KVQW_QR::INVALID) == 1) {
+                QApplication::beep();
+                queryUi().message(displayText(Id::InvalidTitle), displayText(Id::InvalidText), MessageIcon::Exclamation);
+                m_list->setFocus();
+                return;
+            }
+        }
+    }
+    finish(code);
+}
+
+// The list's pop-up menu: the choices of the buttons, offered as the
+// buttons are.
+void SavedQueryList::popupMenu(const QPoint &at)
+{
+    QMenu menu(this);
+    for (QPushButton *button : {m_insert, m_change, m_delete, m_select}) {
+        if (button == m_select)
+            menu.addSeparator();
+        QAction *a = menu.addAction(button->text());
+        a->setEnabled(button->isVisible() && button->isEnabled());
+        connect(a, &QAction::triggered, button, &QPushButton::click);
+    }
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void SavedQueryList::deleteQuery()
+{
+    if (m_rows.isEmpty())
+        return;
+    QueryStore &store = QueryStore::instance();
+    const int remembered = store.QwRequest;
+    store.QwRequest = QwCode::Delete;
+    ConfirmAndDeleteQuery();
+    const bool deleted = store.QwResponse == QwCode::Completed;
+    const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
+    qint64 keep = 0;
+    if (!deleted && row >= 0)
+        keep = m_rows[row].rowId();
+    else if (deleted && row + 1 < m_rows.size())
+        keep = m_rows[row + 1].rowId();
+    else if (deleted && row > 0)
+        keep = m_rows[row - 1].rowId();
+    reload(keep, false);
+    m_list->setFocus();
+    store.QwRequest = remembered;
+    store.QwResponse = SavedQueryCode::Close;
+}
+
+bool SavedQueryList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Insert) {
+            close(SavedQueryCode::New);
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            deleteQuery();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            if (!m_rows.isEmpty())
+                close(SavedQueryCode::Change);
+            return true;
+        }
+        // A character (not the space) goes to the first description at or
+        // after it.
+        const QString typed = key->text();
+        if (typed.size() == 1 && typed.at(0).isPrint() && typed != u" " &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QString wanted = runtimeUpper(typed);
+            for (int i = 0; i < m_rows.size(); ++i)
+                if (runtimeUpper(m_rows[i].text(KVQW_QR::DESCRIPTION)) >= wanted || i == m_rows.size() - 1) {
+                    m_list->setCurrentItem(m_list->topLevelItem(i));
+                    break;
+                }
+            return true;
+        }
+    }
+    return ProcedureWindow::eventFilter(watched, event);
+}

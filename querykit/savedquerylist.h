@@ -1,0 +1,52 @@
+#pragma once
+
+// The list of the saved queries of one class: select, join, change, insert
+// or delete a query. It ends with the code of the button pressed as its
+// response (1 Select, 30 AND Join, 40 OR Join, 100 Insert, 200 Change, 2
+// Close or closed) and leaves the chosen query, read again from the store,
+// in the current query buffer (QueryStore::query()) and the code in
+// QwResponse.
+
+#include "procedurewindow.h"
+
+#include <QList>
+
+class QPushButton;
+class QTreeWidget;
+
+namespace SavedQueryCode {
+enum : int { Run = 1, Close = 2, AndJoin = 30, OrJoin = 40, New = 100, Change = 200 };
+}
+
+class SavedQueryList : public ProcedureWindow
+{
+public:
+    // `selecting`: opened by the wizard to choose a query (Select shown).
+    // The join buttons show when `allowJoin` and not `noJoin`.
+    SavedQueryList(bool allowJoin, bool noJoin, const QString &className, bool selecting);
+
+protected:
+    int init() override;
+    int shutdown() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void reload(qint64 keepRowId, bool atBufferDescription);
+    void highlight();
+    void close(int code);
+    void deleteQuery();
+    void popupMenu(const QPoint &at);
+
+    QString m_className;
+    bool m_selecting;
+    bool m_inUse = false;
+    QList<Record> m_rows;
+    QTreeWidget *m_list = nullptr;
+    QPushButton *m_select = nullptr;
+    QPushButton *m_andJoin = nullptr;
+    QPushButton *m_orJoin = nullptr;
+    QPushButton *m_insert = nullptr;
+    QPushButton *m_change = nullptr;
+    QPushButton *m_delete = nullptr;
+    QPushButton *m_close = nullptr;
+};

@@ -1,0 +1,275 @@
+#include "csvfile.h"
+#include "daynumber.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Csv::ReadStatus)
+
+namespace {
+
+QList<QStringList> readAll(const QByteArray &bytes, Csv::ReadOptions options = {},
+                           Csv::ReadStatus *last = nullptr)
+{
+    QByteArray data = bytes;
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    CsvReader reader(device, options);
+    QList<QStringList> records;
+    Csv::Record record;
+    Csv::ReadStatus status;
+    while ((status = reader.readRecord(&record)) != Csv::ReadStatus::EndOfFile
+           && status != Csv::ReadStatus::NotReadable) {
+        records << record.columns;
+        if (status != Csv::ReadStatus::Ok)
+            break;
+    }
+    if (last)
+        *last = status;
+    return records;
+}
+
+} // namespace
+
+class TestCsv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsRecords_data();
+    void readsRecords();
+    void unterminatedQuoteIsReported();
+    void recordPositionsLetARecordBeReadAgain();
+    void columnLimits();
+    void decodesInTheChosenSet();
+    void datePicture_data();
+    void datePicture();
+    void recordLine_data();
+    void recordLine();
+    void headerLine();
+    void writerEndsLinesAndConvertsOnlyRecords();
+    void writtenValuesReadBackWhole_data();
+    void writtenValuesReadBackWhole();
+};
+
+void TestCsv::readsRecords_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("quotes");
+    QTest::addColumn<QList<QStringList>>("records");
+
+    using R = QList<QStringList>;
+    QTest::newRow("CR LF") << QByteArray("a,b,c\r\nd,e,f\r\n") << true << R{{"a", "b", "c"}, {"d", "e", "f"}};
+    QTest::newRow("LF") << QByteArray("a,b\nc,d\n") << true << R{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("CR alone") << QByteArray("a,b\rc,d\r") << true << R{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("no final line end") << QByteArray("a\r\nb") << true << R{{"a"}, {"b"}};
+    QTest::newRow("empty fields") << QByteArray("a,,c\r\n,,\r\n") << true << R{{"a", "", "c"}, {"", "", ""}};
+    QTest::newRow("trailing comma") << QByteArray("a,b,\r\n") << true << R{{"a", "b", ""}};
+    QTest::newRow("blanks kept") << QByteArray(" a , b \r\n") << true << R{{" a ", " b "}};
+    QTest::newRow("comma in quotes") << QByteArray("\"Smith, John\",42\r\n") << true << R{{"Smith, John", "42"}};
+    QTest::newRow("doubled quotes") << QByteArray("\"say \"\"hi\"\"\",x\r\n") << true << R{{"say \"hi\"", "x"}};
+    QTest::newRow("line break in quotes")
+        << QByteArray("\"one\r\ntwo\",x\r\ny\r\n") << true << R{{"one\r\ntwo", "x"}, {"y"}};
+    QTest::newRow("empty quoted") << QByteArray("\"\",\"\"\r\n") << true << R{{"", ""}};
+    QTest::newRow("quote inside a bare value") << QByteArray("5\" disk,x\r\n") << true << R{{"5\" disk", "x"}};
+    QTest::newRow("text after the closing quote") << QByteArray("\"ab\"cd,x\r\n") << true << R{{"abcd", "x"}};
+    QTest::newRow("quotes off")
+        << QByteArray("\"Smith, John\",42\r\n") << false << R{{"\"Smith", " John\"", "42"}};
+    QTest::newRow("empty lines hold no record")
+        << QByteArray("\r\n\r\na\r\n\n\r\nb\r\n\r\n") << true << R{{"a"}, {"b"}};
+    QTest::newRow("end-of-file mark") << QByteArray("a\r\nb\x1a" "c\r\n") << true << R{{"a"}, {"b"}};
+    QTest::newRow("end-of-file mark in quotes")
+        << QByteArray("\"a\x1a\"\r\n") << true << R{{QStringLiteral("a\x1a")}};
+    QTest::newRow("UTF-8 byte order mark")
+        << QByteArray("\xEF\xBB\xBFname,Cr\xC3\xA8me\r\n") << true << R{{"name", QStringLiteral("Crème")}};
+    QTest::newRow("empty file") << QByteArray() << true << R{};
+}
+
+void TestCsv::readsRecords()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, quotes);
+    QFETCH(QList<QStringList>, records);
+    Csv::ReadOptions options;
+    options.quotes = quotes;
+    Csv::ReadStatus last;
+    QCOMPARE(readAll(bytes, options, &last), records);
+    QCOMPARE(last, Csv::ReadStatus::EndOfFile);
+}
+
+void TestCsv::unterminatedQuoteIsReported()
+{
+    Csv::ReadStatus last;
+    const QList<QStringList> records = readAll("a,b\r\n\"open,c\r\nd\r\n", {}, &last);
+    QCOMPARE(last, Csv::ReadStatus::UnterminatedQuote);
+    QCOMPARE(records, (QList<QStringList>{{"a", "b"}, {"open,c\r\nd\r\n"}}));
+}
+
+void TestCsv::recordPositionsLetARecordBeReadAgain()
+{
+    QByteArray data("\r\nfirst,1\r\n\"sec\r\nond\",2\nthird,3");
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    CsvReader reader(device);
+    Csv::Record first, second, third, again;
+    QCOMPARE(reader.readRecord(&first), Csv::ReadStatus::Ok);
+    QCOMPARE(first.start, 2);
+    QCOMPARE(first.length, 9);
+    QCOMPARE(reader.readRecord(&second), Csv::ReadStatus::Ok);
+    QCOMPARE(second.start, first.start + first.length);
+    QCOMPARE(second.length, 13);
+    QCOMPARE(reader.readRecord(&third), Csv::ReadStatus::Ok);
+    QCOMPARE(third.columns, QStringList({"third", "3"}));
+    QCOMPARE(reader.readRecord(&again), Csv::ReadStatus::EndOfFile);
+
+    QVERIFY(reader.seek(second.start));
+    QCOMPARE(reader.readRecord(&again), Csv::ReadStatus::Ok);
+    QCOMPARE(again.columns, QStringList({"sec\r\nond", "2"}));
+    QVERIFY(reader.seek(0));
+    QCOMPARE(reader.readRecord(&again), Csv::ReadStatus::Ok);
+    QCOMPARE(again.columns, first.columns);
+}
+
+void TestCsv::columnLimits()
+{
+    QStringList many;
+    for (int i = 1; i <= 300; ++i)
+        many << QString::number(i);
+    const QByteArray line = many.join(u',').toLatin1() + "\r\nnext\r\n";
+
+    const QList<QStringList> limited = readAll(line);
+    QCOMPARE(limited.size(), 2);
+    QCOMPARE(limited[0].size(), Csv::MaxColumns);
+    QCOMPARE(limited[0].last(), QStringLiteral("255"));
+    QCOMPARE(limited[1], QStringList{"next"});
+
+    Csv::ReadOptions unlimited;
+    unlimited.maxColumns = 0;
+    QCOMPARE(readAll(line, unlimited)[0].size(), 300);
+
+    Csv::ReadOptions cut;
+    cut.maxColumnChars = Csv::MaxColumnChars;
+    const QByteArray wide = QByteArray(80, 'x') + ",y";
+    QCOMPARE(readAll(wide, cut)[0], QStringList({QString(50, u'x'), "y"}));
+    QCOMPARE(readAll(wide)[0][0].size(), 80);
+}
+
+void TestCsv::decodesInTheChosenSet()
+{
+    Csv::ReadOptions oem;
+    oem.codePage = CodePage::Set::Oem;
+    QCOMPARE(readAll("Cr\x8Ame", oem)[0][0], QStringLiteral("Crème"));
+    QCOMPARE(readAll("Cr\xE8me")[0][0], QStringLiteral("Crème"));
+}
+
+void TestCsv::datePicture_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("mm/dd/yy") << "mm/dd/yy" << "@d1";
+    QTest::newRow("mm/dd/yyyy") << "mm/dd/yyyy" << "@d2";
+    QTest::newRow("dd/mm/yy") << "dd/mm/yy" << "@d5";
+    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy" << "@d6";
+    QTest::newRow("dd.mm.yy") << "dd.mm.yy" << "@d5.";
+    QTest::newRow("dd.mm.yyyy trailing blanks") << "dd.mm.yyyy  " << "@d6.";
+    QTest::newRow("other") << "yyyy-mm-dd" << "";
+    QTest::newRow("compared whole") << "mm/dd/yyy" << "";
+    QTest::newRow("leading blank") << " mm/dd/yy" << "";
+}
+
+void TestCsv::datePicture()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, picture);
+    QCOMPARE(Csv::datePicture(setting).value_or(QString()), picture);
+}
+
+void TestCsv::recordLine_data()
+{
+    QTest::addColumn<QList<Csv::Value>>("values");
+    QTest::addColumn<bool>("quoted");
+    QTest::addColumn<QString>("dayType");
+    QTest::addColumn<QString>("line");
+
+    using V = Csv::Value;
+    const int christmas = DayNumber::dateNumber(12, 25, 1999);
+    const QList<V> mixed = {V::fromText("  Anvil   "), V::fromNumber(Decimal(1250, 2)), V::fromDate(christmas),
+                            V::fromNumber(Decimal::fromInt(4096)), V::fromNumber(Decimal(0, 2)), V::fromText("")};
+    QTest::newRow("bare") << mixed << false << "mm/dd/yy" << "  Anvil,12.50,12/25/99,4096,0.00,";
+    QTest::newRow("quoted") << mixed << true << "mm/dd/yy" << "\"  Anvil\",12.50,\"12/25/99\",4096,0.00,\"\"";
+    QTest::newRow("dd.mm.yyyy") << QList<V>{V::fromDate(christmas)} << false << "dd.mm.yyyy" << "25.12.1999";
+    QTest::newRow("unknown setting, bare") << QList<V>{V::fromText("a"), V::fromDate(christmas)} << false
+                                           << "yyyy-mm-dd" << "a,";
+    QTest::newRow("unknown setting, quoted") << QList<V>{V::fromDate(christmas)} << true << "yyyy-mm-dd"
+                                             << "\"\"";
+    QTest::newRow("no date") << QList<V>{V::fromDate(0), V::fromText("x")} << false << "mm/dd/yy" << ",x";
+    QTest::newRow("comma in a bare value") << QList<V>{V::fromText("Smith, John"), V::fromText("x")} << false
+                                           << "mm/dd/yy" << "\"Smith, John\",x";
+    QTest::newRow("quote in a bare value") << QList<V>{V::fromText("5\" disk")} << false << "mm/dd/yy"
+                                           << "\"5\"\" disk\"";
+    QTest::newRow("quote in a quoted value") << QList<V>{V::fromText("say \"hi\"")} << true << "mm/dd/yy"
+                                             << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line break in a bare value") << QList<V>{V::fromText("one\r\ntwo")} << false << "mm/dd/yy"
+                                                << "\"one\r\ntwo\"";
+    QTest::newRow("negative number") << QList<V>{V::fromNumber(Decimal(-75, 2))} << true << "mm/dd/yy" << "-0.75";
+    QTest::newRow("nothing tagged") << QList<V>{} << true << "mm/dd/yy" << "";
+}
+
+void TestCsv::recordLine()
+{
+    QFETCH(QList<Csv::Value>, values);
+    QFETCH(bool, quoted);
+    QFETCH(QString, dayType);
+    QFETCH(QString, line);
+    QCOMPARE(Csv::recordLine(values, quoted, Csv::datePicture(dayType)), line);
+}
+
+void TestCsv::headerLine()
+{
+    const QStringList names = {"DESCRIPTION", "PRICE", "DATE1"};
+    QCOMPARE(Csv::headerLine(names, false), QStringLiteral("DESCRIPTION,PRICE,DATE1"));
+    QCOMPARE(Csv::headerLine(names, true), QStringLiteral("\"DESCRIPTION\",\"PRICE\",\"DATE1\""));
+    QCOMPARE(Csv::headerLine({}, true), QString());
+}
+
+void TestCsv::writerEndsLinesAndConvertsOnlyRecords()
+{
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    CsvWriter writer(device);
+    QVERIFY(writer.writeHeader({QStringLiteral("NAMÉ")}, false));
+    QVERIFY(writer.writeRecord({Csv::Value::fromText(QStringLiteral("é"))}, false, std::nullopt,
+                               CodePage::Set::Oem));
+    QVERIFY(writer.writeRecord({Csv::Value::fromText(QStringLiteral("é"))}, false, std::nullopt));
+    QCOMPARE(device.data(), QByteArray("NAM\xC9\r\n\x82\r\n\xE9\r\n"));
+
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    CsvWriter refused(readOnly);
+    QVERIFY(!refused.writeRecord({Csv::Value::fromText("x")}, false, std::nullopt));
+}
+
+void TestCsv::writtenValuesReadBackWhole_data()
+{
+    QTest::addColumn<bool>("quoted");
+    QTest::newRow("bare") << false;
+    QTest::newRow("quoted") << true;
+}
+
+void TestCsv::writtenValuesReadBackWhole()
+{
+    QFETCH(bool, quoted);
+    const QStringList texts = {"plain", "Smith, John", "say \"hi\"", "one\r\ntwo", "", "\"", ",", " lead"};
+    QBuffer device;
+    device.open(QIODevice::ReadWrite);
+    CsvWriter writer(device);
+    QList<Csv::Value> values;
+    for (const QString &t : texts)
+        values << Csv::Value::fromText(t);
+    QVERIFY(writer.writeRecord(values, quoted, std::nullopt));
+    QVERIFY(writer.writeRecord({Csv::Value::fromNumber(Decimal(5, 1))}, quoted, std::nullopt));
+    QCOMPARE(readAll(device.data()), (QList<QStringList>{texts, {"0.5"}}));
+}
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "tst_csv.moc"

@@ -1,0 +1,556 @@
+#include "daynumber.h"
+#include "dbasereader.h"
+#include "dbasewriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using DBase::Field;
+using DBase::Value;
+
+Q_DECLARE_METATYPE(DBase::Format)
+Q_DECLARE_METATYPE(DBase::Error)
+
+namespace {
+
+Field field(const char *name, char type, int length, int decimals = 0)
+{
+    Field f;
+    f.name = name;
+    f.type = type;
+    f.length = length;
+    f.decimals = decimals;
+    return f;
+}
+
+// One field of every type the writer knows.
+QList<Field> everyType()
+{
+    return {field("Name", 'C', 12), field("Price", 'N', 12, 2), field("SizeFile", 'N', 12),
+            field("Born", 'D', 8), field("Ok", 'L', 1), field("Memo", 'M', 10)};
+}
+
+struct Written
+{
+    QByteArray table;
+    QByteArray memo;
+};
+
+Written writeTable(DBase::Format format, const QList<Field> &fields, const QList<QList<Value>> &records,
+                   CodePage::Set set = CodePage::Set::Ansi)
+{
+    Written out;
+    QBuffer table(&out.table), memo(&out.memo);
+    table.open(QIODevice::ReadWrite);
+    memo.open(QIODevice::ReadWrite);
+    DBaseWriter writer(table, &memo, format, set);
+    writer.setLastUpdate(QDate(2026, 3, 14));
+    const DBase::Result created = writer.create(fields);
+    if (!created.ok())
+        qWarning() << created.message;
+    for (const QList<Value> &r : records) {
+        const DBase::Result added = writer.addRecord(r);
+        if (!added.ok())
+            qWarning() << added.message;
+    }
+    return out;
+}
+
+QByteArray readFixture(const QString &name)
+{
+    QFile f(QStringLiteral(VARN_FIXTURES "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDBase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripEveryType_data();
+    void roundTripEveryType();
+    void readsFileMadeElsewhere();
+    void readsDBase4MemoWithItsOwnBlockSize();
+    void truncatedOrNonsensicalTable_data();
+    void truncatedOrNonsensicalTable();
+    void truncatedOrNonsensicalMemo_data();
+    void truncatedOrNonsensicalMemo();
+    void descriptorsEndAtHeaderLengthWithoutTerminator();
+    void memoReadStopsAtLimit();
+    void writerRefusesWhatDBaseCannotHold_data();
+    void writerRefusesWhatDBaseCannotHold();
+    void headerCountsEveryRecordAsWritten();
+    void displayText_data();
+    void displayText();
+    void memoFilePath();
+};
+
+void TestDBase::roundTripEveryType_data()
+{
+    QTest::addColumn<DBase::Format>("format");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<CodePage::Set>("set");
+    QTest::newRow("dBase III") << DBase::Format::DBase3 << 0x83 << CodePage::Set::Ansi;
+    QTest::newRow("dBase IV") << DBase::Format::DBase4 << 0x8B << CodePage::Set::Ansi;
+    QTest::newRow("dBase III in OEM") << DBase::Format::DBase3 << 0x83 << CodePage::Set::Oem;
+    QTest::newRow("dBase IV in OEM") << DBase::Format::DBase4 << 0x8B << CodePage::Set::Oem;
+}
+
+void TestDBase::roundTripEveryType()
+{
+    QFETCH(DBase::Format, format);
+    QFETCH(int, version);
+    QFETCH(CodePage::Set, set);
+
+    const int day = DayNumber::dateNumber(12, 25, 1999);
+    const QString longMemo = QString(u'a').repeated(700) + QString(u'b').repeated(700) + QStringLiteral("Ende é");
+    const QList<QList<Value>> records = {
+        {QStringLiteral("Crème brûlée"), Decimal(1250, 2), Decimal::fromInt(4096), DBase::DateValue{day}, true,
+         QStringLiteral("Short memo, with ß")},
+        {},  // every field cleared
+        {QStringLiteral("A name longer than twelve"), Decimal(-75, 2), Decimal(), DBase::DateValue{0}, false,
+         longMemo},
+    };
+    const Written w = writeTable(format, everyType(), records, set);
+
+    QBuffer table;
+    table.setData(w.table);
+    table.open(QIODevice::ReadOnly);
+    DBaseReader reader(table);
+    QVERIFY2(reader.readStructure().ok(), qPrintable(reader.readStructure().message));
+    QCOMPARE(reader.version(), quint8(version));
+    QCOMPARE(reader.memoFormat(), format);
+    QCOMPARE(reader.statedRecordCount(), 3u);
+    QCOMPARE(reader.recordCount(), 3);
+    QVERIFY(reader.hasMemoField());
+    QCOMPARE(reader.headerLength(), 32 + 32 * 6 + 1);
+    QCOMPARE(reader.recordLength(), 1 + 12 + 12 + 12 + 8 + 1 + 10);
+    QCOMPARE(w.table.back(), '\x1a');
+
+    const QList<Field> &fields = reader.fields();
+    QCOMPARE(fields.size(), 6);
+    const QList<QByteArray> names = {"NAME", "PRICE", "SIZEFILE", "BORN", "OK", "MEMO"};
+    int offset = 0;
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(fields[i].number, i + 1);
+        QCOMPARE(fields[i].name, names[i]);
+        QCOMPARE(fields[i].type, everyType()[i].type);
+        QCOMPARE(fields[i].length, everyType()[i].length);
+        QCOMPARE(fields[i].decimals, everyType()[i].decimals);
+        QCOMPARE(fields[i].offset, offset);
+        offset += fields[i].length;
+    }
+
+    QBuffer memoDevice;
+    memoDevice.setData(w.memo);
+    memoDevice.open(QIODevice::ReadOnly);
+    DBaseMemoReader memo(memoDevice, reader.memoFormat());
+    QVERIFY(memo.readHeader().ok());
+    QCOMPARE(memo.blockSize(), 512);
+
+    const auto text = [&](const DBaseRecord &r, int i) {
+        return DBase::displayText(fields[i], r.fieldBytes(fields[i]), set);
+    };
+    const auto memoOf = [&](const DBaseRecord &r) {
+        QByteArray bytes;
+        const qint64 block = DBase::memoBlockNumber(r.fieldBytes(fields[5]));
+        if (block == 0)
+            return QString();
+        const DBase::Result read = memo.read(block, -1, &bytes);
+        return read.ok() ? CodePage::decode(bytes, set) : QStringLiteral("error: ") + read.message;
+    };
+
+    DBaseRecord r;
+    QVERIFY(reader.readRecord(1, &r).ok());
+    QVERIFY(!r.isDeleted());
+    QCOMPARE(text(r, 0), QStringLiteral("Crème brûlée"));
+    QCOMPARE(r.fieldBytes(fields[1]), QByteArray("       12.50"));
+    QCOMPARE(r.fieldBytes(fields[2]), QByteArray("        4096"));
+    QCOMPARE(r.fieldBytes(fields[3]), QByteArray("19991225"));
+    QCOMPARE(r.fieldBytes(fields[4]), QByteArray("T"));
+    QCOMPARE(memoOf(r), QStringLiteral("Short memo, with ß"));
+
+    QVERIFY(reader.readRecord(2, &r).ok());
+    QCOMPARE(r.fieldBytes(fields[0]), QByteArray(12, ' '));
+    QCOMPARE(r.fieldBytes(fields[1]), QByteArray("        0.00"));
+    QCOMPARE(r.fieldBytes(fields[2]), QByteArray("           0"));
+    QCOMPARE(r.fieldBytes(fields[3]), QByteArray(8, ' '));
+    QCOMPARE(r.fieldBytes(fields[4]), QByteArray("?"));
+    QCOMPARE(r.fieldBytes(fields[5]), QByteArray(10, ' '));
+
+    QVERIFY(reader.readRecord(3, &r).ok());
+    QCOMPARE(text(r, 0), QStringLiteral("A name longe"));
+    QCOMPARE(r.fieldBytes(fields[1]), QByteArray("       -0.75"));
+    QCOMPARE(r.fieldBytes(fields[3]), QByteArray(8, ' '));
+    QCOMPARE(r.fieldBytes(fields[4]), QByteArray("F"));
+    QCOMPARE(memoOf(r), longMemo);
+
+    QCOMPARE(reader.readRecord(4, &r).error, DBase::Error::EndOfTable);
+}
+
+void TestDBase::readsFileMadeElsewhere()
+{
+    // Three records, the second deleted, a header that claims five, no
+    // end-of-file mark; memos in blocks 1 and 2-3.
+    QBuffer table, memoDevice;
+    table.setData(readFixture(QStringLiteral("dbase3-three-records-one-deleted-count-wrong.dbf")));
+    memoDevice.setData(readFixture(QStringLiteral("dbase3-three-records-one-deleted-count-wrong.dbt")));
+    QVERIFY(table.size() > 0 && memoDevice.size() > 0);
+    table.open(QIODevice::ReadOnly);
+    memoDevice.open(QIODevice::ReadOnly);
+
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    QCOMPARE(reader.memoFormat(), DBase::Format::DBase3);
+    QCOMPARE(reader.statedRecordCount(), 5u);
+    QCOMPARE(reader.recordCount(), 3);
+    QCOMPARE(reader.fields().size(), 5);
+    DBaseMemoReader memo(memoDevice, reader.memoFormat());
+    QVERIFY(memo.readHeader().ok());
+
+    const Field notes = reader.fields()[4];
+    DBaseRecord r;
+    QStringList names;
+    QList<bool> deleted;
+    QStringList memos;
+    for (qint64 n = 1; reader.readRecord(n, &r).ok(); ++n) {
+        names << CodePage::decode(r.fieldBytes(reader.fields()[0]), CodePage::Set::Oem).trimmed();
+        deleted << r.isDeleted();
+        QByteArray text;
+        if (const qint64 block = DBase::memoBlockNumber(r.fieldBytes(notes)))
+            QVERIFY(memo.read(block, -1, &text).ok());
+        memos << QString::fromLatin1(text);
+    }
+    QCOMPARE(names, QStringList({"Anvil", "Bellows", "Crème"}));
+    QCOMPARE(deleted, QList<bool>({false, true, false}));
+    QCOMPARE(memos, QStringList({"First memo", "", QStringLiteral("0123456789").repeated(60)}));
+    QCOMPARE(reader.readRecord(4, &r).error, DBase::Error::EndOfTable);
+}
+
+void TestDBase::readsDBase4MemoWithItsOwnBlockSize()
+{
+    QBuffer table, memoDevice;
+    table.setData(readFixture(QStringLiteral("dbase4-memo-blocks-of-1024.dbf")));
+    memoDevice.setData(readFixture(QStringLiteral("dbase4-memo-blocks-of-1024.dbt")));
+    table.open(QIODevice::ReadOnly);
+    memoDevice.open(QIODevice::ReadOnly);
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    QCOMPARE(reader.memoFormat(), DBase::Format::DBase4);
+    DBaseMemoReader memo(memoDevice, reader.memoFormat());
+    QVERIFY(memo.readHeader().ok());
+    QCOMPARE(memo.blockSize(), 1024);
+
+    DBaseRecord r;
+    QByteArray text;
+    QVERIFY(reader.readRecord(1, &r).ok());
+    QVERIFY(memo.read(DBase::memoBlockNumber(r.fieldBytes(reader.fields()[1])), -1, &text).ok());
+    QCOMPARE(text, QByteArray(1100, 'x'));
+    QVERIFY(reader.readRecord(2, &r).ok());
+    QVERIFY(memo.read(DBase::memoBlockNumber(r.fieldBytes(reader.fields()[1])), -1, &text).ok());
+    QCOMPARE(text, QByteArray("short memo"));
+}
+
+void TestDBase::truncatedOrNonsensicalTable_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<DBase::Error>("structureError");
+    QTest::addColumn<int>("recordNumber");
+    QTest::addColumn<DBase::Error>("recordError");
+
+    const QByteArray good =
+        writeTable(DBase::Format::DBase3, {field("A", 'C', 5), field("B", 'N', 4)},
+                   {{QStringLiteral("one"), Decimal::fromInt(1)}, {QStringLiteral("two"), Decimal::fromInt(2)}})
+            .table;
+    const int headerLength = 32 + 64 + 1;
+    const int recordLength = 10;
+    QCOMPARE(good.size(), headerLength + 2 * recordLength + 1);
+
+    const auto none = DBase::Error::None;
+    QTest::newRow("complete") << good << none << 2 << none;
+    QTest::newRow("after the last record") << good << none << 3 << DBase::Error::EndOfTable;
+    QTest::newRow("without the end-of-file mark") << good.chopped(1) << none << 2 << none;
+    QTest::newRow("empty file") << QByteArray() << DBase::Error::Empty << 0 << none;
+    QTest::newRow("inside the header") << good.left(20) << DBase::Error::Truncated << 0 << none;
+    QTest::newRow("inside a descriptor") << good.left(50) << DBase::Error::Truncated << 0 << none;
+    QTest::newRow("before the terminator") << good.left(headerLength - 1) << DBase::Error::Truncated << 0 << none;
+    QTest::newRow("inside the second record")
+        << good.left(headerLength + recordLength + 4) << none << 2 << DBase::Error::Truncated;
+    QTest::newRow("record number 0") << good << none << 0 << DBase::Error::EndOfTable;
+    QTest::newRow("huge record number") << good << none << std::numeric_limits<int>::max()
+                                        << DBase::Error::EndOfTable;
+
+    QByteArray zeroRecord = good;
+    zeroRecord[10] = zeroRecord[11] = 0;
+    QTest::newRow("record length 0") << zeroRecord << DBase::Error::Malformed << 0 << none;
+    QByteArray shortHeader = good;
+    shortHeader[8] = 20;
+    shortHeader[9] = 0;
+    QTest::newRow("header length below 33") << shortHeader << DBase::Error::Malformed << 0 << none;
+    QByteArray hugeHeader = good;
+    hugeHeader[8] = hugeHeader[9] = char(0xFF);
+    QTest::newRow("header length past the end") << hugeHeader << DBase::Error::Truncated << 0 << none;
+    QByteArray wideField = good;
+    wideField[32 + 32 + 16] = char(200);  // field B says 200 bytes in a 10-byte record
+    QTest::newRow("field wider than the record") << wideField << DBase::Error::Malformed << 0 << none;
+}
+
+void TestDBase::truncatedOrNonsensicalTable()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(DBase::Error, structureError);
+    QFETCH(int, recordNumber);
+    QFETCH(DBase::Error, recordError);
+
+    QBuffer table(&bytes);
+    table.open(QIODevice::ReadOnly);
+    DBaseReader reader(table);
+    const DBase::Result structure = reader.readStructure();
+    QCOMPARE(structure.error, structureError);
+    QCOMPARE(structure.message.isEmpty(), structure.ok());
+    if (!structure.ok()) {
+        QVERIFY(reader.fields().isEmpty());
+        DBaseRecord r;
+        QVERIFY(!reader.readRecord(1, &r).ok());
+        return;
+    }
+    DBaseRecord r;
+    const DBase::Result read = reader.readRecord(recordNumber, &r);
+    QCOMPARE(read.error, recordError);
+    QCOMPARE(r.bytes().size(), read.ok() ? reader.recordLength() : 0);
+}
+
+void TestDBase::truncatedOrNonsensicalMemo_data()
+{
+    QTest::addColumn<DBase::Format>("format");
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<qint64>("block");
+    QTest::addColumn<DBase::Error>("error");
+    QTest::addColumn<QByteArray>("text");
+
+    const QByteArray memo3 =
+        writeTable(DBase::Format::DBase3, {field("M", 'M', 10)}, {{QString(u'z').repeated(600)}}).memo;
+    const QByteArray memo4 =
+        writeTable(DBase::Format::DBase4, {field("M", 'M', 10)}, {{QString(u'z').repeated(600)}}).memo;
+    QCOMPARE(memo3.size(), 3 * 512);
+
+    QTest::newRow("III whole") << DBase::Format::DBase3 << memo3 << qint64(1) << DBase::Error::None
+                               << QByteArray(600, 'z');
+    QTest::newRow("III cut in its second block")
+        << DBase::Format::DBase3 << memo3.left(512 + 550) << qint64(1) << DBase::Error::Truncated
+        << QByteArray(550, 'z');
+    QTest::newRow("III block past the end")
+        << DBase::Format::DBase3 << memo3 << qint64(9) << DBase::Error::Truncated << QByteArray();
+    QTest::newRow("III block 0 is the header")
+        << DBase::Format::DBase3 << memo3 << qint64(0) << DBase::Error::Malformed << QByteArray();
+    QTest::newRow("III huge block number")
+        << DBase::Format::DBase3 << memo3 << std::numeric_limits<qint64>::max() << DBase::Error::Malformed
+        << QByteArray();
+    QTest::newRow("IV whole") << DBase::Format::DBase4 << memo4 << qint64(1) << DBase::Error::None
+                              << QByteArray(600, 'z');
+    QTest::newRow("IV cut inside the block header")
+        << DBase::Format::DBase4 << memo4.left(512 + 5) << qint64(1) << DBase::Error::Truncated << QByteArray();
+    QTest::newRow("IV cut inside the text")
+        << DBase::Format::DBase4 << memo4.left(512 + 8 + 100) << qint64(1) << DBase::Error::Truncated
+        << QByteArray(100, 'z');
+    QByteArray tooShort = memo4;
+    tooShort[512 + 4] = 3;
+    tooShort[512 + 5] = 0;
+    QTest::newRow("IV length below its header")
+        << DBase::Format::DBase4 << tooShort << qint64(1) << DBase::Error::Malformed << QByteArray();
+    QByteArray tooLong = memo4;
+    tooLong[512 + 7] = 0x7F;  // about two gigabytes
+    QTest::newRow("IV length past the end")
+        << DBase::Format::DBase4 << tooLong << qint64(1) << DBase::Error::Truncated
+        << QByteArray(600, 'z') + QByteArray(1024 - 8 - 600, '\0');
+}
+
+void TestDBase::truncatedOrNonsensicalMemo()
+{
+    QFETCH(DBase::Format, format);
+    QFETCH(QByteArray, memo);
+    QFETCH(qint64, block);
+    QFETCH(DBase::Error, error);
+    QFETCH(QByteArray, text);
+
+    QBuffer device(&memo);
+    device.open(QIODevice::ReadOnly);
+    DBaseMemoReader reader(device, format);
+    QVERIFY(reader.readHeader().ok());
+    QByteArray read;
+    const DBase::Result r = reader.read(block, -1, &read);
+    QCOMPARE(r.error, error);
+    QCOMPARE(read, text);
+}
+
+void TestDBase::descriptorsEndAtHeaderLengthWithoutTerminator()
+{
+    // Two descriptors and a header length of 32 * 3: no terminator byte.
+    QByteArray bytes = writeTable(DBase::Format::DBase3, {field("A", 'C', 3), field("B", 'C', 3)},
+                                  {{QStringLiteral("abc"), QStringLiteral("def")}})
+                           .table;
+    bytes.remove(96, 1);
+    bytes[8] = char(96);
+    QBuffer table(&bytes);
+    table.open(QIODevice::ReadOnly);
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    QCOMPARE(reader.fields().size(), 2);
+    DBaseRecord r;
+    QVERIFY(reader.readRecord(1, &r).ok());
+    QCOMPARE(r.fieldBytes(reader.fields()[1]), QByteArray("def"));
+
+    // A blank name ends the descriptors as well.
+    QByteArray blank = bytes;
+    blank.replace(64, 11, QByteArray(11, ' '));
+    QBuffer second(&blank);
+    second.open(QIODevice::ReadOnly);
+    DBaseReader blankReader(second);
+    QVERIFY(blankReader.readStructure().ok());
+    QCOMPARE(blankReader.fields().size(), 1);
+}
+
+void TestDBase::memoReadStopsAtLimit()
+{
+    for (DBase::Format format : {DBase::Format::DBase3, DBase::Format::DBase4}) {
+        QByteArray memo = writeTable(format, {field("M", 'M', 10)}, {{QString(u'q').repeated(3000)}}).memo;
+        QBuffer device(&memo);
+        device.open(QIODevice::ReadOnly);
+        DBaseMemoReader reader(device, format);
+        QVERIFY(reader.readHeader().ok());
+        QByteArray text;
+        QVERIFY(reader.read(1, 2000, &text).ok());
+        QCOMPARE(text, QByteArray(2000, 'q'));
+    }
+}
+
+void TestDBase::writerRefusesWhatDBaseCannotHold_data()
+{
+    QTest::addColumn<QList<Field>>("fields");
+    QTest::addColumn<QList<Value>>("values");
+    QTest::addColumn<DBase::Error>("createError");
+
+    const QList<Value> none;
+    QTest::newRow("name too long") << QList<Field>{field("ELEVENCHARS", 'C', 5)} << none << DBase::Error::BadField;
+    QTest::newRow("name starts with a digit") << QList<Field>{field("1A", 'C', 5)} << none << DBase::Error::BadField;
+    QTest::newRow("name twice") << QList<Field>{field("A", 'C', 5), field("a", 'N', 3)} << none
+                                << DBase::Error::BadField;
+    QTest::newRow("character too wide") << QList<Field>{field("A", 'C', 255)} << none << DBase::Error::BadField;
+    QTest::newRow("date not 8") << QList<Field>{field("A", 'D', 6)} << none << DBase::Error::BadField;
+    QTest::newRow("decimals do not fit") << QList<Field>{field("A", 'N', 3, 2)} << none << DBase::Error::BadField;
+    QTest::newRow("unknown type") << QList<Field>{field("A", 'F', 8)} << none << DBase::Error::BadField;
+    QTest::newRow("no fields") << QList<Field>{} << none << DBase::Error::BadField;
+    QTest::newRow("record over 4000 bytes") << QList<Field>(20, field("X", 'C', 254)) << none
+                                            << DBase::Error::BadField;
+    QTest::newRow("number too wide for its field")
+        << QList<Field>{field("A", 'N', 5, 2)} << QList<Value>{Decimal(123456, 2)} << DBase::Error::None;
+    QTest::newRow("text for a number")
+        << QList<Field>{field("A", 'N', 5)} << QList<Value>{QStringLiteral("12")} << DBase::Error::None;
+    QTest::newRow("too many values")
+        << QList<Field>{field("A", 'C', 5)} << QList<Value>{QString(), QString()} << DBase::Error::None;
+}
+
+void TestDBase::writerRefusesWhatDBaseCannotHold()
+{
+    QFETCH(QList<Field>, fields);
+    QFETCH(QList<Value>, values);
+    QFETCH(DBase::Error, createError);
+
+    QBuffer table, memo;
+    table.open(QIODevice::ReadWrite);
+    memo.open(QIODevice::ReadWrite);
+    DBaseWriter writer(table, &memo, DBase::Format::DBase3);
+    const DBase::Result created = writer.create(fields);
+    QCOMPARE(created.error, createError);
+    if (!created.ok()) {
+        QVERIFY(!created.message.isEmpty());
+        QCOMPARE(table.size(), 0);
+        return;
+    }
+    const qint64 before = table.size();
+    const DBase::Result added = writer.addRecord(values);
+    QCOMPARE(added.error, DBase::Error::BadField);
+    QVERIFY(!added.message.isEmpty());
+    QCOMPARE(table.size(), before);
+    QCOMPARE(writer.recordCount(), 0);
+}
+
+void TestDBase::headerCountsEveryRecordAsWritten()
+{
+    QBuffer table, memo;
+    table.open(QIODevice::ReadWrite);
+    memo.open(QIODevice::ReadWrite);
+    DBaseWriter writer(table, &memo, DBase::Format::DBase4);
+    QVERIFY(writer.create({field("A", 'C', 4), field("Memo", 'M', 10)}).ok());
+    for (int n = 1; n <= 3; ++n) {
+        QVERIFY(writer.addRecord({QString::number(n), QStringLiteral("memo %1").arg(n)}).ok());
+        // Stopping here leaves a table any reader takes whole.
+        QBuffer copy;
+        copy.setData(table.data());
+        copy.open(QIODevice::ReadOnly);
+        DBaseReader reader(copy);
+        QVERIFY(reader.readStructure().ok());
+        QCOMPARE(reader.statedRecordCount(), quint32(n));
+        QCOMPARE(reader.recordCount(), n);
+        QCOMPARE(table.data().back(), '\x1a');
+        QCOMPARE(qFromLittleEndian<quint32>(memo.data().constData()), quint32(n + 1));
+    }
+    // A blank memo is not written and leaves the field blank.
+    QVERIFY(writer.addRecord({QStringLiteral("4"), QStringLiteral("   ")}).ok());
+    QCOMPARE(memo.size(), 4 * 512);
+    QCOMPARE(table.data().right(11), QByteArray(10, ' ') + '\x1a');
+}
+
+void TestDBase::displayText_data()
+{
+    QTest::addColumn<char>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("character") << 'C' << 6 << 0 << QByteArray(" ab   ") << " ab   ";
+    QTest::newRow("memo block") << 'M' << 10 << 0 << QByteArray("        12") << "        12";
+    QTest::newRow("number 2 places") << 'N' << 8 << 2 << QByteArray("    12.5") << "   12.50";
+    QTest::newRow("number 0 places") << 'N' << 8 << 0 << QByteArray("      42") << "        42";
+    QTest::newRow("number 1 place") << 'N' << 8 << 1 << QByteArray("     3.2") << "      3.2";
+    QTest::newRow("number 6 places") << 'N' << 10 << 6 << QByteArray("  1.123456") << "1.1235";
+    QTest::newRow("not a number") << 'N' << 4 << 0 << QByteArray("abc ") << "         0";
+    QTest::newRow("date") << 'D' << 8 << 0 << QByteArray("20010105") << "05 Jan 2001";
+    QTest::newRow("no date") << 'D' << 8 << 0 << QByteArray("        ") << "";
+    QTest::newRow("logical") << 'L' << 1 << 0 << QByteArray("T") << "T";
+    QTest::newRow("other type") << 'F' << 4 << 0 << QByteArray("1.5 ") << "1.5 ";
+}
+
+void TestDBase::displayText()
+{
+    QFETCH(char, type);
+    QFETCH(int, length);
+    QFETCH(int, decimals);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(DBase::displayText(field("F", type, length, decimals), bytes, CodePage::Set::Ansi), shown);
+}
+
+void TestDBase::memoFilePath()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/DATA.OLD/");
+    QVERIFY(QDir().mkpath(folder));
+    // The memo file sits beside the table, whatever dots its folders hold.
+    QCOMPARE(DBase::memoFilePath(folder + "STOCK.DBF"), folder + "STOCK.DBT");
+    QCOMPARE(DBase::memoFilePath(folder + "stock.dbf"), folder + "stock.dbt");
+    QCOMPARE(DBase::memoFilePath(folder + "STOCK"), folder + "STOCK.DBT");
+    QCOMPARE(DBase::memoFilePath(folder + "my.stock.dbf"), folder + "my.stock.dbt");
+    QFile twin(folder + "parts.DBT");
+    QVERIFY(twin.open(QIODevice::WriteOnly));
+    QCOMPARE(DBase::memoFilePath(folder + "parts.dbf"), folder + "parts.DBT");
+}
+
+QTEST_GUILESS_MAIN(TestDBase)
+#include "tst_dbase.moc"

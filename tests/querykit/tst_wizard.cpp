@@ -1,0 +1,730 @@
+// The query wizard and its windows driven through their widgets: building,
+// saving, reusing, typing and combining queries.
+
+#include "dialogscript.h"
+#include "displaytexts.h"
+#include "querystore.h"
+#include "savedquerylist.h"
+#include "support_querykit.h"
+#include "windowhost.h"
+#include "wizardwindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "pictureentry.h"
+
+namespace {
+
+class CallerWindow : public ProcedureWindow
+{
+public:
+    CallerWindow() : ProcedureWindow(QStringLiteral("BrowseCustomers")) { setWindowTitle(QStringLiteral("Customers")); }
+};
+
+// Every field of the sample list bound as a blank host value, as a browse
+// binds its record buffer.
+ExpressionNames sampleNames()
+{
+    ExpressionNames names;
+    for (const KVQW_FIELDSQUEUE_ENTRY &f : sampleFields())
+        names.bindValue(f.QWFLDNAME, [] { return ExpressionValue::fromText(QString()); });
+    return names;
+}
+
+} // namespace
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newQueryOfTwoConditions();
+    void savedQueryIsListedAndReused();
+    void manualQuery();
+    void invalidManualQueryIsRefused();
+    void cancelLeavesCallersQuery();
+    void closingTheWindowCancels();
+    void joinsSavedQueryToCallersQuery_data();
+    void joinsSavedQueryToCallersQuery();
+    void newQueryJoinedThroughCombineQueries();
+    void conditionListEditing();
+    void queryOptions_data();
+    void queryOptions();
+    void openQueryByNumber_data();
+    void openQueryByNumber();
+    void savedQueryListDeletesAndRefusesInvalid();
+    void dropListFieldWithPartialMatchIsTyped();
+    void savingThroughTheDialogService();
+    void lookupFillsTheEntry();
+
+private:
+    void call(const QString &query, const QString &description, KvqwWizardOptions options);
+    QueryWizardWindow *wizard() const;
+    SavedQueryList *savedList() const;
+    ProcedureWindow *windowNamed(const QString &procedure) const;
+    static QPushButton *button(QWidget *window, const QString &name);
+    static QTreeWidget *list(QWidget *window, const QString &name);
+    static void choose(QWidget *window, const QString &listName, int row);
+    static void click(QWidget *window, const QString &name);
+    // Adds one condition from page 1: field row, operation row, typed value.
+    void addCondition(int fieldRow, int opRow, const QString &value);
+
+    StoreFixture *m_store = nullptr;
+    DialogScript *m_script = nullptr;
+    QMainWindow *m_main = nullptr;
+    QMdiArea *m_area = nullptr;
+    WindowHost *m_host = nullptr;
+    CallerWindow *m_caller = nullptr;
+    KVQW_FIELDSQUEUE m_fields;
+    std::optional<KvqwWizardResult> m_result;
+};
+
+void TestWizard::init()
+{
+    m_store = new StoreFixture;
+    setWindowTexts();
+    m_script = new DialogScript;
+    m_fields = m_store->numberedFields();
+    m_store->ui.shown.clear();
+    m_main = new QMainWindow;
+    m_area = new QMdiArea;
+    m_main->setCentralWidget(m_area);
+    m_main->resize(1000, 700);
+    m_host = new WindowHost(m_area);
+    m_main->show();
+    m_caller = new CallerWindow;
+    QVERIFY(m_host->start(m_caller));
+    m_result.reset();
+}
+
+void TestWizard::cleanup()
+{
+    VERIFY_SCRIPT(*m_script);
+    delete m_host;
+    delete m_main;
+    delete m_script;
+    delete m_store;
+}
+
+void TestWizard::call(const QString &query, const QString &description, KvqwWizardOptions options)
+{
+    m_result.reset();
+    ExpressionNames names = sampleNames();
+    names.bindValue(QStringLiteral("LOC:Pick"), [] { return ExpressionValue::fromText(QStringLiteral("Bergen  ")); });
+    options.names = names;
+    KV_QWIZARD(*m_host, m_caller, m_fields, QStringLiteral("Customers"), query, description, options,
+               [this](const KvqwWizardResult &r) { m_result = r; });
+}
+
+ProcedureWindow *TestWizard::windowNamed(const QString &procedure) const
+{
+    for (ProcedureWindow *w : m_host->windows())
+        if (w->procedureName() == procedure && !w->isClosed())
+            return w;
+    return nullptr;
+}
+
+QueryWizardWindow *TestWizard::wizard() const
+{
+    return static_cast<QueryWizardWindow *>(windowNamed(QStringLiteral("KV_QWIZARD")));
+}
+
+SavedQueryList *TestWizard::savedList() const
+{
+    return static_cast<SavedQueryList *>(windowNamed(QStringLiteral("BrowseQBE2")));
+}
+
+QPushButton *TestWizard::button(QWidget *window, const QString &name)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == name && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
+QTreeWidget *TestWizard::list(QWidget *window, const QString &name)
+{
+    for (QTreeWidget *l : window->findChildren<QTreeWidget *>())
+        if (l->accessibleName() == name)
+            return l;
+    return nullptr;
+}
+
+void TestWizard::choose(QWidget *window, const QString &listName, int row)
+{
+    QTreeWidget *l = list(window, listName);
+    QVERIFY2(l, qPrintable(listName));
+    QVERIFY(row < l->topLevelItemCount());
+    l->setCurrentItem(l->topLevelItem(row));
+}
+
+void TestWizard::click(QWidget *window, const QString &name)
+{
+    QPushButton *b = button(window, name);
+    QVERIFY2(b, qPrintable(QStringLiteral("no visible button ") + name));
+    QVERIFY2(b->isEnabled(), qPrintable(name));
+    b->click();
+}
+
+void TestWizard::addCondition(int fieldRow, int opRow, const QString &value)
+{
+    QueryWizardWindow *w = wizard();
+    QVERIFY(w);
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+    choose(w, QStringLiteral("Fields"), fieldRow);
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::OperationPage));
+    choose(w, QStringLiteral("Operations"), opRow);
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ValuePage));
+    auto *entry = w->findChild<PictureEntry *>();
+    QVERIFY(entry && entry->isVisibleTo(w));
+    entry->setText(value);
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ConditionPage));
+}
+
+void TestWizard::newQueryOfTwoConditions()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("(New Query)"));
+    QVERIFY(!m_caller->isEnabled()); // blocked while the wizard runs
+
+    addCondition(0, 0, QStringLiteral("Oslo"));      // City Is Equal To Oslo
+    click(w, QStringLiteral("AND"));
+    addCondition(2, 2, QStringLiteral("100"));       // Cost Is Greater Than 100
+
+    QGuiApplication::processEvents();
+    w->grab().save(QStringLiteral("/tmp/qwizard-conditions.png"));
+
+    m_store->ui.answers = {MessageAnswer::No}; // do not save
+    click(w, QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    const QString expected = QStringLiteral("UPPER(CUS:City) = 'OSLO' AND PRO:Cost > 100.00"); // the entry keeps the exact decimal
+    QCOMPARE(m_result->response, -1);
+    QCOMPARE(m_result->query, expected);
+    QCOMPARE(m_result->description, expected);
+    QCOMPARE(KVQW_Response, -1);
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Save Query")});
+    QTRY_VERIFY(m_caller->isEnabled());
+}
+
+void TestWizard::savedQueryIsListedAndReused()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    addCondition(5, 6, QStringLiteral("Mc"));        // Last Name Begins With Mc
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("The Mc family")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    const QString expected = QStringLiteral("UPPER(SUB(CUS:LastName,1,2)) = 'MC'");
+    QVERIFY(m_result->response > 0);
+    const qint32 saved = m_result->response;
+    QCOMPARE(m_result->query, expected);
+    QCOMPARE(m_result->description, QStringLiteral("The Mc family"));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Elements")).value(0).value(0).toInt(), 1);
+
+    // Second run: the list of the class shows it; Select applies it at once.
+    call(QStringLiteral("whatever"), QStringLiteral("old"), KvqwWizardOptions());
+    QTRY_VERIFY(savedList());
+    SavedQueryList *l = savedList();
+    QTreeWidget *rows = list(l, QStringLiteral("Saved Queries"));
+    QCOMPARE(rows->topLevelItemCount(), 1);
+    QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("The Mc family"));
+    QVERIFY(!button(l, QStringLiteral("AND Join"))); // joining not allowed
+    click(l, QStringLiteral("Select"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, saved);
+    QCOMPARE(m_result->query, expected);
+    QCOMPARE(m_result->description, QStringLiteral("The Mc family"));
+    QVERIFY(!wizard());
+
+    // Third run: Change opens it on its conditions; Finish may overwrite it.
+    call(QString(), QString(), KvqwWizardOptions());
+    QTRY_VERIFY(savedList());
+    click(savedList(), QStringLiteral("Change"));
+    QTRY_VERIFY(wizard());
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    QCOMPARE(wizard()->windowTitle(), QStringLiteral("The Mc family"));
+    QCOMPARE(wizard()->rows().size(), 1);
+    m_store->ui.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Mc again")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, saved); // overwritten, not added
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Queries")).value(0).value(0).toInt(), 1);
+}
+
+void TestWizard::manualQuery()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    click(w, QStringLiteral("Manual"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ManualPage));
+    QVERIFY(!button(w, QStringLiteral("Manual")));
+    auto *text = w->findChild<QPlainTextEdit *>();
+    text->setPlainText(QStringLiteral("UPPER(CUS:Region) = 'NORTH' OR "));
+    text->moveCursor(QTextCursor::End);
+    choose(w, QStringLiteral("Field List"), 1); // Company
+    emit list(w, QStringLiteral("Field List"))->itemClicked(list(w, QStringLiteral("Field List"))->currentItem(), 0);
+    text->insertPlainText(QStringLiteral(" = 'ACME'"));
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Typed")};
+    click(w, QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->query, QStringLiteral("UPPER(CUS:Region) = 'NORTH' OR CUS:Company = 'ACME'"));
+    QVERIFY(m_result->response > 0);
+    QCOMPARE(m_store->select(QStringLiteral("SELECT MANUAL FROM KVQW_Queries")).value(0).value(0).toInt(), 1);
+}
+
+void TestWizard::invalidManualQueryIsRefused()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    QueryWizardWindow *w = wizard();
+    click(w, QStringLiteral("Manual"));
+    w->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("CUS:Colour = 'RED' AND"));
+    click(w, QStringLiteral("Finish"));
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Invalid Query")});
+    QCOMPARE(m_store->ui.shown.value(0).text, displayText(QwText::InvalidQueryText));
+    QVERIFY(wizard());
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ManualPage));
+    QVERIFY(!m_result.has_value());
+    // No rows: Cancel ends the wizard, the caller keeps its query.
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
+}
+
+void TestWizard::cancelLeavesCallersQuery()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    addCondition(0, 0, QStringLiteral("Bergen"));
+    // Cancel on page 2 of a second condition begun with OR: back on page 4,
+    // the OR undone.
+    click(wizard(), QStringLiteral("OR"));
+    choose(wizard(), QStringLiteral("Fields"), 0);
+    click(wizard(), QStringLiteral("Next >"));
+    click(wizard(), QStringLiteral("Cancel"));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    QCOMPARE(wizard()->rows().value(0).CONJUNCTION, QString());
+    click(wizard(), QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
+    QCOMPARE(m_result->description, QStringLiteral("City X"));
+    QCOMPARE(KVQW_Response, 0);
+}
+
+void TestWizard::closingTheWindowCancels()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    addCondition(0, 0, QStringLiteral("Bergen"));
+    QVERIFY(wizard()->requestClose());
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
+}
+
+void TestWizard::joinsSavedQueryToCallersQuery_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("descriptionSize");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("and") << "AND Join" << 60 << "(CUS:City = 'X') AND (UPPER(CUS:City) = 'OSLO')"
+                         << "(City X) AND (Oslo)";
+    QTest::newRow("or, description too small") << "OR Join" << 14 << "(CUS:City = 'X') OR (UPPER(CUS:City) = 'OSLO')"
+                                               << "Multiple Queries Active";
+}
+
+void TestWizard::joinsSavedQueryToCallersQuery()
+{
+    QFETCH(QString, button);
+    QFETCH(int, descriptionSize);
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    addCondition(0, 0, QStringLiteral("Oslo"));
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Oslo")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+
+    KvqwWizardOptions join;
+    join.AllowJoin = true;
+    join.descriptionSize = descriptionSize;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), join);
+    QTRY_VERIFY(savedList());
+    click(savedList(), button);
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, -2);
+    QTEST(m_result->query, "query");
+    QTEST(m_result->description, "description");
+}
+
+void TestWizard::newQueryJoinedThroughCombineQueries()
+{
+    KvqwWizardOptions o;
+    o.AllowJoin = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    QTRY_VERIFY(savedList());
+    click(savedList(), QStringLiteral("Insert"));
+    QTRY_VERIFY(wizard());
+    addCondition(2, 3, QStringLiteral("5"));         // Cost Is Less Than 5
+    m_store->ui.answers = {MessageAnswer::No};
+    click(wizard(), QStringLiteral("Finish"));
+    ProcedureWindow *combine = nullptr;
+    QTRY_VERIFY((combine = windowNamed(QStringLiteral("CombineQueries"))));
+    QCOMPARE(combine->windowTitle(), QStringLiteral("Combine Queries"));
+    click(combine, QStringLiteral("OR Join to Previous Query"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, -2);
+    QCOMPARE(m_result->query, QStringLiteral("(CUS:City = 'X') OR (PRO:Cost < 5.00)"));
+    QCOMPARE(m_result->description, QStringLiteral("(City X) OR (<Unsaved Query>)"));
+}
+
+void TestWizard::conditionListEditing()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    addCondition(0, 0, QStringLiteral("Oslo"));
+    click(w, QStringLiteral("AND"));
+    addCondition(1, 1, QStringLiteral("Acme"));
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QStringLiteral("AND"));
+
+    // The conjunction line of the first row flips AND to OR.
+    choose(w, QStringLiteral("Current Query"), 1);
+    click(w, QStringLiteral("Change"));
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QStringLiteral("OR"));
+
+    // Change of the second row: page 1 on its field, then a new value.
+    choose(w, QStringLiteral("Current Query"), 2);
+    click(w, QStringLiteral("Change"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+    QCOMPARE(list(w, QStringLiteral("Fields"))->currentItem()->text(0), QStringLiteral("Company"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(list(w, QStringLiteral("Operations"))->currentItem()->text(0), QStringLiteral("Is NOT Equal To"));
+    click(w, QStringLiteral("Next >"));
+    auto *entry = w->findChild<PictureEntry *>();
+    QCOMPARE(entry->text(), QStringLiteral("Acme"));
+    entry->setText(QStringLiteral("Bolt"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().size(), 2);
+    QCOMPARE(w->rows().value(1).VALUE, QStringLiteral("Bolt"));
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QStringLiteral("OR"));
+
+    // Delete of the last row blanks the conjunction before it; of the only
+    // row, back to page 1.
+    choose(w, QStringLiteral("Current Query"), 2);
+    click(w, QStringLiteral("Delete"));
+    QCOMPARE(w->rows().size(), 1);
+    QCOMPARE(w->rows().value(0).CONJUNCTION, QString());
+    choose(w, QStringLiteral("Current Query"), 0);
+    click(w, QStringLiteral("Delete"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+
+    // A check-box field skips the operation page both ways.
+    choose(w, QStringLiteral("Fields"), 4); // Downloaded
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ValuePage));
+    click(w, QStringLiteral("< Back"));
+    QCOMPARE(w->currentPage(), int(QueryWizardWindow::FieldPage));
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+}
+
+void TestWizard::queryOptions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("choice");
+    QTest::newRow("saved") << "Select a Previously Saved Query" << 1;
+    QTest::newRow("new") << "Create a New Query" << 2;
+    QTest::newRow("none") << "Do Not Apply a Query" << 3;
+    QTest::newRow("closed") << QString() << 0;
+}
+
+void TestWizard::queryOptions()
+{
+    QFETCH(QString, button);
+    std::optional<int> choice;
+    KV_QWPREACTION(*m_host, m_caller, [&](quint8 c) { choice = c; });
+    ProcedureWindow *w = windowNamed(QStringLiteral("KV_QWPREACTION"));
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Query Options"));
+    if (button.isEmpty())
+        w->requestClose();
+    else
+        click(w, button);
+    QTRY_VERIFY(choice.has_value());
+    QTEST(*choice, "choice");
+}
+
+void TestWizard::openQueryByNumber_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<bool>("noManual");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<int>("page");      // page the wizard opens on; 0 none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("conditions") << false << false << false << false << 4 << "";
+    QTest::newRow("manual") << true << false << false << false << 5 << "";
+    QTest::newRow("manual barred") << true << true << false << false << 0 << "Restricted Query";
+    QTest::newRow("deleted") << false << false << true << false << 0 << "ErrorLoadingQuery";
+    QTest::newRow("invalid") << false << false << false << true << 4 << "Query No Longer Valid";
+}
+
+void TestWizard::openQueryByNumber()
+{
+    QFETCH(bool, manual);
+    QFETCH(bool, noManual);
+    QFETCH(bool, deleted);
+    QFETCH(bool, invalid);
+    QFETCH(int, page);
+    QFETCH(QString, message);
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    if (manual) {
+        click(wizard(), QStringLiteral("Manual"));
+        wizard()->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("CUS:City = 'Oslo'"));
+    } else {
+        addCondition(0, 0, QStringLiteral("Oslo"));
+    }
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Oslo")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    const qint32 number = m_result->response;
+    QVERIFY(number > 0);
+    if (deleted)
+        QVERIFY(m_store->exec(QStringLiteral("DELETE FROM KVQW_Queries")));
+    if (invalid)
+        QVERIFY(m_store->exec(QStringLiteral("UPDATE KVQW_Queries SET INVALID = 1")));
+    m_store->ui.shown.clear();
+
+    KvqwWizardOptions byNumber;
+    byNumber.OpenQueryNo = number;
+    byNumber.NoManualQuery = noManual;
+    call(QStringLiteral("keep"), QStringLiteral("kept"), byNumber);
+    if (page == 0) {
+        QTRY_VERIFY(m_result.has_value());
+        QCOMPARE(m_result->response, 0);
+        QCOMPARE(m_result->query, QStringLiteral("keep"));
+        QCOMPARE(m_store->ui.titles(), QStringList{message});
+        QVERIFY(!wizard());
+        return;
+    }
+    QTRY_VERIFY(wizard());
+    QCOMPARE(wizard()->currentPage(), page);
+    QCOMPARE(m_store->ui.titles(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(wizard()->windowTitle(), QStringLiteral("Oslo"));
+    QVERIFY(!button(wizard(), QStringLiteral("Manual")) == manual);
+    if (manual)
+        QCOMPARE(wizard()->findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("CUS:City = 'Oslo'"));
+    click(wizard(), QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+}
+
+void TestWizard::savedQueryListDeletesAndRefusesInvalid()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    for (const QString &d : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
+        call(QString(), QString(), o);
+        addCondition(0, 0, d);
+        m_store->ui.answers = {MessageAnswer::Yes};
+        m_store->ui.descriptions = {d};
+        click(wizard(), QStringLiteral("Finish"));
+        QTRY_VERIFY(m_result.has_value());
+    }
+    QVERIFY(m_store->exec(QStringLiteral("UPDATE KVQW_Queries SET INVALID = 1 WHERE DESCRIPTION = 'Beta'")));
+    m_store->ui.shown.clear();
+
+    call(QString(), QString(), KvqwWizardOptions());
+    QTRY_VERIFY(savedList());
+    SavedQueryList *l = savedList();
+    QTreeWidget *rows = list(l, QStringLiteral("Saved Queries"));
+    QCOMPARE(rows->topLevelItemCount(), 2);
+    // The list opens at the query handled last.
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta"));
+    click(l, QStringLiteral("Select"));
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Query No Longer Valid")});
+    QVERIFY(savedList()); // stays open
+    QVERIFY(!m_result.has_value());
+
+    // A typed character goes to the first description at or after it.
+    QTest::keyClick(rows, Qt::Key_A);
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Alpha"));
+    QTest::keyClick(rows, Qt::Key_B);
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta"));
+
+    // Delete after confirming: the row goes, the list stays.
+    m_store->ui.answers = {MessageAnswer::Ok};
+    click(l, QStringLiteral("Delete"));
+    QCOMPARE(rows->topLevelItemCount(), 1);
+    QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Alpha"));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Queries")).value(0).value(0).toInt(), 1);
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Elements")).value(0).value(0).toInt(), 1);
+    m_store->ui.answers = {MessageAnswer::Ok};
+    click(l, QStringLiteral("Delete"));
+    QCOMPARE(rows->topLevelItemCount(), 0);
+    QVERIFY(!button(l, QStringLiteral("Change"))->isEnabled());
+    QVERIFY(!button(l, QStringLiteral("Delete"))->isEnabled());
+    click(l, QStringLiteral("Close"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+}
+
+void TestWizard::dropListFieldWithPartialMatchIsTyped()
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    choose(w, QStringLiteral("Fields"), 6); // Phone Type, a drop list
+    click(w, QStringLiteral("Next >"));
+    choose(w, QStringLiteral("Operations"), 0); // Is Equal To: the options list
+    click(w, QStringLiteral("Next >"));
+    QTreeWidget *values = list(w, QStringLiteral("Values"));
+    QVERIFY(values->isVisibleTo(w));
+    QVERIFY(!w->findChild<PictureEntry *>()->isVisibleTo(w));
+    QCOMPARE(values->topLevelItemCount(), 6);
+    choose(w, QStringLiteral("Values"), 2); // Cellular
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().value(0).VALUE, QStringLiteral("Cellular"));
+
+    // Change it to Begins With: an entry that starts with the option.
+    choose(w, QStringLiteral("Current Query"), 0);
+    click(w, QStringLiteral("Change"));
+    click(w, QStringLiteral("Next >"));
+    choose(w, QStringLiteral("Operations"), 6);
+    click(w, QStringLiteral("Next >"));
+    auto *entry = w->findChild<PictureEntry *>();
+    QVERIFY(entry->isVisibleTo(w));
+    QVERIFY(!values->isVisibleTo(w));
+    QCOMPARE(entry->text(), QStringLiteral("Cellular"));
+    entry->setText(QStringLiteral("Cell"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().value(0).VALUE, QStringLiteral("Cell"));
+    QCOMPARE(w->rows().value(0).OPCODE, quint8(7));
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+}
+
+void TestWizard::savingThroughTheDialogService()
+{
+    KVQW_UseDialogUi();
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    addCondition(0, 0, QStringLiteral("Oslo"));
+
+    // The description form is a real modal dialog: driven from a timer,
+    // with a watchdog that rejects it should the test go wrong.
+    QStringList seen;
+    auto drive = [&](const QString &text, bool accept) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [=, &seen] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            seen << modal->windowTitle();
+            modal->findChild<QLineEdit *>()->setText(text);
+            auto *box = modal->findChild<QDialogButtonBox *>();
+            box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        timer->start();
+    };
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    watchdog.start(10000);
+
+    // Cancel after typing: asked to confirm; the wizard stays.
+    m_script->answerMessage(QStringLiteral("Save Query"), MessageAnswer::Yes);
+    m_script->answerMessage(QStringLiteral("Update Cancelled"), MessageAnswer::Yes);
+    drive(QStringLiteral("Typed then dropped"), false);
+    click(wizard(), QStringLiteral("Finish"));
+    QVERIFY(wizard());
+    QVERIFY(!m_result.has_value());
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Queries")).value(0).value(0).toInt(), 0);
+
+    m_script->answerMessage(QStringLiteral("Save Query"), MessageAnswer::Yes);
+    drive(QStringLiteral("Oslo people"), true);
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(seen, (QStringList{QStringLiteral("Adding a New Query"), QStringLiteral("Adding a New Query")}));
+    QCOMPARE(m_result->description, QStringLiteral("Oslo people"));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT DESCRIPTION FROM KVQW_Queries")).value(0).value(0).toString(),
+             QStringLiteral("Oslo people"));
+    KVQW_SetQueryUi(&m_store->ui);
+}
+
+void TestWizard::lookupFillsTheEntry()
+{
+    m_fields[0].QWFLDLOOKUP = QStringLiteral("LOC:Pick");
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QueryWizardWindow *w = wizard();
+    choose(w, QStringLiteral("Fields"), 0);
+    click(w, QStringLiteral("Next >"));
+    click(w, QStringLiteral("Next >"));
+    QToolButton *lookup = w->findChild<QToolButton *>();
+    QVERIFY(lookup->isVisibleTo(w));
+    lookup->click();
+    QCOMPARE(w->findChild<PictureEntry *>()->text(), QStringLiteral("Bergen"));
+    click(w, QStringLiteral("Next >"));
+    QCOMPARE(w->rows().value(0).VALUE, QStringLiteral("Bergen"));
+    // A field without a lookup has no button.
+    click(w, QStringLiteral("AND"));
+    choose(w, QStringLiteral("Fields"), 1);
+    click(w, QStringLiteral("Next >"));
+    click(w, QStringLiteral("Next >"));
+    QVERIFY(!lookup->isVisibleTo(w));
+    click(w, QStringLiteral("Cancel"));
+    click(w, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"

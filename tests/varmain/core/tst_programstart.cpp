@@ -1,0 +1,188 @@
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "fileconversion.h"
+#include "globals.h"
+#include "guierrorreporter.h"
+#include "inifile.h"
+#include "mainframe.h"
+#include "programstart.h"
+#include "querykit.h"
+#include "querytexts.h"
+#include "messages.h"
+#include "rwstate.h"
+#include "splashwindow.h"
+#include "windowhost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startUpPreparesTheProcess();
+    void queryWizardTextsComplete();
+    void libraryMessagesGoThroughTheDialogService();
+    void wholeRunFromStartToExit();
+};
+
+void TestProgramStart::startUpPreparesTheProcess()
+{
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    Glo::states.clear();
+    programStartUp();
+
+    QCOMPARE(Glo::ini.path(), dir.filePath("vrnhscrv.ini"));
+    QVERIFY(dynamic_cast<GuiErrorReporter *>(&globalErrors()));
+    QVERIFY(PathsRelations && ProductsAccess);
+    QVERIFY(!PathsAccess->isOpen()); // nothing opens before a window needs it
+    QCOMPARE(IniFile(dir.filePath("GCALC.INI")).value(u"Options", u"CALC1"), QStringLiteral("~Calculator_with_tape"));
+    QCOMPARE(IniFile(dir.filePath("GCAL.INI")).value(u"Options", u"CAL3"), QStringLiteral("~Calendar"));
+    QCOMPARE(Glo::states.size(), 62);
+    const QList<std::pair<QString, int>> structures = {{"Currency", 0}, {"Customers", 17}, {"Lookup", 2},
+                                                       {"Paths", 0},    {"Products", 21},  {"Vendors", 10}};
+    for (const auto &[label, number] : structures) {
+        int structure = -1;
+        QVERIFY2(ds_RegisteredStructure(label, &structure), qPrintable(label));
+        QCOMPARE(structure, number);
+    }
+    QVERIFY(!programEndRequested());
+
+    // The report library has a name that touches no file yet; the query
+    // library follows the data path and has its texts.
+    QCOMPARE(ReportKit::rwState().RwFileName, QStringLiteral("/RWReport.tps"));
+    const QString data = dir.filePath("data/");
+    QVERIFY(QDir().mkpath(data));
+    setDataPath(data);
+    KVQW_QUERIESQUEUE queries;
+    KV_FILLQWQUEUE(queries, QStringLiteral("Products"), 1);
+    QCOMPARE(KVQW_FilePath, data);
+    QVERIFY(queries.size() >= 2);
+    QCOMPARE(queries.at(0).QWQDESCRIPTION, QStringLiteral("All Records"));
+    QCOMPARE(queries.at(1).QWQDESCRIPTION, QStringLiteral("Custom Query..."));
+    setDataPath(QString());
+
+    programCloseDown();
+    QVERIFY(!PathsRelations && !ProductsAccess);
+    QVERIFY(!dynamic_cast<GuiErrorReporter *>(&globalErrors()));
+    // Nothing but the kit files was written.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"GCAL.INI", "GCALC.INI"}));
+}
+
+void TestProgramStart::queryWizardTextsComplete()
+{
+    const QList<QueryWizardText> &texts = queryWizardTexts();
+    QCOMPARE(texts.size(), 124);
+    QSet<int> expected;
+    const std::pair<int, int> ranges[] = {{1, 12},    {31, 42},   {71, 80},   {100, 127},
+                                          {151, 171}, {200, 221}, {230, 244}, {300, 303}};
+    for (const auto &[first, last] : ranges)
+        for (int id = first; id <= last; ++id)
+            expected << id;
+    QSet<int> ids;
+    int previous = 0;
+    for (const QueryWizardText &t : texts) {
+        QVERIFY(t.id > previous);
+        previous = t.id;
+        ids << t.id;
+        QVERIFY2(!t.text.isEmpty(), qPrintable(QString::number(t.id)));
+    }
+    QCOMPARE(ids, expected);
+    const QHash<int, QString> samples = {
+        {1, "Is Equal To"},
+        {72, "MS Sans Serif"},
+        {124, "&Next >"},
+        {171, "Query Tool"},
+        {34, "The query you have designed is invalid.|Please review your query and correct the problem."},
+        {303, "Custom Query..."},
+    };
+    for (const QueryWizardText &t : texts)
+        if (samples.contains(t.id))
+            QCOMPARE(t.text, samples.value(t.id));
+}
+
+void TestProgramStart::libraryMessagesGoThroughTheDialogService()
+{
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    programStartUp();
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Report Wizard"), MessageAnswer::No);
+    QCOMPARE(ReportKit::messages().ask(QStringLiteral("Report Wizard"), QStringLiteral("Go on?"),
+                                       MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
+                                       MessageIcon::Question),
+             MessageAnswer::No);
+    VERIFY_SCRIPT(script);
+    // A library that cannot go on ends the program.
+    ReportKit::messages().endProgram(QStringLiteral("Disk Error"));
+    QVERIFY(programEndRequested());
+    programCloseDown();
+}
+
+// The program as a user runs it: splash, data path, frame, Exit.
+void TestProgramStart::wholeRunFromStartToExit()
+{
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    const QString data = dir.filePath("catalogue/");
+    QVERIFY(QDir().mkpath(data));
+    IniFile(dir.filePath("vrnhscrv.ini")).setValue(u"Path Settings", u"Data Path", data);
+    DictionaryInit();
+    QCOMPARE(PathsAccess->open(), 0);
+    Record path = PathsAccess->newRecord();
+    path.setText(PAT::PathName, data);
+    path.setText(PAT::PathDesc, QStringLiteral("Catalogue"));
+    QCOMPARE(PathsAccess->insert(path), 0);
+    PathsAccess->close();
+    DictionaryKill();
+
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
+    QString title;
+    bool exitAsked = false;
+    int ticks = 0;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        MainFrame *frame = MainFrame::current();
+        if (!frame || frame->isEnded())
+            return;
+        if (++ticks > 400) { // a watchdog: the test fails instead of hanging
+            requestProgramEnd();
+            return;
+        }
+        ProcedureWindow *active = frame->host().activeWindow();
+        if (auto *splash = qobject_cast<SplashWindow *>(active)) {
+            splash->requestClose();
+        } else if (active && active->procedureName() == QStringLiteral("OpenPathsTable")) {
+            // The path table: select the path the INI file names.
+            for (QPushButton *b : active->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("&Select Path"))
+                    b->click();
+        } else if (frame->isReady() && !exitAsked) {
+            exitAsked = true;
+            title = frame->windowTitle();
+            frame->requestExit();
+        }
+    });
+    driver.start(25);
+    ProgramStart();
+    driver.stop();
+
+    VERIFY_SCRIPT(script);
+    QVERIFY(exitAsked);
+    QCOMPARE(title, QStringLiteral("Varnholt 32 Scrivet  - ") + data);
+    QCOMPARE(IniFile(dir.filePath("vrnhscrv.ini")).value(u"Main", u"Maximize"), QStringLiteral("No"));
+    QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).contains(u"SplashWindow", u"XPos"));
+    QVERIFY(QFileInfo::exists(dir.filePath("PATHS.tps")));
+    QVERIFY(!PathsRelations); // the dictionary is released
+    QCOMPARE(QDir::currentPath() == dir.path(), false); // the program never moved into its folder
+}
+
+QTEST_MAIN(TestProgramStart)
+#include "tst_programstart.moc"

@@ -1,0 +1,95 @@
+#include "programstart.h"
+
+#include "dictionary.h"
+#include "fileconversion.h"
+#include "globals.h"
+#include "guierrorreporter.h"
+#include "libraryservices.h"
+#include "mainframe.h"
+#include "querykit.h"
+#include "querytexts.h"
+#include "reportkit.h"
+
+#include <QDir>
+
+namespace {
+
+bool g_filesHandedOver = false;
+bool g_endRequested = false;
+
+GuiErrorReporter &programErrors()
+{
+    static GuiErrorReporter errors;
+    return errors;
+}
+
+// The data files, in the order the file-conversion library gets them.
+void handOverDataFiles()
+{
+    if (g_filesHandedOver)
+        return;
+    g_filesHandedOver = true;
+    ds_AddDriver(QStringLiteral("Tps"));
+    ds_IgnoreDriver(QStringLiteral("AllFiles"), 1);
+    const struct
+    {
+        const char *prefix;
+        const TableDef &def;
+    } files[] = {
+        {"CUR", currencyDef()}, {"CUS", customersDef()}, {"LOO", lookupDef()},
+        {"PAT", pathsDef()},    {"PRO", productsDef()},  {"VEN", vendorsDef()},
+    };
+    for (const auto &f : files)
+        ds_UsingFile(QString::fromLatin1(f.prefix), f.def.label, f.def, f.def.structureNumber);
+}
+
+} // namespace
+
+QString programIniPath() { return QDir(startupFolder()).filePath(QStringLiteral("vrnhscrv.ini")); }
+
+void requestProgramEnd()
+{
+    g_endRequested = true;
+    if (MainFrame *frame = MainFrame::current())
+        QMetaObject::invokeMethod(frame, &MainFrame::endProgram, Qt::QueuedConnection);
+}
+
+bool programEndRequested() { return g_endRequested; }
+
+void programStartUp()
+{
+    g_endRequested = false;
+    // The start-up folder, captured before anything resolves a file in it.
+    startupFolder();
+    // Help pages are named by keyword (helpwindow.h): nothing to set up.
+    programErrors().setEndProgramHandler([](int) { requestProgramEnd(); });
+    setGlobalErrors(&programErrors());
+    installLibraryServices();
+    Glo::ini.setPath(programIniPath());
+    DictionaryInit();
+    handOverDataFiles();
+    writeKitOptionFiles(startupFolder());
+    // The query library reads the data path at every use of its store, so
+    // the store follows the path the user chooses.
+    KV_SETQWFILEPATHS(1, [] { return dataPath(); });
+    SetQueryWizardTexts();
+    fillStates();
+    // No data path yet: the report library is given a name it leaves alone;
+    // the path table names the real file once a path is chosen.
+    REPWIZINIT(dataPath() + QStringLiteral("/RWReport.tps"));
+}
+
+void programCloseDown()
+{
+    DictionaryKill();
+    removeLibraryServices();
+    setGlobalErrors(nullptr);
+}
+
+void ProgramStart()
+{
+    programStartUp();
+    if (!programEndRequested())
+        Main();
+    programCloseDown();
+}

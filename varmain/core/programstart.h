@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The life of the main program's process.
+//
+// ProgramStart() prepares the process-wide services in a fixed order, runs
+// the frame until the user leaves the program, and releases what it
+// prepared. The folder that is current when the program starts is its
+// start-up folder: the program's INI file "vrnhscrv.ini", the kit option
+// files, "PATHS" and "CURRENCY" live there, and the program never changes its
+// current folder.
+void ProgramStart();
+
+// The steps before the frame, in this order: the error reporter (stock
+// messages through the dialog service; a message the program cannot go on
+// from ends the program cleanly), the INI file, DictionaryInit, the data
+// files handed to the file-conversion library (once per process), the kit
+// option files "GCALC.INI" and "GCAL.INI", the query library's store folder
+// (the data path, read at every use) and its texts, the states list, and
+// the report library's definition file (no data path yet).
+void programStartUp();
+// The steps after the frame: DictionaryKill, then the error reporter goes.
+void programCloseDown();
+
+// The program's INI file name in the start-up folder.
+QString programIniPath();
+
+// Ends the program after a message it cannot go on from: the frame closes
+// its windows and ends (later, from the event loop); before the frame opens
+// the frame is not run at all.
+void requestProgramEnd();
+// True once requestProgramEnd() ran (until programStartUp() runs again).
+bool programEndRequested();
