@@ -265,6 +265,13 @@ void BrowseList::setSelectButton(QAbstractButton *button)
     updateControls();
 }
 
+void BrowseList::setCopyButton(QAbstractButton *button)
+{
+    m_copyButton = button;
+    connect(button, &QAbstractButton::clicked, this, &BrowseList::copyWithEdit);
+    updateControls();
+}
+
 void BrowseList::setSelectMode(bool on)
 {
     m_selectMode = on;
@@ -292,6 +299,8 @@ void BrowseList::updateControls()
         m_changeButton->setEnabled(has);
     if (m_deleteButton)
         m_deleteButton->setEnabled(has);
+    if (m_copyButton)
+        m_copyButton->setEnabled(has);
     if (m_selectButton) {
         m_selectButton->setVisible(m_selectMode);
         m_selectButton->setEnabled(m_selectMode && has);

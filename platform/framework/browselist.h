@@ -110,6 +110,9 @@ public:
     void setDeleteButton(QAbstractButton *button);
     // Shown only in select mode; enabled while a row is highlighted.
     void setSelectButton(QAbstractButton *button);
+    // A window's "C&opy" button: a copy with edit, enabled while a row is
+    // highlighted.
+    void setCopyButton(QAbstractButton *button);
     void setSelectMode(bool on);
     bool selectMode() const { return m_selectMode; }
     // The popup menu (built when it opens); the window's own items follow
@@ -205,7 +208,8 @@ private:
     FilterSet m_filters;
     ExpressionNames m_names;
     ViewFilter m_viewFilter;
-    QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_selectButton;
+    QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_selectButton,
+        m_copyButton;
     bool m_selectMode = false;
     bool m_started = false;
     bool m_readErrorShown = false;

@@ -116,7 +116,7 @@ public:
         l->addPopupItem(QStringLiteral("Copy with &Edit"), [l] { l->copyWithEdit(); });
         // Both copies open the insert form with the path and a blank
         // description: the description key is unique.
-        connect(m_copy, &QPushButton::clicked, l, &BrowseList::copyWithEdit);
+        l->setCopyButton(m_copy);
         l->setPrimeRecord([](Record &r, bool copied) {
             if (copied)
                 r.setText(PAT::PathDesc, u"");

@@ -5,6 +5,7 @@
 #include "browseview.h"
 #include "dictionary.h"
 #include "lookupwindows.h"
+#include "procedures.h"
 #include "windowcontrols.h"
 
 #include <QFrame>
@@ -164,8 +165,8 @@ LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
     l->setChangeButton(m_modify);
     l->setDeleteButton(m_delete);
     l->addCopyItems();
-    // The button copies with edit; acting only on a highlighted record.
-    connect(m_copy, &QPushButton::clicked, l, &BrowseList::copyWithEdit);
+    // The button copies with edit; only a highlighted record.
+    l->setCopyButton(m_copy);
     connect(m_help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
     setCloseButton(m_close);
 
@@ -260,6 +261,14 @@ ProcedureWindow *BrowsePCategory(int request) { return new LookupBrowseWindow(pr
 ProcedureWindow *BrowseLkupFileDL(int request) { return new LookupBrowseWindow(descFileMember(), request); }
 
 ProcedureWindow *BrowseCurrency(int request) { return new CurrencyBrowseWindow(request); }
+
+void registerLookupProcedures()
+{
+    registerProcedure(QStringLiteral("BrowseCategory"), [] { return BrowseCategory(); });
+    registerProcedure(QStringLiteral("BrowsePCategory"), [] { return BrowsePCategory(); });
+    registerProcedure(QStringLiteral("BrowseLkupFileDL"), [] { return BrowseLkupFileDL(); });
+    registerProcedure(QStringLiteral("BrowseCurrency"), [] { return BrowseCurrency(); });
+}
 
 ProcedureWindow *UpdateCategory(int request, const Record &record)
 {

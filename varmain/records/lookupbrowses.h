@@ -23,6 +23,10 @@ ProcedureWindow *BrowsePCategory(int request = RequestNone);
 ProcedureWindow *BrowseLkupFileDL(int request = RequestNone);
 ProcedureWindow *BrowseCurrency(int request = RequestNone);
 
+// Registers the four browses with the frame's procedures (procedures.h),
+// which enables their Browse menu items. Call once before the frame opens.
+void registerLookupProcedures();
+
 // The update forms, as their browses run them: `request` is RequestInsert,
 // RequestChange or RequestDelete, `record` the browse's copy (primed for an
 // insert, the highlighted record otherwise). Each hands back the record it

@@ -10,6 +10,7 @@
 #include "lookupbrowses.h"
 #include "lookupwindows.h"
 #include "pictureentry.h"
+#include "procedures.h"
 #include "storecursor.h"
 #include "windowhost.h"
 
@@ -78,6 +79,7 @@ private slots:
     void pickList();
     void currencyTabsAndLocators();
     void currenciesSharedListsPerPath();
+    void frameProceduresRegistered();
     void screenshots();
 
 private:
@@ -332,7 +334,8 @@ void TestLookupBrowses::copyCommands()
     ProcedureWindow *(*factories[])(int) = {BrowseCategory, BrowsePCategory, BrowseLkupFileDL};
     // On an empty list the copy commands do nothing.
     auto *w = open<LookupBrowseWindow>(factories[which](RequestNone));
-    w->copyButton()->click();
+    QVERIFY(!w->copyButton()->isEnabled());
+    w->list()->copyWithEdit();
     popupItem(w->list(), QStringLiteral("C&opy"))->trigger();
     popupItem(w->list(), QStringLiteral("Copy with &Edit"))->trigger();
     QCOMPARE(m_host->activeWindow(), w);
@@ -494,6 +497,19 @@ void TestLookupBrowses::currenciesSharedListsPerPath()
     categories = open<LookupBrowseWindow>(BrowseCategory());
     QCOMPARE(categories->list()->rows(), 0);
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("second/Lookup.tps"))));
+}
+
+void TestLookupBrowses::frameProceduresRegistered()
+{
+    registerLookupProcedures();
+    const QStringList names{"BrowseCategory", "BrowsePCategory", "BrowseLkupFileDL", "BrowseCurrency"};
+    for (const QString &name : names) {
+        QVERIFY(hasProcedure(name));
+        ProcedureWindow *w = createProcedure(name);
+        QCOMPARE(w->procedureName(), name);
+        QCOMPARE(w->request(), int(RequestNone));
+        delete w;
+    }
 }
 
 // With VARN_SCREENSHOTS naming a folder, pictures of the windows for a
