@@ -10,6 +10,12 @@ QHash<QString, ProcedureFactory> &factories()
     return table;
 }
 
+QHash<QString, RecordProcedureFactory> &recordFactories()
+{
+    static QHash<QString, RecordProcedureFactory> table;
+    return table;
+}
+
 } // namespace
 
 void registerProcedure(const QString &name, ProcedureFactory factory)
@@ -26,4 +32,20 @@ ProcedureWindow *createProcedure(const QString &name)
 {
     const auto it = factories().constFind(name);
     return it == factories().constEnd() ? nullptr : (*it)();
+}
+
+void registerRecordProcedure(const QString &name, RecordProcedureFactory factory)
+{
+    if (factory)
+        recordFactories().insert(name, std::move(factory));
+    else
+        recordFactories().remove(name);
+}
+
+bool hasRecordProcedure(const QString &name) { return recordFactories().contains(name); }
+
+ProcedureWindow *createRecordProcedure(const QString &name, int request, const Record &record)
+{
+    const auto it = recordFactories().constFind(name);
+    return it == recordFactories().constEnd() ? nullptr : (*it)(request, record);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record.h"
+
 #include <QString>
 #include <functional>
 
@@ -18,3 +20,16 @@ bool hasProcedure(const QString &name);
 // A new window of procedure `name` (owned by the caller), or null when none
 // is registered.
 ProcedureWindow *createProcedure(const QString &name);
+
+// Windows that other windows call with a request and a record: update forms
+// ("UpdateVendors", with RequestInsert/Change/Delete and the browse's copy of
+// the record) and pick lists ("SelectVendorsMFG", with RequestSelect and the
+// record to position on). Registered by the parts that build them, so a
+// window can call another without linking to it.
+using RecordProcedureFactory = std::function<ProcedureWindow *(int request, const Record &record)>;
+
+void registerRecordProcedure(const QString &name, RecordProcedureFactory factory);
+bool hasRecordProcedure(const QString &name);
+// A new window of procedure `name`, or null when none is registered: the
+// caller then reports stock message "Procedure not defined" with the name.
+ProcedureWindow *createRecordProcedure(const QString &name, int request, const Record &record);
