@@ -1,4 +1,5 @@
 #include "lookupbrowses.h"
+#include "productform.h"
 #include "programstart.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet"));
     registerLookupProcedures();
+    registerProductForm();
     ProgramStart();
     return 0;
 }

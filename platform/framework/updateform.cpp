@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -62,13 +63,25 @@ QCheckBox *UpdateForm::bindCheck(QCheckBox *box, int field)
     return box;
 }
 
+QPlainTextEdit *UpdateForm::bindMemo(QPlainTextEdit *box)
+{
+    box->setParent(this);
+    m_memo = box;
+    return box;
+}
+
 void UpdateForm::addHistoryField(QWidget *control, int field)
 {
     auto *key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), control);
     key->setContext(Qt::WidgetShortcut);
     QPointer<QWidget> target(control);
     connect(key, &QShortcut::activated, this, [this, target, field] {
-        const QString value = history(procedureName(), m_record.def()).text(field);
+        const Record h = history(procedureName(), m_record.def());
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(target.data())) {
+            memo->setPlainText(h.memo());
+            return;
+        }
+        const QString value = h.text(field);
         if (auto *entry = qobject_cast<PictureEntry *>(target.data()))
             entry->changeStoredValue(value);
         else if (auto *box = qobject_cast<QCheckBox *>(target.data()))
@@ -123,6 +136,8 @@ void UpdateForm::showRecord()
         else
             static_cast<PictureEntry *>(b.control.data())->setStoredValue(m_record.text(b.field));
     }
+    if (m_memo)
+        m_memo->setPlainText(m_record.memo());
 }
 
 bool UpdateForm::readScreen(Record &into, bool report) const
@@ -157,6 +172,9 @@ bool UpdateForm::readScreen(Record &into, bool report) const
         if (report)
             entry->updateFromScreen();
     }
+    // A memo longer than the file allows keeps what fits.
+    if (m_memo && m_memo->toPlainText() != into.memo())
+        into.setMemo(m_memo->toPlainText());
     return true;
 }
 
@@ -252,6 +270,7 @@ bool UpdateForm::accept()
         ctx.file = m_file->fileNameText();
         if (globalErrors().throwMessage(Msg::RecordAdded, ctx) == MessageAnswer::Yes) {
             m_record = m_file->newRecord();
+            primeFields(m_record);
             m_original = m_record;
             showRecord();
             focusFirst();
@@ -280,6 +299,7 @@ int UpdateForm::init()
         closeFile();
         return OutcomeHandled;
     case RequestInsert:
+        primeFields(m_record);
         setWindowTitle(m_addingTitle.isEmpty() ? QStringLiteral("Adding a %1 Record").arg(name) : m_addingTitle);
         break;
     case RequestChange:

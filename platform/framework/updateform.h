@@ -16,6 +16,7 @@ class PictureEntry;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 
 // The framework's update form: edits a copy of one record for its browse's
 // request and saves it through the file's objects.
@@ -80,8 +81,11 @@ public:
     PictureEntry *bindEntry(PictureEntry *entry, int field, QLabel *prompt = nullptr);
     // Binds a check box to a one-character field: checked "Y", else "N".
     QCheckBox *bindCheck(QCheckBox *box, int field);
-    // Ctrl+' in `control` (a bound entry or check box) puts back the field's
-    // history value.
+    // Binds a text box to the record's memo (the form has at most one).
+    QPlainTextEdit *bindMemo(QPlainTextEdit *box);
+    // Ctrl+' in `control` (a bound entry, check box or the memo box) puts
+    // back the field's history value (the memo box: the memo's; its `field`
+    // is not used).
     void addHistoryField(QWidget *control, int field);
     void setOkButton(QAbstractButton *button);
     void setCancelButton(QAbstractButton *button);
@@ -114,6 +118,10 @@ protected:
     // A last check on OK, after the screen is taken. Return false, having
     // told the user why, to keep the form open.
     virtual bool validateRecord() { return true; }
+    // Fills what a new record starts with, beyond what its file primes: run
+    // on the record of an insert request as the form opens and on each new
+    // record after "Record Added" is answered Yes.
+    virtual void primeFields(Record &) {}
     // Refuses a blank `field`: tells `text` under `title` and puts the
     // focus on the field's control. True when the field is not blank.
     bool requireField(int field, const QString &title, const QString &text);
@@ -158,6 +166,7 @@ private:
     bool m_fileOpen = false;
     bool m_savedAny = false;
     QList<Binding> m_bindings;
+    QPointer<QPlainTextEdit> m_memo;
     QPointer<QAbstractButton> m_okButton;
     QPointer<QAbstractButton> m_cancelButton;
 };

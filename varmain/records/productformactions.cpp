@@ -1,0 +1,286 @@
+// What the product form does beyond showing and saving its fields: the
+// lookups on entry, the date keys and calendar buttons, the file pickers,
+// the product image and the form's opening and closing.
+#include "productform.h"
+
+#include "calendarkit.h"
+#include "daynumber.h"
+#include "dialogservice.h"
+#include "dictionary.h"
+#include "entrypicture.h"
+#include "errorreporter.h"
+#include "kitcalls.h"
+#include "lookupbrowses.h"
+#include "pictureentry.h"
+#include "procedures.h"
+#include "shell.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+void registerProductForm()
+{
+    registerRecordProcedure(QStringLiteral("UpdateProducts"),
+                            [](int request, const Record &record) { return new ProductFormWindow(request, record); });
+}
+
+namespace {
+
+// The files the lookups read, besides Products (the form's own).
+FileAccess *const *lookupFiles[] = {&CurrencyAccess, &LookupAccess, &PathsAccess, &VendorsAccess};
+
+// A file dialog's filter from the "Name|*.EXT|Name|*.EXT" form: each pattern
+// also in lower case, since names on this system's disks are case-sensitive.
+QString dialogFilters(const QString &pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        if (patterns.toLower() != patterns)
+            patterns += QLatin1Char(' ') + patterns.toLower();
+        filters << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+struct Picker
+{
+    int field;
+    const char *title;
+    const char *filter;
+};
+
+const Picker pickers[] = {
+    {PRO::PictureFile, "Select Product Image File",
+     "GIF Images|*.GIF|JPEG|*.JPG|BMP Images|*.BMP|Zsoft Paintbrush|*.PCX|Windows Meta File|*.WMF"},
+    {PRO::LLink, "Choose File To Open", "HTML Files|*.HTML|HTM Files|*.HTM"},
+    {PRO::ILink, "Choose File To Open", "HTML Files|*.HTML|HTM Files|*.HTM"},
+    {PRO::PDFLink, "Choose File To Open", "PDF Files|*.PDF|ALL Files|*.*|TXT Files|*.TXT|DOC Files|*.DOC"},
+    {PRO::FLink, "Choose File To Open", "ZIP Files|*.ZIP|.EXE Files|*.EXE|ALL Files|*.*"},
+    {PRO::FLocalLink, "Choose File To Open", "Zip Files|*.ZIP|.EXE Files|*.EXE|ALL Files|*.*"},
+    {PRO::OLink, "Choose File To Open", "HTML Files|*.HTML|HTM Files|*.HTM"},
+};
+
+int calendarOption() { return Glo_calendaroption.toInt(); }
+
+} // namespace
+
+int ProductFormWindow::init()
+{
+    const int outcome = UpdateForm::init();
+    if (outcome != OutcomeProceed)
+        return outcome;
+    for (FileAccess *const *file : lookupFiles)
+        if ((*file)->open() != 0) {
+            for (FileAccess *const *opened : lookupFiles) {
+                if (opened == file)
+                    break;
+                (*opened)->close();
+            }
+            UpdateForm::shutdown();
+            return OutcomeFatal; // the file object has said why
+        }
+    m_filesOpen = true;
+    refreshSummary();
+    if (request() == RequestChange)
+        showImage();
+    return OutcomeProceed;
+}
+
+int ProductFormWindow::shutdown()
+{
+    if (m_filesOpen) {
+        m_filesOpen = false;
+        for (FileAccess *const *file : lookupFiles)
+            (*file)->close();
+    }
+    return UpdateForm::shutdown();
+}
+
+void ProductFormWindow::primeFields(Record &record)
+{
+    // A copied record keeps its own date.
+    if (record.isBlank(PRO::Date1))
+        record.setText(PRO::Date1, QString::number(DayNumber::today()));
+}
+
+void ProductFormWindow::showImage()
+{
+    // The image is shown as the form opens; choosing another file shows it
+    // the next time the record is opened.
+    const QString name = record().text(PRO::PictureFile).trimmed();
+    if (name.isEmpty())
+        return;
+    const QPixmap picture(dataPath() + name);
+    if (picture.isNull())
+        return;
+    m_image->setPixmap(picture.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool ProductFormWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *entry = qobject_cast<PictureEntry *>(watched);
+    if (entry && event->type() == QEvent::FocusIn && m_lookups.contains(entry)) {
+        // Only a move into the entry looks up; the focus coming back with the
+        // window (after a pick list, or from another window) does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!m_lookupBusy && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && isOpened() && !callee())
+            QTimer::singleShot(0, this, [this, guarded = QPointer<PictureEntry>(entry)] {
+                if (guarded && guarded->hasFocus())
+                    lookUp(guarded);
+            });
+    } else if (entry && event->type() == QEvent::KeyPress && m_dateEntries.contains(entry)) {
+        if (stepDate(entry, static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return UpdateForm::eventFilter(watched, event);
+}
+
+ProcedureWindow *ProductFormWindow::lookupWindow(int number, const Record &key)
+{
+    QString name;
+    switch (number) {
+    case 1: name = QStringLiteral("SelectVendorsMFG"); break;
+    case 3: name = QStringLiteral("SelectVendorsPTB"); break;
+    case 2: return BrowseCurrency(RequestSelect);
+    case 8: return BrowsePCategory(RequestSelect);
+    default: return BrowseLkupFileDL(RequestSelect);
+    }
+    ProcedureWindow *w = createRecordProcedure(name, RequestSelect, key);
+    if (!w) {
+        ErrorContext ctx;
+        ctx.message = name;
+        globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+        return nullptr;
+    }
+    w->setRequest(RequestSelect);
+    return w;
+}
+
+void ProductFormWindow::lookUp(PictureEntry *entry)
+{
+    if (m_lookupBusy || callee() || isClosed())
+        return;
+    const Lookup l = m_lookups.value(entry);
+    entry->updateFromScreen();
+    // The key field may be narrower than the entry (a vendor's name is 35
+    // characters, the manufacturer 40): the key is what fits.
+    Record key(l.file->def());
+    key.setText(l.keyField, entry->storedValue().left(l.file->def()->fields.at(l.keyField).size));
+    Record found(l.file->def());
+    if (!key.isBlank(l.keyField) && l.file->tryFetch(l.key, key, found) == 0)
+        return;
+    ProcedureWindow *w = lookupWindow(l.number, key);
+    if (!w)
+        return;
+    m_lookupBusy = true;
+    const QPointer<PictureEntry> target(entry);
+    const int keyField = l.keyField;
+    const bool called = call(w, [this, target, keyField](const WindowResult &result) {
+        m_lookupBusy = false;
+        if (result.response == ResponseCompleted && target)
+            target->changeStoredValue(result.record.text(keyField));
+    });
+    if (!called && !callee())
+        QTimer::singleShot(0, this, [this] { m_lookupBusy = false; });
+}
+
+bool ProductFormWindow::stepDate(PictureEntry *entry, const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = mods == Qt::ShiftModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool plain = mods == Qt::NoModifier;
+    enum Step { None, Today, Days, Months, FirstOfMonth, LastOfMonth, Years, FirstOfYear, LastOfYear, WeekStart, WeekEnd };
+    Step step = None;
+    int by = 0;
+    switch (key->key()) {
+    case Qt::Key_Home: step = plain ? Today : shift ? FirstOfYear : None; break;
+    case Qt::Key_End: step = shift ? LastOfYear : None; break;
+    case Qt::Key_Minus: if (plain) { step = Days; by = -1; } break;
+    case Qt::Key_Plus: if (plain || shift) { step = Days; by = 1; } break;
+    case Qt::Key_Up:
+        if (plain) { step = Days; by = -7; } else if (shift) step = WeekStart;
+        break;
+    case Qt::Key_Down:
+        if (plain) { step = Days; by = 7; } else if (shift) step = WeekEnd;
+        break;
+    case Qt::Key_PageUp:
+        if (plain) { step = Months; by = -1; } else if (shift) step = FirstOfMonth; else if (ctrl) { step = Years; by = -1; }
+        break;
+    case Qt::Key_PageDown:
+        if (plain) { step = Months; by = 1; } else if (shift) step = LastOfMonth; else if (ctrl) { step = Years; by = 1; }
+        break;
+    default: break;
+    }
+    if (step == None)
+        return false;
+
+    entry->updateFromScreen();
+    int date = entry->storedValue().toInt();
+    if (!DayNumber::isValid(date))
+        date = DayNumber::today();
+    const int d = DayNumber::day(date), m = DayNumber::month(date), y = DayNumber::year(date);
+    int result = date;
+    switch (step) {
+    case Today: result = DayNumber::today(); break;
+    case Days: result = date + by; break;
+    case Months: result = DayNumber::dateNumber(m + by, d, y); break;
+    case FirstOfMonth: result = DayNumber::dateNumber(m, 1, y); break;
+    case LastOfMonth: result = DayNumber::dateNumber(m + 1, 1, y) - 1; break;
+    case Years: result = DayNumber::dateNumber(m, d, y + by); break;
+    case FirstOfYear: result = DayNumber::dateNumber(1, 1, y); break;
+    case LastOfYear: result = DayNumber::dateNumber(12, 31, y); break;
+    case WeekStart: result = BEGWEEK(date, calendarOption()); break;
+    case WeekEnd: result = ENDWEEK(date, calendarOption()); break;
+    case None: break;
+    }
+    // A step beyond the dates the system knows keeps the date.
+    if (!DayNumber::isValid(result))
+        result = date;
+    entry->changeStoredValue(QString::number(result));
+    return true;
+}
+
+void ProductFormWindow::pickDate(int field)
+{
+    PictureEntry *entry = entryOf(field);
+    entry->updateFromScreen();
+    Glo_calendarresult = GCAL(entry->storedValue().toInt(), QStringLiteral("Calendar"), 3, calendarOption(), this);
+    if (!Glo_calendarresult.trimmed().isEmpty())
+        entry->changeStoredValue(QString::number(Glo_calendarresult.trimmed().toInt()));
+}
+
+void ProductFormWindow::pickFile(int field)
+{
+    for (const Picker &p : pickers) {
+        if (p.field != field)
+            continue;
+        PictureEntry *entry = entryOf(field);
+        // The dialog opens in the data-path folder; the program's current
+        // folder is left as it is.
+        FileRequest request;
+        request.mode = FileRequest::OpenFile;
+        request.title = QString::fromLatin1(p.title);
+        request.start = dataPath();
+        request.filters = dialogFilters(QString::fromLatin1(p.filter));
+        request.asker = this;
+        const QString chosen = dialogs().file(request);
+        if (!chosen.isEmpty())
+            entry->changeStoredValue(chosen);
+        // Images are looked for in the data-path folder: only the name is kept.
+        if (field == PRO::PictureFile) {
+            const QString name = FileNamePart(entry->text());
+            if (name != entry->text())
+                entry->changeStoredValue(name);
+        }
+        return;
+    }
+}
