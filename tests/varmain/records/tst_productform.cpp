@@ -1,0 +1,421 @@
+#include "daynumber.h"
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "entrypicture.h"
+#include "guierrorreporter.h"
+#include "lookupwindows.h"
+#include "mdiframe.h"
+#include "pictureentry.h"
+#include "procedures.h"
+#include "productform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A stand-in vendor pick list: hands back the vendor it is given.
+class FakeVendorList : public ProcedureWindow
+{
+public:
+    explicit FakeVendorList(const QString &name) : ProcedureWindow(QStringLiteral("FakeVendors"))
+    {
+        resize(100, 50);
+        m_record = Record(&vendorsDef());
+        m_record.setText(VEN::VendorName, name);
+    }
+    void choose()
+    {
+        setHandBack(m_record);
+        finish(ResponseCompleted);
+    }
+
+private:
+    Record m_record;
+};
+
+QString date(int month, int day, int year) { return QString::number(DayNumber::dateNumber(month, day, year)); }
+
+} // namespace
+
+// The product form as a user meets it: every kind of field saved and read
+// back, the lookups on entry, the date keys, the pickers, closing with changes.
+class TestProductForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void savesAndReadsBackEveryKind();
+    void shippingLimit_data();
+    void shippingLimit();
+    void lookupOpensPickList_data();
+    void lookupOpensPickList();
+    void vendorPickList();
+    void dateKeys_data();
+    void dateKeys();
+    void pickersAndCalendar();
+    void saveRecordOnClose();
+    void screenshot();
+
+private:
+    ProductFormWindow *open(int request, const Record &record);
+    ProductFormWindow *openNew() { return open(RequestInsert, ProductsAccess->newRecord()); }
+    Record stored(const QString &description);
+    void add(FileAccess *file, int field, const QString &value);
+    ProcedureWindow *active() { return m_frame->host.activeWindow(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogScript> m_script;
+    std::unique_ptr<MdiFrame> m_frame;
+    GuiErrorReporter m_errors;
+};
+
+void TestProductForm::initTestCase() { setGlobalErrors(&m_errors); }
+
+void TestProductForm::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_script = std::make_unique<DialogScript>();
+    setStartupFolder(m_dir->path());
+    DictionaryInit();
+    QDir(m_dir->path()).mkpath(QStringLiteral("data"));
+    setDataPath(m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
+    SetDataFileNames();
+    registerProductForm();
+    registerRecordProcedure(QStringLiteral("SelectVendorsMFG"), {});
+    m_frame = std::make_unique<MdiFrame>();
+    QVERIFY(m_frame->showActive());
+}
+
+void TestProductForm::cleanup()
+{
+    const QString problems = m_script->report();
+    m_script->clear();
+    m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
+    m_frame->host.closeAll();
+    m_frame.reset();
+    DictionaryKill();
+    m_script.reset();
+    m_dir.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+ProductFormWindow *TestProductForm::open(int request, const Record &record)
+{
+    auto *w = qobject_cast<ProductFormWindow *>(createRecordProcedure(QStringLiteral("UpdateProducts"), request, record));
+    if (!w || !m_frame->host.start(w))
+        return nullptr;
+    return w;
+}
+
+Record TestProductForm::stored(const QString &description)
+{
+    Record key(&productsDef()), out(&productsDef());
+    key.setText(PRO::Description, description);
+    if (ProductsAccess->open() != 0)
+        return out;
+    ProductsAccess->tryFetch(PRO::KEYDESCRIPTION, key, out);
+    ProductsAccess->close();
+    return out;
+}
+
+void TestProductForm::add(FileAccess *file, int field, const QString &value)
+{
+    QCOMPARE(file->open(), 0);
+    Record r(file->def());
+    r.setText(field, value);
+    QCOMPARE(file->insert(r), 0);
+    file->close();
+}
+
+void TestProductForm::savesAndReadsBackEveryKind()
+{
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Adding a Product Record"));
+    QCOMPARE(w->sheet()->count(), 4);
+    QCOMPARE(w->entryOf(PRO::Date1)->storedValue(), QString::number(DayNumber::today()));
+    QVERIFY(w->entryOf(PRO::Date2)->text().isEmpty()); // @d17B
+    QCOMPARE(w->entryOf(PRO::TaxAmount)->text(), QStringLiteral("0.00")); // @n11.2
+
+    w->entryOf(PRO::Description)->setText(QStringLiteral("Widget"));
+    w->entryOf(PRO::Price)->setText(QStringLiteral("99,999,999.99"));
+    w->entryOf(PRO::Cost)->setText(QStringLiteral("0.01"));
+    w->entryOf(PRO::SizeFile)->setText(QStringLiteral("1234567"));
+    w->entryOf(PRO::Shipping3)->setText(QStringLiteral("9999.99"));
+    w->entryOf(PRO::Date2)->setText(EntryPicture::shortDate(DayNumber::dateNumber(2, 29, 2004)));
+    w->entryOf(PRO::DateFile)->setText(EntryPicture::shortDate(DayNumber::dateNumber(12, 31, 1999)));
+    w->entryOf(PRO::PTBRefN2)->setText(QStringLiteral("R-2"));
+    w->checkOf(PRO::CU1)->setChecked(true);
+    w->checkOf(PRO::LFLoc)->setChecked(true);
+    w->memoBox()->setPlainText(QStringLiteral("line one\nline two"));
+    m_script->answerMessage(QStringLiteral("Record Added"), MessageAnswer::No);
+    w->okButton()->click();
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    VERIFY_SCRIPT(*m_script);
+
+    Record r = stored(QStringLiteral("Widget"));
+    QCOMPARE(r.text(PRO::Price), QStringLiteral("99999999.99"));
+    QCOMPARE(r.text(PRO::Cost), QStringLiteral("0.01"));
+    QCOMPARE(r.text(PRO::SizeFile), QStringLiteral("1234567"));
+    QCOMPARE(r.text(PRO::Shipping3), QStringLiteral("9999.99"));
+    QCOMPARE(r.text(PRO::Date1), QString::number(DayNumber::today()));
+    QCOMPARE(r.text(PRO::Date2), date(2, 29, 2004));
+    QCOMPARE(r.text(PRO::DateFile), date(12, 31, 1999));
+    QCOMPARE(r.text(PRO::PTBRefN2), QStringLiteral("R-2"));
+    QCOMPARE(r.memo(), QStringLiteral("line one\nline two"));
+    for (int f : {PRO::CU1, PRO::LFLoc})
+        QCOMPARE(r.text(f), QStringLiteral("Y"));
+    for (int f : {PRO::CU2, PRO::CU3, PRO::Tax, PRO::Own, PRO::DLFile})
+        QCOMPARE(r.text(f), QStringLiteral("N"));
+
+    // Read back on a change; Ctrl+' gives the last saved values.
+    w = open(RequestChange, r);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Changing a Product Record"));
+    QCOMPARE(w->entryOf(PRO::Price)->text(), QStringLiteral("99,999,999.99"));
+    QCOMPARE(w->memoBox()->toPlainText(), QStringLiteral("line one\nline two"));
+    QVERIFY(w->checkOf(PRO::CU1)->isChecked());
+    QVERIFY(w->summary()->text().contains(QStringLiteral("Widget")));
+    w->entryOf(PRO::PTBRefN2)->clear();
+    w->sheet()->setCurrentIndex(1);
+    w->entryOf(PRO::PTBRefN2)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->entryOf(PRO::PTBRefN2));
+    QTest::keyClick(w->entryOf(PRO::PTBRefN2), Qt::Key_Apostrophe, Qt::ControlModifier);
+    QCOMPARE(w->entryOf(PRO::PTBRefN2)->text(), QStringLiteral("R-2"));
+}
+
+void TestProductForm::shippingLimit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("largest") << "9,999.99" << true;
+    QTest::newRow("beyond") << "10000.00" << false;
+    QTest::newRow("price beyond") << "" << false;
+}
+
+void TestProductForm::shippingLimit()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    w->entryOf(PRO::Description)->setText(QStringLiteral("Freight"));
+    if (typed.isEmpty())
+        w->entryOf(PRO::Price)->setText(QStringLiteral("100000000.00"));
+    else
+        w->entryOf(PRO::Shipping1)->setText(typed);
+    m_script->answerMessage(accepted ? QStringLiteral("Record Added") : QStringLiteral("Invalid Entry"),
+                            accepted ? MessageAnswer::No : MessageAnswer::Ok);
+    w->okButton()->click();
+    VERIFY_SCRIPT(*m_script);
+    QCOMPARE(stored(QStringLiteral("Freight")).text(PRO::Description).isEmpty(), !accepted);
+    if (accepted)
+        QCOMPARE(stored(QStringLiteral("Freight")).text(PRO::Shipping1), QStringLiteral("9999.99"));
+    else
+        QVERIFY(w->isOpened());
+}
+
+void TestProductForm::lookupOpensPickList_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("listField");
+    QTest::newRow("currency 1") << int(PRO::Iso3code1) << int(CUR::ISO3CODE);
+    QTest::newRow("currency 3") << int(PRO::Iso3code3) << int(CUR::ISO3CODE);
+    QTest::newRow("category") << int(PRO::PCategory) << int(LOO::PCATEGORY);
+    QTest::newRow("file description") << int(PRO::DescFile) << int(LOO::DESCFILE);
+}
+
+void TestProductForm::lookupOpensPickList()
+{
+    QFETCH(int, field);
+    QFETCH(int, listField);
+    const bool currency = field != PRO::PCategory && field != PRO::DescFile;
+    add(currency ? CurrencyAccess : LookupAccess, listField, QStringLiteral("EUR"));
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    PictureEntry *entry = w->entryOf(field);
+
+    // A value found stays, with no list.
+    entry->setText(QStringLiteral("eur"));
+    entry->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    QCOMPARE(active(), w);
+
+    // Not found: the list opens; cancelled, the entry keeps its text.
+    w->entryOf(PRO::Description)->setFocus(Qt::TabFocusReason);
+    entry->setText(QStringLiteral("XYZ"));
+    entry->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(active() != w);
+    BrowseWindow *list = qobject_cast<BrowseWindow *>(active());
+    QVERIFY(list);
+    QVERIFY(list->requestClose());
+    QTRY_COMPARE(active(), w);
+    QTest::qWait(20);
+    QCOMPARE(active(), w); // the focus coming back does not look up again
+    QCOMPARE(entry->text(), QStringLiteral("XYZ"));
+
+    // Again, and the choice replaces it.
+    w->entryOf(PRO::Description)->setFocus(Qt::TabFocusReason);
+    entry->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(active() != w);
+    QPushButton *select = currency ? qobject_cast<CurrencyBrowseWindow *>(active())->selectButton()
+                                   : qobject_cast<LookupBrowseWindow *>(active())->selectButton();
+    QTRY_VERIFY(select->isEnabled());
+    select->click();
+    QTRY_COMPARE(entry->text(), QStringLiteral("EUR"));
+    QCOMPARE(active(), w);
+}
+
+void TestProductForm::vendorPickList()
+{
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    // Not registered: the stock message names it, and the entry stays.
+    m_script->answerMessage(QStringLiteral("Procedure not defined"), MessageAnswer::Ok);
+    w->entryOf(PRO::MFG)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(m_script->pending() == 0);
+    QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("SelectVendorsMFG")));
+    VERIFY_SCRIPT(*m_script);
+
+    // Registered: a vendor is looked up by the first 35 characters; an
+    // unknown one opens the list, whose choice fills the entry.
+    const QString name35 = QStringLiteral("A").repeated(35);
+    add(VendorsAccess, VEN::VendorName, name35);
+    QPointer<FakeVendorList> fake;
+    Record asked;
+    registerRecordProcedure(QStringLiteral("SelectVendorsPTB"), [&](int request, const Record &r) {
+        asked = r;
+        fake = new FakeVendorList(QStringLiteral("Corner Shop"));
+        fake->setRequest(request);
+        return fake.data();
+    });
+    PictureEntry *store = w->entryOf(PRO::Store2);
+    store->setText(name35 + QStringLiteral("BBBBB"));
+    store->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    QVERIFY(!fake);
+    w->entryOf(PRO::Description)->setFocus(Qt::TabFocusReason);
+    store->setText(QStringLiteral("Nowhere"));
+    store->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(fake);
+    QCOMPARE(asked.text(VEN::VendorName), QStringLiteral("Nowhere"));
+    fake->choose();
+    QTRY_COMPARE(store->text(), QStringLiteral("Corner Shop"));
+    registerRecordProcedure(QStringLiteral("SelectVendorsPTB"), {});
+}
+
+void TestProductForm::dateKeys_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    const int none = 0, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    const QString tomorrow = QString::number(DayNumber::today() + 1);
+    QTest::newRow("+ on empty") << "0" << int(Qt::Key_Plus) << none << tomorrow;
+    QTest::newRow("keypad -") << date(3, 1, 2004) << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << date(2, 29, 2004);
+    QTest::newRow("Up") << date(3, 8, 2004) << int(Qt::Key_Up) << none << date(3, 1, 2004);
+    QTest::newRow("PgUp in January") << date(1, 15, 2004) << int(Qt::Key_PageUp) << none << date(12, 15, 2003);
+    QTest::newRow("PgDn in December") << date(12, 15, 2004) << int(Qt::Key_PageDown) << none << date(1, 15, 2005);
+    QTest::newRow("Shift+PgDn") << date(2, 10, 2004) << int(Qt::Key_PageDown) << shift << date(2, 29, 2004);
+    QTest::newRow("Shift+PgUp") << date(2, 10, 2004) << int(Qt::Key_PageUp) << shift << date(2, 1, 2004);
+    QTest::newRow("Ctrl+PgUp") << date(2, 10, 2004) << int(Qt::Key_PageUp) << ctrl << date(2, 10, 2003);
+    QTest::newRow("Shift+Home") << date(7, 4, 2004) << int(Qt::Key_Home) << shift << date(1, 1, 2004);
+    QTest::newRow("Shift+End") << date(7, 4, 2004) << int(Qt::Key_End) << shift << date(12, 31, 2004);
+    QTest::newRow("Home") << date(7, 4, 2004) << int(Qt::Key_Home) << none << QString::number(DayNumber::today());
+}
+
+void TestProductForm::dateKeys()
+{
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    for (int field : {PRO::Date3, PRO::DateFile}) {
+        PictureEntry *e = w->entryOf(field);
+        e->setStoredValue(start);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(e->storedValue(), expected);
+    }
+}
+
+void TestProductForm::pickersAndCalendar()
+{
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    const QString before = QDir::currentPath();
+    m_script->answerFile(QStringLiteral("/home/pics/Shoe.gif"));
+    m_script->answerFile(QStringLiteral("/home/pages/local.html"));
+    m_script->answerFile(QString());
+    w->pickerButton(PRO::PictureFile)->click();
+    w->pickerButton(PRO::LLink)->click();
+    w->pickerButton(PRO::LLink)->click(); // cancelled: kept
+    VERIFY_SCRIPT(*m_script);
+    QCOMPARE(w->entryOf(PRO::PictureFile)->text(), QStringLiteral("Shoe.gif"));
+    QCOMPARE(w->entryOf(PRO::LLink)->text(), QStringLiteral("/home/pages/local.html"));
+    QCOMPARE(m_script->asked().first().file.title, QStringLiteral("Select Product Image File"));
+    QCOMPARE(m_script->asked().first().file.start, dataPath());
+    QVERIFY(m_script->asked().first().file.filters.contains(QStringLiteral("*.GIF *.gif")));
+    QCOMPARE(QDir::currentPath(), before);
+
+    m_script->answerCalendar(date(5, 6, 2007));
+    m_script->answerCalendar(QString());
+    w->calendarButton(PRO::Date2)->click();
+    w->calendarButton(PRO::SRPDate)->click();
+    VERIFY_SCRIPT(*m_script);
+    QCOMPARE(m_script->asked().at(3).calendar.firstDay, 0);
+    QCOMPARE(w->entryOf(PRO::Date2)->storedValue(), date(5, 6, 2007));
+    QCOMPARE(w->entryOf(PRO::SRPDate)->storedValue(), QStringLiteral("0"));
+}
+
+void TestProductForm::saveRecordOnClose()
+{
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    w->entryOf(PRO::Description)->setText(QStringLiteral("Closing"));
+    m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::Cancel);
+    QVERIFY(!w->requestClose());
+    m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::Yes);
+    QVERIFY(w->requestClose());
+    VERIFY_SCRIPT(*m_script);
+    QCOMPARE(stored(QStringLiteral("Closing")).text(PRO::Description), QStringLiteral("Closing"));
+}
+
+void TestProductForm::screenshot()
+{
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VARN_SCREENSHOTS not set");
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, QStringLiteral("Cordless Drill"));
+    r.setText(PRO::MFG, QStringLiteral("Acme Tools"));
+    r.setText(PRO::PCategory, QStringLiteral("Hardware"));
+    r.setText(PRO::Price, QStringLiteral("129.95"));
+    r.setText(PRO::Iso3code1, QStringLiteral("USD"));
+    ProductFormWindow *w = open(RequestInsert, r);
+    QVERIFY(w);
+    w->subWindow()->adjustSize();
+    for (int i = 0; i < w->sheet()->count(); ++i) {
+        w->sheet()->setCurrentIndex(i);
+        QTest::qWait(10);
+        QVERIFY(m_frame->main.grab().save(folder + QStringLiteral("/productform%1.png").arg(i)));
+    }
+}
+
+QTEST_MAIN(TestProductForm)
+#include "tst_productform.moc"
