@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -67,6 +68,20 @@ QPlainTextEdit *UpdateForm::bindMemo(QPlainTextEdit *box)
 {
     box->setParent(this);
     m_memo = box;
+    // Like an entry's length, the memo's size limits what can be typed, so
+    // that nothing typed is dropped on saving.
+    const int limit = m_record.def() ? m_record.def()->memoSize : 0;
+    connect(box, &QPlainTextEdit::textChanged, box, [box, limit] {
+        const QString text = box->toPlainText();
+        if (limit <= 0 || text.size() <= limit)
+            return;
+        QTextCursor cursor = box->textCursor();
+        const int position = std::min<int>(cursor.position(), limit);
+        box->setPlainText(text.left(limit));
+        cursor = box->textCursor();
+        cursor.setPosition(position);
+        box->setTextCursor(cursor);
+    });
     return box;
 }
 

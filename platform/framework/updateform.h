@@ -81,7 +81,8 @@ public:
     PictureEntry *bindEntry(PictureEntry *entry, int field, QLabel *prompt = nullptr);
     // Binds a check box to a one-character field: checked "Y", else "N".
     QCheckBox *bindCheck(QCheckBox *box, int field);
-    // Binds a text box to the record's memo (the form has at most one).
+    // Binds a text box to the record's memo (the form has at most one);
+    // typing stops at the memo's size.
     QPlainTextEdit *bindMemo(QPlainTextEdit *box);
     // Ctrl+' in `control` (a bound entry, check box or the memo box) puts
     // back the field's history value (the memo box: the memo's; its `field`

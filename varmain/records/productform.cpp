@@ -86,6 +86,10 @@ PictureEntry *ProductFormWindow::addEntry(int field, const QString &picture, con
     e->setMinimumWidth(e->fontMetrics().averageCharWidth() * charsWide(picture));
     addHistoryField(e, field);
     m_entries.insert(field, e);
+    if (picture == u"@s3")
+        e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 7);
+    else if (picture.startsWith(u"@n"))
+        e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 20);
     if (picture.startsWith(u"@d")) {
         m_dateEntries << e;
         e->installEventFilter(this);
@@ -173,8 +177,8 @@ QWidget *ProductFormWindow::buildGeneralTab()
     g->addWidget(addEntry(PRO::ILink, QStringLiteral("@s120"), QStringLiteral("Internet Link")), 5, 1);
     g->addWidget(addPicker(PRO::ILink, QStringLiteral("..."), QStringLiteral("Lookup a HTML File")), 5, 2);
     g->addWidget(new QLabel(QStringLiteral("PDF Link")), 6, 0);
-    g->addWidget(addEntry(PRO::PDFLink, QStringLiteral("@s120"), QStringLiteral("PDF Link")), 6, 1);
     g->addWidget(addPicker(PRO::PDFLink, QStringLiteral("..."), QString()), 6, 2);
+    g->addWidget(addEntry(PRO::PDFLink, QStringLiteral("@s120"), QStringLiteral("PDF Link")), 6, 1);
     g->setColumnStretch(1, 1);
     g->setRowStretch(7, 1);
     return tab;
@@ -218,9 +222,7 @@ QWidget *ProductFormWindow::buildPricingTab()
         auto *dateRow = new QHBoxLayout;
         dateRow->addWidget(addCalendarButton(pl.date));
         dateRow->addWidget(addEntry(pl.date, QString::fromLatin1(pl.datePicture),
-                                    n == 1 ? QStringLiteral("Date of Place to Buy 1")
-                                           : QStringLiteral("Date of Place to Buy ") + k,
-                                    p));
+                                    QStringLiteral("Date of Place to Buy ") + k, p));
         g->addLayout(dateRow, 1, 1);
         p = prompt(QString::fromLatin1(pl.shipPrompt));
         g->addWidget(p, 1, 2, 1, 2, Qt::AlignRight);
@@ -234,6 +236,7 @@ QWidget *ProductFormWindow::buildPricingTab()
                               QStringLiteral("Reference Number %1 - Place To Buy").arg(n), p),
                      2, 5);
         g->setColumnStretch(4, 1);
+        g->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("Price 2")) + 8);
         v->addWidget(box);
         ++n;
     }

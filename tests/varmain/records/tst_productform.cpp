@@ -159,6 +159,8 @@ void TestProductForm::savesAndReadsBackEveryKind()
     w->entryOf(PRO::PTBRefN2)->setText(QStringLiteral("R-2"));
     w->checkOf(PRO::CU1)->setChecked(true);
     w->checkOf(PRO::LFLoc)->setChecked(true);
+    w->memoBox()->setPlainText(QString(2100, QLatin1Char('m')));
+    QCOMPARE(w->memoBox()->toPlainText().size(), 2000); // typing stops at the memo's size
     w->memoBox()->setPlainText(QStringLiteral("line one\nline two"));
     m_script->answerMessage(QStringLiteral("Record Added"), MessageAnswer::No);
     w->okButton()->click();
