@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -182,13 +183,19 @@ void TestProductForm::savesAndReadsBackEveryKind()
     for (int f : {PRO::CU2, PRO::CU3, PRO::Tax, PRO::Own, PRO::DLFile})
         QCOMPARE(r.text(f), QStringLiteral("N"));
 
-    // Read back on a change; Ctrl+' gives the last saved values.
+    // Read back on a change, with the image from the data-path folder;
+    // Ctrl+' gives the last saved values.
+    QPixmap picture(40, 30);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(dataPath() + QStringLiteral("Shoe.png")));
+    r.setText(PRO::PictureFile, QStringLiteral("Shoe.png"));
     w = open(RequestChange, r);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Changing a Product Record"));
     QCOMPARE(w->entryOf(PRO::Price)->text(), QStringLiteral("99,999,999.99"));
     QCOMPARE(w->memoBox()->toPlainText(), QStringLiteral("line one\nline two"));
     QVERIFY(w->checkOf(PRO::CU1)->isChecked());
+    QVERIFY(!w->image()->pixmap().isNull());
     QVERIFY(w->summary()->text().contains(QStringLiteral("Widget")));
     w->entryOf(PRO::PTBRefN2)->clear();
     w->sheet()->setCurrentIndex(1);
@@ -218,15 +225,19 @@ void TestProductForm::shippingLimit()
         w->entryOf(PRO::Price)->setText(QStringLiteral("100000000.00"));
     else
         w->entryOf(PRO::Shipping1)->setText(typed);
+    // Yes to "Record Added" keeps the form open on a fresh record.
     m_script->answerMessage(accepted ? QStringLiteral("Record Added") : QStringLiteral("Invalid Entry"),
-                            accepted ? MessageAnswer::No : MessageAnswer::Ok);
+                            accepted ? MessageAnswer::Yes : MessageAnswer::Ok);
     w->okButton()->click();
     VERIFY_SCRIPT(*m_script);
+    QVERIFY(w->isOpened());
+    if (accepted) {
+        QVERIFY(w->entryOf(PRO::Description)->text().isEmpty());
+        QCOMPARE(w->entryOf(PRO::Date1)->storedValue(), QString::number(DayNumber::today()));
+    }
     QCOMPARE(stored(QStringLiteral("Freight")).text(PRO::Description).isEmpty(), !accepted);
     if (accepted)
         QCOMPARE(stored(QStringLiteral("Freight")).text(PRO::Shipping1), QStringLiteral("9999.99"));
-    else
-        QVERIFY(w->isOpened());
 }
 
 void TestProductForm::lookupOpensPickList_data()
