@@ -406,7 +406,18 @@ void TestProductForm::saveRecordOnClose()
     m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::Yes);
     QVERIFY(w->requestClose());
     VERIFY_SCRIPT(*m_script);
-    QCOMPARE(stored(QStringLiteral("Closing")).text(PRO::Description), QStringLiteral("Closing"));
+    Record saved = stored(QStringLiteral("Closing"));
+    QCOMPARE(saved.text(PRO::Description), QStringLiteral("Closing"));
+    for (FileAccess *file : {CurrencyAccess, LookupAccess, PathsAccess, VendorsAccess, ProductsAccess})
+        QCOMPARE(file->useCount(), 0);
+
+    // A delete request shows no window: the record goes after "Confirm Delete".
+    m_script->answerMessage(QStringLiteral("Confirm Delete"), MessageAnswer::Yes);
+    QVERIFY(!open(RequestDelete, saved));
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(stored(QStringLiteral("Closing")).text(PRO::Description).isEmpty());
+    for (FileAccess *file : {CurrencyAccess, LookupAccess, PathsAccess, VendorsAccess, ProductsAccess})
+        QCOMPARE(file->useCount(), 0);
 }
 
 void TestProductForm::screenshot()
