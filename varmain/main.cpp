@@ -1,5 +1,6 @@
 #include "lookupbrowses.h"
 #include "programstart.h"
+#include "querybrowses.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet"));
     registerLookupProcedures();
+    registerQueryBrowses();
     ProgramStart();
     return 0;
 }
