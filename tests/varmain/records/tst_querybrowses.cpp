@@ -9,6 +9,7 @@
 #include "dictionary.h"
 #include "globals.h"
 #include "guierrorreporter.h"
+#include "helpwindow.h"
 #include "mdiframe.h"
 #include "procedures.h"
 #include "querybrowse.h"
@@ -19,7 +20,9 @@
 #include "shell.h"
 #include "windowhost.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,6 +57,20 @@ protected:
     }
 };
 
+// An update-form stand-in: keeps the request and record it was called with.
+class FormStandIn : public ProcedureWindow
+{
+public:
+    static inline QList<QPair<int, QString>> calls;
+    FormStandIn(int request, const Record &record) : ProcedureWindow(QStringLiteral("UpdateVendors"))
+    {
+        calls << qMakePair(request, record.text(VEN::VendorName));
+    }
+
+protected:
+    int init() override { return OutcomeHandled; }
+};
+
 QPushButton *visibleButton(QWidget *window, const QString &name)
 {
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -83,6 +100,7 @@ private slots:
     void pickListHandsBackMarkedVendor_data();
     void pickListHandsBackMarkedVendor();
     void missingFormIsReported();
+    void formsAndCopies();
     void registered();
 
 private:
@@ -498,6 +516,34 @@ void TestQueryBrowses::missingFormIsReported()
     QCOMPARE(w->list()->rows(), 1);
 }
 
+void TestQueryBrowses::formsAndCopies()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    addVendor(QStringLiteral("Bolt"), QString(), QString(), QString());
+    registerRecordProcedure(QStringLiteral("UpdateVendors"),
+                            [](int request, const Record &r) { return new FormStandIn(request, r); });
+    FormStandIn::calls.clear();
+    QueryBrowseWindow *w = open(browseVendorsMember());
+    QVERIFY(w);
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
+    w->copyButton()->click();
+    QTRY_COMPARE(FormStandIn::calls.size(), 1);
+    w->modifyButton()->click();
+    QTRY_COMPARE(FormStandIn::calls.size(), 2);
+    const QList<QPair<int, QString>> expected{{RequestInsert, QStringLiteral("Bolt")},
+                                              {RequestChange, QStringLiteral("Bolt")}};
+    QCOMPARE(FormStandIn::calls, expected);
+    // The popup's "C&opy" adds the duplicate at once.
+    QAction *copy = nullptr;
+    for (QAction *a : w->list()->popupMenu()->actions())
+        if (a->text() == QStringLiteral("C&opy"))
+            copy = a;
+    QVERIFY(copy);
+    copy->trigger();
+    QTRY_COMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Bolt", "Bolt"}));
+    registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
+}
+
 void TestQueryBrowses::registered()
 {
     registerQueryBrowses();
@@ -507,6 +553,7 @@ void TestQueryBrowses::registered()
         QVERIFY2(hasProcedure(name), n);
         std::unique_ptr<ProcedureWindow> w(createProcedure(name));
         QCOMPARE(w->procedureName(), name);
+        QVERIFY2(!HelpWindow::pagePath(w->helpKeyword()).isEmpty(), n);
     }
     QVERIFY(hasRecordProcedure(QStringLiteral("SelectVendorsMFG")));
     QVERIFY(hasRecordProcedure(QStringLiteral("SelectVendorsPTB")));
