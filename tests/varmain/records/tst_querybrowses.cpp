@@ -11,6 +11,7 @@
 #include "guierrorreporter.h"
 #include "helpwindow.h"
 #include "mdiframe.h"
+#include "pickcaller.h"
 #include "procedures.h"
 #include "querybrowse.h"
 #include "querybrowses.h"
@@ -31,14 +32,6 @@
 #include <QToolButton>
 
 namespace {
-
-class Caller : public ProcedureWindow
-{
-public:
-    Caller() : ProcedureWindow(QStringLiteral("Caller")) { resize(200, 100); }
-    int calls = 0;
-    WindowResult result;
-};
 
 // A report stand-in: remembers what the browse left for it.
 class ReportStandIn : public ProcedureWindow
@@ -473,16 +466,13 @@ void TestQueryBrowses::pickListHandsBackMarkedVendor()
     const QString name = manufacturer ? QStringLiteral("SelectVendorsMFG") : QStringLiteral("SelectVendorsPTB");
     registerQueryBrowses();
 
-    auto *caller = new Caller;
+    auto *caller = new PickCaller;
     QVERIFY(m_host->start(caller));
     Record at(&vendorsDef());
     at.setText(VEN::VendorName, QStringLiteral("D"));
     auto *pick = qobject_cast<QueryBrowseWindow *>(createRecordProcedure(name, RequestSelect, at));
     QVERIFY(pick);
-    caller->call(pick, [caller](const WindowResult &r) {
-        caller->result = r;
-        ++caller->calls;
-    });
+    caller->pick(pick);
     QCOMPARE(pick->windowTitle(),
              manufacturer ? QStringLiteral("Select MFG") : QStringLiteral("Select Place To Buy"));
     QVERIFY(pick->selectButton()->isVisible());
