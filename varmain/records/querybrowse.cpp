@@ -61,6 +61,7 @@ QLabel *displayString(const QString &prompt, int characters)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMinimumWidth(label->fontMetrics().averageCharWidth() * (qMin(characters, 40) + 2));
     label->setAccessibleName(prompt);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -132,6 +133,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     }
     if (member.tabs.size() == 1 && member.tabs.first().text.isEmpty())
         m_sheet->tabBar()->hide();
+    m_sheet->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_queryDescLabel = displayString(QStringLiteral("Query"), 60);
 
     auto *layout = new QVBoxLayout(this);
