@@ -94,6 +94,7 @@ private slots:
     void pickListHandsBackMarkedVendor_data();
     void pickListHandsBackMarkedVendor();
     void missingFormIsReported();
+    void brokenFieldListLeavesPlainBrowse();
     void formsAndCopies();
     void registered();
     void screenshots();
@@ -505,6 +506,23 @@ void TestQueryBrowses::missingFormIsReported()
     QTRY_VERIFY(m_script->pending() == 0);
     QVERIFY(m_script->asked().value(0).text.contains(QStringLiteral("UpdateVendors")));
     QVERIFY(w->isEnabled());
+    QCOMPARE(w->list()->rows(), 1);
+}
+
+void TestQueryBrowses::brokenFieldListLeavesPlainBrowse()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    static QueryBrowseMember broken = browseVendorsMember();
+    broken.queryFields = []() -> const QString & {
+        static const QString unfinished = QStringLiteral("Company Name") + KVQW_TEXTEND;
+        return unfinished;
+    };
+    m_script->answerMessage(QStringLiteral("Query Wizard Error# %1").arg(KVQW_DefinitionEndError), MessageAnswer::Ok);
+    QueryBrowseWindow *w = open(broken);
+    QVERIFY(w);
+    QCOMPARE(m_script->asked().value(0).text, QStringLiteral("An error has prevented the Query Wizard from initializing."));
+    QVERIFY(!w->queryButton()->isEnabled());
+    QVERIFY(!w->resetButton()->isEnabled());
     QCOMPARE(w->list()->rows(), 1);
 }
 
