@@ -1,6 +1,7 @@
 #include "lookupbrowses.h"
 #include "productform.h"
 #include "programstart.h"
+#include "querybrowses.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet"));
     registerLookupProcedures();
     registerProductForm();
+    registerQueryBrowses();
     ProgramStart();
     return 0;
 }

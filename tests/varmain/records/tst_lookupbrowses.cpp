@@ -4,6 +4,7 @@
 #include "browseview.h"
 #include "dialogscript.h"
 #include "mdiframe.h"
+#include "pickcaller.h"
 #include "dictionary.h"
 #include "guierrorreporter.h"
 #include "helpwindow.h"
@@ -28,23 +29,6 @@
 #include <QTest>
 
 namespace {
-
-// The caller of a pick list: a window that calls it and keeps the result.
-class Caller : public ProcedureWindow
-{
-public:
-    Caller() : ProcedureWindow(QStringLiteral("Caller")) { resize(200, 100); }
-    int calls = 0;
-    WindowResult result;
-    void pick(ProcedureWindow *list)
-    {
-        list->setRequest(RequestSelect);
-        call(list, [this](const WindowResult &r) {
-            result = r;
-            ++calls;
-        });
-    }
-};
 
 QStringList texts(const QList<QPushButton *> &buttons)
 {
@@ -389,7 +373,7 @@ void TestLookupBrowses::copyWithEditBlanksCategory()
 
 void TestLookupBrowses::pickList()
 {
-    auto *caller = new Caller;
+    auto *caller = new PickCaller;
     QVERIFY(m_host->start(caller));
     auto *pick = qobject_cast<LookupBrowseWindow *>(BrowseCategory());
     caller->pick(pick);

@@ -1,0 +1,602 @@
+// The query browses and the vendor pick lists driven through their widgets:
+// orders and locators, the query wizard in filter and navigation mode, the
+// kept filter mode, links, reports, the pick lists and missing forms.
+#include "browselist.h"
+#include "browselocator.h"
+#include "browsemodel.h"
+#include "browseview.h"
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "globals.h"
+#include "guierrorreporter.h"
+#include "helpwindow.h"
+#include "mdiframe.h"
+#include "pickcaller.h"
+#include "procedures.h"
+#include "querybrowse.h"
+#include "querybrowses.h"
+#include "queryfields.h"
+#include "querykit.h"
+#include "querytexts.h"
+#include "shell.h"
+#include "windowhost.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A report stand-in: remembers what the browse left for it.
+class ReportStandIn : public ProcedureWindow
+{
+public:
+    static inline QString seenFormat;
+    static inline int runs = 0;
+    ReportStandIn() : ProcedureWindow(QStringLiteral("RPTVendors")) {}
+
+protected:
+    int init() override
+    {
+        seenFormat = Glo::reportformat;
+        ++runs;
+        return OutcomeHandled;
+    }
+};
+
+// An update-form stand-in: keeps the request and record it was called with.
+class FormStandIn : public ProcedureWindow
+{
+public:
+    static inline QList<QPair<int, QString>> calls;
+    FormStandIn(int request, const Record &record) : ProcedureWindow(QStringLiteral("UpdateVendors"))
+    {
+        calls << qMakePair(request, record.text(VEN::VendorName));
+    }
+
+protected:
+    int init() override { return OutcomeHandled; }
+};
+
+QPushButton *visibleButton(QWidget *window, const QString &name)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == name && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestQueryBrowses : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fieldDefinitions_data();
+    void fieldDefinitions();
+    void ordersTabsAndLocators_data();
+    void ordersTabsAndLocators();
+    void productDetails();
+    void filterModeQueryIsKept();
+    void navigationModeSteps();
+    void linksAndReports();
+    void pickListHandsBackMarkedVendor_data();
+    void pickListHandsBackMarkedVendor();
+    void missingFormIsReported();
+    void brokenFieldListLeavesPlainBrowse();
+    void formsAndCopies();
+    void registered();
+    void screenshots();
+
+private:
+    QueryBrowseWindow *open(const QueryBrowseMember &member, int request = RequestNone);
+    void addVendor(const QString &name, const QString &primary, const QString &last, const QString &city,
+                   const QString &mfg = QString());
+    QStringList listed(QueryBrowseWindow *w, int field);
+    ProcedureWindow *windowNamed(const QString &procedure) const;
+    // Runs the query wizard from the Query button with a query typed by hand.
+    void typeQuery(QueryBrowseWindow *w, const QString &query);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogScript> m_script;
+    std::unique_ptr<MdiFrame> m_frame;
+    WindowHost *m_host = nullptr;
+    GuiErrorReporter m_errors;
+};
+
+void TestQueryBrowses::initTestCase()
+{
+    setGlobalErrors(&m_errors);
+    SetQueryWizardTexts();
+    KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
+}
+
+void TestQueryBrowses::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_script = std::make_unique<DialogScript>();
+    setStartupFolder(m_dir->path());
+    DictionaryInit();
+    QDir(m_dir->path()).mkpath(QStringLiteral("data"));
+    setDataPath(m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
+    SetDataFileNames();
+    m_frame = std::make_unique<MdiFrame>();
+    m_host = &m_frame->host;
+    QVERIFY(m_frame->showActive());
+    registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
+}
+
+void TestQueryBrowses::cleanup()
+{
+    const QString problems = m_script->report();
+    m_script->clear();
+    m_host->closeAll();
+    m_frame.reset();
+    m_host = nullptr;
+    DictionaryKill();
+    m_script.reset();
+    m_dir.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QueryBrowseWindow *TestQueryBrowses::open(const QueryBrowseMember &member, int request)
+{
+    auto *w = new QueryBrowseWindow(member, request);
+    return m_host->start(w) ? w : nullptr;
+}
+
+void TestQueryBrowses::addVendor(const QString &name, const QString &primary, const QString &last,
+                                 const QString &city, const QString &mfg)
+{
+    QCOMPARE(VendorsAccess->open(), 0);
+    Record r = VendorsAccess->newRecord();
+    r.setText(VEN::VendorName, name);
+    r.setText(VEN::PrimaryID, primary);
+    r.setText(VEN::LastName, last);
+    r.setText(VEN::City, city);
+    r.setText(VEN::MFG, mfg);
+    r.setText(VEN::ILink, city.isEmpty() ? QString() : QStringLiteral("https://example.org/") + name);
+    QCOMPARE(VendorsAccess->insert(r), 0);
+    VendorsAccess->close();
+}
+
+QStringList TestQueryBrowses::listed(QueryBrowseWindow *w, int field)
+{
+    QStringList out;
+    for (int i = 0; i < w->list()->rows(); ++i)
+        out << w->list()->model()->record(i).text(field);
+    return out;
+}
+
+ProcedureWindow *TestQueryBrowses::windowNamed(const QString &procedure) const
+{
+    for (ProcedureWindow *w : m_host->windows())
+        if (w->procedureName() == procedure && !w->isClosed())
+            return w;
+    return nullptr;
+}
+
+void TestQueryBrowses::typeQuery(QueryBrowseWindow *w, const QString &query)
+{
+    QVERIFY(w->queryButton()->isEnabled());
+    w->queryButton()->click();
+    QTRY_VERIFY(windowNamed(QStringLiteral("BrowseQBE2")));
+    QPushButton *insert = visibleButton(windowNamed(QStringLiteral("BrowseQBE2")), QStringLiteral("Insert"));
+    QVERIFY(insert);
+    insert->click();
+    QTRY_VERIFY(windowNamed(QStringLiteral("KV_QWIZARD")));
+    ProcedureWindow *wizard = windowNamed(QStringLiteral("KV_QWIZARD"));
+    QTRY_VERIFY(visibleButton(wizard, QStringLiteral("Manual")));
+    visibleButton(wizard, QStringLiteral("Manual"))->click();
+    auto *text = wizard->findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    text->setPlainText(query);
+    m_script->answerMessage(QStringLiteral("Save Query"), MessageAnswer::No);
+    visibleButton(wizard, QStringLiteral("Finish"))->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("KV_QWIZARD")));
+    QTRY_COMPARE(w->queryText(), query);
+}
+
+void TestQueryBrowses::fieldDefinitions_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<int>("dropLists");
+    QTest::newRow("products") << productsQueryFields() << 2279 << 48 << 0;
+    QTest::newRow("customers") << customersQueryFields() << 1400 << 29 << 2;
+    QTest::newRow("vendors") << vendorsQueryFields() << 1415 << 31 << 2;
+}
+
+void TestQueryBrowses::fieldDefinitions()
+{
+    QFETCH(QString, definition);
+    QFETCH(int, bytes);
+    QFETCH(int, fields);
+    QFETCH(int, dropLists);
+    QCOMPARE(definition.toLatin1().size(), bytes);
+    KVQW_FIELDSQUEUE queue;
+    qint32 error = 0;
+    KV_ADDFIELDSQUEUEDATA(queue, error, definition);
+    QCOMPARE(error, 0);
+    QCOMPARE(queue.size(), fields);
+    int drops = 0;
+    for (const KVQW_FIELDSQUEUE_ENTRY &e : queue)
+        if (e.QWFLDCONTROL == 3) {
+            ++drops;
+            QCOMPARE(e.QWFLDOPTIONS, QStringLiteral("Home|Work|Cellular|Pager|Fax|Other"));
+        }
+    QCOMPARE(drops, dropLists);
+}
+
+void TestQueryBrowses::ordersTabsAndLocators_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("vendors") << 0 << "Browse Vendors" << QStringList{"&Vendor Names", "Prim&ary ID", "F&ull Name"}
+                             << "&Internet";
+    QTest::newRow("vendor e-mail") << 1 << "Browse Vendor Email Addresses"
+                                   << QStringList{"&Vendor Names", "Prim&ary ID", "F&ull Name"} << "&Email";
+    QTest::newRow("customers") << 2 << "Browse Customers " << QStringList{"Cust&omer", "Prim&ary ID", "F&ull Name"}
+                               << "&Internet";
+    QTest::newRow("customer e-mail") << 3 << "Browse Customer Email Addresses"
+                                     << QStringList{"Cus&tomer", "Prim&ary ID", "F&ull Name"} << "&Email";
+}
+
+void TestQueryBrowses::ordersTabsAndLocators()
+{
+    QFETCH(int, which);
+    QFETCH(QString, title);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, link);
+    const bool vendors = which < 2;
+    const QueryBrowseMember *members[] = {&browseVendorsMember(), &browseVendorsEmailMember(),
+                                          &browseCustomersMember(), &browseCustomersEmailMember()};
+    FileAccess *file = vendors ? VendorsAccess : CustomersAccess;
+    const int name = vendors ? int(VEN::VendorName) : int(CUS::Company);
+    const int primary = vendors ? int(VEN::PrimaryID) : int(CUS::PrimaryID);
+    QCOMPARE(file->open(), 0);
+    for (auto [n, p] : {std::pair{"Delta", "b"}, std::pair{"alpha", "c"}, std::pair{"Bravo", "a"}}) {
+        Record r = file->newRecord();
+        r.setText(name, QString::fromLatin1(n));
+        r.setText(primary, QString::fromLatin1(p));
+        QCOMPARE(file->insert(r), 0);
+    }
+    file->close();
+
+    QueryBrowseWindow *w = open(*members[which]);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), title);
+    QCOMPARE(w->linkButton()->text(), link);
+    QCOMPARE(w->reportsButton() != nullptr, which % 2 == 0);
+    QVERIFY(!w->selectButton()->isVisible());
+    QStringList shown;
+    for (int i = 0; i < w->sheet()->count(); ++i)
+        shown << w->sheet()->tabText(i);
+    QCOMPARE(shown, tabs);
+    // A first start: navigation mode, no query.
+    QVERIFY(!w->filterToggle()->isChecked());
+    QVERIFY(w->queryButton()->isEnabled());
+    QVERIFY(!w->resetButton()->isEnabled());
+    for (QToolButton *b : {w->firstButton(), w->previousButton(), w->nextButton(), w->lastButton()})
+        QVERIFY(!b->isEnabled());
+
+    QCOMPARE(listed(w, name), (QStringList{"alpha", "Bravo", "Delta"}));
+    w->sheet()->setCurrentIndex(1);
+    QCOMPARE(listed(w, name), (QStringList{"Bravo", "Delta", "alpha"}));
+    // The tab's locator narrows the list and shows what was typed.
+    w->list()->view()->setFocus();
+    QTest::keyClicks(w->list()->view(), QStringLiteral("C"));
+    QCOMPARE(listed(w, name), QStringList{"alpha"});
+    QCOMPARE(w->locatorDisplay(1)->text(), QStringLiteral("C"));
+    QTest::keyClick(w->list()->view(), Qt::Key_Escape);
+    w->sheet()->setCurrentIndex(0);
+    QTest::keyClicks(w->list()->view(), QStringLiteral("b"));
+    QCOMPARE(listed(w, name), QStringList{"Bravo"});
+}
+
+void TestQueryBrowses::productDetails()
+{
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r(&productsDef());
+    r.setText(PRO::Description, QStringLiteral("Widget"));
+    r.setText(PRO::MFG, QStringLiteral("Acme"));
+    r.setText(PRO::Price, QStringLiteral("1234.5"));
+    r.setText(PRO::Iso3code1, QStringLiteral("EUR"));
+    r.setText(PRO::LLink, QStringLiteral("/tmp/widget.html"));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    r.setRowId(0);
+    r.setText(PRO::Description, QStringLiteral("Gadget"));
+    r.setText(PRO::LLink, QString());
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+
+    QueryBrowseWindow *w = open(browseProductsMember());
+    QVERIFY(w);
+    QCOMPARE(w->sheet()->count(), 1);
+    QCOMPARE(listed(w, PRO::Description), (QStringList{"Gadget", "Widget"}));
+    // The icon column: red without a link, green with one.
+    const QModelIndex first = w->list()->model()->index(0, 0);
+    const QModelIndex second = w->list()->model()->index(1, 0);
+    QVERIFY(!w->list()->model()->data(first, Qt::DecorationRole).isNull());
+    QVERIFY(w->list()->model()->data(first, Qt::DecorationRole) != w->list()->model()->data(second, Qt::DecorationRole));
+    w->list()->view()->setCurrentIndex(second);
+    QTRY_COMPARE(w->detail(QStringLiteral("MFG"))->text(), QStringLiteral("Acme"));
+    QCOMPARE(w->detail(QStringLiteral("Price"))->text(), QStringLiteral("1,234.50"));
+    QCOMPARE(w->detail(QStringLiteral("CC"))->text(), QStringLiteral("EUR"));
+}
+
+void TestQueryBrowses::filterModeQueryIsKept()
+{
+    addVendor(QStringLiteral("Acme"), QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("Oslo"));
+    addVendor(QStringLiteral("Bolt"), QStringLiteral("b"), QStringLiteral("y"), QStringLiteral("Rome"));
+    addVendor(QStringLiteral("Crane"), QStringLiteral("c"), QStringLiteral("z"), QStringLiteral("Oslo"));
+    m_host->iniFile().setValue(u"BrowseVendors", u"QwFilterStatus", QStringLiteral("1"));
+
+    QueryBrowseWindow *w = open(browseVendorsMember());
+    QVERIFY(w);
+    // Saved filter mode, but a browse opens without a query: every vendor.
+    QVERIFY(w->filterToggle()->isChecked());
+    QCOMPARE(w->list()->rows(), 3);
+    typeQuery(w, QStringLiteral("ven:City = 'Oslo'"));
+    QCOMPARE(w->queryText(), QStringLiteral("ven:City = 'Oslo'"));
+    QCOMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Crane"}));
+    QCOMPARE(w->queryDescDisplay()->text(), QStringLiteral("ven:City = 'Oslo'"));
+    QVERIFY(w->resetButton()->isEnabled());
+    QVERIFY(!w->nextButton()->isEnabled());
+
+    // The toggle switches the list between whole and filtered.
+    w->filterToggle()->click();
+    QCOMPARE(w->list()->rows(), 3);
+    QVERIFY(w->nextButton()->isEnabled());
+    w->filterToggle()->click();
+    QCOMPARE(w->list()->rows(), 2);
+
+    // Reset: all vendors again, the mode unchanged.
+    w->resetButton()->click();
+    QCOMPARE(w->list()->rows(), 3);
+    QVERIFY(w->queryDescDisplay()->text().isEmpty());
+    QVERIFY(!w->resetButton()->isEnabled());
+    QVERIFY(w->filterToggle()->isChecked());
+    w->filterToggle()->click();
+    QVERIFY(w->closeButton()->isEnabled());
+    w->closeButton()->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseVendors")));
+    QCOMPARE(m_host->iniFile().value(u"BrowseVendors", u"QwFilterStatus"), QStringLiteral("0"));
+    // Each member keeps its own mode.
+    QVERIFY(!m_host->iniFile().contains(u"SelectVendorsMFG", u"QwFilterStatus"));
+}
+
+void TestQueryBrowses::navigationModeSteps()
+{
+    for (const char *n : {"Acme", "Bolt", "Crane", "Dyno", "Elm"})
+        addVendor(QString::fromLatin1(n), QString(), QString(),
+                  QByteArray("AcDyEl").contains(QByteArray(n, 2)) ? QStringLiteral("Oslo") : QStringLiteral("Rome"));
+    QueryBrowseWindow *w = open(browseVendorsMember());
+    QVERIFY(w);
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(2, 0)); // Crane
+    typeQuery(w, QStringLiteral("ven:City = 'Oslo'"));
+    // The list stays whole and the first match is highlighted.
+    QCOMPARE(w->list()->rows(), 5);
+    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Acme"));
+    QVERIFY(w->nextButton()->isEnabled());
+    w->nextButton()->click();
+    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Dyno"));
+    w->lastButton()->click();
+    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Elm"));
+    w->previousButton()->click();
+    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Dyno"));
+    QCOMPARE(w->list()->rows(), 5);
+}
+
+void TestQueryBrowses::linksAndReports()
+{
+    QList<QUrl> opened;
+    setShellOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QStringLiteral("Oslo"));
+    QCOMPARE(VendorsAccess->open(), 0);
+    Record r = VendorsAccess->newRecord();
+    r.setText(VEN::VendorName, QStringLiteral("Mailer"));
+    r.setText(VEN::ELink, QStringLiteral("sales@example.org"));
+    QCOMPARE(VendorsAccess->insert(r), 0);
+    VendorsAccess->close();
+
+    registerProcedure(QStringLiteral("RPTVendors"), {});
+    QueryBrowseWindow *w = open(browseVendorsMember());
+    QVERIFY(w);
+    QVERIFY(!w->reportsButton()->isEnabled()); // no report to call
+    w->linkButton()->click();
+    QCOMPARE(opened.value(0), QUrl(QStringLiteral("https://example.org/Acme")));
+    w->closeButton()->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseVendors")));
+
+    QueryBrowseWindow *mail = open(browseVendorsEmailMember());
+    QVERIFY(mail);
+    mail->list()->view()->setCurrentIndex(mail->list()->model()->index(1, 0));
+    mail->linkButton()->click();
+    QCOMPARE(opened.value(1), QUrl(QStringLiteral("mailto:sales@example.org")));
+    setShellOpener(nullptr);
+
+    registerProcedure(QStringLiteral("RPTVendors"), [] { return new ReportStandIn; });
+    Glo::reportorder = QStringLiteral("old");
+    w = open(browseVendorsMember());
+    QVERIFY(w && w->reportsButton()->isEnabled());
+    w->reportsButton()->click();
+    QTRY_COMPARE(ReportStandIn::runs, 1);
+    QCOMPARE(ReportStandIn::seenFormat, w->list()->formatString());
+    QVERIFY2(ReportStandIn::seenFormat.contains(QStringLiteral("|M~Vendor Name~@s35@")),
+             qPrintable(ReportStandIn::seenFormat));
+    QVERIFY(Glo::reportorder.isEmpty());
+    registerProcedure(QStringLiteral("RPTVendors"), {});
+}
+
+void TestQueryBrowses::pickListHandsBackMarkedVendor_data()
+{
+    QTest::addColumn<bool>("manufacturer");
+    QTest::newRow("MFG") << true;
+    QTest::newRow("PTB") << false;
+}
+
+void TestQueryBrowses::pickListHandsBackMarkedVendor()
+{
+    QFETCH(bool, manufacturer);
+    const int mark = manufacturer ? VEN::MFG : VEN::PTB;
+    QCOMPARE(VendorsAccess->open(), 0);
+    for (auto [n, m] : {std::pair{"Acme", "Y"}, std::pair{"Bolt", "y"}, std::pair{"Crane", ""},
+                        std::pair{"Dyno", "Y"}}) {
+        Record r = VendorsAccess->newRecord();
+        r.setText(VEN::VendorName, QString::fromLatin1(n));
+        r.setText(mark, QString::fromLatin1(m));
+        QCOMPARE(VendorsAccess->insert(r), 0);
+    }
+    VendorsAccess->close();
+    const QString name = manufacturer ? QStringLiteral("SelectVendorsMFG") : QStringLiteral("SelectVendorsPTB");
+    registerQueryBrowses();
+
+    auto *caller = new PickCaller;
+    QVERIFY(m_host->start(caller));
+    Record at(&vendorsDef());
+    at.setText(VEN::VendorName, QStringLiteral("D"));
+    auto *pick = qobject_cast<QueryBrowseWindow *>(createRecordProcedure(name, RequestSelect, at));
+    QVERIFY(pick);
+    caller->pick(pick);
+    QCOMPARE(pick->windowTitle(),
+             manufacturer ? QStringLiteral("Select MFG") : QStringLiteral("Select Place To Buy"));
+    QVERIFY(pick->selectButton()->isVisible());
+    QCOMPARE(pick->closeButton()->text(), QStringLiteral("Cancel"));
+    QVERIFY(!pick->reportsButton());
+    // Only an exact "Y" is listed; the list opens at the caller's value.
+    QCOMPARE(listed(pick, VEN::VendorName), (QStringList{"Acme", "Dyno"}));
+    QCOMPARE(pick->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Dyno"));
+    // A query narrows the marked vendors; the fixed filter stays.
+    pick->filterToggle()->click();
+    typeQuery(pick, QStringLiteral("ven:VendorName <> 'Dyno'"));
+    QCOMPARE(listed(pick, VEN::VendorName), QStringList{"Acme"});
+    pick->selectButton()->click();
+    QTRY_COMPARE(caller->calls, 1);
+    QCOMPARE(caller->result.response, int(ResponseCompleted));
+    QCOMPARE(caller->result.record.text(VEN::VendorName), QStringLiteral("Acme"));
+    QCOMPARE(m_host->iniFile().value(name, u"QwFilterStatus"), QStringLiteral("1"));
+    QVERIFY(!m_host->iniFile().contains(u"BrowseVendors", u"QwFilterStatus"));
+}
+
+void TestQueryBrowses::missingFormIsReported()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    QueryBrowseWindow *w = open(browseVendorsMember());
+    QVERIFY(w);
+    m_script->answerMessage(QStringLiteral("Procedure not defined"), MessageAnswer::Ok);
+    w->newButton()->click();
+    QTRY_VERIFY(m_script->pending() == 0);
+    QVERIFY(m_script->asked().value(0).text.contains(QStringLiteral("UpdateVendors")));
+    QVERIFY(w->isEnabled());
+    QCOMPARE(w->list()->rows(), 1);
+}
+
+void TestQueryBrowses::brokenFieldListLeavesPlainBrowse()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    static QueryBrowseMember broken = browseVendorsMember();
+    broken.queryFields = []() -> const QString & {
+        static const QString unfinished = QStringLiteral("Company Name") + KVQW_TEXTEND;
+        return unfinished;
+    };
+    m_script->answerMessage(QStringLiteral("Query Wizard Error# %1").arg(KVQW_DefinitionEndError), MessageAnswer::Ok);
+    QueryBrowseWindow *w = open(broken);
+    QVERIFY(w);
+    QCOMPARE(m_script->asked().value(0).text, QStringLiteral("An error has prevented the Query Wizard from initializing."));
+    QVERIFY(!w->queryButton()->isEnabled());
+    QVERIFY(!w->resetButton()->isEnabled());
+    QCOMPARE(w->list()->rows(), 1);
+}
+
+void TestQueryBrowses::formsAndCopies()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    addVendor(QStringLiteral("Bolt"), QString(), QString(), QString());
+    registerRecordProcedure(QStringLiteral("UpdateVendors"),
+                            [](int request, const Record &r) { return new FormStandIn(request, r); });
+    FormStandIn::calls.clear();
+    QueryBrowseWindow *w = open(browseVendorsMember());
+    QVERIFY(w);
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
+    w->copyButton()->click();
+    QTRY_COMPARE(FormStandIn::calls.size(), 1);
+    w->modifyButton()->click();
+    QTRY_COMPARE(FormStandIn::calls.size(), 2);
+    const QList<QPair<int, QString>> expected{{RequestInsert, QStringLiteral("Bolt")},
+                                              {RequestChange, QStringLiteral("Bolt")}};
+    QCOMPARE(FormStandIn::calls, expected);
+    // The popup's "C&opy" adds the duplicate at once.
+    QAction *copy = nullptr;
+    for (QAction *a : w->list()->popupMenu()->actions())
+        if (a->text() == QStringLiteral("C&opy"))
+            copy = a;
+    QVERIFY(copy);
+    copy->trigger();
+    QTRY_COMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Bolt", "Bolt"}));
+    registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
+}
+
+void TestQueryBrowses::registered()
+{
+    registerQueryBrowses();
+    for (const char *n : {"BrowseProducts", "BrowseProductsQL", "BrowseCustomers", "BrowseCustomersEmail",
+                          "BrowseVendors", "BrowseVendorsEmail"}) {
+        const QString name = QString::fromLatin1(n);
+        QVERIFY2(hasProcedure(name), n);
+        std::unique_ptr<ProcedureWindow> w(createProcedure(name));
+        QCOMPARE(w->procedureName(), name);
+        QVERIFY2(!HelpWindow::pagePath(w->helpKeyword()).isEmpty(), n);
+    }
+    QVERIFY(hasRecordProcedure(QStringLiteral("SelectVendorsMFG")));
+    QVERIFY(hasRecordProcedure(QStringLiteral("SelectVendorsPTB")));
+}
+
+// With VARN_SCREENSHOTS naming a folder, pictures of the windows for a
+// person to look at.
+void TestQueryBrowses::screenshots()
+{
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VARN_SCREENSHOTS not set");
+    addVendor(QStringLiteral("Acme Tools"), QStringLiteral("Hardware"), QStringLiteral("Berg"), QStringLiteral("Oslo"));
+    addVendor(QStringLiteral("Bolt & Nut"), QStringLiteral("Fasteners"), QStringLiteral("Rossi"), QString());
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record p = ProductsAccess->newRecord();
+    p.setText(PRO::Description, QStringLiteral("Cordless Drill"));
+    p.setText(PRO::MFG, QStringLiteral("Acme Tools"));
+    p.setText(PRO::Price, QStringLiteral("149.90"));
+    p.setText(PRO::Iso3code1, QStringLiteral("EUR"));
+    QCOMPARE(ProductsAccess->insert(p), 0);
+    ProductsAccess->close();
+    QueryBrowseWindow *products = open(browseProductsMember());
+    products->subWindow()->move(0, 0);
+    QTest::qWait(50);
+    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-products.png"))));
+    products->closeButton()->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseProducts")));
+    QueryBrowseWindow *vendors = open(browseVendorsMember());
+    vendors->subWindow()->move(0, 0);
+    QTest::qWait(50);
+    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-vendors.png"))));
+}
+
+QTEST_MAIN(TestQueryBrowses)
+#include "tst_querybrowses.moc"

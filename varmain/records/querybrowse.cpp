@@ -1,0 +1,485 @@
+#include "querybrowse.h"
+
+#include "browselist.h"
+#include "browselocator.h"
+#include "browseview.h"
+#include "dictionary.h"
+#include "drawnicons.h"
+#include "errorreporter.h"
+#include "globals.h"
+#include "lookupwindows.h"
+#include "picture.h"
+#include "procedures.h"
+#include "shell.h"
+#include "windowcontrols.h"
+#include "windowhost.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString filterStatusKey = QStringLiteral("QwFilterStatus");
+const QString queryFilter = QStringLiteral("6 Query");
+const QString standardFilter = QStringLiteral("5 Standard");
+
+FileAccess *accessOf(QueryBrowseMember::DataFile f)
+{
+    switch (f) {
+    case QueryBrowseMember::DataFile::Products: return ProductsAccess;
+    case QueryBrowseMember::DataFile::Vendors: return VendorsAccess;
+    case QueryBrowseMember::DataFile::Customers: return CustomersAccess;
+    }
+    return nullptr;
+}
+
+FileRelations *relationsOf(QueryBrowseMember::DataFile f)
+{
+    switch (f) {
+    case QueryBrowseMember::DataFile::Products: return ProductsRelations;
+    case QueryBrowseMember::DataFile::Vendors: return VendorsRelations;
+    case QueryBrowseMember::DataFile::Customers: return CustomersRelations;
+    }
+    return nullptr;
+}
+
+// A read-only display string sized for `characters`, named by its prompt.
+QLabel *displayString(const QString &prompt, int characters)
+{
+    auto *label = new QLabel;
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * (qMin(characters, 40) + 2));
+    label->setAccessibleName(prompt);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return label;
+}
+
+QToolButton *smallButton(const QString &name, const QIcon &icon)
+{
+    auto *b = new QToolButton;
+    b->setIcon(icon);
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    return b;
+}
+
+// Dialog units to pixels, from the window's font (4 units across the
+// average character, 8 down its height).
+QSize dialogUnits(const QWidget *w, int x, int y)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    return QSize(x * fm.averageCharWidth() / 4, y * fm.height() / 8);
+}
+
+} // namespace
+
+QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int request, const Record &position)
+    : BrowseWindow(member.procedure, accessOf(member.file), relationsOf(member.file), request),
+      m_member(member), m_file(accessOf(member.file)), m_position(position)
+{
+    initRecordsHelp();
+    setWindowTitle(member.title);
+    setWindowIcon(drawnIcon(member.icon));
+    setHelpKeyword(member.help);
+    BrowseList *l = list();
+    l->view()->setAccessibleName(member.title.trimmed());
+    l->view()->setStatusTip(QStringLiteral("Browsing Records"));
+
+    // --- buttons ---------------------------------------------------------------------
+    m_select = makeButton(QStringLiteral("&Select"), member.selectTip);
+    m_link = makeButton(member.linkText, member.linkTip);
+    if (!member.report.isEmpty())
+        m_reports = makeButton(QStringLiteral("Repor&ts"), member.reportTip);
+    m_copy = makeButton(QStringLiteral("C&opy"), QStringLiteral("Copy Highlighted Record"));
+    m_query = makeButton(QStringLiteral("&Query"), QStringLiteral("Query (Filter the Browse)"));
+    m_reset = makeButton(QStringLiteral("&Reset"), QStringLiteral("Reset the Query"));
+    m_nav[0] = smallButton(QStringLiteral("First"), style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    m_nav[1] = smallButton(QStringLiteral("Previous"), style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    m_nav[2] = smallButton(QStringLiteral("Next"), style()->standardIcon(QStyle::SP_MediaSeekForward));
+    m_nav[3] = smallButton(QStringLiteral("Last"), style()->standardIcon(QStyle::SP_MediaSkipForward));
+    m_toggle = smallButton(QStringLiteral("Filter Mode"), drawnIcon(u"QWFLTOGL.ICO"));
+    m_toggle->setCheckable(true);
+    m_new = makeButton(QStringLiteral("&New"), member.newTip);
+    m_modify = makeButton(QStringLiteral("&Modify"), member.modifyTip);
+    m_delete = makeButton(QStringLiteral("&Delete"), member.deleteTip);
+    m_help = makeButton(QStringLiteral("Help"), QStringLiteral("Help"));
+    m_close = makeButton(QStringLiteral("Close"), QStringLiteral("Close Window"));
+
+    // --- sheet: one page per sort order, each with its locator string --------------------
+    m_sheet = new QTabWidget;
+    m_sheet->setAccessibleName(QStringLiteral("Sort Order"));
+    for (const QueryBrowseTab &t : member.tabs) {
+        auto *page = new QWidget;
+        auto *row = new QHBoxLayout(page);
+        QLabel *display = displayString(QStringLiteral("Locator"), t.locatorWidth);
+        auto *prompt = new QLabel(QStringLiteral("Locator"));
+        prompt->setBuddy(display);
+        row->addWidget(prompt);
+        row->addWidget(display);
+        row->addStretch(1);
+        m_locators << display;
+        m_sheet->addTab(page, t.text);
+    }
+    if (member.tabs.size() == 1 && member.tabs.first().text.isEmpty())
+        m_sheet->tabBar()->hide();
+    m_sheet->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_queryDescLabel = displayString(QStringLiteral("Query"), 60);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(l->view(), 1);
+    auto *queryRow = new QHBoxLayout;
+    queryRow->addWidget(m_sheet, 1);
+    if (member.details == QueryBrowseMember::Details::Product)
+        layout->addWidget(buildDetails());
+    auto *descRow = new QHBoxLayout;
+    auto *descPrompt = new QLabel(QStringLiteral("Query"));
+    descPrompt->setBuddy(m_queryDescLabel);
+    descRow->addWidget(descPrompt);
+    descRow->addWidget(m_queryDescLabel, 1);
+    layout->addLayout(queryRow);
+    layout->addLayout(descRow);
+
+    auto *bar = new QHBoxLayout;
+    for (QWidget *w : QList<QWidget *>{m_select, m_link})
+        bar->addWidget(w);
+    if (m_reports)
+        bar->addWidget(m_reports);
+    for (QWidget *w : QList<QWidget *>{m_query, m_reset, m_nav[0], m_nav[1], m_toggle, m_nav[2], m_nav[3]})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    auto *updates = new QHBoxLayout;
+    for (QPushButton *b : {m_new, m_modify, m_delete, m_copy})
+        updates->addWidget(b);
+    updates->addStretch(1);
+    updates->addWidget(m_help);
+    updates->addWidget(m_close);
+    layout->addLayout(updates);
+
+    // --- the list ----------------------------------------------------------------------------
+    l->setFormat(member.format);
+    for (int f : member.fields)
+        l->addField(f);
+    if (member.iconField >= 0) {
+        l->setIcons({QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")});
+        const int field = member.iconField;
+        l->setIconRule(0, [field](const Record &r) { return r.isBlank(field) ? 2 : 1; });
+    }
+    // The orders of the second and later tabs come first, the first tab's
+    // last; the tabs choose between them.
+    QList<int> orderForTab(member.tabs.size(), 0);
+    QList<FilterTextLocator *> locators;
+    for (int i = 0; i < member.tabs.size(); ++i) {
+        auto *loc = new FilterTextLocator(member.tabs[i].locatorField);
+        loc->setDisplay(m_locators[i]);
+        locators << loc;
+    }
+    for (int i = 1; i < member.tabs.size(); ++i)
+        orderForTab[i] = l->addSortOrder(member.tabs[i].key, locators[i]);
+    if (!member.tabs.isEmpty())
+        orderForTab[0] = l->addSortOrder(member.tabs[0].key, locators[0]);
+    l->setSortOrder(orderForTab.value(0));
+    if (member.tabs.size() > 1)
+        l->bindTabs(m_sheet->tabBar(), orderForTab);
+    if (!member.standardFilter.isEmpty())
+        l->filters().setFilter(standardFilter, member.standardFilter);
+    if (member.bindQueryDesc)
+        l->filterNames().bindValue(QStringLiteral("LOC:QueryDesc"),
+                                   [this] { return ExpressionValue::fromText(m_queryDesc); });
+    l->applyFilter();
+
+    l->setSelectButton(m_select);
+    l->setInsertButton(m_new);
+    l->setChangeButton(m_modify);
+    l->setDeleteButton(m_delete);
+    l->setCopyButton(m_copy);
+    l->addCopyItems();
+    const QString form = member.updateForm;
+    l->setUpdateProcedure([form](int request, const Record &r) -> ProcedureWindow * {
+        ProcedureWindow *w = createRecordProcedure(form, request, r);
+        if (!w) {
+            ErrorContext ctx;
+            ctx.message = form;
+            globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+        }
+        return w;
+    });
+
+    connect(m_link, &QPushButton::clicked, this, &QueryBrowseWindow::openLink);
+    if (m_reports) {
+        m_reports->setEnabled(hasProcedure(member.report));
+        connect(m_reports, &QPushButton::clicked, this, &QueryBrowseWindow::runReport);
+    }
+    connect(m_query, &QPushButton::clicked, this, &QueryBrowseWindow::runQuery);
+    connect(m_reset, &QPushButton::clicked, this, &QueryBrowseWindow::resetQuery);
+    for (int i = 0; i < 4; ++i)
+        connect(m_nav[i], &QToolButton::clicked, this, [this, i] { navigate(i + 1); });
+    connect(m_toggle, &QToolButton::toggled, this, &QueryBrowseWindow::toggleFilter);
+    connect(m_help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
+    connect(l, &BrowseList::currentChanged, this, &QueryBrowseWindow::showDetails);
+    setCloseButton(m_close);
+
+    if (member.minWidth > 0)
+        setMinimumSize(dialogUnits(this, member.minWidth, member.minHeight));
+    if (member.maxWidth > 0)
+        setMaximumSize(dialogUnits(this, member.maxWidth, member.maxHeight));
+    resize(qMax(minimumWidth(), 640), qMax(minimumHeight(), 440));
+}
+
+QWidget *QueryBrowseWindow::buildDetails()
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto add = [&](int row, int column, const QString &prompt, int characters) {
+        QLabel *display = displayString(prompt, characters);
+        auto *label = new QLabel(prompt);
+        label->setBuddy(display);
+        grid->addWidget(label, row, column);
+        grid->addWidget(display, row, column + 1);
+        m_details << qMakePair(prompt, display);
+    };
+    add(0, 0, QStringLiteral("MFG"), 40);
+    add(1, 0, QStringLiteral("Product Category"), 40);
+    add(2, 0, QStringLiteral("Extended"), 60);
+    add(3, 0, QStringLiteral("Date"), 10);
+    add(0, 2, QStringLiteral("Price"), 14);
+    add(1, 2, QStringLiteral("Price 2"), 14);
+    add(2, 2, QStringLiteral("Price 3"), 14);
+    // The three currency codes share the prompt "CC": told apart by number.
+    add(0, 4, QStringLiteral("CC"), 3);
+    add(1, 4, QStringLiteral("CC 2"), 3);
+    add(2, 4, QStringLiteral("CC 3"), 3);
+    for (int i = 1; i <= 2; ++i)
+        if (auto *l = qobject_cast<QLabel *>(grid->itemAtPosition(i, 4)->widget()))
+            l->setText(QStringLiteral("CC"));
+    m_picture = new QLabel;
+    m_picture->setAccessibleName(QStringLiteral("Picture"));
+    m_picture->setFixedSize(96, 96);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setFrameShape(QFrame::StyledPanel);
+    grid->addWidget(m_picture, 0, 6, 4, 1);
+    return box;
+}
+
+QLabel *QueryBrowseWindow::detail(const QString &prompt) const
+{
+    for (const auto &d : m_details)
+        if (d.first == prompt)
+            return d.second;
+    return nullptr;
+}
+
+void QueryBrowseWindow::showDetails()
+{
+    if (m_details.isEmpty())
+        return;
+    const Record r = list()->currentRecord();
+    auto set = [&](const QString &prompt, const QString &text) {
+        if (QLabel *l = detail(prompt))
+            l->setText(r.isNull() ? QString() : text);
+    };
+    if (r.isNull()) {
+        for (const auto &d : m_details)
+            d.second->clear();
+        m_picture->clear();
+        return;
+    }
+    set(QStringLiteral("MFG"), r.text(PRO::MFG));
+    set(QStringLiteral("Product Category"), r.text(PRO::PCategory));
+    set(QStringLiteral("Extended"), r.text(PRO::ExtendDesc));
+    set(QStringLiteral("Date"), formatPicture(u"@d17B", r.decimal(PRO::Date1)));
+    set(QStringLiteral("Price"), formatPicture(u"@n14.2B", r.decimal(PRO::Price)).trimmed());
+    set(QStringLiteral("Price 2"), formatPicture(u"@n14.2B", r.decimal(PRO::Price2)).trimmed());
+    set(QStringLiteral("Price 3"), formatPicture(u"@n14.2B", r.decimal(PRO::Price3)).trimmed());
+    set(QStringLiteral("CC"), r.text(PRO::Iso3code1));
+    set(QStringLiteral("CC 2"), r.text(PRO::Iso3code2));
+    set(QStringLiteral("CC 3"), r.text(PRO::Iso3code3));
+    // The picture follows the highlighted product: its image file in the data path.
+    const QString file = r.text(PRO::PictureFile);
+    QPixmap image;
+    if (!file.isEmpty())
+        image.load(dataPath() + file);
+    if (image.isNull())
+        m_picture->clear();
+    else
+        m_picture->setPixmap(image.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// --- opening and closing ------------------------------------------------------------------
+
+void QueryBrowseWindow::initQueryFields()
+{
+    m_queryFields.clear();
+    if (m_queryError != 0)
+        return;
+    KV_ADDFIELDSQUEUEDATA(m_queryFields, m_queryError, m_member.queryFields());
+    if (m_queryError != 0)
+        tell(QStringLiteral("Query Wizard Error# %1").arg(m_queryError),
+             QStringLiteral("An error has prevented the Query Wizard from initializing."), MessageIcon::Exclamation);
+    KV_INITFIELDSQUEUE(m_queryFields, m_member.queryClass);
+}
+
+int QueryBrowseWindow::init()
+{
+    initQueryFields();
+    const int outcome = BrowseWindow::init();
+    if (outcome != OutcomeProceed)
+        return outcome;
+    // A pick list opens where the caller's value would stand.
+    if (!m_position.isNull() && m_position.def() == m_file->def())
+        list()->resetAround(m_position);
+
+    // A browse always opens without a query, in the mode it was left in.
+    m_queryText.clear();
+    m_queryDesc.clear();
+    m_filterMode = host() && host()->iniFile().number(m_member.procedure, filterStatusKey, 0) == 1;
+    {
+        const QSignalBlocker block(m_toggle);
+        m_toggle->setChecked(m_filterMode);
+    }
+    syncQueryControls();
+    if (m_queryError != 0)
+        m_query->setEnabled(false);
+    m_reset->setEnabled(false);
+    showDetails();
+    return OutcomeProceed;
+}
+
+int QueryBrowseWindow::shutdown()
+{
+    const int outcome = BrowseWindow::shutdown();
+    if (host())
+        host()->iniFile().setNumber(m_member.procedure, filterStatusKey, m_filterMode ? 1 : 0);
+    return outcome;
+}
+
+// --- the query bar ----------------------------------------------------------------------------
+
+void QueryBrowseWindow::syncQueryControls()
+{
+    const bool navDisabled = m_queryText.isEmpty() || m_filterMode;
+    for (QToolButton *b : m_nav)
+        b->setEnabled(!navDisabled && !m_navigating);
+    m_queryDescLabel->setText(m_queryDesc);
+}
+
+void QueryBrowseWindow::applyQueryFilter()
+{
+    list()->filters().setFilter(queryFilter, filterText());
+    list()->applyFilter();
+}
+
+void QueryBrowseWindow::runQuery()
+{
+    if (!host() || callee() || m_navigating)
+        return;
+    KvqwWizardOptions options;
+    options.AllowJoin = true;
+    options.names = list()->filterNames();
+    QPointer<QueryBrowseWindow> self(this);
+    KV_QWIZARD(*host(), this, m_queryFields, m_member.queryClass, m_queryText, m_queryDesc, options,
+               [self](const KvqwWizardResult &r) {
+                   if (!self || r.response == 0)
+                       return; // cancelled: query, description and list stay
+                   self->m_queryText = r.query;
+                   self->m_queryDesc = r.description;
+                   self->syncQueryControls();
+                   self->m_reset->setEnabled(true);
+                   if (self->m_filterMode)
+                       self->applyQueryFilter();
+                   else
+                       self->navigate(1);
+               });
+}
+
+void QueryBrowseWindow::resetQuery()
+{
+    m_reset->setEnabled(false);
+    m_queryText.clear();
+    m_queryDesc.clear();
+    syncQueryControls();
+    applyQueryFilter();
+}
+
+void QueryBrowseWindow::toggleFilter(bool on)
+{
+    m_filterMode = on;
+    syncQueryControls();
+    if (!m_queryText.isEmpty())
+        applyQueryFilter();
+}
+
+void QueryBrowseWindow::navigate(int direction)
+{
+    if (!host() || m_queryText.isEmpty() || m_navigating || callee())
+        return;
+    BrowseList *l = list();
+    // The navigation reads the list's view: its order, its locator and its
+    // other named filters (a pick list's fixed filter), without the query.
+    m_navView = std::make_unique<StoreCursor>(m_file->table(), l->key());
+    if (BrowseLocator *loc = l->locator(); loc && loc->narrows())
+        m_navView->setPrefix(loc->text());
+    FilterSet others = l->filters();
+    others.clearFilter(queryFilter);
+    m_navFilter = others.compile(l->filterNames());
+    if (!m_navFilter.isEmpty())
+        m_navView->setFilter(m_navFilter.predicate());
+    m_navNames = l->filterNames(); // the file's fields in slot 0, and the window's own names
+    m_navBuffer = Record(m_file->def());
+    const Record current = l->currentRecord();
+    const StorePosition from = current.isNull() ? StorePosition() : m_navView->positionOf(current);
+
+    m_navigating = true;
+    syncQueryControls();
+    QPointer<QueryBrowseWindow> self(this);
+    KV_QWNAVIGATE(*host(), this, *m_navView, m_navBuffer, from, m_queryText, quint8(direction), m_navNames,
+                  [self](quint8 found, const StorePosition &) {
+                      if (!self)
+                          return;
+                      self->m_navigating = false;
+                      if (found)
+                          self->list()->resetAround(self->m_navBuffer);
+                      else
+                          self->list()->refresh();
+                      self->syncQueryControls();
+                  });
+}
+
+// --- links and reports --------------------------------------------------------------------------
+
+void QueryBrowseWindow::openLink()
+{
+    const Record r = list()->currentRecord();
+    const QString text = r.isNull() ? QString() : r.text(m_member.linkField);
+    OpenLinkWithShell(this, m_member.mailto ? QStringLiteral("mailto:") + text : text);
+}
+
+void QueryBrowseWindow::runReport()
+{
+    ProcedureWindow *report = createProcedure(m_member.report);
+    if (!report)
+        return;
+    // The report reads the list's columns as the user left them; it asks
+    // for its own query, order and description.
+    Glo::reportformat = list()->formatString();
+    Glo::reportorder.clear();
+    Glo::reportdesc.clear();
+    const bool redraw = m_member.refreshAfterReport;
+    QPointer<QueryBrowseWindow> self(this);
+    call(report, [self, redraw](const WindowResult &) {
+        if (self && redraw)
+            self->list()->refresh();
+    });
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "browsewindow.h"
+#include "expression.h"
+#include "filterset.h"
+#include "querykit.h"
+#include "storecursor.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class FileAccess;
+class FileRelations;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+// One sort tab of a query browse: its text (blank: an untitled tab), its
+// key, the field its narrowing locator matches and the locator's width.
+struct QueryBrowseTab
+{
+    QString text;
+    int key;
+    int locatorField;
+    int locatorWidth; // characters shown
+};
+
+// What tells the members of the query browse family apart (BrowseProducts,
+// BrowseVendors, SelectVendorsMFG, ...). Everything else is the family's.
+struct QueryBrowseMember
+{
+    enum class DataFile { Products, Vendors, Customers };
+    enum class Details { Plain, Product };
+
+    QString procedure;     // procedure name and INI section
+    QString title;
+    QString icon;          // window icon (drawn)
+    QString help;          // help keyword
+    DataFile file;
+    QString queryClass;    // "Products", "Customers", "Vendors"
+    const QString &(*queryFields)(); // field-definition string of the class
+    QString format;        // list format
+    QList<int> fields;     // the columns' fields, then hidden fields
+    int iconField = -1;    // link field of the icon column; -1: none
+    QList<QueryBrowseTab> tabs; // in tab order; the first is the default order
+    QString linkText, linkTip;
+    int linkField;
+    bool mailto = false;   // the link button writes an e-mail
+    QString reportTip, report; // blank report: no Reports button
+    bool refreshAfterReport = false;
+    QString updateForm;    // run for New, Modify, Delete and copies
+    QString newTip, modifyTip, deleteTip;
+    QString selectTip;
+    QString standardFilter; // fixed "5 Standard" filter; blank: none
+    Details details = Details::Plain;
+    bool bindQueryDesc = false; // expressions may name LOC:QueryDesc
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0; // dialog units; 0: none
+};
+
+// A browse of the query family: a list of one data file in the order of the
+// selected tab, each tab with a narrowing type-ahead locator; New, Modify,
+// Delete and the copies run the member's update form (by procedure name);
+// a link button opens the highlighted record's link or e-mail address; a
+// Reports button hands the list's format to the member's report; and a query
+// bar: Query opens the query wizard, Reset drops the query, the filter
+// toggle chooses between filter mode (the list shows only the records that
+// meet the query) and navigation mode (the list stays whole and the four
+// navigation buttons step to the first, previous, next or last record that
+// meets it). The mode is kept in the INI section's "QwFilterStatus"; the
+// query itself is not kept.
+//
+// Opened with RequestSelect it is a pick list (Select hands the highlighted
+// record back, Close reads "Cancel"); `position` (a record of the file, may
+// be null) is where the pick list opens.
+class QueryBrowseWindow : public BrowseWindow
+{
+    Q_OBJECT
+public:
+    QueryBrowseWindow(const QueryBrowseMember &member, int request, const Record &position = Record());
+
+    const QueryBrowseMember &member() const { return m_member; }
+    QTabWidget *sheet() const { return m_sheet; }
+    // The locator string of tab `tab`.
+    QLabel *locatorDisplay(int tab) const { return m_locators.value(tab); }
+    QLabel *queryDescDisplay() const { return m_queryDescLabel; }
+    // Display string of a detail by its prompt ("MFG", "Price 2"); null when none.
+    QLabel *detail(const QString &prompt) const;
+
+    QPushButton *selectButton() const { return m_select; }
+    QPushButton *linkButton() const { return m_link; }
+    QPushButton *reportsButton() const { return m_reports; } // null when the member has none
+    QPushButton *copyButton() const { return m_copy; }
+    QPushButton *queryButton() const { return m_query; }
+    QPushButton *resetButton() const { return m_reset; }
+    QToolButton *firstButton() const { return m_nav[0]; }
+    QToolButton *previousButton() const { return m_nav[1]; }
+    QToolButton *nextButton() const { return m_nav[2]; }
+    QToolButton *lastButton() const { return m_nav[3]; }
+    QToolButton *filterToggle() const { return m_toggle; }
+    QPushButton *newButton() const { return m_new; }
+    QPushButton *modifyButton() const { return m_modify; }
+    QPushButton *deleteButton() const { return m_delete; }
+    QPushButton *closeButton() const { return m_close; }
+
+    const QString &queryText() const { return m_queryText; }
+    const QString &queryDesc() const { return m_queryDesc; }
+    bool filterMode() const { return m_filterMode; }
+    // The query as the list's "6 Query" filter has it: the query in filter
+    // mode, blank in navigation mode.
+    QString filterText() const { return m_filterMode ? m_queryText : QString(); }
+
+protected:
+    int init() override;
+    int shutdown() override;
+
+private:
+    void initQueryFields();
+    void syncQueryControls();
+    void applyQueryFilter();
+    void runQuery();
+    void resetQuery();
+    void navigate(int direction);
+    void openLink();
+    void runReport();
+    void toggleFilter(bool on);
+    void showDetails();
+    QWidget *buildDetails();
+
+    const QueryBrowseMember &m_member;
+    FileAccess *m_file;
+    Record m_position;
+    KVQW_FIELDSQUEUE m_queryFields;
+    qint32 m_queryError = 0;
+    QString m_queryText;
+    QString m_queryDesc;
+    bool m_filterMode = false;
+    bool m_navigating = false;
+
+    // The query navigation's own reading of the file (alive while it runs).
+    std::unique_ptr<StoreCursor> m_navView;
+    Record m_navBuffer;
+    ExpressionNames m_navNames;
+    ViewFilter m_navFilter;
+
+    QTabWidget *m_sheet = nullptr;
+    QList<QLabel *> m_locators;
+    QLabel *m_queryDescLabel = nullptr;
+    QList<QPair<QString, QLabel *>> m_details;
+    QLabel *m_picture = nullptr;
+    QPushButton *m_select, *m_link, *m_reports = nullptr, *m_copy, *m_query, *m_reset, *m_new, *m_modify,
+        *m_delete, *m_help, *m_close;
+    QToolButton *m_nav[4];
+    QToolButton *m_toggle;
+};

@@ -1,0 +1,227 @@
+#include "querybrowses.h"
+
+#include "dictionary.h"
+#include "procedures.h"
+#include "querybrowse.h"
+#include "queryfields.h"
+
+namespace {
+
+using DataFile = QueryBrowseMember::DataFile;
+
+QueryBrowseMember makeProducts()
+{
+    QueryBrowseMember m;
+    m.procedure = QStringLiteral("BrowseProducts");
+    m.title = QStringLiteral("Browse Products");
+    m.icon = QStringLiteral("product4.ico");
+    m.help = QStringLiteral("~BrowseProducts");
+    m.file = DataFile::Products;
+    m.queryClass = QStringLiteral("Products");
+    m.queryFields = productsQueryFields;
+    m.format = QStringLiteral("10L(2)I@s120@144L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n11.2B@"
+                              "256D(12)|M~Picture~L(2)@s64@");
+    m.fields = {PRO::LLink, PRO::Description, PRO::Price, PRO::PictureFile};
+    m.iconField = PRO::LLink;
+    m.tabs = {{QString(), PRO::KEYDESCRIPTION, PRO::Description, 35}};
+    m.linkText = QStringLiteral("&Local Link");
+    m.linkTip = QStringLiteral("Launch Browser and Connect to Local Link");
+    m.linkField = PRO::LLink;
+    m.reportTip = QStringLiteral("Custom Reports - Products");
+    m.report = QStringLiteral("RPTProducts");
+    m.refreshAfterReport = true;
+    m.updateForm = QStringLiteral("UpdateProducts");
+    m.newTip = QStringLiteral("Add a Product");
+    m.modifyTip = QStringLiteral("Modify a Product");
+    m.deleteTip = QStringLiteral("Delete a Product");
+    m.details = QueryBrowseMember::Details::Product;
+    m.minWidth = 494;
+    m.minHeight = 240;
+    m.maxWidth = 540;
+    m.maxHeight = 280;
+    return m;
+}
+
+QueryBrowseMember makeProductsQL()
+{
+    QueryBrowseMember m = makeProducts();
+    m.procedure = QStringLiteral("BrowseProductsQL");
+    m.title = QStringLiteral("Browse Products - Internet Order");
+    m.icon = QStringLiteral("product5.ico");
+    m.help = QStringLiteral("~BrowseProductsQL");
+    m.format = QStringLiteral("10D(2)I@s120@110L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n14.2B@");
+    m.fields = {PRO::OLink, PRO::Description, PRO::Price};
+    m.iconField = PRO::OLink;
+    m.linkText = QStringLiteral("Internet &Order");
+    m.linkTip = QStringLiteral("Launch Browser and Connect to Internet Order Link");
+    m.linkField = PRO::OLink;
+    m.report = QStringLiteral("RPTProductsQL");
+    m.refreshAfterReport = false;
+    m.details = QueryBrowseMember::Details::Plain;
+    m.bindQueryDesc = true;
+    m.minWidth = 450;
+    m.minHeight = 240;
+    m.maxWidth = m.maxHeight = 0;
+    return m;
+}
+
+QueryBrowseMember makeCustomers()
+{
+    QueryBrowseMember m;
+    m.procedure = QStringLiteral("BrowseCustomers");
+    m.title = QStringLiteral("Browse Customers ");
+    m.icon = QStringLiteral("customer3.ico");
+    m.help = QStringLiteral("~BrowseCustomers");
+    m.file = DataFile::Customers;
+    m.queryClass = QStringLiteral("Customers");
+    m.queryFields = customersQueryFields;
+    m.format = QStringLiteral("10L(2)I@s120@112L(2)|M~Company~@s30@150L(2)|M~Primary Association~@s40@"
+                              "106L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@32R(1)|M~Cust Date~L(2)@d1@");
+    m.fields = {CUS::ILink, CUS::Company, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::CustDate, CUS::MI};
+    m.iconField = CUS::ILink;
+    m.tabs = {{QStringLiteral("Cust&omer"), CUS::KEYCOMPANY, CUS::Company, 30},
+              {QStringLiteral("Prim&ary ID"), CUS::KEYPRIMARYID, CUS::PrimaryID, 40},
+              {QStringLiteral("F&ull Name"), CUS::KEYFULLNAME, CUS::LastName, 25}};
+    m.linkText = QStringLiteral("&Internet");
+    m.linkTip = QStringLiteral("Launch Browser and Connect to Internet");
+    m.linkField = CUS::ILink;
+    m.reportTip = QStringLiteral("Custom Reports - Customers");
+    m.report = QStringLiteral("RPTCustomers");
+    m.updateForm = QStringLiteral("UpdateCustomers");
+    m.newTip = QStringLiteral("Add a Customer");
+    m.modifyTip = QStringLiteral("Modify a Customer");
+    m.deleteTip = QStringLiteral("Delete a Customer");
+    return m;
+}
+
+QueryBrowseMember makeCustomersEmail()
+{
+    QueryBrowseMember m = makeCustomers();
+    m.procedure = QStringLiteral("BrowseCustomersEmail");
+    m.title = QStringLiteral("Browse Customer Email Addresses");
+    m.icon = QStringLiteral("email.ico");
+    m.help = QStringLiteral("~Browse_Email");
+    m.format = QStringLiteral("123L(2)|M~Company~@s30@150L(2)|M~Email Link~@s99@141L(2)|M~Primary Association~@s40@"
+                              "103L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@");
+    m.fields = {CUS::Company, CUS::ELink, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI};
+    m.iconField = -1;
+    m.tabs[0].text = QStringLiteral("Cus&tomer");
+    m.linkText = QStringLiteral("&Email");
+    m.linkTip = QStringLiteral("Launch Email Program");
+    m.linkField = CUS::ELink;
+    m.mailto = true;
+    m.report.clear();
+    m.reportTip.clear();
+    return m;
+}
+
+QueryBrowseMember makeVendors()
+{
+    QueryBrowseMember m;
+    m.procedure = QStringLiteral("BrowseVendors");
+    m.title = QStringLiteral("Browse Vendors");
+    m.icon = QStringLiteral("vendor2.ico");
+    m.help = QStringLiteral("~BrowseVendors");
+    m.file = DataFile::Vendors;
+    m.queryClass = QStringLiteral("Vendors");
+    m.queryFields = vendorsQueryFields;
+    m.format = QStringLiteral("10L(2)I@s120@125L(2)|M~Vendor Name~@s35@150L(2)|M~Primary ID~@s40@"
+                              "103L(2)|M~Last Name~@s25@84L(2)|M~First Name~@s20@80R(2)|M~Vendor Date~C(0)@d17@");
+    m.fields = {VEN::ILink, VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::VendDate, VEN::MI};
+    m.iconField = VEN::ILink;
+    m.tabs = {{QStringLiteral("&Vendor Names"), VEN::KEYVENDORNAME, VEN::VendorName, 35},
+              {QStringLiteral("Prim&ary ID"), VEN::KEYPRIMARYID, VEN::PrimaryID, 40},
+              {QStringLiteral("F&ull Name"), VEN::PRIMARYFULLNAME, VEN::LastName, 25}};
+    m.linkText = QStringLiteral("&Internet");
+    m.linkTip = QStringLiteral("Launch Browser and Connect to Internet");
+    m.linkField = VEN::ILink;
+    m.reportTip = QStringLiteral("Custom Reports - Vendors");
+    m.report = QStringLiteral("RPTVendors");
+    m.updateForm = QStringLiteral("UpdateVendors");
+    m.newTip = QStringLiteral("Add a Vendor");
+    m.modifyTip = QStringLiteral("Modify A Vendor");
+    m.deleteTip = QStringLiteral("Delete a Vendor");
+    return m;
+}
+
+QueryBrowseMember makeVendorsEmail()
+{
+    QueryBrowseMember m = makeVendors();
+    m.procedure = QStringLiteral("BrowseVendorsEmail");
+    m.title = QStringLiteral("Browse Vendor Email Addresses");
+    m.icon = QStringLiteral("email3.ico");
+    m.help = QStringLiteral("~Browse_Email");
+    m.format = QStringLiteral("125L(2)|M~Vendor Name~@s35@150L(2)|M~Email Link~@s99@137L(2)|M~Primary ID~@s40@"
+                              "103L(2)|M~Last Name~@s25@86L(2)|M~First Name~@s20@80R(2)|M~Vendor Date~C(0)@d17@");
+    m.fields = {VEN::VendorName, VEN::ELink, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::VendDate, VEN::MI};
+    m.iconField = -1;
+    m.linkText = QStringLiteral("&Email");
+    m.linkTip = QStringLiteral("Launch Email Program");
+    m.linkField = VEN::ELink;
+    m.mailto = true;
+    m.report.clear();
+    m.reportTip.clear();
+    m.modifyTip = QStringLiteral("Modify a Vendor");
+    return m;
+}
+
+// The pick lists: one untitled tab, no Reports button, a fixed filter on
+// the vendor's mark, and forms that mark a new vendor from the start.
+QueryBrowseMember makeSelectVendors(bool manufacturer)
+{
+    QueryBrowseMember m = makeVendors();
+    m.procedure = manufacturer ? QStringLiteral("SelectVendorsMFG") : QStringLiteral("SelectVendorsPTB");
+    m.title = manufacturer ? QStringLiteral("Select MFG") : QStringLiteral("Select Place To Buy");
+    m.help = QStringLiteral("~UpdateProducts");
+    m.format = QStringLiteral("10L(2)I@s120@125L(2)|M~Vendor Name~@s35@137L(2)|M~Primary ID~@s40@"
+                              "100L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@4L(2)|M~MI~@s1@");
+    m.fields = {VEN::ILink, VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::MI};
+    m.tabs = {{QString(), VEN::KEYVENDORNAME, VEN::VendorName, 35}};
+    m.report.clear();
+    m.reportTip.clear();
+    m.updateForm = manufacturer ? QStringLiteral("UpdateVendorsSelectMFG") : QStringLiteral("UpdateVendorsSelectPTB");
+    m.modifyTip = QStringLiteral("Modify a Vendor");
+    m.selectTip = manufacturer ? QStringLiteral("Select Vendor (MFG)") : QStringLiteral("Select Vendor (Place To Buy)");
+    m.standardFilter = manufacturer ? QStringLiteral("(ven:MFG = 'Y')") : QStringLiteral("(ven:PTB = 'Y')");
+    return m;
+}
+
+} // namespace
+
+#define MEMBER(function, maker)                                                                                        \
+    const QueryBrowseMember &function()                                                                                \
+    {                                                                                                                  \
+        static const QueryBrowseMember m = maker;                                                                      \
+        return m;                                                                                                      \
+    }
+
+MEMBER(browseProductsMember, makeProducts())
+MEMBER(browseProductsQLMember, makeProductsQL())
+MEMBER(browseCustomersMember, makeCustomers())
+MEMBER(browseCustomersEmailMember, makeCustomersEmail())
+MEMBER(browseVendorsMember, makeVendors())
+MEMBER(browseVendorsEmailMember, makeVendorsEmail())
+MEMBER(selectVendorsMFGMember, makeSelectVendors(true))
+MEMBER(selectVendorsPTBMember, makeSelectVendors(false))
+
+#undef MEMBER
+
+ProcedureWindow *SelectVendorsMFG(int request, const Record &position)
+{
+    return new QueryBrowseWindow(selectVendorsMFGMember(), request, position);
+}
+
+ProcedureWindow *SelectVendorsPTB(int request, const Record &position)
+{
+    return new QueryBrowseWindow(selectVendorsPTBMember(), request, position);
+}
+
+void registerQueryBrowses()
+{
+    for (const QueryBrowseMember *m : {&browseProductsMember(), &browseProductsQLMember(), &browseCustomersMember(),
+                                       &browseCustomersEmailMember(), &browseVendorsMember(),
+                                       &browseVendorsEmailMember()})
+        registerProcedure(m->procedure, [m] { return new QueryBrowseWindow(*m, RequestNone); });
+    registerRecordProcedure(QStringLiteral("SelectVendorsMFG"), SelectVendorsMFG);
+    registerRecordProcedure(QStringLiteral("SelectVendorsPTB"), SelectVendorsPTB);
+}
