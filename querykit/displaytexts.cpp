@@ -12,7 +12,7 @@ namespace {
 
 constexpr int Byte = 0;
 
-constexpr std::array<DisplayTextSpec, 124> kTable{{
+constexpr std::array<DisplayTextSlot, 124> kTable{{
     // operator names, by operation code
     {1, 30}, {2, 30}, {3, 30}, {4, 30}, {5, 30}, {6, 30},
     {7, 30}, {8, 30}, {9, 30}, {10, 30}, {11, 30}, {12, 30},
@@ -60,10 +60,10 @@ TextState &state()
     return s;
 }
 
-const DisplayTextSpec *findSpec(int id)
+const DisplayTextSlot *findSlot(int id)
 {
     auto it = std::lower_bound(kTable.begin(), kTable.end(), id,
-                               [](const DisplayTextSpec &s, int v) { return s.id < v; });
+                               [](const DisplayTextSlot &s, int v) { return s.id < v; });
     return it != kTable.end() && it->id == id ? &*it : nullptr;
 }
 
@@ -87,23 +87,23 @@ quint8 fontSizeOf(const QString &text)
 
 } // namespace
 
-std::span<const DisplayTextSpec> displayTextTable() { return kTable; }
+std::span<const DisplayTextSlot> displayTextTable() { return kTable; }
 
 void KV_SETQWDISPLAYTEXT(qint32 TextId, const QString &DisplayText)
 {
-    const DisplayTextSpec *spec = findSpec(TextId);
-    if (!spec)
+    const DisplayTextSlot *slot = findSlot(TextId);
+    if (!slot)
         return; // not one of the library's texts: ignored without a message
     TextState &s = state();
-    if (spec->width == Byte) {
+    if (slot->width == Byte) {
         s.fontSizes[TextId] = fontSizeOf(DisplayText);
-    } else if (spec->secondWidth > 0) {
+    } else if (slot->secondWidth > 0) {
         const qsizetype bar = DisplayText.indexOf(u'|');
         const QStringView all(DisplayText);
-        s.texts[TextId] = cut(bar < 0 ? all : all.left(bar), spec->width);
-        s.secondLines[TextId] = bar < 0 ? QString() : cut(all.mid(bar + 1), spec->secondWidth);
+        s.texts[TextId] = cut(bar < 0 ? all : all.left(bar), slot->width);
+        s.secondLines[TextId] = bar < 0 ? QString() : cut(all.mid(bar + 1), slot->secondWidth);
     } else {
-        s.texts[TextId] = cut(DisplayText, spec->width);
+        s.texts[TextId] = cut(DisplayText, slot->width);
     }
 }
 

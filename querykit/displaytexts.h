@@ -34,7 +34,7 @@ enum Id : int {
 };
 } // namespace QwText
 
-struct DisplayTextSpec
+struct DisplayTextSlot
 {
     int id;
     int width;            // characters; 0 for a font size (a BYTE)
@@ -42,7 +42,7 @@ struct DisplayTextSpec
 };
 
 // The 124 ids of the table, in id order.
-std::span<const DisplayTextSpec> displayTextTable();
+std::span<const DisplayTextSlot> displayTextTable();
 
 // The text stored under `id`, without trailing blanks; blank for an unknown
 // id. For ids 1-12 the operator name, for 161 and 162 the check-box caption.

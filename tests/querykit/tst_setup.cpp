@@ -78,9 +78,9 @@ void TestSetup::tableHoldsEveryId()
     for (size_t i = 1; i < table.size(); ++i)
         QVERIFY(table[i - 1].id < table[i].id);
     // Everything starts blank.
-    for (const auto &spec : table) {
-        QVERIFY(displayText(spec.id).isEmpty());
-        QCOMPARE(displayFontSize(spec.id), quint8(0));
+    for (const auto &slot : table) {
+        QVERIFY(displayText(slot.id).isEmpty());
+        QCOMPARE(displayFontSize(slot.id), quint8(0));
     }
 }
 
