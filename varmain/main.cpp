@@ -1,3 +1,4 @@
+#include "contactforms.h"
 #include "lookupbrowses.h"
 #include "programstart.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet"));
     registerLookupProcedures();
+    registerContactForms();
     ProgramStart();
     return 0;
 }
