@@ -3,6 +3,7 @@
 #include "datestepkeys.h"
 #include "daynumber.h"
 #include "dictionary.h"
+#include "drawnicons.h"
 #include "errorreporter.h"
 #include "globals.h"
 #include "kitcalls.h"
@@ -76,6 +77,7 @@ ContactFormWindow::ContactFormWindow(const ContactFormKind &kind, int request, c
     setRecordName(v ? QStringLiteral("Vendors") : QStringLiteral("Customers"));
     setHelpKeyword(v ? QStringLiteral("~UpdateVendors") : QStringLiteral("~UpdateCustomers"));
     setAskRecordAdded(true);
+    setWindowIcon(drawnIcon(v ? u"vendor2.ico" : u"customer3.ico"));
     if (Glo::states.isEmpty())
         fillStates();
 
@@ -152,8 +154,9 @@ ContactFormWindow::ContactFormWindow(const ContactFormKind &kind, int request, c
     int calendarAt = -1;
     if (v) {
         m_calendar = button(QString(), QStringLiteral("Popup Calendar"));
-        m_calendar->setText(QStringLiteral("..."));
+        m_calendar->setIcon(drawnIcon(u"CAL4.ICO"));
         m_calendar->setAccessibleName(QStringLiteral("Calendar"));
+        m_calendar->setFixedWidth(m_calendar->sizeHint().height() + 4);
         calendarAt = int(order.size()) - 1;
         dateRow->addWidget(m_calendar);
     }
@@ -223,27 +226,26 @@ ContactFormWindow::ContactFormWindow(const ContactFormKind &kind, int request, c
         g->addWidget(check(VEN::MFG, QStringLiteral("MFG"), QStringLiteral("MFG Checkbox")), 7, 6);
 
     m_openLocal = button(QStringLiteral("Local Lin&k"), QStringLiteral("Launch Browser and Connect to Local Link"));
-    g->addWidget(m_openLocal, 8, 0);
+    g->addWidget(m_openLocal, 8, 0, 1, 2, Qt::AlignLeft);
     l = prompt(v ? QStringLiteral("Acco&unt Number") : QStringLiteral("Account Number"));
     place(8, 2, l, entry(VEN::AccountNum, QStringLiteral("@s20"), l, QStringLiteral("Account Number"), 16), 2);
-    l = prompt(QStringLiteral("Local"));
-    if (v)
-        place(9, 0, l, entry(VEN::LLink, QStringLiteral("@s120"), l, QStringLiteral("Local Link"), 40), 5);
-    else
-        place(9, 0, l, textBox(VEN::LLink, l, QStringLiteral("Local Link"), 2), 5);
-    m_pickLocal = button(QStringLiteral("..."), QStringLiteral("Lookup a HTML File"));
-    m_pickLocal->setAccessibleName(QStringLiteral("Lookup a HTML File"));
-    g->addWidget(m_pickLocal, 9, 6);
+    // A link: an entry on the vendor forms, a text box on the customer's,
+    // with its file picker beside it.
+    auto link = [&](int row, const QString &text, int field, const QString &tip) {
+        QLabel *label = prompt(text);
+        place(row, 0, label, v ? static_cast<QWidget *>(entry(field, QStringLiteral("@s120"), label, tip, 40))
+                               : textBox(field, label, tip, 2), 5);
+        QPushButton *picker = button(QStringLiteral("..."), QStringLiteral("Lookup a HTML File"));
+        picker->setAccessibleName(QStringLiteral("Lookup a HTML File"));
+        picker->setFixedWidth(picker->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+        g->addWidget(picker, row, 6);
+        connect(picker, &QPushButton::clicked, this, [this, field] { pickFile(field); });
+        return picker;
+    };
+    m_pickLocal = link(9, QStringLiteral("Local"), VEN::LLink, QStringLiteral("Local Link"));
     l = prompt(QStringLiteral("Em&ail"));
     place(10, 0, l, entry(VEN::ELink, QStringLiteral("@s99"), l, QStringLiteral("Email Link"), 40), 5);
-    l = prompt(QStringLiteral("&Internet"));
-    if (v)
-        place(11, 0, l, entry(VEN::ILink, QStringLiteral("@s120"), l, QStringLiteral("Internet Link"), 40), 5);
-    else
-        place(11, 0, l, textBox(VEN::ILink, l, QStringLiteral("Internet Link"), 2), 5);
-    m_pickInternet = button(QStringLiteral("..."), QStringLiteral("Lookup a HTML File"));
-    m_pickInternet->setAccessibleName(QStringLiteral("Lookup a HTML File"));
-    g->addWidget(m_pickInternet, 11, 6);
+    m_pickInternet = link(11, QStringLiteral("&Internet"), VEN::ILink, QStringLiteral("Internet Link"));
     g->setRowStretch(12, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(5, 1);
@@ -253,8 +255,6 @@ ContactFormWindow::ContactFormWindow(const ContactFormKind &kind, int request, c
         const QString link = fieldOnScreen(VEN::LLink);
         OpenLinkWithShell(this, link);
     });
-    connect(m_pickLocal, &QPushButton::clicked, this, [this] { pickFile(VEN::LLink); });
-    connect(m_pickInternet, &QPushButton::clicked, this, [this] { pickFile(VEN::ILink); });
 
     // International addresses and the memo.
     const int intl = v ? int(VEN::PostalCode) : int(CUS::PostalCode);

@@ -1,3 +1,4 @@
+#include "callerwindow.h"
 #include "contactforms.h"
 #include "daynumber.h"
 #include "dialogscript.h"
@@ -27,22 +28,6 @@
 #include <QTest>
 
 namespace {
-
-// A window that calls a form and keeps its answer.
-class Caller : public ProcedureWindow
-{
-public:
-    Caller() : ProcedureWindow(QStringLiteral("Caller")) { resize(200, 100); }
-    int calls = 0;
-    WindowResult result;
-    void open(ProcedureWindow *form)
-    {
-        call(form, [this](const WindowResult &r) {
-            result = r;
-            ++calls;
-        });
-    }
-};
 
 FileAccess *fileOf(const QString &form)
 {
@@ -83,7 +68,7 @@ private:
     std::unique_ptr<DialogScript> m_script;
     std::unique_ptr<MdiFrame> m_frame;
     WindowHost *m_host = nullptr;
-    Caller *m_caller = nullptr;
+    CallerWindow *m_caller = nullptr;
     GuiErrorReporter m_errors;
 };
 
@@ -105,7 +90,7 @@ void TestContactForms::init()
     m_frame = std::make_unique<MdiFrame>();
     m_host = &m_frame->host;
     QVERIFY(m_frame->showActive());
-    m_caller = new Caller;
+    m_caller = new CallerWindow;
     QVERIFY(m_host->start(m_caller));
 }
 

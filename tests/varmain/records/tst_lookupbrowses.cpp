@@ -1,4 +1,5 @@
 #include "browselist.h"
+#include "callerwindow.h"
 #include "browsesupport.h"
 #include "browsemodel.h"
 #include "browseview.h"
@@ -28,23 +29,6 @@
 #include <QTest>
 
 namespace {
-
-// The caller of a pick list: a window that calls it and keeps the result.
-class Caller : public ProcedureWindow
-{
-public:
-    Caller() : ProcedureWindow(QStringLiteral("Caller")) { resize(200, 100); }
-    int calls = 0;
-    WindowResult result;
-    void pick(ProcedureWindow *list)
-    {
-        list->setRequest(RequestSelect);
-        call(list, [this](const WindowResult &r) {
-            result = r;
-            ++calls;
-        });
-    }
-};
 
 QStringList texts(const QList<QPushButton *> &buttons)
 {
@@ -389,7 +373,7 @@ void TestLookupBrowses::copyWithEditBlanksCategory()
 
 void TestLookupBrowses::pickList()
 {
-    auto *caller = new Caller;
+    auto *caller = new CallerWindow;
     QVERIFY(m_host->start(caller));
     auto *pick = qobject_cast<LookupBrowseWindow *>(BrowseCategory());
     caller->pick(pick);
