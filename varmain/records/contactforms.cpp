@@ -344,6 +344,11 @@ void ContactFormWindow::primeFields(Record &record)
     record.setText(VEN::VendDate, QString::number(DayNumber::today()));
     if (m_kind.mark >= 0)
         record.setText(m_kind.mark, u"Y");
+    // The customer form dots the name itself, also on a record its caller
+    // did not prime; the vendor forms leave it to the file.
+    if (!m_kind.vendor)
+        for (int field : {CUS::LastName, CUS::FirstName, CUS::MI})
+            record.setText(field, u".");
 }
 
 bool ContactFormWindow::eventFilter(QObject *watched, QEvent *event)
