@@ -1,3 +1,4 @@
+#include "contactforms.h"
 #include "lookupbrowses.h"
 #include "productform.h"
 #include "programstart.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     registerLookupProcedures();
     registerProductForm();
     registerQueryBrowses();
+    registerContactForms();
     ProgramStart();
     return 0;
 }

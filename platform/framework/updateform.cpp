@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -25,6 +26,26 @@ QHash<QString, Record> &histories()
 {
     static QHash<QString, Record> h;
     return h;
+}
+
+// A bound field's value; MemoField is the record's memo.
+QString fieldText(const Record &r, int field)
+{
+    return field == UpdateForm::MemoField ? r.memo() : r.text(field);
+}
+
+bool setFieldText(Record &r, int field, const QString &text)
+{
+    return field == UpdateForm::MemoField ? r.setMemo(text) : r.setText(field, text);
+}
+
+// What a drop-down list stores for its current item.
+QString comboValue(const QComboBox *box)
+{
+    if (box->currentIndex() < 0)
+        return QString();
+    const QVariant data = box->currentData();
+    return data.isValid() ? data.toString() : box->currentText();
 }
 
 } // namespace
@@ -53,24 +74,30 @@ PictureEntry *UpdateForm::bindEntry(PictureEntry *entry, int field, QLabel *prom
         entry->setMaxLength(p->width());
     if (prompt)
         prompt->setBuddy(entry);
-    m_bindings << Binding{entry, field, false, prompt};
+    m_bindings << Binding{entry, field, Kind::Entry, prompt};
     return entry;
 }
 
-QCheckBox *UpdateForm::bindCheck(QCheckBox *box, int field)
+QComboBox *UpdateForm::bindCombo(QComboBox *box, int field)
 {
     box->setParent(this);
-    m_bindings << Binding{box, field, true, nullptr};
+    m_bindings << Binding{box, field, Kind::Combo, nullptr};
     return box;
 }
 
-QPlainTextEdit *UpdateForm::bindMemo(QPlainTextEdit *box)
+QPlainTextEdit *UpdateForm::bindText(QPlainTextEdit *box, int field, QLabel *prompt)
 {
     box->setParent(this);
-    m_memo = box;
-    // Like an entry's length, the memo's size limits what can be typed, so
-    // that nothing typed is dropped on saving.
-    const int limit = m_record.def() ? m_record.def()->memoSize : 0;
+    box->setTabChangesFocus(true);
+    if (prompt)
+        prompt->setBuddy(box);
+    m_bindings << Binding{box, field, Kind::Text, prompt};
+    // Like an entry's length, the field's width (or the memo's size) limits
+    // what can be typed, so that nothing typed is dropped on saving.
+    const TableDef *def = m_record.def();
+    int limit = 0;
+    if (def)
+        limit = field == MemoField ? def->memoSize : def->fields.at(field).size;
     connect(box, &QPlainTextEdit::textChanged, box, [box, limit] {
         const QString text = box->toPlainText();
         if (limit <= 0 || text.size() <= limit)
@@ -85,22 +112,52 @@ QPlainTextEdit *UpdateForm::bindMemo(QPlainTextEdit *box)
     return box;
 }
 
+void UpdateForm::showValue(const Binding &b, const QString &value)
+{
+    switch (b.kind) {
+    case Kind::Entry: static_cast<PictureEntry *>(b.control.data())->setStoredValue(value); break;
+    case Kind::Check: static_cast<QCheckBox *>(b.control.data())->setChecked(value == u"Y"); break;
+    case Kind::Text: static_cast<QPlainTextEdit *>(b.control.data())->setPlainText(value); break;
+    case Kind::Combo: {
+        auto *box = static_cast<QComboBox *>(b.control.data());
+        const QString wanted = value.trimmed();
+        int index = -1;
+        for (int i = 0; i < box->count() && index < 0; ++i) {
+            const QVariant data = box->itemData(i);
+            if ((data.isValid() ? data.toString() : box->itemText(i)) == wanted)
+                index = i;
+        }
+        if (index < 0 && !wanted.isEmpty()) {
+            box->addItem(wanted, wanted);
+            index = box->count() - 1;
+        }
+        box->setCurrentIndex(index);
+        break;
+    }
+    }
+}
+
+QCheckBox *UpdateForm::bindCheck(QCheckBox *box, int field)
+{
+    box->setParent(this);
+    m_bindings << Binding{box, field, Kind::Check, nullptr};
+    return box;
+}
+
 void UpdateForm::addHistoryField(QWidget *control, int field)
 {
     auto *key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), control);
     key->setContext(Qt::WidgetShortcut);
     QPointer<QWidget> target(control);
     connect(key, &QShortcut::activated, this, [this, target, field] {
-        const Record h = history(procedureName(), m_record.def());
-        if (auto *memo = qobject_cast<QPlainTextEdit *>(target.data())) {
-            memo->setPlainText(h.memo());
+        const QString value = fieldText(history(procedureName(), m_record.def()), field);
+        if (auto *entry = qobject_cast<PictureEntry *>(target.data())) {
+            entry->changeStoredValue(value);
             return;
         }
-        const QString value = h.text(field);
-        if (auto *entry = qobject_cast<PictureEntry *>(target.data()))
-            entry->changeStoredValue(value);
-        else if (auto *box = qobject_cast<QCheckBox *>(target.data()))
-            box->setChecked(value == u"Y");
+        for (const Binding &b : std::as_const(m_bindings))
+            if (b.control == target)
+                showValue(b, value);
     });
 }
 
@@ -143,16 +200,9 @@ QWidget *UpdateForm::controlOf(int field) const
 
 void UpdateForm::showRecord()
 {
-    for (const Binding &b : std::as_const(m_bindings)) {
-        if (!b.control)
-            continue;
-        if (b.check)
-            static_cast<QCheckBox *>(b.control.data())->setChecked(m_record.text(b.field) == u"Y");
-        else
-            static_cast<PictureEntry *>(b.control.data())->setStoredValue(m_record.text(b.field));
-    }
-    if (m_memo)
-        m_memo->setPlainText(m_record.memo());
+    for (const Binding &b : std::as_const(m_bindings))
+        if (b.control)
+            showValue(b, fieldText(m_record, b.field));
 }
 
 bool UpdateForm::readScreen(Record &into, bool report) const
@@ -160,7 +210,16 @@ bool UpdateForm::readScreen(Record &into, bool report) const
     for (const Binding &b : m_bindings) {
         if (!b.control)
             continue;
-        if (b.check) {
+        if (b.kind == Kind::Combo || b.kind == Kind::Text) {
+            const QString value = b.kind == Kind::Combo
+                                      ? comboValue(static_cast<QComboBox *>(b.control.data()))
+                                      : static_cast<QPlainTextEdit *>(b.control.data())->toPlainText();
+            // Compared clipped, as stored: an untouched control is no change.
+            if (report || value.trimmed() != fieldText(into, b.field).trimmed())
+                setFieldText(into, b.field, value);
+            continue;
+        }
+        if (b.kind == Kind::Check) {
             const bool checked = static_cast<QCheckBox *>(b.control.data())->isChecked();
             if (report || checked != (into.text(b.field) == u"Y"))
                 into.setText(b.field, checked ? u"Y" : u"N");
@@ -187,9 +246,6 @@ bool UpdateForm::readScreen(Record &into, bool report) const
         if (report)
             entry->updateFromScreen();
     }
-    // A memo longer than the file allows keeps what fits.
-    if (m_memo && m_memo->toPlainText() != into.memo())
-        into.setMemo(m_memo->toPlainText());
     return true;
 }
 
@@ -330,6 +386,17 @@ int UpdateForm::init()
     m_original = m_record;
     focusFirst();
     return OutcomeProceed;
+}
+
+void UpdateForm::showEvent(QShowEvent *event)
+{
+    ProcedureWindow::showEvent(event);
+    // The focus set while the form was hidden is lost when its subwindow
+    // takes it in: the first field gets it once the form is on screen.
+    if (!m_shown) {
+        m_shown = true;
+        QMetaObject::invokeMethod(this, [this] { focusFirst(); }, Qt::QueuedConnection);
+    }
 }
 
 bool UpdateForm::queryClose(CloseReason reason)

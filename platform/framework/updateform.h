@@ -14,6 +14,7 @@ class FileAccess;
 class FileRelations;
 class PictureEntry;
 class QCheckBox;
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -81,12 +82,16 @@ public:
     PictureEntry *bindEntry(PictureEntry *entry, int field, QLabel *prompt = nullptr);
     // Binds a check box to a one-character field: checked "Y", else "N".
     QCheckBox *bindCheck(QCheckBox *box, int field);
-    // Binds a text box to the record's memo (the form has at most one);
-    // typing stops at the memo's size.
-    QPlainTextEdit *bindMemo(QPlainTextEdit *box);
-    // Ctrl+' in `control` (a bound entry, check box or the memo box) puts
-    // back the field's history value (the memo box: the memo's; its `field`
-    // is not used).
+    // Binds a drop-down list to `field`: the field stores the chosen item's
+    // data (Qt::UserRole) when it has some, else its text. A stored value
+    // that no item holds is added as an item of its own, so it is kept.
+    QComboBox *bindCombo(QComboBox *box, int field);
+    // Binds a text box to `field`, or with MemoField to the record's memo.
+    // Text beyond the field's width is cut when it is taken.
+    static constexpr int MemoField = -1;
+    QPlainTextEdit *bindText(QPlainTextEdit *box, int field, QLabel *prompt = nullptr);
+    // Ctrl+' in `control` (a bound control) puts back the field's history
+    // value.
     void addHistoryField(QWidget *control, int field);
     void setOkButton(QAbstractButton *button);
     void setCancelButton(QAbstractButton *button);
@@ -119,10 +124,9 @@ protected:
     // A last check on OK, after the screen is taken. Return false, having
     // told the user why, to keep the form open.
     virtual bool validateRecord() { return true; }
-    // Fills what a new record starts with, beyond what its file primes: run
-    // on the record of an insert request as the form opens and on each new
-    // record after "Record Added" is answered Yes.
-    virtual void primeFields(Record &) {}
+    // Fills in the record of an insert when the form opens, and each fresh
+    // record after "Record Added" is answered Yes (the file has primed it).
+    virtual void primeFields(Record &record) { Q_UNUSED(record); }
     // Refuses a blank `field`: tells `text` under `title` and puts the
     // focus on the field's control. True when the field is not blank.
     bool requireField(int field, const QString &title, const QString &text);
@@ -131,17 +135,20 @@ protected:
     FileAccess *file() const { return m_file; }
 
     int init() override;
+    void showEvent(QShowEvent *event) override;
     bool queryClose(CloseReason reason) override;
     int shutdown() override;
 
 private:
+    enum class Kind { Entry, Check, Combo, Text };
     struct Binding
     {
         QPointer<QWidget> control;
         int field;
-        bool check;
+        Kind kind;
         QPointer<QLabel> prompt;
     };
+    static void showValue(const Binding &b, const QString &value);
     bool save();
     bool write();
     bool deleteRecord();
@@ -166,8 +173,8 @@ private:
     bool m_askRecordAdded = false;
     bool m_fileOpen = false;
     bool m_savedAny = false;
+    bool m_shown = false;
     QList<Binding> m_bindings;
-    QPointer<QPlainTextEdit> m_memo;
     QPointer<QAbstractButton> m_okButton;
     QPointer<QAbstractButton> m_cancelButton;
 };

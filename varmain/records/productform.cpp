@@ -322,11 +322,11 @@ QWidget *ProductFormWindow::buildMemoTab()
     g->addWidget(new QLabel(QStringLiteral("Order Link")), 0, 0);
     g->addWidget(addEntry(PRO::OLink, QStringLiteral("@s120"), QStringLiteral("Internet Order Link")), 0, 1);
     g->addWidget(addPicker(PRO::OLink, QStringLiteral("..."), QStringLiteral("Lookup a HTML File")), 0, 2);
-    m_memo = bindMemo(new QPlainTextEdit);
+    m_memo = bindText(new QPlainTextEdit, MemoField);
     m_memo->setToolTip(QStringLiteral("Memo"));
     m_memo->setAccessibleName(QStringLiteral("Memo"));
     m_memo->setTabChangesFocus(true);
-    addHistoryField(m_memo, PRO::CU3 + 1);
+    addHistoryField(m_memo, MemoField);
     g->addWidget(m_memo, 1, 0, 1, 3);
     g->setColumnStretch(1, 1);
     return tab;

@@ -1,10 +1,10 @@
 #include "browselist.h"
+#include "callerwindow.h"
 #include "browsesupport.h"
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
 #include "mdiframe.h"
-#include "pickcaller.h"
 #include "dictionary.h"
 #include "guierrorreporter.h"
 #include "helpwindow.h"
@@ -373,7 +373,7 @@ void TestLookupBrowses::copyWithEditBlanksCategory()
 
 void TestLookupBrowses::pickList()
 {
-    auto *caller = new PickCaller;
+    auto *caller = new CallerWindow;
     QVERIFY(m_host->start(caller));
     auto *pick = qobject_cast<LookupBrowseWindow *>(BrowseCategory());
     caller->pick(pick);

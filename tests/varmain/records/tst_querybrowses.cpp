@@ -11,7 +11,7 @@
 #include "guierrorreporter.h"
 #include "helpwindow.h"
 #include "mdiframe.h"
-#include "pickcaller.h"
+#include "callerwindow.h"
 #include "procedures.h"
 #include "querybrowse.h"
 #include "querybrowses.h"
@@ -469,7 +469,7 @@ void TestQueryBrowses::pickListHandsBackMarkedVendor()
     const QString name = manufacturer ? QStringLiteral("SelectVendorsMFG") : QStringLiteral("SelectVendorsPTB");
     registerQueryBrowses();
 
-    auto *caller = new PickCaller;
+    auto *caller = new CallerWindow;
     QVERIFY(m_host->start(caller));
     Record at(&vendorsDef());
     at.setText(VEN::VendorName, QStringLiteral("D"));
