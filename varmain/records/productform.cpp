@@ -1,5 +1,7 @@
 #include "productform.h"
 
+#include "datestepkeys.h"
+
 #include "dictionary.h"
 #include "drawnicons.h"
 #include "lookupwindows.h"
@@ -91,7 +93,7 @@ PictureEntry *ProductFormWindow::addEntry(int field, const QString &picture, con
     else if (picture.startsWith(u"@n"))
         e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 20);
     if (picture.startsWith(u"@d")) {
-        m_dateEntries << e;
+        installDateStepKeys(e);
         e->installEventFilter(this);
     }
     return e;

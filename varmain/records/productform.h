@@ -79,7 +79,6 @@ private:
 
     void lookUp(PictureEntry *entry);
     ProcedureWindow *lookupWindow(int number, const Record &key);
-    bool stepDate(PictureEntry *entry, const QKeyEvent *key);
     void pickDate(int field);
     void pickFile(int field);
 
@@ -93,7 +92,6 @@ private:
     QHash<int, QPushButton *> m_calendarButtons;
     QHash<int, QPushButton *> m_pickers;
     QHash<PictureEntry *, Lookup> m_lookups;
-    QList<PictureEntry *> m_dateEntries;
     bool m_lookupBusy = false;
     bool m_filesOpen = false;
 };

@@ -136,9 +136,6 @@ bool ProductFormWindow::eventFilter(QObject *watched, QEvent *event)
                 if (guarded && guarded->hasFocus())
                     lookUp(guarded);
             });
-    } else if (entry && event->type() == QEvent::KeyPress && m_dateEntries.contains(entry)) {
-        if (stepDate(entry, static_cast<QKeyEvent *>(event)))
-            return true;
     }
     return UpdateForm::eventFilter(watched, event);
 }
@@ -190,63 +187,6 @@ void ProductFormWindow::lookUp(PictureEntry *entry)
     });
     if (!called && !callee())
         QTimer::singleShot(0, this, [this] { m_lookupBusy = false; });
-}
-
-bool ProductFormWindow::stepDate(PictureEntry *entry, const QKeyEvent *key)
-{
-    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    const bool shift = mods == Qt::ShiftModifier;
-    const bool ctrl = mods == Qt::ControlModifier;
-    const bool plain = mods == Qt::NoModifier;
-    enum Step { None, Today, Days, Months, FirstOfMonth, LastOfMonth, Years, FirstOfYear, LastOfYear, WeekStart, WeekEnd };
-    Step step = None;
-    int by = 0;
-    switch (key->key()) {
-    case Qt::Key_Home: step = plain ? Today : shift ? FirstOfYear : None; break;
-    case Qt::Key_End: step = shift ? LastOfYear : None; break;
-    case Qt::Key_Minus: if (plain) { step = Days; by = -1; } break;
-    case Qt::Key_Plus: if (plain || shift) { step = Days; by = 1; } break;
-    case Qt::Key_Up:
-        if (plain) { step = Days; by = -7; } else if (shift) step = WeekStart;
-        break;
-    case Qt::Key_Down:
-        if (plain) { step = Days; by = 7; } else if (shift) step = WeekEnd;
-        break;
-    case Qt::Key_PageUp:
-        if (plain) { step = Months; by = -1; } else if (shift) step = FirstOfMonth; else if (ctrl) { step = Years; by = -1; }
-        break;
-    case Qt::Key_PageDown:
-        if (plain) { step = Months; by = 1; } else if (shift) step = LastOfMonth; else if (ctrl) { step = Years; by = 1; }
-        break;
-    default: break;
-    }
-    if (step == None)
-        return false;
-
-    entry->updateFromScreen();
-    int date = entry->storedValue().toInt();
-    if (!DayNumber::isValid(date))
-        date = DayNumber::today();
-    const int d = DayNumber::day(date), m = DayNumber::month(date), y = DayNumber::year(date);
-    int result = date;
-    switch (step) {
-    case Today: result = DayNumber::today(); break;
-    case Days: result = date + by; break;
-    case Months: result = DayNumber::dateNumber(m + by, d, y); break;
-    case FirstOfMonth: result = DayNumber::dateNumber(m, 1, y); break;
-    case LastOfMonth: result = DayNumber::dateNumber(m + 1, 1, y) - 1; break;
-    case Years: result = DayNumber::dateNumber(m, d, y + by); break;
-    case FirstOfYear: result = DayNumber::dateNumber(1, 1, y); break;
-    case LastOfYear: result = DayNumber::dateNumber(12, 31, y); break;
-    case WeekStart: result = BEGWEEK(date, calendarOption()); break;
-    case WeekEnd: result = ENDWEEK(date, calendarOption()); break;
-    case None: break;
-    }
-    // A step beyond the dates the system knows keeps the date.
-    if (!DayNumber::isValid(result))
-        result = date;
-    entry->changeStoredValue(QString::number(result));
-    return true;
 }
 
 void ProductFormWindow::pickDate(int field)

@@ -117,6 +117,7 @@ ProductFormWindow *TestProductForm::open(int request, const Record &record)
     auto *w = qobject_cast<ProductFormWindow *>(createRecordProcedure(QStringLiteral("UpdateProducts"), request, record));
     if (!w || !m_frame->host.start(w))
         return nullptr;
+    QTest::qWait(10); // the form puts the focus on its first field once shown
     return w;
 }
 
