@@ -105,6 +105,21 @@ bool WindowHost::launch(ProcedureWindow *caller, bool byFrame, ProcedureWindow *
     return true;
 }
 
+// Moves a subwindow that would stand partly outside the area (placed by the
+// area after others, or at a position saved in a larger frame) back into
+// view; one larger than the area goes to its top left corner.
+void WindowHost::keepInView(QMdiSubWindow *sub) const
+{
+    const QRect view = m_area->viewport()->rect();
+    if (view.isEmpty())
+        return;
+    QRect g = sub->geometry();
+    g.moveLeft(std::max(0, std::min(g.left(), view.width() - g.width())));
+    g.moveTop(std::max(0, std::min(g.top(), view.height() - g.height())));
+    if (g.topLeft() != sub->pos())
+        sub->move(g.topLeft());
+}
+
 void WindowHost::show(ProcedureWindow *window)
 {
     // A size the window's code gave it is its size on first opening.
@@ -139,10 +154,12 @@ void WindowHost::show(ProcedureWindow *window)
 
     applyAccessibleNames(window);
     const bool maximise = restoreWindowPosition(m_ini, window->procedureName(), sub);
-    if (maximise)
+    if (maximise) {
         sub->showMaximized();
-    else
+    } else {
         sub->show();
+        keepInView(sub);
+    }
     m_area->setActiveSubWindow(sub);
     window->m_opened = true;
     emit windowOpened(window);

@@ -101,6 +101,7 @@ private:
     void show(ProcedureWindow *window);
     // The close gate and the return to the caller; false declines the close.
     bool prepareClose(ProcedureWindow *window);
+    void keepInView(QMdiSubWindow *sub) const;
     void returnToCaller(ProcedureWindow *callee, bool calleeWasActive);
     void cycle(int step);
 

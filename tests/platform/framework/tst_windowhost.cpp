@@ -86,6 +86,7 @@ private slots:
     void positionsSavedAndRestored_data();
     void positionsSavedAndRestored();
     void minimisedWindowSavesNothing();
+    void windowOutsideTheAreaComesIntoView();
 
 private:
     TestWindow *open(const QString &name);
@@ -407,6 +408,22 @@ void TestWindowHost::minimisedWindowSavesNothing()
 
     TestWindow *again = open(QStringLiteral("BrowseThings"));
     QCOMPARE(again->subWindow()->geometry(), QRect(11, 12, 310, 210));
+}
+
+void TestWindowHost::windowOutsideTheAreaComesIntoView()
+{
+    // A position saved in a larger frame would put the window out of sight.
+    IniFile &ini = m_host->iniFile();
+    const QSize view = m_frame->area->viewport()->size();
+    ini.setValue(u"BrowseFar", u"Maximize", QStringLiteral("No"));
+    ini.setNumber(u"BrowseFar", u"XPos", view.width() + 500);
+    ini.setNumber(u"BrowseFar", u"YPos", view.height() + 500);
+    ini.setNumber(u"BrowseFar", u"Width", 200);
+    ini.setNumber(u"BrowseFar", u"Height", 150);
+    TestWindow *w = open(QStringLiteral("BrowseFar"));
+    const QRect g = w->subWindow()->geometry();
+    QCOMPARE(g.size(), QSize(200, 150));
+    QVERIFY(QRect(QPoint(0, 0), view).contains(g));
 }
 
 QTEST_MAIN(TestWindowHost)
