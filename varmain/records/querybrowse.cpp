@@ -14,6 +14,8 @@
 #include "windowcontrols.h"
 #include "windowhost.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -149,6 +151,8 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     descRow->addWidget(m_queryDescLabel, 1);
     layout->addLayout(queryRow);
     layout->addLayout(descRow);
+    if (member.details == QueryBrowseMember::Details::DownloadFile)
+        layout->addWidget(buildDownloadDetails());
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : QList<QWidget *>{m_select, m_link})
@@ -169,13 +173,28 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
 
     // --- the list ----------------------------------------------------------------------------
     l->setFormat(member.format);
-    for (int f : member.fields)
-        l->addField(f);
+    QList<QPair<int, QueryBrowseMember::Mark>> markColumns;
+    for (int i = 0; i < member.fields.size(); ++i) {
+        const int f = member.fields[i];
+        auto mark = std::find_if(member.marks.begin(), member.marks.end(),
+                                 [f](const QueryBrowseMember::Mark &m) { return m.field == f; });
+        if (mark == member.marks.end()) {
+            l->addField(f);
+            continue;
+        }
+        l->addComputedField([](const Record &) { return QString(); });
+        markColumns << qMakePair(i, *mark);
+    }
+    if (member.iconField >= 0 || !markColumns.isEmpty())
+        l->setIcons(member.icons);
     if (member.iconField >= 0) {
-        l->setIcons({QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")});
         const int field = member.iconField;
         l->setIconRule(0, [field](const Record &r) { return r.isBlank(field) ? 2 : 1; });
     }
+    for (const auto &[column, mark] : markColumns)
+        l->setIconRule(column, [mark](const Record &r) {
+            return r.text(mark.field) == QLatin1String("Y") ? mark.yesIcon : 2;
+        });
     // The orders of the second and later tabs come first, the first tab's
     // last; the tabs choose between them.
     QList<int> orderForTab(member.tabs.size(), 0);
@@ -273,6 +292,25 @@ QWidget *QueryBrowseWindow::buildDetails()
     return box;
 }
 
+QWidget *QueryBrowseWindow::buildDownloadDetails()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[prompt, characters] : {qMakePair(QStringLiteral("Description of File"), 40),
+                                             qMakePair(QStringLiteral("Size"), 10),
+                                             qMakePair(QStringLiteral("Date"), 10)}) {
+        QLabel *display = displayString(prompt, characters);
+        auto *label = new QLabel(prompt);
+        label->setBuddy(display);
+        row->addWidget(label);
+        row->addWidget(display);
+        m_details << qMakePair(prompt, display);
+    }
+    row->addStretch(1);
+    return box;
+}
+
 QLabel *QueryBrowseWindow::detail(const QString &prompt) const
 {
     for (const auto &d : m_details)
@@ -293,7 +331,14 @@ void QueryBrowseWindow::showDetails()
     if (r.isNull()) {
         for (const auto &d : m_details)
             d.second->clear();
-        m_picture->clear();
+        if (m_picture)
+            m_picture->clear();
+        return;
+    }
+    if (m_member.details == QueryBrowseMember::Details::DownloadFile) {
+        set(QStringLiteral("Description of File"), r.text(PRO::DescFile));
+        set(QStringLiteral("Size"), formatPicture(u"@n10B", r.decimal(PRO::SizeFile)).trimmed());
+        set(QStringLiteral("Date"), formatPicture(u"@d17B", r.decimal(PRO::DateFile)));
         return;
     }
     set(QStringLiteral("MFG"), r.text(PRO::MFG));

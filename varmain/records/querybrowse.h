@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class FileAccess;
@@ -32,7 +33,14 @@ struct QueryBrowseTab
 struct QueryBrowseMember
 {
     enum class DataFile { Products, Vendors, Customers };
-    enum class Details { Plain, Product };
+    enum class Details { Plain, Product, DownloadFile };
+    // A column that shows only a mark for a "Y"/"N" field: icon `yesIcon`
+    // when the field is an upper-case "Y", icon 2 (red) for anything else.
+    struct Mark
+    {
+        int field;
+        int yesIcon;
+    };
 
     QString procedure;     // procedure name and INI section
     QString title;
@@ -44,6 +52,8 @@ struct QueryBrowseMember
     QString format;        // list format
     QList<int> fields;     // the columns' fields, then hidden fields
     int iconField = -1;    // link field of the icon column; -1: none
+    QList<Mark> marks;     // fields of `fields` whose columns show a mark alone
+    QStringList icons{QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")}; // numbered from 1
     QList<QueryBrowseTab> tabs; // in tab order; the first is the default order
     QString linkText, linkTip;
     int linkField;
@@ -127,6 +137,7 @@ private:
     void toggleFilter(bool on);
     void showDetails();
     QWidget *buildDetails();
+    QWidget *buildDownloadDetails();
 
     const QueryBrowseMember &m_member;
     FileAccess *m_file;

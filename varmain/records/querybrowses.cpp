@@ -65,6 +65,65 @@ QueryBrowseMember makeProductsQL()
     return m;
 }
 
+// The product browses by link kind: built as the internet-order browse, each
+// with its own link in the first column and on the link button.
+QueryBrowseMember makeProductsLink(const char *procedure, const char *title, const char *help, int linkField,
+                                   const char *linkText, const char *linkTip)
+{
+    QueryBrowseMember m = makeProductsQL();
+    m.procedure = QString::fromUtf8(procedure);
+    m.title = QString::fromUtf8(title);
+    m.help = QString::fromUtf8(help);
+    m.fields = {linkField, PRO::Description, PRO::Price};
+    m.iconField = m.linkField = linkField;
+    m.linkText = QString::fromUtf8(linkText);
+    m.linkTip = QString::fromUtf8(linkTip);
+    return m;
+}
+
+// The file browses add the downloaded ("D") and installed locally ("L")
+// marks and show the download file's description, size and date.
+QueryBrowseMember makeProductsFile(const char *procedure, const char *title, const char *help, int linkField,
+                                   const char *linkText, const char *linkTip)
+{
+    QueryBrowseMember m = makeProductsLink(procedure, title, help, linkField, linkText, linkTip);
+    m.format = QStringLiteral("10D(2)I@s120@110L(2)|M~Description~@s35@9D(4)|MI~D~L(2)@s1@9D(4)|MI~L~L(2)@s1@"
+                              "44D(12)|M~Price~L(2)@n14.2B@");
+    m.fields = {linkField, PRO::Description, PRO::DLFile, PRO::LFLoc, PRO::Price,
+                PRO::DescFile, PRO::SizeFile, PRO::DateFile};
+    m.marks = {{PRO::DLFile, 1}, {PRO::LFLoc, 3}};
+    m.icons << QStringLiteral("~greenb.ico");
+    m.details = QueryBrowseMember::Details::DownloadFile;
+    return m;
+}
+
+QueryBrowseMember makeProductsInternet()
+{
+    return makeProductsLink("BrowseProductsInternet", "Browse Products - Internet", "~BrowseProductsInternet",
+                            PRO::ILink, "&Internet", "Launch Browser and Connect to Internet Link");
+}
+
+QueryBrowseMember makeProductsFDL()
+{
+    return makeProductsFile("BrowseProductsFDL", "Browse Products - File Downloads", "~BrowseProductsFileDownloads",
+                            PRO::FLink, "Do&wnload File", "Launch Browser and Connect to File Download Link");
+}
+
+QueryBrowseMember makeProductsPDF()
+{
+    QueryBrowseMember m =
+        makeProductsLink("BrowseProductsPDF", "Browse Products - PDF Files", "~BrowseProductsPDF", PRO::PDFLink,
+                         ".P&DF Files", "Launch the Adobe Acrobat\u00AE Reader with a PDF file");
+    m.format = QStringLiteral("10L(2)I@s120@110L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n14.2B@");
+    return m;
+}
+
+QueryBrowseMember makeProductsFLocal()
+{
+    return makeProductsFile("BrowseProductsFLocal", "Browse Products - Local Files", "~BrowseProductsLocalFiles",
+                            PRO::FLocalLink, "&Local Files", "Install Local File");
+}
+
 QueryBrowseMember makeCustomers()
 {
     QueryBrowseMember m;
@@ -197,6 +256,10 @@ QueryBrowseMember makeSelectVendors(bool manufacturer)
 
 MEMBER(browseProductsMember, makeProducts())
 MEMBER(browseProductsQLMember, makeProductsQL())
+MEMBER(browseProductsInternetMember, makeProductsInternet())
+MEMBER(browseProductsFDLMember, makeProductsFDL())
+MEMBER(browseProductsPDFMember, makeProductsPDF())
+MEMBER(browseProductsFLocalMember, makeProductsFLocal())
 MEMBER(browseCustomersMember, makeCustomers())
 MEMBER(browseCustomersEmailMember, makeCustomersEmail())
 MEMBER(browseVendorsMember, makeVendors())
@@ -218,7 +281,10 @@ ProcedureWindow *SelectVendorsPTB(int request, const Record &position)
 
 void registerQueryBrowses()
 {
-    for (const QueryBrowseMember *m : {&browseProductsMember(), &browseProductsQLMember(), &browseCustomersMember(),
+    for (const QueryBrowseMember *m : {&browseProductsMember(), &browseProductsQLMember(),
+                                       &browseProductsInternetMember(), &browseProductsFDLMember(),
+                                       &browseProductsPDFMember(), &browseProductsFLocalMember(),
+                                       &browseCustomersMember(),
                                        &browseCustomersEmailMember(), &browseVendorsMember(),
                                        &browseVendorsEmailMember()})
         registerProcedure(m->procedure, [m] { return new QueryBrowseWindow(*m, RequestNone); });

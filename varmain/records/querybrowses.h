@@ -8,6 +8,8 @@ struct QueryBrowseMember;
 
 // The query browses of the three main files, started from the frame:
 //   BrowseProducts, BrowseProductsQL (internet-order links),
+//   BrowseProductsInternet, BrowseProductsFDL, BrowseProductsPDF,
+//   BrowseProductsFLocal (internet, file download, PDF and local-files links),
 //   BrowseCustomers, BrowseCustomersEmail, BrowseVendors, BrowseVendorsEmail
 // and the vendor pick lists of the product form:
 //   SelectVendorsMFG (vendors marked as manufacturer, ven:MFG = 'Y'),
@@ -16,6 +18,10 @@ struct QueryBrowseMember;
 // when they open (DictionaryInit must have run) and the window host owns them.
 const QueryBrowseMember &browseProductsMember();
 const QueryBrowseMember &browseProductsQLMember();
+const QueryBrowseMember &browseProductsInternetMember();
+const QueryBrowseMember &browseProductsFDLMember();
+const QueryBrowseMember &browseProductsPDFMember();
+const QueryBrowseMember &browseProductsFLocalMember();
 const QueryBrowseMember &browseCustomersMember();
 const QueryBrowseMember &browseCustomersEmailMember();
 const QueryBrowseMember &browseVendorsMember();
@@ -28,7 +34,7 @@ const QueryBrowseMember &selectVendorsPTBMember();
 ProcedureWindow *SelectVendorsMFG(int request, const Record &position = Record());
 ProcedureWindow *SelectVendorsPTB(int request, const Record &position = Record());
 
-// Registers the six browses with the frame's procedures and the two pick
+// Registers the ten browses with the frame's procedures and the two pick
 // lists with the record procedures (procedures.h). Call once before the
 // frame opens.
 void registerQueryBrowses();

@@ -88,6 +88,8 @@ private slots:
     void ordersTabsAndLocators_data();
     void ordersTabsAndLocators();
     void productDetails();
+    void linkBrowses_data();
+    void linkBrowses();
     void filterModeQueryIsKept();
     void navigationModeSteps();
     void linksAndReports();
@@ -402,6 +404,100 @@ void TestQueryBrowses::navigationModeSteps()
     QCOMPARE(w->list()->rows(), 5);
 }
 
+void TestQueryBrowses::linkBrowses_data()
+{
+    QTest::addColumn<const QueryBrowseMember *>("member");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("linkField");
+    QTest::addColumn<QString>("linkText");
+    QTest::addColumn<bool>("fileBrowse");
+    QTest::newRow("internet") << &browseProductsInternetMember() << "Browse Products - Internet" << int(PRO::ILink)
+                              << "&Internet" << false;
+    QTest::newRow("download") << &browseProductsFDLMember() << "Browse Products - File Downloads" << int(PRO::FLink)
+                              << "Do&wnload File" << true;
+    QTest::newRow("pdf") << &browseProductsPDFMember() << "Browse Products - PDF Files" << int(PRO::PDFLink)
+                         << ".P&DF Files" << false;
+    QTest::newRow("local") << &browseProductsFLocalMember() << "Browse Products - Local Files"
+                           << int(PRO::FLocalLink) << "&Local Files" << true;
+}
+
+// Each browse marks its own link kind, opens that link, and the file
+// browses mark downloaded/installed (upper-case "Y" only) and show the
+// highlighted product's download file.
+void TestQueryBrowses::linkBrowses()
+{
+    QFETCH(const QueryBrowseMember *, member);
+    QFETCH(QString, title);
+    QFETCH(int, linkField);
+    QFETCH(QString, linkText);
+    QFETCH(bool, fileBrowse);
+
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r(&productsDef());
+    r.setText(PRO::Description, QStringLiteral("Alpha"));
+    // Every link kind is filled with a different address: only the member's own may show.
+    for (int f : {PRO::LLink, PRO::ILink, PRO::OLink, PRO::FLink, PRO::FLocalLink, PRO::PDFLink})
+        r.setText(f, QStringLiteral("https://example.org/") + QString::number(f));
+    r.setText(PRO::DLFile, QStringLiteral("Y"));
+    r.setText(PRO::LFLoc, QStringLiteral("y"));
+    r.setText(PRO::DescFile, QStringLiteral("Installer"));
+    r.setText(PRO::SizeFile, QStringLiteral("2048"));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    r = Record(&productsDef());
+    r.setText(PRO::Description, QStringLiteral("Beta"));
+    r.setText(PRO::LLink, QStringLiteral("https://example.org/other"));
+    r.setText(PRO::DLFile, QStringLiteral("N"));
+    r.setText(PRO::LFLoc, QStringLiteral("Y"));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+
+    QList<QUrl> opened;
+    setShellOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    QueryBrowseWindow *w = open(*member);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), title);
+    QCOMPARE(w->linkButton()->text(), linkText);
+    BrowseModel *model = w->list()->model();
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(headers, fileBrowse ? (QStringList{"", "Description", "D", "L", "Price"})
+                                 : (QStringList{"", "Description", "Price"}));
+    QCOMPARE(listed(w, PRO::Description), (QStringList{"Alpha", "Beta"}));
+    const Record alpha = model->record(0), beta = model->record(1);
+    const auto iconAt = [&](int column, const Record &row) { return model->columns().at(column).iconNumber(row); };
+    QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString().trimmed(), QStringLiteral("https://example.org/") + QString::number(linkField));
+    QCOMPARE(iconAt(0, alpha), 1);
+    QCOMPARE(iconAt(0, beta), 2);
+    if (fileBrowse) {
+        QCOMPARE(iconAt(2, alpha), 1); // downloaded
+        QCOMPARE(iconAt(2, beta), 2);
+        QCOMPARE(iconAt(3, alpha), 2); // lower-case "y" is not installed
+        QCOMPARE(iconAt(3, beta), 3);
+        QVERIFY(model->data(model->index(0, 2), Qt::DisplayRole).toString().trimmed().isEmpty()); // the mark alone
+        w->list()->view()->setCurrentIndex(model->index(0, 0));
+        QTRY_COMPARE(w->detail(QStringLiteral("Description of File"))->text(), QStringLiteral("Installer"));
+        QCOMPARE(w->detail(QStringLiteral("Size"))->text(), QStringLiteral("2,048"));
+        w->list()->view()->setCurrentIndex(model->index(1, 0));
+        QTRY_VERIFY(w->detail(QStringLiteral("Description of File"))->text().isEmpty());
+        QVERIFY(w->detail(QStringLiteral("Size"))->text().isEmpty());
+    } else {
+        QVERIFY(!w->detail(QStringLiteral("Description of File")));
+    }
+
+    w->list()->view()->setCurrentIndex(model->index(0, 0));
+    w->linkButton()->click();
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/") + QString::number(linkField))});
+    // A product without this kind of link opens nothing.
+    w->list()->view()->setCurrentIndex(model->index(1, 0));
+    w->linkButton()->click();
+    QCOMPARE(opened.size(), 1);
+    setShellOpener(nullptr);
+}
+
 void TestQueryBrowses::linksAndReports()
 {
     QList<QUrl> opened;
@@ -557,7 +653,8 @@ void TestQueryBrowses::formsAndCopies()
 void TestQueryBrowses::registered()
 {
     registerQueryBrowses();
-    for (const char *n : {"BrowseProducts", "BrowseProductsQL", "BrowseCustomers", "BrowseCustomersEmail",
+    for (const char *n : {"BrowseProducts", "BrowseProductsQL", "BrowseProductsInternet", "BrowseProductsFDL",
+                          "BrowseProductsPDF", "BrowseProductsFLocal", "BrowseCustomers", "BrowseCustomersEmail",
                           "BrowseVendors", "BrowseVendorsEmail"}) {
         const QString name = QString::fromLatin1(n);
         QVERIFY2(hasProcedure(name), n);
