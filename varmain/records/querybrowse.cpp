@@ -153,6 +153,8 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     layout->addLayout(descRow);
     if (member.details == QueryBrowseMember::Details::DownloadFile)
         layout->addWidget(buildDownloadDetails());
+    if (member.details == QueryBrowseMember::Details::Phone)
+        layout->addWidget(buildPhoneDetails());
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : QList<QWidget *>{m_select, m_link})
@@ -218,22 +220,30 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
                                    [this] { return ExpressionValue::fromText(m_queryDesc); });
     l->applyFilter();
 
-    l->setSelectButton(m_select);
-    l->setInsertButton(m_new);
-    l->setChangeButton(m_modify);
-    l->setDeleteButton(m_delete);
-    l->setCopyButton(m_copy);
-    l->addCopyItems();
-    const QString form = member.updateForm;
-    l->setUpdateProcedure([form](int request, const Record &r) -> ProcedureWindow * {
-        ProcedureWindow *w = createRecordProcedure(form, request, r);
-        if (!w) {
-            ErrorContext ctx;
-            ctx.message = form;
-            globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
-        }
-        return w;
-    });
+    if (member.linkText.isEmpty())
+        m_link->hide();
+    if (member.updateForm.isEmpty()) {
+        // A read-only list: the list's keys and popup find no buttons or form.
+        for (QPushButton *b : {m_select, m_new, m_modify, m_delete, m_copy})
+            b->hide();
+    } else {
+        l->setSelectButton(m_select);
+        l->setInsertButton(m_new);
+        l->setChangeButton(m_modify);
+        l->setDeleteButton(m_delete);
+        l->setCopyButton(m_copy);
+        l->addCopyItems();
+        const QString form = member.updateForm;
+        l->setUpdateProcedure([form](int request, const Record &r) -> ProcedureWindow * {
+            ProcedureWindow *w = createRecordProcedure(form, request, r);
+            if (!w) {
+                ErrorContext ctx;
+                ctx.message = form;
+                globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+            }
+            return w;
+        });
+    }
 
     connect(m_link, &QPushButton::clicked, this, &QueryBrowseWindow::openLink);
     if (m_reports) {
@@ -311,6 +321,34 @@ QWidget *QueryBrowseWindow::buildDownloadDetails()
     return box;
 }
 
+QWidget *QueryBrowseWindow::buildPhoneDetails()
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto add = [&](int row, int column, const QString &prompt, const QString &name, int characters) {
+        QLabel *display = displayString(name, characters);
+        if (!prompt.isEmpty()) {
+            auto *label = new QLabel(prompt);
+            label->setBuddy(display);
+            grid->addWidget(label, row, column - 1);
+        }
+        grid->addWidget(display, row, column);
+        m_details << qMakePair(name, display);
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QString prompt = i == 0 ? QStringLiteral("1st") : QStringLiteral("2nd");
+        add(i, 1, prompt, prompt, 14);
+        add(i, 2, QString(), prompt + QStringLiteral(" Ext"), 4);
+        add(i, 3, QString(), prompt + QStringLiteral(" Type"), 8);
+    }
+    add(2, 1, QStringLiteral("Int 1"), QStringLiteral("Int 1"), 30);
+    add(3, 1, QStringLiteral("Int 2"), QStringLiteral("Int 2"), 30);
+    add(4, 1, QStringLiteral("Account#"), QStringLiteral("Account#"), 20);
+    grid->setColumnStretch(4, 1);
+    return box;
+}
+
 QLabel *QueryBrowseWindow::detail(const QString &prompt) const
 {
     for (const auto &d : m_details)
@@ -333,6 +371,29 @@ void QueryBrowseWindow::showDetails()
             d.second->clear();
         if (m_picture)
             m_picture->clear();
+        return;
+    }
+    if (m_member.details == QueryBrowseMember::Details::Phone) {
+        // Vendors and Customers share the phone fields' names, not their numbers.
+        const bool vendors = m_member.file == QueryBrowseMember::DataFile::Vendors;
+        const int fields[] = {vendors ? int(VEN::PhoneNum) : int(CUS::PhoneNum),
+                              vendors ? int(VEN::Extension) : int(CUS::Extension),
+                              vendors ? int(VEN::PhoneType) : int(CUS::PhoneType),
+                              vendors ? int(VEN::PhoneNum2) : int(CUS::PhoneNum2),
+                              vendors ? int(VEN::Extension2) : int(CUS::Extension2),
+                              vendors ? int(VEN::PhoneType2) : int(CUS::PhoneType2),
+                              vendors ? int(VEN::PhoneInt1) : int(CUS::PhoneInt1),
+                              vendors ? int(VEN::PhoneInt2) : int(CUS::PhoneInt2),
+                              vendors ? int(VEN::AccountNum) : int(CUS::AccountNum)};
+        for (int i = 0; i < 2; ++i) {
+            const QString prompt = i == 0 ? QStringLiteral("1st") : QStringLiteral("2nd");
+            set(prompt, formatPicture(u"@P(###) ###-####PB", r.text(fields[3 * i])));
+            set(prompt + QStringLiteral(" Ext"), formatPicture(u"@P<<<#PB", r.text(fields[3 * i + 1])));
+            set(prompt + QStringLiteral(" Type"), r.text(fields[3 * i + 2]));
+        }
+        set(QStringLiteral("Int 1"), r.text(fields[6]));
+        set(QStringLiteral("Int 2"), r.text(fields[7]));
+        set(QStringLiteral("Account#"), r.text(fields[8]));
         return;
     }
     if (m_member.details == QueryBrowseMember::Details::DownloadFile) {
@@ -506,6 +567,8 @@ void QueryBrowseWindow::navigate(int direction)
 
 void QueryBrowseWindow::openLink()
 {
+    if (m_member.linkField < 0)
+        return;
     const Record r = list()->currentRecord();
     const QString text = r.isNull() ? QString() : r.text(m_member.linkField);
     OpenLinkWithShell(this, m_member.mailto ? QStringLiteral("mailto:") + text : text);

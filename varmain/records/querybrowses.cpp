@@ -245,6 +245,40 @@ QueryBrowseMember makeSelectVendors(bool manufacturer)
     return m;
 }
 
+// The phone lists: read-only lists by name with the highlighted record's
+// phone numbers, international numbers and account number under the list.
+QueryBrowseMember makePhoneList(bool vendors)
+{
+    QueryBrowseMember m = vendors ? makeVendors() : makeCustomers();
+    m.procedure = vendors ? QStringLiteral("BrowseVendorPHList") : QStringLiteral("BrowseCustomerPHList");
+    m.title = vendors ? QStringLiteral("Browse Vendor Phone List") : QStringLiteral("Browse Customer Phone List");
+    m.icon = vendors ? QStringLiteral("phone2.ico") : QStringLiteral("phone3.ico");
+    m.help = QStringLiteral("~Phone_Lists");
+    if (vendors) {
+        m.format = QStringLiteral("125L(2)|M~Vendor Name~@s35@");
+        m.fields = {VEN::VendorName, VEN::PhoneNum, VEN::Extension, VEN::PhoneType, VEN::PhoneNum2,
+                    VEN::Extension2, VEN::PhoneType2, VEN::PhoneInt1, VEN::PhoneInt2, VEN::AccountNum};
+        m.tabs = {{QString(), VEN::KEYVENDORNAME, VEN::VendorName, 35}};
+    } else {
+        m.format = QStringLiteral("120L~Company~@s30@");
+        m.fields = {CUS::Company, CUS::PhoneNum, CUS::Extension, CUS::PhoneType, CUS::PhoneNum2,
+                    CUS::Extension2, CUS::PhoneType2, CUS::PhoneInt1, CUS::PhoneInt2, CUS::AccountNum};
+        m.tabs = {{QString(), CUS::KEYCOMPANY, CUS::Company, 30}};
+    }
+    m.iconField = -1;
+    m.linkText.clear();
+    m.linkTip.clear();
+    m.linkField = -1;
+    m.report.clear();
+    m.reportTip.clear();
+    m.updateForm.clear();
+    m.newTip.clear();
+    m.modifyTip.clear();
+    m.deleteTip.clear();
+    m.details = QueryBrowseMember::Details::Phone;
+    return m;
+}
+
 } // namespace
 
 #define MEMBER(function, maker)                                                                                        \
@@ -264,6 +298,8 @@ MEMBER(browseCustomersMember, makeCustomers())
 MEMBER(browseCustomersEmailMember, makeCustomersEmail())
 MEMBER(browseVendorsMember, makeVendors())
 MEMBER(browseVendorsEmailMember, makeVendorsEmail())
+MEMBER(browseVendorPHListMember, makePhoneList(true))
+MEMBER(browseCustomerPHListMember, makePhoneList(false))
 MEMBER(selectVendorsMFGMember, makeSelectVendors(true))
 MEMBER(selectVendorsPTBMember, makeSelectVendors(false))
 
@@ -286,7 +322,8 @@ void registerQueryBrowses()
                                        &browseProductsPDFMember(), &browseProductsFLocalMember(),
                                        &browseCustomersMember(),
                                        &browseCustomersEmailMember(), &browseVendorsMember(),
-                                       &browseVendorsEmailMember()})
+                                       &browseVendorsEmailMember(), &browseVendorPHListMember(),
+                                       &browseCustomerPHListMember()})
         registerProcedure(m->procedure, [m] { return new QueryBrowseWindow(*m, RequestNone); });
     registerRecordProcedure(QStringLiteral("SelectVendorsMFG"), SelectVendorsMFG);
     registerRecordProcedure(QStringLiteral("SelectVendorsPTB"), SelectVendorsPTB);

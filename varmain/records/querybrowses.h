@@ -10,7 +10,8 @@ struct QueryBrowseMember;
 //   BrowseProducts, BrowseProductsQL (internet-order links),
 //   BrowseProductsInternet, BrowseProductsFDL, BrowseProductsPDF,
 //   BrowseProductsFLocal (internet, file download, PDF and local-files links),
-//   BrowseCustomers, BrowseCustomersEmail, BrowseVendors, BrowseVendorsEmail
+//   BrowseCustomers, BrowseCustomersEmail, BrowseVendors, BrowseVendorsEmail,
+//   BrowseVendorPHList, BrowseCustomerPHList (read-only phone lists)
 // and the vendor pick lists of the product form:
 //   SelectVendorsMFG (vendors marked as manufacturer, ven:MFG = 'Y'),
 //   SelectVendorsPTB (vendors marked as place to buy, ven:PTB = 'Y').
@@ -26,6 +27,8 @@ const QueryBrowseMember &browseCustomersMember();
 const QueryBrowseMember &browseCustomersEmailMember();
 const QueryBrowseMember &browseVendorsMember();
 const QueryBrowseMember &browseVendorsEmailMember();
+const QueryBrowseMember &browseVendorPHListMember();
+const QueryBrowseMember &browseCustomerPHListMember();
 const QueryBrowseMember &selectVendorsMFGMember();
 const QueryBrowseMember &selectVendorsPTBMember();
 
@@ -34,7 +37,7 @@ const QueryBrowseMember &selectVendorsPTBMember();
 ProcedureWindow *SelectVendorsMFG(int request, const Record &position = Record());
 ProcedureWindow *SelectVendorsPTB(int request, const Record &position = Record());
 
-// Registers the ten browses with the frame's procedures and the two pick
+// Registers the twelve browses with the frame's procedures and the two pick
 // lists with the record procedures (procedures.h). Call once before the
 // frame opens.
 void registerQueryBrowses();

@@ -90,6 +90,7 @@ private slots:
     void productDetails();
     void linkBrowses_data();
     void linkBrowses();
+    void phoneLists();
     void filterModeQueryIsKept();
     void navigationModeSteps();
     void linksAndReports();
@@ -498,6 +499,69 @@ void TestQueryBrowses::linkBrowses()
     setShellOpener(nullptr);
 }
 
+// The phone lists are read-only: no update buttons, link or report; the
+// strings under the list follow the highlight with their pictures, and a
+// query narrows the list as in the other browses.
+void TestQueryBrowses::phoneLists()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    addVendor(QStringLiteral("Zenith"), QString(), QString(), QString());
+    addVendor(QString(), QStringLiteral("Nameless"), QString(), QString());
+    QCOMPARE(VendorsAccess->open(), 0);
+    Record r = VendorsAccess->newRecord();
+    r.setText(VEN::VendorName, QStringLiteral("Bell"));
+    r.setText(VEN::PhoneNum, QStringLiteral("5551234567"));
+    r.setText(VEN::Extension, QStringLiteral("0042"));
+    r.setText(VEN::PhoneType, QStringLiteral("Work"));
+    r.setText(VEN::PhoneInt1, QStringLiteral("+47 22 00 00 00"));
+    r.setText(VEN::AccountNum, QStringLiteral("A-17"));
+    QCOMPARE(VendorsAccess->insert(r), 0);
+    VendorsAccess->close();
+
+    m_host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1"));
+    QueryBrowseWindow *w = open(browseVendorPHListMember());
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Browse Vendor Phone List"));
+    // A vendor without a name is not listed.
+    QCOMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Bell", "Zenith"}));
+    QCOMPARE(w->list()->model()->columnCount(), 1);
+    for (QPushButton *b : {w->selectButton(), w->newButton(), w->modifyButton(), w->deleteButton(),
+                           w->copyButton(), w->linkButton()})
+        QVERIFY2(!b->isVisibleTo(w), qPrintable(b->text()));
+    QVERIFY(!w->reportsButton());
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
+    QTRY_COMPARE(w->detail(QStringLiteral("1st"))->text(), QStringLiteral("(555) 123-4567"));
+    QCOMPARE(w->detail(QStringLiteral("1st Ext"))->text().trimmed(), QStringLiteral("42"));
+    QCOMPARE(w->detail(QStringLiteral("1st Type"))->text(), QStringLiteral("Work"));
+    QCOMPARE(w->detail(QStringLiteral("Int 1"))->text(), QStringLiteral("+47 22 00 00 00"));
+    QCOMPARE(w->detail(QStringLiteral("Account#"))->text(), QStringLiteral("A-17"));
+    // No phone numbers: blank strings.
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
+    QTRY_VERIFY(w->detail(QStringLiteral("Account#"))->text().isEmpty());
+    QVERIFY(w->detail(QStringLiteral("1st"))->text().trimmed().isEmpty());
+    QVERIFY(w->detail(QStringLiteral("2nd Ext"))->text().trimmed().isEmpty());
+    // Insert and Delete on the list change nothing.
+    QTest::keyClick(w->list()->view(), Qt::Key_Insert);
+    QTest::keyClick(w->list()->view(), Qt::Key_Delete);
+    QCOMPARE(w->list()->rows(), 3);
+    typeQuery(w, QStringLiteral("ven:VendorName = 'Bell'"));
+    QTRY_COMPARE(listed(w, VEN::VendorName), (QStringList{"Bell"}));
+
+    // Customers without a company are listed, first.
+    QCOMPARE(CustomersAccess->open(), 0);
+    for (const char *company : {"Widgets", ""}) {
+        Record c = CustomersAccess->newRecord();
+        c.setText(CUS::Company, QString::fromLatin1(company));
+        c.setText(CUS::LastName, QStringLiteral("Smith"));
+        QCOMPARE(CustomersAccess->insert(c), 0);
+    }
+    CustomersAccess->close();
+    QueryBrowseWindow *c = open(browseCustomerPHListMember());
+    QVERIFY(c);
+    QCOMPARE(c->windowTitle(), QStringLiteral("Browse Customer Phone List"));
+    QCOMPARE(listed(c, CUS::Company), (QStringList{"", "Widgets"}));
+}
+
 void TestQueryBrowses::linksAndReports()
 {
     QList<QUrl> opened;
@@ -655,7 +719,7 @@ void TestQueryBrowses::registered()
     registerQueryBrowses();
     for (const char *n : {"BrowseProducts", "BrowseProductsQL", "BrowseProductsInternet", "BrowseProductsFDL",
                           "BrowseProductsPDF", "BrowseProductsFLocal", "BrowseCustomers", "BrowseCustomersEmail",
-                          "BrowseVendors", "BrowseVendorsEmail"}) {
+                          "BrowseVendors", "BrowseVendorsEmail", "BrowseVendorPHList", "BrowseCustomerPHList"}) {
         const QString name = QString::fromLatin1(n);
         QVERIFY2(hasProcedure(name), n);
         std::unique_ptr<ProcedureWindow> w(createProcedure(name));
