@@ -14,6 +14,8 @@
 #include "windowcontrols.h"
 #include "windowhost.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -149,6 +151,10 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     descRow->addWidget(m_queryDescLabel, 1);
     layout->addLayout(queryRow);
     layout->addLayout(descRow);
+    if (member.details == QueryBrowseMember::Details::DownloadFile)
+        layout->addWidget(buildDownloadDetails());
+    if (member.details == QueryBrowseMember::Details::Phone)
+        layout->addWidget(buildPhoneDetails());
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : QList<QWidget *>{m_select, m_link})
@@ -169,13 +175,28 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
 
     // --- the list ----------------------------------------------------------------------------
     l->setFormat(member.format);
-    for (int f : member.fields)
-        l->addField(f);
+    QList<QPair<int, QueryBrowseMember::Mark>> markColumns;
+    for (int i = 0; i < member.fields.size(); ++i) {
+        const int f = member.fields[i];
+        auto mark = std::find_if(member.marks.begin(), member.marks.end(),
+                                 [f](const QueryBrowseMember::Mark &m) { return m.field == f; });
+        if (mark == member.marks.end()) {
+            l->addField(f);
+            continue;
+        }
+        l->addComputedField([](const Record &) { return QString(); });
+        markColumns << qMakePair(i, *mark);
+    }
+    if (member.iconField >= 0 || !markColumns.isEmpty())
+        l->setIcons(member.icons);
     if (member.iconField >= 0) {
-        l->setIcons({QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")});
         const int field = member.iconField;
         l->setIconRule(0, [field](const Record &r) { return r.isBlank(field) ? 2 : 1; });
     }
+    for (const auto &[column, mark] : markColumns)
+        l->setIconRule(column, [mark](const Record &r) {
+            return r.text(mark.field) == QLatin1String("Y") ? mark.yesIcon : 2;
+        });
     // The orders of the second and later tabs come first, the first tab's
     // last; the tabs choose between them.
     QList<int> orderForTab(member.tabs.size(), 0);
@@ -199,22 +220,30 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
                                    [this] { return ExpressionValue::fromText(m_queryDesc); });
     l->applyFilter();
 
-    l->setSelectButton(m_select);
-    l->setInsertButton(m_new);
-    l->setChangeButton(m_modify);
-    l->setDeleteButton(m_delete);
-    l->setCopyButton(m_copy);
-    l->addCopyItems();
-    const QString form = member.updateForm;
-    l->setUpdateProcedure([form](int request, const Record &r) -> ProcedureWindow * {
-        ProcedureWindow *w = createRecordProcedure(form, request, r);
-        if (!w) {
-            ErrorContext ctx;
-            ctx.message = form;
-            globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
-        }
-        return w;
-    });
+    if (member.linkText.isEmpty())
+        m_link->hide();
+    if (member.updateForm.isEmpty()) {
+        // A read-only list: the list's keys and popup find no buttons or form.
+        for (QPushButton *b : {m_select, m_new, m_modify, m_delete, m_copy})
+            b->hide();
+    } else {
+        l->setSelectButton(m_select);
+        l->setInsertButton(m_new);
+        l->setChangeButton(m_modify);
+        l->setDeleteButton(m_delete);
+        l->setCopyButton(m_copy);
+        l->addCopyItems();
+        const QString form = member.updateForm;
+        l->setUpdateProcedure([form](int request, const Record &r) -> ProcedureWindow * {
+            ProcedureWindow *w = createRecordProcedure(form, request, r);
+            if (!w) {
+                ErrorContext ctx;
+                ctx.message = form;
+                globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+            }
+            return w;
+        });
+    }
 
     connect(m_link, &QPushButton::clicked, this, &QueryBrowseWindow::openLink);
     if (m_reports) {
@@ -273,6 +302,53 @@ QWidget *QueryBrowseWindow::buildDetails()
     return box;
 }
 
+QWidget *QueryBrowseWindow::buildDownloadDetails()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[prompt, characters] : {qMakePair(QStringLiteral("Description of File"), 40),
+                                             qMakePair(QStringLiteral("Size"), 10),
+                                             qMakePair(QStringLiteral("Date"), 10)}) {
+        QLabel *display = displayString(prompt, characters);
+        auto *label = new QLabel(prompt);
+        label->setBuddy(display);
+        row->addWidget(label);
+        row->addWidget(display);
+        m_details << qMakePair(prompt, display);
+    }
+    row->addStretch(1);
+    return box;
+}
+
+QWidget *QueryBrowseWindow::buildPhoneDetails()
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto add = [&](int row, int column, const QString &prompt, const QString &name, int characters) {
+        QLabel *display = displayString(name, characters);
+        if (!prompt.isEmpty()) {
+            auto *label = new QLabel(prompt);
+            label->setBuddy(display);
+            grid->addWidget(label, row, column - 1);
+        }
+        grid->addWidget(display, row, column);
+        m_details << qMakePair(name, display);
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QString prompt = i == 0 ? QStringLiteral("1st") : QStringLiteral("2nd");
+        add(i, 1, prompt, prompt, 14);
+        add(i, 2, QString(), prompt + QStringLiteral(" Ext"), 4);
+        add(i, 3, QString(), prompt + QStringLiteral(" Type"), 8);
+    }
+    add(2, 1, QStringLiteral("Int 1"), QStringLiteral("Int 1"), 30);
+    add(3, 1, QStringLiteral("Int 2"), QStringLiteral("Int 2"), 30);
+    add(4, 1, QStringLiteral("Account#"), QStringLiteral("Account#"), 20);
+    grid->setColumnStretch(4, 1);
+    return box;
+}
+
 QLabel *QueryBrowseWindow::detail(const QString &prompt) const
 {
     for (const auto &d : m_details)
@@ -293,7 +369,37 @@ void QueryBrowseWindow::showDetails()
     if (r.isNull()) {
         for (const auto &d : m_details)
             d.second->clear();
-        m_picture->clear();
+        if (m_picture)
+            m_picture->clear();
+        return;
+    }
+    if (m_member.details == QueryBrowseMember::Details::Phone) {
+        // Vendors and Customers share the phone fields' names, not their numbers.
+        const bool vendors = m_member.file == QueryBrowseMember::DataFile::Vendors;
+        const int fields[] = {vendors ? int(VEN::PhoneNum) : int(CUS::PhoneNum),
+                              vendors ? int(VEN::Extension) : int(CUS::Extension),
+                              vendors ? int(VEN::PhoneType) : int(CUS::PhoneType),
+                              vendors ? int(VEN::PhoneNum2) : int(CUS::PhoneNum2),
+                              vendors ? int(VEN::Extension2) : int(CUS::Extension2),
+                              vendors ? int(VEN::PhoneType2) : int(CUS::PhoneType2),
+                              vendors ? int(VEN::PhoneInt1) : int(CUS::PhoneInt1),
+                              vendors ? int(VEN::PhoneInt2) : int(CUS::PhoneInt2),
+                              vendors ? int(VEN::AccountNum) : int(CUS::AccountNum)};
+        for (int i = 0; i < 2; ++i) {
+            const QString prompt = i == 0 ? QStringLiteral("1st") : QStringLiteral("2nd");
+            set(prompt, formatPicture(u"@P(###) ###-####PB", r.text(fields[3 * i])));
+            set(prompt + QStringLiteral(" Ext"), formatPicture(u"@P<<<#PB", r.text(fields[3 * i + 1])));
+            set(prompt + QStringLiteral(" Type"), r.text(fields[3 * i + 2]));
+        }
+        set(QStringLiteral("Int 1"), r.text(fields[6]));
+        set(QStringLiteral("Int 2"), r.text(fields[7]));
+        set(QStringLiteral("Account#"), r.text(fields[8]));
+        return;
+    }
+    if (m_member.details == QueryBrowseMember::Details::DownloadFile) {
+        set(QStringLiteral("Description of File"), r.text(PRO::DescFile));
+        set(QStringLiteral("Size"), formatPicture(u"@n10B", r.decimal(PRO::SizeFile)).trimmed());
+        set(QStringLiteral("Date"), formatPicture(u"@d17B", r.decimal(PRO::DateFile)));
         return;
     }
     set(QStringLiteral("MFG"), r.text(PRO::MFG));
@@ -461,6 +567,8 @@ void QueryBrowseWindow::navigate(int direction)
 
 void QueryBrowseWindow::openLink()
 {
+    if (m_member.linkField < 0)
+        return;
     const Record r = list()->currentRecord();
     const QString text = r.isNull() ? QString() : r.text(m_member.linkField);
     OpenLinkWithShell(this, m_member.mailto ? QStringLiteral("mailto:") + text : text);

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class FileAccess;
@@ -32,7 +33,14 @@ struct QueryBrowseTab
 struct QueryBrowseMember
 {
     enum class DataFile { Products, Vendors, Customers };
-    enum class Details { Plain, Product };
+    enum class Details { Plain, Product, DownloadFile, Phone };
+    // A column that shows only a mark for a "Y"/"N" field: icon `yesIcon`
+    // when the field is an upper-case "Y", icon 2 (red) for anything else.
+    struct Mark
+    {
+        int field;
+        int yesIcon;
+    };
 
     QString procedure;     // procedure name and INI section
     QString title;
@@ -44,13 +52,16 @@ struct QueryBrowseMember
     QString format;        // list format
     QList<int> fields;     // the columns' fields, then hidden fields
     int iconField = -1;    // link field of the icon column; -1: none
+    QList<Mark> marks;     // fields of `fields` whose columns show a mark alone
+    QStringList icons{QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")}; // numbered from 1
     QList<QueryBrowseTab> tabs; // in tab order; the first is the default order
-    QString linkText, linkTip;
+    QString linkText, linkTip; // blank linkText: no link button
     int linkField;
     bool mailto = false;   // the link button writes an e-mail
     QString reportTip, report; // blank report: no Reports button
     bool refreshAfterReport = false;
-    QString updateForm;    // run for New, Modify, Delete and copies
+    QString updateForm;    // run for New, Modify, Delete and copies; blank: a read-only
+                           // list without Select, New, Modify, Delete or copies
     QString newTip, modifyTip, deleteTip;
     QString selectTip;
     QString standardFilter; // fixed "5 Standard" filter; blank: none
@@ -85,7 +96,9 @@ public:
     // The locator string of tab `tab`.
     QLabel *locatorDisplay(int tab) const { return m_locators.value(tab); }
     QLabel *queryDescDisplay() const { return m_queryDescLabel; }
-    // Display string of a detail by its prompt ("MFG", "Price 2"); null when none.
+    // Display string of a detail by its prompt ("MFG", "Price 2"; the phone
+    // lists' "1st", "1st Ext", "1st Type", "2nd", ..., "Int 1", "Account#");
+    // null when none.
     QLabel *detail(const QString &prompt) const;
 
     QPushButton *selectButton() const { return m_select; }
@@ -127,6 +140,8 @@ private:
     void toggleFilter(bool on);
     void showDetails();
     QWidget *buildDetails();
+    QWidget *buildDownloadDetails();
+    QWidget *buildPhoneDetails();
 
     const QueryBrowseMember &m_member;
     FileAccess *m_file;

@@ -65,6 +65,65 @@ QueryBrowseMember makeProductsQL()
     return m;
 }
 
+// The product browses by link kind: built as the internet-order browse, each
+// with its own link in the first column and on the link button.
+QueryBrowseMember makeProductsLink(const char *procedure, const char *title, const char *help, int linkField,
+                                   const char *linkText, const char *linkTip)
+{
+    QueryBrowseMember m = makeProductsQL();
+    m.procedure = QString::fromUtf8(procedure);
+    m.title = QString::fromUtf8(title);
+    m.help = QString::fromUtf8(help);
+    m.fields = {linkField, PRO::Description, PRO::Price};
+    m.iconField = m.linkField = linkField;
+    m.linkText = QString::fromUtf8(linkText);
+    m.linkTip = QString::fromUtf8(linkTip);
+    return m;
+}
+
+// The file browses add the downloaded ("D") and installed locally ("L")
+// marks and show the download file's description, size and date.
+QueryBrowseMember makeProductsFile(const char *procedure, const char *title, const char *help, int linkField,
+                                   const char *linkText, const char *linkTip)
+{
+    QueryBrowseMember m = makeProductsLink(procedure, title, help, linkField, linkText, linkTip);
+    m.format = QStringLiteral("10D(2)I@s120@110L(2)|M~Description~@s35@9D(4)|MI~D~L(2)@s1@9D(4)|MI~L~L(2)@s1@"
+                              "44D(12)|M~Price~L(2)@n14.2B@");
+    m.fields = {linkField, PRO::Description, PRO::DLFile, PRO::LFLoc, PRO::Price,
+                PRO::DescFile, PRO::SizeFile, PRO::DateFile};
+    m.marks = {{PRO::DLFile, 1}, {PRO::LFLoc, 3}};
+    m.icons << QStringLiteral("~greenb.ico");
+    m.details = QueryBrowseMember::Details::DownloadFile;
+    return m;
+}
+
+QueryBrowseMember makeProductsInternet()
+{
+    return makeProductsLink("BrowseProductsInternet", "Browse Products - Internet", "~BrowseProductsInternet",
+                            PRO::ILink, "&Internet", "Launch Browser and Connect to Internet Link");
+}
+
+QueryBrowseMember makeProductsFDL()
+{
+    return makeProductsFile("BrowseProductsFDL", "Browse Products - File Downloads", "~BrowseProductsFileDownloads",
+                            PRO::FLink, "Do&wnload File", "Launch Browser and Connect to File Download Link");
+}
+
+QueryBrowseMember makeProductsPDF()
+{
+    QueryBrowseMember m =
+        makeProductsLink("BrowseProductsPDF", "Browse Products - PDF Files", "~BrowseProductsPDF", PRO::PDFLink,
+                         ".P&DF Files", "Launch the Adobe Acrobat\u00AE Reader with a PDF file");
+    m.format = QStringLiteral("10L(2)I@s120@110L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n14.2B@");
+    return m;
+}
+
+QueryBrowseMember makeProductsFLocal()
+{
+    return makeProductsFile("BrowseProductsFLocal", "Browse Products - Local Files", "~BrowseProductsLocalFiles",
+                            PRO::FLocalLink, "&Local Files", "Install Local File");
+}
+
 QueryBrowseMember makeCustomers()
 {
     QueryBrowseMember m;
@@ -186,6 +245,40 @@ QueryBrowseMember makeSelectVendors(bool manufacturer)
     return m;
 }
 
+// The phone lists: read-only lists by name with the highlighted record's
+// phone numbers, international numbers and account number under the list.
+QueryBrowseMember makePhoneList(bool vendors)
+{
+    QueryBrowseMember m = vendors ? makeVendors() : makeCustomers();
+    m.procedure = vendors ? QStringLiteral("BrowseVendorPHList") : QStringLiteral("BrowseCustomerPHList");
+    m.title = vendors ? QStringLiteral("Browse Vendor Phone List") : QStringLiteral("Browse Customer Phone List");
+    m.icon = vendors ? QStringLiteral("phone2.ico") : QStringLiteral("phone3.ico");
+    m.help = QStringLiteral("~Phone_Lists");
+    if (vendors) {
+        m.format = QStringLiteral("125L(2)|M~Vendor Name~@s35@");
+        m.fields = {VEN::VendorName, VEN::PhoneNum, VEN::Extension, VEN::PhoneType, VEN::PhoneNum2,
+                    VEN::Extension2, VEN::PhoneType2, VEN::PhoneInt1, VEN::PhoneInt2, VEN::AccountNum};
+        m.tabs = {{QString(), VEN::KEYVENDORNAME, VEN::VendorName, 35}};
+    } else {
+        m.format = QStringLiteral("120L~Company~@s30@");
+        m.fields = {CUS::Company, CUS::PhoneNum, CUS::Extension, CUS::PhoneType, CUS::PhoneNum2,
+                    CUS::Extension2, CUS::PhoneType2, CUS::PhoneInt1, CUS::PhoneInt2, CUS::AccountNum};
+        m.tabs = {{QString(), CUS::KEYCOMPANY, CUS::Company, 30}};
+    }
+    m.iconField = -1;
+    m.linkText.clear();
+    m.linkTip.clear();
+    m.linkField = -1;
+    m.report.clear();
+    m.reportTip.clear();
+    m.updateForm.clear();
+    m.newTip.clear();
+    m.modifyTip.clear();
+    m.deleteTip.clear();
+    m.details = QueryBrowseMember::Details::Phone;
+    return m;
+}
+
 } // namespace
 
 #define MEMBER(function, maker)                                                                                        \
@@ -197,10 +290,16 @@ QueryBrowseMember makeSelectVendors(bool manufacturer)
 
 MEMBER(browseProductsMember, makeProducts())
 MEMBER(browseProductsQLMember, makeProductsQL())
+MEMBER(browseProductsInternetMember, makeProductsInternet())
+MEMBER(browseProductsFDLMember, makeProductsFDL())
+MEMBER(browseProductsPDFMember, makeProductsPDF())
+MEMBER(browseProductsFLocalMember, makeProductsFLocal())
 MEMBER(browseCustomersMember, makeCustomers())
 MEMBER(browseCustomersEmailMember, makeCustomersEmail())
 MEMBER(browseVendorsMember, makeVendors())
 MEMBER(browseVendorsEmailMember, makeVendorsEmail())
+MEMBER(browseVendorPHListMember, makePhoneList(true))
+MEMBER(browseCustomerPHListMember, makePhoneList(false))
 MEMBER(selectVendorsMFGMember, makeSelectVendors(true))
 MEMBER(selectVendorsPTBMember, makeSelectVendors(false))
 
@@ -218,9 +317,13 @@ ProcedureWindow *SelectVendorsPTB(int request, const Record &position)
 
 void registerQueryBrowses()
 {
-    for (const QueryBrowseMember *m : {&browseProductsMember(), &browseProductsQLMember(), &browseCustomersMember(),
+    for (const QueryBrowseMember *m : {&browseProductsMember(), &browseProductsQLMember(),
+                                       &browseProductsInternetMember(), &browseProductsFDLMember(),
+                                       &browseProductsPDFMember(), &browseProductsFLocalMember(),
+                                       &browseCustomersMember(),
                                        &browseCustomersEmailMember(), &browseVendorsMember(),
-                                       &browseVendorsEmailMember()})
+                                       &browseVendorsEmailMember(), &browseVendorPHListMember(),
+                                       &browseCustomerPHListMember()})
         registerProcedure(m->procedure, [m] { return new QueryBrowseWindow(*m, RequestNone); });
     registerRecordProcedure(QStringLiteral("SelectVendorsMFG"), SelectVendorsMFG);
     registerRecordProcedure(QStringLiteral("SelectVendorsPTB"), SelectVendorsPTB);

@@ -8,7 +8,10 @@ struct QueryBrowseMember;
 
 // The query browses of the three main files, started from the frame:
 //   BrowseProducts, BrowseProductsQL (internet-order links),
-//   BrowseCustomers, BrowseCustomersEmail, BrowseVendors, BrowseVendorsEmail
+//   BrowseProductsInternet, BrowseProductsFDL, BrowseProductsPDF,
+//   BrowseProductsFLocal (internet, file download, PDF and local-files links),
+//   BrowseCustomers, BrowseCustomersEmail, BrowseVendors, BrowseVendorsEmail,
+//   BrowseVendorPHList, BrowseCustomerPHList (read-only phone lists)
 // and the vendor pick lists of the product form:
 //   SelectVendorsMFG (vendors marked as manufacturer, ven:MFG = 'Y'),
 //   SelectVendorsPTB (vendors marked as place to buy, ven:PTB = 'Y').
@@ -16,10 +19,16 @@ struct QueryBrowseMember;
 // when they open (DictionaryInit must have run) and the window host owns them.
 const QueryBrowseMember &browseProductsMember();
 const QueryBrowseMember &browseProductsQLMember();
+const QueryBrowseMember &browseProductsInternetMember();
+const QueryBrowseMember &browseProductsFDLMember();
+const QueryBrowseMember &browseProductsPDFMember();
+const QueryBrowseMember &browseProductsFLocalMember();
 const QueryBrowseMember &browseCustomersMember();
 const QueryBrowseMember &browseCustomersEmailMember();
 const QueryBrowseMember &browseVendorsMember();
 const QueryBrowseMember &browseVendorsEmailMember();
+const QueryBrowseMember &browseVendorPHListMember();
+const QueryBrowseMember &browseCustomerPHListMember();
 const QueryBrowseMember &selectVendorsMFGMember();
 const QueryBrowseMember &selectVendorsPTBMember();
 
@@ -28,7 +37,7 @@ const QueryBrowseMember &selectVendorsPTBMember();
 ProcedureWindow *SelectVendorsMFG(int request, const Record &position = Record());
 ProcedureWindow *SelectVendorsPTB(int request, const Record &position = Record());
 
-// Registers the six browses with the frame's procedures and the two pick
+// Registers the twelve browses with the frame's procedures and the two pick
 // lists with the record procedures (procedures.h). Call once before the
 // frame opens.
 void registerQueryBrowses();

@@ -88,6 +88,9 @@ private slots:
     void ordersTabsAndLocators_data();
     void ordersTabsAndLocators();
     void productDetails();
+    void linkBrowses_data();
+    void linkBrowses();
+    void phoneLists();
     void filterModeQueryIsKept();
     void navigationModeSteps();
     void linksAndReports();
@@ -402,6 +405,163 @@ void TestQueryBrowses::navigationModeSteps()
     QCOMPARE(w->list()->rows(), 5);
 }
 
+void TestQueryBrowses::linkBrowses_data()
+{
+    QTest::addColumn<const QueryBrowseMember *>("member");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("linkField");
+    QTest::addColumn<QString>("linkText");
+    QTest::addColumn<bool>("fileBrowse");
+    QTest::newRow("internet") << &browseProductsInternetMember() << "Browse Products - Internet" << int(PRO::ILink)
+                              << "&Internet" << false;
+    QTest::newRow("download") << &browseProductsFDLMember() << "Browse Products - File Downloads" << int(PRO::FLink)
+                              << "Do&wnload File" << true;
+    QTest::newRow("pdf") << &browseProductsPDFMember() << "Browse Products - PDF Files" << int(PRO::PDFLink)
+                         << ".P&DF Files" << false;
+    QTest::newRow("local") << &browseProductsFLocalMember() << "Browse Products - Local Files"
+                           << int(PRO::FLocalLink) << "&Local Files" << true;
+}
+
+// Each browse marks its own link kind, opens that link, and the file
+// browses mark downloaded/installed (upper-case "Y" only) and show the
+// highlighted product's download file.
+void TestQueryBrowses::linkBrowses()
+{
+    QFETCH(const QueryBrowseMember *, member);
+    QFETCH(QString, title);
+    QFETCH(int, linkField);
+    QFETCH(QString, linkText);
+    QFETCH(bool, fileBrowse);
+
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r(&productsDef());
+    r.setText(PRO::Description, QStringLiteral("Alpha"));
+    // Every link kind is filled with a different address: only the member's own may show.
+    for (int f : {PRO::LLink, PRO::ILink, PRO::OLink, PRO::FLink, PRO::FLocalLink, PRO::PDFLink})
+        r.setText(f, QStringLiteral("https://example.org/") + QString::number(f));
+    r.setText(PRO::DLFile, QStringLiteral("Y"));
+    r.setText(PRO::LFLoc, QStringLiteral("y"));
+    r.setText(PRO::DescFile, QStringLiteral("Installer"));
+    r.setText(PRO::SizeFile, QStringLiteral("2048"));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    r = Record(&productsDef());
+    r.setText(PRO::Description, QStringLiteral("Beta"));
+    r.setText(PRO::LLink, QStringLiteral("https://example.org/other"));
+    r.setText(PRO::DLFile, QStringLiteral("N"));
+    r.setText(PRO::LFLoc, QStringLiteral("Y"));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+
+    QList<QUrl> opened;
+    setShellOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    QueryBrowseWindow *w = open(*member);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), title);
+    QCOMPARE(w->linkButton()->text(), linkText);
+    BrowseModel *model = w->list()->model();
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(headers, fileBrowse ? (QStringList{"", "Description", "D", "L", "Price"})
+                                 : (QStringList{"", "Description", "Price"}));
+    QCOMPARE(listed(w, PRO::Description), (QStringList{"Alpha", "Beta"}));
+    const Record alpha = model->record(0), beta = model->record(1);
+    const auto iconAt = [&](int column, const Record &row) { return model->columns().at(column).iconNumber(row); };
+    QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString().trimmed(), QStringLiteral("https://example.org/") + QString::number(linkField));
+    QCOMPARE(iconAt(0, alpha), 1);
+    QCOMPARE(iconAt(0, beta), 2);
+    if (fileBrowse) {
+        QCOMPARE(iconAt(2, alpha), 1); // downloaded
+        QCOMPARE(iconAt(2, beta), 2);
+        QCOMPARE(iconAt(3, alpha), 2); // lower-case "y" is not installed
+        QCOMPARE(iconAt(3, beta), 3);
+        QVERIFY(model->data(model->index(0, 2), Qt::DisplayRole).toString().trimmed().isEmpty()); // the mark alone
+        w->list()->view()->setCurrentIndex(model->index(0, 0));
+        QTRY_COMPARE(w->detail(QStringLiteral("Description of File"))->text(), QStringLiteral("Installer"));
+        QCOMPARE(w->detail(QStringLiteral("Size"))->text(), QStringLiteral("2,048"));
+        w->list()->view()->setCurrentIndex(model->index(1, 0));
+        QTRY_VERIFY(w->detail(QStringLiteral("Description of File"))->text().isEmpty());
+        QVERIFY(w->detail(QStringLiteral("Size"))->text().isEmpty());
+    } else {
+        QVERIFY(!w->detail(QStringLiteral("Description of File")));
+    }
+
+    w->list()->view()->setCurrentIndex(model->index(0, 0));
+    w->linkButton()->click();
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/") + QString::number(linkField))});
+    // A product without this kind of link opens nothing.
+    w->list()->view()->setCurrentIndex(model->index(1, 0));
+    w->linkButton()->click();
+    QCOMPARE(opened.size(), 1);
+    setShellOpener(nullptr);
+}
+
+// The phone lists are read-only: no update buttons, link or report; the
+// strings under the list follow the highlight with their pictures, and a
+// query narrows the list as in the other browses.
+void TestQueryBrowses::phoneLists()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    addVendor(QStringLiteral("Zenith"), QString(), QString(), QString());
+    addVendor(QString(), QStringLiteral("Nameless"), QString(), QString());
+    QCOMPARE(VendorsAccess->open(), 0);
+    Record r = VendorsAccess->newRecord();
+    r.setText(VEN::VendorName, QStringLiteral("Bell"));
+    r.setText(VEN::PhoneNum, QStringLiteral("5551234567"));
+    r.setText(VEN::Extension, QStringLiteral("0042"));
+    r.setText(VEN::PhoneType, QStringLiteral("Work"));
+    r.setText(VEN::PhoneInt1, QStringLiteral("+47 22 00 00 00"));
+    r.setText(VEN::AccountNum, QStringLiteral("A-17"));
+    QCOMPARE(VendorsAccess->insert(r), 0);
+    VendorsAccess->close();
+
+    m_host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1"));
+    QueryBrowseWindow *w = open(browseVendorPHListMember());
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Browse Vendor Phone List"));
+    // A vendor without a name is not listed.
+    QCOMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Bell", "Zenith"}));
+    QCOMPARE(w->list()->model()->columnCount(), 1);
+    for (QPushButton *b : {w->selectButton(), w->newButton(), w->modifyButton(), w->deleteButton(),
+                           w->copyButton(), w->linkButton()})
+        QVERIFY2(!b->isVisibleTo(w), qPrintable(b->text()));
+    QVERIFY(!w->reportsButton());
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
+    QTRY_COMPARE(w->detail(QStringLiteral("1st"))->text(), QStringLiteral("(555) 123-4567"));
+    QCOMPARE(w->detail(QStringLiteral("1st Ext"))->text().trimmed(), QStringLiteral("42"));
+    QCOMPARE(w->detail(QStringLiteral("1st Type"))->text(), QStringLiteral("Work"));
+    QCOMPARE(w->detail(QStringLiteral("Int 1"))->text(), QStringLiteral("+47 22 00 00 00"));
+    QCOMPARE(w->detail(QStringLiteral("Account#"))->text(), QStringLiteral("A-17"));
+    // No phone numbers: blank strings.
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
+    QTRY_VERIFY(w->detail(QStringLiteral("Account#"))->text().isEmpty());
+    QVERIFY(w->detail(QStringLiteral("1st"))->text().trimmed().isEmpty());
+    QVERIFY(w->detail(QStringLiteral("2nd Ext"))->text().trimmed().isEmpty());
+    // Insert and Delete on the list change nothing.
+    QTest::keyClick(w->list()->view(), Qt::Key_Insert);
+    QTest::keyClick(w->list()->view(), Qt::Key_Delete);
+    QCOMPARE(w->list()->rows(), 3);
+    typeQuery(w, QStringLiteral("ven:VendorName = 'Bell'"));
+    QTRY_COMPARE(listed(w, VEN::VendorName), (QStringList{"Bell"}));
+
+    // Customers without a company are listed, first.
+    QCOMPARE(CustomersAccess->open(), 0);
+    for (const char *company : {"Widgets", ""}) {
+        Record c = CustomersAccess->newRecord();
+        c.setText(CUS::Company, QString::fromLatin1(company));
+        c.setText(CUS::LastName, QStringLiteral("Smith"));
+        QCOMPARE(CustomersAccess->insert(c), 0);
+    }
+    CustomersAccess->close();
+    QueryBrowseWindow *c = open(browseCustomerPHListMember());
+    QVERIFY(c);
+    QCOMPARE(c->windowTitle(), QStringLiteral("Browse Customer Phone List"));
+    QCOMPARE(listed(c, CUS::Company), (QStringList{"", "Widgets"}));
+}
+
 void TestQueryBrowses::linksAndReports()
 {
     QList<QUrl> opened;
@@ -557,8 +717,9 @@ void TestQueryBrowses::formsAndCopies()
 void TestQueryBrowses::registered()
 {
     registerQueryBrowses();
-    for (const char *n : {"BrowseProducts", "BrowseProductsQL", "BrowseCustomers", "BrowseCustomersEmail",
-                          "BrowseVendors", "BrowseVendorsEmail"}) {
+    for (const char *n : {"BrowseProducts", "BrowseProductsQL", "BrowseProductsInternet", "BrowseProductsFDL",
+                          "BrowseProductsPDF", "BrowseProductsFLocal", "BrowseCustomers", "BrowseCustomersEmail",
+                          "BrowseVendors", "BrowseVendorsEmail", "BrowseVendorPHList", "BrowseCustomerPHList"}) {
         const QString name = QString::fromLatin1(n);
         QVERIFY2(hasProcedure(name), n);
         std::unique_ptr<ProcedureWindow> w(createProcedure(name));
