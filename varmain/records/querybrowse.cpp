@@ -20,7 +20,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -125,7 +127,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         auto *page = new QWidget;
         auto *row = new QHBoxLayout(page);
         QLabel *display = displayString(QStringLiteral("Locator"), t.locatorWidth);
-        auto *prompt = new QLabel(QStringLiteral("Locator"));
+        auto *prompt = new QLabel(member.locatorPrompt);
         prompt->setBuddy(display);
         row->addWidget(prompt);
         row->addWidget(display);
@@ -155,6 +157,16 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         layout->addWidget(buildDownloadDetails());
     if (member.details == QueryBrowseMember::Details::Phone)
         layout->addWidget(buildPhoneDetails());
+    if (!member.memoTip.isEmpty()) {
+        // Shows the highlighted record's memo; the memo is edited in the form.
+        m_memo = new QPlainTextEdit;
+        m_memo->setReadOnly(true);
+        m_memo->setAccessibleName(QStringLiteral("Memo"));
+        m_memo->setToolTip(member.memoTip);
+        m_memo->setStatusTip(member.memoTip);
+        m_memo->setMaximumHeight(90);
+        layout->addWidget(m_memo);
+    }
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : QList<QWidget *>{m_select, m_link})
@@ -231,8 +243,18 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         l->setInsertButton(m_new);
         l->setChangeButton(m_modify);
         l->setDeleteButton(m_delete);
-        l->setCopyButton(m_copy);
-        l->addCopyItems();
+        if (member.crossCopy == QueryBrowseMember::CrossCopy::None) {
+            l->setCopyButton(m_copy);
+            l->addCopyItems();
+        } else {
+            const QString tip = member.crossCopy == QueryBrowseMember::CrossCopy::ToCustomers
+                                    ? QStringLiteral("Copy Highlighted Record to Customers")
+                                    : QStringLiteral("Copy Highlighted Record to Vendors");
+            m_copy->setToolTip(tip);
+            m_copy->setStatusTip(tip);
+            connect(m_copy, &QPushButton::clicked, this, [this] { crossCopy(true); });
+            l->addPopupItem(QStringLiteral("C&opy"), [this] { crossCopy(false); });
+        }
         const QString form = member.updateForm;
         l->setUpdateProcedure([form](int request, const Record &r) -> ProcedureWindow * {
             ProcedureWindow *w = createRecordProcedure(form, request, r);
@@ -359,9 +381,11 @@ QLabel *QueryBrowseWindow::detail(const QString &prompt) const
 
 void QueryBrowseWindow::showDetails()
 {
+    const Record r = list()->currentRecord();
+    if (m_memo)
+        m_memo->setPlainText(r.isNull() ? QString() : r.memo());
     if (m_details.isEmpty())
         return;
-    const Record r = list()->currentRecord();
     auto set = [&](const QString &prompt, const QString &text) {
         if (QLabel *l = detail(prompt))
             l->setText(r.isNull() ? QString() : text);
@@ -461,6 +485,75 @@ int QueryBrowseWindow::init()
     m_reset->setEnabled(false);
     showDetails();
     return OutcomeProceed;
+}
+
+// --- the cross copy ----------------------------------------------------------------------------
+
+namespace {
+
+// The vendor or customer `source` as a record of the other file: the fields
+// of like name copied as they stand, the company and the vendor name and the
+// two dates each for the other, the memo whole. The vendor's own marks
+// (manufacturer, place to buy) start unchecked. `cut` is set when the name
+// did not fit its new field and was shortened.
+Record crossRecord(const Record &source, const TableDef *destination, bool *cut)
+{
+    Record out(destination);
+    const bool toVendors = destination == VendorsAccess->def();
+    const int name = toVendors ? int(VEN::VendorName) : int(CUS::Company);
+    const int sourceName = toVendors ? int(CUS::Company) : int(VEN::VendorName);
+    const int date = toVendors ? int(VEN::VendDate) : int(CUS::CustDate);
+    const int sourceDate = toVendors ? int(CUS::CustDate) : int(VEN::VendDate);
+    for (int f = 0; f < int(destination->fields.size()); ++f) {
+        const int from = source.def()->fieldIndex(destination->fields.at(f).name);
+        if (from < 0)
+            continue;
+        if (destination->fields.at(f).type == FieldType::String)
+            out.setRawString(f, source.rawString(from));
+        else
+            out.setRawNumber(f, source.number(from));
+    }
+    *cut = !out.setText(name, source.text(sourceName));
+    out.setRawNumber(date, source.number(sourceDate));
+    if (toVendors) {
+        out.setText(VEN::MFG, u"N");
+        out.setText(VEN::PTB, u"N");
+    }
+    out.setMemo(source.memo());
+    return out;
+}
+
+} // namespace
+
+bool QueryBrowseWindow::crossCopy(bool fromButton)
+{
+    const bool toCustomers = m_member.crossCopy == QueryBrowseMember::CrossCopy::ToCustomers;
+    const Record source = list()->currentRecord();
+    // An empty file, or a query that leaves no row highlighted: nothing to copy.
+    if (m_file->table().records() <= 0 || source.isNull()) {
+        if (fromButton)
+            QApplication::beep();
+        return false;
+    }
+    FileAccess *destination = toCustomers ? CustomersAccess : VendorsAccess;
+    if (destination->open() != 0)
+        return false;
+    bool cut = false;
+    Record copy = crossRecord(source, destination->def(), &cut);
+    const bool added = destination->insert(copy) == 0;
+    if (!added)
+        destination->cancelAutoIncrement();
+    destination->close();
+    if (!added)
+        return false;
+    if (cut)
+        tell(QStringLiteral("Copy to Customers"),
+             QStringLiteral("The vendor name \"%1\" is longer than a company name; the new customer's "
+                            "company is \"%2\".")
+                 .arg(source.text(VEN::VendorName), copy.text(CUS::Company)),
+             MessageIcon::Information);
+    list()->refresh();
+    return true;
 }
 
 int QueryBrowseWindow::shutdown()

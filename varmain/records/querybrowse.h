@@ -14,6 +14,7 @@
 class FileAccess;
 class FileRelations;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -55,6 +56,7 @@ struct QueryBrowseMember
     QList<Mark> marks;     // fields of `fields` whose columns show a mark alone
     QStringList icons{QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")}; // numbered from 1
     QList<QueryBrowseTab> tabs; // in tab order; the first is the default order
+    QString locatorPrompt = QStringLiteral("Locator"); // text before each locator
     QString linkText, linkTip; // blank linkText: no link button
     int linkField;
     bool mailto = false;   // the link button writes an e-mail
@@ -67,6 +69,11 @@ struct QueryBrowseMember
     QString standardFilter; // fixed "5 Standard" filter; blank: none
     Details details = Details::Plain;
     bool bindQueryDesc = false; // expressions may name LOC:QueryDesc
+    QString memoTip;       // not blank: a read-only box with the highlighted record's memo
+    // The copy command: the family's copies, or a copy of the highlighted
+    // vendor into Customers (or customer into Vendors) without a form.
+    enum class CrossCopy { None, ToCustomers, ToVendors };
+    CrossCopy crossCopy = CrossCopy::None;
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0; // dialog units; 0: none
 };
 
@@ -96,6 +103,8 @@ public:
     // The locator string of tab `tab`.
     QLabel *locatorDisplay(int tab) const { return m_locators.value(tab); }
     QLabel *queryDescDisplay() const { return m_queryDescLabel; }
+    // The memo box (null when the member has none).
+    QPlainTextEdit *memoBox() const { return m_memo; }
     // Display string of a detail by its prompt ("MFG", "Price 2"; the phone
     // lists' "1st", "1st Ext", "1st Type", "2nd", ..., "Int 1", "Account#");
     // null when none.
@@ -116,6 +125,15 @@ public:
     QPushButton *modifyButton() const { return m_modify; }
     QPushButton *deleteButton() const { return m_delete; }
     QPushButton *closeButton() const { return m_close; }
+
+    // The cross copy of the highlighted record into the other file. With an
+    // empty browsed file, or no highlighted row, nothing is written (the
+    // button beeps; `fromButton` false: silent). A value that does not fit
+    // the other file's field (a vendor name past the 30-character company)
+    // is shortened and the user is told so. On a failed insert the other
+    // file's object has reported it and the browse stays open as it was.
+    // True when a record was added.
+    bool crossCopy(bool fromButton);
 
     const QString &queryText() const { return m_queryText; }
     const QString &queryDesc() const { return m_queryDesc; }
@@ -164,6 +182,7 @@ private:
     QLabel *m_queryDescLabel = nullptr;
     QList<QPair<QString, QLabel *>> m_details;
     QLabel *m_picture = nullptr;
+    QPlainTextEdit *m_memo = nullptr;
     QPushButton *m_select, *m_link, *m_reports = nullptr, *m_copy, *m_query, *m_reset, *m_new, *m_modify,
         *m_delete, *m_help, *m_close;
     QToolButton *m_nav[4];

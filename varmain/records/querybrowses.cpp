@@ -279,6 +279,52 @@ QueryBrowseMember makePhoneList(bool vendors)
     return m;
 }
 
+// The memo browses: the highlighted record's memo in a box under the list,
+// no Reports button and, for vendors and customers, the copy into the
+// other file; their query wizard offers the fields of both files.
+QueryBrowseMember makeProductsMemo()
+{
+    QueryBrowseMember m = makeProducts();
+    m.procedure = QStringLiteral("BrowseProductsMemo");
+    m.title = QStringLiteral("Browse Products - With Memo");
+    m.report.clear();
+    m.reportTip.clear();
+    m.refreshAfterReport = false;
+    m.details = QueryBrowseMember::Details::Plain;
+    m.memoTip = QStringLiteral("Memo");
+    return m;
+}
+
+const QString &contactsQueryFields()
+{
+    static const QString fields = customersQueryFields() + vendorsQueryFields();
+    return fields;
+}
+
+QueryBrowseMember makeContactsMemo(bool vendors)
+{
+    QueryBrowseMember m = vendors ? makeVendors() : makeCustomers();
+    m.procedure = vendors ? QStringLiteral("BrowseVendorsMemo") : QStringLiteral("BrowseCustomersMemo");
+    m.title = vendors ? QStringLiteral("Browse Vendors - With Memo and Copy to Customers")
+                      : QStringLiteral("Browse Customers - With Memo and Copy to Vendors");
+    m.queryFields = contactsQueryFields;
+    if (vendors) {
+        m.format = QStringLiteral("10L(2)I@s120@125L(2)|M~Vendor Name~@s35@160L(2)|M~Primary ID~@s40@"
+                                  "100L(2)|M~Last Name~@s25@");
+        m.fields = {VEN::ILink, VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::MI};
+    } else {
+        m.format = QStringLiteral("10L(2)I@s120@112L(2)|M~Company~@s30@160L(2)|M~Primary Association~@s40@"
+                                  "100L(2)|M~Last Name~@s25@");
+        m.fields = {CUS::ILink, CUS::Company, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI};
+    }
+    m.report.clear();
+    m.reportTip.clear();
+    m.memoTip = QStringLiteral("Memo or Notes");
+    m.locatorPrompt = QStringLiteral("Loc.");
+    m.crossCopy = vendors ? QueryBrowseMember::CrossCopy::ToCustomers : QueryBrowseMember::CrossCopy::ToVendors;
+    return m;
+}
+
 } // namespace
 
 #define MEMBER(function, maker)                                                                                        \
@@ -300,6 +346,9 @@ MEMBER(browseVendorsMember, makeVendors())
 MEMBER(browseVendorsEmailMember, makeVendorsEmail())
 MEMBER(browseVendorPHListMember, makePhoneList(true))
 MEMBER(browseCustomerPHListMember, makePhoneList(false))
+MEMBER(browseProductsMemoMember, makeProductsMemo())
+MEMBER(browseVendorsMemoMember, makeContactsMemo(true))
+MEMBER(browseCustomersMemoMember, makeContactsMemo(false))
 MEMBER(selectVendorsMFGMember, makeSelectVendors(true))
 MEMBER(selectVendorsPTBMember, makeSelectVendors(false))
 
@@ -323,7 +372,8 @@ void registerQueryBrowses()
                                        &browseCustomersMember(),
                                        &browseCustomersEmailMember(), &browseVendorsMember(),
                                        &browseVendorsEmailMember(), &browseVendorPHListMember(),
-                                       &browseCustomerPHListMember()})
+                                       &browseCustomerPHListMember(), &browseProductsMemoMember(),
+                                       &browseVendorsMemoMember(), &browseCustomersMemoMember()})
         registerProcedure(m->procedure, [m] { return new QueryBrowseWindow(*m, RequestNone); });
     registerRecordProcedure(QStringLiteral("SelectVendorsMFG"), SelectVendorsMFG);
     registerRecordProcedure(QStringLiteral("SelectVendorsPTB"), SelectVendorsPTB);

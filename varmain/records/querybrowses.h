@@ -11,7 +11,10 @@ struct QueryBrowseMember;
 //   BrowseProductsInternet, BrowseProductsFDL, BrowseProductsPDF,
 //   BrowseProductsFLocal (internet, file download, PDF and local-files links),
 //   BrowseCustomers, BrowseCustomersEmail, BrowseVendors, BrowseVendorsEmail,
-//   BrowseVendorPHList, BrowseCustomerPHList (read-only phone lists)
+//   BrowseVendorPHList, BrowseCustomerPHList (read-only phone lists),
+//   BrowseProductsMemo, BrowseVendorsMemo, BrowseCustomersMemo (the memo
+//   of the highlighted record; the vendor and customer ones copy the
+//   highlighted record into the other file)
 // and the vendor pick lists of the product form:
 //   SelectVendorsMFG (vendors marked as manufacturer, ven:MFG = 'Y'),
 //   SelectVendorsPTB (vendors marked as place to buy, ven:PTB = 'Y').
@@ -29,6 +32,9 @@ const QueryBrowseMember &browseVendorsMember();
 const QueryBrowseMember &browseVendorsEmailMember();
 const QueryBrowseMember &browseVendorPHListMember();
 const QueryBrowseMember &browseCustomerPHListMember();
+const QueryBrowseMember &browseProductsMemoMember();
+const QueryBrowseMember &browseVendorsMemoMember();
+const QueryBrowseMember &browseCustomersMemoMember();
 const QueryBrowseMember &selectVendorsMFGMember();
 const QueryBrowseMember &selectVendorsPTBMember();
 
@@ -37,7 +43,7 @@ const QueryBrowseMember &selectVendorsPTBMember();
 ProcedureWindow *SelectVendorsMFG(int request, const Record &position = Record());
 ProcedureWindow *SelectVendorsPTB(int request, const Record &position = Record());
 
-// Registers the twelve browses with the frame's procedures and the two pick
+// Registers the fifteen browses with the frame's procedures and the two pick
 // lists with the record procedures (procedures.h). Call once before the
 // frame opens.
 void registerQueryBrowses();

@@ -19,6 +19,7 @@
 #include "querykit.h"
 #include "querytexts.h"
 #include "shell.h"
+#include "storecursor.h"
 #include "windowhost.h"
 
 #include <QAction>
@@ -99,6 +100,10 @@ private slots:
     void missingFormIsReported();
     void brokenFieldListLeavesPlainBrowse();
     void formsAndCopies();
+    void memoBrowses_data();
+    void memoBrowses();
+    void crossCopy_data();
+    void crossCopy();
     void registered();
     void screenshots();
 
@@ -714,12 +719,135 @@ void TestQueryBrowses::formsAndCopies()
     registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
 }
 
+// The memo box follows the highlight, blank for a record without a memo;
+// the vendor and customer browses offer the fields of both files.
+void TestQueryBrowses::memoBrowses_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("fieldRecords");
+    QTest::newRow("products") << 0 << 48;
+    QTest::newRow("vendors") << 1 << 60;
+    QTest::newRow("customers") << 2 << 60;
+}
+
+void TestQueryBrowses::memoBrowses()
+{
+    QFETCH(int, which);
+    QFETCH(int, fieldRecords);
+    const QueryBrowseMember *members[] = {&browseProductsMemoMember(), &browseVendorsMemoMember(),
+                                          &browseCustomersMemoMember()};
+    FileAccess *files[] = {ProductsAccess, VendorsAccess, CustomersAccess};
+    const int names[] = {PRO::Description, VEN::VendorName, CUS::Company};
+    FileAccess *file = files[which];
+    QCOMPARE(file->open(), 0);
+    for (const char *name : {"Alpha", "Beta"}) {
+        Record r = file->newRecord();
+        r.setText(names[which], QString::fromLatin1(name));
+        r.setMemo(name == QLatin1String("Alpha") ? QStringLiteral("Line one\nLine two") : QString());
+        QCOMPARE(file->insert(r), 0);
+    }
+    file->close();
+    QueryBrowseWindow *w = open(*members[which]);
+    QVERIFY(w);
+    QVERIFY(w->memoBox());
+    QVERIFY(!w->reportsButton());
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
+    QTRY_COMPARE(w->memoBox()->toPlainText(), QStringLiteral("Line one\nLine two"));
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
+    QTRY_VERIFY(w->memoBox()->toPlainText().isEmpty());
+    KVQW_FIELDSQUEUE q;
+    qint32 error = 0;
+    KV_ADDFIELDSQUEUEDATA(q, error, members[which]->queryFields());
+    QCOMPARE(error, 0);
+    QCOMPARE(int(q.size()), fieldRecords);
+}
+
+// The copy into the other file: field by field, memo and date included, a
+// new record each time; a vendor name too long for a company is shortened
+// and the user is told.
+void TestQueryBrowses::crossCopy_data()
+{
+    QTest::addColumn<bool>("toCustomers");
+    QTest::addColumn<bool>("byPopup");
+    QTest::newRow("vendor to customer, button") << true << false;
+    QTest::newRow("customer to vendor, popup") << false << true;
+}
+
+void TestQueryBrowses::crossCopy()
+{
+    QFETCH(bool, toCustomers);
+    QFETCH(bool, byPopup);
+    FileAccess *from = toCustomers ? VendorsAccess : CustomersAccess;
+    FileAccess *to = toCustomers ? CustomersAccess : VendorsAccess;
+    const int fromName = toCustomers ? int(VEN::VendorName) : int(CUS::Company);
+    const int toName = toCustomers ? int(CUS::Company) : int(VEN::VendorName);
+    const int fromCity = toCustomers ? int(VEN::City) : int(CUS::City);
+    const int toCity = toCustomers ? int(CUS::City) : int(VEN::City);
+    const int fromCountry = toCustomers ? int(VEN::Country) : int(CUS::Country);
+    const int toCountry = toCustomers ? int(CUS::Country) : int(VEN::Country);
+    const int fromDate = toCustomers ? int(VEN::VendDate) : int(CUS::CustDate);
+    const int toDate = toCustomers ? int(CUS::CustDate) : int(VEN::VendDate);
+    const QString name = toCustomers ? QStringLiteral("Northern Lights Trading Company AS") // 34
+                                     : QStringLiteral("Widgets");
+    QCOMPARE(from->open(), 0);
+    Record r = from->newRecord();
+    r.setText(fromName, name);
+    r.setText(fromCity, QStringLiteral("Bergen"));
+    r.setText(fromCountry, QStringLiteral("Norway"));
+    r.setNumber(fromDate, 80000);
+    r.setMemo(QStringLiteral("Pays on time"));
+    QCOMPARE(from->insert(r), 0);
+    from->close();
+
+    QueryBrowseWindow *w = open(toCustomers ? browseVendorsMemoMember() : browseCustomersMemoMember());
+    QVERIFY(w);
+    QAction *copy = nullptr;
+    for (QAction *a : w->list()->popupMenu()->actions()) {
+        QVERIFY(a->text() != QStringLiteral("Copy with &Edit"));
+        if (a->text() == QStringLiteral("C&opy"))
+            copy = a;
+    }
+    QVERIFY(copy);
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
+    for (int i = 0; i < 2; ++i) {
+        if (toCustomers)
+            m_script->answerMessage(QStringLiteral("Copy to Customers"), MessageAnswer::Ok);
+        if (byPopup)
+            copy->trigger();
+        else
+            w->copyButton()->click();
+    }
+    QCOMPARE(w->list()->rows(), 1);
+
+    QCOMPARE(to->open(), 0);
+    StoreCursor cursor(to->table(), -1);
+    QList<Record> added;
+    Record out(to->def());
+    // Both copies are whole records of the other file.
+    while (cursor.next(out))
+        added << out;
+    to->close();
+    QCOMPARE(added.size(), 2);
+    for (const Record &a : added) {
+        QCOMPARE(a.text(toName), toCustomers ? name.left(30) : name);
+        QCOMPARE(a.text(toCity), QStringLiteral("Bergen"));
+        QCOMPARE(a.text(toCountry), QStringLiteral("Norway"));
+        QCOMPARE(a.number(toDate), 80000);
+        QCOMPARE(a.memo(), QStringLiteral("Pays on time"));
+        if (!toCustomers) {
+            QCOMPARE(a.text(VEN::MFG), QStringLiteral("N"));
+            QCOMPARE(a.text(VEN::PTB), QStringLiteral("N"));
+        }
+    }
+}
+
 void TestQueryBrowses::registered()
 {
     registerQueryBrowses();
     for (const char *n : {"BrowseProducts", "BrowseProductsQL", "BrowseProductsInternet", "BrowseProductsFDL",
                           "BrowseProductsPDF", "BrowseProductsFLocal", "BrowseCustomers", "BrowseCustomersEmail",
-                          "BrowseVendors", "BrowseVendorsEmail", "BrowseVendorPHList", "BrowseCustomerPHList"}) {
+                          "BrowseVendors", "BrowseVendorsEmail", "BrowseVendorPHList", "BrowseCustomerPHList",
+                          "BrowseProductsMemo", "BrowseVendorsMemo", "BrowseCustomersMemo"}) {
         const QString name = QString::fromLatin1(n);
         QVERIFY2(hasProcedure(name), n);
         std::unique_ptr<ProcedureWindow> w(createProcedure(name));
