@@ -1,5 +1,7 @@
 #include "procedures.h"
 
+#include "errorreporter.h"
+
 #include <QHash>
 
 namespace {
@@ -48,4 +50,19 @@ ProcedureWindow *createRecordProcedure(const QString &name, int request, const R
 {
     const auto it = recordFactories().constFind(name);
     return it == recordFactories().constEnd() ? nullptr : (*it)(request, record);
+}
+
+void reportProcedureNotDefined(const QString &name)
+{
+    ErrorContext ctx;
+    ctx.message = name;
+    globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+}
+
+ProcedureWindow *openRecordProcedure(const QString &name, int request, const Record &record)
+{
+    ProcedureWindow *w = createRecordProcedure(name, request, record);
+    if (!w)
+        reportProcedureNotDefined(name);
+    return w;
 }

@@ -33,3 +33,10 @@ bool hasRecordProcedure(const QString &name);
 // A new window of procedure `name`, or null when none is registered: the
 // caller then reports stock message "Procedure not defined" with the name.
 ProcedureWindow *createRecordProcedure(const QString &name, int request, const Record &record);
+
+// Reports stock message "Procedure not defined" naming `name`, as a call of a
+// procedure that does not exist does.
+void reportProcedureNotDefined(const QString &name);
+// createRecordProcedure, reporting "Procedure not defined" when `name` has
+// no factory (null is then returned).
+ProcedureWindow *openRecordProcedure(const QString &name, int request, const Record &record);

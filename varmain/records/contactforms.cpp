@@ -420,8 +420,6 @@ void registerContactForms()
 
 int SelectStates()
 {
-    ErrorContext ctx;
-    ctx.message = QStringLiteral("SelectStates");
-    globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+    reportProcedureNotDefined(QStringLiteral("SelectStates"));
     return ResponseCancelled;
 }

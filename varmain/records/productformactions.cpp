@@ -150,13 +150,9 @@ ProcedureWindow *ProductFormWindow::lookupWindow(int number, const Record &key)
     case 8: return BrowsePCategory(RequestSelect);
     default: return BrowseLkupFileDL(RequestSelect);
     }
-    ProcedureWindow *w = createRecordProcedure(name, RequestSelect, key);
-    if (!w) {
-        ErrorContext ctx;
-        ctx.message = name;
-        globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+    ProcedureWindow *w = openRecordProcedure(name, RequestSelect, key);
+    if (!w)
         return nullptr;
-    }
     w->setRequest(RequestSelect);
     return w;
 }

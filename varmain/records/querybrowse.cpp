@@ -256,14 +256,8 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
             l->addPopupItem(QStringLiteral("C&opy"), [this] { crossCopy(false); });
         }
         const QString form = member.updateForm;
-        l->setUpdateProcedure([form](int request, const Record &r) -> ProcedureWindow * {
-            ProcedureWindow *w = createRecordProcedure(form, request, r);
-            if (!w) {
-                ErrorContext ctx;
-                ctx.message = form;
-                globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
-            }
-            return w;
+        l->setUpdateProcedure([form](int request, const Record &r) {
+            return openRecordProcedure(form, request, r);
         });
     }
 
