@@ -10,17 +10,18 @@ namespace {
 
 Report *g_target = nullptr;
 
-// Font metrics in logical units, one set per font of a page.
-const QFontMetricsF &metricsFor(const Wmf::Font &font)
+// Font metrics in logical units, kept per font (and per thread: a report
+// may run on a worker thread).
+QFontMetricsF metricsFor(const Wmf::Font &font)
 {
-    static QHash<QString, QFontMetricsF *> cache;
+    thread_local QHash<QString, QFontMetricsF> cache;
     const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                             .arg(font.face).arg(font.height).arg(font.weight)
                             .arg(int(font.italic)).arg(int(font.underline));
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, new QFontMetricsF(reportFont(font)));
-    return **it;
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(key, QFontMetricsF(reportFont(font)));
+    return *it;
 }
 
 QString formatted(const QString &picture, const QString &value)
@@ -315,7 +316,7 @@ bool Report::open(QString *error)
         m_files.reset();
         return false;
     }
-    m_writer = std::make_unique<Wmf::Writer>(sheet());
+    m_writer.reset(); // made for the sheet as it is when the first page starts
     m_isOpen = true;
     m_pageOpen = false;
     m_pageNumber = 0;
@@ -452,6 +453,9 @@ bool Report::startPage()
     ++m_pageNumber;
     m_pageOpen = true;
     m_y = m_body.top();
+    // The layout may turn the page after open() (the run-time builder does).
+    if (!m_writer || m_writer->sheet() != sheet())
+        m_writer = std::make_unique<Wmf::Writer>(sheet());
     for (ReportBand *b : m_top)
         if (b->kind == BandKind::PageHeader && !b->hidden)
             drawBand(b, b->rect.topLeft(), sheet().height(), false);
@@ -547,7 +551,7 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
         if (!c->text.isEmpty()) {
             w.setFont(font);
             w.setTextColor(c->font.color);
-            const QFontMetricsF &fm = metricsFor(font);
+            const QFontMetricsF fm = metricsFor(font);
             w.text(r.left() + 100, r.top() - int(fm.height() / 2), c->text);
         }
         return;
@@ -567,7 +571,7 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
         return;
     w.setFont(font);
     w.setTextColor(c->font.color);
-    const QFontMetricsF &fm = metricsFor(font);
+    const QFontMetricsF fm = metricsFor(font);
     auto advance = [&fm](QStringView s) { return int(fm.horizontalAdvance(s.toString()) + 0.5); };
     const int lineHeight = qMax(1, int(fm.lineSpacing() + 0.5));
     const int boxBottom = c->rect.height() > 0 ? qMin(clipBottom, r.top() + c->rect.height()) : clipBottom;

@@ -333,6 +333,21 @@ private slots:
         QCOMPARE(report.band(506), band);
     }
 
+    // The layout may turn the page once the report is open (the run-time
+    // builder does so as it places columns): pages follow the new sheet.
+    void landscapeAfterOpen()
+    {
+        Report report;
+        ReportControl *c = report.addControl(2, ControlKind::String, report.addBand(1, BandKind::Detail));
+        c->text = QStringLiteral("Wide");
+        c->rect = QRect(0, 0, 1000, 200);
+        QVERIFY(report.open());
+        report.setLandscape(true);
+        QVERIFY(report.print(1));
+        QVERIFY(report.close());
+        QCOMPARE(Wmf::readFile(report.pages().first()).bounds, QRect(0, 0, 11000, 8500));
+    }
+
     // Files of a run that is not handed over go with the report; files that
     // are handed over stay until their new owner lets them go.
     void pageFilesLiveWithTheirOwner()
@@ -461,8 +476,10 @@ private slots:
             QPainter painter(&image);
             QVERIFY(paintPage(page, painter, QRectF(image.rect()), &onImage));
         }
-        if (qEnvironmentVariableIsSet("VARN_PEEK"))
-            image.save(qEnvironmentVariable("VARN_PEEK"));
+        if (qEnvironmentVariableIsSet("VARN_PEEK")) { // to look at by hand: the image and the page file
+            image.save(qEnvironmentVariable("VARN_PEEK") + QStringLiteral(".png"));
+            QFile::copy(page, qEnvironmentVariable("VARN_PEEK") + QStringLiteral(".wmf"));
+        }
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
         {
