@@ -2,6 +2,7 @@
 
 #include "report.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QPainter>
@@ -26,26 +27,22 @@ QPrinter::DuplexMode duplexMode(int mode)
 
 GlobalPrinter &GlobalPrinter::instance()
 {
-    // Made on first use and kept to the end of the process: a QPrinter must
-    // not be destroyed after the application object is gone.
-    static GlobalPrinter *printer = new GlobalPrinter;
-    return *printer;
-}
-
-GlobalPrinter::GlobalPrinter() : m_printer(new QPrinter(QPrinter::HighResolution))
-{
-    m_device = m_printer->printerName() == QPrinterInfo::defaultPrinter().printerName() ? QString()
-                                                                                        : m_printer->printerName();
-    apply();
-}
-
-GlobalPrinter::~GlobalPrinter()
-{
-    delete m_printer;
+    static GlobalPrinter printer;
+    return printer;
 }
 
 QPrinter &GlobalPrinter::printer()
 {
+    if (!m_printer) {
+        m_printer = new QPrinter(QPrinter::HighResolution);
+        m_printer->setFullPage(true); // page images carry their own margins
+        // A QPrinter must not outlive the application object.
+        qAddPostRoutine([] {
+            GlobalPrinter &self = GlobalPrinter::instance();
+            delete self.m_printer;
+            self.m_printer = nullptr;
+        });
+    }
     return *m_printer;
 }
 
@@ -56,7 +53,11 @@ QStringList GlobalPrinter::installedPrinters()
 
 QString GlobalPrinter::deviceName() const
 {
-    return m_device;
+    QPrinter &p = const_cast<GlobalPrinter *>(this)->printer();
+    if (p.outputFormat() != QPrinter::NativeFormat)
+        return QString();
+    const QString name = p.printerName();
+    return name == QPrinterInfo::defaultPrinter().printerName() ? QString() : name;
 }
 
 bool GlobalPrinter::setDeviceName(const QString &name)
@@ -64,77 +65,112 @@ bool GlobalPrinter::setDeviceName(const QString &name)
     const QString wanted = name.trimmed();
     if (!wanted.isEmpty() && !installedPrinters().contains(wanted))
         return false;
-    m_device = wanted;
-    apply();
+    printer().setPrinterName(wanted.isEmpty() ? QPrinterInfo::defaultPrinter().printerName() : wanted);
     return true;
 }
 
 QString GlobalPrinter::port() const
 {
-    const QPrinterInfo info = m_device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(m_device);
+    const QString device = deviceName();
+    const QPrinterInfo info = device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(device);
     return info.location();
 }
 
-int GlobalPrinter::copies() const { return m_copies; }
-void GlobalPrinter::setCopies(int copies) { m_copies = qMax(1, copies); apply(); }
-int GlobalPrinter::paper() const { return m_paper; }
+int GlobalPrinter::copies() const
+{
+    return qMax(1, const_cast<GlobalPrinter *>(this)->printer().copyCount());
+}
+
+void GlobalPrinter::setCopies(int copies)
+{
+    printer().setCopyCount(qMax(1, copies));
+}
+
+int GlobalPrinter::paper() const
+{
+    const QPageSize size = const_cast<GlobalPrinter *>(this)->printer().pageLayout().pageSize();
+    return size.id() == QPageSize::Custom ? 0 : ReportPaper::codeFor(size.id());
+}
+
 void GlobalPrinter::setPaper(int code)
 {
-    m_paper = code;
-    m_paperSize = ReportPaper::size(code);
-    apply();
+    printer().setPageSize(QPageSize(ReportPaper::pageSizeId(code)));
 }
-QSize GlobalPrinter::paperSize() const { return m_paperSize; }
+
+QSize GlobalPrinter::paperSize() const
+{
+    const QSizeF inches = const_cast<GlobalPrinter *>(this)->printer().pageLayout().pageSize().size(QPageSize::Inch);
+    return QSize(qRound(inches.width() * 1000), qRound(inches.height() * 1000));
+}
+
 void GlobalPrinter::setPaperSize(const QSize &size)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return;
-    m_paperSize = size;
-    m_paper = ReportPaper::size(m_paper) == size ? m_paper : 0;
-    apply();
-}
-int GlobalPrinter::paperBin() const { return m_bin; }
-void GlobalPrinter::setPaperBin(int bin) { m_bin = bin; apply(); }
-bool GlobalPrinter::landscape() const { return m_landscape; }
-void GlobalPrinter::setLandscape(bool on) { m_landscape = on; apply(); }
-int GlobalPrinter::duplex() const { return m_duplex; }
-void GlobalPrinter::setDuplex(int mode) { m_duplex = (mode == 2 || mode == 3) ? mode : 1; apply(); }
-bool GlobalPrinter::printToFile() const { return m_toFile; }
-QString GlobalPrinter::outputFile() const { return m_file; }
-void GlobalPrinter::setPrintToFile(bool on, const QString &file)
-{
-    m_toFile = on;
-    m_file = on ? file : QString();
-    apply();
+    printer().setPageSize(QPageSize(QSizeF(size.width() / 1000.0, size.height() / 1000.0), QPageSize::Inch));
 }
 
-void GlobalPrinter::apply()
+int GlobalPrinter::paperBin() const
 {
-    QPrinter &p = *m_printer;
-    if (m_toFile && !m_file.isEmpty()) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(m_file);
+    return m_bin;
+}
+
+void GlobalPrinter::setPaperBin(int bin)
+{
+    m_bin = qBound(0, bin, int(QPrinter::LastPaperSource));
+    printer().setPaperSource(QPrinter::PaperSource(m_bin));
+}
+
+bool GlobalPrinter::landscape() const
+{
+    return const_cast<GlobalPrinter *>(this)->printer().pageLayout().orientation() == QPageLayout::Landscape;
+}
+
+void GlobalPrinter::setLandscape(bool on)
+{
+    printer().setPageOrientation(on ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int GlobalPrinter::duplex() const
+{
+    return m_duplex;
+}
+
+void GlobalPrinter::setDuplex(int mode)
+{
+    m_duplex = (mode == 2 || mode == 3) ? mode : 1;
+    printer().setDuplex(duplexMode(m_duplex));
+}
+
+bool GlobalPrinter::printToFile() const
+{
+    return !const_cast<GlobalPrinter *>(this)->printer().outputFileName().isEmpty();
+}
+
+QString GlobalPrinter::outputFile() const
+{
+    return const_cast<GlobalPrinter *>(this)->printer().outputFileName();
+}
+
+void GlobalPrinter::setPrintToFile(bool on, const QString &file)
+{
+    QPrinter &p = printer();
+    if (on && !file.isEmpty()) {
+        p.setOutputFileName(file); // PDF
     } else {
+        const QString device = p.printerName();
         p.setOutputFileName(QString());
         p.setOutputFormat(QPrinter::NativeFormat);
-        p.setPrinterName(m_device.isEmpty() ? QPrinterInfo::defaultPrinter().printerName() : m_device);
+        if (!device.isEmpty())
+            p.setPrinterName(device);
     }
-    p.setCopyCount(m_copies);
-    const QPageSize::PageSizeId id = m_paper ? ReportPaper::pageSizeId(m_paper) : QPageSize::Custom;
-    p.setPageSize(id == QPageSize::Custom
-                      ? QPageSize(QSizeF(m_paperSize.width() / 1000.0, m_paperSize.height() / 1000.0),
-                                  QPageSize::Inch)
-                      : QPageSize(id));
-    p.setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    p.setPaperSource(QPrinter::PaperSource(qBound(0, m_bin, int(QPrinter::LastPaperSource))));
-    p.setDuplex(duplexMode(m_duplex));
-    p.setFullPage(true);
 }
 
 PrinterCapabilities GlobalPrinter::capabilities() const
 {
     PrinterCapabilities caps;
-    const QPrinterInfo info = m_device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(m_device);
+    const QString device = deviceName();
+    const QPrinterInfo info = device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(device);
     if (info.isNull())
         return caps; // printing to a file: the usual settings, no duplex
     caps.paper = !info.supportedPageSizes().isEmpty();
@@ -148,8 +184,8 @@ QByteArray GlobalPrinter::snapshot() const
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << SnapshotMagic << SnapshotVersion << m_device << qint32(m_copies) << qint32(m_paper) << m_paperSize
-        << qint32(m_bin) << m_landscape << qint32(m_duplex) << m_toFile << m_file;
+    out << SnapshotMagic << SnapshotVersion << deviceName() << qint32(copies()) << qint32(paper()) << paperSize()
+        << qint32(paperBin()) << landscape() << qint32(duplex()) << printToFile() << outputFile();
     return bytes;
 }
 
@@ -166,17 +202,19 @@ bool GlobalPrinter::restore(const QByteArray &snapshot)
     in >> magic >> version >> device >> copies >> paper >> size >> bin >> landscape >> duplex >> toFile >> file;
     if (in.status() != QDataStream::Ok || magic != SnapshotMagic || version != SnapshotVersion || !in.atEnd())
         return false;
+    setPrintToFile(false);
     // A printer removed since the snapshot leaves the default one.
-    m_device = device.isEmpty() || installedPrinters().contains(device) ? device : QString();
-    m_copies = qMax(1, int(copies));
-    m_paper = paper;
-    m_paperSize = size.isValid() && !size.isEmpty() ? size : ReportPaper::size(paper);
-    m_bin = bin;
-    m_landscape = landscape;
-    m_duplex = (duplex == 2 || duplex == 3) ? duplex : 1;
-    m_toFile = toFile;
-    m_file = toFile ? file : QString();
-    apply();
+    if (!setDeviceName(device))
+        setDeviceName(QString());
+    setPrintToFile(toFile, file);
+    setCopies(copies);
+    if (paper)
+        setPaper(paper);
+    else
+        setPaperSize(size);
+    setPaperBin(bin);
+    setLandscape(landscape);
+    setDuplex(duplex);
     return true;
 }
 

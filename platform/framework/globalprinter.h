@@ -20,7 +20,9 @@ struct PrinterCapabilities
 
 // The process's one printer: the device, copies, paper, bin, orientation,
 // duplex and print-to-file that reports print with, and that the print
-// set-up dialog and the preview change. Lives on the GUI thread.
+// set-up dialog and the preview change. The QPrinter is the one record of
+// the settings: what a dialog sets on printer() is what the getters give.
+// Lives on the GUI thread.
 //
 // Paper is a Windows paper code (1 Letter, 5 Legal, 9 A4, ...) or a size in
 // thousandths of an inch; duplex is 1 (one side), 2 (long edge) or 3 (short
@@ -30,7 +32,8 @@ class GlobalPrinter
 public:
     static GlobalPrinter &instance();
 
-    // The device that prints; set up from the values below.
+    // The device that prints. Made on first use (full page, the default
+    // printer) and released when the application object goes away.
     QPrinter &printer();
 
     // The printer's name; blank for the system's default printer.
@@ -67,20 +70,12 @@ public:
     bool restore(const QByteArray &snapshot);
 
 private:
-    GlobalPrinter();
-    ~GlobalPrinter();
-    void apply();
-
-    QPrinter *m_printer = nullptr;
-    QString m_device;
-    int m_copies = 1;
-    int m_paper = 1;
-    QSize m_paperSize{8500, 11000};
+    GlobalPrinter() = default;
+    QPrinter *m_printer = nullptr; // made on first use, released with the application
+    // Kept here as well: a device that has no bins or no duplex unit (a
+    // file) does not hold them, but a snapshot gives them back.
     int m_bin = 0;
-    bool m_landscape = false;
     int m_duplex = 1;
-    bool m_toFile = false;
-    QString m_file;
 };
 
 // Prints page images, one per sheet, in the order given, as one job on

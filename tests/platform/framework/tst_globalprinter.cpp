@@ -52,6 +52,14 @@ private slots:
             QVERIFY(!p.restore(bad));
         QCOMPARE(p.copies(), 3);
         QVERIFY(!p.setDeviceName(QStringLiteral("No Such Printer 4711")));
+
+        // What a set-up dialog changes on the device is what the printer says.
+        p.printer().setPageOrientation(QPageLayout::Portrait);
+        p.printer().setPageSize(QPageSize(QPageSize::A4));
+        p.printer().setCopyCount(2);
+        QVERIFY(!p.landscape());
+        QCOMPARE(p.paper(), ReportPaper::A4);
+        QCOMPARE(p.copies(), 2);
         p.setPrintToFile(false);
         p.setCopies(1);
         p.setLandscape(false);
