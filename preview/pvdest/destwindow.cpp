@@ -1,0 +1,6 @@
+#include "pvdest.h"
+
+DestinationReply QVR_REDIRECT(PreviewSession &, PreviewPageQueue &)
+{
+    return DestinationReply();
+}
