@@ -8,6 +8,7 @@
 #include "mainframe.h"
 #include "querykit.h"
 #include "querytexts.h"
+#include "report.h"
 #include "reportkit.h"
 
 #include <QDir>
@@ -66,6 +67,8 @@ void programStartUp()
     setGlobalErrors(&programErrors());
     installLibraryServices();
     Glo::ini.setPath(programIniPath());
+    // Page images left behind by report runs of a process that crashed.
+    PageFiles::sweepStale();
     DictionaryInit();
     handOverDataFiles();
     writeKitOptionFiles(startupFolder());

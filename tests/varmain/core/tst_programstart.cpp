@@ -8,6 +8,7 @@
 #include "programstart.h"
 #include "querykit.h"
 #include "querytexts.h"
+#include "report.h"
 #include "messages.h"
 #include "rwstate.h"
 #include "splashwindow.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -36,7 +38,15 @@ void TestProgramStart::startUpPreparesTheProcess()
     QTemporaryDir dir;
     setStartupFolder(dir.path());
     Glo::states.clear();
+    // The page-image folder of a report run whose process died.
+    const QString crashed = QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("startup-test"));
+    QVERIFY(QDir().mkpath(crashed));
+    QFile lock(QDir(crashed).filePath(QStringLiteral("run.lock")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray("999999999\nvarmain\n") + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
     programStartUp();
+    QVERIFY(!QDir(crashed).exists());
 
     QCOMPARE(Glo::ini.path(), dir.filePath("vrnhscrv.ini"));
     QVERIFY(dynamic_cast<GuiErrorReporter *>(&globalErrors()));
