@@ -248,8 +248,8 @@ QWidget *FormatReportWindow::buildLayoutTab()
     right->addWidget(m_up);
     right->addWidget(m_down);
     right->addSpacing(12);
-    right->addWidget(m_total);
     right->addWidget(m_average);
+    right->addWidget(m_total);
     right->addStretch();
 
     auto *grid = new QGridLayout;

@@ -52,7 +52,8 @@ ReportEntryForm::ReportEntryForm() : ProcedureWindow(QStringLiteral("ReportEntry
     m_entry = new QLineEdit;
     m_entry->setMaxLength(ReportKitWidth::Description);
     m_entry->setStatusTip(QStringLiteral("View Description"));
-    m_entry->setMinimumWidth(m_entry->fontMetrics().horizontalAdvance(QString(ReportKitWidth::Description, u'M')) / 2);
+    // Room for a whole name of 40 characters.
+    m_entry->setMinimumWidth(m_entry->fontMetrics().averageCharWidth() * (ReportKitWidth::Description + 4));
     auto *label = new QLabel(QStringLiteral("Report:"));
     label->setBuddy(m_entry);
     connect(m_entry, &QLineEdit::textEdited, this,
