@@ -308,7 +308,6 @@ QWidget *FormatReportWindow::buildSortTab()
     m_sortDisplay = new QLabel;
     m_sortDisplay->setWordWrap(true);
     m_sortDisplay->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_sortDisplay->setAccessibleName(QStringLiteral("Sort Order"));
     auto *sl = new QVBoxLayout(m_sortBox);
     sl->addWidget(m_sortDisplay);
 
@@ -337,8 +336,6 @@ QWidget *FormatReportWindow::buildGroupingTab()
     for (int i = 0; i < 2; ++i) {
         m_level[i] = new QGroupBox(i == 0 ? QStringLiteral("&First Break Level") : QStringLiteral("&Second Break Level"));
         m_levelTitle[i] = new QLabel;
-        m_levelTitle[i]->setAccessibleName(i == 0 ? QStringLiteral("First Break Level field")
-                                                  : QStringLiteral("Second Break Level field"));
         m_page[i] = new QCheckBox(QStringLiteral("New Page After Group"));
         m_head[i] = new QCheckBox(QStringLiteral("Group Identifier in Heading"));
         m_foot[i] = new QCheckBox(QStringLiteral("Group Identifier in Footing"));

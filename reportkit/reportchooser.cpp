@@ -348,6 +348,10 @@ bool CustomReportsWindow::eventFilter(QObject *watched, QEvent *event)
                 m_rename->click();
             return true;
         }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            select(); // Select is the default button
+            return true;
+        }
         const QString text = key->text();
         if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace() &&
             (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {

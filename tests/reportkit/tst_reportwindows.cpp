@@ -93,6 +93,7 @@ private slots:
     void phoneListForCustomers();
     void productsWithTotalAverageAndDesignedSort();
     void applySaveStoresColumnsBeforeBreaks();
+    void applySaveOverItsDefinition();
     void layoutButtonsAndChecks();
     void dragAndDropWithTheMouse();
     void cancelRestoresSortOrder();
@@ -114,7 +115,7 @@ private:
     void click(QWidget *window, const QString &name);
     void chooseRow(QWidget *window, const QString &listName, const QString &row);
     void openChooser(const QString &viewClass, const ReportFieldLists &lists);
-    void openWizard(const ReportFieldLists &lists, quint8 applyMode, const ReportLayout &layout);
+    void openWizard(const ReportFieldLists &lists, quint8 applyMode, const ReportLayout &layout, qint32 reportId = 0);
     // Names the form's record and presses OK.
     void nameInForm(const QString &name);
     // Adds a definition straight to the file.
@@ -175,8 +176,8 @@ ProcedureWindow *TestReportWindows::windowNamed(const QString &procedure) const
 template <class T> T *TestReportWindows::waitFor(const QString &procedure)
 {
     // Open and not waiting for a window of its own.
-    QTest::qWaitFor([&] { return windowNamed(procedure) && !windowNamed(procedure)->callee(); });
-    T *window = dynamic_cast<T *>(windowNamed(procedure));
+    const bool open = QTest::qWaitFor([&] { return windowNamed(procedure) && !windowNamed(procedure)->callee(); });
+    T *window = open ? dynamic_cast<T *>(windowNamed(procedure)) : nullptr;
     if (!window)
         QTest::qFail(qPrintable(procedure + QStringLiteral(" did not open")), __FILE__, __LINE__);
     return window;
@@ -208,9 +209,10 @@ void TestReportWindows::openChooser(const QString &viewClass, const ReportFieldL
     });
 }
 
-void TestReportWindows::openWizard(const ReportFieldLists &lists, quint8 applyMode, const ReportLayout &layout)
+void TestReportWindows::openWizard(const ReportFieldLists &lists, quint8 applyMode, const ReportLayout &layout,
+                                   qint32 reportId)
 {
-    REPORTWIZARD(m_frame->host, m_caller, lists, applyMode, 0, QStringLiteral("ViewProduct"), layout,
+    REPORTWIZARD(m_frame->host, m_caller, lists, applyMode, reportId, QStringLiteral("ViewProduct"), layout,
                  [this](qint32 result, const ReportLayout &l) {
                      ++m_answers;
                      m_result = result;
@@ -392,8 +394,8 @@ void TestReportWindows::applySaveStoresColumnsBeforeBreaks()
     QCOMPARE(wizard->sortOption(), QChar(u'D'));
     QCOMPARE(boxText(wizard, QStringLiteral("Sort Order")), QStringLiteral("Category - Product, <Price 1>"));
     click(wizard, QStringLiteral("Next >"));
-    QCOMPARE(findNamed<QLabel>(wizard, QStringLiteral("First Break Level field"))->text(),
-             QStringLiteral("Category - Product"));
+    QCOMPARE(boxText(wizard, QStringLiteral("&First Break Level")), QStringLiteral("Category - Product"));
+    QCOMPARE(boxText(wizard, QStringLiteral("&Second Break Level")), QStringLiteral("Price 1"));
     click(wizard, QStringLiteral("Group Identifier in Heading (First Break Level)"));
     click(wizard, QStringLiteral("Group Identifier in Heading (Second Break Level)"));
     click(wizard, QStringLiteral("Save"));
@@ -407,6 +409,34 @@ void TestReportWindows::applySaveStoresColumnsBeforeBreaks()
     QCOMPARE(m_layout.columns[2].NAME, QStringLiteral("PRO:PCategory"));
     QCOMPARE(m_layout.columns[2].FLDEQUATE, 0);
     QCOMPARE(m_layout.columns[2].TOTAL, 1);
+}
+
+// Opened for a stored definition, Save writes over it after the rename form
+// (which keeps the name on OK); Save As would add another.
+void TestReportWindows::applySaveOverItsDefinition()
+{
+    const qint32 id = storeDefinition(QStringLiteral("ViewProduct"), QStringLiteral("Price list"),
+                                      QStringLiteral("~Description~"), QStringLiteral("UPPER(PRO:Description)"));
+    ReportLayout start;
+    BUILDCQ(QStringLiteral("~Description~"), HostFields::products(), start.columns);
+    start.sortOrder = QStringLiteral("UPPER(PRO:Description)");
+    openWizard(productLists(), 1, start, id);
+    auto *wizard = waitFor<FormatReportWindow>(QStringLiteral("REPORTWIZARD"));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Modify Report Format (Price list)"));
+    QVERIFY(findNamed<QPushButton>(wizard, QStringLiteral("Save As..."))->isEnabled());
+    chooseRow(wizard, QStringLiteral("Available fields"), QStringLiteral("Cost"));
+    click(wizard, QStringLiteral("Add"));
+    click(wizard, QStringLiteral("Save"));
+    auto *form = waitFor<ReportEntryForm>(QStringLiteral("ReportEntryForm"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Rename Report"));
+    click(form, QStringLiteral("OK"));
+    QTRY_COMPARE(m_answers, 1);
+    QCOMPARE(m_result, id);
+    QCOMPARE(storedCount(), 1);
+    const RwRecord stored = storedDefinition(id);
+    QCOMPARE(stored.FORMATSTR, QStringLiteral("~Description~~Cost~"));
+    QCOMPARE(stored.description(), QStringLiteral("Price list"));
+    QCOMPARE(stored.EXTID, 7);
 }
 
 void TestReportWindows::layoutButtonsAndChecks()
@@ -815,9 +845,12 @@ void TestReportWindows::typeAheadAndReopening()
     QCOMPARE(list->currentItem()->text(0), QStringLiteral("Addresses"));
     QTest::keyClick(list, Qt::Key_U);
     QCOMPARE(list->currentItem()->text(0), QStringLiteral("Calls")); // nothing from "U" on: the last
+    // Enter selects.
     chooseRow(chooser, QStringLiteral("Report Description"), QStringLiteral("Bookings"));
-    click(chooser, QStringLiteral("Close"));
+    QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(m_answers, 1);
+    QVERIFY(m_result > 0);
+    QCOMPARE(m_layout.description, QStringLiteral("Bookings"));
     // Opened again, the list stands at the definition handled last.
     openChooser(QStringLiteral("RPTCustomers"), customerLists());
     chooser = waitFor<CustomReportsWindow>(QStringLiteral("URBROWSE"));
