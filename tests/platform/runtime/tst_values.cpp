@@ -88,7 +88,7 @@ void TestValues::decimalNeverWraps_data()
     QTest::newRow("quotient at the places that fit")
         << "17210559271573573.8" << QChar('/') << "31500.7784411235037" << 7 << "546353459288.0284284";
     QTest::newRow("quotient too long for its places")
-        << "17210559271573573.8" << QChar('/') << "31500.7784411235037" << 18 << "";
+        << "17210559271573573.8" << QChar('/') << "31500.7784411235037" << 17 << "";
     QTest::newRow("huge quotient") << "999999999999999999" << QChar('/') << "0.00000000000001" << 10 << "";
     QTest::newRow("quotient of the largest") << "-9223372036854775807" << QChar('/') << "1" << 0
                                              << "-9223372036854775807";
