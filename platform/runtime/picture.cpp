@@ -482,12 +482,10 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
         setError(error, QStringLiteral("\"%1\" is not a number.").arg(shown.trimmed().toString()));
         return std::nullopt;
     }
-    auto r = (negative ? d->negated() : *d).rescaled(qMax(m_places, 0));
-    if (!r) {
-        setError(error, QStringLiteral("\"%1\" is too large.").arg(shown.trimmed().toString()));
-        return std::nullopt;
-    }
-    return r;
+    // A value too large to carry the picture's places is shown without them
+    // (see formatNumber), so it reads back as it is.
+    const Decimal value = negative ? d->negated() : *d;
+    return value.rescaled(qMax(m_places, 0)).value_or(value);
 }
 
 std::optional<Decimal> Picture::parseNumber(QStringView shown, QString *error) const
