@@ -110,6 +110,8 @@ int SavedQueryList::init()
     // was given: the row never cuts a caption.
     for (QPushButton *b : {m_select, m_andJoin, m_orJoin, m_insert, m_change, m_delete, m_close})
         b->setMinimumWidth(b->sizeHint().width());
+    // The window opens wide enough for the row of buttons.
+    resize(qMax(width(), minimumSizeHint().width()), height());
     reload(0, m_selecting);
     return OutcomeProceed;
 }

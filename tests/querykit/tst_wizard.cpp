@@ -896,8 +896,16 @@ void TestWizard::emptySavedListChangesNothing()
     QPushButton *b = TestWizard::button(l, button);
     QVERIFY2(b, qPrintable(button));
     QVERIFY(!b->isEnabled());
-    // The caption is never cut.
+    // The caption is never cut, and no button covers another.
     QTRY_VERIFY(b->width() >= b->fontMetrics().horizontalAdvance(accessibleText(b->text())) + b->iconSize().width());
+    QList<QRect> taken;
+    for (QPushButton *other : l->findChildren<QPushButton *>()) {
+        if (!other->isVisibleTo(l))
+            continue;
+        for (const QRect &r : std::as_const(taken))
+            QVERIFY2(!r.intersects(other->geometry()), qPrintable(other->text()));
+        taken << other->geometry();
+    }
     QTest::mouseClick(b, Qt::LeftButton);
     QVERIFY(savedList() == l);
     click(l, QStringLiteral("Close"));
