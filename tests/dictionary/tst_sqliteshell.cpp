@@ -16,6 +16,7 @@ private slots:
     void init();
     void integrityOfEveryFile_data();
     void integrityOfEveryFile();
+    void fileOfSeveralTables();
     void rowAddedByShellFoundInKeyOrder();
 
 private:
@@ -112,6 +113,29 @@ void TestSqliteShell::integrityOfEveryFile()
         expected << table + ':' + k.name;
     expected.sort();
     QCOMPARE(indexes, expected);
+}
+
+void TestSqliteShell::fileOfSeveralTables()
+{
+    // Tables of one file, one of them renamed since it was made.
+    const QString name = m_dir->filePath("WORK.TPS");
+    StoreTable lookup(&lookupDef()), paths(&pathsDef());
+    QVERIFY(lookup.create(name, "Lookup").ok());
+    QVERIFY(paths.create(name, "Tmp").ok());
+    QVERIFY(StoreTable::renameTable(name, "Tmp", "Paths").ok());
+    QCOMPARE(lookup.open(name, "Lookup").code, 0);
+    QCOMPARE(paths.open(name, "Paths").code, 0);
+    for (int i = 0; i < 30; ++i) {
+        Record a = sample(&lookupDef(), i), b = sample(&pathsDef(), i);
+        QVERIFY(lookup.insert(a).code != StoreCode::FileSystemError);
+        QVERIFY(paths.insert(b).code != StoreCode::FileSystemError);
+    }
+    lookup.close();
+    paths.close();
+    const QString path = StoreTable::resolvedPath(name);
+    QCOMPARE(shell(path, "PRAGMA integrity_check"), QString("ok"));
+    QCOMPARE(shell(path, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Paths' ORDER BY name"),
+             QString("Paths:BY_DESCRIPTION\nPaths:BY_ID\nPaths:BY_PATH"));
 }
 
 void TestSqliteShell::rowAddedByShellFoundInKeyOrder()
