@@ -3,11 +3,13 @@
 #include "filemaintenance.h"
 #include "guierrorreporter.h"
 #include "mdiframe.h"
+#include "procedures.h"
 #include "procedurewindow.h"
 #include "sqlitedb.h"
 #include "storecursor.h"
 #include "storetable.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +99,7 @@ private slots:
     void fixStartsTheRepairProgram();
     void killDuringWorkKeepsCommittedRecords_data();
     void killDuringWorkKeepsCommittedRecords();
+    void screenshots();
 
 private:
     FileMaintenance *open();
@@ -209,6 +212,7 @@ void TestFileMaintenance::tagAllInfoFillsEveryRow()
     FileMaintenance *w = open();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("File Manager"));
+    QTRY_COMPARE(QApplication::focusWidget(), w->list());
     const QStringList tables = {"Currency", "Customer Information", "Lookup - Reference", "Product Information",
                                 "Vendor Information"};
     for (int row = 0; row < 5; ++row) {
@@ -371,8 +375,11 @@ void TestFileMaintenance::openingClosesTheOtherWindows()
     QPointer<ProcedureWindow> user = new CustomersUser;
     QVERIFY(m_frame->host.start(user));
     QVERIFY(CustomersAccess->isOpen());
-    FileMaintenance *w = open();
+    // Started as the frame's "&File Manager" starts it.
+    registerFileMaintenance();
+    auto *w = qobject_cast<FileMaintenance *>(createProcedure(QStringLiteral("FileMaintenance")));
     QVERIFY(w);
+    QVERIFY(m_frame->host.start(w));
     QTRY_VERIFY(!user);
     QVERIFY(!CustomersAccess->isOpen());
     w->list()->setCurrentItem(w->list()->topLevelItem(CustomersRow));
@@ -483,6 +490,29 @@ void TestFileMaintenance::killDuringWorkKeepsCommittedRecords()
     SqliteDb db;
     QCOMPARE(db.open(path, false), SQLITE_OK);
     QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
+}
+
+void TestFileMaintenance::screenshots()
+{
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VARN_SCREENSHOTS not set");
+    Holder holder;
+    QVERIFY(holder.start("Customers", storedName(CustomersRow)));
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->subWindow()->move(10, 10);
+    QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
+    run(w, "&Info");
+    m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok, [&] {
+        auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
+        QVERIFY(progress);
+        progress->subWindow()->move(200, 320);
+        QTest::qWait(50);
+        QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager-progress.png"))));
+    });
+    run(w, "&Build");
+    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager.png"))));
 }
 
 QTEST_MAIN(TestFileMaintenance)
