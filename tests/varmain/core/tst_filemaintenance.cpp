@@ -89,6 +89,8 @@ private slots:
 
     void tagAllInfoFillsEveryRow();
     void buildRebuildsHighlightedFileOnly();
+    void tagAllRunsEveryFileInOrder_data();
+    void tagAllRunsEveryFileInOrder();
     void tagsAreWhatIsProcessed();
     void fileThatCannotBeOpenedIsReportedInItsRow_data();
     void fileThatCannotBeOpenedIsReportedInItsRow();
@@ -97,6 +99,7 @@ private slots:
     void openingClosesTheOtherWindows();
     void fixStartsTheRepairProgram_data();
     void fixStartsTheRepairProgram();
+    void fixAsksBeforeAMultiTableFile();
     void killDuringWorkKeepsCommittedRecords_data();
     void killDuringWorkKeepsCommittedRecords();
     void screenshots();
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<MdiFrame> m_frame;
     GuiErrorReporter m_errors;
     QList<int> m_filesLeft;
+    QList<int> m_doneRows;
 };
 
 void TestFileMaintenance::initTestCase() { setGlobalErrors(&m_errors); }
@@ -135,6 +139,7 @@ void TestFileMaintenance::init()
     m_frame = std::make_unique<MdiFrame>();
     QVERIFY(m_frame->showActive());
     m_filesLeft.clear();
+    m_doneRows.clear();
     for (int row = CurrencyRow; row <= VendorsRow; ++row)
         fill(row, row + 2);
 }
@@ -197,7 +202,10 @@ void TestFileMaintenance::run(FileMaintenance *w, const QString &caption)
     auto hook = connect(&m_frame->host, &WindowHost::windowOpened, this, [&](ProcedureWindow *opened) {
         progress = qobject_cast<MaintenanceProgress *>(opened);
         if (progress)
+        {
             connect(progress, &MaintenanceProgress::filesLeftShown, this, [this](int n) { m_filesLeft << n; });
+            connect(progress, &MaintenanceProgress::fileDone, this, [this](int row) { m_doneRows << row; });
+        }
     });
     QTest::mouseClick(button(w, caption), Qt::LeftButton);
     disconnect(hook);
@@ -252,6 +260,31 @@ void TestFileMaintenance::buildRebuildsHighlightedFileOnly()
     QCOMPARE(probe.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
     for (int row = 0; row < 5; ++row)
         QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), row == ProductsRow ? QStringLiteral("5") : "?");
+}
+
+void TestFileMaintenance::tagAllRunsEveryFileInOrder_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("build") << "&Build";
+    QTest::newRow("pack") << "&Pack";
+    QTest::newRow("release") << "&Release";
+}
+
+void TestFileMaintenance::tagAllRunsEveryFileInOrder()
+{
+    QFETCH(QString, caption);
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
+    run(w, caption);
+    QCOMPARE(m_doneRows, (QList<int>{CurrencyRow, CustomersRow, LookupRow, ProductsRow, VendorsRow}));
+    QCOMPARE(m_filesLeft, (QList<int>{5, 4, 3, 2, 1, 0}));
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), QString::number(row + 2));
+        QCOMPARE(cell(w, row, FileMaintenance::FileColumn), QString());
+        QCOMPARE(countRecords(row, OpenMode::Exclusive), qint64(row + 2));
+    }
+    QVERIFY(m_script->asked().isEmpty());
 }
 
 void TestFileMaintenance::tagsAreWhatIsProcessed()
@@ -435,6 +468,28 @@ void TestFileMaintenance::fixStartsTheRepairProgram()
     const QString text = QString::fromUtf8(log.readAll());
     QVERIFY2(text.contains(path + ": no damage found; nothing changed."), qPrintable(text));
     QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
+}
+
+void TestFileMaintenance::fixAsksBeforeAMultiTableFile()
+{
+    TableDef other;
+    other.label = "Other";
+    other.prefix = "OTH";
+    other.fields = {{"NAME", FieldType::String, 20, 0}};
+    StoreTable second(&other);
+    QVERIFY(second.create(storedName(LookupRow), "Other").ok());
+    m_script->answerMessage(QStringLiteral("Warning"), MessageAnswer::No);
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
+    run(w, "&Fix");
+    VERIFY_SCRIPT(*m_script);
+    const MessageRequest &asked = m_script->asked().first().message;
+    QCOMPARE(asked.text, QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
+                                        "guarenteed and could damage your file further.  Do you want to continue ? "));
+    QCOMPARE(asked.defaultButton, MessageAnswer::No);
+    QVERIFY(!QFileInfo::exists(dataPath() + "Lookup.tpe"));
 }
 
 void TestFileMaintenance::killDuringWorkKeepsCommittedRecords_data()
