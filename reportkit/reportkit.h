@@ -18,12 +18,9 @@
 #include <array>
 
 #define REPORTKIT_EXPORT __attribute__((visibility("default")))
-// Internal functions the tests call; exported only in builds with tests.
-#ifdef REPORTKIT_AUTOTEST
-#define REPORTKIT_AUTOTEST_EXPORT REPORTKIT_EXPORT
-#else
+// Internal names are not exported; the tests link the library's internals
+// (reportkit_internal). Kept empty for code that still marks them.
 #define REPORTKIT_AUTOTEST_EXPORT
-#endif
 
 // ---------------------------------------------------------------------------
 // Queues and the break group. The host owns them and passes them by reference;
@@ -106,8 +103,9 @@ static_assert(sizeof(BreakGroup) == 9, "the break group is stored as 9 bytes");
 
 // ---------------------------------------------------------------------------
 // Messages. Every message and question of the library goes through this
-// service; the host installs one that shows message boxes (a "|" in a text
-// starts a new line), tests install a scripted one.
+// service (a "|" in a text starts a new line). By default it is a thin adapter
+// over the framework's dialog service, so tests script the library's
+// questions like any other; a host or test may install its own.
 
 class REPORTKIT_EXPORT ReportKitMessages
 {
@@ -123,9 +121,9 @@ public:
     virtual void endProgram(const QString &reason) = 0;
 };
 
-// Installs the message service (not owned; nullptr restores the default, which
-// writes to stderr, answers the default button and asks a running Qt
-// application to exit for endProgram).
+// Installs the message service (not owned; nullptr restores the default: the
+// dialog service's questions, asked for the active window, and
+// programCannotGoOn for endProgram).
 REPORTKIT_EXPORT void setReportKitMessages(ReportKitMessages *messages);
 
 // ---------------------------------------------------------------------------

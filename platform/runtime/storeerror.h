@@ -26,7 +26,9 @@ enum : int {
 // The driver's text for a result code ("Creates Duplicate Key").
 QString storeErrorText(int code);
 
-// The outcome of a store operation: a code of StoreCode, plus
+// The outcome of a store operation, and the result type of every function
+// here that can fail (the store, the open routine, the libraries' file
+// code): ok() or a code of StoreCode with its text, plus
 // - detail: SQLite's or the system's message for FileSystemError, the key's
 //   name ("LOO:KEYCATEGORY") for DuplicateKey, else usually empty;
 // - key: the index of the refusing key for DuplicateKey, else -1.

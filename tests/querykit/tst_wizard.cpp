@@ -646,7 +646,7 @@ void TestWizard::dropListFieldWithPartialMatchIsTyped()
 
 void TestWizard::savingThroughTheDialogService()
 {
-    KVQW_UseDialogUi();
+    KVQW_SetQueryUi(nullptr); // the default: the adapter over the dialog service
     KvqwWizardOptions o;
     o.NewQueryOnly = true;
     call(QString(), QString(), o);

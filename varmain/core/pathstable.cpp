@@ -7,8 +7,8 @@
 #include "dialogservice.h"
 #include "dictionary.h"
 #include "drawnicons.h"
+#include "programstart.h"
 #include "querykit.h"
-#include "reportkit.h"
 #include "windowcontrols.h"
 #include "windowhost.h"
 
@@ -163,7 +163,7 @@ protected:
             SetDataFileNames();
             if (!path.endsWith(u'/'))
                 path += u'/';
-            REPWIZINIT(path + QStringLiteral("RWReport.tps"));
+            nameReportDefinitions(path + QStringLiteral("RWReport.tps"));
         }
         return OutcomeProceed;
     }

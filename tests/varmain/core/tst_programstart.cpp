@@ -8,13 +8,12 @@
 #include "programstart.h"
 #include "querykit.h"
 #include "querytexts.h"
-#include "messages.h"
-#include "rwstate.h"
 #include "splashwindow.h"
 #include "windowhost.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -56,7 +55,7 @@ void TestProgramStart::startUpPreparesTheProcess()
 
     // The report library has a name that touches no file yet; the query
     // library follows the data path and has its texts.
-    QCOMPARE(ReportKit::rwState().RwFileName, QStringLiteral("/RWReport.tps"));
+    QCOMPARE(reportDefinitionsName(), QStringLiteral("/RWReport.tps"));
     const QString data = dir.filePath("data/");
     QVERIFY(QDir().mkpath(data));
     setDataPath(data);
@@ -112,16 +111,19 @@ void TestProgramStart::libraryMessagesGoThroughTheDialogService()
     QTemporaryDir dir;
     setStartupFolder(dir.path());
     programStartUp();
+    // A library whose store cannot be used ends the program: the query
+    // store's folder is a file, so the store cannot be created.
+    QFile blocker(dir.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setDataPath(dir.filePath("blocker/"));
     DialogScript script;
-    script.answerMessage(QStringLiteral("Report Wizard"), MessageAnswer::No);
-    QCOMPARE(ReportKit::messages().ask(QStringLiteral("Report Wizard"), QStringLiteral("Go on?"),
-                                       MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
-                                       MessageIcon::Question),
-             MessageAnswer::No);
+    script.answerMessage(QStringLiteral("File Creation Error"), MessageAnswer::Ok);
+    QString query;
+    KV_GETQUERY(1, query);
     VERIFY_SCRIPT(script);
-    // A library that cannot go on ends the program.
-    ReportKit::messages().endProgram(QStringLiteral("Disk Error"));
     QVERIFY(programEndRequested());
+    setDataPath(QString());
     programCloseDown();
 }
 

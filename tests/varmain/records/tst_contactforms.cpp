@@ -2,6 +2,7 @@
 #include "contactforms.h"
 #include "daynumber.h"
 #include "dialogscript.h"
+#include "drainevents.h"
 #include "dictionary.h"
 #include "entrypicture.h"
 #include "globals.h"
@@ -286,7 +287,7 @@ void TestContactForms::categoryLookup()
     QTest::keyClick(category, Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), category);
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QCOMPARE(m_host->activeWindow(), w);
 
     // An unknown one stays as typed until the entry is entered again; a
@@ -297,7 +298,7 @@ void TestContactForms::categoryLookup()
     QTRY_VERIFY((pick = qobject_cast<LookupBrowseWindow *>(m_host->activeWindow())));
     pick->closeButton()->click();
     QTRY_COMPARE(m_host->activeWindow(), w);
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QCOMPARE(m_host->activeWindow(), w);
     QCOMPARE(category->text(), QStringLiteral("Unknown"));
 }

@@ -1,5 +1,6 @@
 #include "daynumber.h"
 #include "dialogscript.h"
+#include "drainevents.h"
 #include "dictionary.h"
 #include "entrypicture.h"
 #include "guierrorreporter.h"
@@ -264,7 +265,7 @@ void TestProductForm::lookupOpensPickList()
     // A value found stays, with no list.
     entry->setText(QStringLiteral("eur"));
     entry->setFocus(Qt::TabFocusReason);
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QCOMPARE(active(), w);
 
     // Not found: the list opens; cancelled, the entry keeps its text.
@@ -276,7 +277,7 @@ void TestProductForm::lookupOpensPickList()
     QVERIFY(list);
     QVERIFY(list->requestClose());
     QTRY_COMPARE(active(), w);
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QCOMPARE(active(), w); // the focus coming back does not look up again
     QCOMPARE(entry->text(), QStringLiteral("XYZ"));
 
@@ -318,7 +319,7 @@ void TestProductForm::vendorPickList()
     PictureEntry *store = w->entryOf(PRO::Store2);
     store->setText(name35 + QStringLiteral("BBBBB"));
     store->setFocus(Qt::TabFocusReason);
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QVERIFY(!fake);
     w->entryOf(PRO::Description)->setFocus(Qt::TabFocusReason);
     store->setText(QStringLiteral("Nowhere"));
