@@ -1,0 +1,445 @@
+// The main program's reports driven through their windows: the query step,
+// the destination question and the hand-over answered by a scripted preview
+// manager, the pages read back as texts.
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "globalprinter.h"
+#include "guierrorreporter.h"
+#include "mdiframe.h"
+#include "procedures.h"
+#include "querykit.h"
+#include "querytexts.h"
+#include "report.h"
+#include "reportrun.h"
+#include "reports.h"
+#include "windowhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The preview manager as a script: the destination to choose, the result of
+// the preview, and what it was handed.
+struct PreviewScript
+{
+    int destination = ReportDestination::Preview;
+    int result = 2;
+    std::function<void()> duringDestination;
+    std::function<void()> afterDestination; // runs once the answer is given
+    int destinationCalls = 0, previewCalls = 0, cleanupCalls = 0;
+    QList<QStringList> pages; // the texts of each page handed over
+    ReportPreviewSettings settings;
+};
+PreviewScript *script = nullptr;
+
+QStringList pageTexts(const QString &file)
+{
+    QStringList out;
+    for (const Wmf::Text &t : Wmf::texts(Wmf::readFile(file)))
+        out << t.text;
+    return out;
+}
+
+void installScriptedPreview()
+{
+    ReportPreviewManager m;
+    m.destination = [](ProcedureWindow *, QStringList &, ReportPreviewSettings &s, std::function<void(int)> then) {
+        ++script->destinationCalls;
+        if (script->duringDestination)
+            script->duringDestination();
+        const int d = script->destination;
+        auto after = script->afterDestination;
+        QTimer::singleShot(0, [then, d, after] {
+            then(d);
+            if (after)
+                QTimer::singleShot(0, after);
+        });
+    };
+    m.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
+                         std::function<void(int)> then) {
+        ++script->previewCalls;
+        script->settings = s;
+        for (const QString &p : pages)
+            script->pages << pageTexts(p);
+        const int r = script->result;
+        QTimer::singleShot(0, [then, r] { then(r); });
+    };
+    m.cleanupFiles = [](QStringList &pages) {
+        ++script->cleanupCalls;
+        for (const QString &p : pages)
+            QFile::remove(p);
+        pages.clear();
+    };
+    installReportPreviewManager(m);
+}
+
+// Page folders of this process still in the temporary folder.
+QStringList pageFoldersLeft()
+{
+    const QString mark = QStringLiteral("-%1-").arg(QCoreApplication::applicationPid());
+    QStringList left;
+    for (const QString &d : QDir::temp().entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (d.startsWith(PageFiles::folderPrefix()) && d.contains(mark))
+            left << d;
+    return left;
+}
+
+QPushButton *visibleButton(QWidget *window, const QString &name)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == name && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fullDescription_data();
+    void fullDescription();
+    void productPageShowsEveryField();
+    void pathsInDescriptionOrder();
+    void outcomes_data();
+    void outcomes();
+    void queryThatMatchesNothing();
+    void registeredWithPreviewManager();
+
+private:
+    ReportRun *start(ProcedureWindow *w);
+    ProcedureWindow *windowNamed(const QString &procedure) const;
+    void answerQueryOptions(const QString &button);
+    void addProduct(const QString &name, const QString &price, const QString &memo = QString());
+    void addContact(bool vendor, const QString &name, const QString &city);
+    void addPath(const QString &desc, const QString &path);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogScript> m_dialogs;
+    std::unique_ptr<MdiFrame> m_frame;
+    std::unique_ptr<PreviewScript> m_preview;
+    WindowHost *m_host = nullptr;
+    std::optional<int> m_outcome;
+    GuiErrorReporter m_errors;
+};
+
+void TestReports::initTestCase()
+{
+    setGlobalErrors(&m_errors);
+    SetQueryWizardTexts();
+    KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
+    installScriptedPreview();
+}
+
+void TestReports::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<DialogScript>();
+    m_preview = std::make_unique<PreviewScript>();
+    script = m_preview.get();
+    m_outcome.reset();
+    setStartupFolder(m_dir->path());
+    DictionaryInit();
+    QDir(m_dir->path()).mkpath(QStringLiteral("data"));
+    setDataPath(m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
+    SetDataFileNames();
+    m_frame = std::make_unique<MdiFrame>();
+    m_host = &m_frame->host;
+    QVERIFY(m_frame->showActive());
+}
+
+void TestReports::cleanup()
+{
+    const QString problems = m_dialogs->report();
+    m_dialogs->clear();
+    m_host->closeAll();
+    m_frame.reset();
+    m_host = nullptr;
+    DictionaryKill();
+    m_dialogs.reset();
+    script = nullptr;
+    m_preview.reset();
+    m_dir.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+ReportRun *TestReports::start(ProcedureWindow *w)
+{
+    auto *run = qobject_cast<ReportRun *>(w);
+    run->onOutcome = [this](int o) { m_outcome = o; };
+    return m_host->start(run) ? run : nullptr;
+}
+
+ProcedureWindow *TestReports::windowNamed(const QString &procedure) const
+{
+    for (ProcedureWindow *w : m_host->windows())
+        if (w->procedureName() == procedure && !w->isClosed())
+            return w;
+    return nullptr;
+}
+
+void TestReports::answerQueryOptions(const QString &button)
+{
+    QTRY_VERIFY(windowNamed(QStringLiteral("KV_QWPREACTION")));
+    QPushButton *b = visibleButton(windowNamed(QStringLiteral("KV_QWPREACTION")), button);
+    QVERIFY2(b, qPrintable(button));
+    b->click();
+}
+
+void TestReports::addProduct(const QString &name, const QString &price, const QString &memo)
+{
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, name);
+    r.setText(PRO::Price, price);
+    r.setText(PRO::ExtendDesc, name + QStringLiteral(" extended"));
+    r.setText(PRO::MFG, QStringLiteral("Maker of ") + name);
+    r.setMemo(memo);
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+}
+
+void TestReports::addContact(bool vendor, const QString &name, const QString &city)
+{
+    FileAccess *file = vendor ? VendorsAccess : CustomersAccess;
+    QCOMPARE(file->open(), 0);
+    Record r = file->newRecord();
+    r.setText(vendor ? int(VEN::VendorName) : int(CUS::Company), name);
+    r.setText(vendor ? int(VEN::City) : int(CUS::City), city);
+    r.setText(vendor ? int(VEN::PhoneNum) : int(CUS::PhoneNum), QStringLiteral("5551234567"));
+    QCOMPARE(file->insert(r), 0);
+    file->close();
+}
+
+void TestReports::addPath(const QString &desc, const QString &path)
+{
+    QCOMPARE(PathsAccess->open(), 0);
+    Record r = PathsAccess->newRecord();
+    r.setText(PAT::PathDesc, desc);
+    r.setText(PAT::PathName, path);
+    QCOMPARE(PathsAccess->insert(r), 0);
+    PathsAccess->close();
+}
+
+void TestReports::fullDescription_data()
+{
+    QTest::addColumn<int>("which"); // 0 products, 1 vendors, 2 customers
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("products") << 0 << "Product - " << "Full Description Product";
+    QTest::newRow("vendors") << 1 << "Vendor - " << "Vendors - Full Description";
+    QTest::newRow("customers") << 2 << "Company Name - " << "Customers - Full Description";
+}
+
+// One record per page in name order, each page headed by the record's name,
+// the query description and the page number; only the product header has
+// the date and time.
+void TestReports::fullDescription()
+{
+    QFETCH(int, which);
+    QFETCH(QString, heading);
+    QFETCH(QString, title);
+    const QStringList names{QStringLiteral("Walnut"), QStringLiteral("Apple"), QStringLiteral("Maple")};
+    for (const QString &n : names) {
+        if (which == 0)
+            addProduct(n, QStringLiteral("12.5"));
+        else
+            addContact(which == 1, n, QStringLiteral("Springfield"));
+    }
+    ProcedureWindow *w = which == 0 ? RPTFullDescProduct() : which == 1 ? RPTFullDescVendors() : RPTFullDescCustomers();
+    QVERIFY(start(w));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(*m_outcome, 2);
+    QCOMPARE(m_preview->pages.size(), 3);
+    const QStringList ordered{QStringLiteral("Apple"), QStringLiteral("Maple"), QStringLiteral("Walnut")};
+    for (int p = 0; p < 3; ++p) {
+        const QStringList &t = m_preview->pages[p];
+        const int h = t.indexOf(heading);
+        QVERIFY2(h >= 0, qPrintable(t.join(u'|')));
+        QCOMPARE(t.value(h + 1), ordered[p]);
+        QVERIFY(t.contains(QStringLiteral("Query Inactive")));
+        QCOMPARE(t.value(t.indexOf(QStringLiteral("Page")) + 1).trimmed(), QString::number(p + 1));
+        QCOMPARE(t.contains(QStringLiteral("Time")), which == 0);
+        for (const QString &other : ordered)
+            if (other != ordered[p])
+                QVERIFY(!t.contains(other));
+    }
+    QCOMPARE(m_preview->settings.reportTitle, title);
+    QCOMPARE(m_preview->settings.options[3], 5);
+    QCOMPARE(m_preview->cleanupCalls, 1);
+    QVERIFY(pageFoldersLeft().isEmpty());
+}
+
+// Every field of a product on its page; a zero number under a picture that
+// ends in B is blank; the memo wraps inside its box.
+void TestReports::productPageShowsEveryField()
+{
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, QStringLiteral("Lathe"));
+    r.setText(PRO::Price, QStringLiteral("1234.5"));
+    r.setText(PRO::Price2, QStringLiteral("0"));
+    r.setText(PRO::Store1, QStringLiteral("Tool Shop"));
+    r.setText(PRO::Store3, QStringLiteral("Corner Store"));
+    r.setText(PRO::PTBRefN2, QStringLiteral("REF-22"));
+    r.setText(PRO::SerialN, QStringLiteral("SN-77"));
+    r.setText(PRO::PDFLink, QStringLiteral("manuals/lathe.pdf"));
+    r.setText(PRO::Own, QStringLiteral("Y"));
+    r.setMemo(QStringLiteral("First line of the memo that goes on and on so that it needs more than one line "
+                             "in the box at the bottom of the page, which is wide but not that wide."));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->pages.size(), 1);
+    const QStringList t = m_preview->pages.first();
+    const QString all = t.join(u'|');
+    for (const char *s : {"Tool Shop", "Corner Store", "REF-22", "SN-77", "manuals/lathe.pdf", "Quote 1", "Quote 3"})
+        QVERIFY2(t.contains(QString::fromLatin1(s)), s);
+    QVERIFY2(all.contains(QStringLiteral("1,234.50")), qPrintable(all));
+    QVERIFY(!all.contains(QStringLiteral("0.00"))); // zero prices, costs and shipping are blank
+    QVERIFY(all.contains(QStringLiteral("First line of the memo")));
+    QVERIFY(all.contains(QStringLiteral("not that wide.")));
+}
+
+// Paths in the order of their descriptions, two lines each; the data path
+// the user chose stays.
+void TestReports::pathsInDescriptionOrder()
+{
+    addPath(QStringLiteral("Workshop"), QStringLiteral("/srv/workshop/"));
+    addPath(QStringLiteral("Archive"), QStringLiteral("/srv/archive/"));
+    addPath(QStringLiteral("Home"), QStringLiteral("/home/user/catalogue/"));
+    const QString path = dataPath();
+    QVERIFY(start(RPTPaths()));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(dataPath(), path);
+    QCOMPARE(m_preview->pages.size(), 1);
+    QStringList t = m_preview->pages.first();
+    const int first = t.indexOf(QStringLiteral("Archive"));
+    QVERIFY2(first > 0, qPrintable(t.join(u'|')));
+    QCOMPARE(t.mid(first, 6), (QStringList{"Archive", "/srv/archive/", "Home", "/home/user/catalogue/", "Workshop",
+                                           "/srv/workshop/"}));
+    for (const char *s : {"Path Description", "Path", "Report Date:", "Report Time:"})
+        QVERIFY2(t.contains(QString::fromLatin1(s)), s);
+    QCOMPARE(t.last().simplified(), QStringLiteral("Page 1")); // the footer's "Page    1"
+
+    QCOMPARE(m_preview->settings.procedureName, QStringLiteral("RPTPaths"));
+    QCOMPARE(m_preview->settings.options[3], 1);
+}
+
+void TestReports::outcomes_data()
+{
+    QTest::addColumn<int>("paths");       // paths in the file
+    QTest::addColumn<int>("destination"); // chosen before the run
+    QTest::addColumn<int>("result");      // of the preview
+    QTest::addColumn<int>("cancelAfter"); // Cancel once this many pages are done (0: never)
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("previews");
+    QTest::addColumn<int>("handedDestination");
+    QTest::newRow("destination cancelled") << 3 << ReportDestination::Cancelled << 0 << 0 << 2 << "" << 0 << 0;
+    QTest::newRow("destination closed") << 3 << ReportDestination::CancelledToo << 0 << 0 << 2 << "" << 0 << 0;
+    QTest::newRow("empty") << 0 << ReportDestination::Preview << 0 << 0 << 2
+                           << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
+    QTest::newRow("cancelled after two pages") << 60 << ReportDestination::Preview << 0 << 2 << 2
+                                               << "|Report was canceled!|" << 0 << 0;
+    QTest::newRow("cancelled before a page ended") << 60 << ReportDestination::Preview << 0 << -1 << 2
+                                                   << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
+    QTest::newRow("printed") << 3 << ReportDestination::Print << 1 << 0 << 1 << "" << 1
+                             << ReportDestination::PrintAtEnd;
+    QTest::newRow("preview closed") << 3 << ReportDestination::Preview << 2 << 0 << 2 << "" << 1
+                                    << ReportDestination::Preview;
+}
+
+// How a run ends: the outcome, the message, the hand-over, the printer as it
+// was before, and no page file left behind.
+void TestReports::outcomes()
+{
+    QFETCH(int, paths);
+    QFETCH(int, destination);
+    QFETCH(int, result);
+    QFETCH(int, cancelAfter);
+    QFETCH(QString, message);
+    for (int i = 0; i < paths; ++i)
+        addPath(QStringLiteral("Path %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("/srv/p%1/").arg(i));
+    GlobalPrinter &printer = GlobalPrinter::instance();
+    const QByteArray before = printer.snapshot();
+    m_preview->destination = destination;
+    m_preview->result = result;
+    // The user asks for three copies in the destination window.
+    m_preview->duringDestination = [&printer] { printer.setCopies(3); };
+    if (!message.isEmpty())
+        m_dialogs->answerMessage(QStringLiteral("Please note..."), MessageAnswer::Ok);
+    auto *run = qobject_cast<ReportRun *>(RPTPaths());
+    run->setTimeSlice(0); // one record per turn of the event loop
+    if (cancelAfter != 0) {
+        run->layout().onPage = [run, cancelAfter](const QString &) {
+            if (run->layout().pages().size() + 1 >= cancelAfter)
+                QTimer::singleShot(0, run->cancelButton(), &QPushButton::click);
+        };
+        if (cancelAfter < 0) // after the first record, before the first page ends
+            m_preview->afterDestination = [run] { run->cancelButton()->click(); };
+    }
+    QVERIFY(start(run));
+    QTRY_VERIFY(m_outcome.has_value());
+    QTEST(*m_outcome, "outcome");
+    QCOMPARE(m_dialogs->askedTitles(), message.isEmpty() ? QStringList() : QStringList{"Please note..."});
+    if (!message.isEmpty())
+        QCOMPARE(m_dialogs->asked().first().text, message);
+    QTEST(m_preview->previewCalls, "previews");
+    QCOMPARE(m_preview->cleanupCalls, m_preview->previewCalls);
+    if (m_preview->previewCalls) {
+        QTEST(m_preview->settings.destination, "handedDestination");
+        QCOMPARE(m_preview->settings.copies, 3);
+    }
+    QCOMPARE(printer.snapshot(), before);
+    QVERIFY(!printer.printToFile());
+    QCOMPARE(pageFoldersLeft(), QStringList());
+}
+
+// A query from the wizard that leaves no record: "Report is empty!", no
+// hand-over.
+void TestReports::queryThatMatchesNothing()
+{
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    addProduct(QStringLiteral("Pear"), QStringLiteral("4"));
+    m_dialogs->answerMessage(QStringLiteral("Save Query"), MessageAnswer::No);
+    m_dialogs->answerMessage(QStringLiteral("Please note..."), MessageAnswer::Ok);
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Create a New Query"));
+    QTRY_VERIFY(windowNamed(QStringLiteral("KV_QWIZARD")));
+    ProcedureWindow *wizard = windowNamed(QStringLiteral("KV_QWIZARD"));
+    QTRY_VERIFY(visibleButton(wizard, QStringLiteral("Manual")));
+    visibleButton(wizard, QStringLiteral("Manual"))->click();
+    auto *text = wizard->findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    text->setPlainText(QStringLiteral("PRO:Price > 100"));
+    visibleButton(wizard, QStringLiteral("Finish"))->click();
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(*m_outcome, 2);
+    QCOMPARE(m_preview->previewCalls, 0);
+    QVERIFY(m_dialogs->askedTitles().contains(QStringLiteral("Please note...")));
+    QCOMPARE(pageFoldersLeft(), QStringList());
+}
+
+void TestReports::registeredWithPreviewManager()
+{
+    registerReportProcedures();
+    for (const char *name : {"RPTFullDescProduct", "RPTFullDescVendors", "RPTFullDescCustomers", "RPTPaths"})
+        QVERIFY2(hasProcedure(QString::fromLatin1(name)), name);
+}
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
