@@ -45,3 +45,32 @@ function(varn_static target)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
+
+# varn_kit_library(<target> [DEPS libs...] [DEFINES macros...])
+#   A library whose sources (every .cpp/.h/.qrc in the current folder) compile
+#   once, into the object library <target>_objects, with hidden visibility.
+#   The shared library <target> is linked from those objects and exports only
+#   what the public header marks; the static <target>_internal, linked from the
+#   same objects, lets the tests reach the library's inner parts. A program
+#   links <target>; a test links <target>_internal, never both.
+#   DEFINES are the macros the library's own code is compiled with.
+function(varn_kit_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;DEFINES" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${target}_objects OBJECT ${_src})
+  set_target_properties(${target}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${target}_objects PRIVATE ${ARG_DEFINES})
+  target_link_libraries(${target}_objects PUBLIC ${ARG_DEPS})
+
+  add_library(${target} SHARED $<TARGET_OBJECTS:${target}_objects>)
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+
+  add_library(${target}_internal STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${target}_objects>)
+  target_include_directories(${target}_internal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${target}_internal PUBLIC ${ARG_DEFINES})
+  target_link_libraries(${target}_internal PUBLIC ${ARG_DEPS})
+endfunction()

@@ -1,5 +1,6 @@
 // The library's messages, questions, progress and query description form
-// shown through the framework's dialog service.
+// shown through the framework's dialog service: a thin adapter, the library's
+// default interface.
 
 #include "dialogservice.h"
 #include "displaytexts.h"
@@ -106,17 +107,11 @@ public:
     {
         return askQuestion(title, text, buttons, defaultButton, QApplication::focusWidget(), icon);
     }
-    void halt(const QString &endText) override
-    {
-        if (endProgram) {
-            endProgram();
-            return;
-        }
-        showMessage(QString(), endText, MessageIcon::Critical);
-        QCoreApplication::exit(1);
-    }
+    void halt(const QString &endText) override { programCannotGoOn(endText); }
     void beginProgress(const QString &text) override
     {
+        if (!hasWidgets())
+            return;
         // A small window with the text, and the wait cursor, while the store
         // is rewritten (a matter of moments: the work runs on this thread).
         if (m_depth++ == 0) {
@@ -136,7 +131,7 @@ public:
     }
     void endProgress() override
     {
-        if (m_depth == 0 || --m_depth > 0)
+        if (!hasWidgets() || m_depth == 0 || --m_depth > 0)
             return;
         if (m_note)
             m_note->close();
@@ -144,28 +139,20 @@ public:
     }
     bool editQueryDescription(bool isNew, QString &description) override
     {
-        return KVQW_DescriptionForm(isNew, description);
+        return !hasWidgets() || KVQW_DescriptionForm(isNew, description);
     }
 
-    std::function<void()> endProgram;
-
 private:
+    static bool hasWidgets() { return qobject_cast<QApplication *>(QCoreApplication::instance()); }
+
     int m_depth = 0;
     QPointer<QLabel> m_note;
 };
 
-DialogQueryUi &theDialogUi()
+} // namespace
+
+QueryUi &dialogQueryUi()
 {
     static DialogQueryUi ui;
     return ui;
-}
-
-} // namespace
-
-QueryUi &dialogQueryUi() { return theDialogUi(); }
-
-void KVQW_UseDialogUi(std::function<void()> endProgram)
-{
-    theDialogUi().endProgram = std::move(endProgram);
-    KVQW_SetQueryUi(&theDialogUi());
 }

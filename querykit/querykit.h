@@ -153,12 +153,11 @@ extern QUERYKIT_EXPORT QString KVQW_FileName;
 // ---------------------------------------------------------------------------
 // Messages and progress
 
-// Everything the library shows goes through this interface, so that the host
-// can route it to its dialog service and tests can script it. In every text a
-// "|" starts a new line. Installed by the host; by default a widget program
-// shows everything through the framework's dialog service (KVQW_UseDialogUi),
-// and a program without widgets writes to stderr and answers each question
-// with its default button.
+// Everything the library shows goes through this interface. In every text a
+// "|" starts a new line. By default it is a thin adapter over the framework's
+// dialog service (so tests script the library's questions like any other),
+// which ends the program through programCannotGoOn; a host may install its
+// own.
 class QUERYKIT_EXPORT QueryUi
 {
 public:
@@ -171,7 +170,8 @@ public:
                                    int buttons, MessageAnswer defaultButton) = 0;
     // The query store cannot be used: the program ends with `endText`
     // ("Invalid File!"), after the message that said why. The library treats
-    // the operation as failed whatever this function does.
+    // the operation as failed whatever this function does. By default:
+    // programCannotGoOn(endText).
     virtual void halt(const QString &endText) = 0;
     // A progress window with the wait cursor while the store is rewritten;
     // every beginProgress is followed by one endProgress.
@@ -182,17 +182,10 @@ public:
     virtual bool editQueryDescription(bool isNew, QString &description) = 0;
 };
 
-// Installs the interface (not owned; nullptr restores the default).
+// Installs the interface (not owned; nullptr restores the default, the
+// adapter over the dialog service: messages, questions, a progress window
+// with the wait cursor, the query description form).
 QUERYKIT_EXPORT void KVQW_SetQueryUi(QueryUi *ui);
-
-// Installs the interface that shows everything through the framework's
-// dialog service (messages, questions, a progress window with the wait
-// cursor, the query description form). It is the default whenever the
-// program runs a widget application; this call makes it so explicitly.
-// `endProgram` is how the program ends when the store cannot be used
-// (QueryUi::halt); without it the end text is shown and the event loop
-// ends with code 1.
-QUERYKIT_EXPORT void KVQW_UseDialogUi(std::function<void()> endProgram = {});
 
 // The query description form (a leaf dialog: one entry, OK and Cancel;
 // cancelling an edited description asks "Update Cancelled" first). Hosts

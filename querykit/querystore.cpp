@@ -4,8 +4,7 @@
 #include "queryui.h"
 #include "storecursor.h"
 #include "storenames.h"
-
-#include <QThread>
+#include "storeopen.h"
 
 namespace {
 
@@ -122,66 +121,58 @@ bool QueryStore::open(QwTable t)
     const QString tableName = tableNameOf(t);
     const QString name = storeTableFullName(tableName);
 
-    StoreError e = table.open(file, tableName);
-    if (t == QwTable::Elements && e.code == StoreCode::InvalidRecordDeclaration) {
+    StoreOpenPlan plan;
+    plan.create = true;
+    // Another open is settling (a conversion, an exclusive use ending): one
+    // more try after a moment.
+    plan.retryWaitMs = 200;
+    plan.confirmRebuild = [&name](const StoreError &) {
+        return queryUi().question(QStringLiteral("Invalid Key"),
+                                  QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(name),
+                                  MessageIcon::Question, int(MessageAnswer::Yes) | int(MessageAnswer::No),
+                                  MessageAnswer::Yes) == MessageAnswer::Yes;
+    };
+    StoreOpenResult r = openStoreTable(table, file, tableName, plan);
+    if (t == QwTable::Elements && r.step == StoreOpenStep::Open &&
+        r.error.code == StoreCode::InvalidRecordDeclaration) {
         ConvertElementsTable();
-        e = table.open(file, tableName);
+        r = openStoreTable(table, file, tableName, plan);
     }
-    if (e.code == StoreCode::AccessDenied) {
-        // Another open is settling (a conversion, an exclusive use ending):
-        // one more try after a moment.
-        QThread::msleep(200);
-        e = table.open(file, tableName);
-    }
-    if (e.code == StoreCode::FileNotFound) {
-        e = table.create(file, tableName);
-        if (!e.ok()) {
-            stop(QStringLiteral("File Creation Error"),
-                 QStringLiteral("Error: (%1) creating %2.  Press OK to end this application.")
-                     .arg(errorWithCode(e), name),
-                 QStringLiteral("File Creation Error!"));
-            return false;
-        }
-        e = table.open(file, tableName);
-        if (!e.ok() && e.code != StoreCode::KeysNeedRebuilding) {
-            stop(QStringLiteral("File Creation Error"),
-                 QStringLiteral("Error: (%1) opening created file:%2.  Press OK to end this application.")
-                     .arg(errorWithCode(e), name),
-                 QStringLiteral("File Creation Error!"));
-            return false;
-        }
-    }
-    if (e.code == StoreCode::KeysNeedRebuilding) {
-        const MessageAnswer answer = queryUi().question(
-            QStringLiteral("Invalid Key"),
-            QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(name),
-            MessageIcon::Question, int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::Yes);
-        if (answer != MessageAnswer::Yes) {
-            table.close();
-            queryUi().halt(QStringLiteral("Invalid Key!"));
-            return false;
-        }
-        e = table.rebuildKeys();
-        if (!e.ok()) {
-            table.close();
-            stop(QStringLiteral("Key Rebuild Error"),
-                 QStringLiteral("Error: (%1) repairing key for %2.  Press OK to end this application.")
-                     .arg(errorWithCode(e), name),
-                 QStringLiteral("Error Rebuilding Key!"));
-            return false;
-        }
-    }
-    if (e.ok())
+    if (r.ok())
         return true;
-    table.close();
-    if (e.code == StoreCode::InvalidRecordDeclaration)
-        stop(QStringLiteral("Invalid File"),
-             QStringLiteral("Error: (%1) accessing %2.  Press OK to end this application.").arg(errorWithCode(e), name),
-             QStringLiteral("Invalid File!"));
-    else
-        stop(QStringLiteral("File Access Error"),
-             QStringLiteral("File (%1) could not be opened.  Error: %2.").arg(name, errorWithCode(e)),
-             QStringLiteral("Disk Error"));
+    const StoreError &e = r.error;
+    switch (r.step) {
+    case StoreOpenStep::Create:
+        stop(QStringLiteral("File Creation Error"),
+             QStringLiteral("Error: (%1) creating %2.  Press OK to end this application.").arg(errorWithCode(e), name),
+             QStringLiteral("File Creation Error!"));
+        break;
+    case StoreOpenStep::OpenCreated:
+        stop(QStringLiteral("File Creation Error"),
+             QStringLiteral("Error: (%1) opening created file:%2.  Press OK to end this application.")
+                 .arg(errorWithCode(e), name),
+             QStringLiteral("File Creation Error!"));
+        break;
+    case StoreOpenStep::RebuildDeclined:
+        queryUi().halt(QStringLiteral("Invalid Key!"));
+        break;
+    case StoreOpenStep::Rebuild:
+        stop(QStringLiteral("Key Rebuild Error"),
+             QStringLiteral("Error: (%1) repairing key for %2.  Press OK to end this application.")
+                 .arg(errorWithCode(e), name),
+             QStringLiteral("Error Rebuilding Key!"));
+        break;
+    case StoreOpenStep::Open:
+        if (e.code == StoreCode::InvalidRecordDeclaration)
+            stop(QStringLiteral("Invalid File"),
+                 QStringLiteral("Error: (%1) accessing %2.  Press OK to end this application.").arg(errorWithCode(e), name),
+                 QStringLiteral("Invalid File!"));
+        else
+            stop(QStringLiteral("File Access Error"),
+                 QStringLiteral("File (%1) could not be opened.  Error: %2.").arg(name, errorWithCode(e)),
+                 QStringLiteral("Disk Error"));
+        break;
+    }
     return false;
 }
 

@@ -33,17 +33,17 @@ struct FormatItem
 
 // Every tilde-delimited description of `text`, in order, with the mark that
 // follows its closing tilde. An unpaired last tilde ends the list.
-REPORTKIT_AUTOTEST_EXPORT QList<FormatItem> formatTextItems(QStringView text);
+QList<FormatItem> formatTextItems(QStringView text);
 
 // The column list of `columns`: "~" DESC (trailing blanks removed) "~", then
 // "|+|" for ColumnTotal or "|@|" for ColumnAverage. Break levels and
 // ColumnNumericNoTotal are not written (they are recomputed from the sort order).
-REPORTKIT_AUTOTEST_EXPORT QString FormatText(const RptFieldQueue &columns);
+QString FormatText(const RptFieldQueue &columns);
 
 // The "Columns Printed" summary of a column list: each description (cut to 59
 // characters), "+" before a totalled and "@" before an averaged one, joined
 // by ", ". Blank when there are none.
-REPORTKIT_AUTOTEST_EXPORT QString columnsPrintedText(QStringView formatText);
+QString columnsPrintedText(QStringView formatText);
 
 // One parsed sort expression.
 struct SortExpression
@@ -58,16 +58,16 @@ struct SortExpression
 // removed); a leading "+" or "-" is dropped ("-" = descending); when the rest
 // begins with "UPPER(", those 6 characters and the last character go. What
 // remains is the field name.
-REPORTKIT_AUTOTEST_EXPORT SortExpression parseSortExpression(QStringView expression);
+SortExpression parseSortExpression(QStringView expression);
 
 // Every expression of a sort order text, most significant first. Blank
 // expressions (a blank text, a doubled or trailing comma) are left out.
-REPORTKIT_AUTOTEST_EXPORT QList<SortExpression> sortOrderExpressions(QStringView sortOrder);
+QList<SortExpression> sortOrderExpressions(QStringView sortOrder);
 
 // Writes a sort order text: expressions joined by commas, "-" before a
 // descending one (ascending ones carry no sign), "UPPER(" name ")" where
 // ignoreCase is set.
-REPORTKIT_AUTOTEST_EXPORT QString writeSortOrderText(const QList<SortExpression> &expressions);
+QString writeSortOrderText(const QList<SortExpression> &expressions);
 
 // Marks the first one or two sort fields of `sortOrder` as break fields of
 // `columns`. Does nothing unless one of the eight level flags of `breaks` is
@@ -76,7 +76,7 @@ REPORTKIT_AUTOTEST_EXPORT QString writeSortOrderText(const QList<SortExpression>
 // such column) gets TOTAL = the level, replacing a total or average; a sort
 // field that is no column is appended as a break-only column (FLDEQUATE 0,
 // DESC from `sortFields`, blank when the field is not there).
-REPORTKIT_AUTOTEST_EXPORT void SortOrderToBreaks(const QString &sortOrder, const BreakGroup &breaks,
+void SortOrderToBreaks(const QString &sortOrder, const BreakGroup &breaks,
                                                  RptFieldQueue &columns,
                                                  const SortFieldQueue &sortFields);
 

@@ -1,32 +1,26 @@
 #include "messages.h"
 
-#include <QCoreApplication>
+#include "dialogservice.h"
 
-#include <cstdio>
+#include <QApplication>
 
 ReportKitMessages::~ReportKitMessages() = default;
 
 namespace {
 
-// Used until the host installs its own: the library can report without windows.
-class StderrMessages : public ReportKitMessages
+// The default: a thin adapter over the framework's dialog service.
+class DialogMessages : public ReportKitMessages
 {
 public:
-    MessageAnswer ask(const QString &title, const QString &text, int, MessageAnswer defaultButton,
-                      MessageIcon) override
+    MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+                      MessageIcon icon) override
     {
-        std::fprintf(stderr, "reportkit: %s: %s\n", qPrintable(title), qPrintable(text));
-        return defaultButton;
+        return askQuestion(title, text, buttons, defaultButton, QApplication::activeWindow(), icon);
     }
-    void endProgram(const QString &reason) override
-    {
-        std::fprintf(stderr, "reportkit: %s\n", qPrintable(reason));
-        if (QCoreApplication::instance())
-            QCoreApplication::exit(1);
-    }
+    void endProgram(const QString &reason) override { programCannotGoOn(reason); }
 };
 
-StderrMessages g_default;
+DialogMessages g_default;
 ReportKitMessages *g_current = &g_default;
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace ReportKit {
 
 // The installed service (the default one when none is). Never null.
-REPORTKIT_AUTOTEST_EXPORT ReportKitMessages &messages();
+ReportKitMessages &messages();
 
 // Shows a message with a single OK button.
 void showMessage(const QString &title, const QString &text, MessageIcon icon = MessageIcon::Exclamation);

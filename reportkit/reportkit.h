@@ -17,14 +17,15 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
+
+class ProcedureWindow;
+class WindowHost;
 
 #define REPORTKIT_EXPORT __attribute__((visibility("default")))
-// Internal functions the tests call; exported only in builds with tests.
-#ifdef REPORTKIT_AUTOTEST
-#define REPORTKIT_AUTOTEST_EXPORT REPORTKIT_EXPORT
-#else
+// Internal names are not exported; the tests link the library's internals
+// (reportkit_internal). Kept empty for code that still marks them.
 #define REPORTKIT_AUTOTEST_EXPORT
-#endif
 
 // ---------------------------------------------------------------------------
 // Queues and the break group. The host owns them and passes them by reference;
@@ -107,8 +108,9 @@ static_assert(sizeof(BreakGroup) == 9, "the break group is stored as 9 bytes");
 
 // ---------------------------------------------------------------------------
 // Messages. Every message and question of the library goes through this
-// service; the host installs one that shows message boxes (a "|" in a text
-// starts a new line), tests install a scripted one.
+// service (a "|" in a text starts a new line). By default it is a thin adapter
+// over the framework's dialog service, so tests script the library's
+// questions like any other; a host or test may install its own.
 
 class REPORTKIT_EXPORT ReportKitMessages
 {
@@ -124,9 +126,9 @@ public:
     virtual void endProgram(const QString &reason) = 0;
 };
 
-// Installs the message service (not owned; nullptr restores the default, which
-// writes to stderr, answers the default button and asks a running Qt
-// application to exit for endProgram).
+// Installs the message service (not owned; nullptr restores the default: the
+// dialog service's questions, asked for the active window, and
+// programCannotGoOn for endProgram).
 REPORTKIT_EXPORT void setReportKitMessages(ReportKitMessages *messages);
 
 // ---------------------------------------------------------------------------
@@ -153,6 +155,62 @@ REPORTKIT_EXPORT void REPWIZINIT(const QString &name = QString());
 // list-box column formats alike.
 REPORTKIT_EXPORT void BUILDCQ(const QString &formatText, const RptFieldQueue &availableFields,
                               RptFieldQueue &columns);
+
+// ---------------------------------------------------------------------------
+// The windows. Each is called as a blocking call through the host's
+// WindowHost: it is shown as a subwindow, `caller` (null: the frame) is
+// disabled until it ends, and then `then` runs with the outcome. `then` never
+// runs once the caller has closed. The call keeps copies of what it is given.
+
+// What a host offers one report family.
+struct ReportFieldLists
+{
+    RptFieldQueue availableFields; // every field the report may print
+    SortFieldQueue sortFields;     // the fields it may be sorted on
+    SortOrderQueue sortOrders;     // its predefined sort orders
+    // False: the host passes no sort fields, and the format wizard shows its
+    // Layout page alone (no Back and Next).
+    bool withSortPages = true;
+};
+
+// A report's layout as a host keeps it.
+struct ReportLayout
+{
+    RptFieldQueue columns; // the columns in print order (see ColumnTotalKind)
+    QString sortOrder;     // a sort order text; blank: the report's default order
+    BreakGroup breaks;
+    QString description;   // the chosen definition's name (URBROWSE)
+};
+
+// Results of REPORTWIZARD other than a stored definition's RW:SYSID.
+enum ReportWizardResult : qint32 { ReportWizardCancelled = 0, ReportWizardApplied = -1 };
+
+// The format wizard: Layout (columns, totals, averages), Sort Order (default,
+// predefined or designed) and Grouping (break levels, suppressed details).
+// `applyMode` nonzero: a host report's one-off layout ("&Apply"; Save and
+// Save As store it as a definition of `viewClass`, `reportId` > 0 naming the
+// definition Save writes over). `applyMode` 0: the custom-reports chooser
+// edits the definition in the library's record buffer and stores it itself.
+// `then` receives ReportWizardCancelled (Cancel or closed: the sort order is
+// the one passed in, the columns and break group keep the user's changes),
+// ReportWizardApplied, or the RW:SYSID of the definition Save or Save As
+// stored, with the layout: after Apply or a save, the columns carry the break
+// levels of the sort order (break-only columns appended).
+REPORTKIT_EXPORT void REPORTWIZARD(WindowHost &host, ProcedureWindow *caller, const ReportFieldLists &lists,
+                                   quint8 applyMode, qint32 reportId, const QString &viewClass,
+                                   const ReportLayout &layout,
+                                   std::function<void(qint32 result, const ReportLayout &layout)> then);
+
+// The custom-reports chooser of `viewClass` (compared without regard to
+// case): lists its definitions by name, creates, copies, modifies, renames and
+// deletes them. `then` receives the RW:SYSID of the chosen definition with
+// its layout (columns built from the stored column list with the break fields
+// marked, its sort order, break group and name), or 0 when the window was
+// closed without a choice. The library's record buffer then holds the whole
+// definition.
+REPORTKIT_EXPORT void URBROWSE(WindowHost &host, ProcedureWindow *caller, const ReportFieldLists &lists,
+                               const QString &viewClass,
+                               std::function<void(qint32 sysId, const ReportLayout &layout)> then);
 
 // ---------------------------------------------------------------------------
 // Run-time report builder. All four act on the report that is the target of

@@ -3,9 +3,8 @@
 #include "messages.h"
 
 #include "storecursor.h"
+#include "storeopen.h"
 #include "storetable.h"
-
-#include <QThread>
 
 #include <limits>
 
@@ -47,61 +46,43 @@ quint8 framingError(bool isDelete, const StoreError &error)
 // refused open once, offers to rebuild damaged keys. True when open.
 bool openFile(const QString &path)
 {
-    StoreTable &t = table();
-    const QString name = RwTableName.toString();
-    StoreError e = t.open(path, name);
-    if (e.code == StoreCode::AccessDenied || e.code == StoreCode::FileLocked) {
-        // Another program may be closing or finishing its work on the file.
-        QThread::msleep(OpenRecoverWaitMs);
-        e = t.open(path, name);
-    }
-    if (e.code == StoreCode::FileNotFound) {
-        const StoreError created = t.create(path, name);
-        if (!created.ok()) {
-            fatal(QStringLiteral("File Creation Error"),
-                  QStringLiteral("Error: (%1) creating %2.  Press OK to end this application.")
-                      .arg(rwErrorDescription(created), path),
-                  QStringLiteral("File Creation Error!"));
-            return false;
-        }
-        e = t.open(path, name);
-    }
-    switch (e.code) {
-    case StoreCode::Ok:
+    StoreOpenPlan plan;
+    plan.create = true;
+    // Another program may be closing or finishing its work on the file.
+    plan.retryWaitMs = OpenRecoverWaitMs;
+    plan.retryWhenLocked = true;
+    plan.confirmRebuild = [&path](const StoreError &) {
+        return messages().ask(QStringLiteral("Invalid Key"),
+                              QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(path),
+                              MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
+                              MessageIcon::Question) == MessageAnswer::Yes;
+    };
+    const StoreOpenResult r = openStoreTable(table(), path, RwTableName.toString(), plan);
+    if (r.ok())
         return true;
-    case StoreCode::KeysNeedRebuilding: {
-        const auto answer = messages().ask(
-            QStringLiteral("Invalid Key"),
-            QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(path),
-            MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes, MessageIcon::Question);
-        if (answer != MessageAnswer::Yes) {
-            t.close();
-            messages().endProgram(QStringLiteral("Invalid Key!"));
-            return false;
-        }
-        const StoreError rebuilt = t.rebuildKeys();
-        if (!rebuilt.ok()) {
-            t.close();
-            fatal(QStringLiteral("Key Rebuild Error"),
-                  QStringLiteral("Error: (%1) repairing key for %2.  Press OK to end this application.")
-                      .arg(rwErrorDescription(rebuilt), path),
-                  QStringLiteral("Error Rebuilding Key!"));
-            return false;
-        }
-        return true;
-    }
-    case StoreCode::InvalidRecordDeclaration:
+    const StoreError &e = r.error;
+    if (r.step == StoreOpenStep::Create)
+        fatal(QStringLiteral("File Creation Error"),
+              QStringLiteral("Error: (%1) creating %2.  Press OK to end this application.")
+                  .arg(rwErrorDescription(e), path),
+              QStringLiteral("File Creation Error!"));
+    else if (r.step == StoreOpenStep::RebuildDeclined)
+        messages().endProgram(QStringLiteral("Invalid Key!"));
+    else if (r.step == StoreOpenStep::Rebuild)
+        fatal(QStringLiteral("Key Rebuild Error"),
+              QStringLiteral("Error: (%1) repairing key for %2.  Press OK to end this application.")
+                  .arg(rwErrorDescription(e), path),
+              QStringLiteral("Error Rebuilding Key!"));
+    else if (e.code == StoreCode::InvalidRecordDeclaration)
         fatal(QStringLiteral("Invalid File"),
               QStringLiteral("Error: (%1) accessing %2.  Press OK to end this application.")
                   .arg(rwErrorDescription(e), path),
               QStringLiteral("Invalid File!"));
-        return false;
-    default:
+    else
         fatal(QStringLiteral("File Access Error"),
               QStringLiteral("File (%1) could not be opened.  Error: %2.").arg(path, rwErrorDescription(e)),
               QStringLiteral("Disk Error"));
-        return false;
-    }
+    return false;
 }
 
 } // namespace

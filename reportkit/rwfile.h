@@ -31,7 +31,7 @@ inline constexpr int RwTransactionWaitMs = 2000;
 // nullopt while the name is a separator and a file name alone
 // ("/RWReport.tps": the main program has no data path yet), so that no file
 // is created or opened before a data path is chosen.
-REPORTKIT_AUTOTEST_EXPORT std::optional<QString> rwFilePath(const QString &fileName);
+std::optional<QString> rwFilePath(const QString &fileName);
 
 // Called by each window of the library as it opens. The first user opens the
 // file named by RwFileName (creating it when missing); every successful call
@@ -40,11 +40,11 @@ REPORTKIT_AUTOTEST_EXPORT std::optional<QString> rwFilePath(const QString &fileN
 // ends the program (damaged file, keys not rebuilt, disk error), the message
 // service has been told so. While no data path is chosen nothing is opened or
 // created: a message says so and the call returns false.
-REPORTKIT_AUTOTEST_EXPORT bool OpenReportStore();
+bool OpenReportStore();
 // Called by each window that opened the file as it ends; the last one closes it.
-REPORTKIT_AUTOTEST_EXPORT void CloseReportStore();
+void CloseReportStore();
 // The open file; only while RwFileUses > 0.
-REPORTKIT_AUTOTEST_EXPORT StoreTable &reportTable();
+StoreTable &reportTable();
 
 enum class AllocateOutcome { Added, GivenUp };
 // Adds the record in the buffer under a new identifier: the highest RW:SYSID
@@ -52,7 +52,7 @@ enum class AllocateOutcome { Added, GivenUp };
 // Error" (Retry starts over, Cancel gives up); a failed read of the highest
 // identifier shows "Record Retrieval Error" and gives up. On Added the buffer
 // holds the stored record with its new SYSID.
-REPORTKIT_AUTOTEST_EXPORT AllocateOutcome AllocateReportId();
+AllocateOutcome AllocateReportId();
 
 enum RwWriteResult : quint8 { RwWritten = 0, RwFailed = 1, RwChangedElsewhere = 2 };
 // Writes the buffer over the stored record it was read from.
@@ -61,19 +61,19 @@ enum RwWriteResult : quint8 { RwWritten = 0, RwFailed = 1, RwChangedElsewhere = 
 // `quiet` the longer "Record Was Not Updated") and the buffer now holds the
 // other station's version, ready to be written over in turn.
 // RwFailed: nothing written, message shown.
-REPORTKIT_AUTOTEST_EXPORT quint8 RwUpdateRecord(quint8 quiet);
+quint8 RwUpdateRecord(quint8 quiet);
 // Deletes the stored record the buffer was read from. 0 deleted; 1 failed
 // (message shown).
-REPORTKIT_AUTOTEST_EXPORT quint8 RwDeleteRecord();
+quint8 RwDeleteRecord();
 
 // Reads the definition with identifier `sysId` into the buffer and watches it
 // for changes by others. Returns the store's code (RecordNotFound when there
 // is none; the buffer is then left as it was). Silent.
-REPORTKIT_AUTOTEST_EXPORT int RwFetchById(qint32 sysId);
+int RwFetchById(qint32 sysId);
 
 // The error description of the messages: the error's text followed by its
 // code in parentheses, or for a failure of the storage layer itself (code 90)
 // the storage layer's message with the code.
-REPORTKIT_AUTOTEST_EXPORT QString rwErrorDescription(const StoreError &error);
+QString rwErrorDescription(const StoreError &error);
 
 } // namespace ReportKit

@@ -19,7 +19,7 @@ struct RwFontGroup
 };
 
 // Texts are kept clipped and never wider than their field.
-struct REPORTKIT_AUTOTEST_EXPORT RwRecord
+struct RwRecord
 {
     qint32 SYSID = 0;   // identifier, unique; 0 until the record is stored
     QString VIEWCLASS;  // the host's report family: "ViewProduct", "RPTVendors", ...
@@ -93,7 +93,7 @@ enum Key : int {
 // The declaration of `RWReport` for the record store: the fields above (the
 // two-element grouping flags as fields of their own) and the three keys, each
 // ignoring case and leaving out records whose key fields are all empty.
-REPORTKIT_AUTOTEST_EXPORT const TableDef &rwTableDef();
+const TableDef &rwTableDef();
 
-REPORTKIT_AUTOTEST_EXPORT Record toStoreRecord(const RwRecord &r);
-REPORTKIT_AUTOTEST_EXPORT RwRecord fromStoreRecord(const Record &r);
+Record toStoreRecord(const RwRecord &r);
+RwRecord fromStoreRecord(const Record &r);

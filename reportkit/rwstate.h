@@ -23,7 +23,7 @@ struct RwState
     qint32 RwFileUses = 0; // windows of the library that hold the file open
 };
 
-REPORTKIT_AUTOTEST_EXPORT RwState &rwState();
+RwState &rwState();
 
 // The default name of the definition file.
 inline constexpr QStringView DefaultFileName = u"RWReport";

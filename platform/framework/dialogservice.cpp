@@ -2,6 +2,8 @@
 
 #include "widgetdialogs.h"
 
+#include <QApplication>
+
 class DialogService::Asking
 {
 public:
@@ -55,6 +57,21 @@ bool DialogService::isAsking(const QWidget *window) const
 namespace {
 
 DialogService *g_current = nullptr;
+std::function<void(const QString &)> g_programEnd;
+
+// No widget application: nothing can be shown.
+class WindowlessDialogs : public DialogService
+{
+protected:
+    MessageAnswer askMessage(const MessageRequest &r) override
+    {
+        return answerWithoutWindows(r.title, r.text, r.defaultButton);
+    }
+    QString askFile(const FileRequest &) override { return QString(); }
+    QString askCalendar(const CalendarRequest &) override { return QString(); }
+    QString askCalculator(const CalculatorRequest &) override { return QString(); }
+    bool askPrintSetup(QPrinter *, QWidget *) override { return false; }
+};
 
 } // namespace
 
@@ -62,9 +79,26 @@ DialogService &dialogs()
 {
     if (g_current)
         return *g_current;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        static WindowlessDialogs windowless;
+        return windowless;
+    }
     static WidgetDialogs real;
     return real;
 }
+
+void programCannotGoOn(const QString &reason)
+{
+    if (g_programEnd) {
+        g_programEnd(reason);
+        return;
+    }
+    answerWithoutWindows(QStringLiteral("End"), reason, MessageAnswer::Ok);
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(1);
+}
+
+void setProgramEndHandler(std::function<void(const QString &reason)> handler) { g_programEnd = std::move(handler); }
 
 void setDialogs(DialogService *service) { g_current = service; }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QPrinter;
 
 // A message box or question.
@@ -97,13 +99,24 @@ private:
 };
 
 // The process-wide service. Never null: by default the real one, which shows
-// real dialogs.
+// real dialogs; without a widget application, one that answers every
+// message as answerWithoutWindows does (its default button) and cancels
+// every other dialog.
 DialogService &dialogs();
 // Installs a service (not owned); nullptr restores the real one.
 void setDialogs(DialogService *service);
 
 // The text of a message as shown: each "|" starts a new line.
 QString messageDisplayText(const QString &text);
+
+// The program cannot go on (a stock message that ends the program has been
+// acknowledged, a library's store cannot be used): runs the handler the
+// program installed with `reason`, the short end text ("Disk Error"). The
+// caller treats its operation as failed whatever the handler does. Without
+// a handler a running application is asked to exit with code 1.
+void programCannotGoOn(const QString &reason);
+// Installs how the program ends (an empty function restores the default).
+void setProgramEndHandler(std::function<void(const QString &reason)> handler);
 
 // Shorthand: a message with one OK button.
 void showMessage(const QString &title, const QString &text,

@@ -13,7 +13,7 @@ MessageAnswer GuiErrorReporter::throwMessage(int number, const ErrorContext &ctx
     r.buttons = m.buttons;
     r.defaultButton = m.defaultButton;
     const MessageAnswer answer = dialogs().message(r);
-    if (m.endsProgram && m_endProgram)
-        m_endProgram(number);
+    if (m.endsProgram)
+        programCannotGoOn(m.title);
     return answer;
 }

@@ -2,8 +2,6 @@
 
 #include "errorreporter.h"
 
-#include <functional>
-
 // The error reporter of the programs: shows the stock messages (titles,
 // texts, icons, buttons and default buttons of stockmessages.h, macros
 // filled) as message boxes through the dialog service.
@@ -12,14 +10,8 @@
 class GuiErrorReporter : public ErrorReporter
 {
 public:
+    // A message that the program cannot go on from (such as "File Creation
+    // Error") ends it, once acknowledged, through programCannotGoOn with the
+    // message's title; the caller's error result stands.
     MessageAnswer throwMessage(int number, const ErrorContext &ctx) override;
-
-    // Called after a message that the program cannot go on from (such as
-    // "File Creation Error") has been acknowledged. The program decides how
-    // to end (for example by closing its windows first); by default nothing
-    // more happens and the caller's error result stands.
-    void setEndProgramHandler(std::function<void(int number)> handler) { m_endProgram = std::move(handler); }
-
-private:
-    std::function<void(int)> m_endProgram;
 };

@@ -4,19 +4,23 @@
 
 #include <cstdio>
 
+MessageAnswer answerWithoutWindows(const QString &title, const QString &text, MessageAnswer defaultButton)
+{
+    QString line = text;
+    line.replace(u'|', u' ');
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(line));
+    return defaultButton;
+}
+
 namespace {
 
-// Without windows: the message goes to stderr and the default button answers.
 class StderrReporter : public ErrorReporter
 {
 public:
     MessageAnswer throwMessage(int number, const ErrorContext &ctx) override
     {
         const StockMessage m = expandedStockMessage(number, ctx);
-        QString text = m.text;
-        text.replace(u'|', u' ');
-        std::fprintf(stderr, "%s: %s\n", qPrintable(m.title), qPrintable(text));
-        return m.defaultButton;
+        return answerWithoutWindows(m.title, m.text, m.defaultButton);
     }
 };
 

@@ -50,9 +50,15 @@ inline constexpr int operator|(int a, MessageAnswer b) { return a | int(b); }
 // The icon a message box shows.
 enum class MessageIcon : int { None, Information, Question, Exclamation, Critical };
 
+// How a message is shown where there are no windows (a program without a
+// widget application, or before one exists): "title: text" on stderr, each
+// "|" a blank, answered with `defaultButton`. The one fallback of every
+// message path.
+MessageAnswer answerWithoutWindows(const QString &title, const QString &text, MessageAnswer defaultButton);
+
 // Shows stock messages. The framework installs the real one (message boxes
-// through its dialog service); the default one writes to stderr and answers
-// the message's default button, so code without windows can report too.
+// through its dialog service); the default one answers as
+// answerWithoutWindows, so code without windows can report too.
 class ErrorReporter
 {
 public:

@@ -1,6 +1,6 @@
 #include "fileaccess.h"
 
-#include <QThread>
+#include "storeopen.h"
 
 FileAccess::~FileAccess() = default;
 
@@ -46,52 +46,37 @@ void FileAccess::shutdown()
     m_keyDescriptions.clear();
 }
 
-StoreError FileAccess::openOnce(int mode)
-{
-    StoreError e = m_file->open(name(), m_table, mode);
-    if (e.code == StoreCode::AccessDenied && m_lockRecover > 0) {
-        QThread::msleep(qMin(m_lockRecover * 100, 500));
-        e = m_file->open(name(), m_table, mode);
-    }
-    return e;
-}
-
 int FileAccess::open(int mode)
 {
     if (m_uses > 0) {
         ++m_uses;
         return StoreCode::Ok;
     }
-    StoreError e = openOnce(mode);
-    if (e.code == StoreCode::FileNotFound) {
-        if (!m_create) {
-            report(Msg::CreateFailed, e);
-            return keep(e);
-        }
-        e = m_file->create(name(), m_table);
-        if (!e.ok()) {
-            report(Msg::CreateFailed, e);
-            return keep(e);
-        }
-        e = openOnce(mode);
-    }
-    if (e.code == StoreCode::KeysNeedRebuilding) {
+    StoreOpenPlan plan;
+    plan.mode = mode;
+    plan.create = m_create;
+    plan.retryWaitMs = qMin(m_lockRecover * 100, 500);
+    plan.confirmRebuild = [this](const StoreError &e) {
         const MessageAnswer a = report(Msg::RebuildKeys, e);
-        if (a == MessageAnswer::Yes || a == MessageAnswer::Ok)
-            e = m_file->rebuildKeys();
-        if (!e.ok()) {
-            if (e.code != StoreCode::KeysNeedRebuilding)
-                report(Msg::OpenFailed, e);
-            m_file->close();
-            return keep(e);
+        return a == MessageAnswer::Yes || a == MessageAnswer::Ok;
+    };
+    const StoreOpenResult r = openStoreTable(*m_file, name(), m_table, plan);
+    if (!r.ok()) {
+        switch (r.step) {
+        case StoreOpenStep::Create: report(Msg::CreateFailed, r.error); break;
+        case StoreOpenStep::RebuildDeclined: break; // the question said it all
+        case StoreOpenStep::Rebuild:
+            if (r.error.code != StoreCode::KeysNeedRebuilding)
+                report(Msg::OpenFailed, r.error);
+            break;
+        default:
+            report(r.error.code == StoreCode::FileNotFound && !m_create ? Msg::CreateFailed : Msg::OpenFailed,
+                   r.error);
         }
-    }
-    if (!e.ok()) {
-        report(Msg::OpenFailed, e);
-        return keep(e);
+        return keep(r.error);
     }
     m_uses = 1;
-    return keep(e);
+    return keep(r.error);
 }
 
 void FileAccess::close()

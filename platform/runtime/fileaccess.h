@@ -45,7 +45,8 @@ public:
     bool create() const { return m_create; }
     // The lock-recovery value: when an open is refused with AccessDenied, the
     // object waits a moment (up to this many tenths of a second, capped at
-    // half a second) for a racing open or close to settle and tries once more.
+    // half a second; the event loop goes on meanwhile) for a racing open or
+    // close to settle and tries once more.
     void setLockRecover(int value) { m_lockRecover = value; }
     int lockRecover() const { return m_lockRecover; }
     // Describes key `key` for messages ("Product Name"). Auto-numbering is
@@ -116,7 +117,6 @@ private:
         m_lastError = e;
         return e.code;
     }
-    StoreError openOnce(int mode);
 
     const TableDef *m_def = nullptr;
     std::function<QString()> m_storedName;

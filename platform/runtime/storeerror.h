@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Result codes of the record store, with the numbers and texts of the file
-// driver it stands in for. Windows and libraries test these numbers.
+// Result codes of the record store, each with its fixed number and text.
+// Windows and libraries test these numbers.
 namespace StoreCode {
 enum : int {
     Ok = 0,
@@ -23,10 +23,12 @@ enum : int {
 };
 } // namespace StoreCode
 
-// The driver's text for a result code ("Creates Duplicate Key").
+// The text of a result code ("Creates Duplicate Key").
 QString storeErrorText(int code);
 
-// The outcome of a store operation: a code of StoreCode, plus
+// The outcome of a store operation, and the result type of every function
+// here that can fail (the store, the open routine, the libraries' file
+// code): ok() or a code of StoreCode with its text, plus
 // - detail: SQLite's or the system's message for FileSystemError, the key's
 //   name ("LOO:KEYCATEGORY") for DuplicateKey, else usually empty;
 // - key: the index of the refusing key for DuplicateKey, else -1.

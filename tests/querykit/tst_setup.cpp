@@ -241,7 +241,7 @@ void TestSetup::onlyThePublicNamesAreExported()
     }
     for (const char *expected : {"KV_SETQWFILEPATHS", "KV_SETQWDISPLAYTEXT", "KV_ADDFIELDSQUEUEDATA",
                                  "KV_INITFIELDSQUEUE", "KV_GETQUERY", "KV_DELETEQUERY", "KV_FILLQWQUEUE",
-                                 "KVQW_SetQueryUi", "KVQW_UseDialogUi", "KVQW_DescriptionForm", "KVQW_Response", "KVQW_FilePath", "KVQW_FileName",
+                                 "KVQW_SetQueryUi", "KVQW_DescriptionForm", "KVQW_Response", "KVQW_FilePath", "KVQW_FileName",
                                  "KV_QWIZARD", "KV_QWPREACTION", "KV_QWNAVIGATE", "KV_CHILDQUERY", "KV_QWPARSE"})
         QVERIFY2(ourNames.contains(QLatin1String(expected)), expected);
 }

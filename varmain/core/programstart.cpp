@@ -1,10 +1,10 @@
 #include "programstart.h"
 
+#include "dialogservice.h"
 #include "dictionary.h"
 #include "fileconversion.h"
 #include "globals.h"
 #include "guierrorreporter.h"
-#include "libraryservices.h"
 #include "mainframe.h"
 #include "querykit.h"
 #include "querytexts.h"
@@ -63,9 +63,10 @@ void programStartUp()
     // The start-up folder, captured before anything resolves a file in it.
     startupFolder();
     // Help pages are named by keyword (helpwindow.h): nothing to set up.
-    programErrors().setEndProgramHandler([](int) { requestProgramEnd(); });
+    // Every message, the libraries' included, goes through the dialog
+    // service; whatever cannot go on ends the program this one way.
+    setProgramEndHandler([](const QString &) { requestProgramEnd(); });
     setGlobalErrors(&programErrors());
-    installLibraryServices();
     Glo::ini.setPath(programIniPath());
     // Page images left behind by report runs of a process that crashed.
     PageFiles::sweepStale();
@@ -79,14 +80,28 @@ void programStartUp()
     fillStates();
     // No data path yet: the report library is given a name it leaves alone;
     // the path table names the real file once a path is chosen.
-    REPWIZINIT(dataPath() + QStringLiteral("/RWReport.tps"));
+    nameReportDefinitions(dataPath() + QStringLiteral("/RWReport.tps"));
 }
+
+namespace {
+
+QString g_reportDefinitions;
+
+} // namespace
+
+void nameReportDefinitions(const QString &name)
+{
+    g_reportDefinitions = name;
+    REPWIZINIT(name);
+}
+
+QString reportDefinitionsName() { return g_reportDefinitions; }
 
 void programCloseDown()
 {
     DictionaryKill();
-    removeLibraryServices();
     setGlobalErrors(nullptr);
+    setProgramEndHandler({});
 }
 
 void ProgramStart()

@@ -203,8 +203,8 @@ void TestKitKeys::reporterShowsStockMessages()
 {
     DialogScript script;
     GuiErrorReporter reporter;
-    QList<int> ended;
-    reporter.setEndProgramHandler([&](int n) { ended << n; });
+    QStringList ended;
+    setProgramEndHandler([&](const QString &reason) { ended << reason; });
     setGlobalErrors(&reporter);
     script.answerMessage(QStringLiteral("Duplicate Key Error"), MessageAnswer::Ok)
         .answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::Yes)
@@ -219,6 +219,7 @@ void TestKitKeys::reporterShowsStockMessages()
     QCOMPARE(globalErrors().throwMessage(Msg::UpdateFailed, ctx), MessageAnswer::Yes);
     QCOMPARE(globalErrors().throwMessage(Msg::CreateFailed, ctx), MessageAnswer::Ok);
     setGlobalErrors(nullptr);
+    setProgramEndHandler({});
     VERIFY_SCRIPT(script);
 
     const MessageRequest &dup = script.asked().at(0).message;
@@ -232,7 +233,7 @@ void TestKitKeys::reporterShowsStockMessages()
              QStringLiteral("An error was experienced changing this record in the Products file.\n"
                             "Error: Disk full (13).\nDo you want to try to save again?"));
     QCOMPARE(script.asked().at(2).message.text, QStringLiteral("Error: (Disk full) creating Products."));
-    QCOMPARE(ended, QList<int>{Msg::CreateFailed});
+    QCOMPARE(ended, QStringList{QStringLiteral("File Creation Error")});
 }
 
 QTEST_MAIN(TestKitKeys)

@@ -280,10 +280,10 @@ void TestWindowHost::closeLoopClosesInnermostFirst()
     QVERIFY(m_host->closeAll());
     QCOMPARE(m_log, (QStringList{"shutdown C", "shutdown B", "shutdown D", "shutdown A"}));
     QVERIFY(m_host->windows().isEmpty());
-    QTest::qWait(20);
-    // Callers that closed in the same loop get no answer.
-    QVERIFY(!aAnswered && !bAnswered);
+    // Once the subwindows are deleted every continuation posted by their
+    // closing has run: callers that closed in the same loop got no answer.
     QTRY_VERIFY(m_area->subWindowList().isEmpty());
+    QVERIFY(!aAnswered && !bAnswered);
 }
 
 void TestWindowHost::closeLoopStopsWhenWindowDeclines()

@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "drainevents.h"
 #include "dictionary.h"
 #include "framecommands.h"
 #include "globals.h"
@@ -328,7 +329,7 @@ void TestMainFrame::declinedCloseStopsTheExit()
     m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::Cancel);
     frame->requestExit();
     QTRY_COMPARE(m_script->pending(), 0);
-    QTest::qWait(10);
+    DRAIN_EVENTS();
     VERIFY_SCRIPT(*m_script); // no "Exit Alert!"
     QCOMPARE(m_script->askedTitles(), QStringList{"Save Record"});
     QVERIFY(!frame->isEnded());
@@ -352,7 +353,7 @@ void TestMainFrame::secondCloseRequestDuringTheQuestionIsDropped()
     });
     frame->requestExit();
     QTRY_COMPARE(m_chosen, 2);
-    QTest::qWait(10);
+    DRAIN_EVENTS();
     VERIFY_SCRIPT(*m_script);
     QCOMPARE(m_script->asked().size(), 1);
     QVERIFY(!frame->isEnded());
@@ -371,7 +372,7 @@ void TestMainFrame::exitWhileChoosingThePathEndsWithoutQuestion()
     QVERIFY(qobject_cast<SplashWindow *>(starting->host().activeWindow()));
     starting->close();
     QTRY_VERIFY(starting->isEnded());
-    QTest::qWait(10);
+    DRAIN_EVENTS();
     QVERIFY(!asked);
     delete starting;
 

@@ -10,7 +10,7 @@
 #include "helpwindow.h"
 #include "pathstable.h"
 #include "pictureentry.h"
-#include "rwstate.h"
+#include "programstart.h"
 #include "updateform.h"
 #include "windowhost.h"
 
@@ -190,7 +190,7 @@ void TestPathsTable::newPathSelectedBecomesDataPath()
     QCOMPARE(dataPath(), tmp(QStringLiteral("data/")));
     QCOMPARE(Glo_lookupfile.get(), tmp(QStringLiteral("data/Lookup")));
     QCOMPARE(Glo_productsfile.get(), tmp(QStringLiteral("data/Products")));
-    QCOMPARE(QDir::cleanPath(ReportKit::rwState().RwFileName), tmp(QStringLiteral("data/RWReport.tps")));
+    QCOMPARE(QDir::cleanPath(reportDefinitionsName()), tmp(QStringLiteral("data/RWReport.tps")));
     QCOMPARE(QDir::currentPath(), folder); // the program never changes its current folder
     QVERIFY(QFileInfo::exists(tmp(QStringLiteral("PATHS.tps"))));
 }

@@ -9,8 +9,6 @@
 #include "querykit.h"
 #include "querytexts.h"
 #include "report.h"
-#include "messages.h"
-#include "rwstate.h"
 #include "splashwindow.h"
 #include "windowhost.h"
 
@@ -54,7 +52,7 @@ void TestProgramStart::startUpPreparesTheProcess()
     QVERIFY(!PathsAccess->isOpen()); // nothing opens before a window needs it
     QCOMPARE(IniFile(dir.filePath("GCALC.INI")).value(u"Options", u"CALC1"), QStringLiteral("~Calculator_with_tape"));
     QCOMPARE(IniFile(dir.filePath("GCAL.INI")).value(u"Options", u"CAL3"), QStringLiteral("~Calendar"));
-    QCOMPARE(Glo::states.size(), 62);
+    QCOMPARE(Glo::states.size(), 63);
     const QList<std::pair<QString, int>> structures = {{"Currency", 0}, {"Customers", 17}, {"Lookup", 2},
                                                        {"Paths", 0},    {"Products", 21},  {"Vendors", 10}};
     for (const auto &[label, number] : structures) {
@@ -66,7 +64,7 @@ void TestProgramStart::startUpPreparesTheProcess()
 
     // The report library has a name that touches no file yet; the query
     // library follows the data path and has its texts.
-    QCOMPARE(ReportKit::rwState().RwFileName, QStringLiteral("/RWReport.tps"));
+    QCOMPARE(reportDefinitionsName(), QStringLiteral("/RWReport.tps"));
     const QString data = dir.filePath("data/");
     QVERIFY(QDir().mkpath(data));
     setDataPath(data);
@@ -122,16 +120,19 @@ void TestProgramStart::libraryMessagesGoThroughTheDialogService()
     QTemporaryDir dir;
     setStartupFolder(dir.path());
     programStartUp();
+    // A library whose store cannot be used ends the program: the query
+    // store's folder is a file, so the store cannot be created.
+    QFile blocker(dir.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setDataPath(dir.filePath("blocker/"));
     DialogScript script;
-    script.answerMessage(QStringLiteral("Report Wizard"), MessageAnswer::No);
-    QCOMPARE(ReportKit::messages().ask(QStringLiteral("Report Wizard"), QStringLiteral("Go on?"),
-                                       MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
-                                       MessageIcon::Question),
-             MessageAnswer::No);
+    script.answerMessage(QStringLiteral("File Creation Error"), MessageAnswer::Ok);
+    QString query;
+    KV_GETQUERY(1, query);
     VERIFY_SCRIPT(script);
-    // A library that cannot go on ends the program.
-    ReportKit::messages().endProgram(QStringLiteral("Disk Error"));
     QVERIFY(programEndRequested());
+    setDataPath(QString());
     programCloseDown();
 }
 
