@@ -1,5 +1,6 @@
 // The reports with a fixed layout: the full description of a product, a
 // vendor or a customer (one record per page) and the list of data paths.
+#include "columnreports.h"
 #include "dictionary.h"
 #include "daynumber.h"
 #include "procedures.h"
@@ -380,4 +381,11 @@ void registerReportProcedures()
     registerProcedure(QStringLiteral("RPTFullDescVendors"), &RPTFullDescVendors);
     registerProcedure(QStringLiteral("RPTFullDescCustomers"), &RPTFullDescCustomers);
     registerProcedure(QStringLiteral("RPTPaths"), &RPTPaths);
+    registerProcedure(QStringLiteral("RPTProducts"), &RPTProducts);
+    registerProcedure(QStringLiteral("RPTProductsQL"), &RPTProductsQL);
+    registerProcedure(QStringLiteral("RPTVendors"), &RPTVendors);
+    registerProcedure(QStringLiteral("RPTCustomers"), &RPTCustomers);
+    registerProcedure(QStringLiteral("RPTProductsMain"), &RPTProductsMain);
+    registerProcedure(QStringLiteral("RPTVendorsMain"), &RPTVendorsMain);
+    registerProcedure(QStringLiteral("RPTCustomersMain"), &RPTCustomersMain);
 }
