@@ -2,7 +2,10 @@
 // the destination question and the hand-over answered by a scripted preview
 // manager, the pages read back as texts.
 #include "dialogscript.h"
+#include "columnreports.h"
 #include "dictionary.h"
+#include "globals.h"
+#include "reportkit.h"
 #include "globalprinter.h"
 #include "guierrorreporter.h"
 #include "mdiframe.h"
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +101,29 @@ QPushButton *visibleButton(QWidget *window, const QString &name)
     return nullptr;
 }
 
+// The report library's messages through the dialog service, as the program
+// wires them.
+class KitMessages : public ReportKitMessages
+{
+public:
+    KitMessages() { setReportKitMessages(this); }
+    ~KitMessages() override { setReportKitMessages(nullptr); }
+    MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+                      MessageIcon icon) override
+    {
+        return askQuestion(title, text, buttons, defaultButton, nullptr, icon);
+    }
+    void endProgram(const QString &) override {}
+};
+
+QPushButton *buttonTexted(QWidget *window, const QString &text)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text() == text && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -115,6 +142,11 @@ private slots:
     void outcomes();
     void queryThatMatchesNothing();
     void registeredWithPreviewManager();
+    void currentViewFormat_data();
+    void currentViewFormat();
+    void wideColumnsTurnLandscape();
+    void layoutChooserCancelled_data();
+    void layoutChooserCancelled();
 
 private:
     ReportRun *start(ProcedureWindow *w);
@@ -131,6 +163,7 @@ private:
     WindowHost *m_host = nullptr;
     std::optional<int> m_outcome;
     GuiErrorReporter m_errors;
+    std::unique_ptr<KitMessages> m_kitMessages;
 };
 
 void TestReports::initTestCase()
@@ -155,6 +188,9 @@ void TestReports::init()
     SetDataFileNames();
     m_frame = std::make_unique<MdiFrame>();
     m_host = &m_frame->host;
+    m_kitMessages = std::make_unique<KitMessages>();
+    REPWIZINIT(m_dir->filePath(QStringLiteral("RWReport.tps")));
+    Glo::reportformat.clear();
     QVERIFY(m_frame->showActive());
 }
 
@@ -166,6 +202,7 @@ void TestReports::cleanup()
     m_frame.reset();
     m_host = nullptr;
     DictionaryKill();
+    m_kitMessages.reset();
     m_dialogs.reset();
     script = nullptr;
     m_preview.reset();
@@ -439,6 +476,133 @@ void TestReports::registeredWithPreviewManager()
     registerReportProcedures();
     for (const char *name : {"RPTFullDescProduct", "RPTFullDescVendors", "RPTFullDescCustomers", "RPTPaths"})
         QVERIFY2(hasProcedure(QString::fromLatin1(name)), name);
+}
+
+void TestReports::currentViewFormat_data()
+{
+    QTest::addColumn<int>("which"); // 0 products, 1 vendors
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<QStringList>("lines"); // texts of the detail lines, then the totals
+    QTest::newRow("vendor browse")
+        << 1
+        << "10L(2)I@s120@125L(2)|M~Vendor Name~@s35@150L(2)|M~Primary ID~@s40@103L(2)|M~Last Name~@s25@84L(2)|M~First "
+           "Name~@s20@80R(2)|M~Vendor Date~C(0)@d17@"
+        << QStringList{"Vendor Name", "Primary ID", "Last Name", "First Name", "Vendor Date"}
+        << QStringList{"Walnut", "W-1", "Apple", "A-1", "Maple", "M-1"};
+    QTest::newRow("products with totals")
+        << 0 << "~Description~|~Price 1~|+|~Cost~" << QStringList{"Description", "Price 1", "Cost"}
+        << QStringList{"Walnut", "12.50", "Apple", "3.25", "Maple", "1.00", "16.75"};
+    QTest::newRow("product browse: only Description matches")
+        << 0 << "10D(2)I@s120@110L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n14.2B@" << QStringList{"Description"}
+        << QStringList{"Walnut", "Apple", "Maple"};
+}
+
+// "Print using the current view format?" Yes: the list's columns, reviewed
+// in the report wizard, one line per record in the file's stored order,
+// headings in the page header, a totalled column's total once at the end.
+void TestReports::currentViewFormat()
+{
+    QFETCH(int, which);
+    QFETCH(QString, format);
+    QFETCH(QStringList, headings);
+    QFETCH(QStringList, lines);
+    const QStringList names{"Walnut", "Apple", "Maple"};
+    const QStringList prices{"12.5", "3.25", "1"};
+    for (int i = 0; i < 3; ++i) {
+        if (which == 0) {
+            addProduct(names[i], prices[i]);
+        } else {
+            QCOMPARE(VendorsAccess->open(), 0);
+            Record r = VendorsAccess->newRecord();
+            r.setText(VEN::VendorName, names[i]);
+            r.setText(VEN::PrimaryID, names[i].left(1) + QStringLiteral("-1"));
+            QCOMPARE(VendorsAccess->insert(r), 0);
+            VendorsAccess->close();
+        }
+    }
+    Glo::reportformat = format;
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    QVERIFY(start(which == 0 ? RPTProducts() : RPTVendors()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    QPushButton *apply = buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"));
+    QVERIFY(apply);
+    apply->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->pages.size(), 1);
+    const QStringList t = m_preview->pages.first();
+    // The headings in the list's order, then the lines.
+    int at = -1;
+    for (const QString &h : headings) {
+        const int i = t.indexOf(h, at + 1);
+        QVERIFY2(i > at, qPrintable(h + QStringLiteral(" in ") + t.join(u'|')));
+        at = i;
+    }
+    for (const QString &l : lines) {
+        const int i = t.indexOf(QRegularExpression(QStringLiteral("^\\s*") + QRegularExpression::escape(l) + "$"),
+                                at + 1);
+        QVERIFY2(i > at, qPrintable(l + QStringLiteral(" in ") + t.join(u'|')));
+        at = i;
+    }
+    QCOMPARE(m_preview->settings.reportTitle,
+             which == 0 ? QStringLiteral("Products - Browse") : QStringLiteral("Vendors - Browse"));
+    QCOMPARE(Glo::reportformat, format); // read, never changed
+}
+
+// Columns wider than a portrait page turn the report landscape; past the
+// landscape edge the columns are left out, with one message.
+void TestReports::wideColumnsTurnLandscape()
+{
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    Glo::reportformat = QStringLiteral("~Description~|~Extended Description~|~MFG~|~Category - Product~|~Local Link~");
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    m_dialogs->answerMessage(QStringLiteral("Maximum Page Width Exceeded"), MessageAnswer::Ok);
+    QVERIFY(start(RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->pages.size(), 1);
+    const QStringList t = m_preview->pages.first();
+    for (const char *s : {"Description", "Extended Description", "MFG", "Apple extended", "Maker of Apple"})
+        QVERIFY2(t.contains(QString::fromLatin1(s)), s);
+    QVERIFY(!t.contains(QStringLiteral("Local Link"))); // starts past the landscape edge
+    QCOMPARE(m_dialogs->askedTitles().count(QStringLiteral("Maximum Page Width Exceeded")), 1);
+}
+
+void TestReports::layoutChooserCancelled_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("custom");
+    QTest::newRow("No: the chooser") << "~Description~" << false << false;
+    QTest::newRow("nothing matches: error, then the chooser") << "~Price~|~Picture~" << true << false;
+    QTest::newRow("custom report") << "~Description~" << false << true;
+}
+
+// Leaving the layout chooser ends the report: no query, no record read, no
+// end message, the printer untouched, outcome 0.
+void TestReports::layoutChooserCancelled()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, yes);
+    QFETCH(bool, custom);
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    Glo::reportformat = format;
+    if (!custom)
+        m_dialogs->answerMessage(QStringLiteral("Report Format"), yes ? MessageAnswer::Yes : MessageAnswer::No);
+    if (yes)
+        m_dialogs->answerMessage(QStringLiteral("Dynamic Report Error"), MessageAnswer::Ok);
+    const QByteArray before = GlobalPrinter::instance().snapshot();
+    QVERIFY(start(custom ? RPTProductsMain() : RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("URBROWSE")));
+    QVERIFY(windowNamed(QStringLiteral("URBROWSE"))->requestClose());
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(*m_outcome, 0);
+    QVERIFY(!m_dialogs->askedTitles().contains(QStringLiteral("Please note...")));
+    QCOMPARE(m_preview->destinationCalls, 0);
+    QCOMPARE(GlobalPrinter::instance().snapshot(), before);
 }
 
 QTEST_MAIN(TestReports)
