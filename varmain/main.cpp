@@ -3,6 +3,7 @@
 #include "productform.h"
 #include "programstart.h"
 #include "querybrowses.h"
+#include "reports.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     registerProductForm();
     registerQueryBrowses();
     registerContactForms();
+    registerReportProcedures();
     ProgramStart();
     return 0;
 }

@@ -444,6 +444,13 @@ void TestReports::outcomes()
     QCOMPARE(printer.snapshot(), before);
     QVERIFY(!printer.printToFile());
     QCOMPARE(pageFoldersLeft(), QStringList());
+    // Only a window that came into sight keeps its place; one hidden for the
+    // destination question never writes a size.
+    const bool shown = destination == ReportDestination::Preview || destination == ReportDestination::Print;
+    QCOMPARE(m_host->iniFile().sections().contains(QStringLiteral("RPTPaths"), Qt::CaseInsensitive), shown);
+    if (shown) {
+        QVERIFY(m_host->iniFile().keys(QStringLiteral("RPTPaths")).contains(QStringLiteral("Width"), Qt::CaseInsensitive));
+    }
 }
 
 // A query from the wizard that leaves no record: "Report is empty!", no
