@@ -15,6 +15,8 @@ ReportWindow::ReportWindow(const QString &procedureName, QWidget *parent) : Proc
     m_bar = new QProgressBar;
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
+    m_bar->setTextVisible(false); // the percentage is the line below
+    m_bar->setMinimumWidth(220);  // room for the title too
     m_bar->setAccessibleName(QStringLiteral("Progress"));
     m_text = new QLabel;
     m_text->setAccessibleName(QStringLiteral("Report"));

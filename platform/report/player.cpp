@@ -211,7 +211,8 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
             s.textAlign = s16(p, 0);
             break;
         case Wmf::SaveDc:
-            saved.append(s);
+            if (saved.size() < 256) // deeper nesting is no real page's
+                saved.append(s);
             break;
         case Wmf::RestoreDc:
             if (!saved.isEmpty()) {

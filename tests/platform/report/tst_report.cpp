@@ -1,12 +1,14 @@
 #include "picture.h"
 #include "report.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -457,6 +459,33 @@ private slots:
         painter.end();
         QCOMPARE(image.pixel(40, 50), qRgb(255, 255, 255));
         QCOMPARE(pageSize(bad), QSize(8500, 11000));
+    }
+
+    // Damaged page files (bytes changed at random) are read and drawn
+    // without a crash or a loop; the sanitizers watch every access.
+    void damagedPagesNeverCrash()
+    {
+        ProductReport r;
+        QVERIFY(r.run(items().mid(0, 25)));
+        QFile f(r.report.pages().first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        QImage image(85, 110, QImage::Format_RGB32);
+        QRandomGenerator rng(12);
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bad = good;
+            const int changes = 1 + int(rng.bounded(6));
+            for (int i = 0; i < changes; ++i)
+                bad[int(rng.bounded(quint32(bad.size())))] = char(rng.bounded(256));
+            if (round % 4 == 0)
+                bad.truncate(int(rng.bounded(quint32(bad.size()))));
+            QBuffer buffer(&bad);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            const Wmf::Document doc = Wmf::read(buffer);
+            Wmf::texts(doc);
+            QPainter painter(&image);
+            paintPage(doc, painter, QRectF(image.rect()));
+        }
     }
 
     // The same page on a screen image and in a PDF: every text at the same

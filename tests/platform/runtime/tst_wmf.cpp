@@ -168,6 +168,30 @@ private slots:
         Wmf::texts(doc); // what was read can still be scanned
     }
 
+    // Other programs write META_TEXTOUT (string before the position) and
+    // EXTTEXTOUT with ETO_OPAQUE and its rectangle.
+    void textRecordsOfOtherPrograms()
+    {
+        Wmf::Writer writer;
+        QByteArray file = writer.finish();
+        file.chop(6); // META_EOF
+        QByteArray textOut = QByteArray::fromHex("0900000021050500") + QByteArray("Hello") + QByteArray(1, '\0');
+        BinaryIo::putLe32(textOut, 0, quint32((textOut.size() + 4) / 2));
+        textOut += QByteArray::fromHex("2c01c800"); // y 300, x 200
+        QByteArray opaque = QByteArray::fromHex("00000000320a64003200020002000000000000000000") + QByteArray("Hi");
+        BinaryIo::putLe32(opaque, 0, quint32(opaque.size() / 2));
+        file += textOut + opaque + QByteArray::fromHex("030000000000");
+        const Wmf::Document doc = readBytes(file);
+        QVERIFY2(doc.isValid(), qPrintable(doc.error));
+        const QList<Wmf::Text> texts = Wmf::texts(doc);
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[0].text, QStringLiteral("Hello"));
+        QCOMPARE(QPoint(texts[0].x, texts[0].y), QPoint(200, 300));
+        QCOMPARE(texts[1].text, QStringLiteral("Hi"));
+        QCOMPARE(QPoint(texts[1].x, texts[1].y), QPoint(50, 100));
+        QCOMPARE(file.mid(texts[1].offset, 2), QByteArray("Hi"));
+    }
+
     void headerlessFileHasTheDefaultSheet()
     {
         Wmf::Writer writer(QSize(11000, 8500));
