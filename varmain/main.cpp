@@ -3,6 +3,7 @@
 #include "productform.h"
 #include "programstart.h"
 #include "querybrowses.h"
+#include "programpreview.h"
 #include "reports.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     registerProductForm();
     registerQueryBrowses();
     registerContactForms();
+    installProgramPreviewManager();
     registerReportProcedures();
     ProgramStart();
     return 0;

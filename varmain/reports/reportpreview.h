@@ -5,6 +5,7 @@
 #include <functional>
 
 class ProcedureWindow;
+class Report;
 
 // The settings a report hands the preview manager with its pages: fixed
 // values per report (options, names, paper of the n-up sheets), the
@@ -52,8 +53,9 @@ struct ReportPreviewManager
         destination;
     // Answers 1 when the pages were printed, 2 when the preview was closed
     // without printing.
+    // `report` made the pages (its paper and orientation).
     std::function<void(ProcedureWindow *caller, QStringList &pages, ReportPreviewSettings &settings,
-                       std::function<void(int result)> then)>
+                       const Report *report, std::function<void(int result)> then)>
         reportPreview;
     // Deletes the page files and empties the list.
     std::function<void(QStringList &pages)> cleanupFiles;

@@ -257,7 +257,7 @@ void ReportRun::handOver()
     if (copies > m_settings.copies)
         m_settings.copies = copies;
     QPointer<ReportRun> self(this);
-    reportPreviewManager()->reportPreview(this, m_pageList, m_settings, [self](int result) {
+    reportPreviewManager()->reportPreview(this, m_pageList, m_settings, &m_layout, [self](int result) {
         if (!self)
             return;
         self->m_outcome = result == 1 ? 1 : 2;

@@ -10,6 +10,8 @@
 #include "guierrorreporter.h"
 #include "mdiframe.h"
 #include "procedures.h"
+#include "programpreview.h"
+#include "pvmain.h"
 #include "querykit.h"
 #include "querytexts.h"
 #include "report.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -64,7 +67,7 @@ void installScriptedPreview()
                 QTimer::singleShot(0, after);
         });
     };
-    m.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
+    m.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, const Report *,
                          std::function<void(int)> then) {
         ++script->previewCalls;
         script->settings = s;
@@ -142,9 +145,12 @@ private slots:
     void outcomes();
     void queryThatMatchesNothing();
     void registeredWithPreviewManager();
+    void fullDescriptionPrintedToPdf();
     void currentViewFormat_data();
     void currentViewFormat();
     void wideColumnsTurnLandscape();
+    void sortOrderOfTheLayout_data();
+    void sortOrderOfTheLayout();
     void layoutChooserCancelled_data();
     void layoutChooserCancelled();
 
@@ -485,6 +491,63 @@ void TestReports::registeredWithPreviewManager()
         QVERIFY2(hasProcedure(QString::fromLatin1(name)), name);
 }
 
+// Five products printed through the preview manager's printing engine into
+// a PDF file: five pages, each with its product's fields.
+void TestReports::fullDescriptionPrintedToPdf()
+{
+    for (int i = 1; i <= 5; ++i) {
+        QCOMPARE(ProductsAccess->open(), 0);
+        Record r = ProductsAccess->newRecord();
+        r.setText(PRO::Description, QStringLiteral("Product %1").arg(i));
+        r.setText(PRO::Store1, QStringLiteral("Shop%1").arg(i));
+        r.setText(PRO::SerialN, QStringLiteral("SER%1").arg(i));
+        r.setText(PRO::Price, QStringLiteral("%1.25").arg(i));
+        QCOMPARE(ProductsAccess->insert(r), 0);
+        ProductsAccess->close();
+    }
+    const QString pdf = m_dir->filePath(QStringLiteral("products.pdf"));
+    GlobalPrinter::instance().setPrintToFile(true, pdf);
+    // The destination is answered "Print"; the pages are printed at once.
+    ReportPreviewManager printing = *reportPreviewManager();
+    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
+                                const Report *report, std::function<void(int)> then) {
+        PreviewPageQueue queue;
+        queue.files = pages;
+        PreviewParameterGroup g = groupOf(s);
+        g.PVGRPT_DEST = DestinationPrint;
+        then(QVR_REPORTPREVIEW(queue, g, report, 0, 1, quint8(1)));
+    };
+    printing.cleanupFiles = [](QStringList &pages) {
+        PreviewPageQueue queue;
+        queue.files = pages;
+        QVR_CLEANUPFILES(queue);
+        pages = queue.files;
+    };
+    installReportPreviewManager(printing);
+    m_preview->destination = ReportDestination::Print;
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    installScriptedPreview();
+    QCOMPARE(*m_outcome, 1);
+    QVERIFY(!GlobalPrinter::instance().printToFile());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(60000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b"))));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar(0x0C));
+    for (int i = 1; i <= 5; ++i) {
+        const QString &page = pages.value(i - 1);
+        for (const QString &s : {QStringLiteral("Product %1").arg(i), QStringLiteral("Shop%1").arg(i),
+                                 QStringLiteral("SER%1").arg(i), QStringLiteral("%1.25").arg(i)})
+            QVERIFY2(page.contains(s), qPrintable(s + QStringLiteral(" on page ") + QString::number(i)));
+    }
+    QCOMPARE(pageFoldersLeft(), QStringList());
+}
+
 void TestReports::currentViewFormat_data()
 {
     QTest::addColumn<int>("which"); // 0 products, 1 vendors
@@ -576,6 +639,54 @@ void TestReports::wideColumnsTurnLandscape()
         QVERIFY2(t.contains(QString::fromLatin1(s)), s);
     QVERIFY(!t.contains(QStringLiteral("Local Link"))); // starts past the landscape edge
     QCOMPARE(m_dialogs->askedTitles().count(QStringLiteral("Maximum Page Width Exceeded")), 1);
+}
+
+void TestReports::sortOrderOfTheLayout_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("names"); // empty: the order is refused
+    QTest::newRow("descending price") << "-PRO:Price" << QStringList{"Walnut", "Apple", "Maple"};
+    QTest::newRow("name, ignoring case") << "UPPER(PRO:Description)" << QStringList{"Apple", "Maple", "Walnut"};
+    QTest::newRow("stored order") << "" << QStringList{"Walnut", "Apple", "Maple"};
+    QTest::newRow("SQL is refused") << "PRO:Description; DROP TABLE Products" << QStringList();
+    QTest::newRow("unknown field is refused") << "PRO:Nothing" << QStringList();
+}
+
+// The layout's sort order is read as field names of the file; anything else
+// is refused with a message and the report ends before any question.
+void TestReports::sortOrderOfTheLayout()
+{
+    QFETCH(QString, order);
+    QFETCH(QStringList, names);
+    addProduct(QStringLiteral("Walnut"), QStringLiteral("12.5"));
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3.25"));
+    addProduct(QStringLiteral("Maple"), QStringLiteral("1"));
+    Glo::reportformat = QStringLiteral("~Description~");
+    Glo::reportorder = order;
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    if (names.isEmpty())
+        m_dialogs->answerMessage(QStringLiteral("Report Error"), MessageAnswer::Ok);
+    QVERIFY(start(RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    if (!names.isEmpty())
+        answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    Glo::reportorder.clear();
+    if (names.isEmpty()) {
+        QCOMPARE(*m_outcome, 0);
+        QCOMPARE(m_preview->destinationCalls, 0);
+        QCOMPARE(ProductsAccess->open(), 0);
+        QCOMPARE(ProductsAccess->table().records(), 3);
+        ProductsAccess->close();
+        return;
+    }
+    QCOMPARE(m_preview->pages.size(), 1);
+    QStringList printed;
+    for (const QString &t : m_preview->pages.first())
+        if (names.contains(t))
+            printed << t;
+    QCOMPARE(printed, names);
 }
 
 void TestReports::layoutChooserCancelled_data()
