@@ -1,4 +1,5 @@
 #include "contactforms.h"
+#include "filemaintenance.h"
 #include "lookupbrowses.h"
 #include "productform.h"
 #include "programstart.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     registerProductForm();
     registerQueryBrowses();
     registerContactForms();
+    registerFileMaintenance();
     installProgramPreviewManager();
     registerReportProcedures();
     ProgramStart();
