@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include <algorithm>
+
 BrowseList::BrowseList(ProcedureWindow *window, FileAccess *file)
     : QObject(window), m_window(window), m_file(file)
 {
@@ -272,6 +274,12 @@ void BrowseList::setCopyButton(QAbstractButton *button)
     updateControls();
 }
 
+void BrowseList::addRowButton(QAbstractButton *button)
+{
+    m_rowButtons << button;
+    updateControls();
+}
+
 void BrowseList::setSelectMode(bool on)
 {
     m_selectMode = on;
@@ -307,8 +315,16 @@ void BrowseList::updateControls()
         if (auto *push = qobject_cast<QPushButton *>(m_selectButton.data()))
             push->setDefault(m_selectMode && has);
     }
+    for (const QPointer<QAbstractButton> &b : std::as_const(m_rowButtons))
+        if (b)
+            b->setEnabled(has);
     m_selectItem->setVisible(m_selectMode);
     m_selectItem->setEnabled(m_selectMode && has);
+    // A read-only list (no update form) offers no update items.
+    const bool updates = bool(m_update);
+    m_insertItem->setVisible(updates);
+    m_changeItem->setVisible(updates);
+    m_deleteItem->setVisible(updates);
     m_changeItem->setEnabled(has);
     m_deleteItem->setEnabled(has);
     for (const auto &[item, needsRow] : std::as_const(m_ownItems))
@@ -318,6 +334,9 @@ void BrowseList::updateControls()
 void BrowseList::showPopup(const QPoint &at)
 {
     updateControls();
+    const QList<QAction *> items = m_popup->actions();
+    if (std::none_of(items.begin(), items.end(), [](QAction *a) { return a->isVisible() && !a->isSeparator(); }))
+        return; // nothing to offer
     m_popup->popup(m_view->viewport()->mapToGlobal(at));
 }
 

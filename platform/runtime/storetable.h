@@ -120,8 +120,10 @@ public:
     // as before). Needs write access.
     StoreError rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});
     // Rewrites the whole file without free space (VACUUM). Needs write access
-    // and no other program reading the file.
-    StoreError pack();
+    // and no other program reading the file. `progress` (optional) is called
+    // now and then while the file is rewritten; returning false stops the
+    // pack (Cancelled, the file as before).
+    StoreError pack(const std::function<bool()> &progress = {});
 
     // --- tables within a file -------------------------------------------------
     // Names of the tables the file holds, in creation order.
