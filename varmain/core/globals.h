@@ -29,6 +29,6 @@ extern QList<State> states;
 
 } // namespace Glo
 
-// Fills Glo::states with the 62 rows in code order.
+// Fills Glo::states with its 63 rows in code order.
 void fillStates();
 
