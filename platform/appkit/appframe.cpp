@@ -465,7 +465,8 @@ void AppFrame::keepEditTarget(QWidget *control)
 void AppFrame::restoreEditTarget()
 {
     QLineEdit *field = textFieldOf(m_editTarget);
-    if (!field)
+    // A field that still shows a selection kept it (a popup menu leaves it).
+    if (!field || field->hasSelectedText())
         return;
     const EditSelection &sel = m_editSelection;
     if (sel.start >= 0 && sel.length > 0) {

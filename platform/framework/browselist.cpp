@@ -2,6 +2,7 @@
 
 #include "browsemodel.h"
 #include "browseview.h"
+#include "busywait.h"
 #include "dialogservice.h"
 #include "drawnicons.h"
 #include "fileaccess.h"
@@ -22,6 +23,7 @@ BrowseList::BrowseList(ProcedureWindow *window, FileAccess *file)
     m_model = new BrowseModel(this);
     m_view = new BrowseView(window);
     m_view->setBrowseModel(m_model);
+    m_model->setWaitWidget(m_view);
     m_view->setStatusTip(QStringLiteral("Browsing Records"));
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setLocatorHandler([this](const QKeyEvent &e) { return locatorKey(e); });
@@ -371,7 +373,9 @@ bool BrowseList::readCurrent(Record &out)
 {
     if (!hasRecord())
         return false;
-    const StoreError e = m_file->table().fetchRow(currentRecord().rowId(), out);
+    const qint64 rowId = currentRecord().rowId();
+    const StoreError e = retryWhileLocked(m_view, busyFileStatus(m_file->fileNameText()),
+                                          [&] { return m_file->table().fetchRow(rowId, out); });
     if (e.ok())
         return true;
     // Deleted by another window meanwhile: say so and show what is there now.
@@ -510,6 +514,11 @@ void BrowseList::refresh()
 void BrowseList::show(int row, Place place, int offset)
 {
     m_readErrorShown = m_model->error().ok() ? false : m_readErrorShown;
+    if (!m_model->error().ok() && row < 0) {
+        // The read failed: the rows are as they were, and so is the highlight.
+        updateControls();
+        return;
+    }
     m_view->highlight(row);
     if (row >= 0) {
         QScrollBar *bar = m_view->verticalScrollBar();

@@ -1,8 +1,8 @@
 #include "windowhost.h"
 
 #include "accessibility.h"
-#include "accessibleinterfaces.h"
 #include "browseview.h"
+#include "accessibleinterfaces.h"
 #include "dialogservice.h"
 #include "procedurewindow.h"
 #include "windowposition.h"

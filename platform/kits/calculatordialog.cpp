@@ -8,15 +8,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 CalculatorDialog::CalculatorDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("Calculator"));
-    // F1 asks for the kit's help page.
-    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { emit helpRequested(m_helpKeyword); });
 
     m_prompt = new QLabel(this);
     m_prompt->hide();
@@ -113,6 +109,9 @@ void CalculatorDialog::accept()
 void CalculatorDialog::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
+    case Qt::Key_F1:
+        emit helpRequested(m_helpKeyword);
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         accept();

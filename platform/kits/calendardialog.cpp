@@ -4,8 +4,8 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>

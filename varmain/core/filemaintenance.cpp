@@ -247,7 +247,7 @@ MaintenanceProgress::MaintenanceProgress(MaintenanceAction action, QList<Mainten
     auto value = [this](const QString &name) {
         auto *label = new QLabel(this);
         label->setAccessibleName(name);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setMinimumWidth(160);
         return label;
     };
@@ -291,6 +291,7 @@ MaintenanceProgress::~MaintenanceProgress()
 int MaintenanceProgress::init()
 {
     setFilesLeft(int(m_rows.size()));
+    m_cancel->setFocus();
     if (m_actionKind != MaintenanceAction::Fix) {
         m_thread = new QThread(this);
         m_worker = new MaintenanceWorker;

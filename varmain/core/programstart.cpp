@@ -8,6 +8,7 @@
 #include "programshell.h"
 #include "querykit.h"
 #include "querytexts.h"
+#include "report.h"
 #include "reportkit.h"
 
 namespace {
@@ -42,6 +43,8 @@ QString programIniPath() { return startupFile(iniName); }
 void programStartUp()
 {
     startProgramShell(iniName);
+    // Page images left behind by report runs of a process that crashed.
+    PageFiles::sweepStale();
     DictionaryInit();
     handOverDataFiles();
     writeKitOptionFiles(startupFolder());

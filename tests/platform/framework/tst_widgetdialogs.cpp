@@ -236,6 +236,7 @@ void TestWidgetDialogs::f1InTheKits()
     QString afterClick;
     whenModal([&](QWidget *w) {
         // F1 where the keyboard focus is, as a user presses it.
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
         HelpWindow *help = HelpWindow::current();
         QVERIFY(help);

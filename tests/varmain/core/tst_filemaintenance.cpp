@@ -3,11 +3,13 @@
 #include "filemaintenance.h"
 #include "guierrorreporter.h"
 #include "mdiframe.h"
+#include "procedures.h"
 #include "procedurewindow.h"
 #include "sqlitedb.h"
 #include "storecursor.h"
 #include "storetable.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +89,8 @@ private slots:
 
     void tagAllInfoFillsEveryRow();
     void buildRebuildsHighlightedFileOnly();
+    void tagAllRunsEveryFileInOrder_data();
+    void tagAllRunsEveryFileInOrder();
     void tagsAreWhatIsProcessed();
     void fileThatCannotBeOpenedIsReportedInItsRow_data();
     void fileThatCannotBeOpenedIsReportedInItsRow();
@@ -95,8 +99,10 @@ private slots:
     void openingClosesTheOtherWindows();
     void fixStartsTheRepairProgram_data();
     void fixStartsTheRepairProgram();
+    void fixAsksBeforeAMultiTableFile();
     void killDuringWorkKeepsCommittedRecords_data();
     void killDuringWorkKeepsCommittedRecords();
+    void screenshots();
 
 private:
     FileMaintenance *open();
@@ -116,6 +122,7 @@ private:
     std::unique_ptr<MdiFrame> m_frame;
     GuiErrorReporter m_errors;
     QList<int> m_filesLeft;
+    QList<int> m_doneRows;
 };
 
 void TestFileMaintenance::initTestCase() { setGlobalErrors(&m_errors); }
@@ -132,6 +139,7 @@ void TestFileMaintenance::init()
     m_frame = std::make_unique<MdiFrame>();
     QVERIFY(m_frame->showActive());
     m_filesLeft.clear();
+    m_doneRows.clear();
     for (int row = CurrencyRow; row <= VendorsRow; ++row)
         fill(row, row + 2);
 }
@@ -194,7 +202,10 @@ void TestFileMaintenance::run(FileMaintenance *w, const QString &caption)
     auto hook = connect(&m_frame->host, &WindowHost::windowOpened, this, [&](ProcedureWindow *opened) {
         progress = qobject_cast<MaintenanceProgress *>(opened);
         if (progress)
+        {
             connect(progress, &MaintenanceProgress::filesLeftShown, this, [this](int n) { m_filesLeft << n; });
+            connect(progress, &MaintenanceProgress::fileDone, this, [this](int row) { m_doneRows << row; });
+        }
     });
     QTest::mouseClick(button(w, caption), Qt::LeftButton);
     disconnect(hook);
@@ -209,6 +220,7 @@ void TestFileMaintenance::tagAllInfoFillsEveryRow()
     FileMaintenance *w = open();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("File Manager"));
+    QTRY_COMPARE(QApplication::focusWidget(), w->list());
     const QStringList tables = {"Currency", "Customer Information", "Lookup - Reference", "Product Information",
                                 "Vendor Information"};
     for (int row = 0; row < 5; ++row) {
@@ -248,6 +260,31 @@ void TestFileMaintenance::buildRebuildsHighlightedFileOnly()
     QCOMPARE(probe.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
     for (int row = 0; row < 5; ++row)
         QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), row == ProductsRow ? QStringLiteral("5") : "?");
+}
+
+void TestFileMaintenance::tagAllRunsEveryFileInOrder_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("build") << "&Build";
+    QTest::newRow("pack") << "&Pack";
+    QTest::newRow("release") << "&Release";
+}
+
+void TestFileMaintenance::tagAllRunsEveryFileInOrder()
+{
+    QFETCH(QString, caption);
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
+    run(w, caption);
+    QCOMPARE(m_doneRows, (QList<int>{CurrencyRow, CustomersRow, LookupRow, ProductsRow, VendorsRow}));
+    QCOMPARE(m_filesLeft, (QList<int>{5, 4, 3, 2, 1, 0}));
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), QString::number(row + 2));
+        QCOMPARE(cell(w, row, FileMaintenance::FileColumn), QString());
+        QCOMPARE(countRecords(row, OpenMode::Exclusive), qint64(row + 2));
+    }
+    QVERIFY(m_script->asked().isEmpty());
 }
 
 void TestFileMaintenance::tagsAreWhatIsProcessed()
@@ -371,8 +408,11 @@ void TestFileMaintenance::openingClosesTheOtherWindows()
     QPointer<ProcedureWindow> user = new CustomersUser;
     QVERIFY(m_frame->host.start(user));
     QVERIFY(CustomersAccess->isOpen());
-    FileMaintenance *w = open();
+    // Started as the frame's "&File Manager" starts it.
+    registerFileMaintenance();
+    auto *w = qobject_cast<FileMaintenance *>(createProcedure(QStringLiteral("FileMaintenance")));
     QVERIFY(w);
+    QVERIFY(m_frame->host.start(w));
     QTRY_VERIFY(!user);
     QVERIFY(!CustomersAccess->isOpen());
     w->list()->setCurrentItem(w->list()->topLevelItem(CustomersRow));
@@ -430,6 +470,28 @@ void TestFileMaintenance::fixStartsTheRepairProgram()
     QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
 }
 
+void TestFileMaintenance::fixAsksBeforeAMultiTableFile()
+{
+    TableDef other;
+    other.label = "Other";
+    other.prefix = "OTH";
+    other.fields = {{"NAME", FieldType::String, 20, 0}};
+    StoreTable second(&other);
+    QVERIFY(second.create(storedName(LookupRow), "Other").ok());
+    m_script->answerMessage(QStringLiteral("Warning"), MessageAnswer::No);
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
+    run(w, "&Fix");
+    VERIFY_SCRIPT(*m_script);
+    const MessageRequest &asked = m_script->asked().first().message;
+    QCOMPARE(asked.text, QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
+                                        "guarenteed and could damage your file further.  Do you want to continue ? "));
+    QCOMPARE(asked.defaultButton, MessageAnswer::No);
+    QVERIFY(!QFileInfo::exists(dataPath() + "Lookup.tpe"));
+}
+
 void TestFileMaintenance::killDuringWorkKeepsCommittedRecords_data()
 {
     QTest::addColumn<QString>("action");
@@ -483,6 +545,29 @@ void TestFileMaintenance::killDuringWorkKeepsCommittedRecords()
     SqliteDb db;
     QCOMPARE(db.open(path, false), SQLITE_OK);
     QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
+}
+
+void TestFileMaintenance::screenshots()
+{
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VARN_SCREENSHOTS not set");
+    Holder holder;
+    QVERIFY(holder.start("Customers", storedName(CustomersRow)));
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->subWindow()->move(10, 10);
+    QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
+    run(w, "&Info");
+    m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok, [&] {
+        auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
+        QVERIFY(progress);
+        progress->subWindow()->move(200, 320);
+        QTest::qWait(50);
+        QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager-progress.png"))));
+    });
+    run(w, "&Build");
+    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager.png"))));
 }
 
 QTEST_MAIN(TestFileMaintenance)
