@@ -2,6 +2,6 @@
 
 class QPrinter;
 
-// The printer the program's reports print on; "P&rint Setup..." sets it up.
-// Created on first use, released when the application object goes away.
+// The printer the program's reports print on (the process's one printer,
+// globalprinter.h); "P&rint Setup..." sets it up.
 QPrinter &programPrinter();
