@@ -56,30 +56,39 @@ struct FileObjects
 };
 std::vector<FileObjects> g_objects; // in DictionaryInit's order
 
-struct FileSetup
+void setUp(const FileDeclaration &s, std::unique_ptr<FileAccess> access)
 {
-    const TableDef &def;
-    FileAccess **accessName;
-    FileRelations **relationsName;
-    std::function<QString()> storedName;
-    QStringList keyDescriptions;
-};
-
-void setUp(const FileSetup &s, std::unique_ptr<FileAccess> access)
-{
+    if (!access)
+        access = std::make_unique<FileAccess>();
     auto relations = std::make_unique<DictionaryRelations>(s.accessName, s.relationsName);
     *s.relationsName = relations.get();
-    access->init(&s.def, s.storedName);
-    access->setFileNameText(s.def.label);
-    // Every file is created when missing, Products and Customers included: a
-    // fresh data path must not end the program at its first browse.
-    access->setCreate(true);
+    access->init(s.def, s.storedName);
+    if (s.table)
+        access->setTableName(*s.table);
+    access->setFileNameText(s.fileNameText);
+    access->setCreate(s.create);
     access->setLockRecover(10);
     for (int k = 0; k < s.keyDescriptions.size(); ++k)
-        access->addKey(k, s.keyDescriptions[k], s.def.keys[k].autoNumber);
+        access->addKey(k, s.keyDescriptions[k], s.def->keys[k].autoNumber);
     *s.accessName = access.get();
     relations->init(access.get(), true);
     g_objects.push_back({std::move(access), std::move(relations)});
+}
+
+// One of the shared files: named in messages by its label. Every one is
+// created when missing, Products and Customers included: a fresh data path
+// must not end the program at its first browse.
+FileDeclaration shared(const TableDef &def, FileAccess **accessName, FileRelations **relationsName,
+                       std::function<QString()> storedName, QStringList keyDescriptions)
+{
+    FileDeclaration d;
+    d.def = &def;
+    d.accessName = accessName;
+    d.relationsName = relationsName;
+    d.storedName = std::move(storedName);
+    d.keyDescriptions = std::move(keyDescriptions);
+    d.fileNameText = def.label;
+    return d;
 }
 
 QString inStartupFolder(const QString &name) { return QDir(startupFolder()).filePath(name); }
@@ -127,25 +136,30 @@ void DictionaryInit()
 {
     startupFolder();
     g_objects.clear();
-    setUp({vendorsDef(), &VendorsAccess, &VendorsRelations, [] { return Glo_vendorsfile.get(); },
-           {"Vendor Name", "Primary ID", "Full Name"}},
+    setUp(shared(vendorsDef(), &VendorsAccess, &VendorsRelations, [] { return Glo_vendorsfile.get(); },
+                 {"Vendor Name", "Primary ID", "Full Name"}),
           std::make_unique<ContactAccess>(VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::MI));
-    setUp({productsDef(), &ProductsAccess, &ProductsRelations, [] { return Glo_productsfile.get(); },
-           {"Product Name"}},
-          std::make_unique<FileAccess>());
-    setUp({customersDef(), &CustomersAccess, &CustomersRelations, [] { return Glo_customersfile.get(); },
-           {"Company Name", "Primary ID", "Full Name"}},
+    setUp(shared(productsDef(), &ProductsAccess, &ProductsRelations, [] { return Glo_productsfile.get(); },
+                 {"Product Name"}),
+          nullptr);
+    setUp(shared(customersDef(), &CustomersAccess, &CustomersRelations, [] { return Glo_customersfile.get(); },
+                 {"Company Name", "Primary ID", "Full Name"}),
           std::make_unique<ContactAccess>(CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI));
-    setUp({lookupDef(), &LookupAccess, &LookupRelations, [] { return Glo_lookupfile.get(); },
-           {"LOO:KeyCategory", "LOO:KeyCategoryP", "LOO:KeyDescFile"}},
-          std::make_unique<FileAccess>());
-    setUp({pathsDef(), &PathsAccess, &PathsRelations, [] { return inStartupFolder(QStringLiteral("PATHS")); },
-           {"User Path Description", "PAT:By_Path", "PAT:By_ID"}},
-          std::make_unique<FileAccess>());
-    setUp({currencyDef(), &CurrencyAccess, &CurrencyRelations,
-           [] { return inStartupFolder(QStringLiteral("CURRENCY")); },
-           {"ISO 3 Letter Code Currency", "Currency"}},
-          std::make_unique<FileAccess>());
+    setUp(shared(lookupDef(), &LookupAccess, &LookupRelations, [] { return Glo_lookupfile.get(); },
+                 {"LOO:KeyCategory", "LOO:KeyCategoryP", "LOO:KeyDescFile"}),
+          nullptr);
+    setUp(shared(pathsDef(), &PathsAccess, &PathsRelations, [] { return inStartupFolder(QStringLiteral("PATHS")); },
+                 {"User Path Description", "PAT:By_Path", "PAT:By_ID"}),
+          nullptr);
+    setUp(shared(currencyDef(), &CurrencyAccess, &CurrencyRelations,
+                 [] { return inStartupFolder(QStringLiteral("CURRENCY")); },
+                 {"ISO 3 Letter Code Currency", "Currency"}),
+          nullptr);
+}
+
+void DictionaryAddFile(const FileDeclaration &file, std::unique_ptr<FileAccess> access)
+{
+    setUp(file, std::move(access));
 }
 
 void DictionaryKill()

@@ -14,6 +14,10 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace PRO {
 enum Field : int {
@@ -147,3 +151,26 @@ extern FileRelations *CurrencyRelations;
 // file) and releases them.
 void DictionaryInit();
 void DictionaryKill();
+
+// A file that a program declares beside the shared ones (a table of its own
+// work file, say): its declaration, the names of its two per-file objects,
+// its stored name and the settings of its file object.
+struct FileDeclaration
+{
+    const TableDef *def = nullptr; // not owned; lives as long as the process
+    FileAccess **accessName = nullptr;
+    FileRelations **relationsName = nullptr;
+    std::function<QString()> storedName;
+    QStringList keyDescriptions;   // per key, in key order, for messages
+    // The table within the file (may be empty); the declaration's label when unset.
+    std::optional<QString> table;
+    QString fileNameText;          // %File of messages; the stored name when blank
+    bool create = true;            // create the file or table when an open finds it missing
+};
+
+// Sets up the objects of one more file, as DictionaryInit does those of the
+// shared files (opens nothing); `access` null: a plain FileAccess. Call it
+// after DictionaryInit; DictionaryKill shuts the file down with the others,
+// in the order they were set up. Relations between the files are added on
+// the relation objects afterwards.
+void DictionaryAddFile(const FileDeclaration &file, std::unique_ptr<FileAccess> access = nullptr);
