@@ -217,7 +217,7 @@ int AsciiImportWizard::shutdown()
         IniFile ini(importOptionsPath());
         m_options.save(ini);
     }
-    return OutcomeProceed;
+    return OutcomeCancel; // the wizard keeps no window position
 }
 
 void AsciiImportWizard::showOptions()

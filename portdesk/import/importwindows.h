@@ -58,6 +58,9 @@ class DupesFoundWindow : public ProcedureWindow
 public:
     DupesFoundWindow(qint64 count, bool listed, const QString &duplicatesPath);
 
+protected:
+    int shutdown() override { return OutcomeCancel; } // keeps no window position
+
 private:
     QString m_path;
 };
@@ -73,6 +76,7 @@ public:
 
 protected:
     bool queryClose(CloseReason reason) override;
+    int shutdown() override { return OutcomeCancel; } // keeps no window position
 
 private:
     void accept();
@@ -97,6 +101,7 @@ public:
 protected:
     int init() override;
     bool queryClose(CloseReason reason) override;
+    int shutdown() override { return OutcomeCancel; } // keeps no window position
 
 private:
     void cancel();
