@@ -4,6 +4,8 @@
 #include "fielddraglist.h"
 #include "importrun.h"
 #include "importwindows.h"
+#include "portstart.h" // Glo_impwarning
+#include "procedures.h"
 #include "windowcontrols.h"
 
 #include <QApplication>
@@ -25,8 +27,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-std::atomic_int Glo_impwarning{1};
 
 namespace {
 // The texts the lists show are cut to 30 characters; the values stay whole.
@@ -186,7 +186,7 @@ void AsciiImportWizard::buildWindow()
 
 int AsciiImportWizard::init()
 {
-    if (Glo_impwarning.load() != 0 && !askImportWarning(this))
+    if (Glo_impwarning != 0 && !askImportWarning(this))
         return OutcomeFatal;
     FileAccess *access = m_dest.access();
     if (!access || access->open() != 0) {
@@ -539,3 +539,10 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
 ProcedureWindow *ImportASCIIProducts() { return new AsciiImportWizard(ImportTarget::Products); }
 ProcedureWindow *ImportASCIIVendors() { return new AsciiImportWizard(ImportTarget::Vendors); }
 ProcedureWindow *ImportASCIICustomers() { return new AsciiImportWizard(ImportTarget::Customers); }
+
+void registerImportProcedures()
+{
+    registerProcedure(QStringLiteral("ImportASCIIProducts"), ImportASCIIProducts);
+    registerProcedure(QStringLiteral("ImportASCIIVendors"), ImportASCIIVendors);
+    registerProcedure(QStringLiteral("ImportASCIICustomers"), ImportASCIICustomers);
+}

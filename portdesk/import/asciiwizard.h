@@ -29,10 +29,6 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
-// While nonzero, every import wizard first asks whether the user has the
-// data files to themselves ("Exclusive File Access Required").
-extern std::atomic_int Glo_impwarning;
-
 class AsciiImportWizard : public ProcedureWindow
 {
     Q_OBJECT
@@ -113,3 +109,7 @@ private:
 ProcedureWindow *ImportASCIIProducts();
 ProcedureWindow *ImportASCIIVendors();
 ProcedureWindow *ImportASCIICustomers();
+
+// Registers the three procedures with the program's procedure registry, so
+// that the frame's Import menu items and toolbar buttons open them.
+void registerImportProcedures();

@@ -3,6 +3,7 @@
 #include "fielddraglist.h"
 #include "importwindows.h"
 #include "mdiframe.h"
+#include "portstart.h"
 #include "recordingreporter.h"
 #include "storetable.h"
 #include "workfile.h"

@@ -1,0 +1,13 @@
+#include "asciiwizard.h"
+#include "portstart.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet Import/Export"));
+    registerImportProcedures();
+    portdesk::ProgramStart();
+    return 0;
+}
