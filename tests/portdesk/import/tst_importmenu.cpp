@@ -97,15 +97,6 @@ void TestImportMenu::menuAndToolbarOpenTheWizards()
     QTRY_VERIFY(wizard(QStringLiteral("ImportASCIIProducts")));
     QCOMPARE(wizard(QStringLiteral("ImportASCIIProducts"))->destination().name, QStringLiteral("Products"));
 
-    QAction *tool = nullptr;
-    for (QAction *a : frame->toolBar()->actions())
-        if (a->toolTip() == QStringLiteral("Import - ASCII - Customers"))
-            tool = a;
-    QVERIFY(tool && tool->isEnabled());
-    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
-    tool->trigger();
-    QTRY_VERIFY(wizard(QStringLiteral("ImportASCIICustomers")));
-
     // The menu item of another wizard, declined at its warning: no window.
     for (QAction *a : frame->menu(3)->actions())
         if (a->text() == QStringLiteral("V&endors - ASCII"))
@@ -115,6 +106,17 @@ void TestImportMenu::menuAndToolbarOpenTheWizards()
     QTRY_COMPARE(m_script->pending(), 0);
     DRAIN_EVENTS();
     QVERIFY(!wizard(QStringLiteral("ImportASCIIVendors")));
+    QAction *tool = nullptr;
+    for (QAction *a : frame->toolBar()->actions())
+        if (a->toolTip() == QStringLiteral("Import - ASCII - Customers"))
+            tool = a;
+    QVERIFY(tool && tool->isEnabled());
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    tool->trigger();
+    QTRY_VERIFY(wizard(QStringLiteral("ImportASCIICustomers")));
+    // Called by the frame: the frame's commands wait until it ends.
+    QTRY_VERIFY(!item->isEnabled());
+
     for (ProcedureWindow *w : frame->host().windows())
         w->finish(ResponseCancelled);
     QTRY_VERIFY(frame->host().windows().isEmpty());
