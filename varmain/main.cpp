@@ -4,6 +4,8 @@
 #include "productform.h"
 #include "programstart.h"
 #include "querybrowses.h"
+#include "programpreview.h"
+#include "reports.h"
 
 #include <QApplication>
 
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     registerQueryBrowses();
     registerContactForms();
     registerFileMaintenance();
+    installProgramPreviewManager();
+    registerReportProcedures();
     ProgramStart();
     return 0;
 }

@@ -1,0 +1,11 @@
+#include "pvarch.h"
+
+quint8 QVR_CHECKARCHIVE(PreviewSession &)
+{
+    return 0;
+}
+
+bool exportAvailable()
+{
+    return false;
+}

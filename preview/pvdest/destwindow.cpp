@@ -1,0 +1,471 @@
+#include "destwindow.h"
+#include "predestwindow.h"
+
+#include "dialogservice.h"
+#include "drawnicons.h"
+#include "globalprinter.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The small pictures of the Options tab, drawn here: n pages on a sheet
+// (portrait or landscape, a second sheet behind for both sides, boxes or a
+// separating line), or the order of collated and reversed copies.
+QPixmap layoutPixmap(int n, bool landscape, bool duplex, int border)
+{
+    const QSize sheet = landscape ? QSize(44, 34) : QSize(34, 44);
+    QPixmap pm(52, 52);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QRect front(2, 2, sheet.width(), sheet.height());
+    if (duplex)
+        p.drawRect(front.translated(5, 5));
+    p.fillRect(front, Qt::white);
+    p.drawRect(front);
+    const int cols = (n == 1) ? 1 : (n == 4 ? 2 : (landscape ? 2 : 1));
+    const int rows = n / cols;
+    const int w = front.width() / cols, h = front.height() / rows;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const QRect cell(front.left() + c * w, front.top() + r * h, w, h);
+            if (n > 1 && border == 2)
+                p.drawRect(cell.adjusted(2, 2, -2, -2));
+            for (int y = cell.top() + 4; y < cell.bottom() - 3; y += 4)
+                p.drawLine(cell.left() + 4, y, cell.right() - 4, y);
+        }
+    if (n > 1 && border == 3) {
+        for (int c = 1; c < cols; ++c)
+            p.drawLine(front.left() + c * w, front.top(), front.left() + c * w, front.bottom());
+        for (int r = 1; r < rows; ++r)
+            p.drawLine(front.left(), front.top() + r * h, front.right(), front.top() + r * h);
+    }
+    return pm;
+}
+
+QPixmap collationPixmap(bool collated, bool reversed)
+{
+    QPixmap pm(64, 30);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QList<int> order = collated ? QList<int>{1, 2, 1, 2} : QList<int>{1, 1, 2, 2};
+    for (int k = 0; k < 4; ++k) {
+        const int page = reversed ? 3 - order.at(3 - k) : order.at(k);
+        const QRect r(2 + k * 15, 4, 12, 18);
+        p.fillRect(r, Qt::white);
+        p.drawRect(r);
+        p.drawText(r, Qt::AlignCenter, QString::number(page));
+    }
+    return pm;
+}
+
+} // namespace
+
+DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *parent)
+    : QDialog(parent), m_s(s), m_pages(pages)
+{
+    setWindowTitle(QStringLiteral("Report Destination"));
+    setWindowModality(Qt::ApplicationModal);
+    InternalGroup &i = s.internal;
+    PreviewParameterGroup &g = s.global;
+
+    m_sheet = new QTabWidget(this);
+    m_sheet->setAccessibleName(QStringLiteral("Report Destination tabs"));
+
+    // General
+    auto *general = new QWidget;
+    auto *gl = new QVBoxLayout(general);
+    auto *icons = new QHBoxLayout;
+    auto *fileIcon = new QLabel(general);
+    fileIcon->setPixmap(drawnIcon(QStringLiteral("PV_2FILE.ICO")).pixmap(32));
+    fileIcon->setAccessibleName(QStringLiteral("File"));
+    auto *printIcon = new QLabel(general);
+    printIcon->setPixmap(drawnIcon(QStringLiteral("PV_PRINT.ICO")).pixmap(32));
+    printIcon->setAccessibleName(QStringLiteral("Printer"));
+    icons->addWidget(printIcon);
+    icons->addWidget(fileIcon);
+    icons->addStretch();
+    gl->addLayout(icons);
+    m_printer = new QRadioButton(QStringLiteral(" Printer "), general);
+    m_printer->setAccessibleName(QStringLiteral("Printer"));
+    m_printerLabel = new QLabel(general);
+    m_printerLabel->setAccessibleName(QStringLiteral("Printer name"));
+    m_file = new QRadioButton(QStringLiteral(" File "), general);
+    m_file->setAccessibleName(QStringLiteral("File"));
+    m_fileEntry = new QLineEdit(general);
+    m_fileEntry->setAccessibleName(QStringLiteral("File name"));
+    m_fileButton = new QPushButton(QStringLiteral("File"), general);
+    m_fileButton->setToolTip(QStringLiteral("Select a path and filename"));
+    m_fileButton->setAccessibleName(QStringLiteral("Select a path and filename"));
+    auto *dest = new QButtonGroup(general);
+    dest->addButton(m_printer, 1);
+    dest->addButton(m_file, 2);
+    auto *pr = new QHBoxLayout;
+    pr->addWidget(m_printer);
+    pr->addWidget(m_printerLabel, 1);
+    gl->addLayout(pr);
+    auto *fr = new QHBoxLayout;
+    fr->addWidget(m_file);
+    fr->addWidget(m_fileEntry, 1);
+    fr->addWidget(m_fileButton);
+    gl->addLayout(fr);
+    m_sheet->addTab(general, QStringLiteral("General"));
+
+    // Options
+    m_optionsTab = new QWidget;
+    auto *ol = new QVBoxLayout(m_optionsTab);
+    auto *cr = new QHBoxLayout;
+    m_copiesPrompt = new QLabel(QStringLiteral("Copies:"), m_optionsTab);
+    m_copies = new QSpinBox(m_optionsTab);
+    m_copies->setRange(1, 999);
+    m_copies->setAccessibleName(QStringLiteral("Copies"));
+    m_copiesPrompt->setBuddy(m_copies);
+    cr->addWidget(m_copiesPrompt);
+    cr->addWidget(m_copies);
+    cr->addStretch();
+    ol->addLayout(cr);
+    m_collate = new QCheckBox(QStringLiteral(" Collate copies "), m_optionsTab);
+    m_reverse = new QCheckBox(QStringLiteral(" Reverse order "), m_optionsTab);
+    m_duplex = new QCheckBox(QStringLiteral(" Print both sides "), m_optionsTab);
+    for (QCheckBox *c : {m_collate, m_reverse, m_duplex}) {
+        c->setAccessibleName(c->text().trimmed());
+        ol->addWidget(c);
+    }
+    auto *row = new QHBoxLayout;
+    m_pageOptions = new QGroupBox(QStringLiteral(" Page Options "), m_optionsTab);
+    m_pageOptions->setAccessibleName(QStringLiteral("Page Options"));
+    auto *pl = new QVBoxLayout(m_pageOptions);
+    const QString upTexts[3] = {QStringLiteral(" 1up (1 pages / page) "), QStringLiteral(" 2up (2 pages / page) "),
+                                QStringLiteral(" 4up (4 pages / page) ")};
+    for (int k = 0; k < 3; ++k) {
+        m_up[k] = new QRadioButton(upTexts[k], m_pageOptions);
+        m_up[k]->setAccessibleName(upTexts[k].trimmed());
+        pl->addWidget(m_up[k]);
+    }
+    m_borders = new QGroupBox(QStringLiteral(" Borders "), m_optionsTab);
+    m_borders->setAccessibleName(QStringLiteral("Borders"));
+    auto *bl = new QVBoxLayout(m_borders);
+    const QString borderTexts[3] = {QStringLiteral(" None "), QStringLiteral(" Boxed "),
+                                    QStringLiteral(" Seperated ")};
+    for (int k = 0; k < 3; ++k) {
+        m_border[k] = new QRadioButton(borderTexts[k], m_borders);
+        m_border[k]->setAccessibleName(borderTexts[k].trimmed());
+        bl->addWidget(m_border[k]);
+    }
+    row->addWidget(m_pageOptions);
+    row->addWidget(m_borders);
+    ol->addLayout(row);
+    auto *pics = new QHBoxLayout;
+    m_layoutPicture = new QLabel(m_optionsTab);
+    m_collationPicture = new QLabel(m_optionsTab);
+    pics->addWidget(m_layoutPicture);
+    pics->addWidget(m_collationPicture);
+    pics->addStretch();
+    ol->addLayout(pics);
+    m_sheet->addTab(m_optionsTab, QStringLiteral("Options"));
+
+    // Buttons and summary
+    m_printButton = new QPushButton(QStringLiteral("Print"), this);
+    m_printButton->setToolTip(QStringLiteral("Continue PRINT option"));
+    m_remain = new QPushButton(QStringLiteral("Print && Remain"), this);
+    m_remain->setToolTip(QStringLiteral("Continue PRINT option"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setToolTip(QStringLiteral("Cancel PRINT option"));
+    m_select = new QPushButton(QStringLiteral("Select Printer"), this);
+    m_select->setToolTip(QStringLiteral("Select a different printer"));
+    m_help = new QPushButton(QStringLiteral("Help"), this);
+    m_help->setToolTip(QStringLiteral("Help!"));
+    m_printButton->setAccessibleName(QStringLiteral("Print"));
+    m_remain->setAccessibleName(QStringLiteral("Print & Remain"));
+    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
+    m_select->setAccessibleName(QStringLiteral("Select Printer"));
+    m_help->setAccessibleName(QStringLiteral("Help"));
+    m_printButton->setDefault(true);
+    m_summaryText = new QPlainTextEdit(this);
+    m_summaryText->setReadOnly(true);
+    m_summaryText->setFocusPolicy(Qt::NoFocus);
+    m_summaryText->setAccessibleName(QStringLiteral("Summary"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_select);
+    buttons->addStretch();
+    buttons->addWidget(m_printButton);
+    buttons->addWidget(m_remain);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_help);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_sheet);
+    layout->addWidget(m_summaryText);
+    layout->addLayout(buttons);
+
+    // Opening
+    m_reply = DestinationReply();
+    m_printerText = i.PVIPRINTERNAME.trimmed() + QStringLiteral(" on ") + i.PVIPRINTERPORT;
+    m_printerLabel->setText(m_printerText);
+    if (g.PVGRPT_DEST == DestinationPrintAtEnd) {
+        i.PVIDIRECTPRINT = 1;
+        i.PVISELECTPRINTER = 0;
+    }
+    m_select->setVisible(i.PVISELECTPRINTER);
+    m_reverseFlag = !i.PVIFORWARDORDER;
+    m_up[1]->setEnabled(i.PVICANORIENT);
+    m_up[(g.PVGUPCOUNT >= 1 && g.PVGUPCOUNT <= 3) ? g.PVGUPCOUNT - 1 : 0]->setChecked(true);
+    m_border[(g.PVGBORDERTYPE >= 1 && g.PVGBORDERTYPE <= 3) ? g.PVGBORDERTYPE - 1 : 0]->setChecked(true);
+    m_helpKeyword = full() ? QStringLiteral("~Printing_Report") : QStringLiteral("~Printing_One_Page");
+    m_remain->setVisible(!i.PVIDIRECTPRINT && full());
+    if (!i.PVIPRINTTOFILE)
+        i.PVIOUTPUTFILE.clear();
+    m_fileEntry->setText(i.PVIOUTPUTFILE);
+    m_copies->setValue(qBound(1, int(g.PVGCOPIES), 999));
+    m_collate->setChecked(i.PVICOLLATE);
+    m_reverse->setChecked(m_reverseFlag);
+    m_duplex->setChecked(i.PVIDUPLEX);
+    const bool copiesShown = !i.PVINOCOPIES;
+    m_copiesPrompt->setVisible(copiesShown);
+    m_copies->setVisible(copiesShown);
+    m_collate->setVisible(copiesShown && !i.PVINOCOLLATE);
+    m_collationPicture->setVisible(copiesShown && !i.PVINOCOLLATE);
+    m_reverse->setVisible(!i.PVINOREVERSE);
+    m_duplex->setVisible(!i.PVINODUPLEX && !i.PVICALLERPRINTS);
+    const bool nUp = i.PVIALLOWNUP && !i.PVICALLERPRINTS;
+    m_nUpOffered = nUp;
+    m_pageOptions->setVisible(nUp);
+    m_borders->setVisible(nUp);
+    m_layoutPicture->setVisible(nUp);
+    const bool anyOption = copiesShown || !i.PVINOREVERSE || (!i.PVINODUPLEX && !i.PVICALLERPRINTS) || nUp;
+    if (!anyOption || (!full() && !copiesShown))
+        m_sheet->removeTab(m_sheet->indexOf(m_optionsTab));
+    m_sheet->setCurrentIndex(0);
+    (i.PVIOUTPUTFILE.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
+
+    connect(m_fileButton, &QPushButton::clicked, this, &DestWindow::chooseFile);
+    connect(m_printButton, &QPushButton::clicked, this, [this] { print(false); });
+    connect(m_remain, &QPushButton::clicked, this, [this] { print(true); });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_select, &QPushButton::clicked, this, &DestWindow::selectPrinter);
+    connect(m_help, &QPushButton::clicked, this, [this] { showPreviewHelp(m_helpKeyword); });
+    connect(m_copies, &QSpinBox::valueChanged, this, [this](int v) {
+        m_s.global.PVGCOPIES = qint16(v);
+        refresh();
+    });
+    connect(m_collate, &QCheckBox::toggled, this, [this](bool on) {
+        m_s.internal.PVICOLLATE = on;
+        refresh();
+    });
+    connect(m_reverse, &QCheckBox::toggled, this, [this](bool on) {
+        m_reverseFlag = on;
+        refresh();
+    });
+    connect(m_duplex, &QCheckBox::toggled, this, [this](bool on) {
+        m_s.internal.PVIDUPLEX = on;
+        if (on) {
+            m_reverse->setChecked(false);
+            m_reverse->setEnabled(false);
+        } else {
+            m_reverse->setEnabled(!m_s.internal.PVINOREVERSE);
+        }
+        refresh();
+    });
+    for (QRadioButton *r : {m_up[0], m_up[1], m_up[2], m_border[0], m_border[1], m_border[2], m_printer, m_file})
+        connect(r, &QRadioButton::toggled, this, [this] { refresh(); });
+    connect(m_sheet, &QTabWidget::currentChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+int DestWindow::upCount() const
+{
+    return m_up[2]->isChecked() ? 3 : (m_up[1]->isChecked() ? 2 : 1);
+}
+
+int DestWindow::borderType() const
+{
+    return m_border[2]->isChecked() ? 3 : (m_border[1]->isChecked() ? 2 : 1);
+}
+
+void DestWindow::refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    InternalGroup &i = m_s.internal;
+    PreviewParameterGroup &g = m_s.global;
+    const int copies = g.PVGCOPIES;
+    m_collate->setEnabled(copies >= 2);
+
+    const int up = upCount();
+    const int border = borderType();
+    if (up != m_lastUp || border != m_lastBorder || int(bool(i.PVIDUPLEX)) != m_lastDuplex) {
+        m_lastUp = up;
+        m_lastBorder = border;
+        m_lastDuplex = bool(i.PVIDUPLEX);
+        const int n = up == 1 ? 1 : (up == 2 ? 2 : 4);
+        const bool land = ((up == 1 || up == 3) && i.PVILANDSCAPE) || (up == 2 && !i.PVILANDSCAPE);
+        QString name = QStringLiteral("~%1%2").arg(n).arg(land ? QLatin1Char('L') : QLatin1Char('P'));
+        if (i.PVIDUPLEX)
+            name += QLatin1Char('D');
+        if (n > 1 && border > 1) {
+            const QString suffix = border == 2 ? QStringLiteral("BOX") : QStringLiteral("SEP");
+            name += (i.PVIDUPLEX ? QStringLiteral("_") : QStringLiteral("__")) + suffix;
+        }
+        m_layoutName = name + QStringLiteral(".ICO");
+        m_layoutPicture->setPixmap(layoutPixmap(n, land, i.PVIDUPLEX, border));
+        m_layoutPicture->setAccessibleName(m_layoutName);
+        m_borders->setEnabled(up != 1);
+    }
+    const bool collated = i.PVICOLLATE && copies > 1;
+    if (int(collated) != m_lastCollate || int(m_reverseFlag) != m_lastReverse) {
+        m_lastCollate = collated;
+        m_lastReverse = m_reverseFlag;
+        m_collationName = QStringLiteral("~COLL%1%2.BMP").arg(collated ? 1 : 0).arg(m_reverseFlag ? "REV" : "");
+        m_collationPicture->setPixmap(collationPixmap(collated, m_reverseFlag));
+        m_collationPicture->setAccessibleName(m_collationName);
+    }
+
+    const bool toPrinter = m_printer->isChecked();
+    if (!full()) {
+        if (m_firstSingle) {
+            m_firstSingle = false;
+            const int at = m_sheet->indexOf(m_optionsTab);
+            if (at >= 0)
+                m_sheet->setTabText(at, QStringLiteral("Copies..."));
+            for (QWidget *w : {static_cast<QWidget *>(m_collate), static_cast<QWidget *>(m_reverse),
+                               static_cast<QWidget *>(m_duplex), static_cast<QWidget *>(m_pageOptions),
+                               static_cast<QWidget *>(m_borders), static_cast<QWidget *>(m_layoutPicture),
+                               static_cast<QWidget *>(m_collationPicture), static_cast<QWidget *>(m_remain)})
+                w->hide();
+            g.PVGCOPIES = 1;
+            m_copies->setValue(1);
+            (i.PVIOUTPUTFILE.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
+        }
+        m_summary = QStringLiteral(" PRINT SINGLE PAGE");
+        if (g.PVGCOPIES > 1)
+            m_summary += QStringLiteral("\r\n > %1 COPIES").arg(g.PVGCOPIES);
+    } else {
+        const int count = i.PVIPAGECOUNT;
+        QString t;
+        if (i.PVIMARKEDONLY)
+            t += count < 2 ? QStringLiteral(" PRINT SINGLE MARKED PAGE ONLY\r\n")
+                           : QStringLiteral(" PRINT %1 MARKED PAGES ONLY\r\n").arg(count);
+        else
+            t += count < 2 ? QStringLiteral(" PRINT SINGLE PAGE\r\n") : QStringLiteral(" PRINT %1 PAGES\r\n").arg(count);
+        if (m_reverseFlag && count > 1)
+            t += QStringLiteral(" REVERSE PRINT ORDER\r\n");
+        if (g.PVGCOPIES > 1) {
+            t += QStringLiteral(" %1").arg(g.PVGCOPIES)
+                + (toPrinter ? QStringLiteral(" COPIES\r\n") : QStringLiteral(" COPIES (NOT SUPPORTED: TO FILE)\r\n"));
+            if (toPrinter && count > 1)
+                t += i.PVICOLLATE ? QStringLiteral(" COLLATED\r\n") : QStringLiteral(" NON-COLLATED\r\n");
+        }
+        if (i.PVIDUPLEX && toPrinter)
+            t += QStringLiteral(" DUPLEX (print both sides)\r\n");
+        if (toPrinter && up > 1 && m_nUpOffered) {
+            t += up == 2 ? QStringLiteral(" 2UP (two pages per page") : QStringLiteral(" 4UP (four pages per page");
+            t += border == 1 ? QStringLiteral(" NO BORDER)") : (border == 2 ? QStringLiteral(" BOXED)") : QStringLiteral(" SEPERATED)"));
+        }
+        m_summary = t;
+    }
+    QString shown = m_summary;
+    shown.remove(QLatin1Char('\r'));
+    m_summaryText->setPlainText(shown);
+
+    // Both sides only when the pages do not fit on one side.
+    const int count = i.PVIPAGECOUNT;
+    const bool oneSide = count == 1 || (up == 1 && count < 2) || (up == 2 && count < 3) || (up == 3 && count < 5);
+    if (oneSide) {
+        i.PVIDUPLEX = 0;
+        m_duplex->setChecked(false);
+        m_duplex->setEnabled(false);
+    } else {
+        m_duplex->setEnabled(!i.PVINODUPLEX && !i.PVICALLERPRINTS);
+    }
+    if (i.PVIDUPLEX) {
+        m_reverseFlag = false;
+        m_reverse->setChecked(false);
+        m_reverse->setEnabled(false);
+    } else {
+        m_reverse->setEnabled(!i.PVINOREVERSE);
+    }
+    m_refreshing = false;
+}
+
+void DestWindow::chooseFile()
+{
+    FileRequest request;
+    request.mode = FileRequest::SaveFile;
+    request.title = QStringLiteral("Print to File");
+    request.filters = QStringLiteral("Print Files (*.pdf *.prn);;All Files (*)");
+    request.start = m_fileEntry->text();
+    request.asker = this;
+    const QString name = dialogs().file(request);
+    m_file->setChecked(true);
+    if (!name.isEmpty()) {
+        m_fileEntry->setText(previewPath(name));
+        m_s.internal.PVIOUTPUTFILE = m_fileEntry->text();
+        m_printButton->setFocus();
+    } else {
+        m_reply = DestinationReply();
+    }
+}
+
+void DestWindow::print(bool remain)
+{
+    InternalGroup &i = m_s.internal;
+    PreviewParameterGroup &g = m_s.global;
+    if (full()) {
+        i.PVIFORWARDORDER = m_reverseFlag ? 0 : 1;
+        g.PVGUPCOUNT = quint8(upCount());
+        g.PVGBORDERTYPE = quint8(borderType());
+    }
+    i.PVIOUTPUTFILE = m_fileEntry->text();
+    if (m_file->isChecked() && i.PVIOUTPUTFILE.trimmed().isEmpty()) {
+        m_reply = DestinationReply();
+        chooseFile();
+        return;
+    }
+    m_reply.cancelled = false;
+    m_reply.copies = g.PVGCOPIES;
+    m_reply.remain = remain;
+    m_reply.toFile = m_file->isChecked();
+    m_reply.fileName = m_reply.toFile ? previewPath(i.PVIOUTPUTFILE.trimmed()) : QString();
+    accept();
+}
+
+void DestWindow::selectPrinter()
+{
+    if (!dialogs().printSetup(&GlobalPrinter::instance().printer(), this))
+        return;
+    InternalGroup &i = m_s.internal;
+    GlobalPrinter &gp = GlobalPrinter::instance();
+    i.PVIPRINTERNAME = currentPrinterName();
+    i.PVIPRINTERPORT = currentPrinterPort();
+    if (gp.printToFile()) {
+        i.PVIOUTPUTFILE = gp.outputFile();
+        m_fileEntry->setText(i.PVIOUTPUTFILE);
+        m_file->setChecked(true);
+    }
+    m_printerText = i.PVIPRINTERNAME.trimmed() + QStringLiteral(" on ") + i.PVIPRINTERPORT;
+    m_printerLabel->setText(m_printerText);
+    i.PVIPRINTERCHANGED = 1;
+    m_printButton->setFocus();
+}
+
+DestinationReply QVR_REDIRECT(PreviewSession &s, PreviewPageQueue &pages)
+{
+    // Pages are printed one to a sheet in this build.
+    s.internal.PVIALLOWNUP = 0;
+    // The text export is offered once the page text can be read.
+    DestWindow window(s, pages);
+    window.exec();
+    return window.reply();
+}

@@ -1,0 +1,197 @@
+#include "pvmain.h"
+
+#include "pvarch.h"
+#include "pvdest.h"
+#include "pvprint.h"
+
+#include "dialogservice.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+
+namespace {
+
+void takeGroup(PreviewSession &s, PreviewPageQueue &pages, const PreviewParameterGroup &group,
+               const std::optional<QString> &text)
+{
+    s.global = group;
+    QVR_LOADINTERNAL(s);
+    pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_on = true;
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_on = false;
+};
+
+} // namespace
+
+qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const PreviewParameterGroup &group,
+                            const Report *report, quint8 CallerPrints, quint8 FixedWindow,
+                            const std::optional<QString> &text);
+
+quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSelect, quint8 PrintPreselected,
+                       const PreviewParameterGroup &group, const std::optional<QString> &text,
+                       const void *)
+{
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    takeGroup(s, pages, group, text);
+    return QVR_PREDESTINATION(s, pages, NoPrinterSelect, PrintPreselected);
+}
+
+qint32 QVR_REPORTPREVIEW(PreviewPageQueue &pages, const PreviewParameterGroup &group, const Report *report,
+                         quint8 CallerPrints, quint8 FixedWindow, std::optional<quint8>,
+                         const std::optional<QString> &text, const void *)
+{
+    PreviewSession s;
+    pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
+    return reportPreviewStartUp(s, pages, group, report, CallerPrints, FixedWindow, text);
+}
+
+void QVR_CLEANUPFILES(PreviewPageQueue &pages)
+{
+    if (pages.keepPageFiles || pages.isEmpty())
+        return;
+    WaitCursor wait;
+    for (const QString &file : std::as_const(pages.files))
+        QFile::remove(file);
+    pages.clear();
+}
+
+// --- The archive is not part of this build yet.
+
+qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &, const QString &, const QString &,
+                   const QString &, const QString &, quint8, quint8, quint8,
+                   const PreviewParameterGroup &group, const Report *, const std::optional<QString> &text)
+{
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    takeGroup(s, pages, group, text);
+    return 0;
+}
+
+quint8 QVR_SELECT(QList<qint32> &ids, const QString &, const QString &, const QString &, const QString &,
+                  const QString &, const std::optional<QString> &)
+{
+    ids.clear();
+    return 0;
+}
+
+qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &, const QString &, std::optional<qint32> headerId,
+                    const QList<qint32> *ids, quint8 option, const std::optional<QString> &text)
+{
+    if (!headerId && !ids)
+        return 0;
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    if (ids)
+        s.markQueue = *ids;
+    else
+        s.markQueue = {*headerId};
+    return s.QVR_RETRIEVEREPORT(pages, option);
+}
+
+quint8 QVR_DELARCHIVE(const QString &, const QString &, qint32, quint8, const std::optional<QString> &)
+{
+    return 0;
+}
+
+quint8 QVR_IMPORTARCHIVE(const QString &, const QString &, const QString &, const QString &, quint8,
+                         const std::optional<QString> &)
+{
+    return 0;
+}
+
+quint8 QVR_LOADPROPERTIES(QByteArray &, const QString &, const QString &, const QString &)
+{
+    return 0;
+}
+
+// --- Page work
+
+void QVR_EXPORTASCII(PreviewPageQueue &, const QString &, const QString &, qint16, qint16, const QString &,
+                     quint8, quint8, const std::optional<QString> &)
+{
+    showMessage(QStringLiteral("Export"),
+                QStringLiteral("The text of report pages cannot be exported yet.|Nothing was written."),
+                MessageIcon::Exclamation);
+}
+
+void QVR_SAVEWMF(PreviewPageQueue &pages, const QString &prefix, const QString &folder, quint8 progress,
+                 const std::optional<QString> &text)
+{
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    QVR_SAVEWMF2(s, pages.files, prefix, previewFolder(folder), progress);
+}
+
+void QVR_COPIES(PreviewPageQueue &pages, qint32 copies, quint8 collate, quint8 reverse, quint8 progressWindow,
+                const std::optional<QString> &text)
+{
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    QVR_COPIES2(s, pages.files, copies, collate, reverse, progressWindow);
+}
+
+void QVR_RENUMBER(PreviewPageQueue &, const QString &, quint8, const QString &, qint16, quint8, quint8,
+                  const std::optional<QString> &)
+{
+    // Renumbering rewrites the page text, which cannot be read yet.
+}
+
+void QVR_SHUFFLE(PreviewPageQueue &target, const PreviewPageQueue &source, quint8 append, quint8 stride)
+{
+    if (stride == 1)
+        return;
+    WaitCursor wait;
+    if (append) {
+        target.files.append(source.files);
+        return;
+    }
+    for (qsizetype i = 1; i <= source.size(); ++i) {
+        const qsizetype at = qMin<qsizetype>(i * stride - 1, target.size());
+        target.files.insert(at, source.files.at(i - 1));
+    }
+}
+
+quint8 QVR_SHUFFLEREN(PreviewPageQueue &pages, std::optional<quint8> copy)
+{
+    WaitCursor wait;
+    PreviewSession s;
+    for (QString &entry : pages.files) {
+        QString name;
+        for (int attempt = 0; attempt < 100 && name.isEmpty(); ++attempt) {
+            const QString candidate = s.QVR_NEWPAGE();
+            QFile probe(candidate);
+            if (!candidate.isEmpty() && probe.open(QIODevice::ReadWrite))
+                name = candidate;
+        }
+        if (name.isEmpty())
+            return 1;
+        QFile::remove(name);
+        const bool ok = (copy && *copy == 1) ? QFile::copy(entry, name) : QFile::rename(entry, name);
+        if (!ok)
+            return 1;
+        entry = name;
+    }
+    return 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The report preview and print manager: the one library a program calls.
+// Each entry makes a session of its own for the call (see pvbase.h), takes
+// the caller's values into it, does the work and returns when it is done.
+// Everything runs on the caller's (GUI) thread; the windows the entries open
+// are application-modal, so no second report can reach the manager while a
+// call is in progress.
+
+#include "pvbase.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#define PVMAIN_EXPORT __attribute__((visibility("default")))
+
+class Report;
+
+// --- Called by the main program for every report
+
+// Asks before the run where the pages go ("Report: " + title): Preview or
+// Print, the printer, a memorized printer of the report. Returns a
+// PreviewDestination code: DestinationCancelled (0), DestinationPreview (1),
+// DestinationPrint (2), or 11/12 when archived pages were put in the queue.
+// `NoPrinterSelect` nonzero hides "Select Printer" and the printer set-up tab;
+// `PrintPreselected` nonzero makes Print the first choice.
+PVMAIN_EXPORT quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSelect,
+                                     quint8 PrintPreselected, const PreviewParameterGroup &group,
+                                     const std::optional<QString> &text = std::nullopt,
+                                     const void *groupReference = nullptr);
+
+// Hands the finished pages over: prints them at once (PVGRPT_DEST 2), through
+// the Report Destination window (3), or shows them (1; until the preview
+// window exists, through the Report Destination window as well). `report` is
+// the report that made the pages (its paper and orientation; may be null).
+// Returns 1 when printed (or nothing to show), 2 when closed without printing.
+PVMAIN_EXPORT qint32 QVR_REPORTPREVIEW(PreviewPageQueue &pages, const PreviewParameterGroup &group,
+                                       const Report *report, quint8 CallerPrints, quint8 FixedWindow,
+                                       std::optional<quint8> FlatToolbar = std::nullopt,
+                                       const std::optional<QString> &text = std::nullopt,
+                                       const void *groupReference = nullptr);
+
+// Deletes every page file of the queue and empties it; with the keep-files
+// option of the last group handed in with the queue, touches neither.
+PVMAIN_EXPORT void QVR_CLEANUPFILES(PreviewPageQueue &pages);
+
+// --- The rest of the programming interface
+
+// The archive is not part of this build yet: QVR_ARCHIVE answers 0,
+// QVR_SELECT 0, QVR_RETRIEVE 0, QVR_DELARCHIVE 0, QVR_IMPORTARCHIVE 0 and
+// QVR_LOADPROPERTIES 0 (group untouched).
+PVMAIN_EXPORT qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &procedureName,
+                                 const QString &description, const QString &longDescription,
+                                 const QString &archiveFileName, const QString &archiveFolder,
+                                 quint8 deleteRestriction, quint8 replace, quint8 progress,
+                                 const PreviewParameterGroup &group, const Report *report,
+                                 const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT quint8 QVR_SELECT(QList<qint32> &ids, const QString &archiveFileName,
+                                const QString &archiveFolder, const QString &procedureName,
+                                const QString &restoreHelp, const QString &helpFile,
+                                const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &archiveFileName,
+                                  const QString &archiveFolder, std::optional<qint32> headerId,
+                                  const QList<qint32> *ids, quint8 option,
+                                  const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFolder,
+                                    qint32 headerId, quint8 progress,
+                                    const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT quint8 QVR_IMPORTARCHIVE(const QString &sourceArchiveFileName,
+                                       const QString &archiveFileName, const QString &archiveFolder,
+                                       const QString &logFileName, quint8 replace,
+                                       const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT quint8 QVR_LOADPROPERTIES(QByteArray &settings, const QString &archiveFileName,
+                                        const QString &archiveFolder, const QString &reportName);
+
+// Exports the pages' text to an ASCII file: not available until the page
+// text can be read; shows a message and writes nothing.
+PVMAIN_EXPORT void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName,
+                                   const QString &folder, qint16 columnCorrection,
+                                   qint16 rowCorrection, const QString &pageSeparator,
+                                   quint8 progress, quint8 append,
+                                   const std::optional<QString> &text = std::nullopt);
+// Saves the pages as <folder>/<prefix><nnnn>.WMF.
+PVMAIN_EXPORT void QVR_SAVEWMF(PreviewPageQueue &pages, const QString &prefix, const QString &folder,
+                               quint8 progress, const std::optional<QString> &text = std::nullopt);
+// Multiplies and orders the queue for copies, collation and reverse order.
+PVMAIN_EXPORT void QVR_COPIES(PreviewPageQueue &pages, qint32 copies, quint8 collate, quint8 reverse,
+                              quint8 progressWindow, const std::optional<QString> &text = std::nullopt);
+// Renumbering needs the page text: not available yet; does nothing.
+PVMAIN_EXPORT void QVR_RENUMBER(PreviewPageQueue &pages, const QString &placeholder, quint8 pageOfPage,
+                                const QString &connector, qint16 startPage, quint8 mode, quint8 option,
+                                const std::optional<QString> &text = std::nullopt);
+// Merges `source` into `target`: appended (append nonzero) or entry i at
+// position i x stride. Stride 1 does nothing.
+PVMAIN_EXPORT void QVR_SHUFFLE(PreviewPageQueue &target, const PreviewPageQueue &source, quint8 append,
+                               quint8 stride);
+// Gives every page file a new name of its own (renamed, or copied when
+// `copy` is 1). 0 done, 1 failed (entries renamed so far keep their names).
+PVMAIN_EXPORT quint8 QVR_SHUFFLEREN(PreviewPageQueue &pages, std::optional<quint8> copy = std::nullopt);

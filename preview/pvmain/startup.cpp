@@ -1,0 +1,219 @@
+// What QVR_REPORTPREVIEW does before any window exists, and the two print
+// actions (all pages or the marked ones; one page).
+
+#include "pvmain.h"
+#include "printactions.h"
+
+#include "pvdest.h"
+#include "pvprint.h"
+
+#include "globalprinter.h"
+#include "report.h"
+
+namespace {
+
+// Takes the printer set-up the pages were made for: the process's printer,
+// with the report's paper and orientation.
+void capturePrinterSetUp(PreviewSession &s, const Report *report)
+{
+    GlobalPrinter &gp = GlobalPrinter::instance();
+    PrnSetupGroup &p = s.prnSetup;
+    const int paper = report ? report->paper() : gp.paper();
+    p.PSGPAPER = qint16(paper);
+    const QSize size = gp.paperSize();
+    p.PSGPAPERHEIGHT = qint16(qMin(size.height(), 32767));
+    p.PSGPAPERWIDTH = qint16(qMin(size.width(), 32767));
+    p.PSGPAPERBIN = qint16(gp.paperBin());
+    p.PSGPRINTTOFILE = gp.printToFile() ? 1 : 0;
+    p.PSGOUTPUTFILE = gp.outputFile();
+    p.PSGDEVICE = gp.deviceName();
+    p.PSGPORT = gp.port();
+    InternalGroup &i = s.internal;
+    i.PVIPRINTERNAME = p.PSGDEVICE;
+    i.PVIPRINTERPORT = p.PSGPORT;
+    i.PVIPRINTTOFILE = p.PSGPRINTTOFILE;
+    i.PVIOUTPUTFILE = p.PSGOUTPUTFILE;
+    i.PVIPAPER = p.PSGPAPER;
+    i.PVIPAPERHEIGHT = p.PSGPAPERHEIGHT;
+    i.PVIPAPERWIDTH = p.PSGPAPERWIDTH;
+}
+
+void saveEarly(PreviewSession &s, PreviewPageQueue &pages)
+{
+    if (s.internal.PVISAVEWMF && s.internal.PVISAVEWMFEARLY)
+        QVR_SAVEWMF2(s, pages.files, s.global.PVGSAVEPREFIX, s.global.PVGSAVEPATH,
+                     s.internal.PVISAVEWMFPROGRESS);
+}
+
+} // namespace
+
+qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const PreviewParameterGroup &group,
+                            const Report *report, quint8 CallerPrints, quint8 FixedWindow,
+                            const std::optional<QString> &text)
+{
+    if (pages.isEmpty())
+        return 1;
+    QVR_CLEARNONPASSED(s);
+    InternalGroup &i = s.internal;
+    i.PVIPARAM5 = FixedWindow == 0 ? 1 : 0;
+    s.global = group;
+    QVR_LOADINTERNAL(s);
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+
+    if (i.PVIUSEREPORTSETTINGS && i.PVIARCHIVEDPAGES) {
+        // The archive's stored settings cannot be read yet: the group's stand.
+        if (s.global.PVGUPWIDTH2 == 0 || s.global.PVGUPWIDTH4 == 0)
+            i.PVIALLOWNUP = 0;
+    }
+
+    i.PVIPRINTREMAIN = 0;
+    quint8 archived = 0;
+    quint8 callerPrints = CallerPrints;
+    if (callerPrints > 9) {
+        callerPrints -= 10;
+        archived = 1;
+    }
+    i.PVICALLERPRINTS = callerPrints;
+    if (s.global.PVGTIMERCOUNT == 0)
+        s.global.PVGTIMERCOUNT = 1;
+    if (s.global.PVGPRINTCOUNT == 0)
+        s.global.PVGPRINTCOUNT = 1;
+    s.printerSetDuplex = 0;
+
+    GlobalPrinter &gp = GlobalPrinter::instance();
+    s.prnSetup.PSGCOPIES = qint16(gp.copies());
+    QVR_SUPPORTS(s);
+    i.PVILANDSCAPE = (report ? report->landscape() : gp.landscape()) ? 1 : 0;
+    capturePrinterSetUp(s, report);
+    i.PVIPAGECOUNT = qint32(pages.size());
+    i.PVIMARKEDONLY = 0;
+    i.PVIPRINTMODE.clear();
+    i.PVITITLE1.clear();
+    i.PVITITLE2.clear();
+    i.PVITITLE3.clear();
+    i.PVISEARCHTEXT.clear();
+    if (i.PVICALLERPRINTS)
+        i.PVIDIRECTPRINT = 1;
+    s.renumQueue.clear();
+    s.saveQueue.clear();
+    s.marked.clear();
+
+    if (s.prnSetup.PSGCOPIES > 1 && !i.PVIKEEPCALLERPRINT)
+        s.global.PVGCOPIES = s.prnSetup.PSGCOPIES;
+
+    if (s.global.PVGRPT_DEST <= DestinationPreview) {
+        // The preview window is not part of this build: the pages are
+        // printed through the Report Destination window; closing it
+        // without printing leaves the pages unprinted (result 2).
+        s.global.PVGRPT_DEST = DestinationPrintAtEnd;
+        i.PVISAVEWMFEARLY = 1;
+        i.PVIEXPORTEARLY = 1;
+        saveEarly(s, pages);
+        if (s.global.PVGCOPIES == 0)
+            s.global.PVGCOPIES = 1;
+        const qint32 printed = printAllAction(s, pages, archived);
+        s.saveQueue.clear();
+        s.marked.clear();
+        return printed ? 1 : 2;
+    }
+
+    i.PVISAVEWMFEARLY = 1;
+    i.PVIEXPORTEARLY = 1;
+    saveEarly(s, pages);
+    if (!i.PVIKEEPCALLERPRINT)
+        s.global.PVGCOPIES = s.prnSetup.PSGCOPIES;
+    if (s.global.PVGCOPIES == 0)
+        s.global.PVGCOPIES = 1;
+    qint32 printed = 0;
+    do {
+        printed = printAllAction(s, pages, archived);
+    } while (printed == 0 && i.PVINOCANCEL);
+    s.saveQueue.clear();
+    s.marked.clear();
+    // A printer that could not be used has been reported; the caller learns
+    // that nothing was printed.
+    return printed == PrintFailed ? 2 : 1;
+}
+
+qint32 printAllAction(PreviewSession &s, PreviewPageQueue &pages, quint8 archived)
+{
+    InternalGroup &i = s.internal;
+    for (;;) {
+        s.saveQueue.clear();
+        s.renumQueue.clear();
+        i.PVIPAGECOUNT = qint32(pages.size());
+        i.PVIMARKEDONLY = 0;
+        if (!s.marked.isEmpty()) {
+            i.PVIMARKEDONLY = 1;
+            i.PVIPAGECOUNT = qint32(s.marked.size());
+        }
+        const bool windowAsked = s.global.PVGRPT_DEST != DestinationPrint;
+        if (!windowAsked) {
+            i.PVIPRINTREMAIN = 0;
+            i.PVIOUTPUTFILE.clear();
+            i.PVIPRINTTOFILE = 0;
+            if (!s.prnSetup.PSGOUTPUTFILE.trimmed().isEmpty() && s.prnSetup.PSGPRINTTOFILE) {
+                i.PVIOUTPUTFILE = s.prnSetup.PSGOUTPUTFILE;
+                i.PVIPRINTTOFILE = 1;
+            }
+        } else {
+            i.PVIPRINTMODE = QStringLiteral("FULL");
+            const DestinationReply reply = QVR_REDIRECT(s, pages);
+            i.PVIPRINTREMAIN = 0;
+            if (!i.PVIDIRECTPRINT && s.global.PVGRPT_DEST != DestinationPrintAtEnd)
+                i.PVIPRINTREMAIN = reply.remain ? 1 : 0;
+            if (reply.cancelled)
+                return 0;
+            s.global.PVGCOPIES = qint16(reply.copies);
+            if (!reply.toFile) {
+                i.PVIOUTPUTFILE.clear();
+                i.PVIPRINTTOFILE = 0;
+            } else {
+                i.PVIOUTPUTFILE = reply.fileName;
+                i.PVIPRINTTOFILE = 1;
+                if (reply.fileName.trimmed().isEmpty()) {
+                    i.PVIOUTPUTFILE.clear();
+                    i.PVIPRINTTOFILE = 0;
+                    return 0;
+                }
+            }
+        }
+        if (i.PVIPRINTREMAIN || archived)
+            s.saveQueue = pages.files;
+        const quint8 result = QVR_PRINTALL(s, pages, archived);
+        if (result != 0 || !windowAsked)
+            return result == 0 ? PrintFailed : result;
+        // The printer could not be used (the error has been shown): the
+        // pages are still there; the user may choose again or cancel.
+    }
+}
+
+void printOneAction(PreviewSession &s, PreviewPageQueue &pages, const QString &file, int pageNumber)
+{
+    InternalGroup &i = s.internal;
+    const quint8 savedToFile = i.PVIPRINTTOFILE;
+    const QString savedFile = i.PVIOUTPUTFILE;
+    const qint16 savedCopies = s.global.PVGCOPIES;
+    i.PVIPRINTTOFILE = 0;
+    i.PVIOUTPUTFILE.clear();
+    i.PVIPRINTMODE = QStringLiteral("1");
+    s.global.PVGCOPIES = 1;
+    s.onePageOfPage = qint16(pageNumber);
+    const DestinationReply reply = QVR_REDIRECT(s, pages);
+    bool print = !reply.cancelled;
+    if (print && !reply.toFile) {
+        s.global.PVGCOPIES = qint16(reply.copies);
+    } else if (print) {
+        s.global.PVGCOPIES = 1;
+        i.PVIOUTPUTFILE = reply.fileName;
+        i.PVIPRINTTOFILE = 1;
+        print = !reply.fileName.trimmed().isEmpty();
+    }
+    if (print) {
+        s.renumQueue.clear();
+        QVR_PRINTONE(s, pages, file);
+    }
+    i.PVIPRINTTOFILE = savedToFile;
+    i.PVIOUTPUTFILE = savedFile;
+    s.global.PVGCOPIES = savedCopies;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The preview manager's printing: the state set-up of each call, the printing
+// engine (page images through the one paintPage onto the process's printer,
+// or into a PDF file), and the post-processing of a page list (marked pages,
+// saved metafiles, copies, collation, reverse order).
+
+#include "pvbase.h"
+
+#include <QStringList>
+
+#define PVPRINT_EXPORT __attribute__((visibility("default")))
+
+// Resets the values of one print run in `s.internal`.
+PVPRINT_EXPORT void QVR_CLEARNONPASSED(PreviewSession &s);
+// Unpacks the option bytes of `s.global` into `s.internal` and gives a
+// non-blank archive folder its trailing separator.
+PVPRINT_EXPORT void QVR_LOADINTERNAL(PreviewSession &s);
+// Does nothing.
+PVPRINT_EXPORT void QVR_DEBUGX();
+
+// Reads what the current printer can do into the capability flags.
+PVPRINT_EXPORT void QVR_SUPPORTS(PreviewSession &s);
+
+// Prints every page of `pages` (or the marked ones) 1-up, with copies,
+// collation and reverse order, one job per pass, showing the "Printing"
+// window with Cancel. Returns 1 when the run took place (also when the user
+// cancelled it), 0 when nothing was printed because the printer could not
+// be used (the error has been shown). With `restore` (or "Print && Remain")
+// the queue is given back as it was.
+PVPRINT_EXPORT quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore);
+// Prints one page image, PVGCOPIES times. False when the printer could not
+// be used (the error has been shown).
+PVPRINT_EXPORT bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &pages, const QString &file);
+
+// Prepares a page list for printing: the marked pages only, saved
+// metafiles, copies, collation and reverse order; `toFile` nonzero: the job
+// goes to a file, so no copies are put into the list.
+PVPRINT_EXPORT void QVR_FIXREPORT(PreviewSession &s, QStringList &pages, quint8 toFile);
+// Copies each page to <directory>/<prefix><nnnn>.WMF (an existing file is
+// replaced). Stops at the first page that cannot be copied, with a message.
+PVPRINT_EXPORT void QVR_SAVEWMF2(PreviewSession &s, const QStringList &pages, const QString &prefix,
+                                 const QString &directory, quint8 showWindow);
+// Multiplies the list for copies (collated: 1..n, 1..n; else 1,1,2,2) and
+// reverses it when asked.
+PVPRINT_EXPORT void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 copies, quint8 collate,
+                                quint8 reverse, quint8 showWindow);
+
+// The name a saved page gets: <directory>/<prefix><nnnn>.WMF.
+PVPRINT_EXPORT QString savedPageName(const QString &directory, const QString &prefix, int position);

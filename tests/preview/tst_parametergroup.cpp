@@ -1,0 +1,176 @@
+// The settings group's byte layout and the unpacking of its option bytes.
+
+#include "pvbase.h"
+#include "pvprint.h"
+
+#include <QtEndian>
+#include <QTest>
+
+class TestParameterGroup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bytesStandWhereTheyBelong_data();
+    void bytesStandWhereTheyBelong();
+    void textsArePaddedCutAndReadBack();
+    void optionBitsUnpack_data();
+    void optionBitsUnpack();
+    void archiveFolderGetsOneSeparator_data();
+    void archiveFolderGetsOneSeparator();
+    void clearingKeepsTheOptions();
+};
+
+void TestParameterGroup::bytesStandWhereTheyBelong_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("options 1") << 0 << QByteArray("\x21", 1);
+    QTest::newRow("destination") << 111 << QByteArray("\x03", 1);
+    QTest::newRow("title") << 142 << QByteArray("Products List                 ");
+    QTest::newRow("start page") << 202 << QByteArray("\x07\x00", 2);
+    QTest::newRow("palette") << 541 << QByteArray("\x04\x03\x02\x01", 4);
+    QTest::newRow("copies") << 1163 << QByteArray("\x0c\x00", 2);
+    QTest::newRow("up count, border") << 1165 << QByteArray("\x02\x03", 2);
+    QTest::newRow("2-up width") << 1187 << QByteArray("\x34\x21\x00\x00", 4);
+    QTest::newRow("4-up paper") << 1205 << QByteArray("\x09\x00", 2);
+    QTest::newRow("help file, zero-terminated") << 1207 << QByteArray("QVRHELP.HLP\0", 12);
+}
+
+void TestParameterGroup::bytesStandWhereTheyBelong()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, expected);
+    PreviewParameterGroup g;
+    g.PVGOPTIONS1 = 0x21;
+    g.PVGRPT_DEST = 3;
+    g.PVGREPORTTITLE = QStringLiteral("Products List");
+    g.PVGSTARTPAGE = 7;
+    g.PVGNEWPALETTE = 0x01020304;
+    g.PVGCOPIES = 12;
+    g.PVGUPCOUNT = 2;
+    g.PVGBORDERTYPE = 3;
+    g.PVGUPWIDTH2 = 8500;
+    g.PVGUPPAPER4 = 9;
+    g.PVGHELPFILE = QStringLiteral("QVRHELP.HLP");
+    const QByteArray bytes = g.toBytes();
+    QCOMPARE(bytes.size(), 1288);
+    QCOMPARE(bytes.mid(offset, expected.size()), expected);
+    QCOMPARE(PreviewParameterGroup::fromBytes(bytes).toBytes(), bytes);
+}
+
+void TestParameterGroup::textsArePaddedCutAndReadBack()
+{
+    PreviewParameterGroup g;
+    g.PVGSAVEPREFIX = QStringLiteral("REPORT"); // four characters wide
+    g.PVGHELPFILE = QString(100, QLatin1Char('h')); // 80 characters and the zero
+    g.PVGEXPORTPAGESEP = QStringLiteral("Seite \u00e9");
+    const QByteArray bytes = g.toBytes();
+    QCOMPARE(bytes.mid(254, 4), QByteArray("REPO"));
+    QCOMPARE(bytes.at(1287), '\0');
+    const PreviewParameterGroup back = PreviewParameterGroup::fromBytes(bytes);
+    QCOMPARE(back.PVGSAVEPREFIX, QStringLiteral("REPO"));
+    QCOMPARE(back.PVGHELPFILE, QString(80, QLatin1Char('h')));
+    QCOMPARE(back.PVGEXPORTPAGESEP, QStringLiteral("Seite \u00e9"));
+    // A short array reads as if the rest were zero.
+    QCOMPARE(PreviewParameterGroup::fromBytes(QByteArray("\x05", 1)).PVGOPTIONS1, quint8(5));
+}
+
+void TestParameterGroup::optionBitsUnpack_data()
+{
+    QTest::addColumn<int>("byte"); // 1..6
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("select printer") << 1 << 0x10 << "PVISELECTPRINTER" << 0x10;
+    QTest::newRow("no mark buttons, high bit") << 1 << 0x80 << "PVINOMARKBUTTONS" << 0x80;
+    QTest::newRow("no duplex") << 2 << 0x80 << "PVINODUPLEX" << 0x80;
+    QTest::newRow("no collate") << 2 << 0x20 << "PVINOCOLLATE" << 0x20;
+    QTest::newRow("allow n-up") << 3 << 0x01 << "PVIALLOWNUP" << 1;
+    QTest::newRow("reverse 2-up") << 3 << 0x02 << "PVIREVERSE2UP" << 2;
+    QTest::newRow("save wmf") << 3 << 0x20 << "PVISAVEWMF" << 0x20;
+    QTest::newRow("no cancel") << 4 << 0x08 << "PVINOCANCEL" << 8;
+    QTest::newRow("archive off without bit") << 4 << 0x00 << "PVINOARCHIVE" << 1;
+    QTest::newRow("archive on with bit") << 4 << 0x80 << "PVINOARCHIVE" << 0;
+    QTest::newRow("duplex") << 5 << 0x08 << "PVIDUPLEX" << 8;
+    QTest::newRow("forward without bit") << 5 << 0x00 << "PVIFORWARDORDER" << 1;
+    QTest::newRow("reverse with bit") << 5 << 0x20 << "PVIFORWARDORDER" << 0;
+    QTest::newRow("printer dialog flag") << 5 << 0x80 << "PVIPRINTERDIALOGFLAG" << 0x80;
+    QTest::newRow("allow export") << 6 << 0x01 << "PVIALLOWEXPORT" << 1;
+    QTest::newRow("bit 2 of byte 6 has no effect on 4-up order") << 6 << 0x02 << "PVI4UPORDER" << 0;
+    QTest::newRow("4-up order") << 6 << 0x04 << "PVI4UPORDER" << 4;
+    QTest::newRow("allow memorize") << 6 << 0x10 << "PVIALLOWMEMORIZE" << 0x10;
+    QTest::newRow("use report settings") << 6 << 0x80 << "PVIUSEREPORTSETTINGS" << 0x80;
+}
+
+static int fieldValue(const InternalGroup &i, const QString &field)
+{
+    const QMap<QString, int> values = {
+        {"PVISELECTPRINTER", i.PVISELECTPRINTER}, {"PVINOMARKBUTTONS", i.PVINOMARKBUTTONS},
+        {"PVINODUPLEX", i.PVINODUPLEX}, {"PVINOCOLLATE", i.PVINOCOLLATE}, {"PVIALLOWNUP", i.PVIALLOWNUP},
+        {"PVIREVERSE2UP", i.PVIREVERSE2UP}, {"PVISAVEWMF", i.PVISAVEWMF}, {"PVINOCANCEL", i.PVINOCANCEL},
+        {"PVINOARCHIVE", i.PVINOARCHIVE}, {"PVIDUPLEX", i.PVIDUPLEX}, {"PVIFORWARDORDER", i.PVIFORWARDORDER},
+        {"PVIPRINTERDIALOGFLAG", i.PVIPRINTERDIALOGFLAG}, {"PVIALLOWEXPORT", i.PVIALLOWEXPORT},
+        {"PVI4UPORDER", i.PVI4UPORDER}, {"PVIALLOWMEMORIZE", i.PVIALLOWMEMORIZE},
+        {"PVIUSEREPORTSETTINGS", i.PVIUSEREPORTSETTINGS}};
+    return values.value(field, -1);
+}
+
+void TestParameterGroup::optionBitsUnpack()
+{
+    QFETCH(int, byte);
+    QFETCH(int, bit);
+    QFETCH(QString, field);
+    QFETCH(int, expected);
+    PreviewSession s;
+    quint8 *bytes[] = {&s.global.PVGOPTIONS1, &s.global.PVGOPTIONS2, &s.global.PVGOPTIONS3,
+                       &s.global.PVGOPTIONS4, &s.global.PVGOPTIONS5, &s.global.PVGOPTIONS6};
+    *bytes[byte - 1] = quint8(bit);
+    s.internal.PVIQUICKSEARCH = 1;
+    QVR_LOADINTERNAL(s);
+    QCOMPARE(fieldValue(s.internal, field), expected);
+    QCOMPARE(s.internal.PVIQUICKSEARCH, quint8(0));
+}
+
+void TestParameterGroup::archiveFolderGetsOneSeparator_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("blank") << "" << "";
+    QTest::newRow("no separator") << "/data/archive" << "/data/archive/";
+    QTest::newRow("slash") << "/data/archive/" << "/data/archive/";
+    QTest::newRow("backslash kept") << "C:\\ARC\\" << "C:\\ARC\\";
+}
+
+void TestParameterGroup::archiveFolderGetsOneSeparator()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    PreviewSession s;
+    s.global.PVGARCPATH = given;
+    QVR_LOADINTERNAL(s);
+    QCOMPARE(s.global.PVGARCPATH, expected);
+}
+
+void TestParameterGroup::clearingKeepsTheOptions()
+{
+    PreviewSession s;
+    s.global.PVGOPTIONS5 = 0x10;
+    QVR_LOADINTERNAL(s);
+    s.internal.PVIPRINTERNAME = QStringLiteral("Laser");
+    s.internal.PVIOUTPUTFILE = QStringLiteral("/tmp/x.pdf");
+    s.internal.PVIPAGECOUNT = 9;
+    s.internal.PVIPRINTREMAIN = 1;
+    s.internal.PVICALLERPRINTS = 1;
+    s.internal.PVISEARCHTEXT = QStringLiteral("find");
+    QVR_CLEARNONPASSED(s);
+    QVERIFY(s.internal.PVIPRINTERNAME.isEmpty());
+    QVERIFY(s.internal.PVIOUTPUTFILE.isEmpty());
+    QCOMPARE(s.internal.PVIPAGECOUNT, 0);
+    QCOMPARE(s.internal.PVIPRINTREMAIN, quint8(0));
+    QCOMPARE(s.internal.PVICOLLATE, quint8(0x10));
+    QCOMPARE(s.internal.PVICALLERPRINTS, quint8(1));
+    QCOMPARE(s.internal.PVISEARCHTEXT, QStringLiteral("find"));
+}
+
+QTEST_GUILESS_MAIN(TestParameterGroup)
+#include "tst_parametergroup.moc"

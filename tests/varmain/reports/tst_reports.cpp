@@ -1,0 +1,727 @@
+// The main program's reports driven through their windows: the query step,
+// the destination question and the hand-over answered by a scripted preview
+// manager, the pages read back as texts.
+#include "dialogscript.h"
+#include "columnreports.h"
+#include "dictionary.h"
+#include "globals.h"
+#include "reportkit.h"
+#include "globalprinter.h"
+#include "guierrorreporter.h"
+#include "mdiframe.h"
+#include "procedures.h"
+#include "programpreview.h"
+#include "pvmain.h"
+#include "querykit.h"
+#include "querytexts.h"
+#include "report.h"
+#include "reportrun.h"
+#include "reports.h"
+#include "windowhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The preview manager as a script: the destination to choose, the result of
+// the preview, and what it was handed.
+struct PreviewScript
+{
+    int destination = ReportDestination::Preview;
+    int result = 2;
+    std::function<void()> duringDestination;
+    std::function<void()> afterDestination; // runs once the answer is given
+    int destinationCalls = 0, previewCalls = 0, cleanupCalls = 0;
+    QList<QStringList> pages; // the texts of each page handed over
+    ReportPreviewSettings settings;
+};
+PreviewScript *script = nullptr;
+
+QStringList pageTexts(const QString &file)
+{
+    QStringList out;
+    for (const Wmf::Text &t : Wmf::texts(Wmf::readFile(file)))
+        out << t.text;
+    return out;
+}
+
+void installScriptedPreview()
+{
+    ReportPreviewManager m;
+    m.destination = [](ProcedureWindow *, QStringList &, ReportPreviewSettings &s, std::function<void(int)> then) {
+        ++script->destinationCalls;
+        if (script->duringDestination)
+            script->duringDestination();
+        const int d = script->destination;
+        auto after = script->afterDestination;
+        QTimer::singleShot(0, [then, d, after] {
+            then(d);
+            if (after)
+                QTimer::singleShot(0, after);
+        });
+    };
+    m.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, const Report *,
+                         std::function<void(int)> then) {
+        ++script->previewCalls;
+        script->settings = s;
+        for (const QString &p : pages)
+            script->pages << pageTexts(p);
+        const int r = script->result;
+        QTimer::singleShot(0, [then, r] { then(r); });
+    };
+    m.cleanupFiles = [](QStringList &pages) {
+        ++script->cleanupCalls;
+        for (const QString &p : pages)
+            QFile::remove(p);
+        pages.clear();
+    };
+    installReportPreviewManager(m);
+}
+
+// Page folders of this process still in the temporary folder.
+QStringList pageFoldersLeft()
+{
+    const QString mark = QStringLiteral("-%1-").arg(QCoreApplication::applicationPid());
+    QStringList left;
+    for (const QString &d : QDir::temp().entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (d.startsWith(PageFiles::folderPrefix()) && d.contains(mark))
+            left << d;
+    return left;
+}
+
+QPushButton *visibleButton(QWidget *window, const QString &name)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == name && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
+// The report library's messages through the dialog service, as the program
+// wires them.
+class KitMessages : public ReportKitMessages
+{
+public:
+    KitMessages() { setReportKitMessages(this); }
+    ~KitMessages() override { setReportKitMessages(nullptr); }
+    MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+                      MessageIcon icon) override
+    {
+        return askQuestion(title, text, buttons, defaultButton, nullptr, icon);
+    }
+    void endProgram(const QString &) override {}
+};
+
+QPushButton *buttonTexted(QWidget *window, const QString &text)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text() == text && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fullDescription_data();
+    void fullDescription();
+    void productPageShowsEveryField();
+    void pathsInDescriptionOrder();
+    void outcomes_data();
+    void outcomes();
+    void queryThatMatchesNothing();
+    void registeredWithPreviewManager();
+    void fullDescriptionPrintedToPdf();
+    void currentViewFormat_data();
+    void currentViewFormat();
+    void wideColumnsTurnLandscape();
+    void sortOrderOfTheLayout_data();
+    void sortOrderOfTheLayout();
+    void layoutChooserCancelled_data();
+    void layoutChooserCancelled();
+
+private:
+    ReportRun *start(ProcedureWindow *w);
+    ProcedureWindow *windowNamed(const QString &procedure) const;
+    void answerQueryOptions(const QString &button);
+    void addProduct(const QString &name, const QString &price, const QString &memo = QString());
+    void addContact(bool vendor, const QString &name, const QString &city);
+    void addPath(const QString &desc, const QString &path);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogScript> m_dialogs;
+    std::unique_ptr<MdiFrame> m_frame;
+    std::unique_ptr<PreviewScript> m_preview;
+    WindowHost *m_host = nullptr;
+    std::optional<int> m_outcome;
+    GuiErrorReporter m_errors;
+    std::unique_ptr<KitMessages> m_kitMessages;
+};
+
+void TestReports::initTestCase()
+{
+    setGlobalErrors(&m_errors);
+    SetQueryWizardTexts();
+    KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
+    installScriptedPreview();
+}
+
+void TestReports::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<DialogScript>();
+    m_preview = std::make_unique<PreviewScript>();
+    script = m_preview.get();
+    m_outcome.reset();
+    setStartupFolder(m_dir->path());
+    DictionaryInit();
+    QDir(m_dir->path()).mkpath(QStringLiteral("data"));
+    setDataPath(m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
+    SetDataFileNames();
+    m_frame = std::make_unique<MdiFrame>();
+    m_host = &m_frame->host;
+    m_kitMessages = std::make_unique<KitMessages>();
+    REPWIZINIT(m_dir->filePath(QStringLiteral("RWReport.tps")));
+    Glo::reportformat.clear();
+    QVERIFY(m_frame->showActive());
+}
+
+void TestReports::cleanup()
+{
+    const QString problems = m_dialogs->report();
+    m_dialogs->clear();
+    m_host->closeAll();
+    m_frame.reset();
+    m_host = nullptr;
+    DictionaryKill();
+    m_kitMessages.reset();
+    m_dialogs.reset();
+    script = nullptr;
+    m_preview.reset();
+    m_dir.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+ReportRun *TestReports::start(ProcedureWindow *w)
+{
+    auto *run = qobject_cast<ReportRun *>(w);
+    run->onOutcome = [this](int o) { m_outcome = o; };
+    return m_host->start(run) ? run : nullptr;
+}
+
+ProcedureWindow *TestReports::windowNamed(const QString &procedure) const
+{
+    for (ProcedureWindow *w : m_host->windows())
+        if (w->procedureName() == procedure && !w->isClosed())
+            return w;
+    return nullptr;
+}
+
+void TestReports::answerQueryOptions(const QString &button)
+{
+    QTRY_VERIFY(windowNamed(QStringLiteral("KV_QWPREACTION")));
+    QPushButton *b = visibleButton(windowNamed(QStringLiteral("KV_QWPREACTION")), button);
+    QVERIFY2(b, qPrintable(button));
+    b->click();
+}
+
+void TestReports::addProduct(const QString &name, const QString &price, const QString &memo)
+{
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, name);
+    r.setText(PRO::Price, price);
+    r.setText(PRO::ExtendDesc, name + QStringLiteral(" extended"));
+    r.setText(PRO::MFG, QStringLiteral("Maker of ") + name);
+    r.setMemo(memo);
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+}
+
+void TestReports::addContact(bool vendor, const QString &name, const QString &city)
+{
+    FileAccess *file = vendor ? VendorsAccess : CustomersAccess;
+    QCOMPARE(file->open(), 0);
+    Record r = file->newRecord();
+    r.setText(vendor ? int(VEN::VendorName) : int(CUS::Company), name);
+    r.setText(vendor ? int(VEN::City) : int(CUS::City), city);
+    r.setText(vendor ? int(VEN::PhoneNum) : int(CUS::PhoneNum), QStringLiteral("5551234567"));
+    QCOMPARE(file->insert(r), 0);
+    file->close();
+}
+
+void TestReports::addPath(const QString &desc, const QString &path)
+{
+    QCOMPARE(PathsAccess->open(), 0);
+    Record r = PathsAccess->newRecord();
+    r.setText(PAT::PathDesc, desc);
+    r.setText(PAT::PathName, path);
+    QCOMPARE(PathsAccess->insert(r), 0);
+    PathsAccess->close();
+}
+
+void TestReports::fullDescription_data()
+{
+    QTest::addColumn<int>("which"); // 0 products, 1 vendors, 2 customers
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("products") << 0 << "Product - " << "Full Description Product";
+    QTest::newRow("vendors") << 1 << "Vendor - " << "Vendors - Full Description";
+    QTest::newRow("customers") << 2 << "Company Name - " << "Customers - Full Description";
+}
+
+// One record per page in name order, each page headed by the record's name,
+// the query description and the page number; only the product header has
+// the date and time.
+void TestReports::fullDescription()
+{
+    QFETCH(int, which);
+    QFETCH(QString, heading);
+    QFETCH(QString, title);
+    const QStringList names{QStringLiteral("Walnut"), QStringLiteral("Apple"), QStringLiteral("Maple")};
+    for (const QString &n : names) {
+        if (which == 0)
+            addProduct(n, QStringLiteral("12.5"));
+        else
+            addContact(which == 1, n, QStringLiteral("Springfield"));
+    }
+    ProcedureWindow *w = which == 0 ? RPTFullDescProduct() : which == 1 ? RPTFullDescVendors() : RPTFullDescCustomers();
+    QVERIFY(start(w));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(*m_outcome, 2);
+    QCOMPARE(m_preview->pages.size(), 3);
+    const QStringList ordered{QStringLiteral("Apple"), QStringLiteral("Maple"), QStringLiteral("Walnut")};
+    for (int p = 0; p < 3; ++p) {
+        const QStringList &t = m_preview->pages[p];
+        const int h = t.indexOf(heading);
+        QVERIFY2(h >= 0, qPrintable(t.join(u'|')));
+        QCOMPARE(t.value(h + 1), ordered[p]);
+        QVERIFY(t.contains(QStringLiteral("Query Inactive")));
+        QCOMPARE(t.value(t.indexOf(QStringLiteral("Page")) + 1).trimmed(), QString::number(p + 1));
+        QCOMPARE(t.contains(QStringLiteral("Time")), which == 0);
+        for (const QString &other : ordered)
+            if (other != ordered[p])
+                QVERIFY(!t.contains(other));
+    }
+    QCOMPARE(m_preview->settings.reportTitle, title);
+    QCOMPARE(m_preview->settings.options[3], 5);
+    QCOMPARE(m_preview->cleanupCalls, 1);
+    QVERIFY(pageFoldersLeft().isEmpty());
+}
+
+// Every field of a product on its page; a zero number under a picture that
+// ends in B is blank; the memo wraps inside its box.
+void TestReports::productPageShowsEveryField()
+{
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, QStringLiteral("Lathe"));
+    r.setText(PRO::Price, QStringLiteral("1234.5"));
+    r.setText(PRO::Price2, QStringLiteral("0"));
+    r.setText(PRO::Store1, QStringLiteral("Tool Shop"));
+    r.setText(PRO::Store3, QStringLiteral("Corner Store"));
+    r.setText(PRO::PTBRefN2, QStringLiteral("REF-22"));
+    r.setText(PRO::SerialN, QStringLiteral("SN-77"));
+    r.setText(PRO::PDFLink, QStringLiteral("manuals/lathe.pdf"));
+    r.setText(PRO::Own, QStringLiteral("Y"));
+    r.setMemo(QStringLiteral("First line of the memo that goes on and on so that it needs more than one line "
+                             "in the box at the bottom of the page, which is wide but not that wide."));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->pages.size(), 1);
+    const QStringList t = m_preview->pages.first();
+    const QString all = t.join(u'|');
+    for (const char *s : {"Tool Shop", "Corner Store", "REF-22", "SN-77", "manuals/lathe.pdf", "Quote 1", "Quote 3"})
+        QVERIFY2(t.contains(QString::fromLatin1(s)), s);
+    QVERIFY2(all.contains(QStringLiteral("1,234.50")), qPrintable(all));
+    QVERIFY(!all.contains(QStringLiteral("0.00"))); // zero prices, costs and shipping are blank
+    QVERIFY(all.contains(QStringLiteral("First line of the memo")));
+    QVERIFY(all.contains(QStringLiteral("not that wide.")));
+}
+
+// Paths in the order of their descriptions, two lines each; the data path
+// the user chose stays.
+void TestReports::pathsInDescriptionOrder()
+{
+    addPath(QStringLiteral("Workshop"), QStringLiteral("/srv/workshop/"));
+    addPath(QStringLiteral("Archive"), QStringLiteral("/srv/archive/"));
+    addPath(QStringLiteral("Home"), QStringLiteral("/home/user/catalogue/"));
+    const QString path = dataPath();
+    QVERIFY(start(RPTPaths()));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(dataPath(), path);
+    QCOMPARE(m_preview->pages.size(), 1);
+    QStringList t = m_preview->pages.first();
+    const int first = t.indexOf(QStringLiteral("Archive"));
+    QVERIFY2(first > 0, qPrintable(t.join(u'|')));
+    QCOMPARE(t.mid(first, 6), (QStringList{"Archive", "/srv/archive/", "Home", "/home/user/catalogue/", "Workshop",
+                                           "/srv/workshop/"}));
+    for (const char *s : {"Path Description", "Path", "Report Date:", "Report Time:"})
+        QVERIFY2(t.contains(QString::fromLatin1(s)), s);
+    QCOMPARE(t.last().simplified(), QStringLiteral("Page 1")); // the footer's "Page    1"
+
+    QCOMPARE(m_preview->settings.procedureName, QStringLiteral("RPTPaths"));
+    QCOMPARE(m_preview->settings.options[3], 1);
+}
+
+void TestReports::outcomes_data()
+{
+    QTest::addColumn<int>("paths");       // paths in the file
+    QTest::addColumn<int>("destination"); // chosen before the run
+    QTest::addColumn<int>("result");      // of the preview
+    QTest::addColumn<int>("cancelAfter"); // Cancel once this many pages are done (0: never)
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("previews");
+    QTest::addColumn<int>("handedDestination");
+    QTest::newRow("destination cancelled") << 3 << ReportDestination::Cancelled << 0 << 0 << 2 << "" << 0 << 0;
+    QTest::newRow("destination closed") << 3 << ReportDestination::CancelledToo << 0 << 0 << 2 << "" << 0 << 0;
+    QTest::newRow("empty") << 0 << ReportDestination::Preview << 0 << 0 << 2
+                           << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
+    QTest::newRow("cancelled after two pages") << 60 << ReportDestination::Preview << 0 << 2 << 2
+                                               << "|Report was canceled!|" << 0 << 0;
+    QTest::newRow("cancelled before a page ended") << 60 << ReportDestination::Preview << 0 << -1 << 2
+                                                   << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
+    QTest::newRow("printed") << 3 << ReportDestination::Print << 1 << 0 << 1 << "" << 1
+                             << ReportDestination::PrintAtEnd;
+    QTest::newRow("preview closed") << 3 << ReportDestination::Preview << 2 << 0 << 2 << "" << 1
+                                    << ReportDestination::Preview;
+}
+
+// How a run ends: the outcome, the message, the hand-over, the printer as it
+// was before, and no page file left behind.
+void TestReports::outcomes()
+{
+    QFETCH(int, paths);
+    QFETCH(int, destination);
+    QFETCH(int, result);
+    QFETCH(int, cancelAfter);
+    QFETCH(QString, message);
+    for (int i = 0; i < paths; ++i)
+        addPath(QStringLiteral("Path %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("/srv/p%1/").arg(i));
+    GlobalPrinter &printer = GlobalPrinter::instance();
+    const QByteArray before = printer.snapshot();
+    m_preview->destination = destination;
+    m_preview->result = result;
+    // The user asks for three copies in the destination window.
+    m_preview->duringDestination = [&printer] { printer.setCopies(3); };
+    if (!message.isEmpty())
+        m_dialogs->answerMessage(QStringLiteral("Please note..."), MessageAnswer::Ok);
+    auto *run = qobject_cast<ReportRun *>(RPTPaths());
+    run->setTimeSlice(0); // one record per turn of the event loop
+    if (cancelAfter != 0) {
+        run->layout().onPage = [run, cancelAfter](const QString &) {
+            if (run->layout().pages().size() + 1 >= cancelAfter)
+                QTimer::singleShot(0, run->cancelButton(), &QPushButton::click);
+        };
+        if (cancelAfter < 0) // after the first record, before the first page ends
+            m_preview->afterDestination = [run] { run->cancelButton()->click(); };
+    }
+    QVERIFY(start(run));
+    QTRY_VERIFY(m_outcome.has_value());
+    QTEST(*m_outcome, "outcome");
+    QCOMPARE(m_dialogs->askedTitles(), message.isEmpty() ? QStringList() : QStringList{"Please note..."});
+    if (!message.isEmpty())
+        QCOMPARE(m_dialogs->asked().first().text, message);
+    QTEST(m_preview->previewCalls, "previews");
+    QCOMPARE(m_preview->cleanupCalls, m_preview->previewCalls);
+    if (m_preview->previewCalls) {
+        QTEST(m_preview->settings.destination, "handedDestination");
+        QCOMPARE(m_preview->settings.copies, 3);
+    }
+    QCOMPARE(printer.snapshot(), before);
+    QVERIFY(!printer.printToFile());
+    QCOMPARE(pageFoldersLeft(), QStringList());
+    // Only a window that came into sight keeps its place; one hidden for the
+    // destination question never writes a size.
+    const bool shown = destination == ReportDestination::Preview || destination == ReportDestination::Print;
+    QCOMPARE(m_host->iniFile().sections().contains(QStringLiteral("RPTPaths"), Qt::CaseInsensitive), shown);
+    if (shown) {
+        QVERIFY(m_host->iniFile().keys(QStringLiteral("RPTPaths")).contains(QStringLiteral("Width"), Qt::CaseInsensitive));
+    }
+}
+
+// A query from the wizard that leaves no record: "Report is empty!", no
+// hand-over.
+void TestReports::queryThatMatchesNothing()
+{
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    addProduct(QStringLiteral("Pear"), QStringLiteral("4"));
+    m_dialogs->answerMessage(QStringLiteral("Save Query"), MessageAnswer::No);
+    m_dialogs->answerMessage(QStringLiteral("Please note..."), MessageAnswer::Ok);
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Create a New Query"));
+    QTRY_VERIFY(windowNamed(QStringLiteral("KV_QWIZARD")));
+    ProcedureWindow *wizard = windowNamed(QStringLiteral("KV_QWIZARD"));
+    QTRY_VERIFY(visibleButton(wizard, QStringLiteral("Manual")));
+    visibleButton(wizard, QStringLiteral("Manual"))->click();
+    auto *text = wizard->findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    text->setPlainText(QStringLiteral("PRO:Price > 100"));
+    visibleButton(wizard, QStringLiteral("Finish"))->click();
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(*m_outcome, 2);
+    QCOMPARE(m_preview->previewCalls, 0);
+    QVERIFY(m_dialogs->askedTitles().contains(QStringLiteral("Please note...")));
+    QCOMPARE(pageFoldersLeft(), QStringList());
+}
+
+void TestReports::registeredWithPreviewManager()
+{
+    registerReportProcedures();
+    for (const char *name : {"RPTFullDescProduct", "RPTFullDescVendors", "RPTFullDescCustomers", "RPTPaths"})
+        QVERIFY2(hasProcedure(QString::fromLatin1(name)), name);
+}
+
+// Five products printed through the preview manager's printing engine into
+// a PDF file: five pages, each with its product's fields.
+void TestReports::fullDescriptionPrintedToPdf()
+{
+    for (int i = 1; i <= 5; ++i) {
+        QCOMPARE(ProductsAccess->open(), 0);
+        Record r = ProductsAccess->newRecord();
+        r.setText(PRO::Description, QStringLiteral("Product %1").arg(i));
+        r.setText(PRO::Store1, QStringLiteral("Shop%1").arg(i));
+        r.setText(PRO::SerialN, QStringLiteral("SER%1").arg(i));
+        r.setText(PRO::Price, QStringLiteral("%1.25").arg(i));
+        QCOMPARE(ProductsAccess->insert(r), 0);
+        ProductsAccess->close();
+    }
+    const QString pdf = m_dir->filePath(QStringLiteral("products.pdf"));
+    GlobalPrinter::instance().setPrintToFile(true, pdf);
+    // The destination is answered "Print"; the pages are printed at once.
+    ReportPreviewManager printing = *reportPreviewManager();
+    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
+                                const Report *report, std::function<void(int)> then) {
+        PreviewPageQueue queue;
+        queue.files = pages;
+        PreviewParameterGroup g = groupOf(s);
+        g.PVGRPT_DEST = DestinationPrint;
+        then(QVR_REPORTPREVIEW(queue, g, report, 0, 1, quint8(1)));
+    };
+    printing.cleanupFiles = [](QStringList &pages) {
+        PreviewPageQueue queue;
+        queue.files = pages;
+        QVR_CLEANUPFILES(queue);
+        pages = queue.files;
+    };
+    installReportPreviewManager(printing);
+    m_preview->destination = ReportDestination::Print;
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    installScriptedPreview();
+    QCOMPARE(*m_outcome, 1);
+    QVERIFY(!GlobalPrinter::instance().printToFile());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(60000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b"))));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar(0x0C));
+    for (int i = 1; i <= 5; ++i) {
+        const QString &page = pages.value(i - 1);
+        for (const QString &s : {QStringLiteral("Product %1").arg(i), QStringLiteral("Shop%1").arg(i),
+                                 QStringLiteral("SER%1").arg(i), QStringLiteral("%1.25").arg(i)})
+            QVERIFY2(page.contains(s), qPrintable(s + QStringLiteral(" on page ") + QString::number(i)));
+    }
+    QCOMPARE(pageFoldersLeft(), QStringList());
+}
+
+void TestReports::currentViewFormat_data()
+{
+    QTest::addColumn<int>("which"); // 0 products, 1 vendors
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<QStringList>("lines"); // texts of the detail lines, then the totals
+    QTest::newRow("vendor browse")
+        << 1
+        << "10L(2)I@s120@125L(2)|M~Vendor Name~@s35@150L(2)|M~Primary ID~@s40@103L(2)|M~Last Name~@s25@84L(2)|M~First "
+           "Name~@s20@80R(2)|M~Vendor Date~C(0)@d17@"
+        << QStringList{"Vendor Name", "Primary ID", "Last Name", "First Name", "Vendor Date"}
+        << QStringList{"Walnut", "W-1", "Apple", "A-1", "Maple", "M-1"};
+    QTest::newRow("products with totals")
+        << 0 << "~Description~|~Price 1~|+|~Cost~" << QStringList{"Description", "Price 1", "Cost"}
+        << QStringList{"Walnut", "12.50", "Apple", "3.25", "Maple", "1.00", "16.75"};
+    QTest::newRow("product browse: only Description matches")
+        << 0 << "10D(2)I@s120@110L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n14.2B@" << QStringList{"Description"}
+        << QStringList{"Walnut", "Apple", "Maple"};
+}
+
+// "Print using the current view format?" Yes: the list's columns, reviewed
+// in the report wizard, one line per record in the file's stored order,
+// headings in the page header, a totalled column's total once at the end.
+void TestReports::currentViewFormat()
+{
+    QFETCH(int, which);
+    QFETCH(QString, format);
+    QFETCH(QStringList, headings);
+    QFETCH(QStringList, lines);
+    const QStringList names{"Walnut", "Apple", "Maple"};
+    const QStringList prices{"12.5", "3.25", "1"};
+    for (int i = 0; i < 3; ++i) {
+        if (which == 0) {
+            addProduct(names[i], prices[i]);
+        } else {
+            QCOMPARE(VendorsAccess->open(), 0);
+            Record r = VendorsAccess->newRecord();
+            r.setText(VEN::VendorName, names[i]);
+            r.setText(VEN::PrimaryID, names[i].left(1) + QStringLiteral("-1"));
+            QCOMPARE(VendorsAccess->insert(r), 0);
+            VendorsAccess->close();
+        }
+    }
+    Glo::reportformat = format;
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    QVERIFY(start(which == 0 ? RPTProducts() : RPTVendors()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    QPushButton *apply = buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"));
+    QVERIFY(apply);
+    apply->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->pages.size(), 1);
+    const QStringList t = m_preview->pages.first();
+    // The headings in the list's order, then the lines.
+    int at = -1;
+    for (const QString &h : headings) {
+        const int i = t.indexOf(h, at + 1);
+        QVERIFY2(i > at, qPrintable(h + QStringLiteral(" in ") + t.join(u'|')));
+        at = i;
+    }
+    for (const QString &l : lines) {
+        const int i = t.indexOf(QRegularExpression(QStringLiteral("^\\s*") + QRegularExpression::escape(l) + "$"),
+                                at + 1);
+        QVERIFY2(i > at, qPrintable(l + QStringLiteral(" in ") + t.join(u'|')));
+        at = i;
+    }
+    QCOMPARE(m_preview->settings.reportTitle,
+             which == 0 ? QStringLiteral("Products - Browse") : QStringLiteral("Vendors - Browse"));
+    QCOMPARE(Glo::reportformat, format); // read, never changed
+}
+
+// Columns wider than a portrait page turn the report landscape; past the
+// landscape edge the columns are left out, with one message.
+void TestReports::wideColumnsTurnLandscape()
+{
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    Glo::reportformat = QStringLiteral("~Description~|~Extended Description~|~MFG~|~Category - Product~|~Local Link~");
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    m_dialogs->answerMessage(QStringLiteral("Maximum Page Width Exceeded"), MessageAnswer::Ok);
+    QVERIFY(start(RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->pages.size(), 1);
+    const QStringList t = m_preview->pages.first();
+    for (const char *s : {"Description", "Extended Description", "MFG", "Apple extended", "Maker of Apple"})
+        QVERIFY2(t.contains(QString::fromLatin1(s)), s);
+    QVERIFY(!t.contains(QStringLiteral("Local Link"))); // starts past the landscape edge
+    QCOMPARE(m_dialogs->askedTitles().count(QStringLiteral("Maximum Page Width Exceeded")), 1);
+}
+
+void TestReports::sortOrderOfTheLayout_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("names"); // empty: the order is refused
+    QTest::newRow("descending price") << "-PRO:Price" << QStringList{"Walnut", "Apple", "Maple"};
+    QTest::newRow("name, ignoring case") << "UPPER(PRO:Description)" << QStringList{"Apple", "Maple", "Walnut"};
+    QTest::newRow("stored order") << "" << QStringList{"Walnut", "Apple", "Maple"};
+    QTest::newRow("SQL is refused") << "PRO:Description; DROP TABLE Products" << QStringList();
+    QTest::newRow("unknown field is refused") << "PRO:Nothing" << QStringList();
+}
+
+// The layout's sort order is read as field names of the file; anything else
+// is refused with a message and the report ends before any question.
+void TestReports::sortOrderOfTheLayout()
+{
+    QFETCH(QString, order);
+    QFETCH(QStringList, names);
+    addProduct(QStringLiteral("Walnut"), QStringLiteral("12.5"));
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3.25"));
+    addProduct(QStringLiteral("Maple"), QStringLiteral("1"));
+    Glo::reportformat = QStringLiteral("~Description~");
+    Glo::reportorder = order;
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    if (names.isEmpty())
+        m_dialogs->answerMessage(QStringLiteral("Report Error"), MessageAnswer::Ok);
+    QVERIFY(start(RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    if (!names.isEmpty())
+        answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    Glo::reportorder.clear();
+    if (names.isEmpty()) {
+        QCOMPARE(*m_outcome, 0);
+        QCOMPARE(m_preview->destinationCalls, 0);
+        QCOMPARE(ProductsAccess->open(), 0);
+        QCOMPARE(ProductsAccess->table().records(), 3);
+        ProductsAccess->close();
+        return;
+    }
+    QCOMPARE(m_preview->pages.size(), 1);
+    QStringList printed;
+    for (const QString &t : m_preview->pages.first())
+        if (names.contains(t))
+            printed << t;
+    QCOMPARE(printed, names);
+}
+
+void TestReports::layoutChooserCancelled_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("custom");
+    QTest::newRow("No: the chooser") << "~Description~" << false << false;
+    QTest::newRow("nothing matches: error, then the chooser") << "~Price~|~Picture~" << true << false;
+    QTest::newRow("custom report") << "~Description~" << false << true;
+}
+
+// Leaving the layout chooser ends the report: no query, no record read, no
+// end message, the printer untouched, outcome 0.
+void TestReports::layoutChooserCancelled()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, yes);
+    QFETCH(bool, custom);
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    Glo::reportformat = format;
+    if (!custom)
+        m_dialogs->answerMessage(QStringLiteral("Report Format"), yes ? MessageAnswer::Yes : MessageAnswer::No);
+    if (yes)
+        m_dialogs->answerMessage(QStringLiteral("Dynamic Report Error"), MessageAnswer::Ok);
+    const QByteArray before = GlobalPrinter::instance().snapshot();
+    QVERIFY(start(custom ? RPTProductsMain() : RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("URBROWSE")));
+    QVERIFY(windowNamed(QStringLiteral("URBROWSE"))->requestClose());
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(*m_outcome, 0);
+    QVERIFY(!m_dialogs->askedTitles().contains(QStringLiteral("Please note...")));
+    QCOMPARE(m_preview->destinationCalls, 0);
+    QCOMPARE(GlobalPrinter::instance().snapshot(), before);
+}
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
