@@ -7,6 +7,7 @@
 // and leaves the result in a shared outcome that REPORTWIZARD hands to the
 // caller once the window has ended.
 
+#include "fielddraglist.h"
 #include "procedurewindow.h"
 #include "reportkit.h"
 
@@ -29,32 +30,6 @@ struct FormatWizardOutcome
 {
     qint32 result = ReportWizardCancelled;
     ReportLayout layout;
-};
-
-// A list whose rows can be dragged with the mouse onto another list of the
-// same window. The drag is followed by the list itself (the pressed list
-// keeps the mouse until the button is released), so it works the same on
-// every platform; the window decides what a drop does.
-class FieldDragList : public QTreeWidget
-{
-public:
-    explicit FieldDragList(const QString &accessibleName);
-
-    // Called with the global position where a drag of this list's current
-    // row was released (outside the list, or on another row of it).
-    std::function<void(const QPoint &globalPos)> dropped;
-
-    bool isDragging() const { return m_dragging; }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QPoint m_pressAt;
-    bool m_pressed = false;
-    bool m_dragging = false;
 };
 
 class REPORTKIT_AUTOTEST_EXPORT FormatReportWindow : public ProcedureWindow

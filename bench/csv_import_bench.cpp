@@ -1,0 +1,115 @@
+// The comma-separated import of the import/export program against the
+// sqlite3 shell's ".import" of the same file into a plain table, in one run:
+//   csv_import  a products file of N rows (default 100,000), every column of
+//               the record and the memo linked, duplicate checking on (every
+//               record added), committed in batches on the calling thread
+// Prints both times, the peak memory of this process before and after the
+// run, and "RATIO csv_import <ours/sqlite3>".
+//
+// Usage: csv_import_bench [rows]
+
+#include "importrun.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void writeCsv(const QString &path, int rows, const ImportDestination &dest)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray header;
+    for (int c = 0; c < dest.fields.size(); ++c)
+        header += (c ? "," : "") + dest.fields.at(c).desc.toLatin1();
+    f.write(header + "\r\n");
+    for (int r = 0; r < rows; ++r) {
+        QByteArray line;
+        for (int c = 0; c < dest.fields.size(); ++c) {
+            if (c)
+                line += ',';
+            switch (dest.fields.at(c).cls) {
+            case FieldClass::Number: line += QByteArray::number(r % 1000) + ".25"; break;
+            case FieldClass::Date: line += "12/25/99"; break;
+            case FieldClass::Memo: line += "\"A memo, with a comma, for row " + QByteArray::number(r) + "\""; break;
+            case FieldClass::Text: {
+                const int width = dest.def->fields.at(dest.fields.at(c).field).size;
+                line += ("Text " + QByteArray::number(r * 7 + c)).left(width);
+                break;
+            }
+            }
+        }
+        f.write(line + "\r\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    setDataPath(dir.path() + u'/');
+    SetDataFileNames();
+    DictionaryInit();
+    WorkFileInit();
+    const ImportDestination &dest = importDestination(ImportTarget::Products);
+    const QString csv = QDir(dir.path()).filePath(QStringLiteral("products.csv"));
+    writeCsv(csv, rows, dest);
+    StoreTable(dest.def).create(dest.storedName(), dest.def->label);
+
+    ImportJob job;
+    job.dest = &dest;
+    job.sourcePath = csv;
+    job.destinationName = dest.storedName();
+    job.duplicatesPath = QDir(dir.path()).filePath(QStringLiteral("DUPES.TXT"));
+    job.rows = BuildDestFields(dest);
+    for (DestFieldRow &row : job.rows)
+        row.linkedSeq = row.seq;
+    job.options.skipFirst = true;
+    job.options.checkDupes = true;
+    job.primed = Record(dest.def);
+    const long before = peakKb();
+    std::atomic_bool cancel = false;
+    QElapsedTimer t;
+    t.start();
+    const ImportOutcome out = runImport(job, {}, cancel);
+    const double ours = t.nsecsElapsed() / 1e6;
+    const long after = peakKb();
+
+    t.restart();
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QDir(dir.path()).filePath(QStringLiteral("plain.db")),
+                                             QStringLiteral(".mode csv"),
+                                             QStringLiteral(".import ") + csv + QStringLiteral(" products")});
+    sqlite.waitForFinished(-1);
+    const double theirs = t.nsecsElapsed() / 1e6;
+
+    std::printf("rows %d, inserted %lld, error \"%s\"\n", rows, qint64(out.inserted), qPrintable(out.errorText));
+    std::printf("ours %.0f ms, sqlite3 .import %.0f ms\n", ours, theirs);
+    std::printf("peak memory %ld kB before the run, %ld kB after\n", before, after);
+    std::printf("RATIO csv_import %.2f\n", ours / theirs);
+    WorkFileKill();
+    DictionaryKill();
+    return 0;
+}

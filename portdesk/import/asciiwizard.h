@@ -1,0 +1,115 @@
+#pragma once
+
+// The comma-separated import wizards of Products, Vendors and Customers: one
+// window class, built for each destination. The user picks the source file,
+// reads its records into the source list with First and Next, links source
+// columns to destination fields by dragging them across (or by name),
+// unlinks with a double click, sets override texts with a right click, sets
+// the options and starts the run.
+//
+// Each window keeps its own source record, field lists, links and import
+// map; only the options are shared, through "DORVA.INI".
+
+#include "csvfile.h"
+#include "importfields.h"
+#include "procedurewindow.h"
+
+#include <QFile>
+#include <atomic>
+#include <memory>
+
+class FieldDragList;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+class AsciiImportWizard : public ProcedureWindow
+{
+    Q_OBJECT
+public:
+    explicit AsciiImportWizard(ImportTarget target);
+    ~AsciiImportWizard() override;
+
+    const ImportDestination &destination() const { return m_dest; }
+    const QList<DestFieldRow> &destRows() const { return m_rows; }
+    // The columns of the source record shown (whole, up to the widest field).
+    const QStringList &sourceColumns() const { return m_columns; }
+    bool recordLoaded() const { return m_loaded; }
+    // Rows per committed batch of the run.
+    void setBatchSize(int rows) { m_batchSize = rows; }
+
+    // The window's operations, as its buttons and lists run them.
+    void chooseFile();
+    void viewFile();
+    void readFirst();
+    void readNext();
+    void mapByName();
+    void start();
+    // Links source column `column` to destination row `seq` (1-based).
+    void link(int column, int seq);
+    void unlink(int seq);
+    void editOverride(int seq);
+
+protected:
+    int init() override;
+    int shutdown() override;
+
+private:
+    void buildWindow();
+    void showOptions();
+    void readOptions();
+    void enableControls();
+    void showRecord(const Csv::Record &record);
+    void refreshSource();
+    void refreshDest();
+    void dropped(const QPoint &globalPos);
+    QString duplicatesPath() const;
+    void afterRun(const struct ImportOutcome &outcome);
+
+    const ImportDestination &m_dest;
+    ImportOptions m_options;
+    QList<DestFieldRow> m_rows;
+    QStringList m_columns;
+    bool m_loaded = false;
+    bool m_opened = false;   // the destination was opened: options are saved at close
+    int m_batchSize = 200;
+    QFile m_source;
+    std::unique_ptr<CsvReader> m_reader;
+
+    QLineEdit *m_fileEntry = nullptr;
+    QPushButton *m_chooseButton = nullptr;
+    QCheckBox *m_oem = nullptr;
+    QCheckBox *m_quotes = nullptr;
+    QComboBox *m_dateFormat = nullptr;
+    QLineEdit *m_max = nullptr;
+    QCheckBox *m_skip = nullptr;
+    QPushButton *m_first = nullptr;
+    QPushButton *m_next = nullptr;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_mapByName = nullptr;
+    FieldDragList *m_sourceList = nullptr;
+    QTreeWidget *m_destList = nullptr;
+    QCheckBox *m_checkDupes = nullptr;
+    QGroupBox *m_actionGroup = nullptr;
+    QRadioButton *m_add = nullptr;
+    QRadioButton *m_ignore = nullptr;
+    QCheckBox *m_dupeFile = nullptr;
+    QLineEdit *m_dupeName = nullptr;
+    QLabel *m_dupeNameLabel = nullptr;
+};
+
+// The procedures the frame starts from the Import menu and toolbar: a new
+// wizard window each (owned by the caller, to be started by its host).
+ProcedureWindow *ImportASCIIProducts();
+ProcedureWindow *ImportASCIIVendors();
+ProcedureWindow *ImportASCIICustomers();
+
+// Registers the three procedures with the program's procedure registry, so
+// that the frame's Import menu items and toolbar buttons open them.
+void registerImportProcedures();

@@ -1,0 +1,83 @@
+#pragma once
+
+// The import run: reads the comma-separated source from its first record,
+// converts each record into a destination record, checks it for a duplicate
+// and inserts it. It runs on a worker thread with its own connection to the
+// destination file and commits in batches, so that other windows and the
+// other program keep reading the file meanwhile.
+
+#include "importfields.h"
+#include "record.h"
+#include "storeerror.h"
+
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+// Turns source columns and override texts into a destination record.
+class RecordConverter
+{
+public:
+    RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows, const ImportOptions &options);
+
+    // Puts the text of every mapped, non-blank column of `columns` (the
+    // first is column 1) into its destination field, then every override
+    // text, each converted by its field's class: text cut to the field's
+    // width, numbers read with the field's places, dates read with the
+    // picture that the date format selects (not assigned when the format is
+    // none of the six, or the text is no date), the memo cut to its size.
+    void assign(Record &rec, const QStringList &columns) const;
+    // Converts every text field and the memo from the OEM to the ANSI set.
+    void toAnsi(Record &rec) const;
+    // The duplicates file's lines for `rec`: one per field in record order
+    // (text as stored, numbers plain, dates as day numbers), then the
+    // separator line.
+    QStringList duplicateLines(const Record &rec) const;
+
+private:
+    void put(Record &rec, int row, QStringView value) const;
+
+    const ImportDestination &m_dest;
+    ImportMap m_map;
+    QStringList m_overrides; // by row - 1
+    std::optional<QString> m_datePicture;
+};
+
+// The four header lines of the duplicates file.
+QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination &dest);
+
+// Characters kept of a source column: the widest destination field (the memo).
+inline constexpr int ImportColumnChars = 2000;
+
+struct ImportJob
+{
+    const ImportDestination *dest = nullptr;
+    QString sourcePath;
+    QString destinationName;   // stored name of the destination file
+    QString duplicatesPath;    // where the duplicates file is written (when kept)
+    ImportOptions options;
+    QList<DestFieldRow> rows;
+    Record primed;             // the new record as the file object primes it
+    int batchSize = 200;       // records per transaction
+    int waitMs = 30000;        // how long a batch waits for other writers
+};
+
+struct ImportOutcome
+{
+    qint64 processed = 0;      // records handed to the conversion, committed
+    qint64 inserted = 0;       // records added to the file, committed
+    qint64 duplicates = 0;
+    qint64 insertFailures = 0;
+    bool skippedFirst = false; // the first record was skipped
+    bool cancelled = false;
+    StoreError error;          // a failure that ended the run
+    QString errorText;         // that failure in words; blank when none
+};
+
+// Runs `job` on the calling thread (a worker thread's, in the program).
+// `progress` is called after each committed batch with the records processed
+// so far; `cancel` is looked at after each batch: once set, the run stops
+// there and keeps what it committed. A failure to commit a batch rolls that
+// batch back and ends the run.
+ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> &progress,
+                        const std::atomic_bool &cancel);

@@ -1,0 +1,388 @@
+#include "asciiwizard.h"
+#include "dialogscript.h"
+#include "fielddraglist.h"
+#include "importwindows.h"
+#include "mdiframe.h"
+#include "portstart.h"
+#include "recordingreporter.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+// The comma-separated import wizards driven through their widgets in a frame,
+// every question answered by the scripted dialog service.
+class TestAsciiWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setGlobalErrors(&m_errors); }
+    void init();
+    void cleanup();
+    void declinedWarningOpensNothing();
+    void linkByMouseAndImport();
+    void mapByNameSkipsTheHeader();
+    void duplicatesWindowAndViewers();
+    void startRefusals();
+    void cancelledRunSaysHowManyWereImported();
+    void windowsKeepTheirOwnLinks();
+    void viewerOfAMissingFile();
+
+private:
+    QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Opens a wizard (warning answered "Continue") and reads the first record of `csv`.
+    AsciiImportWizard *open(ProcedureWindow *window, const QString &csv);
+    template <class T> T *named(QWidget *w, const QString &name)
+    {
+        for (T *c : w->findChildren<T *>())
+            if (c->accessibleName() == name)
+                return c;
+        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
+        return nullptr;
+    }
+    ProcedureWindow *windowNamed(const QString &procedure)
+    {
+        for (ProcedureWindow *w : m_frame->host.windows())
+            if (w->procedureName() == procedure && !w->isClosed())
+                return w;
+        return nullptr;
+    }
+    template <class T> T *waitFor(const QString &procedure)
+    {
+        QTest::qWaitFor([&] { return windowNamed(procedure) && !windowNamed(procedure)->callee(); });
+        return dynamic_cast<T *>(windowNamed(procedure));
+    }
+    void click(QWidget *w, const QString &name) { named<QAbstractButton>(w, name)->click(); }
+    void drag(AsciiImportWizard *wizard, int column, const QString &destination);
+    QList<Record> records(ImportTarget t)
+    {
+        const ImportDestination &d = importDestination(t);
+        StoreTable table(d.def);
+        QList<Record> out;
+        if (!table.open(d.storedName(), d.def->label).ok())
+            return out;
+        for (qint64 id = 1;; ++id) {
+            Record r(d.def);
+            if (!table.fetchRow(id, r).ok())
+                break;
+            out << r;
+        }
+        return out;
+    }
+    static QStringList column(QTreeWidget *list, int c)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(c);
+        return out;
+    }
+
+    std::unique_ptr<MdiFrame> m_frame;
+    std::unique_ptr<DialogScript> m_script;
+    RecordingReporter m_errors;
+};
+
+void TestAsciiWizard::init()
+{
+    m_frame = std::make_unique<MdiFrame>();
+    QVERIFY(m_frame->showActive());
+    m_script = std::make_unique<DialogScript>();
+    setStartupFolder(m_frame->dir.path());
+    setDataPath(m_frame->dir.path() + u'/');
+    SetDataFileNames();
+    DictionaryInit();
+    WorkFileInit();
+    m_errors.shown.clear();
+    Glo_impwarning = 1;
+}
+
+void TestAsciiWizard::cleanup()
+{
+    m_frame->host.closeAll();
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    VERIFY_SCRIPT(*m_script);
+    m_script.reset();
+    WorkFileKill();
+    DictionaryKill();
+    m_frame.reset();
+}
+
+AsciiImportWizard *TestAsciiWizard::open(ProcedureWindow *window, const QString &csv)
+{
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    if (!m_frame->host.start(window))
+        return nullptr;
+    auto *wizard = static_cast<AsciiImportWizard *>(window);
+    m_script->answerFile(file(csv));
+    click(wizard, QStringLiteral("Choose a file to import from"));
+    if (named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->text() != file(csv))
+        return nullptr;
+    click(wizard, QStringLiteral("First"));
+    return wizard;
+}
+
+// Drags source row `column` onto the destination row named `destination`
+// with the mouse, through the frame's window.
+void TestAsciiWizard::drag(AsciiImportWizard *wizard, int column, const QString &destination)
+{
+    auto *from = named<QTreeWidget>(wizard, QStringLiteral("Source File Field"));
+    auto *to = named<QTreeWidget>(wizard, QStringLiteral("Existing Field"));
+    QTreeWidgetItem *source = from->topLevelItem(column - 1);
+    QTreeWidgetItem *target = to->findItems(destination, Qt::MatchExactly).value(0);
+    QVERIFY(source && target);
+    from->scrollToItem(source);
+    to->scrollToItem(target);
+    QWindow *window = m_frame->main.windowHandle();
+    const QPoint start = from->viewport()->mapTo(&m_frame->main, from->visualItemRect(source).center());
+    const QPoint end = to->viewport()->mapTo(&m_frame->main, to->visualItemRect(target).center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(window, start + QPoint(0, 12));
+    QTest::mouseMove(window, end);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+void TestAsciiWizard::declinedWarningOpensNothing()
+{
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Cancel);
+    QVERIFY(!m_frame->host.start(ImportASCIIProducts()));
+    QVERIFY(m_frame->host.windows().isEmpty());
+    QVERIFY(!QFile::exists(importOptionsPath()));
+}
+
+// Links made by dragging with the mouse (moving a link, unlinking with a
+// double click), an override text by right click, a run through the
+// progress window; the wizard closes and stores the options.
+void TestAsciiWizard::linkByMouseAndImport()
+{
+    write("p.csv", "\"Widget, blue\",12.5,Tools\r\nGadget,3,Toys\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "p.csv");
+    QVERIFY(wizard);
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Data Import Options - ASCII files - Products"));
+    auto *source = named<QTreeWidget>(wizard, QStringLiteral("Source File Field"));
+    auto *dest = named<QTreeWidget>(wizard, QStringLiteral("Existing Field"));
+    QCOMPARE(column(source, 1), (QStringList{"Widget, blue", "12.5", "Tools"}));
+    QCOMPARE(dest->topLevelItemCount(), 48);
+
+    drag(wizard, 1, QStringLiteral("PCATEGORY"));
+    drag(wizard, 1, QStringLiteral("DESCRIPTION")); // moves the link
+    drag(wizard, 2, QStringLiteral("PRICE"));
+    drag(wizard, 3, QStringLiteral("PCATEGORY"));
+    drag(wizard, 3, QStringLiteral("MFG"));
+    QCOMPARE(wizard->destRows().at(0).linkedSeq, 1);
+    QCOMPARE(wizard->destRows().at(0).linkedText, QStringLiteral("Widget, blue"));
+    QCOMPARE(wizard->destRows().at(3).linkedSeq, 0);
+    QCOMPARE(wizard->destRows().at(17).linkedSeq, 3);
+    QCOMPARE(dest->topLevelItem(1)->text(3), QStringLiteral("2"));
+
+    // Double click unlinks MFG.
+    QTreeWidgetItem *mfg = dest->findItems(QStringLiteral("MFG"), Qt::MatchExactly).value(0);
+    dest->scrollToItem(mfg);
+    const QPoint at = dest->viewport()->mapTo(&m_frame->main, dest->visualItemRect(mfg).center());
+    QTest::mouseDClick(m_frame->main.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE(wizard->destRows().at(17).linkedSeq, 0);
+
+    // Right click on TAX: the override text.
+    QTreeWidgetItem *tax = dest->findItems(QStringLiteral("TAX"), Qt::MatchExactly).value(0);
+    dest->scrollToItem(tax);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, dest->visualItemRect(tax).center());
+    QApplication::sendEvent(dest->viewport(), &menu);
+    auto *override = waitFor<OverrideTextWindow>(QStringLiteral("GetOvrText"));
+    QVERIFY(override);
+    QCOMPARE(override->windowTitle(), QStringLiteral("Enter the Override Text"));
+    named<QLineEdit>(override, QStringLiteral("Override Text"))->setText(QStringLiteral("Yes"));
+    click(override, QStringLiteral("OK"));
+    QTRY_COMPARE(wizard->destRows().at(20).override, QStringLiteral("Yes"));
+    QCOMPARE(dest->findItems(QStringLiteral("TAX"), Qt::MatchExactly).value(0)->text(2), QStringLiteral("Yes"));
+
+    click(wizard, QStringLiteral("Next"));
+    QCOMPARE(column(source, 1), (QStringList{"Gadget", "3", "Toys"}));
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    const auto recs = records(ImportTarget::Products);
+    QCOMPARE(recs.size(), 2);
+    QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Widget, blue"));
+    QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));
+    QCOMPARE(recs[0].text(PRO::Tax), QStringLiteral("Y"));
+    QCOMPARE(recs[1].text(PRO::Description), QStringLiteral("Gadget"));
+    QCOMPARE(recs[1].text(PRO::MFG), QString());
+    QCOMPARE(IniFile(importOptionsPath()).keys(u"IMPORTER").size(), 7);
+}
+
+// A header line names the fields: Map by Name links them, "Skip first
+// record" leaves it out, and the option is stored as off afterwards.
+void TestAsciiWizard::mapByNameSkipsTheHeader()
+{
+    write("v.csv", "VendorName,City,Unknown,lastname\r\nAcme,Oslo,x,Smith\r\nBeta,Rome,y,\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIIVendors(), "v.csv");
+    QVERIFY(wizard);
+    QCOMPARE(named<QTreeWidget>(wizard, QStringLiteral("Existing Field"))->topLevelItemCount(), 31);
+    named<QCheckBox>(wizard, QStringLiteral("Skip first record"))->setChecked(true);
+    click(wizard, QStringLiteral("Map by Name"));
+    QCOMPARE(wizard->destRows().at(0).linkedSeq, 1);
+    QCOMPARE(wizard->destRows().at(7).linkedSeq, 2);
+    QCOMPARE(wizard->destRows().at(2).linkedSeq, 4);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    const auto recs = records(ImportTarget::Vendors);
+    QCOMPARE(recs.size(), 2);
+    QCOMPARE(recs[0].text(VEN::VendorName), QStringLiteral("Acme"));
+    QCOMPARE(recs[0].text(VEN::City), QStringLiteral("Oslo"));
+    QCOMPARE(recs[1].text(VEN::LastName), QStringLiteral("."));
+    QCOMPARE(recs[1].text(VEN::PrimaryID), QStringLiteral("."));
+    QCOMPARE(IniFile(importOptionsPath()).value(u"IMPORTER", u"Glo_skiprec"), QStringLiteral("0"));
+}
+
+// Duplicates listed in the file: "Duplicates Found" with the count, its
+// viewer with the file's lines and a search, then the wizard closes.
+void TestAsciiWizard::duplicatesWindowAndViewers()
+{
+    {
+        StoreTable t(&customersDef());
+        QVERIFY(t.create(Glo_customersfile.get(), QStringLiteral("Customers")).ok());
+        QVERIFY(t.open(Glo_customersfile.get(), QStringLiteral("Customers")).ok());
+        Record r(&customersDef());
+        r.setText(CUS::Company, u"Acme");
+        QVERIFY(t.insert(r).ok());
+    }
+    write("c.csv", "ACME,Oslo\r\nBeta,Rome\r\nacme,Bergen\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIICustomers(), "c.csv");
+    QVERIFY(wizard);
+    auto *check = named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"));
+    auto *dupeFile = named<QCheckBox>(wizard, QStringLiteral("Store duplicates in a text file"));
+    QVERIFY(!dupeFile->isEnabled());
+    check->setChecked(true);
+    QVERIFY(dupeFile->isEnabled());
+    named<QRadioButton>(wizard, QStringLiteral("Ignore it"))->setChecked(true);
+    QVERIFY(!dupeFile->isEnabled());
+    QVERIFY(dupeFile->isChecked());
+    click(wizard, QStringLiteral("Map by Name")); // a data record: links nothing
+    QVERIFY(!BuildImportMap(wizard->destRows()).anyLinked);
+    wizard->link(1, 1);
+    wizard->link(2, 8);
+    click(wizard, QStringLiteral("Start"));
+    auto *found = waitFor<DupesFoundWindow>(QStringLiteral("DupesFound"));
+    QVERIFY(found);
+    QCOMPARE(named<QLabel>(found, QStringLiteral("Total duplicates found"))->text(), QStringLiteral("2"));
+    click(found, QStringLiteral("View Duplicates"));
+    auto *viewer = waitFor<TextViewerWindow>(QStringLiteral("ViewDupesFile"));
+    QVERIFY(viewer);
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("View an ASCII File"));
+    QCOMPARE(viewer->lines()->count(), 4 + 2 * 29);
+    QCOMPARE(viewer->lines()->item(4)->text(), QStringLiteral("ACME"));
+    named<QLineEdit>(viewer, QStringLiteral("Find what"))->setText(QStringLiteral("bergen"));
+    click(viewer, QStringLiteral("Search..."));
+    QCOMPARE(viewer->lines()->currentRow(), 4 + 29 + 7);
+    click(viewer, QStringLiteral("Close"));
+    found = waitFor<DupesFoundWindow>(QStringLiteral("DupesFound"));
+    QVERIFY(found);
+    click(found, QStringLiteral("Continue"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    const auto recs = records(ImportTarget::Customers);
+    QCOMPARE(recs.size(), 2); // the two duplicates ignored
+    QCOMPARE(recs[1].text(CUS::Company), QStringLiteral("Beta"));
+}
+
+void TestAsciiWizard::startRefusals()
+{
+    write("s.csv", "a,b\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "s.csv");
+    QVERIFY(wizard);
+    // Override texts alone start nothing.
+    m_script->answerMessage(QStringLiteral("No Fields Selected!"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    wizard->link(1, 1);
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(true);
+    // The duplicates file named like the source would empty it.
+    named<QLineEdit>(wizard, QStringLiteral("Filename"))->setText(file("s.csv"));
+    m_script->answerMessage(QStringLiteral("Duplicates File"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    // A blank name: only a beep, the focus on the entry.
+    named<QLineEdit>(wizard, QStringLiteral("Filename"))->setText(QString());
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(named<QLineEdit>(wizard, QStringLiteral("Filename"))->hasFocus());
+    QCOMPARE(m_script->askedTitles(), (QStringList{"Exclusive File Access Required", "Choose a File",
+                                                   "No Fields Selected!", "Duplicates File"}));
+    QVERIFY(windowNamed(QStringLiteral("ImportASCIIProducts")));
+    QFile f(file("s.csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("a,b\r\n"));
+}
+
+// Cancel while the first batch waits for another writer: the run stops after
+// that batch and the wizard says how many records it imported.
+void TestAsciiWizard::cancelledRunSaysHowManyWereImported()
+{
+    QByteArray csv;
+    for (int i = 1; i <= 10; ++i)
+        csv += "r" + QByteArray::number(i) + "\r\n";
+    write("ten.csv", csv);
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "ten.csv");
+    QVERIFY(wizard);
+    wizard->setBatchSize(4);
+    wizard->link(1, 1);
+    StoreTable other(&productsDef());
+    QVERIFY(other.open(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+    auto held = std::make_unique<StoreTransaction>(other, 1000);
+    QVERIFY(held->isActive());
+    m_script->answerMessage(QStringLiteral("Import Cancelled"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    auto *progress = waitFor<ImportProgressWindow>(QStringLiteral("ImportProgress"));
+    QVERIFY(progress);
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Importing Records"));
+    click(progress, QStringLiteral("Cancel"));
+    held.reset(); // the run's first batch goes ahead
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("4 records were imported")));
+    QCOMPARE(records(ImportTarget::Products).size(), 4);
+}
+
+// Two wizards open at once: links made in one are not seen by the other.
+void TestAsciiWizard::windowsKeepTheirOwnLinks()
+{
+    write("a.csv", "x,y\r\n");
+    AsciiImportWizard *first = open(ImportASCIIProducts(), "a.csv");
+    AsciiImportWizard *second = open(ImportASCIIProducts(), "a.csv");
+    QVERIFY(first && second);
+    first->link(2, 1);
+    second->link(1, 5);
+    QCOMPARE(first->destRows().at(0).linkedSeq, 2);
+    QCOMPARE(first->destRows().at(4).linkedSeq, 0);
+    QCOMPARE(second->destRows().at(0).linkedSeq, 0);
+    QCOMPARE(second->destRows().at(4).linkedSeq, 1);
+}
+
+// "View File" on a file deleted meanwhile: "File Load Error", back in the wizard.
+void TestAsciiWizard::viewerOfAMissingFile()
+{
+    write("gone.csv", "a\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "gone.csv");
+    QVERIFY(wizard);
+    click(wizard, QStringLiteral("View File"));
+    auto *viewer = waitFor<TextViewerWindow>(QStringLiteral("ViewImpFile"));
+    QVERIFY(viewer);
+    QCOMPARE(viewer->lines()->item(0)->text(), QStringLiteral("a"));
+    click(viewer, QStringLiteral("Close"));
+    QTRY_VERIFY(!wizard->callee());
+    QFile::remove(file("gone.csv"));
+    click(wizard, QStringLiteral("View File"));
+    QTRY_COMPARE(m_errors.shown.size(), 1);
+    QCOMPARE(m_errors.shown[0].number, int(Msg::FileLoadError));
+    QVERIFY(!wizard->callee());
+}
+
+QTEST_MAIN(TestAsciiWizard)
+#include "tst_asciiwizard.moc"

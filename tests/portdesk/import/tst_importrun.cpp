@@ -1,0 +1,420 @@
+#include "csvfile.h"
+#include "daynumber.h"
+#include "importrun.h"
+#include "recordingreporter.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The import run without its windows: CSV fixtures converted into each
+// destination file and read back.
+class TestImportRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setGlobalErrors(&m_errors); }
+    void init();
+    void cleanup();
+    void fieldSetsAndMap();
+    void optionsInIni();
+    void productsFromAwkwardCsv();
+    void datesInEachFormat_data();
+    void datesInEachFormat();
+    void vendorsArePrimedEveryRecord();
+    void customersWithOemTextAndMemo();
+    void duplicates_data();
+    void duplicates();
+    void skipFirstAndMaximum_data();
+    void skipFirstAndMaximum();
+    void cancelKeepsCommittedBatches();
+    void pythonCsvImportsTheSameValues_data();
+    void pythonCsvImportsTheSameValues();
+    void runsBesideAnOpenFileObject();
+
+private:
+    QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // A job over `csv` with each (column, row) linked.
+    ImportJob job(ImportTarget t, const QString &csv, const QList<QPair<int, int>> &links)
+    {
+        ImportJob j;
+        j.dest = &importDestination(t);
+        j.sourcePath = file(csv);
+        j.destinationName = j.dest->storedName();
+        j.duplicatesPath = file(QStringLiteral("DUPES.TXT"));
+        j.rows = BuildDestFields(*j.dest);
+        for (const auto &[column, row] : links)
+            j.rows[row - 1].linkedSeq = column;
+        j.primed = j.dest->access()->newRecord();
+        return j;
+    }
+    QList<Record> records(ImportTarget t)
+    {
+        const ImportDestination &d = importDestination(t);
+        StoreTable table(d.def);
+        QList<Record> out;
+        if (!table.open(d.storedName(), d.def->label).ok())
+            return out;
+        for (qint64 id = 1;; ++id) {
+            Record r(d.def);
+            if (!table.fetchRow(id, r).ok())
+                break;
+            out << r;
+        }
+        return out;
+    }
+    ImportOutcome run(const ImportJob &j)
+    {
+        std::atomic_bool cancel = false;
+        return runImport(j, {}, cancel);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingReporter m_errors;
+};
+
+void TestImportRun::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    setStartupFolder(m_dir->path());
+    setDataPath(m_dir->path() + u'/');
+    SetDataFileNames();
+    DictionaryInit();
+    WorkFileInit();
+    for (ImportTarget t : {ImportTarget::Products, ImportTarget::Vendors, ImportTarget::Customers}) {
+        const ImportDestination &d = importDestination(t);
+        QVERIFY(StoreTable(d.def).create(d.storedName(), d.def->label).ok());
+    }
+}
+
+void TestImportRun::cleanup()
+{
+    WorkFileKill();
+    DictionaryKill();
+}
+
+void TestImportRun::fieldSetsAndMap()
+{
+    const auto products = BuildDestFields(importDestination(ImportTarget::Products));
+    QCOMPARE(products.size(), 48);
+    QCOMPARE(products.at(0).desc, QStringLiteral("DESCRIPTION"));
+    QCOMPARE(products.at(14).desc, QStringLiteral("DATEFILE"));
+    QCOMPARE(products.at(47).desc, QStringLiteral("MEMO"));
+    QCOMPARE(importDestination(ImportTarget::Products).fields.at(24).cls, FieldClass::Date); // SRPDATE
+    QCOMPARE(importDestination(ImportTarget::Products).fields.at(13).cls, FieldClass::Number); // SIZEFILE
+    const auto vendors = BuildDestFields(importDestination(ImportTarget::Vendors));
+    QCOMPARE(vendors.size(), 31);
+    QCOMPARE(vendors.at(12).desc, QStringLiteral("VENDDATE"));
+    QCOMPARE(vendors.at(30).desc, QStringLiteral("MEMO"));
+    const auto customers = BuildDestFields(importDestination(ImportTarget::Customers));
+    QCOMPARE(customers.size(), 29);
+    QCOMPARE(customers.at(12).desc, QStringLiteral("CUSTDATE"));
+
+    // The override wins over a link; of two rows naming a column the later one gets it.
+    auto rows = products;
+    rows[0].linkedSeq = 2;
+    rows[3].linkedSeq = 2;
+    rows[4].linkedSeq = 5;
+    rows[4].override = QStringLiteral("1");
+    const ImportMap map = BuildImportMap(rows);
+    QVERIFY(map.anyLinked);
+    QCOMPARE(map.columnMap.value(2), 4);
+    QCOMPARE(map.columnMap.value(5), 0);
+    QCOMPARE(map.overrideRows, QList<int>{5});
+    rows = products;
+    rows[1].override = QStringLiteral("x");
+    QVERIFY(!BuildImportMap(rows).anyLinked);
+}
+
+void TestImportRun::optionsInIni()
+{
+    IniFile ini(importOptionsPath());
+    QCOMPARE(QFileInfo(ini.path()).fileName(), QStringLiteral("DORVA.INI"));
+    ImportOptions o = ImportOptions::load(ini);
+    QVERIFY(!o.oemToAnsi && o.quotes && !o.skipFirst && !o.checkDupes && o.dupeFile);
+    QCOMPARE(o.dayType, QStringLiteral("mm/dd/yy"));
+    QCOMPARE(o.dupeAction, 1);
+    QCOMPARE(o.dupeFileName, QStringLiteral("DUPES.TXT"));
+    o.oemToAnsi = true;
+    o.dayType = QStringLiteral("dd.mm.yyyy");
+    o.dupeAction = 2;
+    o.dupeFileName = QStringLiteral("D2.TXT");
+    o.save(ini);
+    QCOMPARE(ini.keys(u"IMPORTER"),
+             (QStringList{"DORVA_OEMtoANSI", "Glo_commas", "Glo_daytype", "Glo_skiprec", "Glo_usercheckdupes",
+                          "Glo_dupefile", "Glo_dupefilename"}));
+    const ImportOptions back = ImportOptions::load(ini);
+    QVERIFY(back.oemToAnsi);
+    QCOMPARE(back.dayType, QStringLiteral("dd.mm.yyyy"));
+    QCOMPARE(back.dupeAction, 1); // the action is not kept
+    QCOMPARE(back.dupeFileName, QStringLiteral("D2.TXT"));
+}
+
+// Quotes, commas and line breaks inside values, blank lines, more columns
+// than are linked, a blank column, text longer than 50 characters, override
+// texts on a text, a number and a column that is also linked.
+void TestImportRun::productsFromAwkwardCsv()
+{
+    const QByteArray longLink(110, 'L');
+    const QByteArray longMemo = QByteArray(1500, 'm') + "END";
+    write("p.csv", "\"Widget, large\",12.5,\"Line one\r\nline two\",x,y,z,\"" + longLink + "\",\"" + longMemo +
+                       "\"\r\n\r\n\r\n"
+                       "\"Say \"\"hi\"\"\",,cat,1,2,3,,\r\n"
+                       "Plain,abc,,,,,,,extra,extra2\r\n");
+    ImportJob j = job(ImportTarget::Products, "p.csv", {{1, 1}, {2, 2}, {3, 19}, {7, 8}, {8, 48}});
+    j.rows[20].override = QStringLiteral("Yes");   // TAX: first letter
+    j.rows[4].override = QStringLiteral("9.999");  // COST: rounded to places
+    const ImportOutcome out = run(j);
+    QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
+    QCOMPARE(out.processed, 3);
+    QCOMPARE(out.inserted, 3);
+    const auto recs = records(ImportTarget::Products);
+    QCOMPARE(recs.size(), 3);
+    QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Widget, large"));
+    QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));
+    QCOMPARE(recs[0].text(PRO::ExtendDesc), QStringLiteral("Line one\r\nline two"));
+    QCOMPARE(recs[0].text(PRO::ILink), QString::fromLatin1(longLink.left(110)));
+    QCOMPARE(recs[0].memo(), QString::fromLatin1(longMemo));
+    QCOMPARE(recs[0].text(PRO::Tax), QStringLiteral("Y"));
+    QCOMPARE(recs[0].text(PRO::Cost), QStringLiteral("10.00"));
+    QCOMPARE(recs[1].text(PRO::Description), QStringLiteral("Say \"hi\""));
+    QCOMPARE(recs[1].text(PRO::Price), QStringLiteral("0.00")); // blank column: left as cleared
+    QCOMPARE(recs[1].memo(), QString());                       // no memo carried over
+    QCOMPARE(recs[2].text(PRO::Price), QStringLiteral("0.00")); // not a number
+    QCOMPARE(recs[2].text(PRO::Description), QStringLiteral("Plain"));
+}
+
+void TestImportRun::datesInEachFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("mm/dd/yy") << "mm/dd/yy" << "12/25/99" << true;
+    QTest::newRow("mm/dd/yyyy") << "mm/dd/yyyy" << "12/25/1999" << true;
+    QTest::newRow("dd/mm/yy") << "dd/mm/yy" << "25/12/99" << true;
+    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy" << "25/12/1999" << true;
+    QTest::newRow("dd.mm.yy") << "dd.mm.yy" << "25.12.99" << true;
+    QTest::newRow("dd.mm.yyyy") << "dd.mm.yyyy" << "25.12.1999" << true;
+    QTest::newRow("not one of the six") << "yyyy-mm-dd" << "1999-12-25" << false;
+}
+
+// A column and an override text on the day-number and DATE fields.
+void TestImportRun::datesInEachFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(bool, read);
+    write("d.csv", ("Thing," + text + "," + text + "\r\n").toLatin1());
+    ImportJob j = job(ImportTarget::Products, "d.csv", {{1, 1}, {2, 27}, {3, 15}});
+    j.rows[42].override = text; // DATE3
+    j.options.dayType = format;
+    QCOMPARE(run(j).inserted, 1);
+    const Record r = records(ImportTarget::Products).value(0);
+    const qint64 want = read ? DayNumber::dateNumber(12, 25, 1999) : 0;
+    QCOMPARE(r.number(PRO::Date1), want);
+    QCOMPARE(r.number(PRO::DateFile), want);
+    QCOMPARE(r.number(PRO::Date3), want);
+    QCOMPARE(r.text(PRO::Description), QStringLiteral("Thing"));
+}
+
+// Every imported vendor gets the "." primes, not only the first.
+void TestImportRun::vendorsArePrimedEveryRecord()
+{
+    write("v.csv", "Acme,Smith\r\nBeta,\r\nGamma,Jones\r\n");
+    const auto recs = [&] {
+        run(job(ImportTarget::Vendors, "v.csv", {{1, 1}, {2, 3}}));
+        return records(ImportTarget::Vendors);
+    }();
+    QCOMPARE(recs.size(), 3);
+    for (const Record &r : recs) {
+        QCOMPARE(r.text(VEN::PrimaryID), QStringLiteral("."));
+        QCOMPARE(r.text(VEN::FirstName), QStringLiteral("."));
+        QCOMPARE(r.text(VEN::MI), QStringLiteral("."));
+    }
+    QCOMPARE(recs[0].text(VEN::LastName), QStringLiteral("Smith"));
+    QCOMPARE(recs[1].text(VEN::LastName), QStringLiteral("."));
+}
+
+// OEM bytes (code page 850) in a text column and in the memo, with the
+// conversion on: both read as the letters they stand for; without it the
+// bytes are taken as ANSI.
+void TestImportRun::customersWithOemTextAndMemo()
+{
+    write("c.csv", "M\x81ller GmbH,Caf\x82 cr\x8a" "me\r\n");
+    ImportJob j = job(ImportTarget::Customers, "c.csv", {{1, 1}, {2, 29}});
+    j.options.oemToAnsi = true;
+    QCOMPARE(run(j).inserted, 1);
+    auto r = records(ImportTarget::Customers).value(0);
+    QCOMPARE(r.text(CUS::Company), QStringLiteral("Müller GmbH"));
+    QCOMPARE(r.memo(), QStringLiteral("Café crème"));
+    QCOMPARE(r.text(CUS::LastName), QStringLiteral("."));
+}
+
+void TestImportRun::duplicates_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("keepFile");
+    QTest::addColumn<bool>("oem");
+    QTest::newRow("add, listed") << 1 << true << false;
+    QTest::newRow("ignore, listed") << 2 << true << false;
+    QTest::newRow("ignore, not listed") << 2 << false << false;
+    QTest::newRow("add, name converted before the lookup") << 1 << true << true;
+}
+
+// An existing "Widget" and two imported names that match it without regard
+// to case; one that does not match; a blank name is never a duplicate.
+void TestImportRun::duplicates()
+{
+    QFETCH(int, action);
+    QFETCH(bool, keepFile);
+    QFETCH(bool, oem);
+    {
+        StoreTable t(&productsDef());
+        QVERIFY(t.open(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+        Record r(&productsDef());
+        r.setText(PRO::Description, u"Widget");
+        QVERIFY(t.insert(r).ok());
+        r = Record(&productsDef());
+        r.setText(PRO::Description, u"Gr\u00FCn");
+        QVERIFY(t.insert(r).ok());
+    }
+    write("dup.csv", "WIDGET,12.5\r\nOther,1\r\n,2\r\nwidget,3\r\nGr\x81n,4\r\n");
+    write("DUPES.TXT", "old contents\r\n");
+    ImportJob j = job(ImportTarget::Products, "dup.csv", {{1, 1}, {2, 2}});
+    j.options.checkDupes = true;
+    j.options.dupeAction = action;
+    j.options.dupeFile = keepFile;
+    j.options.oemToAnsi = oem;
+    const ImportOutcome out = run(j);
+    const int dupes = oem ? 3 : 2; // "Grün" read as OEM is a duplicate once converted
+    QCOMPARE(out.duplicates, dupes);
+    QCOMPARE(out.processed, 5);
+    QCOMPARE(out.inserted, action == 1 ? 5 : 5 - dupes);
+    QCOMPARE(records(ImportTarget::Products).size(), 2 + int(out.inserted));
+
+    QFile f(file("DUPES.TXT"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!keepFile) {
+        QCOMPARE(lines.first(), QStringLiteral("old contents"));
+        return;
+    }
+    QCOMPARE(lines.size(), 4 + dupes * 48 + 1); // the last line end leaves an empty part
+    QVERIFY(lines[0].startsWith(QStringLiteral("Duplicates found on ")));
+    QVERIFY(lines[0].contains(QStringLiteral(" at: ")));
+    QCOMPARE(lines[1], QStringLiteral("Importing from ") + file("dup.csv").toUpper() + QStringLiteral(" into PRODUCTS"));
+    QCOMPARE(lines[2], QStringLiteral("Comma Separated ASCII Import"));
+    QCOMPARE(lines[3], QString(45, u'='));
+    QCOMPARE(lines[4], QStringLiteral("WIDGET"));
+    QCOMPARE(lines[5], QStringLiteral("12.50"));
+    QCOMPARE(lines[4 + 47], QString(45, u'='));
+    QCOMPARE(lines[4 + 48], QStringLiteral("widget"));
+    QCOMPARE(lines.count(QString(45, u'=')), dupes + 1); // one header
+}
+
+void TestImportRun::skipFirstAndMaximum_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QStringList>("names");
+    const QStringList all{"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10"};
+    QTest::newRow("all") << false << 0 << all;
+    QTest::newRow("maximum 3") << false << 3 << QStringList{"r1", "r2", "r3"};
+    QTest::newRow("skip and maximum 3") << true << 3 << QStringList{"r2", "r3", "r4"};
+    QTest::newRow("negative maximum") << false << -1 << all;
+}
+
+void TestImportRun::skipFirstAndMaximum()
+{
+    QFETCH(bool, skip);
+    QFETCH(int, max);
+    QFETCH(QStringList, names);
+    QByteArray csv;
+    for (int i = 1; i <= 10; ++i)
+        csv += "r" + QByteArray::number(i) + "\n";
+    write("ten.csv", csv);
+    ImportJob j = job(ImportTarget::Products, "ten.csv", {{1, 1}});
+    j.options.skipFirst = skip;
+    j.options.maxRecords = max;
+    j.batchSize = 4;
+    const ImportOutcome out = run(j);
+    QCOMPARE(out.skippedFirst, skip);
+    QStringList got;
+    for (const Record &r : records(ImportTarget::Products))
+        got << r.text(PRO::Description);
+    QCOMPARE(got, names);
+}
+
+// Cancel during the second batch: the run stops after it, keeping both
+// committed batches, and says how many records they hold.
+void TestImportRun::cancelKeepsCommittedBatches()
+{
+    QByteArray csv;
+    for (int i = 1; i <= 20; ++i)
+        csv += "r" + QByteArray::number(i) + "\n";
+    write("twenty.csv", csv);
+    ImportJob j = job(ImportTarget::Products, "twenty.csv", {{1, 1}});
+    j.batchSize = 3;
+    std::atomic_bool cancel = false;
+    QList<qint64> reported;
+    const ImportOutcome out = runImport(j, [&](qint64 n) {
+        reported << n;
+        if (n == 3)
+            cancel = true;
+    }, cancel);
+    QVERIFY(out.cancelled);
+    QCOMPARE(reported, (QList<qint64>{3}));
+    QCOMPARE(out.inserted, 3);
+    QCOMPARE(records(ImportTarget::Products).size(), 3);
+}
+
+// The file Python's csv module writes (Windows-1252, quotes doubled, commas
+// in quoted values) and LibreOffice's UTF-8 export of the same rows.
+void TestImportRun::pythonCsvImportsTheSameValues_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("Python, Windows-1252") << "python-cp1252.csv";
+    QTest::newRow("LibreOffice, UTF-8") << "libreoffice-utf8.csv";
+}
+
+void TestImportRun::pythonCsvImportsTheSameValues()
+{
+    QFETCH(QString, fixture);
+    QVERIFY(QFile::copy(QStringLiteral(VARN_FIXTURES "/") + fixture, file("x.csv")));
+    ImportJob j = job(ImportTarget::Products, "x.csv", {{1, 1}, {2, 4}, {3, 2}});
+    j.options.skipFirst = true;
+    QCOMPARE(run(j).inserted, 3);
+    const auto recs = records(ImportTarget::Products);
+    QCOMPARE(recs.size(), 3);
+    QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Café Müller"));
+    QCOMPARE(recs[0].text(PRO::PCategory), QStringLiteral("Zürich"));
+    QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("1234.56"));
+    QCOMPARE(recs[1].text(PRO::Description), QStringLiteral("Crème, brûlée"));
+    QCOMPARE(recs[1].text(PRO::Price), QStringLiteral("-12.50"));
+    QCOMPARE(recs[2].text(PRO::Description), QStringLiteral("Say \"hi\""));
+    QCOMPARE(recs[2].text(PRO::PCategory), QStringLiteral("Århus"));
+}
+
+// The wizard keeps the destination open through its file object while the
+// run writes through its own connection; a read-only source is read.
+void TestImportRun::runsBesideAnOpenFileObject()
+{
+    write("ro.csv", "one\r\ntwo\r\n");
+    QFile::setPermissions(file("ro.csv"), QFile::ReadOwner);
+    QCOMPARE(ProductsAccess->open(), 0);
+    const ImportOutcome out = run(job(ImportTarget::Products, "ro.csv", {{1, 1}}));
+    QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
+    QCOMPARE(out.inserted, 2);
+    ProductsAccess->close();
+}
+
+QTEST_GUILESS_MAIN(TestImportRun)
+#include "tst_importrun.moc"
