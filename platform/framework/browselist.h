@@ -74,9 +74,11 @@ public:
     // The next column shows a text computed from the row's record.
     void addComputedField(std::function<QString(const Record &)> text);
     // Icons of the icon columns, by resource name ("~Greenb.ico"), numbered
-    // from 1, and the rule that gives a row's icon number in `column`.
+    // from 1, and the rule that gives a row's icon number in `column`, with
+    // what each icon means in that column ("Link", "No link": the text of
+    // icon n at n - 1), which its tool tip and screen readers give.
     void setIcons(const QStringList &names);
-    void setIconRule(int column, std::function<int(const Record &)> rule);
+    void setIconRule(int column, std::function<int(const Record &)> rule, const QStringList &texts = {});
     // The list format as the list has it now: the column widths as the
     // user left them, everything else as given.
     QString formatString() const;
@@ -113,6 +115,9 @@ public:
     // A window's "C&opy" button: a copy with edit, enabled while a row is
     // highlighted.
     void setCopyButton(QAbstractButton *button);
+    // A window's own button that acts on the highlighted record (a link
+    // button): enabled while a row is highlighted.
+    void addRowButton(QAbstractButton *button);
     void setSelectMode(bool on);
     bool selectMode() const { return m_selectMode; }
     // The popup menu (built when it opens); the window's own items follow
@@ -210,6 +215,7 @@ private:
     ViewFilter m_viewFilter;
     QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_selectButton,
         m_copyButton;
+    QList<QPointer<QAbstractButton>> m_rowButtons;
     bool m_selectMode = false;
     bool m_started = false;
     bool m_readErrorShown = false;

@@ -1,7 +1,9 @@
 #include "browsemodel.h"
 
+#include "busywait.h"
 #include "storetable.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -62,8 +64,13 @@ int BrowseModel::readPage(StoreCursor::Direction direction, int n, QList<Record>
 {
     if (!m_cursor)
         return 0;
-    const int got = m_cursor->readPage(direction, n, out);
-    m_error = m_cursor->error();
+    int got = 0;
+    m_error = retryWhileLocked(m_waitWidget, busyFileStatus(QFileInfo(m_table->path()).completeBaseName()), [&] {
+        // The cursor stays after the last row it handed out, so a read that
+        // failed part way goes on from there.
+        got += m_cursor->readPage(direction, n - got, out);
+        return m_cursor->error();
+    });
     if (!m_error.ok())
         emit readFailed(m_error);
     return got;
@@ -251,9 +258,23 @@ QVariant BrowseModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Record &r = m_rows.at(index.row());
     const BrowseColumn &c = m_columns.at(index.column());
+    // What an icon column's mark means, in words.
+    auto markText = [&]() -> QString {
+        if (!c.format.icon() || !c.iconNumber)
+            return {};
+        return c.iconTexts.value(c.iconNumber(r) - 1);
+    };
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return cellText(r, index.column());
+    case Qt::DisplayRole: return cellText(r, index.column());
+    case Qt::AccessibleTextRole: {
+        const QString text = cellText(r, index.column());
+        const QString mark = markText();
+        return mark.isEmpty() ? text : text.trimmed().isEmpty() ? mark : mark + QStringLiteral(": ") + text;
+    }
+    case Qt::ToolTipRole: {
+        const QString mark = markText();
+        return mark.isEmpty() ? QVariant() : QVariant(mark);
+    }
     case Qt::DecorationRole:
         if (c.format.icon() && c.iconNumber) {
             const int n = c.iconNumber(r);

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -16,13 +18,15 @@ class StoreTable;
 // What one column of a browse list shows of a row: a field of the record
 // through the column's picture, or a text the window computes; an icon
 // column shows, besides its text, the icon whose number (1 = the first of
-// the list's icons, 0 = none) the column's icon rule gives.
+// the list's icons, 0 = none) the column's icon rule gives, and says what
+// the icon means in words (tool tip and screen readers).
 struct BrowseColumn
 {
     ListColumn format;                                // from the list-format string
     int field = -1;                                   // -1: `compute` gives the text
     std::function<QString(const Record &)> compute;
     std::function<int(const Record &)> iconNumber;    // icon columns
+    QStringList iconTexts;                            // the text of icon n at n - 1
     Picture picture;
 };
 
@@ -36,7 +40,8 @@ struct BrowseColumn
 // with its row id, which identifies it across reloads.
 //
 // The table must be open while the model reads; the model does not own it.
-// Reading errors leave the rows as they were and are kept in error().
+// Reading errors leave the rows as they were and are kept in error(); a file
+// that another program holds for a moment is waited for first.
 class BrowseModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -65,6 +70,9 @@ public:
     int pageSize() const { return m_pageSize; }
     int maxRows() const { return qMax(m_maxRows, 3 * m_pageSize); }
     void setMaxRows(int rows) { m_maxRows = rows; }
+    // A read that meets the file held by another program waits and tries
+    // again (retryWhileLocked), showing the wait in `widget`'s window.
+    void setWaitWidget(QWidget *widget) { m_waitWidget = widget; }
 
     // --- loading ---------------------------------------------------------------
     // Each load replaces the rows and returns the row to highlight (-1 when
@@ -135,4 +143,5 @@ private:
     bool m_moreBelow = false;
     int m_shifted = 0;
     StoreError m_error;
+    QPointer<QWidget> m_waitWidget;
 };

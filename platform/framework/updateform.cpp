@@ -1,6 +1,7 @@
 #include "updateform.h"
 
 #include "accessibility.h"
+#include "busywait.h"
 #include "entrypicture.h"
 #include "fileaccess.h"
 #include "filerelations.h"
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QPushButton>
 #include <QShortcut>
@@ -69,9 +71,6 @@ Record UpdateForm::history(const QString &procedureName, const TableDef *def)
 PictureEntry *UpdateForm::bindEntry(PictureEntry *entry, int field, QLabel *prompt)
 {
     entry->setParent(this);
-    const std::optional<Picture> p = Picture::parse(entry->picture());
-    if (p && p->isString() && p->width() > 0)
-        entry->setMaxLength(p->width());
     if (prompt)
         prompt->setBuddy(entry);
     m_bindings << Binding{entry, field, Kind::Entry, prompt};
@@ -177,7 +176,7 @@ QHBoxLayout *UpdateForm::addStandardButtons(const QString &okTip, const QString 
 {
     QPushButton *ok = makeButton(QStringLiteral("OK"), okTip, this);
     QPushButton *cancel = makeButton(QStringLiteral("Cancel"), cancelTip, this);
-    QPushButton *help = makeButton(QStringLiteral("Help"), QString(), this);
+    QPushButton *help = makeHelpButton(this);
     ok->setDefault(true);
     setOkButton(ok);
     setCancelButton(cancel);
@@ -294,8 +293,14 @@ bool UpdateForm::save()
 
 bool UpdateForm::write()
 {
-    if (request() == RequestInsert)
-        return m_file->insert(m_record) == StoreCode::Ok;
+    if (request() == RequestInsert) {
+        const StoreError e = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), [this] {
+            return m_file->tryInsert(m_record) == StoreCode::Ok ? StoreError() : m_file->lastError();
+        });
+        if (!e.ok())
+            m_file->report(m_file->writeMessage(e, Msg::InsertFailed), e);
+        return e.ok();
+    }
     return writeWithRetry(
         [this] {
             if (m_relations)
@@ -319,7 +324,7 @@ bool UpdateForm::deleteRecord()
 bool UpdateForm::writeWithRetry(const std::function<StoreError()> &attempt, int failMessage)
 {
     for (;;) {
-        const StoreError e = attempt();
+        const StoreError e = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), attempt);
         if (e.ok())
             return true;
         // A change refused by a unique key "was not updated"; a failure of
@@ -344,6 +349,9 @@ bool UpdateForm::accept()
             primeFields(m_record);
             m_original = m_record;
             showRecord();
+            // The next record starts on the first tab, at its first field.
+            for (QTabWidget *tabs : findChildren<QTabWidget *>())
+                tabs->setCurrentIndex(0);
             focusFirst();
             return true;
         }

@@ -4,14 +4,19 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
-#include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("Calendar"));
+    // F1 asks for the kit's help page.
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { emit helpRequested(m_helpKeyword); });
     m_calendar = new QCalendarWidget(this);
     m_calendar->setAccessibleName(tr("Calendar"));
     m_calendar->setGridVisible(true);
@@ -20,8 +25,29 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     m_calendar->setMinimumDate(DayNumber::toQDate(DayNumber::First));
     m_calendar->setMaximumDate(DayNumber::toQDate(DayNumber::Last));
 
-    m_chosen = new QLabel(this);
+    // The calendar's own navigation buttons, named by what they do.
+    const std::pair<const char *, QString> navigation[] = {
+        {"qt_calendar_prevmonth", tr("Previous Month")},
+        {"qt_calendar_nextmonth", tr("Next Month")},
+        {"qt_calendar_monthbutton", tr("Choose Month")},
+        {"qt_calendar_yearbutton", tr("Choose Year")},
+        {"qt_calendar_yearedit", tr("Year")},
+    };
+    for (const auto &[object, name] : navigation) {
+        if (QWidget *w = m_calendar->findChild<QWidget *>(QString::fromLatin1(object))) {
+            w->setAccessibleName(name);
+            w->setToolTip(name);
+        }
+    }
+
+    // A read-only line, so that screen readers read the date as its text
+    // under the name "Chosen date".
+    m_chosen = new QLineEdit(this);
+    m_chosen->setReadOnly(true);
+    m_chosen->setFrame(false);
+    m_chosen->setFocusPolicy(Qt::NoFocus);
     m_chosen->setAlignment(Qt::AlignCenter);
+    m_chosen->setStyleSheet(QStringLiteral("background: transparent;"));
     m_chosen->setAccessibleName(tr("Chosen date"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -41,6 +67,10 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     connect(today, &QPushButton::clicked, this, [this] { setDate(QDate::currentDate()); });
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &CalendarDialog::showChosen);
+    // The calendar's day grid takes every key for itself, F1 included.
+    m_calendar->installEventFilter(this);
+    for (QWidget *w : m_calendar->findChildren<QWidget *>())
+        w->installEventFilter(this);
 
     setDate(QDate());
     m_calendar->setFocus();
@@ -61,4 +91,17 @@ void CalendarDialog::setFirstWeekday(Qt::DayOfWeek day) { m_calendar->setFirstDa
 void CalendarDialog::showChosen()
 {
     m_chosen->setText(QLocale().toString(m_calendar->selectedDate(), QLocale::LongFormat));
+}
+
+bool CalendarDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (event->type() == QEvent::KeyPress)
+            emit helpRequested(m_helpKeyword);
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// Stand-ins for the file-conversion library. The program registers its data
-// files with their structure numbers at start-up and opens them through
-// ds_FileOpen. Files are opened directly: a file stored with another
+// The file-conversion routines. The program registers its data files with
+// their structure numbers at start-up and opens them through ds_FileOpen. Files are opened directly: a file stored with another
 // structure number or layout is recognised (error 47) and left untouched,
 // never converted or misread.
 
@@ -13,9 +12,9 @@
 
 #include <QString>
 
-// Registers a file driver by its short name ("Tps"). Only remembered.
+// Registers a kind of data file by its short name ("Tps"). Only remembered.
 void ds_AddDriver(const QString &driver);
-// Tells the library to leave files of a driver alone ("AllFiles", 1). Only remembered.
+// Tells the routines to leave files of a kind alone ("AllFiles", 1). Only remembered.
 void ds_IgnoreDriver(const QString &driver, int ignore);
 // Registers a data file: its prefix ("ven"), label ("Vendors"), declaration
 // and the structure number its stored form must have.
@@ -31,3 +30,16 @@ int ds_FileOpen(StoreTable &file, const QString &storedName, int mode, StoreErro
 
 // True when the label was registered; `structure` then gets its number.
 bool ds_RegisteredStructure(const QString &label, int *structure);
+
+// Writes the example file of a data file: the data file's name with the
+// extension ".tpe" ("/data/Products.tps" -> "/data/Products.tpe"), holding
+// the tables and keys of `file`'s declaration and no records, as a repair
+// starts from. The data file itself is only read, never opened in a mode
+// and never changed; an example file already there is replaced. Returns:
+//   "1"  no example written: the data file does not exist
+//   "2"  the file is not a data file of the record store
+//   "3"  writing the example failed; `error` gets why
+//   otherwise the example file's path.
+QString ds_MakeTPE(const StoreTable &file, const QString &storedName, StoreError *error = nullptr);
+// The example file's path for a data file's stored name.
+QString ds_ExampleFileName(const QString &storedName);

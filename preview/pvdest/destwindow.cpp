@@ -239,6 +239,7 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     m_reverse->setVisible(!i.PVINOREVERSE);
     m_duplex->setVisible(!i.PVINODUPLEX && !i.PVICALLERPRINTS);
     const bool nUp = i.PVIALLOWNUP && !i.PVICALLERPRINTS;
+    m_nUpOffered = nUp;
     m_pageOptions->setVisible(nUp);
     m_borders->setVisible(nUp);
     m_layoutPicture->setVisible(nUp);
@@ -368,7 +369,7 @@ void DestWindow::refresh()
         }
         if (i.PVIDUPLEX && toPrinter)
             t += QStringLiteral(" DUPLEX (print both sides)\r\n");
-        if (toPrinter && up > 1 && m_pageOptions->isVisibleTo(this)) {
+        if (toPrinter && up > 1 && m_nUpOffered) {
             t += up == 2 ? QStringLiteral(" 2UP (two pages per page") : QStringLiteral(" 4UP (four pages per page");
             t += border == 1 ? QStringLiteral(" NO BORDER)") : (border == 2 ? QStringLiteral(" BOXED)") : QStringLiteral(" SEPERATED)"));
         }

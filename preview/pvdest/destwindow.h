@@ -69,6 +69,7 @@ private:
     int m_lastUp = -1, m_lastBorder = -1, m_lastDuplex = -1, m_lastCollate = -1, m_lastReverse = -1;
     bool m_refreshing = false;
     bool m_firstSingle = true;
+    bool m_nUpOffered = false;
 
     QTabWidget *m_sheet = nullptr;
     QWidget *m_optionsTab = nullptr;

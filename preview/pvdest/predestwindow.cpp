@@ -186,11 +186,16 @@ void PreDestWindow::loadPrinter()
 void PreDestWindow::buildSummary()
 {
     GlobalPrinter &gp = GlobalPrinter::instance();
-    m_summary = m_printerName.trimmed() + QStringLiteral(" on ") + m_port;
+    auto clipped = [](QString t) {
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return t;
+    };
+    m_summary = clipped(m_printerName) + QStringLiteral(" on ") + m_port;
     if (gp.printToFile())
-        m_summary = m_summary.trimmed() + QStringLiteral("\r\n<to file>") + gp.outputFile();
+        m_summary = clipped(m_summary) + QStringLiteral("\r\n<to file>") + gp.outputFile();
     if (m_copies > 1)
-        m_summary = m_summary.trimmed() + QStringLiteral("\r\n<copies> ") + QString::number(m_copies);
+        m_summary = clipped(m_summary) + QStringLiteral("\r\n<copies> ") + QString::number(m_copies);
     QString shown = m_summary;
     shown.remove(QLatin1Char('\r'));
     m_summaryText->setPlainText(shown);

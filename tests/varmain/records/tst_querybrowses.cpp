@@ -22,6 +22,7 @@
 #include "storecursor.h"
 #include "windowhost.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QMdiSubWindow>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +68,25 @@ protected:
     int init() override { return OutcomeHandled; }
 };
 
+// What a screen reader reads of a list's cell.
+QString cellSaid(QAbstractItemView *view, int row, int column)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface *cell = table ? table->cellAt(row, column) : nullptr;
+    return cell ? cell->text(QAccessible::Name) : QString();
+}
+
+// A display string as a screen reader reads it: its name and its text.
+QStringList displaySaid(QWidget *display)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(display);
+    QAccessibleTextInterface *text = a ? a->textInterface() : nullptr;
+    if (!text)
+        return {};
+    return {a->text(QAccessible::Name), text->text(0, text->characterCount())};
+}
+
 QPushButton *visibleButton(QWidget *window, const QString &name)
 {
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -95,6 +116,7 @@ private slots:
     void filterModeQueryIsKept();
     void navigationModeSteps();
     void linksAndReports();
+    void storedLinksOfAProductBrowse();
     void pickListHandsBackMarkedVendor_data();
     void pickListHandsBackMarkedVendor();
     void missingFormIsReported();
@@ -104,6 +126,8 @@ private slots:
     void memoBrowses();
     void crossCopy_data();
     void crossCopy();
+    void firstOpeningShowsEveryColumn_data();
+    void firstOpeningShowsEveryColumn();
     void registered();
     void screenshots();
 
@@ -112,6 +136,9 @@ private:
     void addVendor(const QString &name, const QString &primary, const QString &last, const QString &city,
                    const QString &mfg = QString());
     QStringList listed(QueryBrowseWindow *w, int field);
+    // The items of the list's popup menu as a right click shows them; empty
+    // when no menu opens.
+    QStringList popupItems(QueryBrowseWindow *w);
     ProcedureWindow *windowNamed(const QString &procedure) const;
     // Runs the query wizard from the Query button with a query typed by hand.
     void typeQuery(QueryBrowseWindow *w, const QString &query);
@@ -185,6 +212,20 @@ QStringList TestQueryBrowses::listed(QueryBrowseWindow *w, int field)
     for (int i = 0; i < w->list()->rows(); ++i)
         out << w->list()->model()->record(i).text(field);
     return out;
+}
+
+QStringList TestQueryBrowses::popupItems(QueryBrowseWindow *w)
+{
+    QMenu *menu = w->list()->popupMenu();
+    emit w->list()->view()->customContextMenuRequested(QPoint(4, 4));
+    QStringList items;
+    if (menu->isVisible()) {
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                items << a->text();
+        menu->hide();
+    }
+    return items;
 }
 
 ProcedureWindow *TestQueryBrowses::windowNamed(const QString &procedure) const
@@ -478,6 +519,18 @@ void TestQueryBrowses::linkBrowses()
     QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString().trimmed(), QStringLiteral("https://example.org/") + QString::number(linkField));
     QCOMPARE(iconAt(0, alpha), 1);
     QCOMPARE(iconAt(0, beta), 2);
+    // Each mark says what it means, to screen readers and as a tool tip.
+    QAbstractItemView *view = w->list()->view();
+    QCOMPARE(cellSaid(view, 0, 0), QStringLiteral("Link: https://example.org/") + QString::number(linkField));
+    QCOMPARE(cellSaid(view, 1, 0), QStringLiteral("No link"));
+    QCOMPARE(model->data(model->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("No link"));
+    if (fileBrowse) {
+        QCOMPARE(cellSaid(view, 0, 2), QStringLiteral("Downloaded"));
+        QCOMPARE(cellSaid(view, 1, 2), QStringLiteral("Not downloaded"));
+        QCOMPARE(cellSaid(view, 0, 3), QStringLiteral("Not installed locally"));
+        QCOMPARE(cellSaid(view, 1, 3), QStringLiteral("Installed locally"));
+        QCOMPARE(model->data(model->index(0, 2), Qt::ToolTipRole).toString(), QStringLiteral("Downloaded"));
+    }
     if (fileBrowse) {
         QCOMPARE(iconAt(2, alpha), 1); // downloaded
         QCOMPARE(iconAt(2, beta), 2);
@@ -487,6 +540,10 @@ void TestQueryBrowses::linkBrowses()
         w->list()->view()->setCurrentIndex(model->index(0, 0));
         QTRY_COMPARE(w->detail(QStringLiteral("Description of File"))->text(), QStringLiteral("Installer"));
         QCOMPARE(w->detail(QStringLiteral("Size"))->text(), QStringLiteral("2,048"));
+        // The display strings give their value as text, not only their prompt.
+        QCOMPARE(displaySaid(w->detail(QStringLiteral("Description of File"))),
+                 (QStringList{QStringLiteral("Description of File"), QStringLiteral("Installer")}));
+        QCOMPARE(displaySaid(w->detail(QStringLiteral("Size"))), (QStringList{QStringLiteral("Size"), QStringLiteral("2,048")}));
         w->list()->view()->setCurrentIndex(model->index(1, 0));
         QTRY_VERIFY(w->detail(QStringLiteral("Description of File"))->text().isEmpty());
         QVERIFY(w->detail(QStringLiteral("Size"))->text().isEmpty());
@@ -545,6 +602,8 @@ void TestQueryBrowses::phoneLists()
     QTRY_VERIFY(w->detail(QStringLiteral("Account#"))->text().isEmpty());
     QVERIFY(w->detail(QStringLiteral("1st"))->text().trimmed().isEmpty());
     QVERIFY(w->detail(QStringLiteral("2nd Ext"))->text().trimmed().isEmpty());
+    // The popup offers nothing: there is nothing to insert, change or delete.
+    QCOMPARE(popupItems(w), QStringList());
     // Insert and Delete on the list change nothing.
     QTest::keyClick(w->list()->view(), Qt::Key_Insert);
     QTest::keyClick(w->list()->view(), Qt::Key_Delete);
@@ -586,6 +645,8 @@ void TestQueryBrowses::linksAndReports()
     QueryBrowseWindow *w = open(browseVendorsMember());
     QVERIFY(w);
     QVERIFY(!w->reportsButton()->isEnabled()); // no report to call
+    // A list with an update form offers its commands.
+    QCOMPARE(popupItems(w), (QStringList{"&Insert", "&Change", "&Delete", "C&opy", "Copy with &Edit"}));
     w->linkButton()->click();
     QCOMPARE(opened.value(0), QUrl(QStringLiteral("https://example.org/Acme")));
     w->closeButton()->click();
@@ -609,6 +670,46 @@ void TestQueryBrowses::linksAndReports()
              qPrintable(ReportStandIn::seenFormat));
     QVERIFY(Glo::reportorder.isEmpty());
     registerProcedure(QStringLiteral("RPTVendors"), {});
+}
+
+// Links brought over from other systems: backslashes are folders, a drive
+// letter cannot be reached here and is named in a message; an empty list
+// has nothing to open.
+void TestQueryBrowses::storedLinksOfAProductBrowse()
+{
+    QList<QUrl> opened;
+    setShellOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    QueryBrowseWindow *empty = open(browseProductsPDFMember());
+    QVERIFY(empty);
+    QCOMPARE(empty->list()->rows(), 0);
+    QVERIFY(!empty->linkButton()->isEnabled());
+    empty->closeButton()->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseProductsPDF")));
+
+    QCOMPARE(ProductsAccess->open(), 0);
+    for (const char *link : {"C:\\Docs\\charlie.pdf", "manuals\\drill.pdf"}) {
+        Record r(&productsDef());
+        r.setText(PRO::Description, QString::fromLatin1(link).left(1));
+        r.setText(PRO::PDFLink, QString::fromLatin1(link));
+        QCOMPARE(ProductsAccess->insert(r), 0);
+    }
+    ProductsAccess->close();
+    QueryBrowseWindow *w = open(browseProductsPDFMember());
+    QVERIFY(w);
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
+    QVERIFY(w->linkButton()->isEnabled());
+    m_script->answerMessage(QStringLiteral("Open Link"), MessageAnswer::Ok);
+    w->linkButton()->click();
+    QCOMPARE(m_script->pending(), 0);
+    QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("C:\\Docs\\charlie.pdf")));
+    QVERIFY(opened.isEmpty());
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
+    w->linkButton()->click();
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("manuals/drill.pdf")))});
+    setShellOpener(nullptr);
 }
 
 void TestQueryBrowses::pickListHandsBackMarkedVendor_data()
@@ -839,6 +940,27 @@ void TestQueryBrowses::crossCopy()
             QCOMPARE(a.text(VEN::PTB), QStringLiteral("N"));
         }
     }
+}
+
+// A browse opened for the first time is wide enough for all its columns
+// (the frame here has room for them).
+void TestQueryBrowses::firstOpeningShowsEveryColumn_data()
+{
+    QTest::addColumn<const QueryBrowseMember *>("member");
+    QTest::newRow("products") << &browseProductsMember();
+    QTest::newRow("product memos") << &browseProductsMemoMember();
+    QTest::newRow("vendor memos") << &browseVendorsMemoMember();
+    QTest::newRow("customer memos") << &browseCustomersMemoMember();
+}
+
+void TestQueryBrowses::firstOpeningShowsEveryColumn()
+{
+    QFETCH(const QueryBrowseMember *, member);
+    QueryBrowseWindow *w = open(*member);
+    QVERIFY(w);
+    BrowseView *view = w->list()->view();
+    QVERIFY(view->neededWidth() < m_frame->area->viewport()->width());
+    QTRY_VERIFY(view->width() >= view->neededWidth() && !view->horizontalScrollBar()->isVisible());
 }
 
 void TestQueryBrowses::registered()

@@ -1,0 +1,248 @@
+// The destination question before a run, and the hand-over after it, driven
+// through their real windows.
+
+#include "destwindow.h"
+#include "predestwindow.h"
+#include "pvmain.h"
+
+#include "dialogscript.h"
+#include "globalprinter.h"
+#include "inifile.h"
+#include "wmf.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Acts on the first modal window of type T that opens (the windows of the
+// manager are modal dialogs run by the call under test). A window still
+// open after the watchdog is rejected so a fault fails instead of hanging.
+template<typename T>
+void whenOpen(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer;
+    auto *acted = new bool(false);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, acted] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            *acted = true;
+            act(w);
+            poll->deleteLater();
+            delete acted;
+        }
+    });
+    poll->start(5);
+    QTimer::singleShot(20000, poll, [poll] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+}
+
+} // namespace
+
+class TestDestination : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void titleAndInitialChoice_data();
+    void titleAndInitialChoice();
+    void summaryOfAFilePrinterWithCopies();
+    void cancelledPrinterDialogChoosesPreview();
+    void memorizeAndClear();
+    void memorizedPrinterThatIsGoneIsNotUsed();
+    void noPrinterSelectHidesSetup();
+    void previewPrintsThroughReportDestination();
+    void closingReportDestinationPrintsNothing_data();
+    void closingReportDestinationPrintsNothing();
+
+private:
+    QTemporaryDir m_dir;
+    QString ini() const { return m_dir.filePath(QStringLiteral("vrnhscrv.ini")); }
+};
+
+void TestDestination::init()
+{
+    GlobalPrinter::instance().setPrintToFile(false);
+    GlobalPrinter::instance().setCopies(1);
+}
+
+void TestDestination::titleAndInitialChoice_data()
+{
+    QTest::addColumn<int>("preselected");
+    QTest::addColumn<int>("result");
+    QTest::newRow("preview first") << 0 << int(DestinationPreview);
+    QTest::newRow("print first") << 1 << int(DestinationPrint);
+}
+
+void TestDestination::titleAndInitialChoice()
+{
+    QFETCH(int, preselected);
+    QFETCH(int, result);
+    PreviewPageQueue pages;
+    PreviewParameterGroup g;
+    g.PVGREPORTTITLE = QStringLiteral("Vendor List");
+    g.PVGINIFILENAME = ini();
+    QString title;
+    whenOpen<PreDestWindow>([&](PreDestWindow *w) {
+        title = w->windowTitle();
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+    });
+    QCOMPARE(int(QVR_DESTINATION(pages, 0, quint8(preselected), g)), result);
+    QCOMPARE(title, QStringLiteral("Report: Vendor List"));
+}
+
+void TestDestination::summaryOfAFilePrinterWithCopies()
+{
+    GlobalPrinter::instance().setPrintToFile(true, m_dir.filePath("out.pdf"));
+    GlobalPrinter::instance().setCopies(3);
+    PreviewSession s;
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, false, false);
+    QString head = currentPrinterName() + QStringLiteral(" on ") + currentPrinterPort();
+    while (head.endsWith(QLatin1Char(' ')))
+        head.chop(1);
+    QCOMPARE(w.summary(), head + QStringLiteral("\r\n<to file>") + m_dir.filePath("out.pdf")
+                              + QStringLiteral("\r\n<copies> 3"));
+    QVERIFY(w.summaryText()->toPlainText().contains(QStringLiteral("<copies> 3")));
+}
+
+void TestDestination::cancelledPrinterDialogChoosesPreview()
+{
+    DialogScript script;
+    script.answerPrintSetup(false);
+    PreviewSession s;
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, false, true);
+    QVERIFY(w.printOption()->isChecked());
+    QTest::mouseClick(w.selectPrinterButton(), Qt::LeftButton);
+    VERIFY_SCRIPT(script);
+    QVERIFY(w.previewOption()->isChecked());
+}
+
+void TestDestination::memorizeAndClear()
+{
+    PreviewSession s;
+    s.global.PVGREPORTTITLE = QStringLiteral("Paths ");
+    s.global.PVGINIFILENAME = ini();
+    s.global.PVGOPTIONS6 = 0x10; // memorizing allowed
+    s.internal.PVIALLOWMEMORIZE = 0x10;
+    GlobalPrinter::instance().setCopies(2);
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, false, true);
+    QCOMPARE(w.sectionName(), QStringLiteral("Paths15"));
+    QVERIFY(!w.clearButton()->isEnabled());
+    w.previewOption()->setChecked(true);
+    QTest::mouseClick(w.memorizeButton(), Qt::LeftButton);
+    IniFile file(ini());
+    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")), currentPrinterName());
+    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Copy")), QStringLiteral("2"));
+    QVERIFY(w.clearButton()->isEnabled());
+    QVERIFY(w.printOption()->isChecked()); // back to the first choice
+    QTest::mouseClick(w.clearButton(), Qt::LeftButton);
+    QVERIFY(!file.contains(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")));
+    QVERIFY(!w.clearButton()->isEnabled());
+}
+
+void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()
+{
+    IniFile file(ini());
+    file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Device"), QStringLiteral("No Such Printer 42"));
+    file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Port"), QStringLiteral("lpt9"));
+    file.setNumber(QStringLiteral("Gone15"), QStringLiteral("PRN_Copy"), 7);
+    const QString before = currentPrinterName();
+    PreviewSession s;
+    s.global.PVGREPORTTITLE = QStringLiteral("Gone");
+    s.global.PVGINIFILENAME = ini();
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, false, false);
+    QCOMPARE(currentPrinterName(), before);
+    QCOMPARE(GlobalPrinter::instance().copies(), 1);
+    QVERIFY(w.summary().startsWith(before));
+    QCOMPARE(file.value(QStringLiteral("Gone15"), QStringLiteral("PRN_Device")), QStringLiteral("No Such Printer 42"));
+    QVERIFY(w.clearButton()->isEnabled()); // it can still be forgotten
+}
+
+void TestDestination::noPrinterSelectHidesSetup()
+{
+    PreviewSession s;
+    s.internal.PVIALLOWMEMORIZE = 0x10;
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, true, false);
+    QVERIFY(!w.selectPrinterButton()->isVisibleTo(&w));
+    QCOMPARE(w.sheet()->count(), 1);
+}
+
+static QStringList makePages(const QTemporaryDir &dir, int n)
+{
+    QStringList files;
+    for (int k = 1; k <= n; ++k) {
+        Wmf::Writer w;
+        w.text(1000, 1000, QStringLiteral("PAGE%1").arg(k));
+        const QString name = dir.filePath(QStringLiteral("hand%1.wmf").arg(k));
+        QFile f(name);
+        f.open(QIODevice::WriteOnly);
+        f.write(w.finish());
+        files << name;
+    }
+    return files;
+}
+
+void TestDestination::previewPrintsThroughReportDestination()
+{
+    PreviewPageQueue pages;
+    pages.files = makePages(m_dir, 3);
+    PreviewParameterGroup g;
+    g.PVGRPT_DEST = DestinationPreview;
+    g.PVGREPORTTITLE = QStringLiteral("Customers");
+    const QString pdf = m_dir.filePath("preview.pdf");
+    whenOpen<DestWindow>([&](DestWindow *w) {
+        w->fileEntry()->setText(pdf);
+        w->fileOption()->setChecked(true);
+        QTest::mouseClick(w->printButton(), Qt::LeftButton);
+    });
+    QCOMPARE(QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1), 1);
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    info.waitForFinished(60000);
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+3")));
+    QCOMPARE(pages.size(), 3);
+}
+
+void TestDestination::closingReportDestinationPrintsNothing_data()
+{
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<int>("result");
+    QTest::newRow("preview: not printed") << int(DestinationPreview) << 2;
+    QTest::newRow("print at end: done either way") << int(DestinationPrintAtEnd) << 1;
+}
+
+void TestDestination::closingReportDestinationPrintsNothing()
+{
+    QFETCH(int, destination);
+    QFETCH(int, result);
+    PreviewPageQueue pages;
+    pages.files = makePages(m_dir, 2);
+    PreviewParameterGroup g;
+    g.PVGRPT_DEST = quint8(destination);
+    whenOpen<DestWindow>([](DestWindow *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); });
+    QCOMPARE(QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1), result);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(QFile::exists(pages.files.at(0)));
+}
+
+QTEST_MAIN(TestDestination)
+#include "tst_destination.moc"
