@@ -145,10 +145,8 @@ qint64 placeholderPosition(PreviewSession &s, QFile &file, const QByteArray &pla
 {
     if (s.internal.PVIQUICKRENUMBER || useQuickScan(s))
         return quickScan(file, placeholder, true);
-    QBuffer buffer;
-    buffer.setData(file.readAll());
-    file.seek(0);
-    for (const PageText &t : pageTexts(buffer.data())) {
+    const QByteArray bytes = file.readAll();
+    for (const PageText &t : pageTexts(bytes)) {
         const qsizetype k = t.WQTEXT.indexOf(placeholder);
         if (k >= 0)
             return t.WQPOS + k;
@@ -208,7 +206,10 @@ qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QS
                 s.renumQueue[entry] = QString::number(at);
                 while (s.renumWritten.size() < s.renumQueue.size())
                     s.renumWritten.append(QByteArray());
+                while (s.renumFiles.size() < s.renumQueue.size())
+                    s.renumFiles.append(QString());
                 s.renumWritten[entry] = text;
+                s.renumFiles[entry] = file.fileName();
             }
         } else if (oneEntry) {
             ++n;
@@ -424,6 +425,12 @@ void RestorePlaceholder(PreviewSession &s, const QString &fileName, qint64 posit
     if (!file.open(QIODevice::ReadWrite))
         return;
     overwrite(file, position, written, placeholder);
+}
+
+void restorePlaceholders(PreviewSession &s)
+{
+    for (qsizetype k = 0; k < s.renumQueue.size(); ++k)
+        RestorePlaceholder(s, s.renumFiles.value(k), s.renumQueue.at(k).toLongLong(), s.renumWritten.value(k));
 }
 
 bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString &fileName, const QString &folder,

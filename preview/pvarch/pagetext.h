@@ -80,6 +80,10 @@ PVARCH_EXPORT qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, 
 PVARCH_EXPORT void RestorePlaceholder(PreviewSession &s, const QString &file, qint64 position,
                                       const QByteArray &written);
 
+// RestorePlaceholder for every position the last renumbering recorded in
+// the session's RENUMQUEUE.
+PVARCH_EXPORT void restorePlaceholders(PreviewSession &s);
+
 // Writes the text of the pages to <folder>/<fileName> (full names of any
 // length), lines ending in CR LF: texts whose Y lies within `rowCorrection`
 // of a line's first text share its line; a text's column is

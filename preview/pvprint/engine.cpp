@@ -1,4 +1,5 @@
 #include "pvprint.h"
+#include "pvarch.h"
 #include "printingwindow.h"
 
 #include "dialogservice.h"
@@ -170,6 +171,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     }
     if (i.PVIPRINTREMAIN || restore)
         pages.files = s.saveQueue;
+    restorePlaceholders(s);
     s.renumQueue.clear();
     s.saveQueue.clear();
     window.close();

@@ -3,6 +3,7 @@
 
 #include "pvarch.h"
 #include "pvmain.h"
+#include "pvprint.h"
 
 #include "dialogscript.h"
 #include "wmf.h"
@@ -113,6 +114,7 @@ private slots:
     void exportLines_data();
     void exportLines();
     void exportAppendsAndKeepsLongNames();
+    void printPreparationRenumbersAndExports();
 };
 
 void TestPageText::scan_data()
@@ -518,6 +520,37 @@ void TestPageText::exportAppendsAndKeepsLongNames()
     script.answerMessage(QString(), MessageAnswer::Ok);
     QVERIFY(!QVR_EXPORTASCII2(s, pages, "x.txt", dir.filePath("missing/folder"), 500, 10, "", 0));
     VERIFY_SCRIPT(script);
+}
+
+void TestPageText::printPreparationRenumbersAndExports()
+{
+    QTemporaryDir dir;
+    QStringList pages;
+    QList<QByteArray> before;
+    for (int k = 1; k <= 3; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        before.append(page({{0, 100, QStringLiteral("Page PageNumber##")}}));
+        QVERIFY(writeFile(pages.last(), before.last()));
+    }
+    PreviewSession s;
+    s.internal.PVIRENUMBER = s.internal.PVIPAGEOFPAGE = s.internal.PVIPRINTREMAIN = 1;
+    s.internal.PVIEXPORT = 1;
+    s.global.PVGSTRINGTEXT = "PageNumber##";
+    s.global.PVGCONNECTORTEXT = "of";
+    s.global.PVGCOLCORRECTION = 500;
+    s.global.PVGROWCORRECTION = 10;
+    s.global.PVGEXPORTFILENAME = "pages.txt";
+    s.global.PVGEXPORTPATH = dir.path();
+    s.global.PVGCOPIES = 1;
+    QStringList work = pages;
+    QVR_FIXREPORT(s, work, 1);
+    QCOMPARE(s.renumQueue.size(), 3);
+    QCOMPARE(readFile(dir.filePath("pages.txt")),
+             QByteArray("Page 1 of 3\r\nPage 2 of 3\r\nPage 3 of 3\r\n"));
+    // After printing the placeholders come back byte for byte.
+    restorePlaceholders(s);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(readFile(pages.at(k)), before.at(k));
 }
 
 QTEST_MAIN(TestPageText)
