@@ -232,10 +232,11 @@ QList<PageText> pageTexts(const QByteArray &file, bool byColumn)
     for (const Wmf::Text &t : Wmf::texts(document)) {
         if (t.y == 0)
             continue;
-        const QByteArray bytes = ansi(t.text);
-        if (t.offset < 0 || t.offset + bytes.size() > file.size())
+        // One character per byte in the page's single-byte character set.
+        const qsizetype length = t.text.size();
+        if (t.offset < 0 || t.offset + length > file.size())
             continue;
-        out.append(PageText{t.offset + 1, file.mid(t.offset, bytes.size()), qint16(t.y), qint16(t.x)});
+        out.append(PageText{t.offset + 1, file.mid(t.offset, length), qint16(t.y), qint16(t.x)});
     }
     std::stable_sort(out.begin(), out.end(), [byColumn](const PageText &a, const PageText &b) {
         return byColumn ? std::pair(a.WQX, a.WQY) < std::pair(b.WQX, b.WQY)
@@ -263,7 +264,8 @@ QString pageSearchText(const QList<PageText> &texts, bool byColumn)
             out = piece;
             continue;
         }
-        out = clipRight(out);
+        while (out.endsWith(QLatin1Char(' ')))
+            out.chop(1);
         out += (byColumn && texts.at(k).WQX > texts.at(k - 1).WQX) ? QStringLiteral("    ") : QStringLiteral(" ");
         out += piece;
     }
