@@ -117,7 +117,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 
     QPainter painter;
     if (total > 0 && !painter.begin(&printer)) {
-        window.close();
+        window.finish();
         printerError(s, printer);
         return 0;
     }
@@ -165,7 +165,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     window.setProgress(100);
 
     if (failed) {
-        window.close();
+        window.finish();
         printerError(s, printer);
         return 0;
     }
@@ -174,7 +174,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     restorePlaceholders(s);
     s.renumQueue.clear();
     s.saveQueue.clear();
-    window.close();
+    window.finish();
     return 1;
 }
 
@@ -198,7 +198,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     window.setProgress(20);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        window.close();
+        window.finish();
         printerError(s, printer);
         return false;
     }
@@ -216,7 +216,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     }
     ok = painter.end() && ok;
     window.setProgress(100);
-    window.close();
+    window.finish();
     if (!ok)
         printerError(s, printer);
     return ok;

@@ -122,3 +122,9 @@ void PrintingWindow::closeEvent(QCloseEvent *event)
     }
     QWidget::closeEvent(event);
 }
+
+void PrintingWindow::finish()
+{
+    m_cancel->setEnabled(false);
+    close();
+}

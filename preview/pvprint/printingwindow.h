@@ -26,6 +26,8 @@ public:
     void startPrinting();          // the title line gives way to the page counter
     void setStatus(int pageNo);
     void showCancelled();
+    // Closes the window once the work is over (no cancel request).
+    void finish();
     bool cancelled() const { return m_cancelled; }
 
     QPushButton *cancelButton() const { return m_cancel; }

@@ -7,6 +7,13 @@
 #include "dialogscript.h"
 #include "globalprinter.h"
 #include "wmf.h"
+#include "printingwindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QFile>
 #include <QProcess>
@@ -54,6 +61,7 @@ private slots:
     void copiesAndCollationOfTheList();
     void markedPagesKeepTheRestWhenAsked_data();
     void markedPagesKeepTheRestWhenAsked();
+    void cancelStopsBetweenGroups();
     void printerErrorLosesNothing();
     void destinationPrintPrintsAtOnce();
     void singlePagePrintsItsCopies();
@@ -202,6 +210,44 @@ void TestPrinting::markedPagesKeepTheRestWhenAsked()
     for (const QString &f : files)
         left += QFile::exists(f);
     QCOMPARE(left, filesLeft);
+}
+
+void TestPrinting::cancelStopsBetweenGroups()
+{
+    DialogScript script;
+    PreviewSession s;
+    PreviewPageQueue queue;
+    const QString page = makePages(1).first();
+    for (int k = 0; k < 200; ++k)
+        queue.files << page;
+    s.global.PVGCOPIES = 1;
+    s.global.PVGPRINTCOUNT = 1;
+    s.global.PVGTIMERCOUNT = 1;
+    s.internal.PVIPRINTTOFILE = 1;
+    const QString pdf = m_dir.filePath(QStringLiteral("cancelled.pdf"));
+    s.internal.PVIOUTPUTFILE = pdf;
+    bool secondBar = false;
+    QString status;
+    // Cancel as soon as the window counts pages.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *w = qobject_cast<PrintingWindow *>(QApplication::activeModalWidget());
+        if (w && w->statusText()->isVisible() && !w->statusText()->text().isEmpty()
+            && w->cancelButton()->isEnabled()) {
+            poll.stop();
+            secondBar = w->secondBar()->isVisible();
+            status = w->statusText()->text();
+            QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        }
+    });
+    poll.start(1);
+    QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1)); // cancelled still counts as done
+    QVERIFY(secondBar);                             // more than 30 pages
+    QVERIFY(status.startsWith(QStringLiteral("Printing Page: ")));
+    const int printed = pdfPages(pdf);
+    QVERIFY2(printed >= 1 && printed < 200, qPrintable(QString::number(printed)));
+    QCOMPARE(queue.size(), 200);
+    VERIFY_SCRIPT(script);
 }
 
 void TestPrinting::printerErrorLosesNothing()

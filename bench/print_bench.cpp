@@ -1,0 +1,88 @@
+// Printing 1,000 page images 1-up into a PDF file through the preview
+// manager's printing engine (with its "Printing" window and Cancel), against
+// the same pages painted straight into a QPdfWriter, in one run:
+//   print_pdf     ours / direct
+// It also measures the longest gap between two turns of the event loop
+// while the engine prints (a ticking timer on the same thread), which must
+// stay under 100 ms for the frame to stay responsive.
+//
+// Usage: print_bench [pages, default 1000]
+
+#include "pvprint.h"
+
+#include "report.h"
+#include "wmf.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? atoi(argv[1]) : 1000;
+    QTemporaryDir dir;
+    QStringList pages;
+    for (int p = 1; p <= count; ++p) {
+        Wmf::Writer w;
+        for (int line = 0; line < 40; ++line)
+            w.text(500, 500 + line * 250, QStringLiteral("Page %1, line %2: product text of the report").arg(p).arg(line));
+        w.rectangle(QRect(400, 400, 7700, 10200));
+        const QString name = dir.filePath(QStringLiteral("p%1.wmf").arg(p));
+        QFile f(name);
+        f.open(QIODevice::WriteOnly);
+        f.write(w.finish());
+        pages << name;
+    }
+
+    // Direct: the same pages painted into a PDF writer.
+    QElapsedTimer t;
+    t.start();
+    {
+        QPdfWriter writer(dir.filePath(QStringLiteral("direct.pdf")));
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        for (int k = 0; k < pages.size(); ++k) {
+            if (k > 0)
+                writer.newPage();
+            paintPage(pages.at(k), painter, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
+        }
+    }
+    const qint64 direct = t.nsecsElapsed();
+
+    // Ours: the engine with its window, one page image per timer turn group.
+    PreviewSession s;
+    s.global.PVGCOPIES = 1;
+    s.global.PVGPRINTCOUNT = 5;
+    s.global.PVGTIMERCOUNT = 1;
+    s.internal.PVIPRINTTOFILE = 1;
+    s.internal.PVIOUTPUTFILE = dir.filePath(QStringLiteral("ours.pdf"));
+    PreviewPageQueue queue;
+    queue.files = pages;
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (gap.isValid())
+            longest = qMax(longest, gap.elapsed());
+        gap.restart();
+    });
+    tick.start();
+    t.restart();
+    QVR_PRINTALL(s, queue, 0);
+    const qint64 ours = t.nsecsElapsed();
+    tick.stop();
+
+    std::printf("pages %d: direct %.1f ms, ours %.1f ms, longest event-loop gap %lld ms\n", count, direct / 1e6,
+                ours / 1e6, longest);
+    std::printf("RATIO print_pdf %.3f\n", double(ours) / double(direct));
+    return 0;
+}
