@@ -118,6 +118,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     QPainter painter;
     if (total > 0 && !painter.begin(&printer)) {
         window.finish();
+        restorePlaceholders(s);
         printerError(s, printer);
         return 0;
     }
@@ -166,6 +167,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 
     if (failed) {
         window.finish();
+        restorePlaceholders(s);
         printerError(s, printer);
         return 0;
     }

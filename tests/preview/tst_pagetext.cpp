@@ -6,11 +6,13 @@
 #include "pvprint.h"
 
 #include "dialogscript.h"
+#include "globalprinter.h"
 #include "wmf.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +117,7 @@ private slots:
     void exportLines();
     void exportAppendsAndKeepsLongNames();
     void printPreparationRenumbersAndExports();
+    void printAndRemainPrintsNumbersKeepsPlaceholders();
 };
 
 void TestPageText::scan_data()
@@ -551,6 +554,37 @@ void TestPageText::printPreparationRenumbersAndExports()
     restorePlaceholders(s);
     for (int k = 0; k < 3; ++k)
         QCOMPARE(readFile(pages.at(k)), before.at(k));
+}
+
+void TestPageText::printAndRemainPrintsNumbersKeepsPlaceholders()
+{
+    QTemporaryDir dir;
+    PreviewPageQueue queue;
+    QList<QByteArray> before;
+    for (int k = 1; k <= 2; ++k) {
+        queue.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        before.append(page({{1000, 1000, QStringLiteral("Page PageNumber##")}}));
+        QVERIFY(writeFile(queue.files.last(), before.last()));
+    }
+    GlobalPrinter::instance().setPrintToFile(false);
+    DialogScript script;
+    PreviewSession s;
+    s.internal.PVIRENUMBER = s.internal.PVIPAGEOFPAGE = s.internal.PVIPRINTREMAIN = 1;
+    s.internal.PVIFORWARDORDER = s.internal.PVICANCOPIES = s.internal.PVIPRINTTOFILE = 1;
+    s.global.PVGSTRINGTEXT = "PageNumber##";
+    s.global.PVGCONNECTORTEXT = "of";
+    s.global.PVGCOPIES = 1;
+    const QString pdf = dir.filePath("out.pdf");
+    s.internal.PVIOUTPUTFILE = pdf;
+    QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
+    VERIFY_SCRIPT(script);
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    QVERIFY2(printed.contains("Page 1 of 2") && printed.contains("Page 2 of 2"), qPrintable(printed));
+    for (int k = 0; k < 2; ++k)
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("p%1.wmf").arg(k + 1))), before.at(k));
 }
 
 QTEST_MAIN(TestPageText)
