@@ -7,6 +7,7 @@
 #include "report.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
 #include <QPrinter>
@@ -136,9 +137,13 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
             loop.quit();
             return;
         }
-        for (int g = 0; g < timerGroups && next < total; ++g) {
+        // At most about 40 ms per turn, whatever the group sizes, so the
+        // frame never waits long for its events.
+        QElapsedTimer slice;
+        slice.start();
+        for (int g = 0; g < timerGroups && next < total && !slice.hasExpired(40); ++g) {
             window.setStatus(next + 1);
-            for (int k = 0; k < groupPages && next < total; ++k) {
+            for (int k = 0; k < groupPages && next < total && (k == 0 || !slice.hasExpired(40)); ++k) {
                 window.advanceAnimation();
                 if (next > 0 && !printer.newPage()) {
                     failed = true;
