@@ -7,5 +7,5 @@ quint8 QVR_CHECKARCHIVE(PreviewSession &)
 
 bool exportAvailable()
 {
-    return false;
+    return true;
 }

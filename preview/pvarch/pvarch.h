@@ -1,8 +1,7 @@
 #pragma once
 
-// The preview manager's archive and page-text work. The report archive and
-// the reading of page text are not part of this build yet: the archive holds
-// no runs and the text export writes nothing.
+// The preview manager's archive and page-text work. The report archive is
+// not part of this build yet: the archive holds no runs.
 
 #include "pvbase.h"
 
@@ -10,5 +9,7 @@
 
 // Whether the archive holds runs of the session's report (never, for now).
 PVARCH_EXPORT quint8 QVR_CHECKARCHIVE(PreviewSession &s);
-// Whether the pages' text can be exported (not yet).
+// Whether the pages' text can be exported (it can).
 PVARCH_EXPORT bool exportAvailable();
+
+#include "pagetext.h"

@@ -178,6 +178,8 @@ public:
     QList<MarkedPage> marked;      // TNQUEUE
     QList<qint32> markQueue;       // MARKQUEUE
     QStringList renumQueue;        // RENUMQUEUE (RNTEXT)
+    QList<QByteArray> renumWritten; // the number text written at each RENUMQUEUE position
+    QStringList renumFiles;        // the page file of each RENUMQUEUE position
     QStringList saveQueue;         // SAVEQUEUE (full names)
     ButtonTexts buttonText;
     QString trnPath;               // the translation INI; blank: English texts

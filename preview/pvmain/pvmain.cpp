@@ -126,12 +126,16 @@ quint8 QVR_LOADPROPERTIES(QByteArray &, const QString &, const QString &, const 
 
 // --- Page work
 
-void QVR_EXPORTASCII(PreviewPageQueue &, const QString &, const QString &, qint16, qint16, const QString &,
-                     quint8, quint8, const std::optional<QString> &)
+void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName, const QString &folder,
+                     qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator,
+                     quint8 progress, quint8 append, const std::optional<QString> &text)
 {
-    showMessage(QStringLiteral("Export"),
-                QStringLiteral("The text of report pages cannot be exported yet.|Nothing was written."),
-                MessageIcon::Exclamation);
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    s.internal.PVIEXPORTAPPEND = append;
+    QVR_EXPORTASCII2(s, pages, fileName, previewFolder(folder), columnCorrection, rowCorrection,
+                     pageSeparator, progress);
 }
 
 void QVR_SAVEWMF(PreviewPageQueue &pages, const QString &prefix, const QString &folder, quint8 progress,
@@ -152,10 +156,42 @@ void QVR_COPIES(PreviewPageQueue &pages, qint32 copies, quint8 collate, quint8 r
     QVR_COPIES2(s, pages.files, copies, collate, reverse, progressWindow);
 }
 
-void QVR_RENUMBER(PreviewPageQueue &, const QString &, quint8, const QString &, qint16, quint8, quint8,
-                  const std::optional<QString> &)
+void QVR_RENUMBER(PreviewPageQueue &pages, const QString &placeholder, quint8 pageOfPage,
+                  const QString &connector, qint16 startPage, quint8 mode, quint8 option,
+                  const std::optional<QString> &text)
 {
-    // Renumbering rewrites the page text, which cannot be read yet.
+    // "$$$nnnnn": renumber the pages from entry n on as a document of their own.
+    const QString given = text.value_or(QString());
+    QString clipped = given;
+    while (clipped.endsWith(QLatin1Char(' ')))
+        clipped.chop(1);
+    qint32 entry = 0;
+    if (clipped.size() == 8 && clipped.startsWith(QStringLiteral("$$$"))) {
+        entry = clipped.right(5).toInt();
+        if (entry <= 0 || entry > pages.size())
+            return;
+    }
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    if (!entry)
+        s.QVR_ENTRYPOINT(given);
+    InternalGroup &i = s.internal;
+    i.PVISEARCHBYCOLUMN = 0;
+    i.PVIRENUMBER = 1;
+    s.global.PVGSTARTPAGE = startPage;
+    i.PVIPAGEOFPAGE = pageOfPage ? 1 : 0;
+    s.global.PVGCONNECTORTEXT = pageOfPage ? connector : QString();
+    i.PVISEARCHTEXT = searchGroup(placeholder, true, true);
+    if (entry) {
+        i.PVIQUICKRENUMBER = 1;
+        QVR_TEXTSEARCH(s, pages, QStringLiteral("R"), i.PVISEARCHTEXT, entry);
+    } else {
+        WaitCursor wait;
+        i.PVIQUICKRENUMBER = option;
+        QVR_TEXTSEARCH(s, pages, mode ? QStringLiteral("X") : QStringLiteral("R"), i.PVISEARCHTEXT, 0);
+    }
+    s.renumQueue.clear();
+    s.renumWritten.clear();
 }
 
 void QVR_SHUFFLE(PreviewPageQueue &target, const PreviewPageQueue &source, quint8 append, quint8 stride)

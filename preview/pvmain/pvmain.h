@@ -75,8 +75,8 @@ PVMAIN_EXPORT quint8 QVR_IMPORTARCHIVE(const QString &sourceArchiveFileName,
 PVMAIN_EXPORT quint8 QVR_LOADPROPERTIES(QByteArray &settings, const QString &archiveFileName,
                                         const QString &archiveFolder, const QString &reportName);
 
-// Exports the pages' text to an ASCII file: not available until the page
-// text can be read; shows a message and writes nothing.
+// Exports the pages' text to an ASCII file (<folder>/<fileName>), appended
+// to an existing file when `append` is nonzero.
 PVMAIN_EXPORT void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName,
                                    const QString &folder, qint16 columnCorrection,
                                    qint16 rowCorrection, const QString &pageSeparator,
@@ -88,7 +88,11 @@ PVMAIN_EXPORT void QVR_SAVEWMF(PreviewPageQueue &pages, const QString &prefix, c
 // Multiplies and orders the queue for copies, collation and reverse order.
 PVMAIN_EXPORT void QVR_COPIES(PreviewPageQueue &pages, qint32 copies, quint8 collate, quint8 reverse,
                               quint8 progressWindow, const std::optional<QString> &text = std::nullopt);
-// Renumbering needs the page text: not available yet; does nothing.
+// Writes the page numbers over `placeholder` in the page files: "n" or, with
+// `pageOfPage`, "n <connector> m", numbering from `startPage`; `option`
+// nonzero scans the files as plain bytes. A `text` of "$$$" and five digits
+// renumbers the pages from that entry on as a document of their own (an
+// entry beyond the queue does nothing).
 PVMAIN_EXPORT void QVR_RENUMBER(PreviewPageQueue &pages, const QString &placeholder, quint8 pageOfPage,
                                 const QString &connector, qint16 startPage, quint8 mode, quint8 option,
                                 const std::optional<QString> &text = std::nullopt);

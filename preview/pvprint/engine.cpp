@@ -1,4 +1,5 @@
 #include "pvprint.h"
+#include "pvarch.h"
 #include "printingwindow.h"
 
 #include "dialogservice.h"
@@ -118,6 +119,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     QPainter painter;
     if (total > 0 && !painter.begin(&printer)) {
         window.finish();
+        restorePlaceholders(s);
         printerError(s, printer);
         return 0;
     }
@@ -170,11 +172,13 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 
     if (failed) {
         window.finish();
+        restorePlaceholders(s);
         printerError(s, printer);
         return 0;
     }
     if (i.PVIPRINTREMAIN || restore)
         pages.files = s.saveQueue;
+    restorePlaceholders(s);
     s.renumQueue.clear();
     s.saveQueue.clear();
     window.finish();

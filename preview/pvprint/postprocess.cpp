@@ -1,4 +1,5 @@
 #include "pvprint.h"
+#include "pvarch.h"
 
 #include "dialogservice.h"
 
@@ -134,9 +135,29 @@ void QVR_FIXREPORT(PreviewSession &s, QStringList &pages, quint8 toFile)
         }
         pages = chosen;
     }
+    if (i.PVIRENUMBER) {
+        // With Print && Remain the positions are kept, so the placeholders
+        // can be written back after printing.
+        if (i.PVIPRINTREMAIN && s.renumQueue.isEmpty())
+            for (qsizetype k = 0; k < pages.size(); ++k)
+                s.renumQueue.append(QStringLiteral("0"));
+        s.renumWritten.clear();
+        s.renumFiles.clear();
+        PreviewPageQueue queue;
+        queue.files = pages;
+        QVR_TEXTSEARCH(s, queue, i.PVICALLERPRINTS ? QStringLiteral("X") : QStringLiteral("R"),
+                       searchGroup(s.global.PVGSTRINGTEXT, true), 0);
+    }
     if (i.PVISAVEWMF && !i.PVISAVEWMFEARLY)
         QVR_SAVEWMF2(s, pages, s.global.PVGSAVEPREFIX, s.global.PVGSAVEPATH,
                      i.PVISAVEWMFPROGRESS && i.PVICALLERPRINTS);
+    if (i.PVIEXPORT && !i.PVIEXPORTEARLY) {
+        PreviewPageQueue queue;
+        queue.files = pages;
+        QVR_EXPORTASCII2(s, queue, s.global.PVGEXPORTFILENAME, s.global.PVGEXPORTPATH, s.global.PVGCOLCORRECTION,
+                         s.global.PVGROWCORRECTION, s.global.PVGEXPORTPAGESEP,
+                         i.PVIEXPORTPROGRESS && i.PVICALLERPRINTS);
+    }
 
     const bool forward = i.PVIFORWARDORDER || i.PVIDUPLEX;
     const qint32 copies = s.global.PVGCOPIES;

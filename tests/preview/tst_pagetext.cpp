@@ -1,0 +1,591 @@
+// Page texts read back from page images: the scan, the search, the
+// renumbering in place and the ASCII export, on hand-made metafiles.
+
+#include "pvarch.h"
+#include "pvmain.h"
+#include "pvprint.h"
+
+#include "dialogscript.h"
+#include "globalprinter.h"
+#include "wmf.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray le16(int v)
+{
+    QByteArray b(2, 0);
+    b[0] = char(v & 0xFF);
+    b[1] = char((v >> 8) & 0xFF);
+    return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(int(v & 0xFFFF)) + le16(int(v >> 16));
+}
+
+QByteArray record(int function, const QByteArray &params, int sizeWords = -1)
+{
+    const int words = sizeWords >= 0 ? sizeWords : int(3 + (params.size() + 1) / 2);
+    QByteArray p = params;
+    if (p.size() % 2)
+        p += '\0';
+    return le32(quint32(words)) + le16(function) + p;
+}
+
+// A META_EXTTEXTOUT record; `rect` writes the 8 rectangle bytes.
+QByteArray textRecord(int x, int y, const QByteArray &text, int options = 0, bool rect = false)
+{
+    QByteArray p = le16(y) + le16(x) + le16(int(text.size())) + le16(options);
+    if (rect)
+        p += le16(0) + le16(0) + le16(4000) + le16(4000);
+    return record(Wmf::ExtTextOut, p + text);
+}
+
+// A bare metafile (no placeable header) around `records`.
+QByteArray metafile(const QList<QByteArray> &records)
+{
+    QByteArray body;
+    for (const QByteArray &r : records)
+        body += r;
+    body += record(Wmf::Eof, {});
+    const quint32 words = quint32((18 + body.size()) / 2);
+    return le16(1) + le16(9) + le16(0x0300) + le32(words) + le16(0) + le32(100) + le16(0) + body;
+}
+
+QString texts(const QList<PageText> &list)
+{
+    QStringList out;
+    for (const PageText &t : list)
+        out << QString::fromLatin1(t.WQTEXT);
+    return out.join(QLatin1Char('|'));
+}
+
+// A page written by the report engine's writer.
+QByteArray page(const QList<std::tuple<int, int, QString>> &items)
+{
+    Wmf::Writer w;
+    for (const auto &[x, y, t] : items)
+        w.text(x, y, t);
+    return w.finish();
+}
+
+bool writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPageText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scan_data();
+    void scan();
+    void scanPositionsPointAtTheText();
+    void sortOrders();
+    void matching_data();
+    void matching();
+    void pageTextHasNoLengthLimit();
+    void quickScan_data();
+    void quickScan();
+    void searchNextAndPrevious();
+    void markAllFindsWithoutNotFound_data();
+    void markAllFindsWithoutNotFound();
+    void numberText_data();
+    void numberText();
+    void renumberWritesInPlace_data();
+    void renumberWritesInPlace();
+    void restoreOnlyOverTheWrittenNumber();
+    void renumberFromOneEntry();
+    void exportLines_data();
+    void exportLines();
+    void exportAppendsAndKeepsLongNames();
+    void printPreparationRenumbersAndExports();
+    void printAndRemainPrintsNumbersKeepsPlaceholders();
+};
+
+void TestPageText::scan_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("engine page") << page({{100, 200, "Hello"}, {100, 400, "World"}}) << "Hello|World";
+    // A line whose coordinate spells the text function: no text starts there.
+    QTest::newRow("pair inside a coordinate")
+        << metafile({record(Wmf::LineTo, le16(0x0A32) + le16(0x0A32)), textRecord(10, 20, "real")}) << "real";
+    QTest::newRow("pair inside a colour")
+        << metafile({record(Wmf::SetTextColor, QByteArray("\x32\x0A\x00\x00", 4)), textRecord(10, 20, "ok")})
+        << "ok";
+    QTest::newRow("text at Y 0") << metafile({textRecord(10, 0, "top"), textRecord(10, 5, "next")}) << "next";
+    QTest::newRow("clipped with rectangle")
+        << metafile({textRecord(10, 20, "clipped", Wmf::EtoClipped, true)}) << "clipped";
+    QTest::newRow("no options, no rectangle") << metafile({textRecord(10, 20, "plain")}) << "plain";
+    // An option bit that brings no rectangle: the text follows the options.
+    QTest::newRow("other option, no rectangle") << metafile({textRecord(10, 20, "glyphs!!", 0x0010)})
+                                                << "glyphs!!";
+    QTest::newRow("empty text skipped") << metafile({textRecord(10, 20, ""), textRecord(10, 30, "b")}) << "b";
+    // A record shorter than its own header ends the page: the texts before it stay.
+    QTest::newRow("record size below 3")
+        << metafile({textRecord(10, 20, "before"), record(Wmf::LineTo, le16(1) + le16(1), 2),
+                     textRecord(10, 30, "after")})
+        << "before";
+    QTest::newRow("no text records") << metafile({record(Wmf::LineTo, le16(5) + le16(5))}) << "";
+    QTest::newRow("not a metafile") << QByteArray(QByteArray("\x32\x0A\x05\x00\x05\x00\x03\x00\x00\x00\x00\x00", 12) + "abc")
+                                    << "";
+}
+
+void TestPageText::scan()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expected);
+    QCOMPARE(texts(pageTexts(file)), expected);
+}
+
+void TestPageText::scanPositionsPointAtTheText()
+{
+    const QByteArray file = metafile({textRecord(30, 40, "abc", Wmf::EtoClipped, true), textRecord(7, 90, "xyz")});
+    const QList<PageText> t = pageTexts(file);
+    QCOMPARE(t.size(), 2);
+    for (const PageText &e : t)
+        QCOMPARE(file.mid(e.WQPOS - 1, e.WQTEXT.size()), e.WQTEXT); // positions count from 1
+    QCOMPARE(t.at(0).WQX, qint16(30));
+    QCOMPARE(t.at(0).WQY, qint16(40));
+}
+
+void TestPageText::sortOrders()
+{
+    const QByteArray file = page({{100, 500, "B"}, {900, 200, "A"}, {50, 500, "C"}});
+    QCOMPARE(texts(pageTexts(file)), QStringLiteral("A|C|B"));
+    QCOMPARE(texts(pageTexts(file, true)), QStringLiteral("C|B|A"));
+}
+
+void TestPageText::matching_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<QString>("addOn");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("word before full stop") << "the cat." << "cat" << false << true << "" << true;
+    QTest::newRow("word before semicolon") << "cat;dog" << "cat" << false << true << "" << true;
+    QTest::newRow("part of a longer word") << "cats" << "cat" << false << true << "" << false;
+    // The first occurrence is inside a word; a later one stands alone.
+    QTest::newRow("later whole occurrence") << "concat and cat" << "cat" << false << true << "" << true;
+    QTest::newRow("repeated inside words") << "concat cats" << "cat" << false << true << "" << false;
+    QTest::newRow("not whole word") << "concat" << "cat" << false << false << "" << true;
+    QTest::newRow("case ignored") << "Total" << "TOTAL" << false << false << "" << true;
+    QTest::newRow("case matched") << "Total" << "TOTAL" << true << false << "" << false;
+    QTest::newRow("two texts joined") << "Grand Total" << "Grand Total" << true << true << "" << true;
+    QTest::newRow("hyphen as add-on") << "cat-dog" << "cat" << false << true << "-" << true;
+    QTest::newRow("hyphen not listed") << "cat-dog" << "cat" << false << true << "" << false;
+    QTest::newRow("trailing blanks of needle") << "a cat" << "cat   " << false << true << "" << true;
+    QTest::newRow("blank needle") << "a cat" << "   " << false << false << "" << false;
+}
+
+void TestPageText::matching()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, wholeWord);
+    QFETCH(QString, addOn);
+    QFETCH(bool, found);
+    QCOMPARE(textMatches(text, needle, matchCase, wholeWord, addOn), found);
+}
+
+void TestPageText::pageTextHasNoLengthLimit()
+{
+    QList<std::tuple<int, int, QString>> items;
+    for (int k = 1; k <= 350; ++k)
+        items.append({100, 20 + k * 25, QString(200, QLatin1Char('x'))});
+    items.append({100, 20 + 351 * 25, QStringLiteral("needle")});
+    const QList<PageText> t = pageTexts(page(items));
+    const QString text = pageSearchText(t);
+    QVERIFY(text.size() > 60000);
+    QVERIFY(textMatches(text, "needle", true, true));
+    QCOMPARE(pageSearchText(pageTexts(page({{100, 10, "Grand"}, {900, 10, "Total"}}))), QStringLiteral("Grand Total"));
+}
+
+void TestPageText::quickScan_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("at"); // 1-based position of the needle, 0: absent
+    QTest::addColumn<bool>("matchCase");
+
+    QTest::newRow("first block") << 1000 << 10 << true;
+    QTest::newRow("across the block edge") << 70000 << 32000 - 3 << true;
+    QTest::newRow("20 before end of block 2") << 70000 << 64000 - 20 << true;
+    QTest::newRow("exactly one block, at its end") << 32000 << 32000 - 5 << true;
+    QTest::newRow("case ignored") << 40000 << 33000 << false;
+    QTest::newRow("absent") << 70000 << 0 << true;
+}
+
+void TestPageText::quickScan()
+{
+    QFETCH(int, size);
+    QFETCH(int, at);
+    QFETCH(bool, matchCase);
+    QByteArray data(size, 'a');
+    const QByteArray needle = matchCase ? "NEEDLE" : "needle";
+    if (at)
+        data.replace(at - 1, 6, "NEEDLE");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QCOMPARE(::quickScan(buffer, needle, matchCase), qint64(at));
+}
+
+void TestPageText::searchNextAndPrevious()
+{
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    const QStringList words = {"alpha", "beta cat", "gamma", "cat", "delta"};
+    for (int k = 0; k < words.size(); ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k + 1)));
+        QVERIFY(writeFile(pages.files.last(), page({{100, 100, words.at(k)}})));
+    }
+    PreviewSession s;
+    DialogScript script;
+    const QString g = searchGroup("CAT", false, true);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", g, 0), 2);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", g, 2), 4);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "P", g, 4), 2);
+    // Nothing after the last hit: told, and the position comes back.
+    script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", g, 4), 4);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("   "), 0), 0); // blank: nothing, no message
+    // Quick search reads the files as bytes.
+    s.internal.PVIALLOWQUICKSEARCH = s.internal.PVIQUICKSEARCH = 1;
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", g, 0), 2);
+    VERIFY_SCRIPT(script);
+}
+
+void TestPageText::markAllFindsWithoutNotFound_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::newRow("from page 7") << 7;
+    QTest::newRow("from the first hit") << 3;
+}
+
+void TestPageText::markAllFindsWithoutNotFound()
+{
+    QFETCH(int, from);
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    for (int k = 1; k <= 10; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        QVERIFY(writeFile(pages.files.last(), page({{100, 100, (k == 3 || k == 9) ? "Total" : "other"}})));
+    }
+    PreviewSession s;
+    DialogScript script; // no message expected: the pages were found
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("total", false, false, true), from), 3);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(s.marked.size(), 2);
+    QCOMPARE(s.marked.at(0).TNPAGE, 3);
+    QCOMPARE(s.marked.at(1).TNPAGE, 9);
+    QCOMPARE(s.marked.at(1).TNFILE, pages.files.at(8));
+
+    // Delete the others: only the marked pages stay.
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("total", false, false, true, true), 0), 1);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(!QFile::exists(dir.filePath("p1.wmf")));
+    QVERIFY(QFile::exists(dir.filePath("p9.wmf")));
+
+    // Nothing found and nothing marked: told, nothing deleted.
+    s.marked.clear();
+    script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("absent", false, false, true, true), 0), 0);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(pages.size(), 2);
+}
+
+void TestPageText::numberText_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("m");
+    QTest::addColumn<bool>("pageOfPage");
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("n of m") << 3 << 12 << true << "of" << "3 of 12   ";
+    QTest::newRow("no connector") << 3 << 12 << true << "  " << "3";
+    QTest::newRow("number only") << 3 << 12 << false << "of" << "3";
+    QTest::newRow("count cut to five") << 7 << 123456 << true << "of" << "7 of 12345";
+}
+
+void TestPageText::numberText()
+{
+    QFETCH(int, n);
+    QFETCH(int, m);
+    QFETCH(bool, pageOfPage);
+    QFETCH(QString, connector);
+    QFETCH(QString, expected);
+    QCOMPARE(PageNumberText(n, m, pageOfPage, connector), expected);
+}
+
+void TestPageText::renumberWritesInPlace_data()
+{
+    QTest::addColumn<QString>("placeholder");
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<int>("startPage");
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QString>("page3");
+
+    QTest::newRow("n of m") << "PageNumber##" << "of" << 0 << false << "3 of 12     ";
+    QTest::newRow("n of m, quick") << "PageNumber##" << "of" << 0 << true << "3 of 12     ";
+    QTest::newRow("number only") << "PageNumber##" << "" << 0 << false << "3           ";
+    QTest::newRow("start page 5") << "PageNumber##" << "of" << 5 << false << "7 of 16     ";
+    QTest::newRow("cut to the placeholder") << "P##" << "of" << 10 << false << "12 ";
+}
+
+void TestPageText::renumberWritesInPlace()
+{
+    QFETCH(QString, placeholder);
+    QFETCH(QString, connector);
+    QFETCH(int, startPage);
+    QFETCH(bool, quick);
+    QFETCH(QString, page3);
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    QList<QByteArray> before;
+    for (int k = 1; k <= 12; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        // The placeholder twice: only the topmost is replaced.
+        before.append(page({{100, 900, placeholder}, {100, 100, "Page " + placeholder}}));
+        QVERIFY(writeFile(pages.files.last(), before.last()));
+    }
+    PreviewSession s;
+    s.internal.PVIRENUMBER = 1;
+    s.internal.PVIPAGEOFPAGE = 1;
+    s.internal.PVIQUICKRENUMBER = quick;
+    s.global.PVGCONNECTORTEXT = connector;
+    s.global.PVGSTARTPAGE = qint16(startPage);
+    s.global.PVGSTRINGTEXT = placeholder;
+    for (int k = 0; k < 12; ++k)
+        s.renumQueue.append(QStringLiteral("0"));
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "R", searchGroup(placeholder), 0), 1);
+
+    const QByteArray after = readFile(pages.files.at(2));
+    QCOMPARE(after.size(), before.at(2).size());
+    const qint64 at = s.renumQueue.at(2).toLongLong();
+    QVERIFY(at > 0);
+    QCOMPARE(QString::fromLatin1(after.mid(at - 1, placeholder.size())), page3);
+    // Every other byte is as it was; the second placeholder stays.
+    QByteArray expected = before.at(2);
+    expected.replace(at - 1, placeholder.size(), page3.toLatin1());
+    QCOMPARE(after, expected);
+    QVERIFY(after.contains(placeholder.toLatin1()));
+
+    // After printing, the placeholder goes back byte for byte.
+    for (int k = 0; k < 12; ++k)
+        RestorePlaceholder(s, pages.files.at(k), s.renumQueue.at(k).toLongLong(), s.renumWritten.value(k));
+    for (int k = 0; k < 12; ++k)
+        QCOMPARE(readFile(pages.files.at(k)), before.at(k));
+}
+
+void TestPageText::restoreOnlyOverTheWrittenNumber()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.wmf");
+    PreviewSession s;
+    s.global.PVGSTRINGTEXT = "PageNumber##";
+    const QByteArray original = page({{100, 100, "3 of 12     "}});
+    const qint64 at = original.indexOf("3 of 12") + 1;
+    struct Case { const char *name; qint64 position; QByteArray written; bool restored; };
+    const Case cases[] = {
+        {"the number written", at, "3 of 12     ", true},
+        {"bytes changed since", at, "4 of 12     ", false},
+        {"position 0", 0, "3 of 12     ", false},
+        {"past the end", original.size() - 3, "3 of 12     ", false},
+        {"other length", at, "3 of 12", false},
+    };
+    for (const Case &c : cases) {
+        QVERIFY(writeFile(file, original));
+        RestorePlaceholder(s, file, c.position, c.written);
+        const QByteArray now = readFile(file);
+        QCOMPARE(now.size(), original.size());
+        QVERIFY2((now != original) == c.restored, c.name);
+        if (c.restored)
+            QCOMPARE(now.mid(at - 1, 12), QByteArray("PageNumber##"));
+    }
+}
+
+void TestPageText::renumberFromOneEntry()
+{
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    for (int k = 1; k <= 12; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        QVERIFY(writeFile(pages.files.last(), page({{100, 100, "PageNumber##"}})));
+    }
+    // An entry beyond the queue does nothing.
+    QVR_RENUMBER(pages, "PageNumber##", 1, "of", 1, 0, 0, QStringLiteral("$$$00013"));
+    QVERIFY(readFile(pages.files.at(11)).contains("PageNumber##"));
+
+    QVR_RENUMBER(pages, "PageNumber##", 1, "of", 1, 0, 0, QStringLiteral("$$$00005"));
+    for (int k = 1; k <= 4; ++k)
+        QVERIFY(readFile(pages.files.at(k - 1)).contains("PageNumber##"));
+    QVERIFY(readFile(pages.files.at(4)).contains("1 of 8      "));
+    QVERIFY(readFile(pages.files.at(11)).contains("8 of 8      "));
+
+    // The whole report; pages already numbered keep their number.
+    QVR_RENUMBER(pages, "PageNumber##", 1, "of", 0, 0, 0);
+    QVERIFY(readFile(pages.files.at(0)).contains("1 of 12     "));
+    QVERIFY(readFile(pages.files.at(11)).contains("8 of 8      "));
+}
+
+void TestPageText::exportLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pageFiles");
+    QTest::addColumn<int>("rowCorrection");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray p1 = page({{0, 100, "Title"}, {1000, 105, "right"}, {0, 300, "Body"}});
+    const QByteArray p2 = page({{0, 100, "Two"}});
+    const QByteArray blank = metafile({});
+    QTest::newRow("three pages, separator")
+        << QList<QByteArray>{p1, p2, p1} << 10 << "----   "
+        << QByteArray("Title" + QByteArray(45, ' ') + "right\r\nBody\r\n----\r\nTwo\r\n----\r\nTitle"
+                      + QByteArray(45, ' ') + "right\r\nBody\r\n");
+    QTest::newRow("empty page still separated")
+        << QList<QByteArray>{blank, p2} << 10 << "==" << QByteArray("==\r\nTwo\r\n");
+    QTest::newRow("row correction 0") << QList<QByteArray>{p2} << 0 << "" << QByteArray("\r\nTwo\r\n");
+    // A text left of the page starts at column 0; the later text overwrites.
+    QTest::newRow("negative column, overlap")
+        << QList<QByteArray>{metafile({textRecord(-400, 50, "abcdef"), textRecord(40, 52, "XY")})} << 10 << ""
+        << QByteArray("abXYef\r\n");
+    // Columns far past 2048 characters grow the line.
+    QTest::newRow("long line") << QList<QByteArray>{page({{30000, 100, "far"}})} << 10 << ""
+                               << QByteArray(QByteArray(1500, ' ') + "far\r\n");
+    QTest::newRow("past 2048")
+        << QList<QByteArray>{metafile({textRecord(32000, 50, QByteArray(600, 'z'))})} << 10 << ""
+        << QByteArray(QByteArray(1600, ' ') + QByteArray(600, 'z') + "\r\n");
+}
+
+void TestPageText::exportLines()
+{
+    QFETCH(QList<QByteArray>, pageFiles);
+    QFETCH(int, rowCorrection);
+    QFETCH(QString, separator);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    for (int k = 0; k < pageFiles.size(); ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        QVERIFY(writeFile(pages.files.last(), pageFiles.at(k)));
+    }
+    PreviewSession s;
+    s.internal.PVISEARCHTEXT = searchGroup("last search");
+    QVERIFY(QVR_EXPORTASCII2(s, pages, "out.txt", dir.path(), 500, qint16(rowCorrection), separator, 0));
+    QCOMPARE(readFile(dir.filePath("out.txt")), expected);
+    QCOMPARE(s.internal.PVISEARCHTEXT.left(30).trimmed(), QString());
+}
+
+void TestPageText::exportAppendsAndKeepsLongNames()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString(90, QLatin1Char('f')));
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = QString(60, QLatin1Char('n')) + QStringLiteral(".txt");
+    PreviewPageQueue pages;
+    pages.append(dir.filePath("p.wmf"));
+    QVERIFY(writeFile(pages.files.last(), page({{0, 100, "Line"}})));
+
+    // Through the program entry, the folder with and without its separator.
+    QVR_EXPORTASCII(pages, name, folder, 500, 10, "--", 0, 1);
+    QCOMPARE(readFile(folder + "/" + name), QByteArray("Line\r\n"));
+    QVR_EXPORTASCII(pages, name, folder + "/", 500, 10, "--", 0, 1);
+    QCOMPARE(readFile(folder + "/" + name), QByteArray("Line\r\n--\r\nLine\r\n"));
+    QVR_EXPORTASCII(pages, name, folder, 500, 10, "--", 0, 0);
+    QCOMPARE(readFile(folder + "/" + name), QByteArray("Line\r\n"));
+
+    // A file that cannot be made: told, and nothing else happens.
+    PreviewSession s;
+    DialogScript script;
+    script.answerMessage(QString(), MessageAnswer::Ok);
+    QVERIFY(!QVR_EXPORTASCII2(s, pages, "x.txt", dir.filePath("missing/folder"), 500, 10, "", 0));
+    VERIFY_SCRIPT(script);
+}
+
+void TestPageText::printPreparationRenumbersAndExports()
+{
+    QTemporaryDir dir;
+    QStringList pages;
+    QList<QByteArray> before;
+    for (int k = 1; k <= 3; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        before.append(page({{0, 100, QStringLiteral("Page PageNumber##")}}));
+        QVERIFY(writeFile(pages.last(), before.last()));
+    }
+    PreviewSession s;
+    s.internal.PVIRENUMBER = s.internal.PVIPAGEOFPAGE = s.internal.PVIPRINTREMAIN = 1;
+    s.internal.PVIEXPORT = 1;
+    s.global.PVGSTRINGTEXT = "PageNumber##";
+    s.global.PVGCONNECTORTEXT = "of";
+    s.global.PVGCOLCORRECTION = 500;
+    s.global.PVGROWCORRECTION = 10;
+    s.global.PVGEXPORTFILENAME = "pages.txt";
+    s.global.PVGEXPORTPATH = dir.path();
+    s.global.PVGCOPIES = 1;
+    QStringList work = pages;
+    QVR_FIXREPORT(s, work, 1);
+    QCOMPARE(s.renumQueue.size(), 3);
+    QCOMPARE(readFile(dir.filePath("pages.txt")),
+             QByteArray("Page 1 of 3\r\nPage 2 of 3\r\nPage 3 of 3\r\n"));
+    // After printing the placeholders come back byte for byte.
+    restorePlaceholders(s);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(readFile(pages.at(k)), before.at(k));
+}
+
+void TestPageText::printAndRemainPrintsNumbersKeepsPlaceholders()
+{
+    QTemporaryDir dir;
+    PreviewPageQueue queue;
+    QList<QByteArray> before;
+    for (int k = 1; k <= 2; ++k) {
+        queue.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        before.append(page({{1000, 1000, QStringLiteral("Page PageNumber##")}}));
+        QVERIFY(writeFile(queue.files.last(), before.last()));
+    }
+    GlobalPrinter::instance().setPrintToFile(false);
+    DialogScript script;
+    PreviewSession s;
+    s.internal.PVIRENUMBER = s.internal.PVIPAGEOFPAGE = s.internal.PVIPRINTREMAIN = 1;
+    s.internal.PVIFORWARDORDER = s.internal.PVICANCOPIES = s.internal.PVIPRINTTOFILE = 1;
+    s.global.PVGSTRINGTEXT = "PageNumber##";
+    s.global.PVGCONNECTORTEXT = "of";
+    s.global.PVGCOPIES = 1;
+    const QString pdf = dir.filePath("out.pdf");
+    s.internal.PVIOUTPUTFILE = pdf;
+    QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
+    VERIFY_SCRIPT(script);
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    QVERIFY2(printed.contains("Page 1 of 2") && printed.contains("Page 2 of 2"), qPrintable(printed));
+    for (int k = 0; k < 2; ++k)
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("p%1.wmf").arg(k + 1))), before.at(k));
+}
+
+QTEST_MAIN(TestPageText)
+#include "tst_pagetext.moc"
