@@ -71,7 +71,7 @@ const TableDef &lookupDef();    // "Lookup", LOO, 3 fields, structure 2
 const TableDef &pathsDef();     // "Paths", PAT, 3 fields, structure 0
 const TableDef &currencyDef();  // "Currency", CUR, 2 fields, structure 0
 
-// Bytes the record takes in the original fixed layout (1463 for Products):
+// Bytes the record takes in its fixed-width layout (1463 for Products):
 // STRING(n) n, DECIMAL(d,p) d/2+1, LONG and DATE 4, SHORT 2, BYTE 1.
 int recordLength(const TableDef &def);
 

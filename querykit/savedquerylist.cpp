@@ -73,7 +73,6 @@ SavedQueryList::SavedQueryList(bool allowJoin, bool noJoin, const QString &class
     m_andJoin->setVisible(joins);
     m_orJoin->setVisible(joins);
     m_select->setVisible(selecting);
-    m_select->setEnabled(selecting);
     m_select->setDefault(selecting);
 
     auto *buttons = new QHBoxLayout;
@@ -107,6 +106,12 @@ int SavedQueryList::init()
     applyButtonTexts(m_insert, Id::InsertButton);
     for (QWidget *w : findChildren<QWidget *>())
         applyFontTexts(w, Id::FontFace, Id::FontSize);
+    // Each button is as wide as its caption and icon need, in the font it
+    // was given: the row never cuts a caption.
+    for (QPushButton *b : {m_select, m_andJoin, m_orJoin, m_insert, m_change, m_delete, m_close})
+        b->setMinimumWidth(b->sizeHint().width());
+    // The window opens wide enough for the row of buttons.
+    resize(qMax(width(), minimumSizeHint().width()), height());
     reload(0, m_selecting);
     return OutcomeProceed;
 }
@@ -156,8 +161,10 @@ void SavedQueryList::reload(qint64 keepRowId, bool atBufferDescription)
     }
     if (!m_rows.isEmpty())
         m_list->setCurrentItem(m_list->topLevelItem(qMax(0, current)));
-    m_change->setEnabled(!m_rows.isEmpty());
-    m_delete->setEnabled(!m_rows.isEmpty());
+    // Nothing to select, join, change or delete in an empty list.
+    for (QPushButton *b : {m_select, m_andJoin, m_orJoin, m_change, m_delete})
+        b->setEnabled(!m_rows.isEmpty());
+    m_select->setEnabled(m_selecting && !m_rows.isEmpty());
     highlight();
 }
 
@@ -177,26 +184,23 @@ void SavedQueryList::close(int code)
     const bool reads = code == SavedQueryCode::Run || code == SavedQueryCode::AndJoin ||
                        code == SavedQueryCode::OrJoin || code == SavedQueryCode::Change;
     if (reads) {
-        if (m_rows.isEmpty()) {
-            // Nothing to hand over: the buffer leaves empty.
-            store.query().clear();
-            store.query().setRowId(0);
-        } else {
-            // The query as it is now, not as the page read it.
-            Record fresh(&queriesDef());
-            const StoreError e = store.table(QwTable::Queries).fetchRow(store.query().rowId(), fresh);
-            if (!e.ok()) {
-                retrievalError(e, QueriesTable);
-                reload(0, true);
-                return;
-            }
-            store.query() = fresh;
-            if (code != SavedQueryCode::Change && fresh.number(KVQW_QR::INVALID) == 1) {
-                QApplication::beep();
-                queryUi().message(displayText(Id::InvalidTitle), displayText(Id::InvalidText), MessageIcon::Exclamation);
-                m_list->setFocus();
-                return;
-            }
+        // Nothing to hand over: the list stays, and the caller's query with it.
+        if (m_rows.isEmpty())
+            return;
+        // The query as it is now, not as the page read it.
+        Record fresh(&queriesDef());
+        const StoreError e = store.table(QwTable::Queries).fetchRow(store.query().rowId(), fresh);
+        if (!e.ok()) {
+            retrievalError(e, QueriesTable);
+            reload(0, true);
+            return;
+        }
+        store.query() = fresh;
+        if (code != SavedQueryCode::Change && fresh.number(KVQW_QR::INVALID) == 1) {
+            QApplication::beep();
+            queryUi().message(displayText(Id::InvalidTitle), displayText(Id::InvalidText), MessageIcon::Exclamation);
+            m_list->setFocus();
+            return;
         }
     }
     finish(code);

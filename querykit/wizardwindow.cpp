@@ -2,12 +2,16 @@
 
 #include "wizardparts.h"
 
+#include "decimal.h"
 #include "displaytexts.h"
+#include "entrypicture.h"
 #include "pictureentry.h"
 #include "querystore.h"
 #include "queryui.h"
 #include "record.h" // clipped
 #include "savedqueries.h"
+#include "stockmessages.h"
+#include "windowcontrols.h"
 #include "windowtexts.h"
 
 #include <QApplication>
@@ -36,6 +40,20 @@ constexpr int OtherOperations = 6;
 constexpr int LookupEntryWidth = 116 * 2; // dialog units to pixels, roughly
 
 Record &currentQuery() { return QueryStore::instance().query(); }
+
+// A number as the expression takes it: the entry keeps the picture's places
+// ("100.00"); the value compared is the number typed ("100").
+QString plainNumber(const QString &stored)
+{
+    QString s = stored.trimmed();
+    if (!Decimal::parse(s) || !s.contains(u'.'))
+        return stored;
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s == u"-0" ? QStringLiteral("0") : s;
+}
 qint32 currentQueryNo() { return qint32(currentQuery().number(KVQW_QR::QUERYNO)); }
 
 } // namespace
@@ -172,8 +190,22 @@ void QueryWizardWindow::next()
 bool QueryWizardWindow::storeRow()
 {
     const KVQW_FIELDSQUEUE_ENTRY *field = currentField();
-    m_entry->updateFromScreen();
+    if (m_entry->isVisibleTo(this) && !m_entry->updateFromScreen()) {
+        // Text that does not fit the entry's picture is refused as the
+        // forms refuse it; the page stays as it is.
+        QString why;
+        EntryPicture::parse(m_entry->picture(), m_entry->text(), &why);
+        ErrorContext ctx;
+        ctx.field = clipped(field->QWFLDDESC);
+        ctx.message = why;
+        const StockMessage m = expandedStockMessage(Msg::FieldNotValid, ctx);
+        queryUi().message(m.title, m.text, m.icon);
+        m_entry->setFocus();
+        return false;
+    }
     m_query.ENTRY = m_entry->storedValue();
+    if (m_query.COMPARETO == CompareTo::Constant && field->QWFLDDATATYPE != 1)
+        m_query.ENTRY = plainNumber(m_query.ENTRY);
     m_query.CHECK = m_valueCheck->isChecked() ? 1 : 0;
     m_query.MATCHTYPE = m_matchCheck->isChecked() ? 1 : 0;
     int other = 0;
@@ -329,7 +361,10 @@ void QueryWizardWindow::fillConditionList(int select)
     for (const ConditionRow &row : m_rows) {
         m_conditionList->addTopLevelItem(new QTreeWidgetItem(QStringList{clipped(row.DESC)}));
         auto *conj = new QTreeWidgetItem(QStringList{QStringLiteral("    ") + clipped(row.CONJUNCTION)});
-        conj->setForeground(0, QColor(0, 0, 255));
+        if (const QColor fg = colorFromValue(row.NORMALFG); fg.isValid())
+            conj->setForeground(0, fg);
+        if (const QColor bg = colorFromValue(row.NORMALBG); bg.isValid())
+            conj->setBackground(0, bg);
         m_conditionList->addTopLevelItem(conj);
     }
     if (!m_rows.isEmpty())

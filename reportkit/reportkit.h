@@ -16,6 +16,10 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
+
+class ProcedureWindow;
+class WindowHost;
 
 #define REPORTKIT_EXPORT __attribute__((visibility("default")))
 // Internal names are not exported; the tests link the library's internals
@@ -150,3 +154,59 @@ REPORTKIT_EXPORT void REPWIZINIT(const QString &name = QString());
 // list-box column formats alike.
 REPORTKIT_EXPORT void BUILDCQ(const QString &formatText, const RptFieldQueue &availableFields,
                               RptFieldQueue &columns);
+
+// ---------------------------------------------------------------------------
+// The windows. Each is called as a blocking call through the host's
+// WindowHost: it is shown as a subwindow, `caller` (null: the frame) is
+// disabled until it ends, and then `then` runs with the outcome. `then` never
+// runs once the caller has closed. The call keeps copies of what it is given.
+
+// What a host offers one report family.
+struct ReportFieldLists
+{
+    RptFieldQueue availableFields; // every field the report may print
+    SortFieldQueue sortFields;     // the fields it may be sorted on
+    SortOrderQueue sortOrders;     // its predefined sort orders
+    // False: the host passes no sort fields, and the format wizard shows its
+    // Layout page alone (no Back and Next).
+    bool withSortPages = true;
+};
+
+// A report's layout as a host keeps it.
+struct ReportLayout
+{
+    RptFieldQueue columns; // the columns in print order (see ColumnTotalKind)
+    QString sortOrder;     // a sort order text; blank: the report's default order
+    BreakGroup breaks;
+    QString description;   // the chosen definition's name (URBROWSE)
+};
+
+// Results of REPORTWIZARD other than a stored definition's RW:SYSID.
+enum ReportWizardResult : qint32 { ReportWizardCancelled = 0, ReportWizardApplied = -1 };
+
+// The format wizard: Layout (columns, totals, averages), Sort Order (default,
+// predefined or designed) and Grouping (break levels, suppressed details).
+// `applyMode` nonzero: a host report's one-off layout ("&Apply"; Save and
+// Save As store it as a definition of `viewClass`, `reportId` > 0 naming the
+// definition Save writes over). `applyMode` 0: the custom-reports chooser
+// edits the definition in the library's record buffer and stores it itself.
+// `then` receives ReportWizardCancelled (Cancel or closed: the sort order is
+// the one passed in, the columns and break group keep the user's changes),
+// ReportWizardApplied, or the RW:SYSID of the definition Save or Save As
+// stored, with the layout: after Apply or a save, the columns carry the break
+// levels of the sort order (break-only columns appended).
+REPORTKIT_EXPORT void REPORTWIZARD(WindowHost &host, ProcedureWindow *caller, const ReportFieldLists &lists,
+                                   quint8 applyMode, qint32 reportId, const QString &viewClass,
+                                   const ReportLayout &layout,
+                                   std::function<void(qint32 result, const ReportLayout &layout)> then);
+
+// The custom-reports chooser of `viewClass` (compared without regard to
+// case): lists its definitions by name, creates, copies, modifies, renames and
+// deletes them. `then` receives the RW:SYSID of the chosen definition with
+// its layout (columns built from the stored column list with the break fields
+// marked, its sort order, break group and name), or 0 when the window was
+// closed without a choice. The library's record buffer then holds the whole
+// definition.
+REPORTKIT_EXPORT void URBROWSE(WindowHost &host, ProcedureWindow *caller, const ReportFieldLists &lists,
+                               const QString &viewClass,
+                               std::function<void(qint32 sysId, const ReportLayout &layout)> then);

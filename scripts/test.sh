@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # Sets up (installing missing packages), builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test; then builds the fuzz
+# targets with clang and runs each over its seed corpus.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-test"
 "$here/scripts/setup.sh" "$build" -DVARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" "$@"
+
+# The fuzz targets in a build of their own (only the runtime and the targets
+# are built), each run once over every input of its corpus: a regression run
+# of seconds. A crash or a broken check fails the script.
+fuzz="$here/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVARN_FUZZ=ON -DVARN_TESTS=OFF >/dev/null
+cmake --build "$fuzz" --parallel "$(nproc)" --target fuzzers
+for corpus in "$here"/fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  echo "fuzz_$name: $(find "$corpus" -type f | wc -l) inputs"
+  "$fuzz/bin/fuzz_$name" -artifact_prefix="$fuzz/" "$corpus"* 2>"$fuzz/fuzz_$name.log" \
+    || { cat "$fuzz/fuzz_$name.log"; echo "fuzz_$name failed"; exit 1; }
+done

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // Gives the controls inside `root` the accessible names a user sees, where
@@ -15,3 +16,8 @@ void applyAccessibleNames(QWidget *root);
 
 // A caption as a screen reader should say it: "&Save:" -> "Save".
 QString accessibleText(const QString &caption);
+
+// Makes `label` a display string: a read-only value shown in a frame, named
+// `name` (its prompt). Screen readers read its name and, through the text
+// interface, the value it shows, which follows every setText().
+void makeDisplayString(QLabel *label, const QString &name);

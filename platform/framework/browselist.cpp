@@ -106,12 +106,13 @@ void BrowseList::setIcons(const QStringList &names)
     m_model->setIcons(icons);
 }
 
-void BrowseList::setIconRule(int column, std::function<int(const Record &)> rule)
+void BrowseList::setIconRule(int column, std::function<int(const Record &)> rule, const QStringList &texts)
 {
     QList<BrowseColumn> columns = m_model->columns();
     if (column < 0 || column >= columns.size())
         return;
     columns[column].iconNumber = std::move(rule);
+    columns[column].iconTexts = texts;
     m_model->setColumns(columns);
 }
 

@@ -74,9 +74,11 @@ public:
     // The next column shows a text computed from the row's record.
     void addComputedField(std::function<QString(const Record &)> text);
     // Icons of the icon columns, by resource name ("~Greenb.ico"), numbered
-    // from 1, and the rule that gives a row's icon number in `column`.
+    // from 1, and the rule that gives a row's icon number in `column`, with
+    // what each icon means in that column ("Link", "No link": the text of
+    // icon n at n - 1), which its tool tip and screen readers give.
     void setIcons(const QStringList &names);
-    void setIconRule(int column, std::function<int(const Record &)> rule);
+    void setIconRule(int column, std::function<int(const Record &)> rule, const QStringList &texts = {});
     // The list format as the list has it now: the column widths as the
     // user left them, everything else as given.
     QString formatString() const;

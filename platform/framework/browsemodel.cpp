@@ -251,9 +251,23 @@ QVariant BrowseModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Record &r = m_rows.at(index.row());
     const BrowseColumn &c = m_columns.at(index.column());
+    // What an icon column's mark means, in words.
+    auto markText = [&]() -> QString {
+        if (!c.format.icon() || !c.iconNumber)
+            return {};
+        return c.iconTexts.value(c.iconNumber(r) - 1);
+    };
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return cellText(r, index.column());
+    case Qt::DisplayRole: return cellText(r, index.column());
+    case Qt::AccessibleTextRole: {
+        const QString text = cellText(r, index.column());
+        const QString mark = markText();
+        return mark.isEmpty() ? text : text.trimmed().isEmpty() ? mark : mark + QStringLiteral(": ") + text;
+    }
+    case Qt::ToolTipRole: {
+        const QString mark = markText();
+        return mark.isEmpty() ? QVariant() : QVariant(mark);
+    }
     case Qt::DecorationRole:
         if (c.format.icon() && c.iconNumber) {
             const int n = c.iconNumber(r);

@@ -16,13 +16,15 @@ class StoreTable;
 // What one column of a browse list shows of a row: a field of the record
 // through the column's picture, or a text the window computes; an icon
 // column shows, besides its text, the icon whose number (1 = the first of
-// the list's icons, 0 = none) the column's icon rule gives.
+// the list's icons, 0 = none) the column's icon rule gives, and says what
+// the icon means in words (tool tip and screen readers).
 struct BrowseColumn
 {
     ListColumn format;                                // from the list-format string
     int field = -1;                                   // -1: `compute` gives the text
     std::function<QString(const Record &)> compute;
     std::function<int(const Record &)> iconNumber;    // icon columns
+    QStringList iconTexts;                            // the text of icon n at n - 1
     Picture picture;
 };
 

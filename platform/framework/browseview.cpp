@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -92,6 +93,22 @@ void BrowseView::applyColumnWidths()
 int BrowseView::columnWidthUnits(int column) const
 {
     return int(columnWidth(column) / pixelsPerUnit() + 0.5);
+}
+
+int BrowseView::neededWidth() const
+{
+    if (!m_model || m_model->columns().isEmpty())
+        return 0;
+    const int last = int(m_model->columns().size()) - 1;
+    int width = 0;
+    for (int c = 0; c < last; ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    // The last column stretches over what is left: its own width is the format's.
+    width += qMax(4, int(m_model->columns().at(last).format.width * pixelsPerUnit() + 0.5));
+    if (verticalHeader()->isVisible())
+        width += verticalHeader()->width();
+    return width + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 void BrowseView::fillView()

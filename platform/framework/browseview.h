@@ -35,6 +35,10 @@ public:
     void applyColumnWidths();
     // A column's width in dialog units, as the user has it now.
     int columnWidthUnits(int column) const;
+    // The width (pixels) that shows every column whole: the columns as
+    // wide as they are, the last at its format's width, with the frame and
+    // room for a vertical scroll bar.
+    int neededWidth() const;
     // Pixels per horizontal dialog unit of the list's font.
     double pixelsPerUnit() const;
     // Loads more rows when fewer are loaded than the list can show.

@@ -14,10 +14,11 @@
 
 namespace ControlValue {
 
-void update(QWidget *control)
+bool update(QWidget *control)
 {
     if (auto *p = dynamic_cast<PictureControl *>(control))
-        p->updateFromScreen();
+        return p->updateFromScreen();
+    return true;
 }
 
 QString contents(QWidget *control)

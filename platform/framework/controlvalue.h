@@ -28,8 +28,10 @@ public:
 // and date edits; any other control holds no value.
 namespace ControlValue {
 
-// Takes the control's screen text into its value (picture controls).
-void update(QWidget *control);
+// Takes the control's screen text into its value (picture controls). False
+// when the text on screen does not fit the control's picture: its value is
+// then not what the user sees.
+bool update(QWidget *control);
 // The control's contents: the stored form of a picture control, the text of
 // a text control, a spin box's number, a date edit's day number. Blank for
 // null or for controls without a value.

@@ -10,7 +10,7 @@ namespace {
 enum class Glyph {
     App, Product, Vendor, Customer, Email, Phone, Report, Calculator, Notepad, Calendar,
     Folder, Tick, RedBall, GreenBall, Trash, TrashFull, Print, Forward, Back, Down, Flag,
-    Pages, Filter, Hand, Warning, Unknown
+    Pages, Filter, Hand, Warning, JoinAnd, JoinOr, JoinNone, PickSaved, NewQuery, NoQuery, Unknown
 };
 
 Glyph glyphFor(QStringView name)
@@ -34,7 +34,9 @@ Glyph glyphFor(QStringView name)
         {"pv_print", Glyph::Print},    {"forward", Glyph::Forward},     {"back", Glyph::Back},
         {"pv_down", Glyph::Down},      {"pv_flag1", Glyph::Flag},       {"qvrpages", Glyph::Pages},
         {"pv_pgs_1", Glyph::Pages},    {"pv_prevu", Glyph::Pages},      {"qwfltogl", Glyph::Filter},
-        {"hand", Glyph::Hand},         {"warn4", Glyph::Warning},
+        {"hand", Glyph::Hand},         {"warn4", Glyph::Warning},       {"qwand", Glyph::JoinAnd},
+        {"qwor", Glyph::JoinOr},       {"qwnojoin", Glyph::JoinNone},   {"qwpick", Glyph::PickSaved},
+        {"qwnew", Glyph::NewQuery},    {"qwnone", Glyph::NoQuery},
     };
     return table.value(n, Glyph::Unknown);
 }
@@ -56,6 +58,31 @@ void drawBall(QPainter &p, const QColor &c)
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawEllipse(QRectF(3, 3, 12, 12));
+}
+
+// Two overlapping sets, the previous query on the left and the new one on
+// the right: AND fills what both share, OR fills both, and "no join"
+// fills only the new one, drawn apart.
+void drawSets(QPainter &p, bool left, bool shared, bool right, bool apart)
+{
+    const QColor fill(60, 140, 220), ink(30, 60, 120);
+    const QRectF a = apart ? QRectF(1, 5, 8, 8) : QRectF(1.5, 4, 10, 10);
+    const QRectF b = apart ? QRectF(9, 5, 8, 8) : QRectF(6.5, 4, 10, 10);
+    QPainterPath pa, pb;
+    pa.addEllipse(a);
+    pb.addEllipse(b);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    if (left)
+        p.drawPath(pa);
+    if (right)
+        p.drawPath(pb);
+    if (shared)
+        p.drawPath(pa.intersected(pb));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, 1.2));
+    p.drawPath(pa);
+    p.drawPath(pb);
 }
 
 void drawPerson(QPainter &p, const QColor &c, qreal x)
@@ -241,6 +268,33 @@ void drawGlyph(QPainter &p, Glyph g)
         p.drawPolygon(QPolygonF({{9, 1.5}, {17, 16.5}, {1, 16.5}}));
         p.drawLine(QPointF(9, 6), QPointF(9, 11.5));
         p.drawPoint(QPointF(9, 14));
+        break;
+    case Glyph::JoinAnd:
+        drawSets(p, false, true, false, false);
+        break;
+    case Glyph::JoinOr:
+        drawSets(p, true, false, true, false);
+        break;
+    case Glyph::JoinNone:
+        drawSets(p, false, false, true, true);
+        break;
+    case Glyph::PickSaved:
+        drawPage(p, QRectF(2.5, 1.5, 11, 15), Qt::darkGray);
+        p.setPen(QPen(QColor(0, 130, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({{8, 11}, {11, 15}, {17, 6}}));
+        break;
+    case Glyph::NewQuery:
+        drawPage(p, QRectF(2.5, 1.5, 11, 15), Qt::darkGray);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 130, 0));
+        p.drawRect(QRectF(12, 7, 2.4, 10));
+        p.drawRect(QRectF(8.2, 10.8, 10, 2.4));
+        break;
+    case Glyph::NoQuery:
+        p.setPen(QPen(QColor(200, 40, 40), 2.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2.5, 2.5, 13, 13));
+        p.drawLine(QPointF(4.8, 13.2), QPointF(13.2, 4.8));
         break;
     case Glyph::Unknown:
         p.setPen(QPen(Qt::gray, 1));

@@ -34,9 +34,11 @@ QString GCALC(const QString &start, const QString &caption, const QString &text,
 
 void calculatorKey(QWidget *control, QWidget *asker)
 {
-    ControlValue::update(control);
+    // Text that cannot be read starts the calculator blank, not from the
+    // value the control held before it was typed over.
+    const QString start = ControlValue::update(control) ? ControlValue::contents(control) : QString();
     Glo_calculatorresult =
-        GCALC(ControlValue::contents(control), QStringLiteral("Calculator"), QString(), 0, 0, 0, 1,
+        GCALC(start, QStringLiteral("Calculator"), QString(), 0, 0, 0, 1,
               asker ? asker : control);
     const QString result = clipped(Glo_calculatorresult);
     if (!result.trimmed().isEmpty())
@@ -45,9 +47,9 @@ void calculatorKey(QWidget *control, QWidget *asker)
 
 void calendarKey(QWidget *control, QWidget *asker)
 {
-    ControlValue::update(control);
+    const bool readable = ControlValue::update(control);
     const bool isDate = ControlValue::isDateControl(control);
-    const int start = isDate ? ControlValue::contents(control).trimmed().toInt() : DayNumber::today();
+    const int start = isDate && readable ? ControlValue::contents(control).trimmed().toInt() : DayNumber::today();
     Glo_calendarresult =
         GCAL(start, QStringLiteral("Calendar"), 4, Glo_calendaroption.trimmed().toInt(),
              asker ? asker : control);

@@ -9,7 +9,8 @@
 // entry (@n10.2) shows the number right-aligned and holds the exact decimal.
 // The entry keeps the stored form, takes typed text into it when editing
 // finishes (text that does not fit the picture is left on screen and the
-// stored value unchanged), and shows it back in picture form.
+// stored value unchanged), and shows it back in picture form. Typing stops
+// at the picture's width (a text picture of width N takes N characters).
 class PictureEntry : public QLineEdit, public PictureControl
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     // Sets the value from the program (no change is signalled).
     void setStoredValue(const QString &stored);
     void changeStoredValue(const QString &stored) override;
+    // Takes the typed text into the stored value. False, with the stored
+    // value unchanged, when the text does not fit the picture: the caller
+    // must not go on with the old value as if it were what was typed.
     bool updateFromScreen() override;
 
 signals:
@@ -32,6 +36,9 @@ signals:
 private:
     void show(const QString &stored);
 
+    static constexpr int NoLimit = 32767; // QLineEdit's own default
     QString m_picture;
     QString m_stored;
+    int m_limit = 0;           // the picture's width; 0 for none
+    bool m_limitIsHard = false; // text pictures: never more than the width
 };

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QPushButton>
 #include <QShortcut>
@@ -69,9 +70,6 @@ Record UpdateForm::history(const QString &procedureName, const TableDef *def)
 PictureEntry *UpdateForm::bindEntry(PictureEntry *entry, int field, QLabel *prompt)
 {
     entry->setParent(this);
-    const std::optional<Picture> p = Picture::parse(entry->picture());
-    if (p && p->isString() && p->width() > 0)
-        entry->setMaxLength(p->width());
     if (prompt)
         prompt->setBuddy(entry);
     m_bindings << Binding{entry, field, Kind::Entry, prompt};
@@ -177,7 +175,7 @@ QHBoxLayout *UpdateForm::addStandardButtons(const QString &okTip, const QString 
 {
     QPushButton *ok = makeButton(QStringLiteral("OK"), okTip, this);
     QPushButton *cancel = makeButton(QStringLiteral("Cancel"), cancelTip, this);
-    QPushButton *help = makeButton(QStringLiteral("Help"), QString(), this);
+    QPushButton *help = makeHelpButton(this);
     ok->setDefault(true);
     setOkButton(ok);
     setCancelButton(cancel);
@@ -344,6 +342,9 @@ bool UpdateForm::accept()
             primeFields(m_record);
             m_original = m_record;
             showRecord();
+            // The next record starts on the first tab, at its first field.
+            for (QTabWidget *tabs : findChildren<QTabWidget *>())
+                tabs->setCurrentIndex(0);
             focusFirst();
             return true;
         }

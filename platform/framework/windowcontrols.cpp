@@ -11,3 +11,23 @@ QPushButton *makeButton(const QString &text, const QString &tip, QWidget *parent
     }
     return b;
 }
+
+QPushButton *makeHelpButton(QWidget *parent)
+{
+    return makeButton(QStringLiteral("Help"), QStringLiteral("Help"), parent);
+}
+
+QPushButton *makePickerButton(const QString &name, const QString &tip, QWidget *parent)
+{
+    QPushButton *b = makeButton(QStringLiteral("..."), tip.isEmpty() ? name : tip, parent);
+    b->setAccessibleName(name);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    return b;
+}
+
+QColor colorFromValue(qint32 value)
+{
+    if (value < 0)
+        return {};
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}

@@ -1,6 +1,7 @@
 #include "windowhost.h"
 
 #include "accessibility.h"
+#include "browseview.h"
 #include "dialogservice.h"
 #include "procedurewindow.h"
 #include "windowposition.h"
@@ -120,6 +121,31 @@ void WindowHost::keepInView(QMdiSubWindow *sub) const
         sub->move(g.topLeft());
 }
 
+// A window opened for the first time (no saved size) grows, up to the
+// area's width, until its lists show every column without a horizontal
+// scroll bar; a maximum width the window's code set does not stop it.
+void WindowHost::widenForLists(QMdiSubWindow *sub) const
+{
+    int extra = 0;
+    for (BrowseView *view : sub->findChildren<BrowseView *>())
+        if (view->isVisibleTo(sub))
+            extra = std::max(extra, view->neededWidth() - view->width());
+    QWidget *window = sub->widget();
+    if (extra <= 0 || !window)
+        return;
+    const int margins = sub->width() - sub->contentsRect().width();
+    const int room = m_area->viewport()->width() - margins;
+    const int width = std::min(window->width() + extra, std::max(room, window->width()));
+    if (width <= window->width())
+        return;
+    if (window->maximumWidth() < width)
+        window->setMaximumWidth(width);
+    if (sub->width() < width + margins)
+        sub->resize(width + margins, sub->height());
+    else
+        window->resize(width, window->height());
+}
+
 void WindowHost::show(ProcedureWindow *window)
 {
     // A size the window's code gave it is its size on first opening.
@@ -153,11 +179,14 @@ void WindowHost::show(ProcedureWindow *window)
     });
 
     applyAccessibleNames(window);
+    const bool placedBefore = m_ini.contains(window->procedureName(), u"Width");
     const bool maximise = restoreWindowPosition(m_ini, window->procedureName(), sub);
     if (maximise) {
         sub->showMaximized();
     } else {
         sub->show();
+        if (!placedBefore)
+            widenForLists(sub);
         keepInView(sub);
     }
     m_area->setActiveSubWindow(sub);

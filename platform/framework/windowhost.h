@@ -102,6 +102,7 @@ private:
     // The close gate and the return to the caller; false declines the close.
     bool prepareClose(ProcedureWindow *window);
     void keepInView(QMdiSubWindow *sub) const;
+    void widenForLists(QMdiSubWindow *sub) const;
     void returnToCaller(ProcedureWindow *callee, bool calleeWasActive);
     void cycle(int step);
 

@@ -20,22 +20,8 @@ Decimal normalised(Decimal d)
 // a * b, rounded to at most MaxPlaces, or fewer when the digits need room.
 std::optional<Decimal> multiply(const Decimal &a, const Decimal &b)
 {
-    __int128 u = __int128(a.units()) * b.units();
-    int places = a.places() + b.places();
-    auto dropPlace = [&] {
-        const __int128 half = u < 0 ? -5 : 5;
-        u = (u + half) / 10;
-        --places;
-    };
-    while (places > MaxPlaces)
-        dropPlace();
-    const __int128 max = std::numeric_limits<qint64>::max();
-    while ((u > max || u < -max) && places > 0)
-        dropPlace();
-    if (u > max || u < -max)
-        return std::nullopt;
-    const Decimal r(qint64(u), places);
-    if (!r.fits(Decimal::MaxDigits, places))
+    const auto r = a.times(b, MaxPlaces);
+    if (!r || !r->fits(Decimal::MaxDigits, r->places()))
         return std::nullopt;
     return r;
 }

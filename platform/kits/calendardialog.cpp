@@ -4,7 +4,7 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
-#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,8 +20,29 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     m_calendar->setMinimumDate(DayNumber::toQDate(DayNumber::First));
     m_calendar->setMaximumDate(DayNumber::toQDate(DayNumber::Last));
 
-    m_chosen = new QLabel(this);
+    // The calendar's own navigation buttons, named by what they do.
+    const std::pair<const char *, QString> navigation[] = {
+        {"qt_calendar_prevmonth", tr("Previous Month")},
+        {"qt_calendar_nextmonth", tr("Next Month")},
+        {"qt_calendar_monthbutton", tr("Choose Month")},
+        {"qt_calendar_yearbutton", tr("Choose Year")},
+        {"qt_calendar_yearedit", tr("Year")},
+    };
+    for (const auto &[object, name] : navigation) {
+        if (QWidget *w = m_calendar->findChild<QWidget *>(QString::fromLatin1(object))) {
+            w->setAccessibleName(name);
+            w->setToolTip(name);
+        }
+    }
+
+    // A read-only line, so that screen readers read the date as its text
+    // under the name "Chosen date".
+    m_chosen = new QLineEdit(this);
+    m_chosen->setReadOnly(true);
+    m_chosen->setFrame(false);
+    m_chosen->setFocusPolicy(Qt::NoFocus);
     m_chosen->setAlignment(Qt::AlignCenter);
+    m_chosen->setStyleSheet(QStringLiteral("background: transparent;"));
     m_chosen->setAccessibleName(tr("Chosen date"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

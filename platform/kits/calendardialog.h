@@ -4,7 +4,7 @@
 #include <QDialog>
 
 class QCalendarWidget;
-class QLabel;
+class QLineEdit;
 
 // The calendar kit's window: a month calendar from which the user picks a
 // day. Enter or a double click takes the highlighted day, Escape cancels.
@@ -28,5 +28,5 @@ private:
     void showChosen();
 
     QCalendarWidget *m_calendar = nullptr;
-    QLabel *m_chosen = nullptr;
+    QLineEdit *m_chosen = nullptr;
 };

@@ -1,8 +1,7 @@
 #pragma once
 
-// Stand-ins for the file-conversion library. The program registers its data
-// files with their structure numbers at start-up and opens them through
-// ds_FileOpen. Files are opened directly: a file stored with another
+// The file-conversion routines. The program registers its data files with
+// their structure numbers at start-up and opens them through ds_FileOpen. Files are opened directly: a file stored with another
 // structure number or layout is recognised (error 47) and left untouched,
 // never converted or misread.
 
@@ -13,9 +12,9 @@
 
 #include <QString>
 
-// Registers a file driver by its short name ("Tps"). Only remembered.
+// Registers a kind of data file by its short name ("Tps"). Only remembered.
 void ds_AddDriver(const QString &driver);
-// Tells the library to leave files of a driver alone ("AllFiles", 1). Only remembered.
+// Tells the routines to leave files of a kind alone ("AllFiles", 1). Only remembered.
 void ds_IgnoreDriver(const QString &driver, int ignore);
 // Registers a data file: its prefix ("ven"), label ("Vendors"), declaration
 // and the structure number its stored form must have.

@@ -30,10 +30,20 @@ inline bool readAt(QIODevice &device, qint64 pos, qint64 length, QByteArray *out
     return out->size() == length;
 }
 
-// Writes all of `bytes` at `pos`. False when the device refuses any of them.
+// Writes all of `bytes` at `pos`. A device that takes part of them is given
+// the rest until it refuses, so a failure carries the device's reason
+// (errorString()). False when the device refuses any of them.
 inline bool writeAt(QIODevice &device, qint64 pos, QByteArrayView bytes)
 {
-    return device.seek(pos) && device.write(bytes.data(), bytes.size()) == bytes.size();
+    if (!device.seek(pos))
+        return false;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = device.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 inline quint16 le16(const QByteArray &bytes, qsizetype at)

@@ -79,6 +79,79 @@ QByteArray encode(QStringView text, Set set)
     return bytes;
 }
 
+void Utf8Detector::add(QByteArrayView bytes)
+{
+    for (const char ch : bytes) {
+        if (m_invalid)
+            return;
+        const auto b = static_cast<unsigned char>(ch);
+        if (m_pending > 0) {
+            if (b < m_low || b > m_high) {
+                m_invalid = true;
+                return;
+            }
+            m_low = 0x80;
+            m_high = 0xBF;
+            if (--m_pending == 0)
+                m_multiByte = true;  // counts once whole
+            continue;
+        }
+        if (b < 0x80)
+            continue;
+        // Lead bytes and the range of the byte after each: no overlong
+        // forms, no surrogates, nothing beyond U+10FFFF.
+        if (b >= 0xC2 && b <= 0xDF) {
+            m_pending = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            m_pending = 2;
+            if (b == 0xE0)
+                m_low = 0xA0;
+            else if (b == 0xED)
+                m_high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            m_pending = 3;
+            if (b == 0xF0)
+                m_low = 0x90;
+            else if (b == 0xF4)
+                m_high = 0x8F;
+        } else {
+            m_invalid = true;
+        }
+    }
+}
+
+bool Utf8Detector::isUtf8(bool cutEnd) const
+{
+    return !m_invalid && m_multiByte && (m_pending == 0 || cutEnd);
+}
+
+bool isUtf8(QByteArrayView bytes, bool cutEnd)
+{
+    Utf8Detector d;
+    d.add(bytes);
+    return d.isUtf8(cutEnd);
+}
+
+QString decodeText(QByteArrayView bytes, Set set)
+{
+    if (!isUtf8(bytes, true))
+        return decode(bytes, set);
+    // Drop a character cut short at the end: its lead byte and what follows.
+    qsizetype end = bytes.size();
+    for (qsizetype i = end - 1; i >= 0 && i >= end - 3; --i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80)
+            break;
+        if (b >= 0xC0) {
+            const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (end - i < length)
+                end = i;
+            break;
+        }
+    }
+    return QString::fromUtf8(bytes.first(end));
+}
+
 QString convertOemToAnsi(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);

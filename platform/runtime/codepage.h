@@ -23,6 +23,33 @@ QString decode(QByteArrayView bytes, Set set);
 // One byte per character. A character that the set cannot hold becomes "?".
 QByteArray encode(QStringView text, Set set);
 
+// Tells whether a run of bytes, given in pieces, is UTF-8 text: valid
+// UTF-8 that holds at least one character beyond ASCII. ANSI or OEM text
+// with accented letters practically never is, and plain ASCII reads the same
+// in every set, so such bytes are read as UTF-8 whatever set was chosen.
+class Utf8Detector
+{
+public:
+    void add(QByteArrayView bytes);
+    // `cutEnd`: the bytes may end inside a character (a field cut to its
+    // width); that last character does not count against them.
+    bool isUtf8(bool cutEnd = false) const;
+
+private:
+    int m_pending = 0;          // continuation bytes still expected
+    unsigned char m_low = 0x80; // range of the next continuation byte
+    unsigned char m_high = 0xBF;
+    bool m_invalid = false;
+    bool m_multiByte = false;   // a whole character beyond ASCII was seen
+};
+
+bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
+
+// The bytes of a text value read from another program's file: UTF-8 when
+// they are UTF-8 text (see Utf8Detector; a character cut at the end is
+// dropped), otherwise decoded in `set`.
+QString decodeText(QByteArrayView bytes, Set set);
+
 // Text that was decoded as ANSI but was written in the OEM set, read again
 // as OEM: the runtime's conversion of a text from OEM to ANSI. Characters
 // outside the ANSI set stay as they are.

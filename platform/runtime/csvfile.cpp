@@ -34,6 +34,15 @@ bool needsQuotes(const QString &text)
 
 namespace Csv {
 
+std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column, QString *error)
+{
+    const auto value = Decimal::parseRounded(text, places);
+    if (!value && error)
+        *error = QStringLiteral("Record %1, column %2: \"%3\" is not a number that can be read.")
+                     .arg(record).arg(column).arg(text.trimmed().toString());
+    return value;
+}
+
 std::optional<QString> datePicture(QStringView dayType)
 {
     static const struct { QStringView setting; QStringView picture; } table[] = {
@@ -82,7 +91,43 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
 CsvReader::CsvReader(QIODevice &device, Csv::ReadOptions options)
     : m_device(device), m_options(options)
 {
+    if (m_options.maxColumns < 1)
+        m_options.maxColumns = Csv::MaxColumns;
+    if (m_options.maxColumnChars < 1)
+        m_options.maxColumnChars = Csv::MaxColumnChars;
     m_pos = device.isSequential() ? 0 : device.pos();
+}
+
+// UTF-8 when the file begins with the byte order mark or its bytes are UTF-8
+// text. A file that allows seeking is looked through whole, a piece at a
+// time; of a stream, the first piece decides.
+void CsvReader::detectEncoding()
+{
+    m_detected = true;
+    if (m_pos == 0) {
+        peek();
+        if (m_buffer.sliced(m_at).startsWith(Utf8Bom)) {
+            // The byte order mark is no part of the first value.
+            m_utf8 = true;
+            m_at += 3;
+            m_pos += 3;
+            return;
+        }
+    }
+    CodePage::Utf8Detector detector;
+    if (m_device.isSequential()) {
+        peek();
+        detector.add(m_buffer.sliced(m_at));
+        m_utf8 = detector.isUtf8(m_buffer.size() == ChunkSize);
+        return;
+    }
+    const qint64 resume = m_device.pos();
+    if (!m_device.seek(0))
+        return;
+    for (QByteArray chunk; !(chunk = m_device.read(ChunkSize)).isEmpty();)
+        detector.add(chunk);
+    m_device.seek(resume);
+    m_utf8 = detector.isUtf8();
 }
 
 bool CsvReader::seek(qint64 pos)
@@ -124,11 +169,12 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     if (!m_device.isOpen() || !m_device.isReadable())
         return Csv::ReadStatus::NotReadable;
 
-    if (m_pos == 0) {
-        // The byte order mark of a UTF-8 file is no part of its first value.
+    if (!m_detected)
+        detectEncoding();
+    else if (m_pos == 0 && m_utf8) {
+        // Read again from the start: past the byte order mark.
         peek();
-        m_utf8 = m_buffer.sliced(m_at).startsWith(Utf8Bom);
-        if (m_utf8) {
+        if (m_buffer.sliced(m_at).startsWith(Utf8Bom)) {
             m_at += 3;
             m_pos += 3;
         }
@@ -144,14 +190,14 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     bool inQuotes = false;
     bool wasQuoted = false;
     bool unterminated = false;
-    // Bytes worth keeping of one value: enough for the characters kept, even in UTF-8.
-    const qsizetype keepBytes = m_options.maxColumnChars > 0 ? 4 * qsizetype(m_options.maxColumnChars) : -1;
+    // Bytes worth keeping of one value: enough for the characters kept.
+    const qsizetype keepBytes = qsizetype(m_options.maxColumnChars) * (m_utf8 ? 4 : 1);
     const auto add = [&](char c) {
-        if (keepBytes < 0 || value.size() < keepBytes)
+        if (value.size() < keepBytes)
             value.append(c);
     };
     const auto endColumn = [&] {
-        if (m_options.maxColumns <= 0 || columns.size() < m_options.maxColumns)
+        if (columns.size() < m_options.maxColumns)
             columns.append(value);
         value.clear();
         wasQuoted = false;
@@ -197,8 +243,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
 
     for (const QByteArray &bytes : std::as_const(columns)) {
         QString text = m_utf8 ? QString::fromUtf8(bytes) : CodePage::decode(bytes, m_options.codePage);
-        if (m_options.maxColumnChars > 0)
-            text.truncate(m_options.maxColumnChars);
+        text.truncate(m_options.maxColumnChars);
         record->columns << text;
     }
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;

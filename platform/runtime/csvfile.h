@@ -16,8 +16,8 @@ class QIODevice;
 namespace Csv {
 
 // The columns and characters per column that the import's source record
-// held (255 columns of up to 50 characters). Only the column count limits a
-// read by default: an import map addresses at most 255 columns.
+// holds (255 columns of up to 50 characters): the limits of a read unless
+// the caller sets others.
 constexpr int MaxColumns = 255;
 constexpr int MaxColumnChars = 50;
 
@@ -29,12 +29,15 @@ struct ReadOptions
     // characters and every comma separates.
     bool quotes = true;
     // The set the file's bytes are decoded in. A file that begins with the
-    // UTF-8 byte order mark is read as UTF-8 whatever this says.
+    // UTF-8 byte order mark, or whose bytes are UTF-8 text (see
+    // CodePage::Utf8Detector), is read as UTF-8 whatever this says.
     CodePage::Set codePage = CodePage::Set::Ansi;
-    // Columns after this many are read past and dropped; 0: no limit.
+    // Columns after this many are read past and dropped.
     int maxColumns = MaxColumns;
-    // Characters kept of each column; 0: no limit.
-    int maxColumnChars = 0;
+    // Characters kept of each column; the rest is read past. The reader holds
+    // no more of a column than this, however long its line: a limit below 1
+    // is taken as MaxColumnChars (and one of maxColumns as MaxColumns).
+    int maxColumnChars = MaxColumnChars;
 };
 
 struct Record
@@ -64,6 +67,13 @@ struct Value
     static Value fromNumber(Decimal n) { return {Kind::Number, {}, n, 0}; }
     static Value fromDate(int d) { return {Kind::Date, {}, {}, d}; }
 };
+
+// A number column's text read as a number with `places` decimal places at
+// most (decimals beyond them, or beyond what a Decimal holds, are rounded
+// away); blank is 0. nullopt, with *error naming the record and column (1 for
+// the first of each), for text that is no number or too large.
+std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column,
+                                   QString *error = nullptr);
 
 // The date picture that a date-format setting selects ("mm/dd/yy" -> "@d1",
 // "mm/dd/yyyy" -> "@d2", "dd/mm/yy" -> "@d5", "dd/mm/yyyy" -> "@d6",
@@ -106,6 +116,7 @@ public:
 private:
     int peek();
     int next();
+    void detectEncoding();
 
     QIODevice &m_device;
     Csv::ReadOptions m_options;
@@ -113,6 +124,7 @@ private:
     qsizetype m_at = 0;     // next byte within m_buffer
     qint64 m_pos = 0;       // byte position of m_buffer[m_at]
     bool m_utf8 = false;
+    bool m_detected = false;
 };
 
 // Writes comma-delimited lines, each ended by CR LF, to a device owned by

@@ -6,8 +6,8 @@
 
 // Day numbers of the runtime's standard date: the count of days since
 // 28 December 1800, so that 4 is 1 January 1801. 0 means "no date". Every
-// date field of the data files holds one (LONG fields directly; the driver's
-// DATE type converts on assignment).
+// date field of the data files holds one (LONG fields directly; DATE fields
+// convert on assignment).
 //
 // Valid day numbers run from First (1 January 1801) to Last (31 December
 // 9999). Functions that take a day number outside that range treat it as

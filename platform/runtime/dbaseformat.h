@@ -19,6 +19,13 @@ constexpr int DateOffset = 1;            // last update: year - 1900, month, day
 constexpr int RecordCountOffset = 4;     // ULONG: records in the table
 constexpr int HeaderLengthOffset = 8;    // USHORT: bytes before the first record
 constexpr int RecordLengthOffset = 10;   // USHORT: one record, deletion flag included
+constexpr int LanguageDriverOffset = 29; // the code page of the text, 0 when unmarked
+
+// Language-driver bytes: the code page that the table's text is written in.
+constexpr quint8 LanguageDriverNone = 0x00;
+constexpr quint8 LanguageDriverOem850 = 0x02;   // code page 850, "OEM"
+constexpr quint8 LanguageDriverWindows = 0x03;  // Windows-1252, as some xBase programs mark it
+constexpr quint8 LanguageDriverAnsi = 0x57;     // Windows-1252, "ANSI"
 
 // Version bytes.
 constexpr quint8 VersionNoMemo = 0x03;

@@ -36,7 +36,7 @@ QByteArray DBaseRecord::fieldBytes(const DBase::Field &field) const
 DBase::Result DBaseReader::readStructure()
 {
     m_fields.clear();
-    m_version = 0;
+    m_version = m_languageDriver = 0;
     m_headerLength = m_recordLength = 0;
     m_statedCount = 0;
 
@@ -98,6 +98,7 @@ DBase::Result DBaseReader::readStructure()
     }
 
     m_version = static_cast<unsigned char>(head[DBase::VersionOffset]);
+    m_languageDriver = static_cast<unsigned char>(head[DBase::LanguageDriverOffset]);
     m_statedCount = le32(head, DBase::RecordCountOffset);
     m_headerLength = headerLength;
     m_recordLength = recordLength;
@@ -108,6 +109,19 @@ DBase::Result DBaseReader::readStructure()
 DBase::Format DBaseReader::memoFormat() const
 {
     return m_version == DBase::VersionDBase4Memo ? DBase::Format::DBase4 : DBase::Format::DBase3;
+}
+
+CodePage::Set DBaseReader::codePage(CodePage::Set choice) const
+{
+    switch (m_languageDriver) {
+    case DBase::LanguageDriverAnsi:
+    case DBase::LanguageDriverWindows:
+        return CodePage::Set::Ansi;
+    case DBase::LanguageDriverOem850:
+        return CodePage::Set::Oem;
+    default:
+        return choice;
+    }
 }
 
 bool DBaseReader::hasMemoField() const
@@ -216,14 +230,27 @@ qint64 memoBlockNumber(QByteArrayView fieldBytes)
     return ok && block > 0 ? block : 0;
 }
 
+Result numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places, Decimal *value)
+{
+    const QString text = QString::fromLatin1(bytes).trimmed();
+    if (const auto d = Decimal::parseRounded(text, places)) {
+        *value = *d;
+        return {};
+    }
+    *value = Decimal();
+    return fail(Error::BadField, QStringLiteral("Record %1, field %2: \"%3\" is not a number that can be read.")
+                                     .arg(record).arg(QString::fromLatin1(field.name), text));
+}
+
 QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set)
 {
-    const QString text = CodePage::decode(bytes, set);
+    const QString text = CodePage::decodeText(bytes, set);
     switch (field.type) {
     case Numeric: {
         static const QStringView pictures[] = {u"@n_10", u"@n_9.1", u"@n_8.2", u"@n_7.3", u"@n_6.4"};
-        const Decimal value = Decimal::parse(text).value_or(Decimal());
-        return formatPicture(pictures[qMin(field.decimals, 4)], value);
+        const int places = qMin(field.decimals, 4);
+        const auto value = Decimal::parseRounded(text, places);
+        return value ? formatPicture(pictures[places], *value) : text;
     }
     case Date: {
         static const std::optional<Picture> stored = Picture::parse(u"@d12");

@@ -46,6 +46,12 @@ public:
     DBase::Result readStructure();
 
     quint8 version() const { return m_version; }
+    quint8 languageDriver() const { return m_languageDriver; }
+    // The set the table's text is written in: the one its language-driver
+    // byte names (0x57 or 0x03 ANSI, 0x02 OEM), or `choice` when it names
+    // none. Text that is UTF-8 is read as such whatever the set (see
+    // CodePage::decodeText).
+    CodePage::Set codePage(CodePage::Set choice) const;
     // dBase IV memos for version byte 0x8B, dBase III memos for every other.
     DBase::Format memoFormat() const;
     int headerLength() const { return m_headerLength; }
@@ -67,6 +73,7 @@ public:
 private:
     QIODevice &m_device;
     quint8 m_version = 0;
+    quint8 m_languageDriver = 0;
     int m_headerLength = 0;
     int m_recordLength = 0;
     quint32 m_statedCount = 0;
@@ -105,14 +112,23 @@ namespace DBase {
 // blank, zero or text that is no number give 0 (no memo).
 qint64 memoBlockNumber(QByteArrayView fieldBytes);
 
-// The text shown for a field's bytes in the list of source fields:
+// The text shown for a field's bytes in the list of source fields, decoded
+// with CodePage::decodeText in `set`:
 //   C, M            the text unchanged (M: the memo's block number)
 //   L               the stored letter (T, F, Y, N or ?)
 //   N               the number right-aligned in a picture by its decimals: "@n_10",
-//                   "@n_9.1", "@n_8.2", "@n_7.3", "@n_6.4" for 4 or more;
-//                   text that is not a number shows 0
+//                   "@n_9.1", "@n_8.2", "@n_7.3", "@n_6.4" for 4 or more
+//                   (decimals beyond 4 rounded); text that is not a number
+//                   shows as it is stored
 //   D               the yyyymmdd date shown with picture "@d8"; blank for no date
 //   any other type  the text unchanged
 QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set);
+
+// An N field's bytes read as a number with `places` decimal places at most
+// (the destination field's; decimals beyond them, or beyond what a Decimal
+// holds, are rounded away, so "    1234.559999999999945" from an N 24.15
+// field reads as 1234.56 to 2 places); blanks are 0. BadField naming record
+// `record` and the field when the bytes hold no number or one too large.
+Result numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places, Decimal *value);
 
 } // namespace DBase

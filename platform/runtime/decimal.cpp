@@ -1,5 +1,6 @@
 #include "decimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -27,25 +28,52 @@ constexpr qint64 kPow10[] = {1LL,
                              1000000000000000000LL};
 
 bool mulOverflow(qint64 a, qint64 b, qint64 *out) { return __builtin_mul_overflow(a, b, out); }
-bool addOverflow(qint64 a, qint64 b, qint64 *out) { return __builtin_add_overflow(a, b, out); }
 
-// Brings both operands to the same number of places.
-bool align(const Decimal &a, const Decimal &b, qint64 *ua, qint64 *ub, int *places)
+// Intermediate results are held in 128 bits: the product of two units, or
+// units raised by up to 10^18, always fits.
+using Wide = __int128;
+constexpr Wide kMaxUnits = std::numeric_limits<qint64>::max();
+
+Wide wideAbs(Wide v) { return v < 0 ? -v : v; }
+
+Wide widePow10(int n)
 {
-    *places = std::max(a.places(), b.places());
-    auto ra = a.rescaled(*places);
-    auto rb = b.rescaled(*places);
-    if (!ra || !rb)
-        return false;
-    *ua = ra->units();
-    *ub = rb->units();
-    return true;
+    Wide p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
 }
 
-} // namespace
-
-std::optional<Decimal> Decimal::parse(QStringView text)
+// num / den rounded half away from zero; den is not zero.
+Wide roundedQuotient(Wide num, Wide den)
 {
+    Wide q = num / den;
+    if (wideAbs(num % den) * 2 >= wideAbs(den))
+        q += (num < 0) != (den < 0) ? -1 : 1;
+    return q;
+}
+
+// units / 10^places as a Decimal: exact when it fits (at most `maxPlaces`
+// places and 64 bits of units), otherwise rounded once, half away from zero,
+// to the most places that do fit. nullopt when not even the whole part fits.
+std::optional<Decimal> fitted(Wide units, int places, int maxPlaces = Decimal::MaxDigits)
+{
+    maxPlaces = std::clamp(maxPlaces, 0, Decimal::MaxDigits);
+    for (int drop = std::max(0, places - maxPlaces); drop <= places; ++drop) {
+        // 10^38 is beyond 128 bits, and every value held rounds to 0 there.
+        const Wide r = drop == 0 ? units : drop > 37 ? Wide(0) : roundedQuotient(units, widePow10(drop));
+        if (wideAbs(r) <= kMaxUnits)
+            return Decimal(qint64(r), places - drop);
+    }
+    return std::nullopt;
+}
+
+// Reads a number; `round` says what happens to decimal digits that do not
+// fit (beyond `maxPlaces`, or beyond 64 bits of units): rounded away, half
+// away from zero, or the text refused.
+std::optional<Decimal> parseNumber(QStringView text, int maxPlaces, bool round)
+{
+    maxPlaces = std::clamp(maxPlaces, 0, Decimal::MaxDigits);
     text = text.trimmed();
     if (text.isEmpty())
         return Decimal();
@@ -55,9 +83,9 @@ std::optional<Decimal> Decimal::parse(QStringView text)
         neg = text[0] == u'-';
         ++i;
     }
-    qint64 units = 0;
+    Wide units = 0;
     int places = 0;
-    int digits = 0;
+    int roundingDigit = -1;  // the first decimal digit that did not fit
     bool point = false;
     bool any = false;
     for (; i < text.size(); ++i) {
@@ -71,17 +99,49 @@ std::optional<Decimal> Decimal::parse(QStringView text)
         if (c < u'0' || c > u'9')
             return std::nullopt;
         any = true;
-        if (digits == 0 && c == u'0' && !point)
-            continue; // leading zeros do not count toward the digit limit
-        if (++digits > MaxDigits)
-            return std::nullopt;
-        units = units * 10 + (c.unicode() - u'0');
-        if (point)
+        const int digit = c.unicode() - u'0';
+        if (roundingDigit >= 0)
+            continue;  // past the digits kept and the one that rounds
+        const Wide next = units * 10 + digit;
+        if (!point) {
+            if (next > kMaxUnits)
+                return std::nullopt;
+            units = next;
+        } else if (places < maxPlaces && next <= kMaxUnits) {
+            units = next;
             ++places;
+        } else if (!round) {
+            return std::nullopt;
+        } else {
+            roundingDigit = digit;
+        }
     }
     if (!any)
         return std::nullopt;
-    return Decimal(neg ? -units : units, places);
+    if (roundingDigit >= 5) {
+        if (units + 1 <= kMaxUnits) {
+            ++units;
+        } else {
+            // One place fewer: its dropped digit is the last one kept.
+            if (places == 0)
+                return std::nullopt;
+            units = units / 10 + (units % 10 >= 5 ? 1 : 0);
+            --places;
+        }
+    }
+    return Decimal(qint64(neg ? -units : units), places);
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::parse(QStringView text)
+{
+    return parseNumber(text, MaxDigits, false);
+}
+
+std::optional<Decimal> Decimal::parseRounded(QStringView text, int maxPlaces)
+{
+    return parseNumber(text, maxPlaces, true);
 }
 
 std::optional<Decimal> Decimal::rescaled(int places) const
@@ -107,7 +167,7 @@ std::optional<Decimal> Decimal::rescaled(int places) const
 bool Decimal::fits(int digits, int places) const
 {
     auto r = rescaled(places);
-    if (!r || digits > MaxDigits)
+    if (!r || digits < 0 || digits > MaxDigits)
         return false;
     const qint64 u = r->units();
     return u > -kPow10[digits] && u < kPow10[digits];
@@ -133,29 +193,23 @@ qint64 Decimal::toInteger() const { return m_units / kPow10[m_places]; }
 
 std::optional<Decimal> Decimal::plus(const Decimal &o) const
 {
-    qint64 a, b, out;
-    int p;
-    if (!align(*this, o, &a, &b, &p) || addOverflow(a, b, &out))
-        return std::nullopt;
-    return Decimal(out, p);
+    const int p = std::max(m_places, o.m_places);
+    const Wide a = Wide(m_units) * widePow10(p - m_places);
+    const Wide b = Wide(o.m_units) * widePow10(p - o.m_places);
+    return fitted(a + b, p);
 }
 
 std::optional<Decimal> Decimal::minus(const Decimal &o) const
 {
-    if (o.m_units == std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return plus(o.negated());
+    const int p = std::max(m_places, o.m_places);
+    const Wide a = Wide(m_units) * widePow10(p - m_places);
+    const Wide b = Wide(o.m_units) * widePow10(p - o.m_places);
+    return fitted(a - b, p);
 }
 
-std::optional<Decimal> Decimal::times(const Decimal &o) const
+std::optional<Decimal> Decimal::times(const Decimal &o, int maxPlaces) const
 {
-    qint64 out;
-    if (mulOverflow(m_units, o.m_units, &out))
-        return std::nullopt;
-    const int places = m_places + o.m_places;
-    if (places > MaxDigits)
-        return std::nullopt;
-    return Decimal(out, places);
+    return fitted(Wide(m_units) * Wide(o.m_units), m_places + o.m_places, maxPlaces);
 }
 
 std::optional<Decimal> Decimal::dividedBy(const Decimal &o, int places) const
@@ -163,28 +217,33 @@ std::optional<Decimal> Decimal::dividedBy(const Decimal &o, int places) const
     if (o.m_units == 0 || places < 0 || places > MaxDigits)
         return std::nullopt;
     // value = (a / 10^pa) / (b / 10^pb); result units = value * 10^places
-    //       = a * 10^(places + pb - pa) / b, computed in 128 bits and rounded.
-    __int128 num = m_units;
-    __int128 den = o.m_units;
-    int shift = places + o.m_places - m_places;
-    while (shift > 0) {
-        num *= 10;
-        --shift;
+    //       = a * 10^(places + pb - pa) / b, rounded.
+    const bool negative = (m_units < 0) != (o.m_units < 0);
+    const Wide a = wideAbs(m_units);
+    Wide b = wideAbs(o.m_units);
+    const int shift = places + o.m_places - m_places;
+    Wide q;
+    if (shift <= 0) {
+        // b * 10^18 at most: fits.
+        q = roundedQuotient(a, b * widePow10(-shift));
+    } else {
+        // Long division, one decimal digit at a time, so a * 10^shift is
+        // never formed; the remainder stays below b.
+        q = a / b;
+        Wide r = a % b;
+        for (int i = 0; i < shift; ++i) {
+            if (q > kMaxUnits)
+                return std::nullopt;
+            r *= 10;
+            q = q * 10 + r / b;
+            r %= b;
+        }
+        if (r * 2 >= b)
+            ++q;
     }
-    while (shift < 0) {
-        den *= 10;
-        ++shift;
-    }
-    __int128 q = num / den;
-    __int128 r = num % den;
-    if (r < 0)
-        r = -r;
-    __int128 absDen = den < 0 ? -den : den;
-    if (r * 2 >= absDen)
-        q += ((num < 0) != (den < 0)) ? -1 : 1;
-    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
+    if (q > kMaxUnits)
         return std::nullopt;
-    return Decimal(qint64(q), places);
+    return Decimal(qint64(negative ? -q : q), places);
 }
 
 int Decimal::compare(const Decimal &o) const

@@ -6,8 +6,10 @@
 
 // An exact decimal number: a signed 64-bit count of units of 10^-places.
 // Used for every DECIMAL field, so money never passes through floating point.
-// Values up to 18 digits are exact; arithmetic that would overflow reports it
-// instead of wrapping.
+// Any value whose units fit 64 bits (up to 9223372036854775807 units, at most
+// 18 places) is held exactly. Arithmetic gives the exact result, or, when that
+// does not fit, the result rounded to the places that do; when not even the
+// whole part fits it reports the overflow instead of wrapping.
 class Decimal
 {
 public:
@@ -17,8 +19,14 @@ public:
 
     // Parses "-1,234.50", "+3", ".5", "12." (grouping commas and surrounding
     // blanks are ignored). An empty text is zero. Returns nullopt for anything
-    // that is not a number or has more than 18 digits.
+    // that is not a number or that a Decimal cannot hold exactly (more than
+    // 18 places, units beyond 64 bits): every value toString() gives reads back.
     static std::optional<Decimal> parse(QStringView text);
+    // Like parse(), but decimal digits beyond `maxPlaces` or beyond what the
+    // units can hold are rounded away (half away from zero), as for numbers
+    // from other programs' files: "1234.559999999999945" read to 2 places is
+    // 1234.56. nullopt for text that is no number or a whole part too large.
+    static std::optional<Decimal> parseRounded(QStringView text, int maxPlaces = MaxDigits);
 
     qint64 units() const { return m_units; }
     int places() const { return m_places; }
@@ -41,11 +49,14 @@ public:
     Decimal abs() const { return Decimal(m_units < 0 ? -m_units : m_units, m_places); }
     Decimal negated() const { return Decimal(-m_units, m_places); }
 
-    // Exact arithmetic at the larger number of places; nullopt on overflow.
+    // Exact arithmetic at the larger number of places (the sum of the places
+    // for times(), at most `maxPlaces`); a result that does not fit is rounded
+    // to the places that do. nullopt when the whole part does not fit.
     std::optional<Decimal> plus(const Decimal &o) const;
     std::optional<Decimal> minus(const Decimal &o) const;
-    std::optional<Decimal> times(const Decimal &o) const;
-    // Division to `places` places (rounded); nullopt on overflow or division by zero.
+    std::optional<Decimal> times(const Decimal &o, int maxPlaces = MaxDigits) const;
+    // Division to `places` places (rounded half away from zero); nullopt when
+    // the quotient does not fit at those places, or on division by zero.
     std::optional<Decimal> dividedBy(const Decimal &o, int places) const;
 
     // Compares values, whatever their places.

@@ -4,6 +4,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The lines of a file, and how it ended them. `readable` is false when the
@@ -16,12 +21,42 @@ struct Lines
     bool readable = true;
 };
 
+// Opens the file for reading only when it is a regular file. A named pipe,
+// device or folder of that name is never opened (reading a pipe would wait
+// for a writer for ever): it reads as missing, and *other is set so that no
+// write replaces it. Opened without blocking and checked on the open
+// descriptor, so nothing swapped in after a check is read either.
+bool openRegular(QFile *f, bool *other)
+{
+    *other = false;
+    const QByteArray name = QFile::encodeName(f->fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *other = errno != ENOENT && errno != ENOTDIR;
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *other = true;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!f->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *other = true;
+        return false;
+    }
+    return true;
+}
+
 Lines readLines(const QString &path)
 {
     Lines out;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        out.readable = !f.exists();
+    bool other = false;
+    if (!openRegular(&f, &other)) {
+        out.readable = !other;
         return out;
     }
     QByteArray bytes = f.readAll();

@@ -12,6 +12,8 @@
 // other's writes. A write replaces the file atomically and keeps its line
 // ends. Files are written in UTF-8; a file that is not valid UTF-8 (ANSI
 // text from Windows) is read as Latin-1, so its other entries survive a write.
+// Only regular files are read: a name that is a named pipe, a device or a
+// folder reads as a missing file, and no write replaces it.
 class IniFile
 {
 public:

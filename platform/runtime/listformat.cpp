@@ -34,7 +34,8 @@ public:
         return true;
     }
 
-    std::optional<int> number()
+    // A number with the text it was written as in *written.
+    std::optional<int> number(QString *written = nullptr)
     {
         const qsizetype start = m_pos;
         bool negative = take(u'-');
@@ -52,6 +53,8 @@ public:
             m_pos = start;
             return std::nullopt;
         }
+        if (written)
+            *written = m_s.mid(start, m_pos - start).toString();
         return int(negative ? -n : n);
     }
 
@@ -69,11 +72,11 @@ public:
     }
 
     // "(n)" after an alignment.
-    std::optional<int> indent()
+    std::optional<int> indent(QString *written)
     {
         if (!take(u'('))
             return std::nullopt;
-        auto n = number();
+        auto n = number(written);
         if (!n || !take(u')'))
             fail(QStringLiteral("Bad indent"));
         return n;
@@ -117,7 +120,7 @@ public:
         if (isAlignment(peek())) {
             h.alignment = peek();
             ++m_pos;
-            h.indent = indent();
+            h.indent = indent(&h.indentWritten);
         }
         return h;
     }
@@ -127,7 +130,7 @@ public:
         ListColumn col;
         while (take(u'['))
             ++col.groupsOpened;
-        auto width = number();
+        auto width = number(&col.widthWritten);
         if (!width || *width < 0) {
             fail(QStringLiteral("Column width expected"));
             return std::nullopt;
@@ -139,7 +142,7 @@ public:
         }
         col.alignment = peek();
         ++m_pos;
-        col.indent = indent();
+        col.indent = indent(&col.indentWritten);
         col.modifiers = modifiers();
         col.header = header();
         if (take(u'@')) {
@@ -166,10 +169,17 @@ private:
     QString m_error;
 };
 
-void writeIndent(QString &out, const std::optional<int> &indent)
+// `value` as it was written when that text still reads as it.
+QString numberText(int value, const QString &written)
+{
+    bool ok = false;
+    return !written.isEmpty() && written.toInt(&ok) == value && ok ? written : QString::number(value);
+}
+
+void writeIndent(QString &out, const std::optional<int> &indent, const QString &written)
 {
     if (indent)
-        out += u'(' + QString::number(*indent) + u')';
+        out += u'(' + numberText(*indent, written) + u')';
 }
 
 void writeHeader(QString &out, const std::optional<ListHeader> &h)
@@ -179,7 +189,7 @@ void writeHeader(QString &out, const std::optional<ListHeader> &h)
     out += u'~' + h->text + u'~';
     if (!h->alignment.isNull()) {
         out += h->alignment;
-        writeIndent(out, h->indent);
+        writeIndent(out, h->indent, h->indentWritten);
     }
 }
 
@@ -245,9 +255,9 @@ QString ListFormat::toString() const
     QString out;
     for (const ListColumn &c : m_columns) {
         out += QString(c.groupsOpened, u'[');
-        out += QString::number(c.width);
+        out += numberText(c.width, c.widthWritten);
         out += c.alignment;
-        writeIndent(out, c.indent);
+        writeIndent(out, c.indent, c.indentWritten);
         out += c.modifiers.join(QString());
         writeHeader(out, c.header);
         if (!c.picture.isEmpty())

@@ -29,13 +29,15 @@
 //               the group
 //
 // parse() followed by toString() gives back the text byte for byte; the
-// modifiers are kept as written, in their order, so that only what a caller
-// changes (a width, a header) changes in the text.
+// numbers ("010L", "(007)") and modifiers are kept as written, in their
+// order, so that only what a caller changes (a width, a header) changes in
+// the text.
 struct ListHeader
 {
     QString text;
     QChar alignment;            // null when none is written
     std::optional<int> indent;
+    QString indentWritten;      // the indent's digits as written ("007")
 };
 
 struct ListGroupEnd
@@ -48,8 +50,10 @@ struct ListColumn
 {
     int groupsOpened = 0;       // "[" written before this column
     int width = 0;              // dialog units
+    QString widthWritten;       // the width's digits as written ("010")
     QChar alignment = u'L';     // as written: L, R, C or D
     std::optional<int> indent;
+    QString indentWritten;
     QStringList modifiers;      // before the header, as written: "|", "M", "S(50)", "#1#"
     std::optional<ListHeader> header;
     QString picture;            // with its leading "@" ("@s35"); empty when none

@@ -185,8 +185,10 @@ bool Picture::parseNumberPicture(QStringView rest)
     if (m_width < 1)
         return false;
     auto isPoint = [](QChar c) { return c == u'.' || c == u'`' || c.toLower() == u'v'; };
+    bool hasGrouping = false;
     if (i + 1 < rest.size() && QStringView(u".-_").contains(rest[i]) && isPoint(rest[i + 1])) {
         m_grouping = rest[i] == u'_' ? QChar(u' ') : rest[i];
+        hasGrouping = true;
         ++i;
     }
     if (i < rest.size() && isPoint(rest[i])) {
@@ -197,6 +199,13 @@ bool Picture::parseNumberPicture(QStringView rest)
         if (m_places < 0 || m_places > Decimal::MaxDigits)
             return false;
     }
+    // With a decimal comma the thousands are grouped by points, so that
+    // what is shown reads back as the same value; a picture that asks for
+    // the point's own character as grouping could not be read back at all.
+    if (!hasGrouping && m_point == u',')
+        m_grouping = u'.';
+    if (hasGrouping && m_grouping == m_point)
+        return false;
     if (parens) {
         if (i >= rest.size() || rest[i] != u')')
             return false;
@@ -482,12 +491,10 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
         setError(error, QStringLiteral("\"%1\" is not a number.").arg(shown.trimmed().toString()));
         return std::nullopt;
     }
-    auto r = (negative ? d->negated() : *d).rescaled(qMax(m_places, 0));
-    if (!r) {
-        setError(error, QStringLiteral("\"%1\" is too large.").arg(shown.trimmed().toString()));
-        return std::nullopt;
-    }
-    return r;
+    // A value too large to carry the picture's places is shown without them
+    // (see formatNumber), so it reads back as it is.
+    const Decimal value = negative ? d->negated() : *d;
+    return value.rescaled(qMax(m_places, 0)).value_or(value);
 }
 
 std::optional<Decimal> Picture::parseNumber(QStringView shown, QString *error) const

@@ -15,7 +15,7 @@ enum class FieldType {
     Short,   // SHORT: 16-bit signed
     UShort,  // USHORT: 16-bit unsigned
     Byte,    // BYTE: 0..255
-    Date,    // the driver's DATE: a day number (see daynumber.h), 0 = no date
+    Date,    // a date field: a day number (see daynumber.h), 0 = no date
 };
 
 struct FieldDef

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Open modes of the data files, with the file driver's numbers:
-// access in the low nibble, sharing in the high one. A mode is their sum.
+// Open modes of the data files, as numbers: access in the low nibble,
+// sharing in the high one. A mode is their sum.
 namespace OpenMode {
 enum : int {
     ReadOnly = 0x00,

@@ -33,7 +33,8 @@ struct StorePosition
 
 // Reads one table in an order: a key's order (duplicates in insertion order,
 // rows the key leaves out skipped), record order, or an order of the
-// caller's. The stand-in for SET / NEXT / PREVIOUS and for a browse's pages.
+// caller's. Every reading of records one after another goes through it:
+// processes, file maintenance and a browse's pages.
 //
 // Reading is by keyset: every query starts from the last row returned
 // (WHERE (components, rowId) > (...) ORDER BY ... LIMIT n), never by OFFSET
@@ -83,7 +84,7 @@ public:
 
     // Unpositioned: next() reads from the first row, previous() from the last.
     void reset();
-    // Like SET(key, key): next() reads from the first row whose first `parts`
+    // Positions on values: next() reads from the first row whose first `parts`
     // components (all when -1) are >= those of `values`; previous() from the
     // last row whose components are <= them. A locator's start.
     void startAt(const Record &values, int parts = -1);

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Result codes of the record store, with the numbers and texts of the file
-// driver it stands in for. Windows and libraries test these numbers.
+// Result codes of the record store, each with its fixed number and text.
+// Windows and libraries test these numbers.
 namespace StoreCode {
 enum : int {
     Ok = 0,
@@ -23,7 +23,7 @@ enum : int {
 };
 } // namespace StoreCode
 
-// The driver's text for a result code ("Creates Duplicate Key").
+// The text of a result code ("Creates Duplicate Key").
 QString storeErrorText(int code);
 
 // The outcome of a store operation, and the result type of every function

@@ -14,8 +14,8 @@
 class StoreConnection;
 class SqliteStatement;
 
-// One table of a data file: the record store's stand-in for an opened file of
-// the file driver.
+// One table of a data file, opened: reading, writing and locking its records
+// through the record store.
 //
 // A data file is one SQLite database at its stored name (a name whose file
 // part has no extension gets ".tps"). It holds one table per declared table:

@@ -2,7 +2,10 @@
 // saving, reusing, typing and combining queries.
 
 #include "dialogscript.h"
+#include "accessibility.h"
+#include "daynumber.h"
 #include "displaytexts.h"
+#include "drawnicons.h"
 #include "querystore.h"
 #include "savedquerylist.h"
 #include "support_querykit.h"
@@ -10,6 +13,7 @@
 #include "wizardwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -69,6 +73,14 @@ private slots:
     void dropListFieldWithPartialMatchIsTyped();
     void savingThroughTheDialogService();
     void lookupFillsTheEntry();
+    void numberValueInTheExpression_data();
+    void numberValueInTheExpression();
+    void valueEntryStopsAtItsWidth_data();
+    void valueEntryStopsAtItsWidth();
+    void unreadableValueStaysOnThePage_data();
+    void unreadableValueStaysOnThePage();
+    void emptySavedListChangesNothing_data();
+    void emptySavedListChangesNothing();
 
 private:
     void call(const QString &query, const QString &description, KvqwWizardOptions options);
@@ -81,6 +93,8 @@ private:
     static void click(QWidget *window, const QString &name);
     // Adds one condition from page 1: field row, operation row, typed value.
     void addCondition(int fieldRow, int opRow, const QString &value);
+    // From page 1 of a new query to the value page of the field and operation.
+    void openValuePage(int fieldRow, int opRow, PictureEntry **entry);
 
     StoreFixture *m_store = nullptr;
     DialogScript *m_script = nullptr;
@@ -179,7 +193,7 @@ void TestWizard::click(QWidget *window, const QString &name)
     b->click();
 }
 
-void TestWizard::addCondition(int fieldRow, int opRow, const QString &value)
+void TestWizard::openValuePage(int fieldRow, int opRow, PictureEntry **entry)
 {
     QueryWizardWindow *w = wizard();
     QVERIFY(w);
@@ -190,11 +204,18 @@ void TestWizard::addCondition(int fieldRow, int opRow, const QString &value)
     choose(w, QStringLiteral("Operations"), opRow);
     click(w, QStringLiteral("Next >"));
     QCOMPARE(w->currentPage(), int(QueryWizardWindow::ValuePage));
-    auto *entry = w->findChild<PictureEntry *>();
-    QVERIFY(entry && entry->isVisibleTo(w));
+    *entry = w->findChild<PictureEntry *>();
+    QVERIFY(*entry && (*entry)->isVisibleTo(w));
+}
+
+void TestWizard::addCondition(int fieldRow, int opRow, const QString &value)
+{
+    PictureEntry *entry = nullptr;
+    openValuePage(fieldRow, opRow, &entry);
+    QVERIFY(entry);
     entry->setText(value);
-    click(w, QStringLiteral("Next >"));
-    QCOMPARE(w->currentPage(), int(QueryWizardWindow::ConditionPage));
+    click(wizard(), QStringLiteral("Next >"));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
 }
 
 void TestWizard::newQueryOfTwoConditions()
@@ -209,6 +230,8 @@ void TestWizard::newQueryOfTwoConditions()
 
     addCondition(0, 0, QStringLiteral("Oslo"));      // City Is Equal To Oslo
     click(w, QStringLiteral("AND"));
+    // The conjunction line is drawn in the row's colour 255: red.
+    QCOMPARE(list(w, QStringLiteral("Current Query"))->topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
     addCondition(2, 2, QStringLiteral("100"));       // Cost Is Greater Than 100
 
     QGuiApplication::processEvents();
@@ -217,7 +240,7 @@ void TestWizard::newQueryOfTwoConditions()
     m_store->ui.answers = {MessageAnswer::No}; // do not save
     click(w, QStringLiteral("Finish"));
     QTRY_VERIFY(m_result.has_value());
-    const QString expected = QStringLiteral("UPPER(CUS:City) = 'OSLO' AND PRO:Cost > 100.00"); // the entry keeps the exact decimal
+    const QString expected = QStringLiteral("UPPER(CUS:City) = 'OSLO' AND PRO:Cost > 100");
     QCOMPARE(m_result->response, -1);
     QCOMPARE(m_result->query, expected);
     QCOMPARE(m_result->description, expected);
@@ -404,10 +427,19 @@ void TestWizard::newQueryJoinedThroughCombineQueries()
     ProcedureWindow *combine = nullptr;
     QTRY_VERIFY((combine = windowNamed(QStringLiteral("CombineQueries"))));
     QCOMPARE(combine->windowTitle(), QStringLiteral("Combine Queries"));
+    // Each choice has its own drawn icon, none the neutral square.
+    const QImage neutral = drawnIcon(u"no such icon").pixmap(18).toImage();
+    QList<QImage> icons;
+    for (QPushButton *b : combine->findChildren<QPushButton *>()) {
+        const QImage icon = b->icon().pixmap(18).toImage();
+        QVERIFY2(icon != neutral && !icons.contains(icon), qPrintable(b->text()));
+        icons << icon;
+    }
+    QCOMPARE(icons.size(), 3);
     click(combine, QStringLiteral("OR Join to Previous Query"));
     QTRY_VERIFY(m_result.has_value());
     QCOMPARE(m_result->response, -2);
-    QCOMPARE(m_result->query, QStringLiteral("(CUS:City = 'X') OR (PRO:Cost < 5.00)"));
+    QCOMPARE(m_result->query, QStringLiteral("(CUS:City = 'X') OR (PRO:Cost < 5)"));
     QCOMPARE(m_result->description, QStringLiteral("(City X) OR (<Unsaved Query>)"));
 }
 
@@ -727,4 +759,162 @@ void TestWizard::lookupFillsTheEntry()
 }
 
 QTEST_MAIN(TestWizard)
+// The expression compares with the number typed, not with the entry's
+// picture form.
+void TestWizard::numberValueInTheExpression_data()
+{
+    QTest::addColumn<int>("opRow");
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("greater, absolute") << 2 << true << "100" << "ABS(PRO:Cost) > 100";
+    QTest::newRow("greater or equal") << 4 << false << "100" << "PRO:Cost => 100";
+    QTest::newRow("places kept") << 0 << false << "12.5" << "PRO:Cost = 12.5";
+    QTest::newRow("grouped, negative") << 3 << false << "-1,234.50" << "PRO:Cost < -1234.5";
+    QTest::newRow("blank is zero") << 1 << false << "" << "PRO:Cost <> 0";
+}
+
+void TestWizard::numberValueInTheExpression()
+{
+    QFETCH(int, opRow);
+    QFETCH(bool, absolute);
+    QFETCH(QString, typed);
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    PictureEntry *entry = nullptr;
+    openValuePage(2, opRow, &entry); // Cost, @n14.2B
+    QVERIFY(entry);
+    QTest::keyClicks(entry, typed);
+    QCheckBox *match = nullptr;
+    for (QCheckBox *c : wizard()->findChildren<QCheckBox *>())
+        if (c->isVisibleTo(wizard()) && c->text() == displayText(QwText::AbsoluteValuesCheck))
+            match = c;
+    QVERIFY(match);
+    match->setChecked(absolute);
+    click(wizard(), QStringLiteral("Next >"));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    m_store->ui.answers = {MessageAnswer::No};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QTEST(m_result->query, "expected");
+}
+
+// Typing stops at the width of the value entry's picture, and what the row
+// takes is what the entry shows.
+void TestWizard::valueEntryStopsAtItsWidth_data()
+{
+    QTest::addColumn<int>("fieldRow");
+    QTest::addColumn<int>("opRow");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("value");
+    const QString x300(300, u'x');
+    QTest::newRow("text, contains") << 1 << 7 << x300 << QString(30, u'x') << QString(30, u'x');
+    QTest::newRow("text, equal") << 0 << 0 << x300 << QString(20, u'x') << QString(20, u'x');
+    QTest::newRow("number") << 2 << 0 << "12345678901234567890" << "12345678901234" << "12345678901234";
+    // A date picture leaves room for a four-digit year.
+    QTest::newRow("date") << 3 << 0 << "01/02/2003999" << "01/02/2003"
+                          << QString::number(DayNumber::fromQDate(QDate(2003, 1, 2)));
+}
+
+void TestWizard::valueEntryStopsAtItsWidth()
+{
+    QFETCH(int, fieldRow);
+    QFETCH(int, opRow);
+    QFETCH(QString, typed);
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    PictureEntry *entry = nullptr;
+    openValuePage(fieldRow, opRow, &entry);
+    QVERIFY(entry);
+    QTest::keyClicks(entry, typed);
+    QTEST(entry->text(), "shown");
+    click(wizard(), QStringLiteral("Next >"));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    QCOMPARE(wizard()->rows().size(), 1);
+    QTEST(wizard()->rows().at(0).VALUE, "value");
+    QVERIFY(m_store->ui.shown.isEmpty());
+}
+
+// A number or date that cannot be read is refused with a message; the
+// wizard stays on the value page and no condition is added.
+void TestWizard::unreadableValueStaysOnThePage_data()
+{
+    QTest::addColumn<int>("fieldRow");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("number") << 2 << "12abc";
+    QTest::newRow("date") << 3 << "13/45/99";
+}
+
+void TestWizard::unreadableValueStaysOnThePage()
+{
+    QFETCH(int, fieldRow);
+    QFETCH(QString, typed);
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), o);
+    PictureEntry *entry = nullptr;
+    openValuePage(fieldRow, 0, &entry);
+    QVERIFY(entry);
+    QTest::keyClicks(entry, typed);
+    click(wizard(), QStringLiteral("Next >"));
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Invalid Entry")});
+    QVERIFY(m_store->ui.shown.value(0).text.contains(sampleFields().at(fieldRow).QWFLDDESC));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ValuePage));
+    QVERIFY(wizard()->rows().isEmpty());
+    QCOMPARE(entry->text(), typed); // left for the user to mend
+    click(wizard(), QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
+}
+
+// With no saved query of the class, Select and the join buttons do nothing:
+// the list stays, and closing it leaves the caller's query as it was.
+void TestWizard::emptySavedListChangesNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("select, no query") << "Select" << QString();
+    QTest::newRow("select, a query") << "Select" << "CUS:City = 'X'";
+    QTest::newRow("and join") << "AND Join" << "CUS:City = 'X'";
+    QTest::newRow("or join") << "OR Join" << "CUS:City = 'X'";
+}
+
+void TestWizard::emptySavedListChangesNothing()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, query);
+    KvqwWizardOptions o;
+    o.AllowJoin = true;
+    call(query, QStringLiteral("City X"), o);
+    QTRY_VERIFY(savedList());
+    SavedQueryList *l = savedList();
+    QCOMPARE(list(l, QStringLiteral("Saved Queries"))->topLevelItemCount(), 0);
+    QPushButton *b = TestWizard::button(l, button);
+    QVERIFY2(b, qPrintable(button));
+    QVERIFY(!b->isEnabled());
+    // The caption is never cut, and no button covers another.
+    QTRY_VERIFY(b->width() >= b->fontMetrics().horizontalAdvance(accessibleText(b->text())) + b->iconSize().width());
+    QList<QRect> taken;
+    for (QPushButton *other : l->findChildren<QPushButton *>()) {
+        if (!other->isVisibleTo(l))
+            continue;
+        for (const QRect &r : std::as_const(taken))
+            QVERIFY2(!r.intersects(other->geometry()), qPrintable(other->text()));
+        taken << other->geometry();
+    }
+    QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY(savedList() == l);
+    click(l, QStringLiteral("Close"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, query);
+    QCOMPARE(m_result->description, QStringLiteral("City X"));
+    QVERIFY(!windowNamed(QStringLiteral("CombineQueries")));
+    QVERIFY(!wizard());
+}
+
 #include "tst_wizard.moc"

@@ -32,7 +32,7 @@ extern QList<State> states;
 
 } // namespace Glo
 
-// Fills Glo::states with the 62 rows in code order.
+// Fills Glo::states with its 63 rows in code order.
 void fillStates();
 
 // Writes the calculator and calendar kits' option files "GCALC.INI" and

@@ -101,7 +101,10 @@ private:
     bool checkPath()
     {
         m_pathChanged = false;
-        m_path->updateFromScreen();
+        if (!m_path->updateFromScreen()) {
+            m_path->setFocus();
+            return false;
+        }
         const QString path = normalised(m_path->storedValue());
         if (path.isEmpty())
             return true; // refused on OK
@@ -130,8 +133,7 @@ private:
     // The "..." button: a folder dialog from the folder last chosen with it.
     void choosePath()
     {
-        m_path->updateFromScreen();
-        const QString typed = normalised(m_path->storedValue());
+        const QString typed = m_path->updateFromScreen() ? normalised(m_path->storedValue()) : QString();
         FileRequest ask;
         ask.mode = FileRequest::Folder;
         ask.title = QStringLiteral("Choose Path");

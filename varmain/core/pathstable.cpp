@@ -1,5 +1,6 @@
 #include "pathstable.h"
 
+#include "accessibility.h"
 #include "browselist.h"
 #include "browselocator.h"
 #include "browseview.h"
@@ -67,7 +68,7 @@ public:
         m_locator->setFrameShape(QFrame::Panel);
         m_locator->setFrameShadow(QFrame::Sunken);
         m_locator->setMinimumWidth(m_locator->fontMetrics().averageCharWidth() * 42);
-        m_locator->setAccessibleName(QStringLiteral("Path Description"));
+        makeDisplayString(m_locator, QStringLiteral("Path Description"));
         auto *must = new QLabel(QStringLiteral("You Must Choose/Create a Valid Path Before Running Program. Refer to Help!"));
         QFont bold = must->font();
         bold.setBold(true);
@@ -82,7 +83,7 @@ public:
             "This is a powerful feature in the program enabling you to easily view data in multiple directories. "
             "If this is your first time running the program, please click on help button."));
         note->setWordWrap(true);
-        auto *help = makeButton(QStringLiteral("Help"));
+        auto *help = makeHelpButton();
 
         auto *layout = new QVBoxLayout(this);
         auto *top = new QHBoxLayout;

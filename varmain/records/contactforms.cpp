@@ -47,6 +47,9 @@ struct ContactFormKind
 
 namespace {
 
+// A row of the "ST" list: "AB - Alberta".
+QString stateText(const Glo::State &s) { return s.code + QStringLiteral(" - ") + s.desc; }
+
 const ContactFormKind kinds[] = {
     {QStringLiteral("UpdateVendors"), true, -1, false, vendorsDef, &VendorsAccess, &VendorsRelations},
     {QStringLiteral("UpdateVendorsSelectMFG"), true, VEN::MFG, true, vendorsDef, &VendorsAccess, &VendorsRelations},
@@ -168,8 +171,9 @@ ContactFormWindow::ContactFormWindow(const ContactFormKind &kind, int request, c
     if (v) {
         installDateStepKeys(date);
         connect(m_calendar, &QPushButton::clicked, this, [this, date] {
-            date->updateFromScreen();
-            Glo_calendarresult = GCAL(date->storedValue().toInt(), QStringLiteral("Calendar"), 3,
+            // An unreadable typed date starts the calendar at today.
+            const int start = date->updateFromScreen() ? date->storedValue().toInt() : DayNumber::today();
+            Glo_calendarresult = GCAL(start, QStringLiteral("Calendar"), 3,
                                       Glo_calendaroption.trimmed().toInt(), this);
             if (!Glo_calendarresult.trimmed().isEmpty())
                 date->changeStoredValue(Glo_calendarresult.trimmed());
@@ -192,8 +196,14 @@ ContactFormWindow::ContactFormWindow(const ContactFormKind &kind, int request, c
         codes << s.code;
     QLabel *st = prompt(QStringLiteral("ST"));
     m_state = list(VEN::State, codes, QStringLiteral("States"));
-    for (int i = 0; i < Glo::states.size(); ++i)
-        m_state->setItemData(i, Glo::states.at(i).desc, Qt::ToolTipRole);
+    // Each row shows the code and the name and stores the code; the list
+    // is wide enough for the longest name.
+    for (int i = 0; i < Glo::states.size(); ++i) {
+        const Glo::State &s = Glo::states.at(i);
+        m_state->setItemText(i, stateText(s));
+        m_state->setItemData(i, s.desc, Qt::ToolTipRole);
+    }
+    m_state->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     st->setBuddy(m_state);
     place(5, 2, st, m_state);
     l = prompt(QStringLiteral("&Zip Code"));
@@ -235,9 +245,9 @@ ContactFormWindow::ContactFormWindow(const ContactFormKind &kind, int request, c
         QLabel *label = prompt(text);
         place(row, 0, label, v ? static_cast<QWidget *>(entry(field, QStringLiteral("@s120"), label, tip, 40))
                                : textBox(field, label, tip, 2), 5);
-        QPushButton *picker = button(QStringLiteral("..."), QStringLiteral("Lookup a HTML File"));
-        picker->setAccessibleName(QStringLiteral("Lookup a HTML File"));
-        picker->setFixedWidth(picker->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+        QPushButton *picker = makePickerButton(QStringLiteral("Lookup ") + tip, QStringLiteral("Lookup a HTML File"), this);
+        picker->setAutoDefault(false);
+        order << picker;
         g->addWidget(picker, row, 6);
         connect(picker, &QPushButton::clicked, this, [this, field] { pickFile(field); });
         return picker;
@@ -374,7 +384,8 @@ void ContactFormWindow::lookupCategory()
 {
     if (isClosed() || m_lookupOpen || callee())
         return;
-    m_category->updateFromScreen();
+    if (!m_category->updateFromScreen())
+        return;
     Record key(&lookupDef());
     key.setText(LOO::CATEGORY, m_category->storedValue());
     Record found(&lookupDef());

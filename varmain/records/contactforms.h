@@ -70,7 +70,7 @@ private:
 // once before the frame opens.
 void registerContactForms();
 
-// The customer form's states procedure, which was never written: tells the
-// user "The Procedure SelectStates has not been defined." and returns
-// ResponseCancelled.
+// The customer form's states procedure, which this program does not have:
+// tells the user "The Procedure SelectStates has not been defined." and
+// returns ResponseCancelled.
 int SelectStates();

@@ -67,7 +67,9 @@ protected:
         if (watched != m_entry || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        m_entry->updateFromScreen();
+        // Text that is not a date is not stepped: the key types as usual.
+        if (!m_entry->updateFromScreen())
+            return false;
         const std::optional<int> next =
             stepDate(m_entry->storedValue().toInt(), key->keyCombination(), Glo_calendaroption.trimmed().toInt());
         if (!next || *next == DayNumber::NoDate)

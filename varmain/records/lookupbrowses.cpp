@@ -1,5 +1,6 @@
 #include "lookupbrowses.h"
 
+#include "accessibility.h"
 #include "browselist.h"
 #include "browselocator.h"
 #include "browseview.h"
@@ -140,7 +141,7 @@ LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
     m_modify = makeButton(QStringLiteral("&Modify"), member.modifyTip);
     m_delete = makeButton(QStringLiteral("&Delete"), member.deleteTip);
     m_copy = makeButton(QStringLiteral("C&opy"), QStringLiteral("Copy Highlighted Record"));
-    m_help = makeButton(QStringLiteral("Help"));
+    m_help = makeHelpButton();
     m_close = makeButton(QStringLiteral("Close"), QStringLiteral("Close Window"));
 
     auto *layout = new QVBoxLayout(this);
@@ -203,7 +204,7 @@ CurrencyBrowseWindow::CurrencyBrowseWindow(int request)
         (*display)->setFrameShape(QFrame::Panel);
         (*display)->setFrameShadow(QFrame::Sunken);
         (*display)->setMinimumWidth((*display)->fontMetrics().averageCharWidth() * (characters + 2));
-        (*display)->setAccessibleName(QStringLiteral("Locator"));
+        makeDisplayString(*display, QStringLiteral("Locator"));
         row->addWidget(prompt);
         row->addWidget(*display);
         row->addStretch(1);
@@ -217,7 +218,7 @@ CurrencyBrowseWindow::CurrencyBrowseWindow(int request)
     m_change = makeButton(QStringLiteral("&Change"));
     m_delete = makeButton(QStringLiteral("&Delete"));
     m_close = makeButton(QStringLiteral("Close"));
-    m_help = makeButton(QStringLiteral("Help"));
+    m_help = makeHelpButton();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(l->view(), 1);

@@ -143,11 +143,16 @@ QPushButton *ProductFormWindow::addCalendarButton(int field)
 QPushButton *ProductFormWindow::addPicker(int field, const QString &caption, const QString &tip)
 {
     QPushButton *b = makeButton(caption, tip, this);
-    if (caption == u"...") {
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
-        if (tip.isEmpty())
-            b->setAccessibleName(QStringLiteral("Choose File To Open"));
-    }
+    return connectPicker(field, b);
+}
+
+QPushButton *ProductFormWindow::addLinkPicker(int field, const QString &name, const QString &tip)
+{
+    return connectPicker(field, makePickerButton(name, tip, this));
+}
+
+QPushButton *ProductFormWindow::connectPicker(int field, QPushButton *b)
+{
     connect(b, &QPushButton::clicked, this, [this, field] { pickFile(field); });
     m_pickers.insert(field, b);
     return b;
@@ -174,12 +179,12 @@ QWidget *ProductFormWindow::buildGeneralTab()
     g->addWidget(addEntry(PRO::ExtendDesc, QStringLiteral("@s60"), QStringLiteral("Extended Description"), p), 3, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Local Link")), 4, 0);
     g->addWidget(addEntry(PRO::LLink, QStringLiteral("@s120"), QStringLiteral("Local Link")), 4, 1);
-    g->addWidget(addPicker(PRO::LLink, QStringLiteral("..."), QStringLiteral("Lookup a Local HTML File")), 4, 2);
+    g->addWidget(addLinkPicker(PRO::LLink, QStringLiteral("Lookup Local Link"), QStringLiteral("Lookup a Local HTML File")), 4, 2);
     g->addWidget(new QLabel(QStringLiteral("Internet Link")), 5, 0);
     g->addWidget(addEntry(PRO::ILink, QStringLiteral("@s120"), QStringLiteral("Internet Link")), 5, 1);
-    g->addWidget(addPicker(PRO::ILink, QStringLiteral("..."), QStringLiteral("Lookup a HTML File")), 5, 2);
+    g->addWidget(addLinkPicker(PRO::ILink, QStringLiteral("Lookup Internet Link"), QStringLiteral("Lookup a HTML File")), 5, 2);
     g->addWidget(new QLabel(QStringLiteral("PDF Link")), 6, 0);
-    g->addWidget(addPicker(PRO::PDFLink, QStringLiteral("..."), QString()), 6, 2);
+    g->addWidget(addLinkPicker(PRO::PDFLink, QStringLiteral("Lookup PDF Link")), 6, 2);
     g->addWidget(addEntry(PRO::PDFLink, QStringLiteral("@s120"), QStringLiteral("PDF Link")), 6, 1);
     g->setColumnStretch(1, 1);
     g->setRowStretch(7, 1);
@@ -306,10 +311,10 @@ QWidget *ProductFormWindow::buildGeneral2Tab()
     d->addLayout(checks, 1, 4);
     d->addWidget(new QLabel(QStringLiteral("Download Link")), 2, 0);
     d->addWidget(addEntry(PRO::FLink, QStringLiteral("@s120"), QStringLiteral("File Download Link")), 2, 1, 1, 4);
-    d->addWidget(addPicker(PRO::FLink, QStringLiteral("..."), QString()), 2, 5);
+    d->addWidget(addLinkPicker(PRO::FLink, QStringLiteral("Lookup File Download Link")), 2, 5);
     d->addWidget(new QLabel(QStringLiteral("Local Files")), 3, 0);
     d->addWidget(addEntry(PRO::FLocalLink, QStringLiteral("@s120"), QStringLiteral("Local Files Link")), 3, 1, 1, 4);
-    d->addWidget(addPicker(PRO::FLocalLink, QStringLiteral("..."), QString()), 3, 5);
+    d->addWidget(addLinkPicker(PRO::FLocalLink, QStringLiteral("Lookup Local Files Link")), 3, 5);
     d->setColumnStretch(4, 1);
     g->addWidget(box, 3, 0, 1, 6);
     g->setColumnStretch(5, 1);
@@ -323,7 +328,7 @@ QWidget *ProductFormWindow::buildMemoTab()
     auto *g = new QGridLayout(tab);
     g->addWidget(new QLabel(QStringLiteral("Order Link")), 0, 0);
     g->addWidget(addEntry(PRO::OLink, QStringLiteral("@s120"), QStringLiteral("Internet Order Link")), 0, 1);
-    g->addWidget(addPicker(PRO::OLink, QStringLiteral("..."), QStringLiteral("Lookup a HTML File")), 0, 2);
+    g->addWidget(addLinkPicker(PRO::OLink, QStringLiteral("Lookup Internet Order Link"), QStringLiteral("Lookup a HTML File")), 0, 2);
     m_memo = bindText(new QPlainTextEdit, MemoField);
     m_memo->setToolTip(QStringLiteral("Memo"));
     m_memo->setAccessibleName(QStringLiteral("Memo"));

@@ -74,6 +74,9 @@ private:
     void addLookup(PictureEntry *entry, int number);
     QPushButton *addCalendarButton(int field);
     QPushButton *addPicker(int field, const QString &caption, const QString &tip);
+    // The "..." picker of a link field, named by its purpose.
+    QPushButton *addLinkPicker(int field, const QString &name, const QString &tip = QString());
+    QPushButton *connectPicker(int field, QPushButton *b);
     void refreshSummary();
     void showImage();
 

@@ -162,7 +162,8 @@ void ProductFormWindow::lookUp(PictureEntry *entry)
     if (m_lookupBusy || callee() || isClosed())
         return;
     const Lookup l = m_lookups.value(entry);
-    entry->updateFromScreen();
+    if (!entry->updateFromScreen())
+        return;
     // The key field may be narrower than the entry (a vendor's name is 35
     // characters, the manufacturer 40): the key is what fits.
     Record key(l.file->def());
@@ -188,8 +189,9 @@ void ProductFormWindow::lookUp(PictureEntry *entry)
 void ProductFormWindow::pickDate(int field)
 {
     PictureEntry *entry = entryOf(field);
-    entry->updateFromScreen();
-    Glo_calendarresult = GCAL(entry->storedValue().toInt(), QStringLiteral("Calendar"), 3, calendarOption(), this);
+    // An unreadable typed date starts the calendar at today.
+    const int start = entry->updateFromScreen() ? entry->storedValue().toInt() : DayNumber::today();
+    Glo_calendarresult = GCAL(start, QStringLiteral("Calendar"), 3, calendarOption(), this);
     if (!Glo_calendarresult.trimmed().isEmpty())
         entry->changeStoredValue(QString::number(Glo_calendarresult.trimmed().toInt()));
 }

@@ -1,5 +1,6 @@
 #include "querybrowse.h"
 
+#include "accessibility.h"
 #include "browselist.h"
 #include "browselocator.h"
 #include "browseview.h"
@@ -64,7 +65,7 @@ QLabel *displayString(const QString &prompt, int characters)
     label->setFrameShadow(QFrame::Sunken);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMinimumWidth(label->fontMetrics().averageCharWidth() * (qMin(characters, 40) + 2));
-    label->setAccessibleName(prompt);
+    makeDisplayString(label, prompt);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
@@ -117,7 +118,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     m_new = makeButton(QStringLiteral("&New"), member.newTip);
     m_modify = makeButton(QStringLiteral("&Modify"), member.modifyTip);
     m_delete = makeButton(QStringLiteral("&Delete"), member.deleteTip);
-    m_help = makeButton(QStringLiteral("Help"), QStringLiteral("Help"));
+    m_help = makeHelpButton();
     m_close = makeButton(QStringLiteral("Close"), QStringLiteral("Close Window"));
 
     // --- sheet: one page per sort order, each with its locator string --------------------
@@ -203,12 +204,17 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         l->setIcons(member.icons);
     if (member.iconField >= 0) {
         const int field = member.iconField;
-        l->setIconRule(0, [field](const Record &r) { return r.isBlank(field) ? 2 : 1; });
+        l->setIconRule(0, [field](const Record &r) { return r.isBlank(field) ? 2 : 1; },
+                       {QStringLiteral("Link"), QStringLiteral("No link")});
     }
-    for (const auto &[column, mark] : markColumns)
-        l->setIconRule(column, [mark](const Record &r) {
-            return r.text(mark.field) == QLatin1String("Y") ? mark.yesIcon : 2;
-        });
+    for (const auto &[column, mark] : markColumns) {
+        QStringList texts(qMax(mark.yesIcon, 2));
+        texts[1] = mark.noText;
+        texts[mark.yesIcon - 1] = mark.yesText;
+        l->setIconRule(
+            column, [mark](const Record &r) { return r.text(mark.field) == QLatin1String("Y") ? mark.yesIcon : 2; },
+            texts);
+    }
     // The orders of the second and later tabs come first, the first tab's
     // last; the tabs choose between them.
     QList<int> orderForTab(member.tabs.size(), 0);

@@ -41,6 +41,7 @@ struct QueryBrowseMember
     {
         int field;
         int yesIcon;
+        QString yesText, noText; // what the mark says: "Downloaded", "Not downloaded"
     };
 
     QString procedure;     // procedure name and INI section

@@ -91,7 +91,8 @@ QueryBrowseMember makeProductsFile(const char *procedure, const char *title, con
                               "44D(12)|M~Price~L(2)@n14.2B@");
     m.fields = {linkField, PRO::Description, PRO::DLFile, PRO::LFLoc, PRO::Price,
                 PRO::DescFile, PRO::SizeFile, PRO::DateFile};
-    m.marks = {{PRO::DLFile, 1}, {PRO::LFLoc, 3}};
+    m.marks = {{PRO::DLFile, 1, QStringLiteral("Downloaded"), QStringLiteral("Not downloaded")},
+               {PRO::LFLoc, 3, QStringLiteral("Installed locally"), QStringLiteral("Not installed locally")}};
     m.icons << QStringLiteral("~greenb.ico");
     m.details = QueryBrowseMember::Details::DownloadFile;
     return m;

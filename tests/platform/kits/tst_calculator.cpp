@@ -31,6 +31,9 @@ void TestCalculator::keys_data()
     QTest::newRow("typing replaces start") << "5" << "7" << "7" << "7";
     QTest::newRow("division by zero") << "" << "5/0=" << "Error" << "";
     QTest::newRow("too large") << "" << "999999999999999*999999999999999=" << "Error" << "";
+    QTest::newRow("quotient too large") << "999999999999999999" << "/0.00000000000001=" << "Error" << "";
+    QTest::newRow("long quotient") << "74862141491623246.2" << "/7.93224065659428=" << "9437704267001579.4"
+                                   << "9437704267001579.4";
     QTest::newRow("clear leaves error") << "" << "5/0=C4+1=" << "5" << "5";
     QTest::newRow("small product rounds") << "" << "0.000001*0.000001=" << "0" << "0";
 }

@@ -2,7 +2,11 @@
 #include "calendarkit.h"
 #include "daynumber.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QCalendarWidget>
+#include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 
 class TestCalendarKit : public QObject
@@ -13,6 +17,7 @@ private slots:
     void weekBoundaries();
     void noDateUnchanged();
     void dialogTakesHighlightedDay();
+    void dialogReadByScreenReaders();
 };
 
 void TestCalendarKit::noDateUnchanged()
@@ -65,6 +70,44 @@ void TestCalendarKit::dialogTakesHighlightedDay()
     CalendarDialog empty;
     empty.setDate(QDate());
     QCOMPARE(empty.date(), QDate::currentDate());
+}
+
+// Every button is named by what it does, and the chosen date is read as
+// text under its name.
+void TestCalendarKit::dialogReadByScreenReaders()
+{
+    CalendarDialog dialog;
+    dialog.setDate(QDate(2024, 5, 15));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList names;
+    for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(&dialog))
+            continue;
+        const QString name = QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(b->objectName()));
+        names << name;
+    }
+    for (const QString &name : {"Previous Month", "Next Month", "OK", "Cancel", "Today"})
+        QVERIFY2(names.contains(name), qPrintable(name));
+    QAbstractButton *previous = nullptr;
+    for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
+        if (b->accessibleName() == u"Previous Month")
+            previous = b;
+    QVERIFY(previous);
+    previous->click();
+    QCOMPARE(dialog.calendar()->monthShown(), 4);
+
+    QLineEdit *chosen = nullptr;
+    for (QLineEdit *e : dialog.findChildren<QLineEdit *>())
+        if (e->accessibleName() == u"Chosen date")
+            chosen = e;
+    QVERIFY(chosen);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(chosen);
+    QVERIFY(a && a->textInterface());
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Chosen date"));
+    QCOMPARE(a->textInterface()->text(0, a->textInterface()->characterCount()),
+             QLocale().toString(QDate(2024, 5, 15), QLocale::LongFormat));
 }
 
 QTEST_MAIN(TestCalendarKit)

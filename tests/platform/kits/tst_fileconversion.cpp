@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Opening through the file-conversion stand-in: the runtime's codes, and a
+// Opening through the file-conversion routines: the runtime's codes, and a
 // file of another structure recognised, not misread.
 class TestFileConversion : public QObject
 {

@@ -12,6 +12,8 @@ private slots:
     void knownCharacters();
     void characterOutsideTheSetBecomesQuestionMark();
     void oemTextReadAsAnsiIsConverted();
+    void utf8Text_data();
+    void utf8Text();
 };
 
 void TestCodePage::everyByteComesBack_data()
@@ -51,6 +53,36 @@ void TestCodePage::oemTextReadAsAnsiIsConverted()
 {
     const QString readAsAnsi = CodePage::decode("Cr\x8Ame \x84", CodePage::Set::Ansi);
     QCOMPARE(CodePage::convertOemToAnsi(readAsAnsi), QStringLiteral("Crème ä"));
+}
+
+void TestCodePage::utf8Text_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("text");  // decodeText in the OEM set
+    QTest::newRow("two-byte letters") << QByteArray("Caf\xC3\xA9") << true << "Café";
+    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << true << "\U0001F600";
+    QTest::newRow("plain ASCII is no sign") << QByteArray("Cafe") << false << "Cafe";
+    QTest::newRow("OEM letters") << QByteArray("Caf\x82 M\x81ller") << false << "Café Müller";
+    QTest::newRow("ANSI letter at the end") << QByteArray("Caf\xE9") << false << "CafÚ";
+    QTest::newRow("overlong form") << QByteArray("\xC1\xBF") << false << "┴┐";
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << "ÝáÇ";
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << "¶ÉÇÇ";
+    QTest::newRow("stray continuation") << QByteArray("a\xA9") << false << "a®";
+}
+
+void TestCodePage::utf8Text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(QString, text);
+    QCOMPARE(CodePage::isUtf8(bytes), utf8);
+    QCOMPARE(CodePage::decodeText(bytes, CodePage::Set::Oem), text);
+    // Given in pieces, the answer is the same.
+    CodePage::Utf8Detector d;
+    for (char c : bytes)
+        d.add(QByteArrayView(&c, 1));
+    QCOMPARE(d.isUtf8(), utf8);
 }
 
 QTEST_GUILESS_MAIN(TestCodePage)

@@ -42,6 +42,11 @@ private slots:
     void recordPositionsLetARecordBeReadAgain();
     void columnLimits();
     void decodesInTheChosenSet();
+    void detectsUtf8Text_data();
+    void detectsUtf8Text();
+    void readsOtherProgramsFiles_data();
+    void readsOtherProgramsFiles();
+    void numberColumns();
     void datePicture_data();
     void datePicture();
     void recordLine_data();
@@ -143,15 +148,22 @@ void TestCsv::columnLimits()
     QCOMPARE(limited[0].last(), QStringLiteral("255"));
     QCOMPARE(limited[1], QStringList{"next"});
 
-    Csv::ReadOptions unlimited;
-    unlimited.maxColumns = 0;
-    QCOMPARE(readAll(line, unlimited)[0].size(), 300);
+    Csv::ReadOptions more;
+    more.maxColumns = 300;
+    QCOMPARE(readAll(line, more)[0].size(), 300);
 
+    // However long its line, a column is cut to the limit, the one set or
+    // the import's 50 characters when none is; the next line is read whole.
+    const QByteArray wide = QByteArray(1 << 20, 'x') + ",y\r\n" + QByteArray(80, 'z');
+    QCOMPARE(readAll(wide), (QList<QStringList>{{QString(50, u'x'), "y"}, {QString(50, u'z')}}));
     Csv::ReadOptions cut;
-    cut.maxColumnChars = Csv::MaxColumnChars;
-    const QByteArray wide = QByteArray(80, 'x') + ",y";
-    QCOMPARE(readAll(wide, cut)[0], QStringList({QString(50, u'x'), "y"}));
-    QCOMPARE(readAll(wide)[0][0].size(), 80);
+    cut.maxColumnChars = 3;
+    QCOMPARE(readAll(wide, cut)[0], QStringList({"xxx", "y"}));
+    cut.maxColumnChars = 0;  // no "no limit"
+    QCOMPARE(readAll(wide, cut)[1], QStringList({QString(50, u'z')}));
+    Csv::ReadOptions longer;
+    longer.maxColumnChars = 80;
+    QCOMPARE(readAll(wide, longer)[1], QStringList({QString(80, u'z')}));
 }
 
 void TestCsv::decodesInTheChosenSet()
@@ -160,6 +172,80 @@ void TestCsv::decodesInTheChosenSet()
     oem.codePage = CodePage::Set::Oem;
     QCOMPARE(readAll("Cr\x8Ame", oem)[0][0], QStringLiteral("Crème"));
     QCOMPARE(readAll("Cr\xE8me")[0][0], QStringLiteral("Crème"));
+}
+
+// A file whose bytes are UTF-8 text is read as UTF-8 in either set; one
+// byte that is not UTF-8 anywhere in it, even far after the first piece the
+// reader takes, keeps the whole file in the chosen set.
+void TestCsv::detectsUtf8Text_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    const QByteArray padding = "\r\n" + QByteArray(200000, 'a') + "\r\n";
+    QTest::newRow("UTF-8 without a mark")
+        << QByteArray("Caf\xC3\xA9 M\xC3\xBCller,1\r\n") << "Café Müller" << "Café Müller";
+    QTest::newRow("UTF-8 far into the file") << QByteArray("Cafe" + padding + "M\xC3\xBCller") << "Cafe" << "Müller";
+    QTest::newRow("ANSI far into the file")
+        << QByteArray("Caf\xC3\xA9" + padding + "M\xFCller") << "CafÃ©" << "Müller";
+    QTest::newRow("ANSI that ends a line") << QByteArray("Caf\xC3\r\n") << "CafÃ" << "CafÃ";
+    QTest::newRow("overlong form is no UTF-8") << QByteArray("\xC0\xAF") << "À¯" << "À¯";
+}
+
+void TestCsv::detectsUtf8Text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    const QList<QStringList> records = readAll(bytes);
+    QCOMPARE(records.first()[0], first);
+    QCOMPARE(records.last()[0], last);
+    if (CodePage::isUtf8(bytes)) {  // whatever set is chosen
+        Csv::ReadOptions oem;
+        oem.codePage = CodePage::Set::Oem;
+        QCOMPARE(readAll(bytes, oem), records);
+    }
+}
+
+// Files written by other programs, kept as they made them.
+void TestCsv::readsOtherProgramsFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<QStringList>>("records");
+    using R = QList<QStringList>;
+    const QStringList header = {"Name", "City", "Price"};
+    QTest::newRow("Python csv module, Windows-1252")
+        << "python-cp1252.csv"
+        << R{header, {"Café Müller", "Zürich", "1234.56"}, {"Crème, brûlée", "Besançon", "-12.5"},
+             {"Say \"hi\"", "Århus", "0"}};
+    QTest::newRow("LibreOffice Calc, UTF-8 without a mark")
+        << "libreoffice-utf8.csv"
+        << R{header, {"Café Müller", "Zürich", "1234.56"}, {"Crème, brûlée", "Besançon", "-12.5"},
+             {"Say \"hi\"", "Århus", "0"}};
+}
+
+void TestCsv::readsOtherProgramsFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QList<QStringList>, records);
+    QFile f(QStringLiteral(VARN_FIXTURES "/") + file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(readAll(f.readAll()), records);
+}
+
+// Number columns: decimals beyond the destination's places are rounded
+// away; what cannot be read is reported with its record and column.
+void TestCsv::numberColumns()
+{
+    QString error;
+    QCOMPARE(Csv::numberValue(u"1234.559999999999945", 2, 1, 2, &error), Decimal(123456, 2));
+    QCOMPARE(Csv::numberValue(u" -1,000.5 ", 0, 1, 2, &error), Decimal(-1001, 0));
+    QCOMPARE(Csv::numberValue(u"", 2, 1, 2, &error), Decimal());
+    QVERIFY(error.isEmpty());
+    QVERIFY(!Csv::numberValue(u"12 kg", 2, 7, 3, &error));
+    QCOMPARE(error, QStringLiteral("Record 7, column 3: \"12 kg\" is not a number that can be read."));
+    QVERIFY(!Csv::numberValue(u"99999999999999999999", 0, 8, 1, &error));
+    QVERIFY(error.startsWith(u"Record 8, column 1:"));
 }
 
 void TestCsv::datePicture_data()

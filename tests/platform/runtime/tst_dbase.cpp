@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +86,11 @@ private slots:
     void writerRefusesWhatDBaseCannotHold_data();
     void writerRefusesWhatDBaseCannotHold();
     void headerCountsEveryRecordAsWritten();
+    void readsGdalFiles();
+    void ogrinfoReadsOurExport_data();
+    void ogrinfoReadsOurExport();
+    void writeFailuresAreReported_data();
+    void writeFailuresAreReported();
     void displayText_data();
     void displayText();
     void memoFilePath();
@@ -152,8 +159,13 @@ void TestDBase::roundTripEveryType()
     QVERIFY(memo.readHeader().ok());
     QCOMPARE(memo.blockSize(), 512);
 
+    // The language-driver byte names the set, and reading goes by it
+    // whatever the other choice.
+    QCOMPARE(reader.languageDriver(), quint8(set == CodePage::Set::Oem ? 0x02 : 0x57));
+    const CodePage::Set other = set == CodePage::Set::Oem ? CodePage::Set::Ansi : CodePage::Set::Oem;
+    QCOMPARE(reader.codePage(other), set);
     const auto text = [&](const DBaseRecord &r, int i) {
-        return DBase::displayText(fields[i], r.fieldBytes(fields[i]), set);
+        return DBase::displayText(fields[i], r.fieldBytes(fields[i]), reader.codePage(other));
     };
     const auto memoOf = [&](const DBaseRecord &r) {
         QByteArray bytes;
@@ -161,7 +173,8 @@ void TestDBase::roundTripEveryType()
         if (block == 0)
             return QString();
         const DBase::Result read = memo.read(block, -1, &bytes);
-        return read.ok() ? CodePage::decode(bytes, set) : QStringLiteral("error: ") + read.message;
+        return read.ok() ? CodePage::decodeText(bytes, reader.codePage(other))
+                         : QStringLiteral("error: ") + read.message;
     };
 
     DBaseRecord r;
@@ -208,6 +221,8 @@ void TestDBase::readsFileMadeElsewhere()
     QCOMPARE(reader.memoFormat(), DBase::Format::DBase3);
     QCOMPARE(reader.statedRecordCount(), 5u);
     QCOMPARE(reader.recordCount(), 3);
+    QCOMPARE(reader.codePage(CodePage::Set::Oem), CodePage::Set::Oem);  // unmarked: the user's choice
+    QCOMPARE(reader.codePage(CodePage::Set::Ansi), CodePage::Set::Ansi);
     QCOMPARE(reader.fields().size(), 5);
     DBaseMemoReader memo(memoDevice, reader.memoFormat());
     QVERIFY(memo.readHeader().ok());
@@ -505,6 +520,197 @@ void TestDBase::headerCountsEveryRecordAsWritten()
     QCOMPARE(table.data().right(11), QByteArray(10, ' ') + '\x1a');
 }
 
+namespace {
+
+// A buffer whose disk fills up: it takes `room` bytes, then refuses the
+// rest, part of a write included.
+class FullDisk : public QBuffer
+{
+public:
+    explicit FullDisk(qint64 room) : m_room(room) {}
+    qint64 written() const { return m_written; }
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        const qint64 n = qMin(len, m_room);
+        if (n <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        m_room -= n;
+        m_written += n;
+        return QBuffer::writeData(data, n);
+    }
+
+private:
+    qint64 m_room;
+    qint64 m_written = 0;
+};
+
+} // namespace
+
+void TestDBase::writeFailuresAreReported_data()
+{
+    QTest::addColumn<DBase::Format>("format");
+    QTest::addColumn<bool>("memoFills");
+    QTest::newRow("dBase III, table") << DBase::Format::DBase3 << false;
+    QTest::newRow("dBase III, memo") << DBase::Format::DBase3 << true;
+    QTest::newRow("dBase IV, table") << DBase::Format::DBase4 << false;
+    QTest::newRow("dBase IV, memo") << DBase::Format::DBase4 << true;
+}
+
+// The disk fills after every possible number of bytes, in the table or the
+// memo file: each write that is refused, whole or in part (header, record,
+// record count, memo header, memo blocks, next free block), is reported
+// with the device's reason; nothing refused is reported as written; and the
+// records reported written read back whole.
+void TestDBase::writeFailuresAreReported()
+{
+    QFETCH(DBase::Format, format);
+    QFETCH(bool, memoFills);
+    const QList<QList<Value>> records = {
+        {QStringLiteral("one"), Decimal(1250, 2), Decimal::fromInt(1), DBase::DateValue{0}, true,
+         QString(u'm').repeated(600)},
+        {QStringLiteral("two"), Decimal(-75, 2)},
+        {QStringLiteral("three"), Decimal(), Decimal(), DBase::DateValue{0}, false, QStringLiteral("memo")},
+    };
+    const Written whole = writeTable(format, everyType(), records);
+    qint64 total = -1;  // bytes written to the device that fills, rewrites included
+    for (qint64 room = 0; total < 0 || room <= total; ++room) {
+        FullDisk full(total < 0 ? std::numeric_limits<qint64>::max() : room);
+        QBuffer other;
+        QBuffer &table = memoFills ? other : full;
+        QBuffer &memo = memoFills ? full : other;
+        table.open(QIODevice::ReadWrite);
+        memo.open(QIODevice::ReadWrite);
+        DBaseWriter writer(table, &memo, format);
+        writer.setLastUpdate(QDate(2026, 3, 14));
+        DBase::Result r = writer.create(everyType());
+        bool created = r.ok();
+        for (qsizetype i = 0; r.ok() && i < records.size(); ++i)
+            r = writer.addRecord(records[i]);
+        const QString where = QStringLiteral("room %1").arg(room);
+        if (total < 0) {
+            QVERIFY(r.ok());
+            total = full.written();
+            room = -1;
+            continue;
+        }
+        if (r.ok()) {
+            // Everything fitted: the files are exactly those of a full disk.
+            QVERIFY2(room == total, qPrintable(where));
+            QCOMPARE(table.data(), whole.table);
+            QCOMPARE(memo.data(), whole.memo);
+            continue;
+        }
+        QVERIFY2(room < total, qPrintable(where));
+        QCOMPARE(r.error, DBase::Error::WriteFailed);
+        QVERIFY2(r.message.contains(memoFills ? u"memo file" : u"table")
+                     && r.message.endsWith(u"No space left on device"),
+                 qPrintable(where + QStringLiteral(": ") + r.message));
+        if (!created)
+            continue;
+        QBuffer copy;
+        copy.setData(table.data());
+        copy.open(QIODevice::ReadOnly);
+        DBaseReader reader(copy);
+        QVERIFY2(reader.readStructure().ok(), qPrintable(where));
+        QVERIFY2(reader.recordCount() >= writer.recordCount(), qPrintable(where));
+        for (qint64 n = 1; n <= writer.recordCount(); ++n) {
+            DBaseRecord rec;
+            QVERIFY(reader.readRecord(n, &rec).ok());
+            QCOMPARE(rec.bytes(), whole.table.mid(reader.headerLength() + (n - 1) * reader.recordLength(),
+                                                  reader.recordLength()));
+        }
+    }
+}
+
+// Files made by GDAL's ogr2ogr: decimal fields as N 24.15 with values of
+// 1,000 and more, ANSI text marked 0x57; UTF-8 text, unmarked.
+void TestDBase::readsGdalFiles()
+{
+    QBuffer table;
+    table.setData(readFixture(QStringLiteral("gdal-n24-15.dbf")));
+    table.open(QIODevice::ReadOnly);
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    QCOMPARE(reader.recordCount(), 4);
+    const Field amount = reader.fields()[1];
+    QCOMPARE(amount.length, 24);
+    QCOMPARE(amount.decimals, 15);
+    QCOMPARE(reader.codePage(CodePage::Set::Oem), CodePage::Set::Ansi);
+    QStringList names, amounts, held;
+    DBaseRecord r;
+    for (qint64 n = 1; reader.readRecord(n, &r).ok(); ++n) {
+        names << DBase::displayText(reader.fields()[0], r.fieldBytes(reader.fields()[0]),
+                                    reader.codePage(CodePage::Set::Oem)).trimmed();
+        Decimal value;
+        QVERIFY(DBase::numberValue(amount, r.fieldBytes(amount), n, 2, &value).ok());
+        amounts << value.toString();
+        QVERIFY(DBase::numberValue(amount, r.fieldBytes(amount), n, Decimal::MaxDigits, &value).ok());
+        held << value.toString();
+    }
+    QCOMPARE(names, QStringList({"Café Müller", "Big", "Small", "Negative"}));
+    QCOMPARE(amounts, QStringList({"1234.56", "98765432.10", "0.25", "-1000.50"}));
+    QCOMPARE(held, QStringList({"1234.559999999999945", "98765432.0999999940", "0.250000000000000",
+                                "-1000.500000000000000"}));
+
+    // What cannot be read is reported with its record and field, not taken as 0.
+    Decimal value = Decimal::fromInt(5);
+    const DBase::Result bad = DBase::numberValue(amount, "  12 kg", 3, 2, &value);
+    QCOMPARE(bad.error, DBase::Error::BadField);
+    QCOMPARE(bad.message, QStringLiteral("Record 3, field Amount: \"12 kg\" is not a number that can be read."));
+    QVERIFY(!DBase::numberValue(amount, "99999999999999999999.5", 4, 2, &value).ok());
+
+    QBuffer utf8;
+    utf8.setData(readFixture(QStringLiteral("gdal-utf8.dbf")));
+    utf8.open(QIODevice::ReadOnly);
+    DBaseReader utf8Reader(utf8);
+    QVERIFY(utf8Reader.readStructure().ok());
+    QCOMPARE(utf8Reader.languageDriver(), quint8(0));
+    QStringList cities;
+    for (qint64 n = 1; utf8Reader.readRecord(n, &r).ok(); ++n)
+        cities << DBase::displayText(utf8Reader.fields()[1], r.fieldBytes(utf8Reader.fields()[1]),
+                                     utf8Reader.codePage(CodePage::Set::Oem)).trimmed();
+    QCOMPARE(cities, QStringList({"Zürich", "Oslo", "Kraków"}));
+}
+
+void TestDBase::ogrinfoReadsOurExport_data()
+{
+    QTest::addColumn<DBase::Format>("format");
+    QTest::addColumn<CodePage::Set>("set");
+    QTest::newRow("dBase IV, ANSI") << DBase::Format::DBase4 << CodePage::Set::Ansi;
+    QTest::newRow("dBase IV, OEM") << DBase::Format::DBase4 << CodePage::Set::Oem;
+    QTest::newRow("dBase III, ANSI") << DBase::Format::DBase3 << CodePage::Set::Ansi;
+}
+
+// GDAL's ogrinfo (Debian's gdal-bin), given no encoding, shows the accented
+// text of our export right: it goes by the language-driver byte.
+void TestDBase::ogrinfoReadsOurExport()
+{
+    QFETCH(DBase::Format, format);
+    QFETCH(CodePage::Set, set);
+    const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
+    QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo not found: install gdal-bin (scripts/setup.sh does)");
+    QTemporaryDir dir;
+    const Written w = writeTable(format, everyType(),
+                                 {{QStringLiteral("Café Müller"), Decimal(123456, 2), Decimal::fromInt(1000),
+                                   DBase::DateValue{0}, true, QStringLiteral("Crème brûlée")}},
+                                 set);
+    for (const auto &[name, bytes] : {std::pair{"EXPORT.DBF", w.table}, std::pair{"EXPORT.DBT", w.memo}}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    QProcess run;
+    run.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), dir.filePath("EXPORT.DBF")});
+    QVERIFY(run.waitForFinished(60000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
+    QVERIFY2(out.contains(QStringLiteral("NAME (String) = Café Müller")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("PRICE (Real) = 1234.56")), qPrintable(out));
+}
+
 void TestDBase::displayText_data()
 {
     QTest::addColumn<char>("type");
@@ -519,7 +725,12 @@ void TestDBase::displayText_data()
     QTest::newRow("number 0 places") << 'N' << 8 << 0 << QByteArray("      42") << "        42";
     QTest::newRow("number 1 place") << 'N' << 8 << 1 << QByteArray("     3.2") << "      3.2";
     QTest::newRow("number 6 places") << 'N' << 10 << 6 << QByteArray("  1.123456") << "1.1235";
-    QTest::newRow("not a number") << 'N' << 4 << 0 << QByteArray("abc ") << "         0";
+    QTest::newRow("not a number shows as stored") << 'N' << 4 << 0 << QByteArray("abc ") << "abc ";
+    QTest::newRow("more digits than a value holds") << 'N' << 24 << 15 << QByteArray("   12345.678900000000795")
+                                                    << "12345.6789";
+    QTest::newRow("UTF-8 text") << 'C' << 8 << 0 << QByteArray("Caf\xC3\xA9   ") << "Café   ";
+    QTest::newRow("UTF-8 cut inside a character") << 'C' << 4 << 0 << QByteArray("Mu\xC3\xBC\xC3") << "Muü";
+    QTest::newRow("ANSI text") << 'C' << 4 << 0 << QByteArray("Caf\xE9") << "Café";
     QTest::newRow("date") << 'D' << 8 << 0 << QByteArray("20010105") << "05 Jan 2001";
     QTest::newRow("no date") << 'D' << 8 << 0 << QByteArray("        ") << "";
     QTest::newRow("logical") << 'L' << 1 << 0 << QByteArray("T") << "T";

@@ -100,6 +100,8 @@ void TestExpression::values_data()
     QTest::newRow("decimal arithmetic") << "PRO:Cost * 3 = 59.97 AND PRO:Cost + 0.01 = 20" << "1";
     QTest::newRow("division") << "10 / 4" << "2.5";
     QTest::newRow("division keeps six more places") << "1 / 3" << "0.333333";
+    QTest::newRow("division of long numbers")
+        << "17210559271573573.8 / 31500.7784411235037" << "546353459288.0284284";
     QTest::newRow("field value keeps its places") << "PRO:SRP" << "24.50";
 
     // Text comparison.
@@ -182,12 +184,13 @@ void TestExpression::errors_data()
     QTest::newRow("extra parenthesis") << "1 = 2 )" << 6 << "Unexpected )";
     QTest::newRow("bad character") << "CUS:Company # 1" << 12 << "Unexpected character #";
     QTest::newRow("bad number") << "12ab = 1" << 0 << "Bad number 12a";
-    QTest::newRow("number too long") << "1234567890123456789 = 1" << 0 << "Number too long";
+    QTest::newRow("number too long") << "12345678901234567890 = 1" << 0 << "Number too long";
     QTest::newRow("nested too deeply")
         << QString(150, u'(') + u'1' + QString(150, u')') << 100 << "Expression nested too deeply";
     // Run-time errors carry the operator's position.
     QTest::newRow("division by zero") << "PRO:Cost / (PRO:Count - 7) > 1" << 9 << "Division by zero";
     QTest::newRow("overflow") << "999999999999999999 * 999999999999999999" << 19 << "Number too large";
+    QTest::newRow("quotient overflow") << "1 + 999999999999999999 / 0.00000000000001" << 23 << "Number too large";
 }
 
 void TestExpression::errors()

@@ -10,6 +10,8 @@ class TestListFormat : public QObject
 private slots:
     void windowsFormatsRoundTrip_data();
     void windowsFormatsRoundTrip();
+    void numbersKeptAsWritten_data();
+    void numbersKeptAsWritten();
     void columns();
     void changedWidths();
     void groups();
@@ -44,6 +46,29 @@ void TestListFormat::windowsFormatsRoundTrip()
         if (!c.picture.isEmpty())
             QVERIFY2(Picture::parse(c.picture), qPrintable(c.picture));
     }
+}
+
+void TestListFormat::numbersKeptAsWritten_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("width");      // the first column's width read
+    QTest::addColumn<QString>("widened"); // the text after that width is set to 12
+    QTest::newRow("leading zero width") << "010L" << 10 << "12L";
+    QTest::newRow("indent") << "10L(007)" << 10 << "12L(007)";
+    QTest::newRow("header indent") << "08R~Price~R(02)@n9.2@" << 8 << "12R~Price~R(02)@n9.2@";
+    QTest::newRow("group header") << "[010L@s1@]~G~C(00)" << 10 << "[12L@s1@]~G~C(00)";
+    QTest::newRow("negative indent") << "10L(-05)" << 10 << "12L(-05)";
+}
+
+void TestListFormat::numbersKeptAsWritten()
+{
+    QFETCH(QString, format);
+    auto f = ListFormat::parse(format);
+    QVERIFY(f);
+    QCOMPARE(f->toString(), format);
+    QTEST(f->columns().at(0).width, "width");
+    QVERIFY(f->setWidth(0, 12));
+    QTEST(f->toString(), "widened");
 }
 
 void TestListFormat::columns()

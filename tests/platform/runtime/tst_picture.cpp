@@ -86,6 +86,7 @@ void TestPicture::pictures_data()
     QTest::newRow("pattern without digits") << "@PabcP" << false << 0 << 0 << false;
     QTest::newRow("text with junk") << "@s10x" << false << 0 << 0 << false;
     QTest::newRow("paren not closed") << "@n(10.2" << false << 0 << 0 << false;
+    QTest::newRow("grouping is the point") << "@n12..2" << false << 0 << 0 << false;
 }
 
 void TestPicture::pictures()
@@ -137,8 +138,16 @@ void TestPicture::formatNumber_data()
     QTest::newRow("currency") << "@n$10.2" << "-1234" << "-$1,234.00";
     QTest::newRow("currency after") << "@n10.2~ EUR~" << "12" << " 12.00 EUR";
     QTest::newRow("decimal comma") << "@n12.`2" << "1234.5" << "    1.234,50";
+    // A decimal comma without a grouping mark groups by points.
+    QTest::newRow("decimal comma, whole") << "@n9`" << "6606" << "    6.606";
+    QTest::newRow("decimal comma, places") << "@n11`2" << "1234.5" << "   1.234,50";
+    QTest::newRow("decimal comma, negative") << "@n14`2" << "-1234567.5" << " -1.234.567,50";
+    QTest::newRow("decimal comma, blank grouping") << "@n12_`2" << "1234567.5" << "1 234 567,50";
     QTest::newRow("blank grouping") << "@n12_.2" << "1234567.5" << "1 234 567.50";
     QTest::newRow("implied point") << "@n8v2" << "12.34" << "    1234";
+    QTest::newRow("19 digits") << "@n26" << "1234567890123456789" << " 1,234,567,890,123,456,789";
+    QTest::newRow("19 digits, too long for places") << "@n28.2" << "-1234567890123456789"
+                                                    << "  -1,234,567,890,123,456,789";
 }
 
 void TestPicture::formatNumber()
@@ -150,8 +159,9 @@ void TestPicture::formatNumber()
     const Decimal v = *Decimal::parse(value);
     QCOMPARE(p.format(v), shown);
     QCOMPARE(p.format(QStringView(value)), shown); // the text form reads the number first
-    // What is shown reads back as the value at the picture's places.
-    QCOMPARE(p.parseNumber(shown), v.rescaled(p.places()));
+    // What is shown reads back as the value at the picture's places (a value
+    // too long for them is shown and read without them).
+    QCOMPARE(p.parseNumber(shown), v.rescaled(p.places()).value_or(v));
 }
 
 void TestPicture::parseNumber_data()

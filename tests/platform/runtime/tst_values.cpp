@@ -2,7 +2,13 @@
 #include "inifile.h"
 #include "record.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTest>
 
 class TestValues : public QObject
@@ -12,6 +18,10 @@ private slots:
     void decimalParse_data();
     void decimalParse();
     void decimalArithmetic();
+    void decimalNeverWraps_data();
+    void decimalNeverWraps();
+    void decimalParseRounded_data();
+    void decimalParseRounded();
     void recordRanges_data();
     void recordRanges();
     void recordStringsClipAndCut();
@@ -19,6 +29,7 @@ private slots:
     void iniRefusesLayoutBreakingText_data();
     void iniRefusesLayoutBreakingText();
     void iniKeepsForeignFiles();
+    void iniOpensOnlyRegularFiles();
 };
 
 void TestValues::decimalParse_data()
@@ -32,7 +43,12 @@ void TestValues::decimalParse_data()
     QTest::newRow("empty is zero") << "" << true << "0";
     QTest::newRow("letters") << "12a" << false << "";
     QTest::newRow("two points") << "1.2.3" << false << "";
-    QTest::newRow("19 digits") << "1234567890123456789" << false << "";
+    QTest::newRow("19 digits") << "1234567890123456789" << true << "1234567890123456789";
+    QTest::newRow("largest") << "-9223372036854775807" << true << "-9223372036854775807";
+    QTest::newRow("beyond 64 bits") << "9223372036854775808" << false << "";
+    QTest::newRow("lowest 64-bit has no negative") << "-9223372036854775808" << false << "";
+    QTest::newRow("19 places") << "0.1234567890123456789" << false << "";
+    QTest::newRow("digits after the point that do not fit") << "1234.5599999999999999" << false << "";
 }
 
 void TestValues::decimalParse()
@@ -58,6 +74,83 @@ void TestValues::decimalArithmetic()
     QVERIFY(!Decimal(std::numeric_limits<qint64>::max(), 0).plus(Decimal(1, 0)));
     QVERIFY(Decimal(9999999999LL, 2).fits(10, 2));
     QVERIFY(!Decimal(10000000000LL, 2).fits(10, 2));
+}
+
+// Every operation gives the exact result, the result rounded to the places
+// that fit, or an error (empty text): never a wrapped value.
+void TestValues::decimalNeverWraps_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QChar>("op");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("places");  // of a quotient
+    QTest::addColumn<QString>("result");
+    QTest::newRow("quotient at the places that fit")
+        << "17210559271573573.8" << QChar('/') << "31500.7784411235037" << 7 << "546353459288.0284284";
+    QTest::newRow("quotient too long for its places")
+        << "17210559271573573.8" << QChar('/') << "31500.7784411235037" << 17 << "";
+    QTest::newRow("huge quotient") << "999999999999999999" << QChar('/') << "0.00000000000001" << 10 << "";
+    QTest::newRow("quotient of the largest") << "-9223372036854775807" << QChar('/') << "1" << 0
+                                             << "-9223372036854775807";
+    QTest::newRow("quotient of a few units") << "2" << QChar('/') << "3000000000000000000" << 18
+                                             << "0.000000000000000001";
+    QTest::newRow("product rounded to fit")
+        << "1234567890.12345678" << QChar('*') << "1234.5678" << 0 << "1524157764060.357765";
+    QTest::newRow("product of small places") << "0.0000000001" << QChar('*') << "0.0000000015" << 0
+                                             << "0.000000000000000000";
+    QTest::newRow("product too large") << "999999999999999999" << QChar('*') << "10" << 0 << "";
+    QTest::newRow("sum rounded to fit") << "900000000000000000" << QChar('+') << "0.05" << 0
+                                        << "900000000000000000.1";
+    QTest::newRow("sum too large") << "9223372036854775807" << QChar('+') << "1" << 0 << "";
+    QTest::newRow("difference too large") << "-9223372036854775807" << QChar('-') << "1" << 0 << "";
+    QTest::newRow("difference of far places") << "5000000000000000000" << QChar('-') << "0.000000000000000001"
+                                               << 0 << "5000000000000000000";
+}
+
+void TestValues::decimalNeverWraps()
+{
+    QFETCH(QString, a);
+    QFETCH(QChar, op);
+    QFETCH(QString, b);
+    QFETCH(int, places);
+    QFETCH(QString, result);
+    const Decimal x = *Decimal::parse(a);
+    const Decimal y = *Decimal::parse(b);
+    std::optional<Decimal> r;
+    switch (op.unicode()) {
+    case '+': r = x.plus(y); break;
+    case '-': r = x.minus(y); break;
+    case '*': r = x.times(y); break;
+    case '/': r = x.dividedBy(y, places); break;
+    }
+    QCOMPARE(r ? r->toString() : QString(), result);
+    if (r) // what arithmetic gives reads back
+        QCOMPARE(Decimal::parse(r->toString()), r);
+}
+
+void TestValues::decimalParseRounded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("value");  // empty: refused
+    QTest::newRow("written as N 24.15") << "    1234.559999999999945" << 2 << "1234.56";
+    QTest::newRow("all the places that fit") << "   10000.000000000000000" << 18 << "10000.00000000000000";
+    QTest::newRow("held whole") << "1234.559999999999945" << 18 << "1234.559999999999945";
+    QTest::newRow("half away from zero") << "-2.5" << 0 << "-3";
+    QTest::newRow("carry into the last place kept") << "99999999999999999.99999" << 18 << "100000000000000000.0";
+    QTest::newRow("whole part too large") << "92233720368547758070" << 2 << "";
+    QTest::newRow("rounds beyond 64 bits") << "9223372036854775807.5" << 2 << "";
+    QTest::newRow("no number") << "12,3a" << 2 << "";
+    QTest::newRow("blank is zero") << "          " << 2 << "0";
+}
+
+void TestValues::decimalParseRounded()
+{
+    QFETCH(QString, text);
+    QFETCH(int, places);
+    QFETCH(QString, value);
+    const auto d = Decimal::parseRounded(text, places);
+    QCOMPARE(d ? d->toString() : QString(), value);
 }
 
 void TestValues::recordRanges_data()
@@ -190,6 +283,34 @@ void TestValues::iniKeepsForeignFiles()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("[Main]\nName=Caf\xC3\xA9\nWidth=300\n"));
+}
+
+// A pipe or folder under the INI file's name reads as missing, at once, and
+// is never replaced by a write. The reads run on a thread so that a read that
+// waits on the pipe fails the test instead of hanging it; a writer opened on
+// the pipe then lets that read go.
+void TestValues::iniOpensOnlyRegularFiles()
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.ini");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QDir(dir.path()).mkdir("folder.ini"));
+    for (const QString &path : {pipe, dir.filePath("folder.ini")}) {
+        auto run = std::async(std::launch::async, [path] {
+            IniFile ini(path);
+            return QStringList{ini.value(u"Main", u"Name", "none"), ini.sections().join(u','),
+                               ini.setValue(u"Main", u"Name", "x") ? "written" : "refused"};
+        });
+        if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            QFAIL(qPrintable(path + " hangs the INI file"));
+        }
+        QCOMPARE(run.get(), QStringList({"none", "", "refused"}));
+    }
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QVERIFY(QFileInfo(dir.filePath("folder.ini")).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestValues)

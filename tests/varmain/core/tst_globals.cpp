@@ -12,17 +12,18 @@ private slots:
     void statesSortedAndWhole()
     {
         fillStates();
-        QCOMPARE(Glo::states.size(), 62);
+        QCOMPARE(Glo::states.size(), 63); // with Maryland
         QCOMPARE(Glo::states.first().code, QString("AB"));
         QCOMPARE(Glo::states.last().code, QString("WY"));
         for (int i = 1; i < Glo::states.size(); ++i)
             QVERIFY(Glo::states[i - 1].code < Glo::states[i].code);
-        bool hasBc = false;
+        bool hasBc = false, hasMd = false;
         for (const auto &s : Glo::states) {
-            QVERIFY(s.code != "MD");
+            hasMd = hasMd || (s.code == "MD" && s.desc == "Maryland");
             hasBc = hasBc || (s.code == "BC" && s.desc == "British Columbia");
         }
         QVERIFY(hasBc);
+        QVERIFY(hasMd);
     }
     void kitOptionFilesRewrittenAlike()
     {

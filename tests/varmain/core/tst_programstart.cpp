@@ -43,7 +43,7 @@ void TestProgramStart::startUpPreparesTheProcess()
     QVERIFY(!PathsAccess->isOpen()); // nothing opens before a window needs it
     QCOMPARE(IniFile(dir.filePath("GCALC.INI")).value(u"Options", u"CALC1"), QStringLiteral("~Calculator_with_tape"));
     QCOMPARE(IniFile(dir.filePath("GCAL.INI")).value(u"Options", u"CAL3"), QStringLiteral("~Calendar"));
-    QCOMPARE(Glo::states.size(), 62);
+    QCOMPARE(Glo::states.size(), 63);
     const QList<std::pair<QString, int>> structures = {{"Currency", 0}, {"Customers", 17}, {"Lookup", 2},
                                                        {"Paths", 0},    {"Products", 21},  {"Vendors", 10}};
     for (const auto &[label, number] : structures) {

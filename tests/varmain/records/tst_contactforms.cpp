@@ -17,6 +17,8 @@
 #include "storecursor.h"
 #include "windowhost.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,8 +179,26 @@ void TestContactForms::newRecordPrimed()
     QCOMPARE(w->sheet()->tabText(0), QStringLiteral("&General"));
     QCOMPARE(w->sheet()->tabText(1), QStringLiteral("International/&Memo"));
     QVERIFY(!HelpWindow::pagePath(w->helpKeyword()).isEmpty());
-    QCOMPARE(w->stateList()->count(), int(Glo::states.size()));
+    // The "ST" list shows code and name, stores the code, and is wide enough
+    // for its longest names.
+    QComboBox *st = w->stateList();
+    QCOMPARE(st->count(), int(Glo::states.size()));
+    QCOMPARE(st->itemText(0), QStringLiteral("AB - Alberta"));
+    QCOMPARE(st->itemText(st->count() - 1), QStringLiteral("WY - Wyoming"));
+    QCOMPARE(st->itemData(st->findText(QStringLiteral("MD - Maryland"))).toString(), QStringLiteral("MD"));
+    for (const QString &longest : {QStringLiteral("BC - British Columbia"), QStringLiteral("PE - Prince Edward Island")})
+        QVERIFY(st->sizeHint().width() > st->fontMetrics().horizontalAdvance(longest));
     QCOMPARE(w->phoneTypeList(1)->count(), 6);
+    // Every button is named by what it does; Help has a tip.
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(w))
+            continue;
+        const QString name = QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty() && name != u"...", qPrintable(b->text()));
+        if (name == u"Help")
+            QVERIFY(!b->toolTip().isEmpty());
+    }
+    QCOMPARE(w->localPicker()->accessibleName(), QStringLiteral("Lookup Local Link"));
     // Nothing typed: closing asks nothing.
     w->cancelButton()->click();
     QTRY_COMPARE(m_caller->calls, 1);
@@ -210,7 +230,7 @@ void TestContactForms::fieldsRoundTrip()
     w->entry(VEN::Extension)->setText(QStringLiteral("42"));
     w->entry(VEN::ZipCode)->setText(zipTyped);
     w->entry(VEN::VendDate)->setText(EntryPicture::shortDate(DayNumber::dateNumber(3, 9, 2024)));
-    w->stateList()->setCurrentText(QStringLiteral("OR"));
+    w->stateList()->setCurrentIndex(w->stateList()->findData(QStringLiteral("OR")));
     w->phoneTypeList(2)->setCurrentText(QStringLiteral("Cellular"));
     if (vendor) {
         w->entry(VEN::LLink)->setText(QStringLiteral("/srv/acme/index.html"));
@@ -248,7 +268,7 @@ void TestContactForms::fieldsRoundTrip()
     QCOMPARE(w->windowTitle(), vendor ? QStringLiteral("Changing a Vendors Record") : QStringLiteral("Changing a Customers Record"));
     QCOMPARE(w->entry(VEN::PhoneNum)->text(), QStringLiteral("(555) 123-4567"));
     QCOMPARE(w->entry(VEN::ZipCode)->text(), zipTyped);
-    QCOMPARE(w->stateList()->currentText(), QStringLiteral("OR"));
+    QCOMPARE(w->stateList()->currentData().toString(), QStringLiteral("OR"));
     QCOMPARE(w->phoneTypeList(2)->currentText(), QStringLiteral("Cellular"));
     QCOMPARE(w->memo()->toPlainText(), QStringLiteral("Two lines\nof notes"));
     if (vendor)

@@ -152,21 +152,21 @@ void TestLookupBrowses::browseTexts_data()
     QTest::addColumn<QString>("formTitle");
     QTest::addColumn<QString>("prompt");
     const QStringList category{"&Select|Select a Category", "&New|Add a Category", "&Modify|Modify a Category",
-                               "&Delete|Delete a Category", "C&opy|Copy Highlighted Record", "Help|",
+                               "&Delete|Delete a Category", "C&opy|Copy Highlighted Record", "Help|Help",
                                "Close|Close Window"};
     QTest::newRow("categories") << 0 << "Browse Lookup -  Categories" << "Category" << category
                                 << "Update Lookup - Vendor or Customer Categories" << "Category";
     QTest::newRow("product categories")
         << 1 << "Browse Lookup - Product Categories" << "Product Category"
         << QStringList{"&Select|Select Product Category", "&New|Add a Product Category",
-                       "&Modify|Modify a Product Category", "&Delete|Delete a Product Category", "Help|",
+                       "&Modify|Modify a Product Category", "&Delete|Delete a Product Category", "Help|Help",
                        "Close|Close Window", "C&opy|Copy Highlighted Record"}
         << "Update Lookup - Product Categories" << "Category - Product";
     QTest::newRow("download descriptions") << 2 << "Browse Lookup -  Description of File" << "Description of File"
                                            << category << "Update Lookup - Description of File"
                                            << "Description of File";
     QTest::newRow("currencies") << 3 << "Browse Product Price Currency Codes" << "ISO 4217"
-                                << QStringList{"&Select|", "&Insert|", "&Change|", "&Delete|", "Close|", "Help|"}
+                                << QStringList{"&Select|", "&Insert|", "&Change|", "&Delete|", "Close|", "Help|Help"}
                                 << "Update the Currency File" << "ISO 4217 ";
 }
 

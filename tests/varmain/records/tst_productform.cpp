@@ -10,6 +10,7 @@
 #include "procedures.h"
 #include "productform.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -227,13 +228,17 @@ void TestProductForm::shippingLimit()
         w->entryOf(PRO::Price)->setText(QStringLiteral("100000000.00"));
     else
         w->entryOf(PRO::Shipping1)->setText(typed);
-    // Yes to "Record Added" keeps the form open on a fresh record.
+    // Yes to "Record Added" keeps the form open on a fresh record, at the
+    // first field of the first tab whichever tab OK was pressed on.
     m_script->answerMessage(accepted ? QStringLiteral("Record Added") : QStringLiteral("Invalid Entry"),
                             accepted ? MessageAnswer::Yes : MessageAnswer::Ok);
+    w->sheet()->setCurrentIndex(w->sheet()->count() - 1);
     w->okButton()->click();
     VERIFY_SCRIPT(*m_script);
     QVERIFY(w->isOpened());
     if (accepted) {
+        QCOMPARE(w->sheet()->currentIndex(), 0);
+        QTRY_COMPARE(w->focusWidget(), static_cast<QWidget *>(w->entryOf(PRO::Description)));
         QVERIFY(w->entryOf(PRO::Description)->text().isEmpty());
         QCOMPARE(w->entryOf(PRO::Date1)->storedValue(), QString::number(DayNumber::today()));
     }
@@ -387,6 +392,15 @@ void TestProductForm::pickersAndCalendar()
     QCOMPARE(m_script->asked().first().file.start, dataPath());
     QVERIFY(m_script->asked().first().file.filters.contains(QStringLiteral("*.GIF *.gif")));
     QCOMPARE(QDir::currentPath(), before);
+    // The "..." pickers are named by their purpose, each differently.
+    QStringList names;
+    for (int f : {PRO::LLink, PRO::ILink, PRO::PDFLink, PRO::FLink, PRO::FLocalLink, PRO::OLink}) {
+        const QString name = QAccessible::queryAccessibleInterface(w->pickerButton(f))->text(QAccessible::Name);
+        QVERIFY2(name.startsWith(u"Lookup "), qPrintable(name));
+        QVERIFY(!w->pickerButton(f)->toolTip().isEmpty());
+        names << name;
+    }
+    QCOMPARE(names.removeDuplicates(), 0);
 
     m_script->answerCalendar(date(5, 6, 2007));
     m_script->answerCalendar(QString());

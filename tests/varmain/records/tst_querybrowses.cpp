@@ -22,6 +22,7 @@
 #include "storecursor.h"
 #include "windowhost.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QMdiSubWindow>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -65,6 +67,25 @@ public:
 protected:
     int init() override { return OutcomeHandled; }
 };
+
+// What a screen reader reads of a list's cell.
+QString cellSaid(QAbstractItemView *view, int row, int column)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface *cell = table ? table->cellAt(row, column) : nullptr;
+    return cell ? cell->text(QAccessible::Name) : QString();
+}
+
+// A display string as a screen reader reads it: its name and its text.
+QStringList displaySaid(QWidget *display)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(display);
+    QAccessibleTextInterface *text = a ? a->textInterface() : nullptr;
+    if (!text)
+        return {};
+    return {a->text(QAccessible::Name), text->text(0, text->characterCount())};
+}
 
 QPushButton *visibleButton(QWidget *window, const QString &name)
 {
@@ -104,6 +125,8 @@ private slots:
     void memoBrowses();
     void crossCopy_data();
     void crossCopy();
+    void firstOpeningShowsEveryColumn_data();
+    void firstOpeningShowsEveryColumn();
     void registered();
     void screenshots();
 
@@ -478,6 +501,18 @@ void TestQueryBrowses::linkBrowses()
     QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString().trimmed(), QStringLiteral("https://example.org/") + QString::number(linkField));
     QCOMPARE(iconAt(0, alpha), 1);
     QCOMPARE(iconAt(0, beta), 2);
+    // Each mark says what it means, to screen readers and as a tool tip.
+    QAbstractItemView *view = w->list()->view();
+    QCOMPARE(cellSaid(view, 0, 0), QStringLiteral("Link: https://example.org/") + QString::number(linkField));
+    QCOMPARE(cellSaid(view, 1, 0), QStringLiteral("No link"));
+    QCOMPARE(model->data(model->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("No link"));
+    if (fileBrowse) {
+        QCOMPARE(cellSaid(view, 0, 2), QStringLiteral("Downloaded"));
+        QCOMPARE(cellSaid(view, 1, 2), QStringLiteral("Not downloaded"));
+        QCOMPARE(cellSaid(view, 0, 3), QStringLiteral("Not installed locally"));
+        QCOMPARE(cellSaid(view, 1, 3), QStringLiteral("Installed locally"));
+        QCOMPARE(model->data(model->index(0, 2), Qt::ToolTipRole).toString(), QStringLiteral("Downloaded"));
+    }
     if (fileBrowse) {
         QCOMPARE(iconAt(2, alpha), 1); // downloaded
         QCOMPARE(iconAt(2, beta), 2);
@@ -487,6 +522,10 @@ void TestQueryBrowses::linkBrowses()
         w->list()->view()->setCurrentIndex(model->index(0, 0));
         QTRY_COMPARE(w->detail(QStringLiteral("Description of File"))->text(), QStringLiteral("Installer"));
         QCOMPARE(w->detail(QStringLiteral("Size"))->text(), QStringLiteral("2,048"));
+        // The display strings give their value as text, not only their prompt.
+        QCOMPARE(displaySaid(w->detail(QStringLiteral("Description of File"))),
+                 (QStringList{QStringLiteral("Description of File"), QStringLiteral("Installer")}));
+        QCOMPARE(displaySaid(w->detail(QStringLiteral("Size"))), (QStringList{QStringLiteral("Size"), QStringLiteral("2,048")}));
         w->list()->view()->setCurrentIndex(model->index(1, 0));
         QTRY_VERIFY(w->detail(QStringLiteral("Description of File"))->text().isEmpty());
         QVERIFY(w->detail(QStringLiteral("Size"))->text().isEmpty());
@@ -839,6 +878,27 @@ void TestQueryBrowses::crossCopy()
             QCOMPARE(a.text(VEN::PTB), QStringLiteral("N"));
         }
     }
+}
+
+// A browse opened for the first time is wide enough for all its columns
+// (the frame here has room for them).
+void TestQueryBrowses::firstOpeningShowsEveryColumn_data()
+{
+    QTest::addColumn<const QueryBrowseMember *>("member");
+    QTest::newRow("products") << &browseProductsMember();
+    QTest::newRow("product memos") << &browseProductsMemoMember();
+    QTest::newRow("vendor memos") << &browseVendorsMemoMember();
+    QTest::newRow("customer memos") << &browseCustomersMemoMember();
+}
+
+void TestQueryBrowses::firstOpeningShowsEveryColumn()
+{
+    QFETCH(const QueryBrowseMember *, member);
+    QueryBrowseWindow *w = open(*member);
+    QVERIFY(w);
+    BrowseView *view = w->list()->view();
+    QVERIFY(view->neededWidth() < m_frame->area->viewport()->width());
+    QTRY_VERIFY(view->width() >= view->neededWidth() && !view->horizontalScrollBar()->isVisible());
 }
 
 void TestQueryBrowses::registered()

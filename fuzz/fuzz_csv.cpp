@@ -1,0 +1,42 @@
+// Comma-separated files: every record of the input, read with the options
+// its first byte chooses, and its columns read as numbers.
+#include "csvfile.h"
+
+#include <QBuffer>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const unsigned char choice = data[0];
+    QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    Csv::ReadOptions options;
+    options.quotes = choice & 1;
+    options.codePage = choice & 2 ? CodePage::Set::Oem : CodePage::Set::Ansi;
+    options.maxColumns = 1 + (choice >> 2 & 7);
+    options.maxColumnChars = 1 + (choice >> 5);
+    CsvReader reader(device, options);
+    Csv::Record record;
+    qint64 last = -1;
+    for (qint64 n = 1;; ++n) {
+        const Csv::ReadStatus status = reader.readRecord(&record);
+        if (status == Csv::ReadStatus::EndOfFile || status == Csv::ReadStatus::NotReadable)
+            break;
+        // Every read moves on, and holds no more than its limits.
+        if (reader.pos() <= last || record.columns.size() > options.maxColumns)
+            std::abort();
+        last = reader.pos();
+        for (const QString &c : record.columns) {
+            if (c.size() > options.maxColumnChars)
+                std::abort();
+            Csv::numberValue(c, 2, n, 1);
+        }
+        if (status != Csv::ReadStatus::Ok)
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// dBase table and memo files: the reader, the record values and the memos
+// they point to. The input is a table, optionally followed by a memo file
+// after the 4 bytes "MEMO".
+#include "dbasereader.h"
+
+#include <QBuffer>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype split = input.indexOf("MEMO");
+    QByteArray tableBytes = split < 0 ? input : input.left(split);
+    QByteArray memoBytes = split < 0 ? QByteArray() : input.mid(split + 4);
+    QBuffer table(&tableBytes), memoFile(&memoBytes);
+    table.open(QIODevice::ReadOnly);
+    memoFile.open(QIODevice::ReadOnly);
+
+    DBaseReader reader(table);
+    if (!reader.readStructure().ok())
+        return 0;
+    DBaseMemoReader memo(memoFile, reader.memoFormat());
+    const bool memoOk = memo.readHeader().ok();
+    const CodePage::Set set = reader.codePage(CodePage::Set::Oem);
+    DBaseRecord record;
+    for (qint64 n = 1; n <= 64 && reader.readRecord(n, &record).ok(); ++n) {
+        for (const DBase::Field &f : reader.fields()) {
+            const QByteArray bytes = record.fieldBytes(f);
+            DBase::displayText(f, bytes, set);
+            Decimal value;
+            DBase::numberValue(f, bytes, n, f.decimals, &value);
+            if (f.type == DBase::Memo && memoOk) {
+                QByteArray text;
+                if (const qint64 block = DBase::memoBlockNumber(bytes))
+                    memo.read(block, 1 << 16, &text);
+                CodePage::decodeText(text, set);
+            }
+        }
+    }
+    return 0;
+}
