@@ -55,6 +55,8 @@ private slots:
     void emptyFileRefused();
     void startExports_data();
     void startExports();
+    void progressOutcomes_data();
+    void progressOutcomes();
 
 private:
     ExportForm *open(ExportFile file);
@@ -354,6 +356,58 @@ void TestExportForm::startExports()
         QCOMPARE(quint8(f.read(1).at(0)), quint8(0x8B));
     else
         QCOMPARE(f.readAll().count('\n'), 4);  // header and three records
+}
+
+void TestExportForm::progressOutcomes_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("response");
+    QTest::newRow("completed") << "" << false << "" << int(ResponseCompleted);
+    QTest::newRow("cancelled") << "" << true << "" << int(ResponseCancelled);
+    QTest::newRow("no records") << "PRO:Description = 'none'" << false << "No Records" << int(ResponseCancelled);
+}
+
+// The progress window runs the pass on its worker and ends with the run's
+// response: only a completed run replaces the previous target.
+void TestExportForm::progressOutcomes()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, cancel);
+    QFETCH(QString, message);
+    ExportJob job;
+    job.file = ExportFile::Products;
+    job.format = ExportFormat::Comma;
+    job.target = dataPath() + QStringLiteral("progress.txt");
+    job.source = Glo_productsfile.get();
+    job.tags = QList<bool>(48, true);
+    job.query = query;
+    job.dayType = QStringLiteral("mm/dd/yy");
+    {
+        QFile old(job.target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("previous");
+    }
+    auto pass = std::make_shared<ExportPass>(job);
+    QVERIFY(pass->create());
+    if (cancel)
+        pass->cancel();
+    if (!message.isEmpty())
+        m_script->answerMessage(message, MessageAnswer::Ok);
+    std::optional<int> response;
+    m_frame->host.call(nullptr, new ExportProgressWindow(QStringLiteral("EXPASCII"), pass),
+                       [&](const WindowResult &r) { response = r.response; });
+    QTRY_VERIFY(response.has_value());
+    QTEST(*response, "response");
+    QFile f(job.target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (*response == ResponseCompleted)
+        QVERIFY(bytes.startsWith("\"DESCRIPTION\",\"PRICE\""));
+    else
+        QCOMPARE(bytes, QByteArray("previous"));
+    QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("progress.txt.*")}, QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestExportForm)
