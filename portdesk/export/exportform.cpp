@@ -507,7 +507,17 @@ void ExportForm::runExport()
 }
 
 namespace {
-bool startForm(WindowHost &host, ExportFile file) { return host.start(new ExportForm(file)); }
+// The field list is one work table for the three forms, so one export form
+// is open at a time: asking for another brings the open one forward.
+bool startForm(WindowHost &host, ExportFile file)
+{
+    for (ProcedureWindow *w : host.windows())
+        if (qobject_cast<ExportForm *>(w) && !w->isClosed()) {
+            host.activate(w);
+            return false;
+        }
+    return host.start(new ExportForm(file));
+}
 } // namespace
 
 bool ExportProductsData(WindowHost &host) { return startForm(host, ExportFile::Products); }

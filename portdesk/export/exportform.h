@@ -80,7 +80,9 @@ private:
     bool m_started = false;
 };
 
-// The three export forms as the frame starts them (each on its own).
+// The three export forms as the frame starts them (each on its own). The
+// forms share their field list, so while one is open the others bring it
+// forward instead of opening (false).
 bool ExportProductsData(WindowHost &host);
 bool ExportVendorsData(WindowHost &host);
 bool ExportCustomersData(WindowHost &host);

@@ -45,6 +45,7 @@ private slots:
     void opensWithDefaults_data();
     void opensWithDefaults();
     void formatKeepsEachName();
+    void oneFormAtATime();
     void tagging();
     void nameProblems_data();
     void nameProblems();
@@ -189,6 +190,18 @@ void TestExportForm::formatKeepsEachName()
     QVERIFY(!buttonNamed(form, QStringLiteral("Insert Header Record with field names"))->isEnabled());
     buttonNamed(form, QStringLiteral("Comma Delimited ASCII"))->click();
     QCOMPARE(name->text(), QStringLiteral("list.txt"));
+}
+
+// The forms share their field list: a second form brings the open one
+// forward and leaves its tags alone.
+void TestExportForm::oneFormAtATime()
+{
+    ExportForm *form = open(ExportFile::Products);
+    buttonNamed(form, QStringLiteral("UntagAll"))->click();
+    QVERIFY(!ExportVendorsData(m_frame->host));
+    QVERIFY(!windowNamed(QStringLiteral("ExportVendorsData")));
+    QCOMPARE(form->tags(), QList<bool>(48, false));
+    QCOMPARE(m_frame->host.activeWindow(), form);
 }
 
 // Tag toggles the selected row and moves down; its caption follows the
