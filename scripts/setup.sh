@@ -7,7 +7,7 @@ build=${1:-"$here/build"}
 shift || true
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
-          libsqlite3-dev libbenchmark-dev libgl-dev xvfb xauth fonts-dejavu-core gdal-bin
+          libsqlite3-dev sqlite3 libbenchmark-dev libgl-dev xvfb xauth fonts-dejavu-core gdal-bin
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

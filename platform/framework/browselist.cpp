@@ -2,6 +2,7 @@
 
 #include "browsemodel.h"
 #include "browseview.h"
+#include "busywait.h"
 #include "dialogservice.h"
 #include "drawnicons.h"
 #include "fileaccess.h"
@@ -14,12 +15,15 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include <algorithm>
+
 BrowseList::BrowseList(ProcedureWindow *window, FileAccess *file)
     : QObject(window), m_window(window), m_file(file)
 {
     m_model = new BrowseModel(this);
     m_view = new BrowseView(window);
     m_view->setBrowseModel(m_model);
+    m_model->setWaitWidget(m_view);
     m_view->setStatusTip(QStringLiteral("Browsing Records"));
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setLocatorHandler([this](const QKeyEvent &e) { return locatorKey(e); });
@@ -273,6 +277,12 @@ void BrowseList::setCopyButton(QAbstractButton *button)
     updateControls();
 }
 
+void BrowseList::addRowButton(QAbstractButton *button)
+{
+    m_rowButtons << button;
+    updateControls();
+}
+
 void BrowseList::setSelectMode(bool on)
 {
     m_selectMode = on;
@@ -308,8 +318,16 @@ void BrowseList::updateControls()
         if (auto *push = qobject_cast<QPushButton *>(m_selectButton.data()))
             push->setDefault(m_selectMode && has);
     }
+    for (const QPointer<QAbstractButton> &b : std::as_const(m_rowButtons))
+        if (b)
+            b->setEnabled(has);
     m_selectItem->setVisible(m_selectMode);
     m_selectItem->setEnabled(m_selectMode && has);
+    // A read-only list (no update form) offers no update items.
+    const bool updates = bool(m_update);
+    m_insertItem->setVisible(updates);
+    m_changeItem->setVisible(updates);
+    m_deleteItem->setVisible(updates);
     m_changeItem->setEnabled(has);
     m_deleteItem->setEnabled(has);
     for (const auto &[item, needsRow] : std::as_const(m_ownItems))
@@ -319,6 +337,9 @@ void BrowseList::updateControls()
 void BrowseList::showPopup(const QPoint &at)
 {
     updateControls();
+    const QList<QAction *> items = m_popup->actions();
+    if (std::none_of(items.begin(), items.end(), [](QAction *a) { return a->isVisible() && !a->isSeparator(); }))
+        return; // nothing to offer
     m_popup->popup(m_view->viewport()->mapToGlobal(at));
 }
 
@@ -352,7 +373,9 @@ bool BrowseList::readCurrent(Record &out)
 {
     if (!hasRecord())
         return false;
-    const StoreError e = m_file->table().fetchRow(currentRecord().rowId(), out);
+    const qint64 rowId = currentRecord().rowId();
+    const StoreError e = retryWhileLocked(m_view, busyFileStatus(m_file->fileNameText()),
+                                          [&] { return m_file->table().fetchRow(rowId, out); });
     if (e.ok())
         return true;
     // Deleted by another window meanwhile: say so and show what is there now.
@@ -491,6 +514,11 @@ void BrowseList::refresh()
 void BrowseList::show(int row, Place place, int offset)
 {
     m_readErrorShown = m_model->error().ok() ? false : m_readErrorShown;
+    if (!m_model->error().ok() && row < 0) {
+        // The read failed: the rows are as they were, and so is the highlight.
+        updateControls();
+        return;
+    }
     m_view->highlight(row);
     if (row >= 0) {
         QScrollBar *bar = m_view->verticalScrollBar();

@@ -115,6 +115,9 @@ public:
     // A window's "C&opy" button: a copy with edit, enabled while a row is
     // highlighted.
     void setCopyButton(QAbstractButton *button);
+    // A window's own button that acts on the highlighted record (a link
+    // button): enabled while a row is highlighted.
+    void addRowButton(QAbstractButton *button);
     void setSelectMode(bool on);
     bool selectMode() const { return m_selectMode; }
     // The popup menu (built when it opens); the window's own items follow
@@ -212,6 +215,7 @@ private:
     ViewFilter m_viewFilter;
     QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_selectButton,
         m_copyButton;
+    QList<QPointer<QAbstractButton>> m_rowButtons;
     bool m_selectMode = false;
     bool m_started = false;
     bool m_readErrorShown = false;

@@ -1,7 +1,9 @@
 #include "browsemodel.h"
 
+#include "busywait.h"
 #include "storetable.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -62,8 +64,13 @@ int BrowseModel::readPage(StoreCursor::Direction direction, int n, QList<Record>
 {
     if (!m_cursor)
         return 0;
-    const int got = m_cursor->readPage(direction, n, out);
-    m_error = m_cursor->error();
+    int got = 0;
+    m_error = retryWhileLocked(m_waitWidget, busyFileStatus(QFileInfo(m_table->path()).completeBaseName()), [&] {
+        // The cursor stays after the last row it handed out, so a read that
+        // failed part way goes on from there.
+        got += m_cursor->readPage(direction, n - got, out);
+        return m_cursor->error();
+    });
     if (!m_error.ok())
         emit readFailed(m_error);
     return got;

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -38,7 +40,8 @@ struct BrowseColumn
 // with its row id, which identifies it across reloads.
 //
 // The table must be open while the model reads; the model does not own it.
-// Reading errors leave the rows as they were and are kept in error().
+// Reading errors leave the rows as they were and are kept in error(); a file
+// that another program holds for a moment is waited for first.
 class BrowseModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -67,6 +70,9 @@ public:
     int pageSize() const { return m_pageSize; }
     int maxRows() const { return qMax(m_maxRows, 3 * m_pageSize); }
     void setMaxRows(int rows) { m_maxRows = rows; }
+    // A read that meets the file held by another program waits and tries
+    // again (retryWhileLocked), showing the wait in `widget`'s window.
+    void setWaitWidget(QWidget *widget) { m_waitWidget = widget; }
 
     // --- loading ---------------------------------------------------------------
     // Each load replaces the rows and returns the row to highlight (-1 when
@@ -137,4 +143,5 @@ private:
     bool m_moreBelow = false;
     int m_shifted = 0;
     StoreError m_error;
+    QPointer<QWidget> m_waitWidget;
 };

@@ -1,6 +1,7 @@
 #include "updateform.h"
 
 #include "accessibility.h"
+#include "busywait.h"
 #include "entrypicture.h"
 #include "fileaccess.h"
 #include "filerelations.h"
@@ -292,8 +293,14 @@ bool UpdateForm::save()
 
 bool UpdateForm::write()
 {
-    if (request() == RequestInsert)
-        return m_file->insert(m_record) == StoreCode::Ok;
+    if (request() == RequestInsert) {
+        const StoreError e = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), [this] {
+            return m_file->tryInsert(m_record) == StoreCode::Ok ? StoreError() : m_file->lastError();
+        });
+        if (!e.ok())
+            m_file->report(m_file->writeMessage(e, Msg::InsertFailed), e);
+        return e.ok();
+    }
     return writeWithRetry(
         [this] {
             if (m_relations)
@@ -317,7 +324,7 @@ bool UpdateForm::deleteRecord()
 bool UpdateForm::writeWithRetry(const std::function<StoreError()> &attempt, int failMessage)
 {
     for (;;) {
-        const StoreError e = attempt();
+        const StoreError e = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), attempt);
         if (e.ok())
             return true;
         // A change refused by a unique key "was not updated"; a failure of

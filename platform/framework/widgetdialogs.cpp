@@ -4,12 +4,13 @@
 #include "calendardialog.h"
 #include "calendarkit.h"
 #include "daynumber.h"
+#include "helpwindow.h"
+#include "printsetupdialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPushButton>
 
 namespace {
@@ -53,6 +54,22 @@ QMessageBox::StandardButton standardButton(MessageAnswer a)
     return QMessageBox::NoButton;
 }
 
+// The caption of a standard button placed among buttons with captions of
+// their own.
+QString standardCaption(MessageAnswer a)
+{
+    switch (a) {
+    case MessageAnswer::Ok: return QObject::tr("OK");
+    case MessageAnswer::Yes: return QObject::tr("&Yes");
+    case MessageAnswer::No: return QObject::tr("&No");
+    case MessageAnswer::Abort: return QObject::tr("&Abort");
+    case MessageAnswer::Retry: return QObject::tr("&Retry");
+    case MessageAnswer::Ignore: return QObject::tr("&Ignore");
+    case MessageAnswer::Cancel: return QObject::tr("Cancel");
+    }
+    return {};
+}
+
 const MessageAnswer allAnswers[] = {MessageAnswer::Ok,    MessageAnswer::Yes,    MessageAnswer::No,
                                     MessageAnswer::Abort, MessageAnswer::Retry,  MessageAnswer::Ignore,
                                     MessageAnswer::Cancel};
@@ -77,22 +94,31 @@ MessageAnswer WidgetDialogs::askMessage(const MessageRequest &request)
     auto *box = new QMessageBox(boxIcon(request.icon), request.title,
                                 messageDisplayText(request.text), QMessageBox::NoButton, parent);
     int buttons = request.buttons ? request.buttons : int(MessageAnswer::Ok);
+    // Buttons with captions of their own are the question's choices and
+    // stand in the order of the answers (Ok, Yes, No, ...) from the left;
+    // standard buttons are placed by the desktop's button order, which
+    // would put a "Yes" before an "OK".
+    const bool ownCaptions = !request.captions.isEmpty();
+    QMap<QAbstractButton *, MessageAnswer> answerOf;
     for (MessageAnswer a : allAnswers) {
         if (!(buttons & int(a)))
             continue;
-        QPushButton *b = box->addButton(standardButton(a));
+        QPushButton *b = nullptr;
+        if (ownCaptions && a != MessageAnswer::Cancel)
+            b = box->addButton(request.captions.value(int(a), standardCaption(a)), QMessageBox::ActionRole);
+        else
+            b = box->addButton(standardButton(a));
         if (request.captions.contains(int(a)))
             b->setText(request.captions.value(int(a)));
+        answerOf.insert(b, a);
         if (a == request.defaultButton)
             box->setDefaultButton(b);
     }
     MessageAnswer answer = (buttons & int(MessageAnswer::Cancel)) ? MessageAnswer::Cancel
                                                                    : request.defaultButton;
     runModal(box, parent, [&](QMessageBox *b, int) {
-        const QMessageBox::StandardButton clicked = b->standardButton(b->clickedButton());
-        for (MessageAnswer a : allAnswers)
-            if (standardButton(a) == clicked)
-                answer = a;
+        if (answerOf.contains(b->clickedButton()))
+            answer = answerOf.value(b->clickedButton());
     });
     return answer;
 }
@@ -135,6 +161,7 @@ QString WidgetDialogs::askCalendar(const CalendarRequest &request)
 {
     QWidget *parent = dialogParent(request.asker);
     auto *dlg = new CalendarDialog(parent);
+    QObject::connect(dlg, &CalendarDialog::helpRequested, dlg, &HelpWindow::showKeyword);
     dlg->setWindowTitle(request.caption);
     dlg->setFirstWeekday(calendarFirstWeekday(request.option));
     dlg->setDate(DayNumber::toQDate(request.firstDay));
@@ -151,6 +178,7 @@ QString WidgetDialogs::askCalculator(const CalculatorRequest &request)
 {
     QWidget *parent = dialogParent(request.asker);
     auto *dlg = new CalculatorDialog(parent);
+    QObject::connect(dlg, &CalculatorDialog::helpRequested, dlg, &HelpWindow::showKeyword);
     dlg->setWindowTitle(request.caption);
     dlg->setPrompt(request.text);
     dlg->setStartValue(request.start);
@@ -165,9 +193,8 @@ QString WidgetDialogs::askCalculator(const CalculatorRequest &request)
 bool WidgetDialogs::askPrintSetup(QPrinter *printer, QWidget *asker)
 {
     QWidget *parent = dialogParent(asker);
-    auto *dlg = new QPrintDialog(printer, parent);
-    dlg->setWindowTitle(QObject::tr("Print Setup"));
+    auto *dlg = new PrintSetupDialog(printer, parent);
     bool accepted = false;
-    runModal(dlg, parent, [&](QPrintDialog *, int r) { accepted = r == QDialog::Accepted; });
+    runModal(dlg, parent, [&](PrintSetupDialog *, int r) { accepted = r == QDialog::Accepted; });
     return accepted;
 }

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "browseview.h"
+#include "accessibleinterfaces.h"
 #include "dialogservice.h"
 #include "procedurewindow.h"
 #include "windowposition.h"
@@ -14,6 +15,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QShortcut>
+
+#include <algorithm>
+#include <cmath>
 
 // The subwindow around a procedure window: its close event is the one gate
 // every close passes (close box, Ctrl+F4, the tabbed view's close button,
@@ -54,6 +58,7 @@ const char *const windowListProperty = "varnWindowList";
 WindowHost::WindowHost(QMdiArea *area, QObject *parent) : QObject(parent), m_area(area)
 {
     qApp->installEventFilter(this);
+    installAccessibleInterfaces();
 }
 
 WindowHost::~WindowHost() = default;
@@ -346,14 +351,54 @@ void WindowHost::cycle(int step)
 
 void WindowHost::tile()
 {
-    if (m_area)
-        m_area->tileSubWindows();
+    if (!m_area)
+        return;
+    QList<QMdiSubWindow *> tiled;
+    int iconRow = 0;
+    for (QMdiSubWindow *sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isVisible())
+            continue;
+        if (sub->isMinimized())
+            iconRow = std::max(iconRow, sub->height());
+        else
+            tiled << sub;
+    }
+    if (tiled.isEmpty())
+        return;
+    // A grid as square as the count allows; the last row shares its width
+    // among the windows it holds. Room is kept for a row of minimised
+    // windows along the bottom.
+    QRect room = m_area->viewport()->rect();
+    room.setBottom(room.bottom() - iconRow);
+    const int n = int(tiled.size());
+    const int columns = int(std::ceil(std::sqrt(double(n))));
+    const int rows = (n + columns - 1) / columns;
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *sub = tiled.at(i);
+        const int row = i / columns;
+        const int inRow = row == rows - 1 ? n - row * columns : columns;
+        const int column = i % columns;
+        const int left = room.left() + room.width() * column / inRow;
+        const int right = room.left() + room.width() * (column + 1) / inRow;
+        const int top = room.top() + room.height() * row / rows;
+        const int bottom = room.top() + room.height() * (row + 1) / rows;
+        if (sub->isMaximized())
+            sub->showNormal();
+        // A window smaller than its design size shows the top left of its
+        // controls; the user enlarges or maximises the one to work in.
+        sub->setMinimumSize(1, 1);
+        sub->setGeometry(left, top, right - left, bottom - top);
+    }
 }
 
 void WindowHost::cascade()
 {
-    if (m_area)
-        m_area->cascadeSubWindows();
+    if (!m_area)
+        return;
+    // Windows that a tile made smaller than their design size get it back.
+    for (QMdiSubWindow *sub : m_area->subWindowList())
+        sub->setMinimumSize(0, 0);
+    m_area->cascadeSubWindows();
 }
 
 void WindowHost::arrangeIcons()

@@ -109,6 +109,9 @@ void CalculatorDialog::accept()
 void CalculatorDialog::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
+    case Qt::Key_F1:
+        emit helpRequested(m_helpKeyword);
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         accept();

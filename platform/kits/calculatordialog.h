@@ -18,6 +18,10 @@ class CalculatorDialog : public QDialog
 public:
     explicit CalculatorDialog(QWidget *parent = nullptr);
 
+    // The help page that F1 asks for ("~Calculator_with_tape" unless set).
+    void setHelpKeyword(const QString &keyword) { m_helpKeyword = keyword; }
+    const QString &helpKeyword() const { return m_helpKeyword; }
+
     // The value the calculator starts with (see CalculatorEngine::start).
     void setStartValue(const QString &text);
     // A line of text above the display; hidden when empty.
@@ -33,6 +37,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
+signals:
+    // F1 was pressed: the caller shows the page of `keyword`.
+    void helpRequested(const QString &keyword);
+
 private:
     void refresh();
 
@@ -41,4 +49,5 @@ private:
     QLabel *m_prompt = nullptr;
     QLineEdit *m_display = nullptr;
     QListWidget *m_tape = nullptr;
+    QString m_helpKeyword = QStringLiteral("~Calculator_with_tape");
 };

@@ -5,13 +5,18 @@
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("Calendar"));
+    // F1 asks for the kit's help page.
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { emit helpRequested(m_helpKeyword); });
     m_calendar = new QCalendarWidget(this);
     m_calendar->setAccessibleName(tr("Calendar"));
     m_calendar->setGridVisible(true);
@@ -62,6 +67,10 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     connect(today, &QPushButton::clicked, this, [this] { setDate(QDate::currentDate()); });
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &CalendarDialog::showChosen);
+    // The calendar's day grid takes every key for itself, F1 included.
+    m_calendar->installEventFilter(this);
+    for (QWidget *w : m_calendar->findChildren<QWidget *>())
+        w->installEventFilter(this);
 
     setDate(QDate());
     m_calendar->setFocus();
@@ -82,4 +91,17 @@ void CalendarDialog::setFirstWeekday(Qt::DayOfWeek day) { m_calendar->setFirstDa
 void CalendarDialog::showChosen()
 {
     m_chosen->setText(QLocale().toString(m_calendar->selectedDate(), QLocale::LongFormat));
+}
+
+bool CalendarDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (event->type() == QEvent::KeyPress)
+            emit helpRequested(m_helpKeyword);
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -16,6 +16,10 @@ class CalendarDialog : public QDialog
 public:
     explicit CalendarDialog(QWidget *parent = nullptr);
 
+    // The help page that F1 asks for ("~Calendar" unless set).
+    void setHelpKeyword(const QString &keyword) { m_helpKeyword = keyword; }
+    const QString &helpKeyword() const { return m_helpKeyword; }
+
     // The day highlighted when the dialog opens; an invalid date means today.
     void setDate(const QDate &date);
     // The highlighted day (the chosen one once the dialog is accepted).
@@ -24,9 +28,17 @@ public:
 
     QCalendarWidget *calendar() const { return m_calendar; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // F1 was pressed: the caller shows the page of `keyword`.
+    void helpRequested(const QString &keyword);
+
 private:
     void showChosen();
 
     QCalendarWidget *m_calendar = nullptr;
     QLineEdit *m_chosen = nullptr;
+    QString m_helpKeyword = QStringLiteral("~Calendar");
 };

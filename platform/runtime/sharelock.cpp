@@ -125,6 +125,8 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
     }
     m_fd = fd;
     m_slot = slot;
+    m_deniesRead = denyRead;
+    m_deniesWrite = denyWrite;
     return Granted;
 }
 
@@ -134,6 +136,8 @@ void ShareLock::release()
         ::close(m_fd);
     m_fd = -1;
     m_tableLocked = false;
+    m_addedDenyRead = m_addedDenyWrite = false;
+    m_deniesRead = m_deniesWrite = false;
     m_unguarded = false;
 }
 
@@ -165,4 +169,41 @@ void ShareLock::unlockTable()
     if (m_tableLocked && m_fd >= 0)
         setLock(m_fd, F_UNLCK, byteOf(m_slot, TableLock));
     m_tableLocked = false;
+}
+
+ShareLock::Result ShareLock::holdExclusive()
+{
+    if (m_fd < 0)
+        return m_unguarded ? Refused : Failed;
+    if (m_deniesRead && m_deniesWrite)
+        return Granted;
+    const Result gate = waitLock(m_fd, GateByte, 2000);
+    if (gate != Granted)
+        return gate;
+    bool ok = true;
+    for (SlotByte b : {Reading, Writing, DenyingRead, DenyingWrite})
+        ok = ok && !heldByOthers(m_fd, byteOf(m_slot, b));
+    // Locks of this description never conflict with each other, so taking a
+    // byte it holds already changes nothing; only what is added here is
+    // given back by releaseExclusive().
+    if (ok) {
+        ok = setLock(m_fd, F_RDLCK, byteOf(m_slot, DenyingRead)) && setLock(m_fd, F_RDLCK, byteOf(m_slot, DenyingWrite));
+        if (ok) {
+            m_addedDenyRead = !m_deniesRead;
+            m_addedDenyWrite = !m_deniesWrite;
+        }
+    }
+    setLock(m_fd, F_UNLCK, GateByte);
+    return ok ? Granted : Refused;
+}
+
+void ShareLock::releaseExclusive()
+{
+    if (m_fd < 0)
+        return;
+    if (m_addedDenyRead)
+        setLock(m_fd, F_UNLCK, byteOf(m_slot, DenyingRead));
+    if (m_addedDenyWrite)
+        setLock(m_fd, F_UNLCK, byteOf(m_slot, DenyingWrite));
+    m_addedDenyRead = m_addedDenyWrite = false;
 }

@@ -66,6 +66,14 @@ public:
     void unlockTable();
     bool tableLocked() const { return m_tableLocked; }
 
+    // Holds this open's table exclusively for a while (a pack, a rebuild of
+    // the keys): Granted at once when this open's mode denies others both
+    // reading and writing; else Granted when no other open holds the table,
+    // which then refuses every other open until releaseExclusive() (or
+    // release()); Refused while another open holds it.
+    Result holdExclusive();
+    void releaseExclusive();
+
     QString errorText() const { return m_error; }
     static QString lockPath(const QString &dataPath) { return dataPath + QStringLiteral(".lck"); }
 
@@ -73,6 +81,10 @@ private:
     int m_fd = -1;
     int m_slot = 0;
     bool m_tableLocked = false;
+    bool m_deniesRead = false;  // by the open's mode
+    bool m_deniesWrite = false;
+    bool m_addedDenyRead = false; // by holdExclusive()
+    bool m_addedDenyWrite = false;
     bool m_unguarded = false;
     QString m_error;
 };

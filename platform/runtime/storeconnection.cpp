@@ -143,11 +143,15 @@ StoreError StoreConnection::beginBulk()
 {
     if (m_bulkDepth++ > 0 || m_db.inTransaction())
         return StoreError();
+    raiseCache();
+    m_batchRows = 0;
+    m_batchTime.start();
     m_bulk = std::make_unique<SqliteTransaction>(m_db, m_db.busyTimeout());
     if (!m_bulk->isActive()) {
         const StoreError e = error(m_bulk->beginResult());
         m_bulk.reset();
         m_bulkDepth = 0;
+        restoreCache();
         return e;
     }
     return StoreError();
@@ -162,6 +166,8 @@ StoreError StoreConnection::flushBulk()
     const int rc = m_bulk->commit();
     if (rc != SQLITE_OK)
         return error(rc);
+    m_batchRows = 0;
+    m_batchTime.start();
     m_bulk = std::make_unique<SqliteTransaction>(m_db, m_db.busyTimeout());
     if (!m_bulk->isActive()) {
         const StoreError e = error(m_bulk->beginResult());
@@ -175,12 +181,60 @@ StoreError StoreConnection::endBulk()
 {
     if (m_bulkDepth == 0 || --m_bulkDepth > 0)
         return StoreError();
-    if (!m_bulk || m_userTransactions > 0)
+    if (!m_bulk) {
+        restoreCache();
+        return StoreError();
+    }
+    if (m_userTransactions > 0)
         return StoreError(); // a caller's transaction is open: committed when it ends
     const int rc = m_bulk->isActive() ? m_bulk->commit() : SQLITE_OK;
     StoreError e = rc == SQLITE_OK ? StoreError() : error(rc);
     m_bulk.reset();
+    restoreCache();
     return e;
+}
+
+void StoreConnection::raiseCache()
+{
+    if (m_cacheRaised)
+        return;
+    m_cacheRaised = true;
+    m_cacheSize = m_db.queryInt("PRAGMA cache_size");
+    m_db.exec("PRAGMA cache_size = -65536"); // 64 MiB, more than a batch needs
+    m_db.exec("PRAGMA cache_spill = OFF");
+}
+
+void StoreConnection::restoreCache()
+{
+    if (!m_cacheRaised)
+        return;
+    m_cacheRaised = false;
+    m_db.exec("PRAGMA cache_spill = ON");
+    m_db.exec("PRAGMA cache_size = " + QByteArray::number(m_cacheSize));
+}
+
+void StoreConnection::noteBulkWrite()
+{
+    if (m_bulkDepth == 0 || m_userTransactions > 0)
+        return;
+    if (!m_bulk) {
+        // The last batch could not begin again (another writer held the
+        // file): writes went out one by one meanwhile; try once more.
+        if (m_db.inTransaction())
+            return;
+        auto tx = std::make_unique<SqliteTransaction>(m_db, m_db.busyTimeout());
+        if (tx->isActive()) {
+            raiseCache();
+            m_bulk = std::move(tx);
+            m_batchRows = 0;
+            m_batchTime.start();
+        }
+        return;
+    }
+    if (++m_batchRows < BulkBatchRows && m_batchTime.elapsed() < BulkBatchMs)
+        return;
+    // A failed commit keeps the batch; the next write tries again.
+    flushBulk();
 }
 
 void StoreConnection::leaveTransaction()
@@ -189,5 +243,6 @@ void StoreConnection::leaveTransaction()
         if (m_bulk->isActive())
             m_bulk->commit();
         m_bulk.reset();
+        restoreCache();
     }
 }

@@ -7,6 +7,7 @@
 #include "sqlitedb.h"
 #include "storeerror.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <memory>
 
@@ -49,11 +50,21 @@ public:
 
     // Bulk-write mode, counted over the tables of this connection: the first
     // begin opens a transaction that flush() commits and reopens and the last
-    // end commits.
+    // end commits. Meanwhile the transaction is also committed and reopened
+    // every BulkBatchRows writes or BulkBatchMs (noteBulkWrite()), so that it
+    // never holds the file long: with the rollback journal, other programs
+    // read on while a transaction collects its writes in the page cache, and
+    // wait only while it commits. The cache is made large enough for a batch
+    // and never spilled to the file before the commit (a spill would lock
+    // every reader out for the rest of the transaction).
+    static constexpr int BulkBatchRows = 1000;
+    static constexpr int BulkBatchMs = 200;
     StoreError beginBulk();
     StoreError flushBulk();
     StoreError endBulk();
     bool inBulk() const { return m_bulkDepth > 0; }
+    // Counts a write made in bulk mode; commits the batch when it is full.
+    void noteBulkWrite();
     // Transactions of callers (StoreTransaction) count here, so that a flush
     // never commits one of them halfway.
     void enterTransaction() { ++m_userTransactions; }
@@ -61,10 +72,16 @@ public:
 
 private:
     StoreConnection() = default;
+    void raiseCache();
+    void restoreCache();
     SqliteDb m_db;
     QString m_path;
     QHash<QByteArray, std::shared_ptr<SqliteStatement>> m_statements;
     int m_bulkDepth = 0;
     int m_userTransactions = 0;
     std::unique_ptr<SqliteTransaction> m_bulk;
+    int m_batchRows = 0;
+    QElapsedTimer m_batchTime;
+    qint64 m_cacheSize = 0; // outside bulk mode
+    bool m_cacheRaised = false;
 };

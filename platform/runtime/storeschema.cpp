@@ -75,16 +75,18 @@ QByteArray createTableSql(const TableDef &def, const QString &table)
     return sql + ')';
 }
 
-QByteArray indexName(qint64 tableId, int key)
+QString indexName(const TableDef &def, const QString &table, int key)
 {
-    return "k" + QByteArray::number(tableId) + '_' + QByteArray::number(key);
+    return sqlTableName(table) + u':' + def.keys.at(key).name;
 }
 
-QByteArray createIndexSql(const TableDef &def, const QString &table, qint64 tableId, int key)
+QString legacyIndexName(qint64 tableId, int key) { return QStringLiteral("k%1_%2").arg(tableId).arg(key); }
+
+QByteArray createIndexSql(const TableDef &def, const QString &table, int key)
 {
     const KeyDef &k = def.keys.at(key);
     QByteArray sql = k.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-    sql += quote(QString::fromLatin1(indexName(tableId, key))) + " ON " + quotedTable(table) + '(';
+    sql += quote(indexName(def, table, key)) + " ON " + quotedTable(table) + '(';
     for (int i = 0; i < k.fields.size(); ++i) {
         if (i)
             sql += ", ";

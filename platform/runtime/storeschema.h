@@ -6,8 +6,10 @@
 // with the columns "_id" (INTEGER PRIMARY KEY: the record's id and position,
 // kept by VACUUM), "_ver" (raised by every update, to see changes by others),
 // one column per field (TEXT for strings, INTEGER for every number, DECIMAL as
-// scaled units) and the memo column. Each key is an index "k<table id>_<n>";
-// a key that leaves records out is a partial index whose predicate every read
+// scaled units) and the memo column. Each key is an index named after the
+// table and the key ("Products:KEYDESCRIPTION"; files written before keys
+// were named this way hold "k<table id>_<n>", which still serves until the
+// keys are rebuilt); a key that leaves records out is a partial index whose predicate every read
 // in its order repeats. The catalogue table "varn_tables" holds, per table,
 // its number, structure number and the signatures of its layout and keys.
 
@@ -29,8 +31,9 @@ QByteArray insertCatalogueSql();   // ?1 name, ?2 structure, ?3 layout, ?4 keys
 QByteArray updateCatalogueKeysSql(); // ?1 keys, ?2 id
 
 QByteArray createTableSql(const TableDef &def, const QString &table);
-QByteArray indexName(qint64 tableId, int key);
-QByteArray createIndexSql(const TableDef &def, const QString &table, qint64 tableId, int key);
+QString indexName(const TableDef &def, const QString &table, int key);
+QString legacyIndexName(qint64 tableId, int key);
+QByteArray createIndexSql(const TableDef &def, const QString &table, int key);
 // The condition a row meets to have an entry in `key`; empty when every row has one.
 QByteArray keyPredicate(const TableDef &def, int key);
 

@@ -135,12 +135,18 @@ StoreError StoreTable::keysValid(const QString &signature, qint64 id)
     if (signature != keySignature(*m_def))
         return StoreError(StoreCode::KeysNeedRebuilding);
     StoreError err;
-    SqliteStatement *s = statement("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1", &err);
+    // A key's index carries its name; a file from before keys were named
+    // holds it under its number, which serves as well until a rebuild.
+    SqliteStatement *s = statement("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                   "tbl_name = ?1 COLLATE NOCASE AND name IN (?2, ?3)",
+                                   &err);
     if (!s)
         return err;
     for (int k = 0; k < m_def->keys.size(); ++k) {
         SqliteStatementUse use(*s);
-        s->bindText(1, QString::fromLatin1(indexName(id, k)));
+        s->bindText(1, sqlTableName(m_table));
+        s->bindText(2, indexName(*m_def, m_table, k));
+        s->bindText(3, legacyIndexName(id, k));
         const int rc = s->step();
         if (rc != SQLITE_ROW)
             return m_conn->error(rc);
@@ -183,10 +189,9 @@ StoreError StoreTable::create(const QString &storedName, const QString &table)
         if (rc != SQLITE_OK)
             return conn->error(rc);
     }
-    const qint64 id = db.lastInsertRowId();
     rc = db.exec(createTableSql(*m_def, table));
     for (int k = 0; rc == SQLITE_OK && k < m_def->keys.size(); ++k)
-        rc = db.exec(createIndexSql(*m_def, table, id, k));
+        rc = db.exec(createIndexSql(*m_def, table, k));
     if (rc == SQLITE_OK && first)
         rc = db.exec("PRAGMA user_version = " + QByteArray::number(m_def->structureNumber));
     if (rc == SQLITE_OK)
@@ -428,6 +433,7 @@ StoreError StoreTable::insert(Record &rec)
     }
     rec.setRowId(m_conn->db().lastInsertRowId());
     rec.setVersion(1);
+    m_conn->noteBulkWrite();
     return StoreError();
 }
 
@@ -460,6 +466,7 @@ StoreError StoreTable::update(Record &rec)
         return err.code == StoreCode::DuplicateKey ? duplicateKeyError(rec) : err;
     }
     rec.setVersion(version);
+    m_conn->noteBulkWrite();
     return StoreError();
 }
 
@@ -482,8 +489,10 @@ StoreError StoreTable::remove(const Record &rec)
     }
     if (rc != SQLITE_OK)
         return m_conn->error(rc);
-    if (sqlite3_changes(m_conn->db().handle()) > 0)
+    if (sqlite3_changes(m_conn->db().handle()) > 0) {
+        m_conn->noteBulkWrite();
         return StoreError();
+    }
     Record stored(m_def);
     err = fetchRow(rec.rowId(), stored);
     return err.ok() ? StoreError(StoreCode::RecordChanged) : StoreError(StoreCode::RecordNotFound);
@@ -530,18 +539,29 @@ StoreError StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress
     StoreError err = checkOpen(true);
     if (!err.ok())
         return err;
+    // Other programs' readers would wait through the whole rebuild: it runs
+    // only while no other open holds the table.
+    err = fromShareLock(m_lock.holdExclusive(), m_lock);
+    if (!err.ok())
+        return err;
+    struct Release
+    {
+        ShareLock &lock;
+        ~Release() { lock.releaseExclusive(); }
+    } release{m_lock};
     SqliteDb &db = m_conn->db();
     m_conn->clearStatements();
     SqliteTransaction tx(db, SchemaWaitMs);
     if (!tx.isActive())
         return m_conn->error(tx.beginResult());
 
-    // Every index of this table goes, also those of keys no longer declared.
+    // Every index of this table goes, also those of keys no longer declared
+    // and those under the names of older files.
     QList<QByteArray> drop;
     {
-        SqliteStatement s(db.handle(),
-                          "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE ?1 ESCAPE '\\'");
-        s.bindText(1, QStringLiteral("k%1\\_%").arg(m_tableId));
+        SqliteStatement s(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                       "tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL");
+        s.bindText(1, sqlTableName(m_table));
         int rc;
         while ((rc = s.step()) == SQLITE_ROW)
             drop << s.columnText(0).toUtf8();
@@ -574,7 +594,7 @@ StoreError StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress
             return StoreError(StoreCode::Cancelled);
         if (progress)
             sqlite3_progress_handler(db.handle(), 20000, handler, &tick);
-        rc = db.exec(createIndexSql(*m_def, m_table, m_tableId, k));
+        rc = db.exec(createIndexSql(*m_def, m_table, k));
         sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
         if (rc != SQLITE_OK)
             failedKey = k;
@@ -604,6 +624,31 @@ StoreError StoreTable::pack()
     StoreError err = checkOpen(true);
     if (!err.ok())
         return err;
+    // The whole file is rewritten: this table and every other of the file
+    // are held exclusively meanwhile, and no other open may hold any.
+    err = fromShareLock(m_lock.holdExclusive(), m_lock);
+    if (!err.ok())
+        return err;
+    struct Release
+    {
+        ShareLock &lock;
+        ~Release() { lock.releaseExclusive(); }
+    } release{m_lock};
+    std::vector<std::unique_ptr<ShareLock>> others;
+    {
+        SqliteStatement s(m_conn->db().handle(), "SELECT id FROM varn_tables WHERE id <> ?1");
+        s.bindInt(1, m_tableId);
+        int rc;
+        while ((rc = s.step()) == SQLITE_ROW) {
+            others.push_back(std::make_unique<ShareLock>());
+            err = fromShareLock(others.back()->acquire(m_path, int(s.columnInt(0)), OpenMode::Exclusive),
+                                *others.back());
+            if (!err.ok())
+                return err;
+        }
+        if (rc != SQLITE_DONE)
+            return m_conn->error(rc);
+    }
     m_conn->clearStatements();
     const int rc = m_conn->db().exec("VACUUM");
     return rc == SQLITE_OK ? StoreError() : m_conn->error(rc);
@@ -621,6 +666,40 @@ QStringList StoreTable::tableNames(const QString &storedName, StoreError *error)
 }
 
 namespace {
+
+// Gives the indexes of a renamed table the names that go with its new name
+// (SQLite has no renaming of an index: each is made again).
+int renameIndexes(SqliteDb &db, const QString &from, const QString &to)
+{
+    const QString oldPrefix = sqlTableName(from) + u':';
+    QList<QPair<QString, QString>> indexes; // name, sql
+    {
+        SqliteStatement s(db.handle(), "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                       "tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL");
+        s.bindText(1, sqlTableName(to));
+        int rc;
+        while ((rc = s.step()) == SQLITE_ROW)
+            indexes.append({s.columnText(0), s.columnText(1)});
+        if (rc != SQLITE_DONE)
+            return rc;
+    }
+    for (const auto &[name, sql] : indexes) {
+        if (!name.startsWith(oldPrefix, Qt::CaseInsensitive))
+            continue; // an older file's numbered index keeps its number
+        const QString renamed = sqlTableName(to) + u':' + name.mid(oldPrefix.size());
+        QByteArray create = sql.toUtf8();
+        const qsizetype at = create.indexOf(quote(name));
+        if (at < 0)
+            continue;
+        create.replace(at, quote(name).size(), quote(renamed));
+        int rc = db.exec("DROP INDEX " + quote(name));
+        if (rc == SQLITE_OK)
+            rc = db.exec(create);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
 
 // Runs a change of the file's schema on a table that no open holds.
 template<typename Change>
@@ -679,6 +758,8 @@ StoreError StoreTable::renameTable(const QString &storedName, const QString &fro
         int rc = s.run();
         if (rc == SQLITE_OK)
             rc = c.db().exec("ALTER TABLE " + quotedTable(from) + " RENAME TO " + quotedTable(to));
+        if (rc == SQLITE_OK)
+            rc = renameIndexes(c.db(), from, to);
         return rc;
     });
 }

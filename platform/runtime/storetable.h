@@ -100,8 +100,10 @@ public:
     // RecordNotFound when it is gone already.
     StoreError remove(const Record &rec);
 
-    // Bulk-write mode: writes collect in one transaction (other writers wait)
-    // that flush() commits and endBulkWrite() or close() ends. Nests.
+    // Bulk-write mode: writes collect in a transaction (other writers wait)
+    // that flush() commits and endBulkWrite() or close() ends. Nests. The
+    // transaction is also committed every thousand writes or fifth of a
+    // second, so that other programs' readers never wait long.
     StoreError beginBulkWrite();
     StoreError flush();
     StoreError endBulkWrite();
@@ -117,10 +119,13 @@ public:
     // indexes in one transaction) and records the keys as valid. `progress`
     // is called with the key being built and the percentage done so far, also
     // repeatedly while a key builds; returning false cancels (Cancelled, keys
-    // as before). Needs write access.
+    // as before). Needs write access and the table to itself: AccessDenied
+    // while another open (of any program) holds it; meanwhile other opens
+    // are refused.
     StoreError rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});
     // Rewrites the whole file without free space (VACUUM). Needs write access
-    // and no other program reading the file.
+    // and the whole file to itself: AccessDenied while another open holds
+    // this table or any other table of the file.
     StoreError pack();
 
     // --- tables within a file -------------------------------------------------

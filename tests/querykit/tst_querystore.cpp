@@ -314,7 +314,7 @@ void TestQueryStore::keysThatDoNotMatchAreRebuiltOnRequest()
     KV_FILLQWQUEUE(q, "Customers"); // creates the table
     const QList<QVariantList> indexes = f->select("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'KVQW_Queries'");
     QVERIFY(!indexes.isEmpty());
-    QVERIFY(f->exec("DROP INDEX " + indexes[0][0].toString()));
+    QVERIFY(f->exec("DROP INDEX \"" + indexes[0][0].toString() + "\""));
 
     f->ui.answers << MessageAnswer::No;
     KV_FILLQWQUEUE(q, "Customers");

@@ -15,11 +15,15 @@
 #include "windowhost.h"
 #include "windowposition.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,6 +87,9 @@ MainFrame::MainFrame(QWidget *parent) : QMainWindow(parent)
 
     buildMenus();
     buildToolBar();
+    // Opening a menu takes the focus from the control the Edit commands act
+    // on; the frame keeps track of it (see eventFilter()).
+    qApp->installEventFilter(this);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     resize(1000, 700);
     updateCommands();
@@ -90,6 +97,7 @@ MainFrame::MainFrame(QWidget *parent) : QMainWindow(parent)
 
 MainFrame::~MainFrame()
 {
+    qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sessionHooks))
         disconnect(c);
     if (m_pathsOpen && PathsRelations)
@@ -138,6 +146,11 @@ void MainFrame::buildToolBar()
         if (QWidget *w = m_toolBar->widgetForAction(a))
             w->setAccessibleName(b.tip.trimmed());
         m_toolActions << a;
+    }
+    // The button that shows the buttons a narrow frame has no room for.
+    if (auto *more = m_toolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More Toolbar Buttons"));
+        more->setToolTip(QStringLiteral("More Toolbar Buttons"));
     }
 }
 
@@ -369,11 +382,12 @@ void MainFrame::run(FrameCommand command, const QString &procedure)
         editFocused(command);
         break;
     case FrameCommand::TextEditor:
-        // On this desktop a text editor may be missing: say so rather than
-        // doing nothing.
+        // A graphical editor (a terminal one only in a terminal window); on
+        // this desktop there may be none: say so rather than doing nothing.
         if (!startTextEditor())
             showMessage(QStringLiteral("Text Editor"),
-                        QStringLiteral("No text editor could be started.|Set VISUAL or EDITOR to the editor you use."),
+                        QStringLiteral("No text editor could be started.|Install a graphical text editor, or set VISUAL "
+                                       "to the one you use."),
                         MessageIcon::Exclamation, this);
         update();
         break;
@@ -418,9 +432,65 @@ void MainFrame::run(FrameCommand command, const QString &procedure)
     }
 }
 
+namespace {
+
+// The text field of a control: itself, or the one inside a spin box, date
+// entry or editable list.
+QLineEdit *textFieldOf(QWidget *control)
+{
+    if (!control)
+        return nullptr;
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit;
+    if (qobject_cast<QAbstractSpinBox *>(control) || qobject_cast<QComboBox *>(control))
+        return control->findChild<QLineEdit *>();
+    return nullptr;
+}
+
+} // namespace
+
+void MainFrame::keepEditTarget(QWidget *control)
+{
+    m_editTarget = control;
+    m_editSelection = {};
+    if (const QLineEdit *field = textFieldOf(control)) {
+        m_editSelection.cursor = field->cursorPosition();
+        if (field->hasSelectedText()) {
+            m_editSelection.start = field->selectionStart();
+            m_editSelection.length = int(field->selectedText().size());
+        }
+    }
+}
+
+void MainFrame::restoreEditTarget()
+{
+    QLineEdit *field = textFieldOf(m_editTarget);
+    // A field that still shows a selection kept it (a popup menu leaves it).
+    if (!field || field->hasSelectedText())
+        return;
+    const EditSelection &sel = m_editSelection;
+    if (sel.start >= 0 && sel.length > 0) {
+        // The cursor goes back to the end it was at.
+        if (sel.cursor == sel.start)
+            field->setSelection(sel.start + sel.length, -sel.length);
+        else
+            field->setSelection(sel.start, sel.length);
+    } else if (sel.cursor >= 0) {
+        field->setCursorPosition(sel.cursor);
+    }
+}
+
 void MainFrame::editFocused(FrameCommand command)
 {
     QWidget *w = QApplication::focusWidget();
+    // Chosen from the menu: the control that had the focus when the menu
+    // opened, with the selection it had then.
+    if (m_editTarget && (!w || w == m_editTarget || w == this || qobject_cast<QMenuBar *>(w)
+                         || qobject_cast<QMenu *>(w))) {
+        restoreEditTarget();
+        w = m_editTarget;
+    }
+    m_editTarget = nullptr;
     if (!w)
         return;
     const char *slot = command == FrameCommand::Cut ? "cut" : command == FrameCommand::Copy ? "copy" : "paste";
@@ -469,6 +539,19 @@ void MainFrame::keyPressEvent(QKeyEvent *event)
 
 bool MainFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    // A control of the frame that loses the focus to a menu drops its
+    // selection: keep both for the Edit commands, and give the selection
+    // back when the focus returns.
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *control = qobject_cast<QWidget *>(watched);
+        if ((reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason) && control
+            && isAncestorOf(control) && textFieldOf(control))
+            keepEditTarget(control);
+    } else if (event->type() == QEvent::FocusIn && watched == m_editTarget) {
+        restoreEditTarget();
+        m_editTarget = nullptr;
+    }
     // F1 on a highlighted menu item shows that item's help.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
         if (auto *menu = qobject_cast<QMenu *>(watched)) {

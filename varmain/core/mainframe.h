@@ -111,6 +111,10 @@ private:
     void choosePath(std::function<void()> selected);
     void closeLoop();
     void editFocused(FrameCommand command);
+    // The control the Edit commands act on while a menu has the focus, and
+    // its selection then (start -1: none).
+    void keepEditTarget(QWidget *control);
+    void restoreEditTarget();
     void showHelpFor(const QString &keyword);
     QString hoveredHelp() const;
 
@@ -123,6 +127,14 @@ private:
     PathChooser m_chooser;
     SplashFactory m_splash;
     QList<QMetaObject::Connection> m_sessionHooks;
+    struct EditSelection
+    {
+        int start = -1;
+        int length = 0;
+        int cursor = -1;
+    };
+    QPointer<QWidget> m_editTarget;
+    EditSelection m_editSelection;
     bool m_opened = false;
     bool m_ready = false;
     bool m_ended = false;

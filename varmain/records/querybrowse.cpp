@@ -240,6 +240,8 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
 
     if (member.linkText.isEmpty())
         m_link->hide();
+    else
+        l->addRowButton(m_link); // nothing to open on an empty list
     if (member.updateForm.isEmpty()) {
         // A read-only list: the list's keys and popup find no buttons or form.
         for (QPushButton *b : {m_select, m_new, m_modify, m_delete, m_copy})

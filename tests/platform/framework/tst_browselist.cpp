@@ -3,6 +3,8 @@
 #include "browsemodel.h"
 #include "browseview.h"
 #include "browsewindow.h"
+#include "busywait.h"
+#include "storecursor.h"
 #include "dialogscript.h"
 #include "mdiframe.h"
 #include "filerelations.h"
@@ -11,6 +13,7 @@
 #include "updateform.h"
 #include "windowhost.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -24,7 +27,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QStatusTipEvent>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -188,6 +196,14 @@ private slots:
     void listFormatKeepsUserWidths();
     void iconColumnAndHiddenFields();
     void recordAddedStartsAnother();
+    void modelPassesModelTester();
+    void changedByAnotherStation_data();
+    void changedByAnotherStation();
+    void failedUpdateOffersRetry_data();
+    void failedUpdateOffersRetry();
+    void browseWaitsForLockedFile_data();
+    void browseWaitsForLockedFile();
+    void browseOfRemovedFile();
 
 private:
     ThingsBrowse *openBrowse(int request = RequestNone, bool narrowing = false);
@@ -734,6 +750,276 @@ void TestBrowseList::recordAddedStartsAnother()
     VERIFY_SCRIPT(*m_script);
     QTRY_COMPARE(current(b), QStringLiteral("second"));
     QCOMPARE(b->list()->rows(), 2);
+}
+
+namespace {
+
+// Another connection to a data file that holds SQLite's exclusive lock (as
+// another program does while it commits) until released.
+class FileHolder
+{
+public:
+    explicit FileHolder(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~FileHolder()
+    {
+        if (m_releaser.joinable())
+            m_releaser.join();
+        release();
+        sqlite3_close(m_db);
+    }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+    // Releases from another thread once `when` is set (the GUI thread is
+    // busy waiting then).
+    void releaseWhen(const std::atomic<bool> &when)
+    {
+        m_releaser = std::thread([this, &when] {
+            while (!when)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            release();
+        });
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+    std::thread m_releaser;
+};
+
+// Records the status texts a window is sent.
+class StatusTexts : public QObject
+{
+public:
+    explicit StatusTexts(QWidget *window) { window->installEventFilter(this); }
+    QStringList texts;
+    std::atomic<bool> waiting{false};
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::StatusTip) {
+            const QString t = static_cast<QStatusTipEvent *>(e)->tip();
+            texts << t;
+            if (t.startsWith(u"Waiting for"))
+                waiting = true;
+        }
+        return false;
+    }
+};
+
+// Restores the wait for busy files when a test ends.
+struct BusyWait
+{
+    explicit BusyWait(int ms) : saved(busyFileWait()) { setBusyFileWait(ms); }
+    ~BusyWait() { setBusyFileWait(saved); }
+    int saved;
+};
+
+} // namespace
+
+// The names stored in the file, in name order (the file must be open).
+QStringList TestBrowseList::namesInOrder()
+{
+    QStringList names;
+    StoreCursor c(m_file->table(), THG::BYNAME);
+    Record r;
+    while (c.next(r))
+        names << r.text(THG::Name);
+    return names;
+}
+
+void TestBrowseList::modelPassesModelTester()
+{
+    QStringList names;
+    for (int i = 0; i < 150; ++i)
+        names << QStringLiteral("item %1").arg(i, 3, 10, QChar(u'0'));
+    fill(names);
+    ThingsBrowse *b = openBrowse();
+    QAbstractItemModelTester tester(b->list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    BrowseView *view = b->list()->view();
+    // Pages added below and dropped above, then the other way, a jump, a
+    // new order, a change, a delete.
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(view, Qt::Key_PageDown);
+    QTest::keyClick(view, Qt::Key_End);
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(view, Qt::Key_PageUp);
+    QTest::keyClicks(view, QStringLiteral("item 07"));
+    QTRY_COMPARE(current(b), QStringLiteral("item 070"));
+    b->tabs->setCurrentIndex(1);
+    QTRY_COMPARE(current(b), QStringLiteral("item 070"));
+    b->change->click();
+    QVERIFY(b->lastForm);
+    b->lastForm->name->setText(QStringLiteral("moved"));
+    b->lastForm->ok->click();
+    QTRY_COMPARE(current(b), QStringLiteral("moved"));
+    m_script->answerMessage(QStringLiteral("Confirm Delete"), MessageAnswer::Yes);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTRY_COMPARE(current(b), QStringLiteral("item 071"));
+    VERIFY_SCRIPT(*m_script);
+}
+
+void TestBrowseList::changedByAnotherStation_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("change") << false;
+    QTest::newRow("delete") << true;
+}
+
+void TestBrowseList::changedByAnotherStation()
+{
+    QFETCH(bool, remove);
+    fill({"alpha", "bravo"});
+    ThingsBrowse *b = openBrowse();
+    // The other station: an open of its own on the same file.
+    StoreTable other(&thingsDef());
+    QCOMPARE(other.open(m_file->name(), QStringLiteral("Things")).code, 0);
+    auto otherChanges = [&] {
+        Record r;
+        QVERIFY(other.fetchRow(b->list()->currentRecord().rowId(), r).ok());
+        r.setText(THG::Name, u"alpha by the other");
+        QVERIFY(other.update(r).ok());
+    };
+    DialogScript &script = *m_script;
+    if (remove) {
+        script.answerMessage(QStringLiteral("Confirm Delete"), MessageAnswer::Yes, otherChanges);
+        script.answerMessage(QStringLiteral("Update Operation Error"), MessageAnswer::Ok);
+        b->remove->click();
+        VERIFY_SCRIPT(script);
+    } else {
+        b->change->click();
+        QPointer<ThingsForm> form = b->lastForm;
+        QVERIFY(form);
+        otherChanges();
+        form->name->setText(QStringLiteral("alpha by us"));
+        script.answerMessage(QStringLiteral("Update Operation Error"), MessageAnswer::Ok);
+        form->ok->click();
+        VERIFY_SCRIPT(script);
+        QVERIFY(form && !form->isClosed()); // our changes are still on screen
+        QCOMPARE(form->name->text(), QStringLiteral("alpha by us"));
+        script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
+        form->cancel->click();
+        VERIFY_SCRIPT(script);
+        QTRY_VERIFY(!form);
+    }
+    // Neither write went over the other station's.
+    QTRY_VERIFY(b->subWindow()->isEnabled());
+    b->list()->refresh();
+    QCOMPARE(namesInOrder(), QStringList({"alpha by the other", "bravo"}));
+}
+
+void TestBrowseList::failedUpdateOffersRetry_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("yes tries again") << int(MessageAnswer::Yes) << "alpha 2";
+    QTest::newRow("no keeps the form") << int(MessageAnswer::No) << "alpha";
+}
+
+void TestBrowseList::failedUpdateOffersRetry()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, stored);
+    BusyWait noWait(0); // the lock outlasts the wait: the write fails at once
+    fill({"alpha"});
+    ThingsBrowse *b = openBrowse();
+    b->change->click();
+    QPointer<ThingsForm> form = b->lastForm;
+    QVERIFY(form);
+    form->name->setText(QStringLiteral("alpha 2"));
+    FileHolder holder(m_file->table().path());
+    QVERIFY(holder.held());
+    DialogScript &script = *m_script;
+    script.answerMessage(QStringLiteral("Record Update Error"), MessageAnswer(answer), [&] { holder.release(); });
+    form->ok->click();
+    VERIFY_SCRIPT(script);
+    if (answer == int(MessageAnswer::Yes)) {
+        QTRY_VERIFY(!form);
+    } else {
+        QVERIFY(form && !form->isClosed());
+        script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
+        form->cancel->click();
+        VERIFY_SCRIPT(script);
+        QTRY_VERIFY(!form);
+    }
+    QTRY_VERIFY(b->subWindow()->isEnabled());
+    b->list()->refresh();
+    QCOMPARE(namesInOrder(), QStringList({stored}));
+}
+
+void TestBrowseList::browseWaitsForLockedFile_data()
+{
+    QTest::addColumn<bool>("released");
+    QTest::newRow("released while the browse waits") << true;
+    QTest::newRow("held past the wait") << false;
+}
+
+void TestBrowseList::browseWaitsForLockedFile()
+{
+    QFETCH(bool, released);
+    QStringList names;
+    for (int i = 0; i < 100; ++i)
+        names << QStringLiteral("item %1").arg(i, 3, 10, QChar(u'0'));
+    fill(names);
+    ThingsBrowse *b = openBrowse();
+    QCOMPARE(current(b), QStringLiteral("item 000"));
+    BusyWait wait(released ? 60000 : 0);
+    StatusTexts status(&m_frame->main);
+    FileHolder holder(m_file->table().path());
+    QVERIFY(holder.held());
+    if (released)
+        holder.releaseWhen(status.waiting);
+    else
+        m_script->answerMessage(QStringLiteral("Record Retrieval Error"), MessageAnswer::Ok);
+    QTest::keyClick(b->list()->view(), Qt::Key_End);
+    VERIFY_SCRIPT(*m_script);
+    if (released) {
+        // It waited, said so, and read on.
+        QVERIFY(status.texts.contains(QStringLiteral("Waiting for things (in use by another program)...")));
+        QCOMPARE(status.texts.last(), QString());
+        QCOMPARE(current(b), QStringLiteral("item 099"));
+    } else {
+        // Reported once; the rows stay as they were and read again later.
+        QCOMPARE(current(b), QStringLiteral("item 000"));
+        holder.release();
+        QTest::keyClick(b->list()->view(), Qt::Key_End);
+        QCOMPARE(current(b), QStringLiteral("item 099"));
+    }
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestBrowseList::browseOfRemovedFile()
+{
+    fill({"alpha", "bravo", "charlie"});
+    ThingsBrowse *b = openBrowse();
+    const QString path = m_file->table().path();
+    QVERIFY(QFile::remove(path));
+    // Reading goes on from what the program had open; a change is refused
+    // and said to be refused, never taken as saved.
+    QTest::keyClick(b->list()->view(), Qt::Key_End);
+    QCOMPARE(current(b), QStringLiteral("charlie"));
+    b->change->click();
+    QPointer<ThingsForm> form = b->lastForm;
+    QVERIFY(form);
+    form->name->setText(QStringLiteral("charlie 2"));
+    m_script->answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::No);
+    form->ok->click();
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(form && !form->isClosed());
+    m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
+    form->cancel->click();
+    VERIFY_SCRIPT(*m_script);
+    QTRY_VERIFY(!form);
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(TestBrowseList)

@@ -1,15 +1,24 @@
 #include "calendardialog.h"
 #include "calculatordialog.h"
 #include "daynumber.h"
+#include "helpwindow.h"
+#include "printsetupdialog.h"
 #include "widgetdialogs.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 // Drives the real dialogs: a timer armed before each call acts on the modal
@@ -25,6 +34,9 @@ private slots:
     void calendarReturnsDayNumber();
     void calculatorReturnsResult();
     void dialogDeletedWhileOpen();
+    void printSetupIsASetUp();
+    void f1InTheKits_data();
+    void f1InTheKits();
 
 private:
     void whenModal(std::function<void(QWidget *)> act);
@@ -80,9 +92,14 @@ void TestWidgetDialogs::messageWithOwnCaptions()
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY(box);
         shown = box->text();
-        for (QAbstractButton *b : box->buttons())
+        // The choices from left to right, as the user reads them.
+        QList<QAbstractButton *> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton *a, QAbstractButton *b) {
+            return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+        });
+        for (QAbstractButton *b : buttons)
             texts << b->text();
-        box->button(QMessageBox::Yes)->click();
+        buttons.last()->click();
     });
     MessageRequest r;
     r.title = QStringLiteral("Exit Alert!");
@@ -94,7 +111,6 @@ void TestWidgetDialogs::messageWithOwnCaptions()
     r.asker = m_window;
     QCOMPARE(service.message(r), MessageAnswer::Yes);
     QCOMPARE(shown, QStringLiteral("You may now exit the program,\nor choose/create another data path."));
-    texts.sort();
     QCOMPARE(texts, (QStringList{"Exit Program", "New Path"}));
     QCOMPARE(service.openQuestions(), 0);
 }
@@ -152,6 +168,100 @@ void TestWidgetDialogs::dialogDeletedWhileOpen()
     r.defaultButton = MessageAnswer::Yes;
     r.asker = owner;
     QCOMPARE(service.message(r), MessageAnswer::Cancel);
+}
+
+void TestWidgetDialogs::printSetupIsASetUp()
+{
+    WidgetDialogs service;
+    QPrinter printer;
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Portrait);
+
+    // A set-up, not a print dialog: printer, paper and orientation, OK and
+    // Cancel, and nothing about copies or pages.
+    QStringList buttons;
+    bool noCopies = false;
+    whenModal([&](QWidget *w) {
+        auto *d = qobject_cast<PrintSetupDialog *>(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Print Setup"));
+        for (QAbstractButton *b : d->buttons()->buttons())
+            buttons << b->accessibleName();
+        noCopies = d->findChildren<QAbstractSpinBox *>().isEmpty();
+        QCOMPARE(d->printerBox()->accessibleName(), QStringLiteral("Printer"));
+        QVERIFY(d->printerBox()->count() > 0);
+        QCOMPARE(d->paperBox()->accessibleName(), QStringLiteral("Paper Size"));
+        QVERIFY(d->portraitButton()->isChecked());
+        const int a5 = d->paperBox()->findData(int(QPageSize::A5));
+        QVERIFY(a5 >= 0);
+        d->paperBox()->setCurrentIndex(a5);
+        d->landscapeButton()->click();
+        d->buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(service.printSetup(&printer, m_window));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Cancel", "OK"}));
+    QVERIFY(noCopies);
+    // The reports print on the printer as set up.
+    QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+
+    // Cancel changes nothing.
+    whenModal([](QWidget *w) {
+        auto *d = qobject_cast<PrintSetupDialog *>(w);
+        QVERIFY(d);
+        QCOMPARE(d->paperBox()->currentData().toInt(), int(QPageSize::A5));
+        QVERIFY(d->landscapeButton()->isChecked());
+        d->portraitButton()->click();
+        d->buttons()->button(QDialogButtonBox::Cancel)->click();
+    });
+    QVERIFY(!service.printSetup(&printer, m_window));
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+void TestWidgetDialogs::f1InTheKits_data()
+{
+    QTest::addColumn<bool>("calculator");
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("calculator") << true << "~Calculator_with_tape";
+    QTest::newRow("calendar") << false << "~Calendar";
+}
+
+void TestWidgetDialogs::f1InTheKits()
+{
+    QFETCH(bool, calculator);
+    QFETCH(QString, keyword);
+    WidgetDialogs service;
+    QString shown;
+    QString afterClick;
+    whenModal([&](QWidget *w) {
+        // F1 where the keyboard focus is, as a user presses it.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
+        HelpWindow *help = HelpWindow::current();
+        QVERIFY(help);
+        shown = help->keyword();
+        // The help can be used while the kit is open: its buttons take clicks.
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QPushButton *contents = nullptr;
+        for (QPushButton *b : help->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("&Contents"))
+                contents = b;
+        QVERIFY(contents);
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
+                          contents->mapTo(help, contents->rect().center()));
+        afterClick = help->keyword();
+        qobject_cast<QDialog *>(w)->reject();
+    });
+    if (calculator)
+        service.calculator(CalculatorRequest());
+    else
+        service.calendar(CalendarRequest());
+    QCOMPARE(shown, keyword);
+    QCOMPARE(afterClick, QStringLiteral("~Contents"));
+    // The help stays open when the kit closes.
+    QTRY_VERIFY(HelpWindow::current() && HelpWindow::current()->isVisible());
+    delete HelpWindow::current();
 }
 
 QTEST_MAIN(TestWidgetDialogs)

@@ -4,12 +4,15 @@
 #include "procedurewindow.h"
 #include "windowhost.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -87,6 +90,9 @@ private slots:
     void positionsSavedAndRestored();
     void minimisedWindowSavesNothing();
     void windowOutsideTheAreaComesIntoView();
+    void tileKeepsEveryWindowInside_data();
+    void tileKeepsEveryWindowInside();
+    void tabsSayWhichIsSelected();
 
 private:
     TestWindow *open(const QString &name);
@@ -424,6 +430,86 @@ void TestWindowHost::windowOutsideTheAreaComesIntoView()
     const QRect g = w->subWindow()->geometry();
     QCOMPARE(g.size(), QSize(200, 150));
     QVERIFY(QRect(QPoint(0, 0), view).contains(g));
+}
+
+void TestWindowHost::tileKeepsEveryWindowInside_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("two") << 2;
+    QTest::newRow("eight") << 8;
+    QTest::newRow("twenty") << 20;
+}
+
+void TestWindowHost::tileKeepsEveryWindowInside()
+{
+    QFETCH(int, count);
+    QList<TestWindow *> windows;
+    for (int i = 0; i < count; ++i) {
+        TestWindow *w = open(QStringLiteral("Browse%1").arg(i));
+        QVERIFY(w);
+        // Browses have a design size they are not made smaller than by hand.
+        w->setMinimumSize(600, 360);
+        windows << w;
+    }
+    // One window maximised, one waiting for a callee: both are tiled too.
+    windows.first()->subWindow()->showMaximized();
+    QVERIFY(windows.last()->call(new TestWindow(QStringLiteral("UpdateThings"), &m_log)));
+    m_host->tile();
+
+    QList<QMdiSubWindow *> subs = m_area->subWindowList();
+    QCOMPARE(subs.size(), count + 1);
+    const QRect room = m_area->viewport()->rect();
+    for (int i = 0; i < subs.size(); ++i) {
+        const QRect g = subs.at(i)->geometry();
+        QVERIFY2(room.contains(g), qPrintable(QStringLiteral("window %1 at %2,%3 %4x%5 outside %6x%7")
+                                                   .arg(i).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                                                   .arg(room.width()).arg(room.height())));
+        QVERIFY(!subs.at(i)->isMaximized());
+        for (int j = 0; j < i; ++j)
+            QVERIFY(!g.intersects(subs.at(j)->geometry()));
+    }
+    // Together they fill the area.
+    int area = 0;
+    for (QMdiSubWindow *sub : subs)
+        area += sub->width() * sub->height();
+    QCOMPARE(area, room.width() * room.height());
+}
+
+void TestWindowHost::tabsSayWhichIsSelected()
+{
+    QAccessible::setActive(true);
+    // A window with page tabs, as the browses have.
+    TestWindow *w = open(QStringLiteral("BrowseTabs"));
+    QVERIFY(w);
+    auto *tabPages = new QTabWidget(w);
+    QTabWidget &tabs = *tabPages;
+    tabs.addTab(new QWidget, QStringLiteral("&Name"));
+    tabs.addTab(new QWidget, QStringLiteral("&Company"));
+    w->layout()->addWidget(tabPages);
+    QTRY_VERIFY(tabs.isVisible());
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(tabs.tabBar());
+    QVERIFY(bar);
+    QCOMPARE(bar->role(), QAccessible::PageTabList);
+    auto selectedTabs = [bar] {
+        QStringList names;
+        for (int i = 0; i < bar->childCount(); ++i) {
+            QAccessibleInterface *tab = bar->child(i);
+            if (tab->role() == QAccessible::PageTab && tab->state().selectable && tab->state().selected)
+                names << tab->text(QAccessible::Name);
+        }
+        return names;
+    };
+    QCOMPARE(selectedTabs(), QStringList{"Name"});
+    tabs.setCurrentIndex(1);
+    QCOMPARE(selectedTabs(), QStringList{"Company"});
+    // A reader's press selects the tab.
+    QAccessibleInterface *first = bar->child(0);
+    QVERIFY(first->actionInterface());
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(tabs.currentIndex(), 0);
+    QCOMPARE(bar->indexOfChild(first), 0);
+
+    QAccessible::setActive(false);
 }
 
 QTEST_MAIN(TestWindowHost)

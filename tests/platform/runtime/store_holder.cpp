@@ -4,6 +4,8 @@
 //   store_holder crash <stored name> <n>     commits n records, prints "committed <file size>",
 //                                            then "inside" from within an unfinished
 //                                            transaction, and waits
+//   store_holder bulk <stored name> <n>      writes n records in bulk-write mode, printing
+//                                            "writing" first and "done <records>" at the end
 #include "storetable.h"
 #include "support_items.h"
 
@@ -61,6 +63,27 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (command == "bulk") {
+        if (!t.open(name, QStringLiteral("Items")).ok() || !t.beginBulkWrite().ok())
+            return 1;
+        std::printf("writing\n");
+        std::fflush(stdout);
+        for (int i = 0; i < number; ++i) {
+            // Names spread over the whole order, so every batch touches
+            // index pages everywhere.
+            const int spread = int((qint64(i) * 7919) % number);
+            Record r = makeItem(QStringLiteral("bulk %1").arg(spread, 6, 10, QChar('0')),
+                                QStringLiteral("b%1").arg(i), i % 50, QStringLiteral("g%1").arg(i % 7));
+            r.setMemo(QStringLiteral("written in bulk"));
+            if (!t.insert(r).ok())
+                return 1;
+        }
+        if (!t.endBulkWrite().ok())
+            return 1;
+        std::printf("done %lld\n", static_cast<long long>(t.records()));
+        std::fflush(stdout);
+        return 0;
     }
     return 2;
 }

@@ -1,4 +1,5 @@
 #include "upper.h"
+#include "storeconnection.h"
 #include "storecursor.h"
 #include "storetable.h"
 #include "support_items.h"
@@ -40,6 +41,10 @@ private slots:
     void bulkWrite();
     void rebuildAndPack();
     void memoAndOverwideValues();
+    void indexesNamedAfterKeys();
+    void bulkWriteCommitsInBatches();
+    void maintenanceNeedsTheFileToItself_data();
+    void maintenanceNeedsTheFileToItself();
 
 private:
     QString file(const QString &name = QStringLiteral("items")) const { return m_dir->filePath(name); }
@@ -415,7 +420,7 @@ void TestStore::openResults()
     if (scenario == "keys differ")
         def.keys[ITM::BYNAME].unique = true;
     if (scenario == "index dropped")
-        rawSql("DROP INDEX k1_2");
+        rawSql("DROP INDEX \"Items:BYGROUP\"");
     if (scenario == "foreign")
         rawSql("CREATE TABLE Items(a)");
     if (scenario == "not a database") {
@@ -647,6 +652,143 @@ void TestStore::memoAndOverwideValues()
     QCOMPARE(back.memo(), r.memo());
     QCOMPARE(back.text(ITM::Price), QString("99999999.99"));
     QCOMPARE(back.text(ITM::Code), QString("ABCDEFGHIJ"));
+}
+
+namespace {
+
+// A connection of another program: the collation registered, no lock kept.
+struct RawConnection
+{
+    sqlite3 *db = nullptr;
+    explicit RawConnection(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        auto upper = [](void *, int na, const void *a, int nb, const void *b) {
+            return runtimeCompareUpperUtf8(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+        };
+        sqlite3_create_collation(db, RuntimeUpperCollation, SQLITE_UTF8, nullptr, upper);
+    }
+    ~RawConnection() { sqlite3_close(db); }
+    int exec(const QString &sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+    QStringList column(const QString &sql, int *rc = nullptr)
+    {
+        QStringList out;
+        sqlite3_stmt *st = nullptr;
+        int r = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+        if (r == SQLITE_OK)
+            while ((r = sqlite3_step(st)) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (rc)
+            *rc = r == SQLITE_DONE ? SQLITE_OK : r;
+        return out;
+    }
+};
+
+} // namespace
+
+void TestStore::indexesNamedAfterKeys()
+{
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    t.close();
+    const QStringList named = {"Items:BYCODE", "Items:BYGROUP", "Items:BYID", "Items:BYNAME", "Items:BYQTY"};
+    RawConnection raw(t.path());
+    const QString indexes = "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1' ORDER BY name";
+    QCOMPARE(raw.column(indexes.arg("Items")), named);
+
+    // A file from before keys were named: its numbered indexes serve as they
+    // are, and a rebuild names them.
+    for (int k = 0; k < itemsDef().keys.size(); ++k) {
+        const QString name = "Items:" + itemsDef().keys[k].name;
+        const QString sql = raw.column(QString("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(name)).value(0);
+        QVERIFY(!sql.isEmpty());
+        QCOMPARE(raw.exec(QString("DROP INDEX \"%1\"").arg(name)), SQLITE_OK);
+        QCOMPARE(raw.exec(QString(sql).replace('"' + name + '"', QString("k1_%1").arg(k))), SQLITE_OK);
+    }
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QCOMPARE(readIds(t, ITM::BYNAME, StoreCursor::Forward), (QList<qint64>{ids[1], ids[2], ids[5], ids[0], ids[4]}));
+    Record dup = makeItem("another", "A1");
+    QCOMPARE(t.insert(dup).code, int(StoreCode::DuplicateKey)); // the numbered unique index still refuses
+    QVERIFY(t.rebuildKeys().ok());
+    QCOMPARE(raw.column(indexes.arg("Items")), named);
+    QCOMPARE(readIds(t, ITM::BYNAME, StoreCursor::Forward), (QList<qint64>{ids[1], ids[2], ids[5], ids[0], ids[4]}));
+    t.close();
+
+    // A renamed table takes its indexes' names along.
+    QVERIFY(StoreTable::renameTable(file(), "Items", "Goods").ok());
+    QStringList renamed = named;
+    renamed.replaceInStrings("Items:", "Goods:");
+    QCOMPARE(raw.column(indexes.arg("Goods")), renamed);
+    QCOMPARE(t.open(file(), "Goods").code, 0);
+    QCOMPARE(readIds(t, ITM::BYNAME, StoreCursor::Forward), (QList<qint64>{ids[1], ids[2], ids[5], ids[0], ids[4]}));
+}
+
+void TestStore::bulkWriteCommitsInBatches()
+{
+    // Records wide enough that one batch holds more changed pages than
+    // SQLite's usual cache: spilled early, they would lock readers out.
+    TableDef wide;
+    wide.label = "Wide";
+    wide.prefix = "WID";
+    wide.fields = {{"Name", FieldType::String, 20, 0}, {"Text", FieldType::String, 12000, 0}};
+    wide.keys = {KeyDef{"BYNAME", "Name", {0}}};
+    StoreTable t(&wide);
+    QVERIFY(t.create(file(), "Wide").ok());
+    QCOMPARE(t.open(file(), "Wide").code, 0);
+    RawConnection reader(t.path()); // another program, which never waits
+    const int batch = StoreConnection::BulkBatchRows;
+    QVERIFY(t.beginBulkWrite().ok());
+    qint64 seenMidBatch = -1;
+    const int total = 2 * batch + 10;
+    for (int i = 0; i < total; ++i) {
+        Record r(&wide);
+        r.setText(0, QString::number(i));
+        r.setText(1, QString(12000, QChar('a' + i % 26)));
+        QVERIFY(t.insert(r).ok());
+        if (i == batch * 9 / 10) {
+            int rc = 0;
+            seenMidBatch = reader.column("SELECT count(*) FROM Wide", &rc).value(0).toLongLong();
+            QCOMPARE(rc, SQLITE_OK); // the writer holds no lock that keeps readers out
+        }
+    }
+    QVERIFY(seenMidBatch >= 0 && seenMidBatch <= batch * 9 / 10);
+    int rc = 0;
+    // Never more than a batch uncommitted, though bulk mode goes on.
+    QVERIFY(reader.column("SELECT count(*) FROM Wide", &rc).value(0).toLongLong() >= total - batch);
+    QCOMPARE(rc, SQLITE_OK);
+    QVERIFY(t.endBulkWrite().ok());
+    QCOMPARE(reader.column("SELECT count(*) FROM Wide").value(0).toLongLong(), total);
+}
+
+void TestStore::maintenanceNeedsTheFileToItself_data()
+{
+    QTest::addColumn<QString>("other");     // what another open holds
+    QTest::addColumn<int>("otherMode");
+    QTest::addColumn<int>("rebuild");
+    QTest::addColumn<int>("pack");
+    QTest::newRow("nothing") << "" << 0 << 0 << 0;
+    QTest::newRow("the table, shared") << "Items" << int(OpenMode::SharedReadWrite) << 5 << 5;
+    QTest::newRow("the table, reading") << "Items" << int(OpenMode::SharedRead) << 5 << 5;
+    QTest::newRow("another table of the file") << "Other" << int(OpenMode::SharedRead) << 0 << 5;
+}
+
+void TestStore::maintenanceNeedsTheFileToItself()
+{
+    QFETCH(QString, other);
+    QFETCH(int, otherMode);
+    QFETCH(int, rebuild);
+    QFETCH(int, pack);
+    StoreTable t(&itemsDef()), second(&itemsDef()), third(&itemsDef());
+    QVERIFY(second.create(file(), "Other").ok());
+    fillSix(t); // opened shared, as windows open
+    if (!other.isEmpty())
+        QCOMPARE(second.open(file(), other, otherMode).code, 0);
+    QCOMPARE(t.rebuildKeys().code, rebuild);
+    QCOMPARE(t.pack().code, pack);
+    // Held only while the work ran: others open again afterwards.
+    QCOMPARE(third.open(file(), "Items").code, 0);
+    QCOMPARE(t.records(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

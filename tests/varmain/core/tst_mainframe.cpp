@@ -13,7 +13,9 @@
 #include "windowhost.h"
 
 #include <QAction>
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,9 +24,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,6 +103,7 @@ private slots:
     void sessionEnd_data();
     void sessionEnd();
     void fatalErrorEndsTheProgram();
+    void clipboardOnTheFocusedControl_data();
     void clipboardOnTheFocusedControl();
     void kitsAndPrinterAndEditor();
     void windowsMenuAndArrangement();
@@ -211,6 +216,16 @@ void TestMainFrame::menusAndToolbarAsDesigned()
         QVERIFY(!a->icon().isNull());
         QVERIFY(!frame->toolBar()->widgetForAction(a)->accessibleName().isEmpty());
     }
+    // In a narrow frame the buttons that do not fit are behind a button a
+    // screen reader can name.
+    frame->resize(300, frame->height());
+    auto *more = frame->toolBar()->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(more);
+    QTRY_VERIFY(more->isVisible());
+    QAccessible::setActive(true);
+    QCOMPARE(QAccessible::queryAccessibleInterface(more)->text(QAccessible::Name),
+             QStringLiteral("More Toolbar Buttons"));
+    QAccessible::setActive(false);
 }
 
 void TestMainFrame::commandsFollowTheFrameState()
@@ -431,31 +446,70 @@ void TestMainFrame::fatalErrorEndsTheProgram()
     VERIFY_SCRIPT(*m_script);
 }
 
+void TestMainFrame::clipboardOnTheFocusedControl_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("from");   // the selection
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("text");      // the entry afterwards
+    QTest::addColumn<QString>("clipboard"); // afterwards; "nails" before
+    for (bool mouse : {false, true}) {
+        const char *how = mouse ? "mouse: " : "keys: ";
+        QTest::newRow(QByteArray(how).append("copy").constData())
+            << mouse << "&Copy" << 0 << 6 << "hammer and tongs" << "hammer";
+        QTest::newRow(QByteArray(how).append("cut").constData())
+            << mouse << "Cu&t" << 0 << 7 << "and tongs" << "hammer ";
+        QTest::newRow(QByteArray(how).append("paste over the selection").constData())
+            << mouse << "&Paste" << 11 << 5 << "hammer and nails" << "nails";
+    }
+}
+
 void TestMainFrame::clipboardOnTheFocusedControl()
 {
+    QFETCH(bool, byMouse);
+    QFETCH(QString, item);
+    QFETCH(int, from);
+    QFETCH(int, length);
     MainFrame *frame = openFrame();
     FakeBrowse *w = startBrowse(frame, QStringLiteral("BrowseVendors"));
-    w->entry->setText(QStringLiteral("hammer"));
+    QApplication::clipboard()->setText(QStringLiteral("nails"));
+    w->entry->setText(QStringLiteral("hammer and tongs"));
     w->entry->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), w->entry);
-    w->entry->selectAll();
-    frame->menuAction(itemIndex("Cu&t"))->trigger();
-    QCOMPARE(w->entry->text(), QString());
-    frame->menuAction(itemIndex("&Paste"))->trigger();
-    frame->menuAction(itemIndex("&Paste"))->trigger();
-    QCOMPARE(w->entry->text(), QStringLiteral("hammerhammer"));
+    w->entry->setSelection(from, length);
 
-    // A control without clipboard slots takes the standard keys.
+    // The Edit menu opened as a user opens it, and the item chosen in it.
+    QMenu *edit = frame->menu(1);
+    QAction *action = frame->menuAction(itemIndex(item));
+    if (byMouse) {
+        const QRect title = frame->menuBar()->actionGeometry(edit->menuAction());
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                          frame->menuBar()->mapTo(frame, title.center()));
+    } else {
+        QTest::keyClick(w->entry, Qt::Key_E, Qt::AltModifier);
+    }
+    QTRY_VERIFY(edit->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(edit));
+    if (byMouse)
+        QTest::mouseClick(edit->windowHandle(), Qt::LeftButton, {}, edit->actionGeometry(action).center());
+    else
+        QTest::keyClick(edit, QKeySequence::mnemonic(item)[0].key());
+    QTRY_VERIFY(!edit->isVisible());
+    QTEST(w->entry->text(), "text");
+    QTEST(QApplication::clipboard()->text(), "clipboard");
+    QTRY_COMPARE(QApplication::focusWidget(), w->entry);
+
+    // A control without clipboard slots (a spin box) takes the standard keys.
     w->number->setValue(42);
     w->number->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), w->number);
     w->number->selectAll();
-    frame->menuAction(itemIndex("&Copy"))->trigger();
-    w->entry->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), w->entry);
-    w->entry->clear();
-    frame->menuAction(itemIndex("&Paste"))->trigger();
-    QCOMPARE(w->entry->text(), QStringLiteral("42"));
+    QTest::keyClick(w->number, Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(edit->isVisible());
+    QTest::keyClick(edit, Qt::Key_C);
+    QTRY_VERIFY(!edit->isVisible());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("42"));
 }
 
 void TestMainFrame::kitsAndPrinterAndEditor()
@@ -493,7 +547,7 @@ void TestMainFrame::kitsAndPrinterAndEditor()
     });
     qputenv("VISUAL", "sh");
     frame->menuAction(itemIndex("&NotePad"))->trigger();
-    QCOMPARE(started, QList<QStringList>{QStringList{"sh"}});
+    QCOMPARE(started, QList<QStringList>{QStringList{QStandardPaths::findExecutable(QStringLiteral("sh"))}});
     // No editor at all: the user is told.
     setProgramStarter([](const QString &, const QStringList &) { return false; });
     m_script->answerMessage(QStringLiteral("Text Editor"), MessageAnswer::Ok);

@@ -116,6 +116,7 @@ private slots:
     void filterModeQueryIsKept();
     void navigationModeSteps();
     void linksAndReports();
+    void storedLinksOfAProductBrowse();
     void pickListHandsBackMarkedVendor_data();
     void pickListHandsBackMarkedVendor();
     void missingFormIsReported();
@@ -135,6 +136,9 @@ private:
     void addVendor(const QString &name, const QString &primary, const QString &last, const QString &city,
                    const QString &mfg = QString());
     QStringList listed(QueryBrowseWindow *w, int field);
+    // The items of the list's popup menu as a right click shows them; empty
+    // when no menu opens.
+    QStringList popupItems(QueryBrowseWindow *w);
     ProcedureWindow *windowNamed(const QString &procedure) const;
     // Runs the query wizard from the Query button with a query typed by hand.
     void typeQuery(QueryBrowseWindow *w, const QString &query);
@@ -208,6 +212,20 @@ QStringList TestQueryBrowses::listed(QueryBrowseWindow *w, int field)
     for (int i = 0; i < w->list()->rows(); ++i)
         out << w->list()->model()->record(i).text(field);
     return out;
+}
+
+QStringList TestQueryBrowses::popupItems(QueryBrowseWindow *w)
+{
+    QMenu *menu = w->list()->popupMenu();
+    emit w->list()->view()->customContextMenuRequested(QPoint(4, 4));
+    QStringList items;
+    if (menu->isVisible()) {
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                items << a->text();
+        menu->hide();
+    }
+    return items;
 }
 
 ProcedureWindow *TestQueryBrowses::windowNamed(const QString &procedure) const
@@ -584,6 +602,8 @@ void TestQueryBrowses::phoneLists()
     QTRY_VERIFY(w->detail(QStringLiteral("Account#"))->text().isEmpty());
     QVERIFY(w->detail(QStringLiteral("1st"))->text().trimmed().isEmpty());
     QVERIFY(w->detail(QStringLiteral("2nd Ext"))->text().trimmed().isEmpty());
+    // The popup offers nothing: there is nothing to insert, change or delete.
+    QCOMPARE(popupItems(w), QStringList());
     // Insert and Delete on the list change nothing.
     QTest::keyClick(w->list()->view(), Qt::Key_Insert);
     QTest::keyClick(w->list()->view(), Qt::Key_Delete);
@@ -625,6 +645,8 @@ void TestQueryBrowses::linksAndReports()
     QueryBrowseWindow *w = open(browseVendorsMember());
     QVERIFY(w);
     QVERIFY(!w->reportsButton()->isEnabled()); // no report to call
+    // A list with an update form offers its commands.
+    QCOMPARE(popupItems(w), (QStringList{"&Insert", "&Change", "&Delete", "C&opy", "Copy with &Edit"}));
     w->linkButton()->click();
     QCOMPARE(opened.value(0), QUrl(QStringLiteral("https://example.org/Acme")));
     w->closeButton()->click();
@@ -648,6 +670,46 @@ void TestQueryBrowses::linksAndReports()
              qPrintable(ReportStandIn::seenFormat));
     QVERIFY(Glo::reportorder.isEmpty());
     registerProcedure(QStringLiteral("RPTVendors"), {});
+}
+
+// Links brought over from other systems: backslashes are folders, a drive
+// letter cannot be reached here and is named in a message; an empty list
+// has nothing to open.
+void TestQueryBrowses::storedLinksOfAProductBrowse()
+{
+    QList<QUrl> opened;
+    setShellOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    QueryBrowseWindow *empty = open(browseProductsPDFMember());
+    QVERIFY(empty);
+    QCOMPARE(empty->list()->rows(), 0);
+    QVERIFY(!empty->linkButton()->isEnabled());
+    empty->closeButton()->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseProductsPDF")));
+
+    QCOMPARE(ProductsAccess->open(), 0);
+    for (const char *link : {"C:\\Docs\\charlie.pdf", "manuals\\drill.pdf"}) {
+        Record r(&productsDef());
+        r.setText(PRO::Description, QString::fromLatin1(link).left(1));
+        r.setText(PRO::PDFLink, QString::fromLatin1(link));
+        QCOMPARE(ProductsAccess->insert(r), 0);
+    }
+    ProductsAccess->close();
+    QueryBrowseWindow *w = open(browseProductsPDFMember());
+    QVERIFY(w);
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
+    QVERIFY(w->linkButton()->isEnabled());
+    m_script->answerMessage(QStringLiteral("Open Link"), MessageAnswer::Ok);
+    w->linkButton()->click();
+    QCOMPARE(m_script->pending(), 0);
+    QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("C:\\Docs\\charlie.pdf")));
+    QVERIFY(opened.isEmpty());
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
+    w->linkButton()->click();
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("manuals/drill.pdf")))});
+    setShellOpener(nullptr);
 }
 
 void TestQueryBrowses::pickListHandsBackMarkedVendor_data()

@@ -1,0 +1,171 @@
+#include "dictionary.h"
+#include "storecursor.h"
+#include "storetable.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Data files other tools can check: the sqlite3 shell, with the key collation
+// loaded from the project's extension, finds every data file sound and can
+// add a row that the program then reads in its key's order.
+class TestSqliteShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void integrityOfEveryFile_data();
+    void integrityOfEveryFile();
+    void fileOfSeveralTables();
+    void rowAddedByShellFoundInKeyOrder();
+
+private:
+    // Runs the shell with the extension loaded; its standard output, trimmed.
+    QString shell(const QString &path, const QString &sql);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSqliteShell::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+QString TestSqliteShell::shell(const QString &path, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral(SQLITE_SHELL),
+            {QStringLiteral("-cmd"), QStringLiteral(".load %1").arg(QStringLiteral(COLLATION_EXTENSION)), path, sql});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("shell failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+namespace {
+
+// A record with every field set from `n`: strings of mixed case (so that
+// the case-insensitive keys have work to do), numbers n.
+Record sample(const TableDef *def, int n)
+{
+    Record r(def);
+    for (int f = 0; f < def->fields.size(); ++f) {
+        if (def->fields[f].type == FieldType::String)
+            r.setText(f, (n % 2 ? QStringLiteral("rec %1 é") : QStringLiteral("REC %1 É")).arg(n));
+        else
+            r.setNumber(f, n % 100 + 1);
+    }
+    if (def->hasMemo())
+        r.setMemo(QStringLiteral("memo %1").arg(n));
+    return r;
+}
+
+} // namespace
+
+void TestSqliteShell::integrityOfEveryFile_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("bulk");
+    QTest::newRow("Products") << "Products" << 40 << false;
+    QTest::newRow("Vendors") << "Vendors" << 40 << false;
+    QTest::newRow("Customers") << "Customers" << 40 << false;
+    QTest::newRow("Lookup") << "Lookup" << 40 << false;
+    QTest::newRow("Paths") << "Paths" << 40 << false;
+    QTest::newRow("Currency") << "Currency" << 40 << false;
+    QTest::newRow("Products, bulk batches, packed") << "Products" << 3000 << true;
+}
+
+void TestSqliteShell::integrityOfEveryFile()
+{
+    QFETCH(QString, table);
+    QFETCH(int, records);
+    QFETCH(bool, bulk);
+    const QMap<QString, const TableDef *> defs = {
+        {"Products", &productsDef()}, {"Vendors", &vendorsDef()}, {"Customers", &customersDef()},
+        {"Lookup", &lookupDef()},     {"Paths", &pathsDef()},     {"Currency", &currencyDef()}};
+    const TableDef *def = defs.value(table);
+    const QString name = m_dir->filePath(table);
+    StoreTable t(def);
+    QVERIFY(t.create(name, table).ok());
+    QCOMPARE(t.open(name, table, bulk ? OpenMode::Exclusive : OpenMode::SharedReadWrite).code, 0);
+    if (bulk)
+        QVERIFY(t.beginBulkWrite().ok());
+    for (int i = 0; i < records; ++i) {
+        Record r = sample(def, i);
+        const StoreError e = t.insert(r);
+        // Unique keys refuse repeats of the sample values; the rest go in.
+        QVERIFY2(e.ok() || e.code == StoreCode::DuplicateKey, qPrintable(e.message()));
+    }
+    if (bulk) {
+        QVERIFY(t.endBulkWrite().ok());
+        Record r;
+        QVERIFY(t.fetchRow(2, r).ok());
+        QVERIFY(t.remove(r).ok());
+        QVERIFY(t.rebuildKeys().ok());
+        QVERIFY(t.pack().ok());
+    }
+    QVERIFY(t.records() > 0);
+    t.close();
+    const QString path = StoreTable::resolvedPath(name);
+    QCOMPARE(shell(path, "PRAGMA integrity_check"), QString("ok"));
+    // Each key's index is named after the key.
+    const QStringList indexes =
+        shell(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1' ORDER BY name").arg(table))
+            .split('\n');
+    QStringList expected;
+    for (const KeyDef &k : def->keys)
+        expected << table + ':' + k.name;
+    expected.sort();
+    QCOMPARE(indexes, expected);
+}
+
+void TestSqliteShell::fileOfSeveralTables()
+{
+    // Tables of one file, one of them renamed since it was made.
+    const QString name = m_dir->filePath("WORK.TPS");
+    StoreTable lookup(&lookupDef()), paths(&pathsDef());
+    QVERIFY(lookup.create(name, "Lookup").ok());
+    QVERIFY(paths.create(name, "Tmp").ok());
+    QVERIFY(StoreTable::renameTable(name, "Tmp", "Paths").ok());
+    QCOMPARE(lookup.open(name, "Lookup").code, 0);
+    QCOMPARE(paths.open(name, "Paths").code, 0);
+    for (int i = 0; i < 30; ++i) {
+        Record a = sample(&lookupDef(), i), b = sample(&pathsDef(), i);
+        QVERIFY(lookup.insert(a).code != StoreCode::FileSystemError);
+        QVERIFY(paths.insert(b).code != StoreCode::FileSystemError);
+    }
+    lookup.close();
+    paths.close();
+    const QString path = StoreTable::resolvedPath(name);
+    QCOMPARE(shell(path, "PRAGMA integrity_check"), QString("ok"));
+    QCOMPARE(shell(path, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Paths' ORDER BY name"),
+             QString("Paths:BY_DESCRIPTION\nPaths:BY_ID\nPaths:BY_PATH"));
+}
+
+void TestSqliteShell::rowAddedByShellFoundInKeyOrder()
+{
+    const QString name = m_dir->filePath("Products");
+    StoreTable t(&productsDef());
+    QVERIFY(t.create(name, "Products").ok());
+    QCOMPARE(t.open(name, "Products").code, 0);
+    for (const char *d : {"Apple", "BANANA", "cherry"}) {
+        Record r(&productsDef());
+        r.setText(PRO::Description, QString::fromLatin1(d));
+        QVERIFY(t.insert(r).ok());
+    }
+    // Added by the shell while the program has the file open.
+    const QString path = StoreTable::resolvedPath(name);
+    QCOMPARE(shell(path, "INSERT INTO Products(Description, Price) VALUES('apricot', 125); "
+                         "PRAGMA integrity_check"),
+             QString("ok"));
+    StoreCursor c(t, PRO::KEYDESCRIPTION);
+    Record r;
+    QStringList order;
+    while (c.next(r))
+        order << r.text(PRO::Description);
+    QVERIFY(c.error().ok());
+    QCOMPARE(order, QStringList({"Apple", "apricot", "BANANA", "cherry"}));
+    Record key(&productsDef());
+    key.setText(PRO::Description, u"APRICOT");
+    QVERIFY(t.fetch(PRO::KEYDESCRIPTION, key, r).ok());
+    QCOMPARE(r.text(PRO::Price), QString("1.25"));
+}
+
+QTEST_GUILESS_MAIN(TestSqliteShell)
+#include "tst_sqliteshell.moc"
