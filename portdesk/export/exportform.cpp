@@ -190,6 +190,15 @@ ExportForm::~ExportForm() = default;
 
 int ExportForm::init()
 {
+    // The field list is one work table for the three forms, so one export
+    // form is open at a time: another one brings the open one forward.
+    if (host()) {
+        for (ProcedureWindow *w : host()->windows())
+            if (w != this && qobject_cast<ExportForm *>(w) && !w->isClosed()) {
+                host()->activate(w);
+                return OutcomeFatal;
+            }
+    }
     if (m_member.relations()->open() != 0)
         return OutcomeFatal;
     if (outlaytRelations->open() != 0 || exportselsAccess->open() != 0) {
@@ -225,12 +234,12 @@ int ExportForm::init()
 
 int ExportForm::shutdown()
 {
-    if (m_relationsOpen) {
-        outlaytRelations->close();
-        m_member.relations()->close();
-        exportselsAccess->close();
-        m_relationsOpen = false;
-    }
+    if (!m_relationsOpen)
+        return OutcomeProceed;
+    outlaytRelations->close();
+    m_member.relations()->close();
+    exportselsAccess->close();
+    m_relationsOpen = false;
     IniFile ini = optionsFile();
     ini.setNumber(Section, u"DORVA_ANSItoOEM", m_oem->isChecked() ? 1 : 0);
     ini.setNumber(Section, u"Glo_commas", m_quoted->isChecked() ? 1 : 0);
@@ -507,17 +516,7 @@ void ExportForm::runExport()
 }
 
 namespace {
-// The field list is one work table for the three forms, so one export form
-// is open at a time: asking for another brings the open one forward.
-bool startForm(WindowHost &host, ExportFile file)
-{
-    for (ProcedureWindow *w : host.windows())
-        if (qobject_cast<ExportForm *>(w) && !w->isClosed()) {
-            host.activate(w);
-            return false;
-        }
-    return host.start(new ExportForm(file));
-}
+bool startForm(WindowHost &host, ExportFile file) { return host.start(new ExportForm(file)); }
 } // namespace
 
 bool ExportProductsData(WindowHost &host) { return startForm(host, ExportFile::Products); }

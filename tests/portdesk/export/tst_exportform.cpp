@@ -47,6 +47,7 @@ private slots:
     void formatKeepsEachName();
     void oneFormAtATime();
     void tagging();
+    void fileDialog();
     void nameProblems_data();
     void nameProblems();
     void targets_data();
@@ -227,6 +228,25 @@ void TestExportForm::tagging()
     QCOMPARE(form->tags(), QList<bool>(29, false));
     buttonNamed(form, QStringLiteral("Tag All"))->click();
     QCOMPARE(form->tags(), QList<bool>(29, true));
+}
+
+// "..." asks for a file to save to, with the format's file types; a chosen
+// file becomes the name, a cancelled dialog changes nothing.
+void TestExportForm::fileDialog()
+{
+    ExportForm *form = open(ExportFile::Products);
+    buttonNamed(form, QStringLiteral("Comma Delimited ASCII"))->click();
+    m_script->answerFile(QStringLiteral("/srv/exports/p.TXT"));
+    buttonNamed(form, QStringLiteral("Choose a File to Export to"))->click();
+    const FileRequest &asked = m_script->asked().last().file;
+    QCOMPARE(asked.title, QStringLiteral("Choose a File to Export to"));
+    QCOMPARE(asked.mode, FileRequest::SaveFile);
+    QVERIFY(asked.filters.startsWith(u"Comma Separated *.BAS"));
+    QCOMPARE(asked.start, dataPath() + QStringLiteral("Products.BAS"));
+    QCOMPARE(form->targetName(), QStringLiteral("/srv/exports/p.TXT"));
+    m_script->answerFile(QString());
+    buttonNamed(form, QStringLiteral("Choose a File to Export to"))->click();
+    QCOMPARE(form->targetName(), QStringLiteral("/srv/exports/p.TXT"));
 }
 
 void TestExportForm::nameProblems_data()
