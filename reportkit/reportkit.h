@@ -10,6 +10,7 @@
 // library keeps one set of state per process and does not serialise it.
 
 #include "errorreporter.h"
+#include "report.h"
 
 #include <QList>
 #include <QString>
@@ -156,6 +157,48 @@ REPORTKIT_EXPORT void BUILDCQ(const QString &formatText, const RptFieldQueue &av
                               RptFieldQueue &columns);
 
 // ---------------------------------------------------------------------------
+// Run-time report builder. All four act on the report that is the target of
+// run-time creation (Report::setTarget), which the host sets before URINIT
+// and clears after its last URADJUST; with no target they do nothing. They
+// keep no state between calls. Bands and controls are created under the
+// numbers of ReportBuilderNumber, which the host report must leave free.
+
+namespace ReportBuilderNumber {
+constexpr int Break1 = 500;      // break structure of level 1
+constexpr int GroupHead1 = 501;
+constexpr int GroupFoot1 = 502;
+constexpr int Break2 = 503;      // inside Break1
+constexpr int GroupHead2 = 504;
+constexpr int GroupFoot2 = 505;
+constexpr int Detail = 506;      // one line per record
+constexpr int GrandTotals = 507; // made when the host names no band for the grand totals
+constexpr int ColumnBase = 1000; // column n: detail n, heading n+2000, totals n+3000, n+4000, n+5000
+} // namespace ReportBuilderNumber
+
+// Creates the group bands the break group asks for and the detail band 506.
+REPORTKIT_EXPORT void URINIT(BreakGroup &group);
+// Creates the controls of the column named `fieldName` (the first entry of
+// `columns` with that NAME), showing `fieldVariable`: its detail value, its
+// heading in band `HeaderBand`, its totals, and the group identifiers of a
+// break column. `DetailBand` names the band of the grand totals (0: band 507
+// is made and its number stored here); `ControlCount` counts the columns
+// made so far (the host starts it at 0). A name no column carries changes
+// nothing.
+REPORTKIT_EXPORT void URINITCONTROL(RptFieldQueue &columns, const ReportVariable &fieldVariable,
+                                    const QString &fieldName, qint32 &DetailBand, qint32 HeaderBand,
+                                    BreakGroup &group, qint32 &ControlCount);
+// Lays the columns out left to right; a column that passes the page's width
+// turns the report to landscape (the body 2500 wider and 2500 shorter,
+// `FixedControlA` 2500 wider, `FixedControlB` 2500 higher and wider); past a
+// landscape page "Maximum Page Width Exceeded" is shown once and the later
+// columns are hidden. Then sizes the group bands like the detail band.
+REPORTKIT_EXPORT void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB,
+                             BreakGroup &group);
+// Follows a change of the report's width since `oldWidth`: mode 1 moves
+// `control` right by half the change, 2 by the change, 3 widens it by the
+// change; other modes, or no change, do nothing.
+REPORTKIT_EXPORT void URADJUST(qint32 control, qint32 oldWidth, quint8 AdjustMode);
+
 // The windows. Each is called as a blocking call through the host's
 // WindowHost: it is shown as a subwindow, `caller` (null: the frame) is
 // disabled until it ends, and then `then` runs with the outcome. `then` never

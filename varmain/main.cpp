@@ -1,4 +1,5 @@
 #include "contactforms.h"
+#include "filemaintenance.h"
 #include "lookupbrowses.h"
 #include "productform.h"
 #include "programstart.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     registerProductForm();
     registerQueryBrowses();
     registerContactForms();
+    registerFileMaintenance();
     ProgramStart();
     return 0;
 }

@@ -1,8 +1,14 @@
 #include "fileconversion.h"
 
+#include "sqlitedb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
+#include <sqlite3.h>
 
 namespace {
 
@@ -63,4 +69,55 @@ int ds_FileOpen(StoreTable &file, const QString &storedName, int mode, StoreErro
     if (error)
         *error = e;
     return e.code;
+}
+
+QString ds_ExampleFileName(const QString &storedName)
+{
+    const QFileInfo data(StoreTable::resolvedPath(storedName));
+    return data.dir().filePath(data.completeBaseName() + QStringLiteral(".tpe"));
+}
+
+namespace {
+
+// True when the file at `path` is a database of the record store (an SQLite
+// database with the store's catalogue). A damaged file whose header is
+// intact still counts: its catalogue may be unreadable.
+bool isStoreFile(const QString &path)
+{
+    SqliteDb db;
+    if (db.open(path, false) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(db.handle(), 2000);
+    int rc = SQLITE_OK;
+    const qint64 found = db.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'varn_tables'", &rc);
+    if ((rc & 0xFF) == SQLITE_CORRUPT)
+        return true;
+    return rc == SQLITE_OK && found == 1;
+}
+
+} // namespace
+
+QString ds_MakeTPE(const StoreTable &file, const QString &storedName, StoreError *error)
+{
+    StoreError e;
+    QString result;
+    const QString path = StoreTable::resolvedPath(storedName);
+    const QString example = ds_ExampleFileName(storedName);
+    if (storedName.trimmed().isEmpty() || !QFileInfo(path).isFile()) {
+        result = QStringLiteral("1");
+    } else if (!isStoreFile(path)) {
+        result = QStringLiteral("2");
+    } else if (QFile::exists(example) && !QFile::remove(example)) {
+        e = StoreError(StoreCode::FileSystemError, QStringLiteral("%1 cannot be replaced").arg(example));
+        result = QStringLiteral("3");
+    } else {
+        StoreTable t(file.def());
+        e = t.create(example, file.def()->label);
+        result = e.ok() ? example : QStringLiteral("3");
+        if (!e.ok())
+            QFile::remove(example);
+    }
+    if (error)
+        *error = e;
+    return result;
 }

@@ -30,3 +30,16 @@ int ds_FileOpen(StoreTable &file, const QString &storedName, int mode, StoreErro
 
 // True when the label was registered; `structure` then gets its number.
 bool ds_RegisteredStructure(const QString &label, int *structure);
+
+// Writes the example file of a data file: the data file's name with the
+// extension ".tpe" ("/data/Products.tps" -> "/data/Products.tpe"), holding
+// the tables and keys of `file`'s declaration and no records, as a repair
+// starts from. The data file itself is only read, never opened in a mode
+// and never changed; an example file already there is replaced. Returns:
+//   "1"  no example written: the data file does not exist
+//   "2"  the file is not a data file of the record store
+//   "3"  writing the example failed; `error` gets why
+//   otherwise the example file's path.
+QString ds_MakeTPE(const StoreTable &file, const QString &storedName, StoreError *error = nullptr);
+// The example file's path for a data file's stored name.
+QString ds_ExampleFileName(const QString &storedName);

@@ -619,7 +619,7 @@ StoreError StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress
     return StoreError();
 }
 
-StoreError StoreTable::pack()
+StoreError StoreTable::pack(const std::function<bool()> &progress)
 {
     StoreError err = checkOpen(true);
     if (!err.ok())
@@ -650,7 +650,13 @@ StoreError StoreTable::pack()
             return m_conn->error(rc);
     }
     m_conn->clearStatements();
+    sqlite3 *db = m_conn->db().handle();
+    if (progress) {
+        auto handler = [](void *p) -> int { return (*static_cast<const std::function<bool()> *>(p))() ? 0 : 1; };
+        sqlite3_progress_handler(db, 20000, handler, const_cast<std::function<bool()> *>(&progress));
+    }
     const int rc = m_conn->db().exec("VACUUM");
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
     return rc == SQLITE_OK ? StoreError() : m_conn->error(rc);
 }
 

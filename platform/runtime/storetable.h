@@ -125,8 +125,10 @@ public:
     StoreError rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});
     // Rewrites the whole file without free space (VACUUM). Needs write access
     // and the whole file to itself: AccessDenied while another open holds
-    // this table or any other table of the file.
-    StoreError pack();
+    // this table or any other table of the file. `progress` (optional) is
+    // called now and then while the file is rewritten; returning false stops
+    // the pack (the file as before).
+    StoreError pack(const std::function<bool()> &progress = {});
 
     // --- tables within a file -------------------------------------------------
     // Names of the tables the file holds, in creation order.

@@ -1,25 +1,10 @@
 #include "programprinter.h"
 
-#include <QCoreApplication>
-#include <QPrinter>
-
-namespace {
-
-QPrinter *g_printer = nullptr;
-
-void releasePrinter()
-{
-    delete g_printer;
-    g_printer = nullptr;
-}
-
-} // namespace
+#include "globalprinter.h"
 
 QPrinter &programPrinter()
 {
-    if (!g_printer) {
-        g_printer = new QPrinter;
-        qAddPostRoutine(releasePrinter);
-    }
-    return *g_printer;
+    // The process's one printer: what "P&rint Setup..." sets is what the
+    // reports print with and save and restore around a run.
+    return GlobalPrinter::instance().printer();
 }

@@ -8,6 +8,7 @@
 #include "mainframe.h"
 #include "querykit.h"
 #include "querytexts.h"
+#include "report.h"
 #include "reportkit.h"
 
 #include <QDir>
@@ -67,6 +68,8 @@ void programStartUp()
     setProgramEndHandler([](const QString &) { requestProgramEnd(); });
     setGlobalErrors(&programErrors());
     Glo::ini.setPath(programIniPath());
+    // Page images left behind by report runs of a process that crashed.
+    PageFiles::sweepStale();
     DictionaryInit();
     handOverDataFiles();
     writeKitOptionFiles(startupFolder());

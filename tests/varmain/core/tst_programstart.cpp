@@ -8,6 +8,7 @@
 #include "programstart.h"
 #include "querykit.h"
 #include "querytexts.h"
+#include "report.h"
 #include "splashwindow.h"
 #include "windowhost.h"
 
@@ -35,7 +36,15 @@ void TestProgramStart::startUpPreparesTheProcess()
     QTemporaryDir dir;
     setStartupFolder(dir.path());
     Glo::states.clear();
+    // The page-image folder of a report run whose process died.
+    const QString crashed = QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("startup-test"));
+    QVERIFY(QDir().mkpath(crashed));
+    QFile lock(QDir(crashed).filePath(QStringLiteral("run.lock")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray("999999999\nvarmain\n") + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
     programStartUp();
+    QVERIFY(!QDir(crashed).exists());
 
     QCOMPARE(Glo::ini.path(), dir.filePath("vrnhscrv.ini"));
     QVERIFY(dynamic_cast<GuiErrorReporter *>(&globalErrors()));

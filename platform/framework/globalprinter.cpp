@@ -1,0 +1,242 @@
+#include "globalprinter.h"
+
+#include "report.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QIODevice>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+constexpr quint32 SnapshotMagic = 0x56505254; // "VPRT"
+constexpr quint16 SnapshotVersion = 1;
+
+QPrinter::DuplexMode duplexMode(int mode)
+{
+    switch (mode) {
+    case 2: return QPrinter::DuplexLongSide;
+    case 3: return QPrinter::DuplexShortSide;
+    default: return QPrinter::DuplexNone;
+    }
+}
+
+} // namespace
+
+GlobalPrinter &GlobalPrinter::instance()
+{
+    static GlobalPrinter printer;
+    return printer;
+}
+
+QPrinter &GlobalPrinter::printer()
+{
+    if (!m_printer) {
+        m_printer = new QPrinter(QPrinter::HighResolution);
+        m_printer->setFullPage(true); // page images carry their own margins
+        // A QPrinter must not outlive the application object.
+        qAddPostRoutine([] {
+            GlobalPrinter &self = GlobalPrinter::instance();
+            delete self.m_printer;
+            self.m_printer = nullptr;
+        });
+    }
+    return *m_printer;
+}
+
+QStringList GlobalPrinter::installedPrinters()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString GlobalPrinter::deviceName() const
+{
+    QPrinter &p = const_cast<GlobalPrinter *>(this)->printer();
+    if (p.outputFormat() != QPrinter::NativeFormat)
+        return QString();
+    const QString name = p.printerName();
+    return name == QPrinterInfo::defaultPrinter().printerName() ? QString() : name;
+}
+
+bool GlobalPrinter::setDeviceName(const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (!wanted.isEmpty() && !installedPrinters().contains(wanted))
+        return false;
+    printer().setPrinterName(wanted.isEmpty() ? QPrinterInfo::defaultPrinter().printerName() : wanted);
+    return true;
+}
+
+QString GlobalPrinter::port() const
+{
+    const QString device = deviceName();
+    const QPrinterInfo info = device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(device);
+    return info.location();
+}
+
+int GlobalPrinter::copies() const
+{
+    return qMax(1, const_cast<GlobalPrinter *>(this)->printer().copyCount());
+}
+
+void GlobalPrinter::setCopies(int copies)
+{
+    printer().setCopyCount(qMax(1, copies));
+}
+
+int GlobalPrinter::paper() const
+{
+    const QPageSize size = const_cast<GlobalPrinter *>(this)->printer().pageLayout().pageSize();
+    return size.id() == QPageSize::Custom ? 0 : ReportPaper::codeFor(size.id());
+}
+
+void GlobalPrinter::setPaper(int code)
+{
+    printer().setPageSize(QPageSize(ReportPaper::pageSizeId(code)));
+}
+
+QSize GlobalPrinter::paperSize() const
+{
+    const QSizeF inches = const_cast<GlobalPrinter *>(this)->printer().pageLayout().pageSize().size(QPageSize::Inch);
+    return QSize(qRound(inches.width() * 1000), qRound(inches.height() * 1000));
+}
+
+void GlobalPrinter::setPaperSize(const QSize &size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    printer().setPageSize(QPageSize(QSizeF(size.width() / 1000.0, size.height() / 1000.0), QPageSize::Inch));
+}
+
+int GlobalPrinter::paperBin() const
+{
+    return m_bin;
+}
+
+void GlobalPrinter::setPaperBin(int bin)
+{
+    m_bin = qBound(0, bin, int(QPrinter::LastPaperSource));
+    printer().setPaperSource(QPrinter::PaperSource(m_bin));
+}
+
+bool GlobalPrinter::landscape() const
+{
+    return const_cast<GlobalPrinter *>(this)->printer().pageLayout().orientation() == QPageLayout::Landscape;
+}
+
+void GlobalPrinter::setLandscape(bool on)
+{
+    printer().setPageOrientation(on ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int GlobalPrinter::duplex() const
+{
+    return m_duplex;
+}
+
+void GlobalPrinter::setDuplex(int mode)
+{
+    m_duplex = (mode == 2 || mode == 3) ? mode : 1;
+    printer().setDuplex(duplexMode(m_duplex));
+}
+
+bool GlobalPrinter::printToFile() const
+{
+    return !const_cast<GlobalPrinter *>(this)->printer().outputFileName().isEmpty();
+}
+
+QString GlobalPrinter::outputFile() const
+{
+    return const_cast<GlobalPrinter *>(this)->printer().outputFileName();
+}
+
+void GlobalPrinter::setPrintToFile(bool on, const QString &file)
+{
+    QPrinter &p = printer();
+    if (on && !file.isEmpty()) {
+        p.setOutputFileName(file); // PDF
+    } else {
+        const QString device = p.printerName();
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+        if (!device.isEmpty())
+            p.setPrinterName(device);
+    }
+}
+
+PrinterCapabilities GlobalPrinter::capabilities() const
+{
+    PrinterCapabilities caps;
+    const QString device = deviceName();
+    const QPrinterInfo info = device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(device);
+    if (info.isNull())
+        return caps; // printing to a file: the usual settings, no duplex
+    caps.paper = !info.supportedPageSizes().isEmpty();
+    caps.paperWidth = caps.paperHeight = info.supportsCustomPageSizes();
+    caps.duplex = info.supportedDuplexModes().size() > 1;
+    return caps;
+}
+
+QByteArray GlobalPrinter::snapshot() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << SnapshotMagic << SnapshotVersion << deviceName() << qint32(copies()) << qint32(paper()) << paperSize()
+        << qint32(paperBin()) << landscape() << qint32(duplex()) << printToFile() << outputFile();
+    return bytes;
+}
+
+bool GlobalPrinter::restore(const QByteArray &snapshot)
+{
+    QDataStream in(snapshot);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    QString device, file;
+    qint32 copies = 0, paper = 0, bin = 0, duplex = 0;
+    QSize size;
+    bool landscape = false, toFile = false;
+    in >> magic >> version >> device >> copies >> paper >> size >> bin >> landscape >> duplex >> toFile >> file;
+    if (in.status() != QDataStream::Ok || magic != SnapshotMagic || version != SnapshotVersion || !in.atEnd())
+        return false;
+    setPrintToFile(false);
+    // A printer removed since the snapshot leaves the default one.
+    if (!setDeviceName(device))
+        setDeviceName(QString());
+    setPrintToFile(toFile, file);
+    setCopies(copies);
+    if (paper)
+        setPaper(paper);
+    else
+        setPaperSize(size);
+    setPaperBin(bin);
+    setLandscape(landscape);
+    setDuplex(duplex);
+    return true;
+}
+
+bool printPageImages(const QStringList &pages, QPrinter &printer, const QString &jobName)
+{
+    if (!jobName.isEmpty())
+        printer.setDocName(jobName);
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    bool first = true;
+    for (const QString &page : pages) {
+        if (!first && !printer.newPage())
+            return false;
+        first = false;
+        // The sheet, whatever the printer's margins: page images carry their own.
+        const QRectF sheet = printer.pageLayout().fullRectPixels(printer.resolution());
+        if (page.trimmed().isEmpty())
+            painter.fillRect(sheet, Qt::white);
+        else
+            paintPage(page, painter, sheet);
+    }
+    return painter.end();
+}

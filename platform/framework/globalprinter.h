@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+
+// What the current printer can be told (from its driver's options).
+struct PrinterCapabilities
+{
+    bool orientation = true;
+    bool paper = true;
+    bool paperHeight = false;
+    bool paperWidth = false;
+    bool copies = true;
+    bool duplex = false;
+};
+
+// The process's one printer: the device, copies, paper, bin, orientation,
+// duplex and print-to-file that reports print with, and that the print
+// set-up dialog and the preview change. The QPrinter is the one record of
+// the settings: what a dialog sets on printer() is what the getters give.
+// Lives on the GUI thread.
+//
+// Paper is a Windows paper code (1 Letter, 5 Legal, 9 A4, ...) or a size in
+// thousandths of an inch; duplex is 1 (one side), 2 (long edge) or 3 (short
+// edge).
+class GlobalPrinter
+{
+public:
+    static GlobalPrinter &instance();
+
+    // The device that prints. Made on first use (full page, the default
+    // printer) and released when the application object goes away.
+    QPrinter &printer();
+
+    // The printer's name; blank for the system's default printer.
+    QString deviceName() const;
+    // False (nothing changed) when no printer of that name is installed.
+    bool setDeviceName(const QString &name);
+    // Where the printer prints (its location as the print system names it).
+    QString port() const;
+    static QStringList installedPrinters();
+
+    int copies() const;
+    void setCopies(int copies); // below 1 counts as 1
+    int paper() const;
+    void setPaper(int code);
+    QSize paperSize() const; // thousandths of an inch, portrait
+    void setPaperSize(const QSize &size);
+    int paperBin() const;
+    void setPaperBin(int bin);
+    bool landscape() const;
+    void setLandscape(bool on);
+    int duplex() const;
+    void setDuplex(int mode);
+    bool printToFile() const;
+    QString outputFile() const;
+    // Printing to a file writes PDF to `file`; off prints to the device.
+    void setPrintToFile(bool on, const QString &file = QString());
+
+    PrinterCapabilities capabilities() const;
+
+    // Every setting above as bytes to keep and give back later (a report
+    // run saves them before it changes the printer and restores them after).
+    QByteArray snapshot() const;
+    // False, and nothing changed, for bytes that are not a snapshot.
+    bool restore(const QByteArray &snapshot);
+
+private:
+    GlobalPrinter() = default;
+    QPrinter *m_printer = nullptr; // made on first use, released with the application
+    // Kept here as well: a device that has no bins or no duplex unit (a
+    // file) does not hold them, but a snapshot gives them back.
+    int m_bin = 0;
+    int m_duplex = 1;
+};
+
+// Prints page images, one per sheet, in the order given, as one job on
+// `printer` (its paper, orientation and copies as set). A blank name prints
+// a blank sheet. False when the job could not start.
+bool printPageImages(const QStringList &pages, QPrinter &printer, const QString &jobName = QString());

@@ -1,0 +1,601 @@
+#include "report.h"
+
+#include "binaryio.h"
+#include "picture.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+
+namespace {
+
+Report *g_target = nullptr;
+
+// Font metrics in logical units, kept per font (and per thread: a report
+// may run on a worker thread).
+QFontMetricsF metricsFor(const Wmf::Font &font)
+{
+    thread_local QHash<QString, QFontMetricsF> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(font.face).arg(font.height).arg(font.weight)
+                            .arg(int(font.italic)).arg(int(font.underline));
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(key, QFontMetricsF(reportFont(font)));
+    return *it;
+}
+
+QString formatted(const QString &picture, const QString &value)
+{
+    if (picture.isEmpty())
+        return value;
+    const std::optional<Picture> p = Picture::parse(picture);
+    return p ? p->format(value) : value;
+}
+
+QString formattedNumber(const QString &picture, const Decimal &value)
+{
+    const std::optional<Picture> p = picture.isEmpty() ? std::nullopt : Picture::parse(picture);
+    return p ? p->format(value) : value.toString();
+}
+
+// The lines of `text` that fit `width`, broken at blanks where possible and
+// inside a word that alone is wider.
+QStringList wrapped(const QString &text, int width, const QFontMetricsF &fm)
+{
+    QStringList lines;
+    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                       .split(QLatin1Char('\n'));
+    for (const QString &para : paragraphs) {
+        QString line;
+        const QStringList words = para.split(QLatin1Char(' '));
+        for (const QString &word : words) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (fm.horizontalAdvance(candidate) <= width || line.isEmpty()) {
+                line = candidate;
+            } else {
+                lines.append(line);
+                line = word;
+            }
+            while (line.size() > 1 && fm.horizontalAdvance(line) > width) {
+                int cut = int(line.size()) - 1;
+                while (cut > 1 && fm.horizontalAdvance(line.left(cut)) > width)
+                    --cut;
+                lines.append(line.left(cut));
+                line = line.mid(cut);
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// Copies the drawing of a page image into another page, scaled into
+// `target`: the image control of n-up sheets.
+void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target)
+{
+    const QRect src = doc.bounds;
+    if (src.width() <= 0 || src.height() <= 0)
+        return;
+    const double sx = double(target.width()) / src.width();
+    const double sy = double(target.height()) / src.height();
+    auto mx = [&](int x) { return target.left() + int((x - src.left()) * sx + 0.5); };
+    auto my = [&](int y) { return target.top() + int((y - src.top()) * sy + 0.5); };
+    auto s16 = [](const QByteArray &p, int at) { return p.size() >= at + 2 ? int(qint16(BinaryIo::le16(p, at))) : 0; };
+    // The object table: a new object takes the lowest free slot.
+    QList<std::pair<bool, std::optional<Wmf::Font>>> objects;
+    QPoint pos;
+    for (const Wmf::Record &r : doc.records) {
+        const QByteArray &p = r.params;
+        switch (r.function) {
+        case Wmf::CreateFontIndirect:
+        case Wmf::CreatePenIndirect:
+        case Wmf::CreateBrushIndirect:
+        case 0x00F7: // palette
+        case 0x01F9: // pattern brush
+        case 0x0142: // DIB pattern brush
+        case 0x06FF: // region
+        {
+            std::optional<Wmf::Font> f;
+            if (r.function == Wmf::CreateFontIndirect && p.size() >= 18) {
+                Wmf::Font font;
+                font.height = qMax(1, int(qAbs(s16(p, 0)) * sy + 0.5));
+                font.weight = s16(p, 8);
+                font.italic = p[10];
+                font.underline = p[11];
+                font.strikeOut = p[12];
+                const QByteArray face = p.mid(18);
+                const qsizetype end = face.indexOf('\0');
+                font.face = QString::fromLatin1(end < 0 ? face : face.left(end));
+                f = font;
+            }
+            qsizetype slot = 0;
+            while (slot < objects.size() && objects[slot].first)
+                ++slot;
+            if (slot == objects.size())
+                objects.append({true, f});
+            else
+                objects[slot] = {true, f};
+            break;
+        }
+        case Wmf::DeleteObject: {
+            const int i = s16(p, 0);
+            if (i >= 0 && i < objects.size())
+                objects[i] = {false, std::nullopt};
+            break;
+        }
+        case Wmf::SelectObject: {
+            const int i = s16(p, 0);
+            if (i >= 0 && i < objects.size() && objects[i].second)
+                writer.setFont(*objects[i].second);
+            break;
+        }
+        case Wmf::SetTextColor:
+            if (p.size() >= 3)
+                writer.setTextColor((quint32(quint8(p[0])) << 16) | (quint32(quint8(p[1])) << 8) | quint8(p[2]));
+            break;
+        case Wmf::MoveTo:
+            pos = QPoint(s16(p, 2), s16(p, 0));
+            break;
+        case Wmf::LineTo: {
+            const QPoint to(s16(p, 2), s16(p, 0));
+            writer.line(mx(pos.x()), my(pos.y()), mx(to.x()), my(to.y()));
+            pos = to;
+            break;
+        }
+        case Wmf::Rectangle: {
+            const QRect rr(QPoint(mx(s16(p, 6)), my(s16(p, 4))), QPoint(mx(s16(p, 2)), my(s16(p, 0))));
+            writer.rectangle(QRect(rr.topLeft(), QSize(rr.width() - 1, rr.height() - 1)));
+            break;
+        }
+        case Wmf::ExtTextOut:
+        case Wmf::TextOut: {
+            Wmf::Document one;
+            one.records.append(r);
+            for (const Wmf::Text &t : Wmf::texts(one))
+                writer.text(mx(t.x), my(t.y), t.text);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+Wmf::Font ReportFont::toWmf() const
+{
+    Wmf::Font f;
+    f.face = face;
+    f.height = qMax(1, (points * 1000 + 36) / 72);
+    f.weight = bold ? 700 : 400;
+    f.italic = italic;
+    f.underline = underline;
+    return f;
+}
+
+QString ReportControl::currentText(int pageNumber) const
+{
+    switch (kind) {
+    case ControlKind::String:
+        return text;
+    case ControlKind::Variable:
+        return formatted(picture, variable ? variable() : QString());
+    case ControlKind::Text:
+        return variable ? variable() : text;
+    case ControlKind::PageNumber:
+        return formatted(picture, QString::number(pageNumber));
+    case ControlKind::Total: {
+        Decimal value = m_sum;
+        if (totalKind == TotalKind::Average) {
+            const int places = qMax(m_sum.places(), 2);
+            value = m_count ? m_sum.dividedBy(Decimal::fromInt(m_count), places).value_or(Decimal())
+                            : Decimal();
+        }
+        return formattedNumber(picture, value);
+    }
+    case ControlKind::Box:
+        return text;
+    default:
+        return QString();
+    }
+}
+
+int ReportBand::height() const
+{
+    if (rect.height() >= 0)
+        return rect.height();
+    int bottom = 0;
+    for (const ReportControl *c : controls)
+        bottom = qMax(bottom, c->rect.top() + qMax(0, c->rect.height()));
+    return bottom;
+}
+
+Report::Report() = default;
+
+Report::~Report()
+{
+    if (g_target == this)
+        g_target = nullptr;
+    clear();
+}
+
+void Report::clear()
+{
+    qDeleteAll(m_controls);
+    qDeleteAll(m_bands);
+    m_controls.clear();
+    m_bands.clear();
+    m_top.clear();
+}
+
+Report *Report::target()
+{
+    return g_target;
+}
+
+void Report::setTarget(Report *report)
+{
+    g_target = report;
+}
+
+void Report::setPaper(int code)
+{
+    m_paper = code;
+}
+
+void Report::setLandscape(bool on)
+{
+    m_landscape = on;
+}
+
+QSize Report::sheet() const
+{
+    const QSize s = ReportPaper::size(m_paper);
+    return m_landscape ? s.transposed() : s;
+}
+
+ReportBand *Report::addBand(int number, BandKind kind, ReportBand *parent)
+{
+    auto *b = new ReportBand;
+    b->number = (number != 0 && !band(number)) ? number : 0;
+    b->kind = kind;
+    b->parent = parent;
+    if (kind == BandKind::PageHeader || kind == BandKind::PageFooter)
+        b->rect = QRect(m_body.left(), kind == BandKind::PageHeader ? 250 : m_body.bottom() + 1,
+                        m_body.width(), -1);
+    else
+        b->rect = QRect(0, 0, m_body.width(), -1);
+    (parent ? parent->children : m_top).append(b);
+    m_bands.append(b);
+    return b;
+}
+
+ReportControl *Report::addControl(int number, ControlKind kind, ReportBand *owner)
+{
+    if (!owner)
+        return nullptr;
+    auto *c = new ReportControl;
+    c->number = (number != 0 && !control(number)) ? number : 0;
+    c->kind = kind;
+    c->font = defaultFont;
+    c->band = owner;
+    owner->controls.append(c);
+    m_controls.append(c);
+    return c;
+}
+
+ReportBand *Report::band(int number) const
+{
+    if (number == 0)
+        return nullptr;
+    for (ReportBand *b : m_bands)
+        if (b->number == number)
+            return b;
+    return nullptr;
+}
+
+ReportControl *Report::control(int number) const
+{
+    if (number == 0)
+        return nullptr;
+    for (ReportControl *c : m_controls)
+        if (c->number == number)
+            return c;
+    return nullptr;
+}
+
+bool Report::open(QString *error)
+{
+    discardPages();
+    m_files = std::make_unique<PageFiles>();
+    if (!m_files->isValid()) {
+        m_error = QStringLiteral("The folder for the report's pages could not be made.");
+        if (error)
+            *error = m_error;
+        m_files.reset();
+        return false;
+    }
+    m_writer.reset(); // made for the sheet as it is when the first page starts
+    m_isOpen = true;
+    m_pageOpen = false;
+    m_pageNumber = 0;
+    m_openBreaks.clear();
+    for (ReportBand *b : m_bands) {
+        b->m_open = false;
+        b->m_value.clear();
+    }
+    for (ReportControl *c : m_controls) {
+        c->m_sum = Decimal();
+        c->m_count = 0;
+        c->m_snapshot.clear();
+    }
+    return true;
+}
+
+QStringList Report::pages() const
+{
+    return m_files ? m_files->files() : QStringList();
+}
+
+std::unique_ptr<PageFiles> Report::takePages()
+{
+    return std::move(m_files);
+}
+
+void Report::discardPages()
+{
+    m_files.reset();
+}
+
+QList<ReportBand *> Report::breaksAround(ReportBand *band) const
+{
+    QList<ReportBand *> chain;
+    for (ReportBand *p = band->parent; p; p = p->parent)
+        if (p->kind == BandKind::Break)
+            chain.prepend(p);
+    return chain;
+}
+
+bool Report::print(int bandNumber)
+{
+    return print(band(bandNumber));
+}
+
+bool Report::print(ReportBand *b)
+{
+    if (!m_isOpen || !b || (b->kind != BandKind::Detail && b->kind != BandKind::Totals))
+        return false;
+    const QList<ReportBand *> chain = breaksAround(b);
+    // Groups of structures this band is not inside close first.
+    int keep = 0;
+    while (keep < chain.size() && keep < m_openBreaks.size() && m_openBreaks[keep] == chain[keep])
+        ++keep;
+    bool ok = closeGroups(m_openBreaks, keep);
+    int changed = int(chain.size());
+    for (int i = 0; i < chain.size(); ++i) {
+        const QString value = chain[i]->groupBy ? chain[i]->groupBy() : QString();
+        if (i >= m_openBreaks.size() || value != chain[i]->m_value) {
+            changed = i;
+            break;
+        }
+    }
+    ok = closeGroups(m_openBreaks, changed) && ok;
+    for (int i = changed; i < chain.size(); ++i) {
+        ReportBand *br = chain[i];
+        br->m_value = br->groupBy ? br->groupBy() : QString();
+        br->m_open = true;
+        m_openBreaks.append(br);
+        for (ReportBand *child : br->children)
+            if (child->kind == BandKind::GroupHeader && !child->hidden)
+                ok = place(child, false) && ok;
+    }
+    if (!b->hidden)
+        ok = place(b, false) && ok;
+    tally(b);
+    takeSnapshots();
+    return ok;
+}
+
+bool Report::closeGroups(const QList<ReportBand *> &chain, int from)
+{
+    bool ok = true;
+    for (int i = int(m_openBreaks.size()) - 1; i >= from; --i) {
+        ReportBand *br = m_openBreaks[i];
+        for (ReportBand *child : br->children) {
+            if (child->kind != BandKind::GroupFooter || child->hidden)
+                continue;
+            ok = place(child, true) && ok;
+            if (child->newPageAfter)
+                ok = endPage() && ok;
+        }
+        for (ReportControl *c : m_controls) {
+            if (c->kind == ControlKind::Total && c->resetBreak != 0 && c->resetBreak == br->number) {
+                c->m_sum = Decimal();
+                c->m_count = 0;
+            }
+        }
+        br->m_open = false;
+        m_openBreaks.removeAt(i);
+    }
+    Q_UNUSED(chain);
+    return ok;
+}
+
+void Report::tally(const ReportBand *b)
+{
+    for (ReportControl *c : m_controls) {
+        if (c->kind != ControlKind::Total || !c->variable)
+            continue;
+        const bool counts = c->tallyBands.isEmpty() ? b->kind == BandKind::Detail && c->band != b
+                                                    : c->tallyBands.contains(b->number);
+        if (!counts)
+            continue;
+        const std::optional<Decimal> v = Decimal::parse(c->variable().trimmed());
+        const Decimal value = v.value_or(Decimal());
+        if (const std::optional<Decimal> sum = c->m_sum.plus(value))
+            c->m_sum = *sum;
+        ++c->m_count;
+    }
+}
+
+void Report::takeSnapshots()
+{
+    for (ReportControl *c : m_controls) {
+        if ((c->kind == ControlKind::Variable || c->kind == ControlKind::Text) && c->band
+            && c->band->kind == BandKind::GroupFooter)
+            c->m_snapshot = c->currentText(m_pageNumber);
+    }
+}
+
+bool Report::startPage()
+{
+    ++m_pageNumber;
+    m_pageOpen = true;
+    m_y = m_body.top();
+    // The layout may turn the page after open() (the run-time builder does).
+    if (!m_writer || m_writer->sheet() != sheet())
+        m_writer = std::make_unique<Wmf::Writer>(sheet());
+    for (ReportBand *b : m_top)
+        if (b->kind == BandKind::PageHeader && !b->hidden)
+            drawBand(b, b->rect.topLeft(), sheet().height(), false);
+    return true;
+}
+
+bool Report::place(ReportBand *b, bool snapshot)
+{
+    const int h = b->height();
+    if (!m_pageOpen)
+        startPage();
+    else if (m_y + h > m_body.top() + m_body.height() && m_y > m_body.top()) {
+        if (!endPage())
+            return false;
+        startPage();
+    }
+    const int bottom = m_body.top() + m_body.height();
+    drawBand(b, QPoint(m_body.left() + b->rect.left(), m_y), bottom, snapshot);
+    m_y = qMin(bottom, m_y + h);
+    return true;
+}
+
+bool Report::endPage()
+{
+    if (!m_isOpen || !m_pageOpen)
+        return true;
+    for (ReportBand *b : m_top)
+        if (b->kind == BandKind::PageFooter && !b->hidden)
+            drawBand(b, b->rect.topLeft(), sheet().height(), false);
+    m_pageOpen = false;
+    const QByteArray bytes = m_writer->finish();
+    QString error;
+    const QString name = m_files ? m_files->write(bytes, &error) : QString();
+    if (name.isEmpty()) {
+        m_error = error.isEmpty() ? QStringLiteral("The page could not be written.") : error;
+        return false;
+    }
+    if (onPage)
+        onPage(name);
+    return true;
+}
+
+bool Report::close()
+{
+    if (!m_isOpen)
+        return false;
+    bool ok = closeGroups(m_openBreaks, 0);
+    QList<ReportBand *> all;
+    for (ReportBand *b : m_top)
+        collect(b, &all);
+    for (ReportBand *b : all)
+        if (b->kind == BandKind::Totals && !b->hidden)
+            ok = place(b, false) && ok;
+    ok = endPage() && ok;
+    m_isOpen = false;
+    return ok;
+}
+
+void Report::collect(ReportBand *b, QList<ReportBand *> *out) const
+{
+    out->append(b);
+    for (ReportBand *c : b->children)
+        collect(c, out);
+}
+
+void Report::drawBand(ReportBand *b, QPoint origin, int clipBottom, bool snapshot)
+{
+    for (const ReportControl *c : b->controls)
+        if (!c->hidden)
+            drawControl(c, origin, clipBottom, snapshot);
+}
+
+void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, bool snapshot)
+{
+    Wmf::Writer &w = *m_writer;
+    const QRect r = c->rect.translated(origin);
+    if (r.top() >= clipBottom)
+        return;
+    const Wmf::Font font = c->font.toWmf();
+    switch (c->kind) {
+    case ControlKind::Line: {
+        w.setPen(c->font.color, 10);
+        const int y2 = qMin(clipBottom, r.top() + qMax(0, c->rect.height()));
+        w.line(r.left(), r.top(), r.left() + c->rect.width(), y2);
+        return;
+    }
+    case ControlKind::Box: {
+        w.setPen(c->font.color, 10);
+        w.setBrush(0xFFFFFF, c->transparent);
+        QRect box = r;
+        box.setBottom(qMin(box.bottom(), clipBottom - 1));
+        w.rectangle(box);
+        if (!c->text.isEmpty()) {
+            w.setFont(font);
+            w.setTextColor(c->font.color);
+            const QFontMetricsF fm = metricsFor(font);
+            w.text(r.left() + 100, r.top() - int(fm.height() / 2), c->text);
+        }
+        return;
+    }
+    case ControlKind::Image: {
+        const Wmf::Document doc = Wmf::readFile(c->text);
+        if (!doc.records.isEmpty())
+            copyPage(w, doc, r);
+        return;
+    }
+    default:
+        break;
+    }
+    const QString shown = snapshot && (c->kind == ControlKind::Variable || c->kind == ControlKind::Text)
+                              ? c->m_snapshot : c->currentText(m_pageNumber);
+    if (shown.isEmpty())
+        return;
+    w.setFont(font);
+    w.setTextColor(c->font.color);
+    const QFontMetricsF fm = metricsFor(font);
+    auto advance = [&fm](QStringView s) { return int(fm.horizontalAdvance(s.toString()) + 0.5); };
+    const int lineHeight = qMax(1, int(fm.lineSpacing() + 0.5));
+    const int boxBottom = c->rect.height() > 0 ? qMin(clipBottom, r.top() + c->rect.height()) : clipBottom;
+    const QStringList lines = c->kind == ControlKind::Text ? wrapped(shown, r.width(), fm)
+                                                           : QStringList{shown};
+    int y = r.top();
+    for (const QString &line : lines) {
+        if (c->kind == ControlKind::Text && y + lineHeight > boxBottom)
+            break; // wrapped text ends at the bottom of its box
+        if (y >= clipBottom)
+            break;
+        const QString &text = line;
+        const int width = advance(text);
+        int x = r.left();
+        if (c->alignment == Alignment::Right)
+            x = r.left() + r.width() - width;
+        else if (c->alignment == Alignment::Center)
+            x = r.left() + (r.width() - width) / 2;
+        const bool overflows = r.width() > 0 && (x < r.left() || x + width > r.left() + r.width());
+        const bool cutAtBottom = y + lineHeight > clipBottom;
+        std::optional<QRect> clip;
+        if (overflows || cutAtBottom)
+            clip = QRect(r.left(), y, r.width() > 0 ? r.width() : width, qMin(lineHeight, clipBottom - y));
+        w.text(x, y, text, clip, advance);
+        y += lineHeight;
+    }
+}

@@ -1,0 +1,466 @@
+#include "wmf.h"
+
+#include "binaryio.h"
+#include "codepage.h"
+
+#include <QFile>
+
+using namespace BinaryIo;
+
+namespace Wmf {
+
+namespace {
+
+constexpr char MarkLow = 0x32;
+constexpr char MarkHigh = 0x0A;
+constexpr qint64 MaxFileSize = qint64(256) * 1024 * 1024;
+// A record that changes nothing (the background mode is always
+// transparent): put between two records whose bytes would otherwise meet
+// as a text mark, and before META_EOF when the file size would spell one.
+const QByteArray Filler = QByteArray::fromHex("0400000002010100");
+
+qint16 clamp16(int v)
+{
+    return qint16(qBound(-32768, v, 32767));
+}
+
+void put16(QByteArray &out, int value)
+{
+    const quint16 v = quint16(clamp16(value));
+    out.append(char(v & 0xFF));
+    out.append(char(v >> 8));
+}
+
+void putU16(QByteArray &out, quint16 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char(v >> 8));
+}
+
+void putColor(QByteArray &out, quint32 rgb, int nudge)
+{
+    for (int shift : {16, 8, 0})
+        out.append(char(qBound(0, int((rgb >> shift) & 0xFF) + nudge, 255)));
+    out.append('\0');
+}
+
+bool hasMark(const QByteArray &bytes, qsizetype allowedAt)
+{
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == MarkLow && bytes[i + 1] == MarkHigh && i != allowedAt)
+            return true;
+    return false;
+}
+
+// The order in which a value is tried until its bytes are clean: 0, 1, -1,
+// 2, -2, ...
+int nudgeFor(int attempt)
+{
+    return attempt % 2 ? (attempt + 1) / 2 : -(attempt / 2);
+}
+
+QByteArray sanitizedBytes(QStringView text)
+{
+    QString clean = text.toString();
+    for (QChar &c : clean)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return CodePage::encode(clean, CodePage::Set::Ansi);
+}
+
+} // namespace
+
+Writer::Writer(QSize sheet) : m_sheet(sheet)
+{
+    reset();
+}
+
+void Writer::reset()
+{
+    m_body.clear();
+    m_maxRecordWords = 0;
+    m_slots.clear();
+    m_font = m_pen = m_brush = -1;
+    m_currentFont.reset();
+    m_textColor.reset();
+    m_currentPen.reset();
+    m_currentBrush.reset();
+    const int w = m_sheet.width(), h = m_sheet.height();
+    append(SetMapMode, [](int) { QByteArray p; putU16(p, 8); return p; }); // anisotropic
+    append(SetWindowOrg, [](int) { QByteArray p; put16(p, 0); put16(p, 0); return p; });
+    append(SetWindowExt, [w, h](int n) { QByteArray p; put16(p, h + n); put16(p, w + n); return p; });
+    append(SetBkMode, [](int) { QByteArray p; putU16(p, 1); return p; }); // transparent
+    append(SetTextAlign, [](int) { QByteArray p; putU16(p, 0); return p; }); // top left, no update
+}
+
+void Writer::appendRaw(const QByteArray &record, bool textRecord)
+{
+    if (!m_body.isEmpty() && m_body.back() == MarkLow && record.front() == MarkHigh)
+        m_body.append(Filler);
+    m_body.append(record);
+    m_maxRecordWords = qMax<quint32>(m_maxRecordWords, quint32(record.size() / 2));
+}
+
+void Writer::append(quint16 function, const Build &params)
+{
+    QByteArray record;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray p = params(nudgeFor(attempt));
+        if (p.size() % 2)
+            p.append('\0');
+        record = QByteArray(6, '\0');
+        putLe32(record, 0, quint32((6 + p.size()) / 2));
+        putLe16(record, 4, function);
+        record.append(p);
+        if (!hasMark(record, function == ExtTextOut ? 4 : -1))
+            break;
+    }
+    appendRaw(record, function == ExtTextOut);
+}
+
+int Writer::createObject(quint16 function, const Build &params)
+{
+    int slot = int(m_slots.indexOf(false));
+    if (slot < 0) {
+        slot = int(m_slots.size());
+        m_slots.append(true);
+    } else {
+        m_slots[slot] = true;
+    }
+    append(function, params);
+    return slot;
+}
+
+void Writer::selectObject(int slot, int *current)
+{
+    append(SelectObject, [slot](int) { QByteArray p; putU16(p, quint16(slot)); return p; });
+    if (*current >= 0) {
+        const int old = *current;
+        append(DeleteObject, [old](int) { QByteArray p; putU16(p, quint16(old)); return p; });
+        m_slots[old] = false;
+    }
+    *current = slot;
+}
+
+void Writer::setFont(const Font &font)
+{
+    if (m_currentFont == font)
+        return;
+    m_currentFont = font;
+    QByteArray face = CodePage::encode(font.face, CodePage::Set::Ansi).left(31);
+    face.append('\0');
+    const int slot = createObject(CreateFontIndirect, [font, face](int) {
+        QByteArray p;
+        put16(p, -qMax(1, font.height));
+        put16(p, 0); // width: the face's own
+        put16(p, 0); // escapement
+        put16(p, 0); // orientation
+        put16(p, font.weight);
+        p.append(char(font.italic));
+        p.append(char(font.underline));
+        p.append(char(font.strikeOut));
+        p.append(char(0)); // ANSI character set
+        p.append(char(0)); // default output precision
+        p.append(char(0)); // default clip precision
+        p.append(char(0)); // default quality
+        p.append(char(0)); // default pitch and family
+        p.append(face);
+        return p;
+    });
+    selectObject(slot, &m_font);
+}
+
+void Writer::setTextColor(quint32 rgb)
+{
+    rgb &= 0xFFFFFF;
+    if (m_textColor == rgb)
+        return;
+    m_textColor = rgb;
+    append(SetTextColor, [rgb](int n) { QByteArray p; putColor(p, rgb, n); return p; });
+}
+
+void Writer::setPen(quint32 rgb, int width, int style)
+{
+    rgb &= 0xFFFFFF;
+    const auto key = std::make_tuple(rgb, width, style);
+    if (m_currentPen == key)
+        return;
+    m_currentPen = key;
+    const int slot = createObject(CreatePenIndirect, [rgb, width, style](int n) {
+        QByteArray p;
+        putU16(p, quint16(style));
+        put16(p, width);
+        put16(p, 0);
+        putColor(p, rgb, n);
+        return p;
+    });
+    selectObject(slot, &m_pen);
+}
+
+void Writer::setBrush(quint32 rgb, bool hollow)
+{
+    rgb &= 0xFFFFFF;
+    const auto key = std::make_pair(rgb, hollow);
+    if (m_currentBrush == key)
+        return;
+    m_currentBrush = key;
+    const int slot = createObject(CreateBrushIndirect, [rgb, hollow](int n) {
+        QByteArray p;
+        putU16(p, hollow ? 1 : 0); // BS_HOLLOW or BS_SOLID
+        putColor(p, rgb, n);
+        putU16(p, 0);
+        return p;
+    });
+    selectObject(slot, &m_brush);
+}
+
+void Writer::text(int x, int y, QStringView text, std::optional<QRect> clip,
+                  const std::function<int(QStringView)> &advance)
+{
+    const QByteArray bytes = sanitizedBytes(text);
+    const int fontHeight = m_currentFont ? m_currentFont->height : Font().height;
+    int pieceX = x;
+    for (qsizetype start = 0; start < bytes.size(); start += MaxTextBytes) {
+        const QByteArray piece = bytes.mid(start, MaxTextBytes);
+        const int px = pieceX;
+        append(ExtTextOut, [px, y, piece, clip](int n) {
+            QByteArray p;
+            put16(p, qMax(1, y + n)); // a text at Y 0 is lost to the page scanners
+            put16(p, px + n);
+            putU16(p, quint16(piece.size()));
+            putU16(p, clip ? EtoClipped : 0);
+            if (clip) {
+                put16(p, clip->left() + n);
+                put16(p, clip->top() + n);
+                put16(p, clip->left() + clip->width() + n);
+                put16(p, clip->top() + clip->height() + n);
+            }
+            p.append(piece);
+            return p;
+        });
+        const QStringView shown = text.mid(start, piece.size());
+        pieceX += advance ? advance(shown) : int(shown.size()) * fontHeight / 2;
+    }
+}
+
+void Writer::line(int x1, int y1, int x2, int y2)
+{
+    append(MoveTo, [x1, y1](int n) { QByteArray p; put16(p, y1 + n); put16(p, x1 + n); return p; });
+    append(LineTo, [x2, y2](int n) { QByteArray p; put16(p, y2 + n); put16(p, x2 + n); return p; });
+}
+
+void Writer::rectangle(const QRect &r)
+{
+    append(Rectangle, [r](int n) {
+        QByteArray p;
+        put16(p, r.top() + r.height() + n);
+        put16(p, r.left() + r.width() + n);
+        put16(p, r.top() + n);
+        put16(p, r.left() + n);
+        return p;
+    });
+}
+
+void Writer::ellipse(const QRect &r)
+{
+    append(Ellipse, [r](int n) {
+        QByteArray p;
+        put16(p, r.top() + r.height() + n);
+        put16(p, r.left() + r.width() + n);
+        put16(p, r.top() + n);
+        put16(p, r.left() + n);
+        return p;
+    });
+}
+
+void Writer::polyline(const QList<QPoint> &points)
+{
+    if (points.size() < 2)
+        return;
+    const QList<QPoint> pts = points.mid(0, 8000);
+    append(Polyline, [pts](int n) {
+        QByteArray p;
+        putU16(p, quint16(pts.size()));
+        for (const QPoint &pt : pts) {
+            put16(p, pt.x() + n);
+            put16(p, pt.y() + n);
+        }
+        return p;
+    });
+}
+
+QByteArray Writer::finish()
+{
+    QByteArray body = m_body;
+    QSize box = m_sheet;
+    QByteArray file;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        QByteArray records = body;
+        records.append(QByteArray::fromHex("030000000000")); // META_EOF
+        QByteArray head(PlaceableHeaderSize + MetaHeaderSize, '\0');
+        putLe32(head, 0, PlaceableKey);
+        putLe16(head, 4, 0);
+        putLe16(head, 6, 0);
+        putLe16(head, 8, 0);
+        putLe16(head, 10, quint16(clamp16(box.width())));
+        putLe16(head, 12, quint16(clamp16(box.height())));
+        putLe16(head, 14, 1000);
+        putLe32(head, 16, 0);
+        quint16 sum = 0;
+        for (int i = 0; i < 20; i += 2)
+            sum ^= le16(head, i);
+        putLe16(head, 20, sum);
+        const int m = PlaceableHeaderSize;
+        putLe16(head, m + 0, 1);      // in memory
+        putLe16(head, m + 2, 9);      // header words
+        putLe16(head, m + 4, 0x0300); // version
+        putLe32(head, m + 6, quint32((MetaHeaderSize + records.size()) / 2));
+        putLe16(head, m + 10, quint16(m_slots.size()));
+        putLe32(head, m + 12, qMax<quint32>(m_maxRecordWords, 3));
+        putLe16(head, m + 16, 0);
+        const QByteArray edge = head + records.left(1);
+        if (!hasMark(edge, -1)) {
+            file = head + records;
+            break;
+        }
+        // The size field spells the mark: one more record changes it; the
+        // placeable box or its checksum does: the box grows by one unit.
+        if (hasMark(head.mid(m, MetaHeaderSize) + records.left(1), -1))
+            body.append(Filler);
+        else
+            box += QSize(1, 1);
+    }
+    reset();
+    return file;
+}
+
+QList<qsizetype> Writer::strayTextMarks(const QByteArray &file)
+{
+    QList<qsizetype> stray;
+    // Offsets of the functions of the text records, found by walking the
+    // records by their sizes.
+    QList<qsizetype> allowed;
+    qsizetype pos = 0;
+    if (file.size() >= PlaceableHeaderSize && le32(file, 0) == PlaceableKey)
+        pos = PlaceableHeaderSize;
+    if (file.size() >= pos + MetaHeaderSize)
+        pos += qsizetype(le16(file, pos + 2)) * 2;
+    while (pos + 6 <= file.size()) {
+        const quint32 words = le32(file, pos);
+        if (words < 3 || qint64(words) * 2 > file.size() - pos)
+            break;
+        if (le16(file, pos + 4) == ExtTextOut)
+            allowed.append(pos + 4);
+        pos += qsizetype(words) * 2;
+    }
+    for (qsizetype i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == MarkLow && file[i + 1] == MarkHigh && !allowed.contains(i))
+            stray.append(i);
+    return stray;
+}
+
+Document read(QIODevice &device)
+{
+    Document doc;
+    const qint64 size = device.size();
+    if (size > MaxFileSize) {
+        doc.error = QStringLiteral("The file is too large for a page image.");
+        return doc;
+    }
+    QByteArray data;
+    if (!readAt(device, 0, size, &data)) {
+        doc.error = QStringLiteral("The file could not be read.");
+        return doc;
+    }
+    qsizetype pos = 0;
+    if (data.size() >= PlaceableHeaderSize && le32(data, 0) == PlaceableKey) {
+        doc.placeable = true;
+        const int left = qint16(le16(data, 6)), top = qint16(le16(data, 8));
+        const int right = qint16(le16(data, 10)), bottom = qint16(le16(data, 12));
+        doc.unitsPerInch = le16(data, 14);
+        if (right > left && bottom > top)
+            doc.bounds = QRect(left, top, right - left, bottom - top);
+        pos = PlaceableHeaderSize;
+    }
+    if (data.size() < pos + MetaHeaderSize) {
+        doc.error = QStringLiteral("The file has no metafile header.");
+        return doc;
+    }
+    const quint16 type = le16(data, pos), headerWords = le16(data, pos + 2);
+    if ((type != 1 && type != 2) || headerWords < 9) {
+        doc.error = QStringLiteral("The file is not a Windows metafile.");
+        return doc;
+    }
+    pos += qsizetype(headerWords) * 2;
+    while (pos + 6 <= data.size()) {
+        const quint32 words = le32(data, pos);
+        const quint16 function = le16(data, pos + 4);
+        if (words < 3) {
+            doc.error = QStringLiteral("A record is shorter than its own header.");
+            return doc;
+        }
+        if (qint64(words) * 2 > data.size() - pos) {
+            doc.error = QStringLiteral("A record runs past the end of the file.");
+            return doc;
+        }
+        const qsizetype bytes = qsizetype(words) * 2;
+        if (function == Eof)
+            return doc;
+        doc.records.append(Record{function, pos, data.mid(pos + 6, bytes - 6)});
+        pos += bytes;
+    }
+    doc.error = QStringLiteral("The file ends without an end record.");
+    return doc;
+}
+
+Document readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Document doc;
+        doc.error = file.errorString();
+        return doc;
+    }
+    return read(file);
+}
+
+QList<Text> texts(const Document &document)
+{
+    QList<Text> out;
+    for (const Record &r : document.records) {
+        const QByteArray &p = r.params;
+        qsizetype start = 0, length = 0;
+        int x = 0, y = 0;
+        if (r.function == ExtTextOut) {
+            if (p.size() < 8)
+                continue;
+            y = qint16(le16(p, 0));
+            x = qint16(le16(p, 2));
+            length = le16(p, 4);
+            const quint16 options = le16(p, 6);
+            start = (options & (EtoClipped | 0x0002)) ? 16 : 8;
+        } else if (r.function == TextOut) {
+            if (p.size() < 2)
+                continue;
+            length = le16(p, 0);
+            start = 2;
+            const qsizetype after = start + length + (length % 2);
+            if (p.size() < after + 4)
+                continue;
+            y = qint16(le16(p, after));
+            x = qint16(le16(p, after + 2));
+        } else {
+            continue;
+        }
+        if (start > p.size())
+            continue;
+        length = qMin(length, p.size() - start);
+        if (length <= 0)
+            continue;
+        out.append(Text{CodePage::decode(QByteArrayView(p).sliced(start, length), CodePage::Set::Ansi),
+                        x, y, r.offset + 6 + start});
+    }
+    return out;
+}
+
+} // namespace Wmf

@@ -1,0 +1,107 @@
+#include "globalprinter.h"
+#include "report.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The process's printer: a snapshot gives back every setting, bad bytes
+// change nothing, and page images print one per sheet.
+class TestGlobalPrinter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void snapshotRestoresEverySetting()
+    {
+        QTemporaryDir dir;
+        GlobalPrinter &p = GlobalPrinter::instance();
+        p.setCopies(3);
+        p.setPaper(ReportPaper::Legal);
+        p.setLandscape(true);
+        p.setDuplex(2);
+        p.setPaperBin(4);
+        p.setPrintToFile(true, dir.filePath(QStringLiteral("out.pdf")));
+        const QByteArray saved = p.snapshot();
+        QCOMPARE(p.printer().copyCount(), 3);
+        QCOMPARE(p.printer().pageLayout().pageSize().id(), QPageSize::Legal);
+        QCOMPARE(p.printer().pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(p.printer().outputFileName(), dir.filePath(QStringLiteral("out.pdf")));
+
+        p.setCopies(1);
+        p.setPaper(ReportPaper::A4);
+        p.setLandscape(false);
+        p.setDuplex(1);
+        p.setPaperBin(0);
+        p.setPrintToFile(false);
+        QVERIFY(p.restore(saved));
+        QCOMPARE(p.copies(), 3);
+        QCOMPARE(p.paper(), ReportPaper::Legal);
+        QCOMPARE(p.paperSize(), QSize(8500, 14000));
+        QVERIFY(p.landscape());
+        QCOMPARE(p.duplex(), 2);
+        QCOMPARE(p.paperBin(), 4);
+        QVERIFY(p.printToFile());
+        QCOMPARE(p.printer().pageLayout().pageSize().id(), QPageSize::Legal);
+
+        // Bytes that are not a snapshot are refused and change nothing.
+        for (const QByteArray &bad : {QByteArray(), QByteArray("not a snapshot"), saved.left(saved.size() - 3),
+                                      saved + "x"})
+            QVERIFY(!p.restore(bad));
+        QCOMPARE(p.copies(), 3);
+        QVERIFY(!p.setDeviceName(QStringLiteral("No Such Printer 4711")));
+
+        // What a set-up dialog changes on the device is what the printer says.
+        p.printer().setPageOrientation(QPageLayout::Portrait);
+        p.printer().setPageSize(QPageSize(QPageSize::A4));
+        p.printer().setCopyCount(2);
+        QVERIFY(!p.landscape());
+        QCOMPARE(p.paper(), ReportPaper::A4);
+        QCOMPARE(p.copies(), 2);
+        p.setPrintToFile(false);
+        p.setCopies(1);
+        p.setLandscape(false);
+        p.setPaper(ReportPaper::Letter);
+    }
+
+    void pageImagesPrintOnePerSheet()
+    {
+        const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdfToText.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed; scripts/setup.sh installs it");
+        Report report;
+        ReportBand *detail = report.addBand(1, BandKind::Detail);
+        detail->rect.setHeight(9000); // one band fills a page
+        ReportControl *text = report.addControl(2, ControlKind::Variable, detail);
+        int n = 0;
+        text->variable = [&n] { return QStringLiteral("Sheet %1").arg(n); };
+        text->rect = QRect(0, 0, 3000, 200);
+        QVERIFY(report.open());
+        for (n = 1; n <= 3; ++n)
+            QVERIFY(report.print(1));
+        QVERIFY(report.close());
+        QStringList pages = report.pages();
+        QCOMPARE(pages.size(), 3);
+        pages.insert(1, QString()); // a blank sheet
+
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("job.pdf")));
+        QVERIFY(printPageImages(pages, printer, QStringLiteral("Products - Browse")));
+        QProcess run;
+        run.start(pdfToText, {dir.filePath(QStringLiteral("job.pdf")), QStringLiteral("-")});
+        QVERIFY(run.waitForFinished(60000));
+        const QStringList sheets = QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\f'));
+        QCOMPARE(sheets.size(), 5); // four sheets and what follows the last form feed
+        QCOMPARE(sheets[0].trimmed(), QStringLiteral("Sheet 1"));
+        QCOMPARE(sheets[1].trimmed(), QString());
+        QCOMPARE(sheets[2].trimmed(), QStringLiteral("Sheet 2"));
+        QCOMPARE(sheets[3].trimmed(), QStringLiteral("Sheet 3"));
+    }
+};
+
+QTEST_MAIN(TestGlobalPrinter)
+#include "tst_globalprinter.moc"

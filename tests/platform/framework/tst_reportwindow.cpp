@@ -1,0 +1,281 @@
+#include "dialogscript.h"
+#include "mdiframe.h"
+#include "recordprocess.h"
+#include "report.h"
+#include "reportwindow.h"
+#include "storetable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+namespace ITM {
+enum Field : int { Name, Code };
+enum Key : int { BYNAME };
+} // namespace ITM
+
+const TableDef &itemsDef()
+{
+    static const TableDef def = [] {
+        TableDef t;
+        t.label = QStringLiteral("Items");
+        t.prefix = QStringLiteral("ITM");
+        t.fields = {{"Name", FieldType::String, 30, 0}, {"Code", FieldType::Long, 4, 0}};
+        t.keys = {KeyDef{"BYNAME", "Item Name", {ITM::Name}}}; // blank names have no entry
+        return t;
+    }();
+    return def;
+}
+
+// Prints one line per record: the name and the code.
+class ListProcess : public RecordProcess
+{
+public:
+    ListProcess(StoreTable &table, Report &report) : RecordProcess(table), m_report(report) {}
+    QString query;
+    QStringList taken;
+    std::function<void()> onTake;
+
+protected:
+    void applyFilter() override { setFilter(QStringLiteral("6 Query"), query); }
+    bool takeRecord() override
+    {
+        taken << record().text(ITM::Name) + QLatin1Char('/') + record().text(ITM::Code);
+        if (onTake)
+            onTake();
+        return m_report.print(1);
+    }
+
+private:
+    Report &m_report;
+};
+
+// Keeps what the run leaves: the response and the pages it handed over.
+class ListWindow : public ReportWindow
+{
+public:
+    using ReportWindow::ReportWindow;
+    std::unique_ptr<PageFiles> *handedTo = nullptr;
+    int *responseOut = nullptr;
+
+protected:
+    void endReport() override
+    {
+        ReportWindow::endReport();
+        if (responseOut)
+            *responseOut = response();
+        if (response() == ResponseCompleted && handedTo)
+            *handedTo = takePages();
+    }
+};
+
+} // namespace
+
+class TestReportWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MdiFrame> m_frame;
+    StoreTable m_table{&itemsDef()};
+    std::unique_ptr<Report> m_reportOwner;
+    Report *m_report = nullptr;
+    std::unique_ptr<ListProcess> m_process;
+
+    void fill(int count)
+    {
+        QVERIFY(m_table.create(m_frame->dir.filePath(QStringLiteral("items")), QStringLiteral("Items")).ok());
+        QVERIFY(m_table.open(m_frame->dir.filePath(QStringLiteral("items")), QStringLiteral("Items")).ok());
+        QVERIFY(m_table.beginBulkWrite().ok());
+        for (int i = 0; i < count; ++i) {
+            Record r(&itemsDef());
+            r.setText(ITM::Name, i % 10 == 9 ? QString() : QStringLiteral("item %1").arg((i * 7919) % count, 4, 10, QLatin1Char('0')));
+            r.setNumber(ITM::Code, i);
+            QVERIFY(m_table.insert(r).ok());
+        }
+        QVERIFY(m_table.endBulkWrite().ok());
+    }
+
+    int m_response = -1;
+
+    ListWindow *start(std::unique_ptr<PageFiles> *handedTo = nullptr)
+    {
+        auto *w = new ListWindow(QStringLiteral("RPTItems"));
+        w->setProcess(m_process.get());
+        w->setReport(m_report);
+        w->handedTo = handedTo;
+        w->responseOut = &m_response;
+        m_frame->host.start(w);
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        m_frame = std::make_unique<MdiFrame>();
+        m_frame->showActive();
+        fill(600);
+        m_reportOwner = std::make_unique<Report>();
+        m_report = m_reportOwner.get();
+        ReportBand *detail = m_report->addBand(1, BandKind::Detail);
+        ReportControl *name = m_report->addControl(2, ControlKind::Variable, detail);
+        name->variable = [this] { return m_process->record().text(ITM::Name); };
+        name->rect = QRect(0, 0, 3000, 200);
+        m_process = std::make_unique<ListProcess>(m_table, *m_report);
+        m_process->setRecordCount(600);
+    }
+    void cleanup()
+    {
+        m_process.reset();
+        m_reportOwner.reset();
+        m_table.close();
+        m_frame.reset();
+    }
+
+    void runCompletesWithPages()
+    {
+        DialogScript script;
+        m_process->setKeyOrder(ITM::BYNAME);
+        m_process->query = QStringLiteral("ITM:Code < 300");
+        std::unique_ptr<PageFiles> pages;
+        QPointer<ListWindow> w = start(&pages);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Progress..."));
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(pages);
+        QVERIFY(!pages->files().isEmpty());
+        // Key order, no blank names, only the query's records.
+        QStringList expected;
+        for (int i = 0; i < 300; ++i)
+            if (i % 10 != 9)
+                expected << QStringLiteral("item %1/%2").arg((i * 7919) % 600, 4, 10, QLatin1Char('0')).arg(i);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(m_process->taken, expected);
+        const QList<Wmf::Text> first = Wmf::texts(Wmf::readFile(pages->files().first()));
+        QCOMPARE(first.first().text, expected.first().section(QLatin1Char('/'), 0, 0));
+        VERIFY_SCRIPT(script);
+    }
+
+    // Cancel is heard between slices of records: the pages made so far go.
+    void cancelDropsThePages()
+    {
+        DialogScript script;
+        QStringList made;
+        m_report->onPage = [&](const QString &file) { made << file; };
+        QPointer<ListWindow> w = start();
+        w->setTimeSlice(0); // one record per slice
+        m_process->onTake = [&] {
+            if (m_process->taken.size() == 150)
+                QMetaObject::invokeMethod(w->cancelButton(), "click", Qt::QueuedConnection);
+        };
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(m_response, int(ResponseCancelled));
+        QVERIFY(m_process->taken.size() < 160);
+        QVERIFY(!made.isEmpty());
+        for (const QString &file : made)
+            QVERIFY(!QFile::exists(file));
+        QVERIFY(!QDir(QFileInfo(made.first()).absolutePath()).exists());
+        VERIFY_SCRIPT(script);
+    }
+
+    void progressFollowsTheRecordCount()
+    {
+        DialogScript script;
+        QPointer<ListWindow> w = start();
+        w->setTimeSlice(0);
+        int seen = -1;
+        m_process->onTake = [&] {
+            if (m_process->taken.size() == 301)
+                seen = w->progressBar()->value();
+        };
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(seen, 50);
+        QCOMPARE(m_process->percentText(), QStringLiteral("100% Complete"));
+        VERIFY_SCRIPT(script);
+    }
+
+    void noRecordOrBrokenFilter_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing matches") << "ITM:Code > 100000" << "";
+        QTest::newRow("cannot be evaluated") << "ITM:Nowhere = 1" << "Filter Error";
+    }
+    void noRecordOrBrokenFilter()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, message);
+        DialogScript script;
+        if (!message.isEmpty())
+            script.answerMessage(message, MessageAnswer::Ok);
+        m_process->query = query;
+        QPointer<ListWindow> w = start();
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(m_response, int(ResponseCancelled));
+        QVERIFY(m_process->taken.isEmpty());
+        QVERIFY(m_report->pages().isEmpty());
+        VERIFY_SCRIPT(script);
+    }
+
+    // Named filters are each put in parentheses before they are joined, so
+    // an OR in one cannot reach into another.
+    void namedFiltersJoinWithAnd()
+    {
+        DialogScript script;
+        m_process->setFilter(QStringLiteral("5 Standard"), QStringLiteral("ITM:Code >= 100"));
+        m_process->query = QStringLiteral("ITM:Code < 3 OR ITM:Code = 105");
+        m_process->setKeyOrder(-1);
+        QPointer<ListWindow> w = start();
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(m_process->taken.size(), 1);
+        QVERIFY(m_process->taken.first().endsWith(QLatin1String("/105")));
+        VERIFY_SCRIPT(script);
+    }
+
+    void sortOrderText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("descending number") << "-ITM:Code" << true << "/599";
+        QTest::newRow("upper name, then code") << "UPPER(ITM:Name), ITM:Code" << true << "/9";
+        QTest::newRow("field without prefix") << "+Code" << true << "/0";
+        QTest::newRow("unknown field") << "ITM:Price" << false << "";
+        QTest::newRow("SQL is not a field") << "ITM:Code; DROP TABLE Items" << false << "";
+        QTest::newRow("expression") << "ITM:Code + 1" << false << "";
+        QTest::newRow("other function") << "LOWER(ITM:Name)" << false << "";
+    }
+    void sortOrderText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(QString, first);
+        QString error;
+        QCOMPARE(m_process->setSortOrder(text, &error), valid);
+        QCOMPARE(error.isEmpty(), valid);
+        if (!valid)
+            return;
+        QVERIFY(m_process->reset());
+        QVERIFY(m_process->nextWithProgress());
+        QVERIFY2(m_process->record().text(ITM::Code) == first.mid(1),
+                 qPrintable(m_process->record().text(ITM::Code)));
+        QVERIFY(m_table.records() == 600); // nothing of the text reached the file
+    }
+
+    void controlsHaveNames()
+    {
+        DialogScript script;
+        m_process->query = QStringLiteral("ITM:Code > 100000");
+        ReportWindow w(QStringLiteral("RPTItems"));
+        for (QWidget *c : {static_cast<QWidget *>(w.progressBar()), static_cast<QWidget *>(w.textLine()),
+                           static_cast<QWidget *>(w.percentLabel()), static_cast<QWidget *>(w.cancelButton())})
+            QVERIFY(!c->accessibleName().isEmpty());
+        QCOMPARE(w.percentLabel()->text(), QStringLiteral("0% Complete"));
+    }
+};
+
+QTEST_MAIN(TestReportWindow)
+#include "tst_reportwindow.moc"

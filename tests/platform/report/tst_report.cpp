@@ -1,0 +1,558 @@
+#include "picture.h"
+#include "report.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Item
+{
+    QString category;
+    QString maker;
+    QString name;
+    qint64 cents = 0;
+    QString memo;
+};
+
+QString money(qint64 cents, const char *picture = "@n12.2")
+{
+    return Picture::parse(QString::fromLatin1(picture))->format(Decimal(cents, 2)).trimmed();
+}
+
+// 300 products in category and maker order: 3 categories of 5 makers of 20.
+QList<Item> items()
+{
+    QList<Item> list;
+    int n = 0;
+    for (const char *cat : {"Audio", "Books", "Cameras"})
+        for (int m = 1; m <= 5; ++m)
+            for (int i = 0; i < 20; ++i, ++n) {
+                Item it;
+                it.category = QLatin1String(cat);
+                it.maker = QStringLiteral("Maker %1%2").arg(QLatin1String(cat).left(1)).arg(m);
+                it.name = QStringLiteral("Product %1").arg(n, 3, 10, QLatin1Char('0'));
+                it.cents = 100 + (n * 3791) % 100000;
+                if (n % 50 == 7)
+                    it.memo = QStringLiteral("A long memo that runs over many lines of its box: ").repeated(8);
+                list.append(it);
+            }
+    return list;
+}
+
+struct PageText
+{
+    int page;
+    Wmf::Text text;
+};
+
+QList<PageText> readPages(const QStringList &pages)
+{
+    QList<PageText> out;
+    for (int p = 0; p < pages.size(); ++p) {
+        const Wmf::Document doc = Wmf::readFile(pages[p]);
+        for (const Wmf::Text &t : Wmf::texts(doc))
+            out.append(PageText{p + 1, t});
+    }
+    return out;
+}
+
+constexpr int BodyTop = 1250;
+constexpr int BodyBottom = 1250 + 9000;
+constexpr int MemoX = 6000;
+constexpr int MemoHeight = 360;
+
+// The report every pagination test prints: two break levels, subtotals,
+// averages, grand totals, a memo box and a page-number footer.
+struct ProductReport
+{
+    Report report;
+    Item current;
+
+    ProductReport()
+    {
+        ReportBand *header = report.addBand(1, BandKind::PageHeader);
+        ReportControl *title = report.addControl(101, ControlKind::String, header);
+        title->text = QStringLiteral("Product List");
+        title->rect = QRect(0, 0, 3000, 200);
+        ReportBand *footer = report.addBand(2, BandKind::PageFooter);
+        footer->rect.moveTop(10500);
+        ReportControl *page = report.addControl(102, ControlKind::String, footer);
+        page->text = QStringLiteral("Page");
+        page->rect = QRect(3000, 0, 500, 200);
+        ReportControl *number = report.addControl(103, ControlKind::PageNumber, footer);
+        number->picture = QStringLiteral("@n3");
+        number->rect = QRect(3500, 0, 500, 200);
+
+        ReportBand *byCategory = report.addBand(10, BandKind::Break);
+        byCategory->groupBy = [this] { return current.category; };
+        variable(report.addBand(11, BandKind::GroupHeader, byCategory), 111, 0,
+                 [this] { return QStringLiteral("Category ") + current.category; });
+        ReportBand *byMaker = report.addBand(20, BandKind::Break, byCategory);
+        byMaker->groupBy = [this] { return current.maker; };
+        variable(report.addBand(21, BandKind::GroupHeader, byMaker), 121, 0,
+                 [this] { return QStringLiteral("Maker ") + current.maker; });
+
+        ReportBand *detail = report.addBand(30, BandKind::Detail, byMaker);
+        variable(detail, 131, 0, [this] { return current.name; });
+        ReportControl *price = variable(detail, 132, 3000, [this] { return Decimal(current.cents, 2).toString(); });
+        price->picture = QStringLiteral("@n10.2");
+        price->rect.setWidth(1000);
+        price->alignment = Alignment::Right;
+        ReportControl *memo = report.addControl(133, ControlKind::Text, detail);
+        memo->variable = [this] { return current.memo; };
+        memo->rect = QRect(MemoX, 0, 2000, MemoHeight);
+
+        ReportBand *makerFooter = report.addBand(22, BandKind::GroupFooter, byMaker);
+        variable(makerFooter, 141, 0, [this] { return QStringLiteral("Maker total ") + current.maker; });
+        total(makerFooter, 142, TotalKind::Sum, 20);
+
+        ReportBand *categoryFooter = report.addBand(12, BandKind::GroupFooter, byCategory);
+        categoryFooter->newPageAfter = true;
+        variable(categoryFooter, 151, 0, [this] { return QStringLiteral("Category total ") + current.category; });
+        total(categoryFooter, 152, TotalKind::Sum, 10);
+        total(categoryFooter, 153, TotalKind::Average, 10)->rect.moveLeft(4500);
+
+        ReportBand *totals = report.addBand(40, BandKind::Totals);
+        ReportControl *grand = report.addControl(161, ControlKind::String, totals);
+        grand->text = QStringLiteral("Grand total");
+        grand->rect = QRect(0, 0, 3000, 200);
+        total(totals, 162, TotalKind::Sum, 0);
+        total(totals, 163, TotalKind::Average, 0)->rect.moveLeft(4500);
+    }
+
+    ReportControl *variable(ReportBand *band, int number, int x, ReportVariable value)
+    {
+        ReportControl *c = report.addControl(number, ControlKind::Variable, band);
+        c->variable = std::move(value);
+        c->rect = QRect(x, 0, 3000, 200);
+        return c;
+    }
+
+    ReportControl *total(ReportBand *band, int number, TotalKind kind, int resetBreak)
+    {
+        ReportControl *c = report.addControl(number, ControlKind::Total, band);
+        c->variable = [this] { return Decimal(current.cents, 2).toString(); };
+        c->totalKind = kind;
+        c->resetBreak = resetBreak;
+        c->tallyBands = {30};
+        c->picture = QStringLiteral("@n12.2");
+        c->rect = QRect(3000, 0, 1500, 200);
+        c->alignment = Alignment::Right;
+        return c;
+    }
+
+    bool run(const QList<Item> &list)
+    {
+        if (!report.open())
+            return false;
+        for (const Item &it : list) {
+            current = it;
+            if (!report.print(30))
+                return false;
+        }
+        return report.close();
+    }
+};
+
+// What the body of the report holds, left of the memo column, in order.
+QStringList expectedBody(const QList<Item> &list)
+{
+    QStringList out;
+    qint64 grand = 0, grandCount = 0;
+    auto average = [](qint64 sum, qint64 count) { return count ? (2 * sum + count) / (2 * count) : 0; };
+    for (qsizetype i = 0; i < list.size();) {
+        const QString cat = list[i].category;
+        out << QStringLiteral("Category ") + cat;
+        qint64 catSum = 0, catCount = 0;
+        while (i < list.size() && list[i].category == cat) {
+            const QString maker = list[i].maker;
+            out << QStringLiteral("Maker ") + maker;
+            qint64 makerSum = 0;
+            while (i < list.size() && list[i].maker == maker) {
+                out << list[i].name << money(list[i].cents, "@n10.2");
+                makerSum += list[i].cents;
+                ++catCount;
+                ++i;
+            }
+            out << QStringLiteral("Maker total ") + maker << money(makerSum);
+            catSum += makerSum;
+        }
+        out << QStringLiteral("Category total ") + cat << money(catSum) << money(average(catSum, catCount));
+        grand += catSum;
+        grandCount += catCount;
+    }
+    out << QStringLiteral("Grand total") << money(grand) << money(average(grand, grandCount));
+    return out;
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFontInfo(reportFont(Wmf::Font{})).family() == QLatin1String("Liberation Sans"),
+                 "fonts-liberation is not installed (scripts/setup.sh installs it)");
+    }
+
+    void pagesBreakTotalAndNumber()
+    {
+        const QList<Item> list = items();
+        ProductReport r;
+        QStringList announced;
+        r.report.onPage = [&](const QString &file) { announced << file; };
+        QVERIFY2(r.run(list), qPrintable(r.report.lastError()));
+        const QStringList pages = r.report.pages();
+        QCOMPARE(announced, pages);
+        QVERIFY(pages.size() >= 6);
+        QCOMPARE(r.report.pageNumber(), pages.size());
+
+        const QList<PageText> texts = readPages(pages);
+        QStringList body;
+        QList<PageText> bodyTexts;
+        for (int p = 1; p <= pages.size(); ++p) {
+            QList<PageText> onPage;
+            for (const PageText &t : texts)
+                if (t.page == p)
+                    onPage << t;
+            QVERIFY(!onPage.isEmpty());
+            // Every page: its header first, its number at the end.
+            QCOMPARE(onPage.first().text.text, QStringLiteral("Product List"));
+            QCOMPARE(onPage.at(onPage.size() - 2).text.text, QStringLiteral("Page"));
+            QCOMPARE(onPage.last().text.text.trimmed(), QString::number(p));
+            int lastY = 0;
+            for (const PageText &t : onPage.mid(1, onPage.size() - 3)) {
+                QVERIFY(t.text.y >= BodyTop && t.text.y < BodyBottom);
+                QVERIFY(t.text.y >= lastY); // bands go down the page in order
+                lastY = t.text.y;
+                if (t.text.x < MemoX) {
+                    body << t.text.text.trimmed();
+                    bodyTexts << t;
+                }
+            }
+        }
+        QCOMPARE(body, expectedBody(list));
+        // A category footer ends its page: the next category starts a page.
+        for (qsizetype i = 1; i < bodyTexts.size(); ++i) {
+            const QString &text = bodyTexts[i].text.text;
+            if (text.startsWith(QLatin1String("Category ")) && !text.contains(QLatin1String("total")))
+                QVERIFY2(bodyTexts[i].page != bodyTexts[i - 1].page, qPrintable(text));
+        }
+        // The long memos stop at the bottom of their box.
+        for (const PageText &t : texts) {
+            if (t.text.x < MemoX || !t.text.text.contains(QLatin1String("memo")))
+                continue;
+            const auto owner = std::find_if(texts.begin(), texts.end(), [&](const PageText &o) {
+                return o.page == t.page && o.text.x < 3000 && o.text.text.startsWith(QLatin1String("Product"))
+                       && o.text.y <= t.text.y && t.text.y < o.text.y + MemoHeight;
+            });
+            QVERIFY(owner != texts.end());
+            QVERIFY(t.text.y + 150 <= owner->text.y + MemoHeight);
+        }
+    }
+
+    void pagesAreValidForOtherPrograms()
+    {
+        ProductReport r;
+        QVERIFY(r.run(items().mid(0, 60)));
+        const QString converter = QStandardPaths::findExecutable(QStringLiteral("wmf2svg"));
+        for (const QString &page : r.report.pages()) {
+            QFile f(page);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QCOMPARE(Wmf::Writer::strayTextMarks(bytes), QList<qsizetype>());
+            if (converter.isEmpty())
+                continue;
+            QTemporaryDir dir;
+            QProcess run;
+            run.start(converter, {QStringLiteral("-o"), dir.filePath(QStringLiteral("p.svg")), page});
+            QVERIFY(run.waitForFinished(60000));
+            QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        }
+        if (converter.isEmpty())
+            QSKIP("wmf2svg (libwmf-bin, gsfonts) is not installed; scripts/setup.sh installs it");
+    }
+
+    // A band taller than the body goes on a page of its own, cut at the
+    // bottom of the body, and the run goes on.
+    void tooTallBandIsClipped()
+    {
+        Report report;
+        ReportBand *header = report.addBand(1, BandKind::PageHeader);
+        report.addControl(2, ControlKind::String, header)->text = QStringLiteral("Head");
+        ReportBand *tall = report.addBand(10, BandKind::Detail);
+        tall->rect.setHeight(20000);
+        ReportControl *top = report.addControl(11, ControlKind::String, tall);
+        top->text = QStringLiteral("Top");
+        top->rect = QRect(0, 0, 1000, 200);
+        ReportControl *below = report.addControl(12, ControlKind::String, tall);
+        below->text = QStringLiteral("Below the body");
+        below->rect = QRect(0, 15000, 1000, 200);
+        ReportBand *small = report.addBand(20, BandKind::Detail);
+        ReportControl *line = report.addControl(21, ControlKind::String, small);
+        line->text = QStringLiteral("Small");
+        line->rect = QRect(0, 0, 1000, 200);
+        QVERIFY(report.open());
+        QVERIFY(report.print(20));
+        QVERIFY(report.print(10));
+        QVERIFY(report.print(10));
+        QVERIFY(report.print(20));
+        QVERIFY(report.close());
+        QStringList seen;
+        for (const PageText &t : readPages(report.pages()))
+            seen << QStringLiteral("%1:%2").arg(t.page).arg(t.text.text);
+        QCOMPARE(seen, QStringList({"1:Head", "1:Small", "2:Head", "2:Top", "3:Head", "3:Top", "4:Head", "4:Small"}));
+    }
+
+    void bandHeightComesFromItsControls()
+    {
+        Report report;
+        ReportBand *band = report.addBand(506, BandKind::Detail);
+        QCOMPARE(band->height(), 0);
+        report.addControl(1000, ControlKind::Variable, band)->rect = QRect(10, 5, 1000, 200);
+        report.addControl(1001, ControlKind::Variable, band)->rect = QRect(10, 150, 1000, 250);
+        QCOMPARE(band->height(), 400);
+        band->rect.setHeight(350);
+        QCOMPARE(band->height(), 350);
+        // Numbers are unique: a second band or control under a used number has none.
+        QCOMPARE(report.addBand(506, BandKind::Detail)->number, 0);
+        QCOMPARE(report.addControl(1000, ControlKind::Line, band)->number, 0);
+        QCOMPARE(report.control(1001)->band, band);
+        QCOMPARE(report.band(506), band);
+    }
+
+    // The layout may turn the page once the report is open (the run-time
+    // builder does so as it places columns): pages follow the new sheet.
+    void landscapeAfterOpen()
+    {
+        Report report;
+        ReportControl *c = report.addControl(2, ControlKind::String, report.addBand(1, BandKind::Detail));
+        c->text = QStringLiteral("Wide");
+        c->rect = QRect(0, 0, 1000, 200);
+        QVERIFY(report.open());
+        report.setLandscape(true);
+        QVERIFY(report.print(1));
+        QVERIFY(report.close());
+        QCOMPARE(Wmf::readFile(report.pages().first()).bounds, QRect(0, 0, 11000, 8500));
+    }
+
+    // Files of a run that is not handed over go with the report; files that
+    // are handed over stay until their new owner lets them go.
+    void pageFilesLiveWithTheirOwner()
+    {
+        QStringList kept;
+        QString keptFolder;
+        std::unique_ptr<PageFiles> handed;
+        {
+            ProductReport dropped;
+            QVERIFY(dropped.run(items().mid(0, 40)));
+            kept = dropped.report.pages();
+            QVERIFY(!kept.isEmpty());
+            keptFolder = QFileInfo(kept.first()).absolutePath();
+        }
+        QVERIFY(!QFile::exists(kept.first()));
+        QVERIFY(!QDir(keptFolder).exists());
+        {
+            ProductReport given;
+            QVERIFY(given.run(items().mid(0, 40)));
+            kept = given.report.pages();
+            handed = given.report.takePages();
+            QVERIFY(given.report.pages().isEmpty());
+        }
+        for (const QString &page : kept)
+            QVERIFY(QFile::exists(page));
+        keptFolder = handed->folder();
+        handed.reset();
+        QVERIFY(!QFile::exists(kept.first()));
+        QVERIFY(!QDir(keptFolder).exists());
+    }
+
+    void tenThousandPagesNeverCollide()
+    {
+        PageFiles files;
+        QVERIFY(files.isValid());
+        for (int i = 0; i < 10001; ++i)
+            QVERIFY(!files.write(QByteArray("x")).isEmpty());
+        const QStringList names = files.files();
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 10001);
+        QCOMPARE(QDir(files.folder()).entryList(QDir::Files).filter(QStringLiteral(".wmf")).size(), 10001);
+        QVERIFY(names.last().endsWith(QLatin1String("page010001.wmf")));
+    }
+
+    // The folder of a run whose process died is swept; a live run's stays.
+    void staleFoldersAreSwept()
+    {
+        PageFiles live;
+        QVERIFY(live.isValid());
+        const QString dead = QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("crashed"));
+        QVERIFY(QDir().mkpath(dead));
+        QFile lock(QDir(dead).filePath(QStringLiteral("run.lock")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        // The lock file of a process that no longer exists.
+        lock.write(QByteArray("999999999\nvarnholt\n") + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QFile page(QDir(dead).filePath(QStringLiteral("page000001.wmf")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        QVERIFY(PageFiles::sweepStale() >= 1);
+        QVERIFY(!QDir(dead).exists());
+        QVERIFY(QDir(live.folder()).exists());
+    }
+
+    // A page image scaled into an image control: the n-up sheets.
+    void imageControlScalesAPage()
+    {
+        ProductReport source;
+        QVERIFY(source.run(items().mid(0, 10)));
+        Report sheet;
+        sheet.setLandscape(true);
+        sheet.setBody(QRect(0, 0, 11000, 8500));
+        ReportBand *band = sheet.addBand(1, BandKind::Detail);
+        ReportControl *left = sheet.addControl(2, ControlKind::Image, band);
+        left->text = source.report.pages().first();
+        left->rect = QRect(0, 0, 5500, 8500);
+        ReportControl *right = sheet.addControl(3, ControlKind::Image, band);
+        right->text = source.report.pages().first();
+        right->rect = QRect(5500, 0, 5500, 8500);
+        QVERIFY(sheet.open());
+        QVERIFY(sheet.print(1));
+        QVERIFY(sheet.close());
+        QCOMPARE(Wmf::readFile(sheet.pages().first()).bounds, QRect(0, 0, 11000, 8500));
+        const QList<PageText> texts = readPages(sheet.pages());
+        QList<int> titleX;
+        for (const PageText &t : texts)
+            if (t.text.text == QLatin1String("Product List"))
+                titleX << t.text.x;
+        // The page's x 500 at the scale 5500 / 8500 across.
+        QCOMPARE(titleX.size(), 2);
+        QVERIFY(qAbs(titleX[0] - 500 * 5500 / 8500) <= 2);
+        QVERIFY(qAbs(titleX[1] - (5500 + 500 * 5500 / 8500)) <= 2);
+    }
+
+    void unreadablePageIsDrawnBlank()
+    {
+        QTemporaryDir dir;
+        const QString bad = dir.filePath(QStringLiteral("bad.wmf"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, '\x07'));
+        f.close();
+        QImage image(85, 110, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        QVERIFY(!paintPage(bad, painter, QRectF(0, 0, 85, 110)));
+        QVERIFY(!paintPage(dir.filePath(QStringLiteral("missing.wmf")), painter, QRectF(0, 0, 85, 110)));
+        painter.end();
+        QCOMPARE(image.pixel(40, 50), qRgb(255, 255, 255));
+        QCOMPARE(pageSize(bad), QSize(8500, 11000));
+    }
+
+    // Damaged page files (bytes changed at random) are read and drawn
+    // without a crash or a loop; the sanitizers watch every access.
+    void damagedPagesNeverCrash()
+    {
+        ProductReport r;
+        QVERIFY(r.run(items().mid(0, 25)));
+        QFile f(r.report.pages().first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        QImage image(85, 110, QImage::Format_RGB32);
+        QRandomGenerator rng(12);
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bad = good;
+            const int changes = 1 + int(rng.bounded(6));
+            for (int i = 0; i < changes; ++i)
+                bad[int(rng.bounded(quint32(bad.size())))] = char(rng.bounded(256));
+            if (round % 4 == 0)
+                bad.truncate(int(rng.bounded(quint32(bad.size()))));
+            QBuffer buffer(&bad);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            const Wmf::Document doc = Wmf::read(buffer);
+            Wmf::texts(doc);
+            QPainter painter(&image);
+            paintPage(doc, painter, QRectF(image.rect()));
+        }
+    }
+
+    // The same page on a screen image and in a PDF: every text at the same
+    // place relative to the sheet.
+    void imageAndPdfAgree()
+    {
+        const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdfToText.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed; scripts/setup.sh installs it");
+        ProductReport r;
+        QVERIFY(r.run(items().mid(0, 30)));
+        const QString page = r.report.pages().first();
+
+        QImage image(850, 1100, QImage::Format_RGB32);
+        QList<PlacedText> onImage;
+        {
+            QPainter painter(&image);
+            QVERIFY(paintPage(page, painter, QRectF(image.rect()), &onImage));
+        }
+        if (qEnvironmentVariableIsSet("VARN_PEEK")) { // to look at by hand: the image and the page file
+            image.save(qEnvironmentVariable("VARN_PEEK") + QStringLiteral(".png"));
+            QFile::copy(page, qEnvironmentVariable("VARN_PEEK") + QStringLiteral(".wmf"));
+        }
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::Letter));
+            printer.setFullPage(true);
+            QPainter painter(&printer);
+            QVERIFY(paintPage(page, painter, printer.pageLayout().fullRectPixels(printer.resolution())));
+        }
+        QProcess run;
+        const QString html = dir.filePath(QStringLiteral("words.html"));
+        run.start(pdfToText, {QStringLiteral("-bbox"), pdf, html});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
+        QFile words(html);
+        QVERIFY(words.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(words.readAll());
+        static const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+        struct Word { QString text; double x, y; };
+        QList<Word> pdfWords;
+        for (auto it = word.globalMatch(content); it.hasNext();) {
+            const auto m = it.next();
+            pdfWords.append({m.captured(3), m.captured(1).toDouble() / 612.0, m.captured(2).toDouble() / 792.0});
+        }
+        QVERIFY(pdfWords.size() > 20);
+        int compared = 0;
+        for (const PlacedText &t : onImage) {
+            const QString first = t.text.trimmed().section(QLatin1Char(' '), 0, 0);
+            if (first.isEmpty() || t.text.startsWith(QLatin1Char(' ')))
+                continue; // right-aligned numbers: their blanks have no ink
+            const double x = t.deviceRect.left() / image.width();
+            const double y = t.deviceRect.top() / image.height();
+            const auto match = std::find_if(pdfWords.begin(), pdfWords.end(), [&](const Word &w) {
+                return w.text == first && qAbs(w.x - x) < 0.01 && qAbs(w.y - y) < 0.02;
+            });
+            QVERIFY2(match != pdfWords.end(), qPrintable(QStringLiteral("%1 at %2,%3").arg(t.text).arg(x).arg(y)));
+            ++compared;
+        }
+        QVERIFY(compared > 20);
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"

@@ -1,0 +1,574 @@
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "filemaintenance.h"
+#include "guierrorreporter.h"
+#include "mdiframe.h"
+#include "procedures.h"
+#include "procedurewindow.h"
+#include "sqlitedb.h"
+#include "storecursor.h"
+#include "storetable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <sqlite3.h>
+
+namespace {
+
+enum Row { CurrencyRow, CustomersRow, LookupRow, ProductsRow, VendorsRow };
+
+const TableDef *defOfRow(int row)
+{
+    const TableDef *defs[] = {&currencyDef(), &customersDef(), &lookupDef(), &productsDef(), &vendorsDef()};
+    return defs[row];
+}
+
+QPushButton *button(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// A window that keeps Customers open, as a browse does.
+class CustomersUser : public ProcedureWindow
+{
+public:
+    CustomersUser() : ProcedureWindow(QStringLiteral("CustomersUser")) {}
+    int init() override { return CustomersAccess->open() == 0 ? OutcomeProceed : OutcomeFatal; }
+    int shutdown() override
+    {
+        CustomersAccess->close();
+        return OutcomeProceed;
+    }
+};
+
+// A second program holding a data file open until it is told to close.
+struct Holder
+{
+    QProcess process;
+    bool start(const QString &label, const QString &storedName)
+    {
+        process.start(QStringLiteral(MAINT_CHILD), {QStringLiteral("hold"), label, storedName});
+        if (!process.waitForStarted(30000))
+            return false;
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(30000))
+                return false;
+        return process.readLine().trimmed() == "ready 0";
+    }
+    ~Holder()
+    {
+        process.write("close\n");
+        process.closeWriteChannel();
+        process.waitForFinished(30000);
+    }
+};
+
+} // namespace
+
+// The File Manager driven through its window: which files a run takes, what
+// the rows show afterwards, files that cannot be opened, the repair program
+// started by "&Fix", and files that survive the death of the process that
+// builds or packs them.
+class TestFileMaintenance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tagAllInfoFillsEveryRow();
+    void buildRebuildsHighlightedFileOnly();
+    void tagAllRunsEveryFileInOrder_data();
+    void tagAllRunsEveryFileInOrder();
+    void tagsAreWhatIsProcessed();
+    void fileThatCannotBeOpenedIsReportedInItsRow_data();
+    void fileThatCannotBeOpenedIsReportedInItsRow();
+    void cancelEndsTheRun();
+    void packShrinksAndKeepsEveryRecord();
+    void openingClosesTheOtherWindows();
+    void fixStartsTheRepairProgram_data();
+    void fixStartsTheRepairProgram();
+    void fixAsksBeforeAMultiTableFile();
+    void killDuringWorkKeepsCommittedRecords_data();
+    void killDuringWorkKeepsCommittedRecords();
+    void screenshots();
+
+private:
+    FileMaintenance *open();
+    // Runs the action of `caption` and waits until its progress window ended.
+    void run(FileMaintenance *w, const QString &caption);
+    QString cell(FileMaintenance *w, int row, int column) const
+    {
+        return w->list()->topLevelItem(row)->text(column);
+    }
+    QString storedName(int row) const;
+    // Creates the file of `row` with `count` records.
+    void fill(int row, int count, int memoLength = 0);
+    qint64 countRecords(int row, int mode = OpenMode::SharedRead);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogScript> m_script;
+    std::unique_ptr<MdiFrame> m_frame;
+    GuiErrorReporter m_errors;
+    QList<int> m_filesLeft;
+    QList<int> m_doneRows;
+};
+
+void TestFileMaintenance::initTestCase() { setGlobalErrors(&m_errors); }
+
+void TestFileMaintenance::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_script = std::make_unique<DialogScript>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("data"));
+    setStartupFolder(m_dir->path());
+    setDataPath(m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
+    SetDataFileNames();
+    DictionaryInit();
+    m_frame = std::make_unique<MdiFrame>();
+    QVERIFY(m_frame->showActive());
+    m_filesLeft.clear();
+    m_doneRows.clear();
+    for (int row = CurrencyRow; row <= VendorsRow; ++row)
+        fill(row, row + 2);
+}
+
+void TestFileMaintenance::cleanup()
+{
+    m_frame->host.closeAll();
+    m_frame.reset();
+    DictionaryKill();
+    const QString problems = m_script->report();
+    m_script.reset();
+    m_dir.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QString TestFileMaintenance::storedName(int row) const
+{
+    return row == CurrencyRow ? QDir(startupFolder()).filePath(QStringLiteral("CURRENCY"))
+                              : dataPath() + defOfRow(row)->label;
+}
+
+void TestFileMaintenance::fill(int row, int count, int memoLength)
+{
+    const TableDef *def = defOfRow(row);
+    StoreTable t(def);
+    QVERIFY(t.create(storedName(row), def->label).ok());
+    QCOMPARE(t.open(storedName(row), def->label).code, 0);
+    QVERIFY(t.beginBulkWrite().ok());
+    for (int i = 0; i < count; ++i) {
+        Record r(def);
+        // Currency's first field holds three characters.
+        r.setText(0, def == &currencyDef() ? QString::number(i)
+                                           : QStringLiteral("%1 %2").arg(def->label).arg(i, 6, 10, QChar('0')));
+        if (def->hasMemo())
+            r.setMemo(QString(memoLength, QChar('a' + i % 26)));
+        QCOMPARE(t.insert(r).code, 0);
+    }
+    QVERIFY(t.endBulkWrite().ok());
+}
+
+qint64 TestFileMaintenance::countRecords(int row, int mode)
+{
+    StoreTable t(defOfRow(row));
+    if (t.open(storedName(row), defOfRow(row)->label, mode).code != 0)
+        return -1;
+    return t.records();
+}
+
+FileMaintenance *TestFileMaintenance::open()
+{
+    auto *w = new FileMaintenance;
+    if (!m_frame->host.start(w))
+        return nullptr;
+    return w;
+}
+
+void TestFileMaintenance::run(FileMaintenance *w, const QString &caption)
+{
+    QPointer<MaintenanceProgress> progress;
+    auto hook = connect(&m_frame->host, &WindowHost::windowOpened, this, [&](ProcedureWindow *opened) {
+        progress = qobject_cast<MaintenanceProgress *>(opened);
+        if (progress)
+        {
+            connect(progress, &MaintenanceProgress::filesLeftShown, this, [this](int n) { m_filesLeft << n; });
+            connect(progress, &MaintenanceProgress::fileDone, this, [this](int row) { m_doneRows << row; });
+        }
+    });
+    QTest::mouseClick(button(w, caption), Qt::LeftButton);
+    disconnect(hook);
+    QVERIFY(progress);
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Progress..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress, 60000);
+    QTRY_VERIFY(w->isEnabled() && w->subWindow()->isEnabled());
+}
+
+void TestFileMaintenance::tagAllInfoFillsEveryRow()
+{
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("File Manager"));
+    QTRY_COMPARE(QApplication::focusWidget(), w->list());
+    const QStringList tables = {"Currency", "Customer Information", "Lookup - Reference", "Product Information",
+                                "Vendor Information"};
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(cell(w, row, FileMaintenance::TableColumn), tables.at(row));
+        QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), QStringLiteral("?"));
+    }
+    QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
+    run(w, "&Info");
+    QCOMPARE(m_filesLeft, (QList<int>{5, 4, 3, 2, 1, 0}));
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), QString::number(row + 2));
+        QCOMPARE(cell(w, row, FileMaintenance::FileColumn), storedName(row));
+    }
+    QVERIFY(m_script->asked().isEmpty());
+    QTest::mouseClick(button(w, "&Untag All"), Qt::LeftButton);
+    for (int row = 0; row < 5; ++row)
+        QVERIFY(!w->isTagged(row));
+}
+
+void TestFileMaintenance::buildRebuildsHighlightedFileOnly()
+{
+    // Products' keys recorded as stale: the file opens with 46 until rebuilt.
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(StoreTable::resolvedPath(storedName(ProductsRow)), false), SQLITE_OK);
+        QCOMPARE(db.exec("UPDATE varn_tables SET keys = 'stale'"), SQLITE_OK);
+    }
+    StoreTable probe(&productsDef());
+    QCOMPARE(probe.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 46);
+    probe.close();
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
+    run(w, "&Build");
+    QCOMPARE(m_filesLeft, (QList<int>{1, 0}));
+    QCOMPARE(probe.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
+    for (int row = 0; row < 5; ++row)
+        QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), row == ProductsRow ? QStringLiteral("5") : "?");
+}
+
+void TestFileMaintenance::tagAllRunsEveryFileInOrder_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("build") << "&Build";
+    QTest::newRow("pack") << "&Pack";
+    QTest::newRow("release") << "&Release";
+}
+
+void TestFileMaintenance::tagAllRunsEveryFileInOrder()
+{
+    QFETCH(QString, caption);
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
+    run(w, caption);
+    QCOMPARE(m_doneRows, (QList<int>{CurrencyRow, CustomersRow, LookupRow, ProductsRow, VendorsRow}));
+    QCOMPARE(m_filesLeft, (QList<int>{5, 4, 3, 2, 1, 0}));
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), QString::number(row + 2));
+        QCOMPARE(cell(w, row, FileMaintenance::FileColumn), QString());
+        QCOMPARE(countRecords(row, OpenMode::Exclusive), qint64(row + 2));
+    }
+    QVERIFY(m_script->asked().isEmpty());
+}
+
+void TestFileMaintenance::tagsAreWhatIsProcessed()
+{
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    // Tagged from the keyboard: Space on the highlighted row ticks it.
+    for (int row : {CustomersRow, ProductsRow}) {
+        w->list()->setCurrentItem(w->list()->topLevelItem(row), FileMaintenance::TagColumn);
+        QTest::keyClick(w->list(), Qt::Key_Space);
+        QVERIFY(w->isTagged(row));
+        QCOMPARE(w->list()->topLevelItem(row)->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Tagged"));
+    }
+    w->list()->setCurrentItem(w->list()->topLevelItem(VendorsRow));
+    run(w, "&Info");
+    for (int row = 0; row < 5; ++row) {
+        const bool tagged = row == CustomersRow || row == ProductsRow;
+        QCOMPARE(!cell(w, row, FileMaintenance::FileColumn).isEmpty(), tagged);
+    }
+}
+
+void TestFileMaintenance::fileThatCannotBeOpenedIsReportedInItsRow_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("held by another program") << true << "Error : Access Denied";
+    QTest::newRow("missing") << false << "Error : File Not Found";
+}
+
+void TestFileMaintenance::fileThatCannotBeOpenedIsReportedInItsRow()
+{
+    QFETCH(bool, held);
+    QFETCH(QString, error);
+    Holder holder;
+    if (held)
+        QVERIFY(holder.start("Customers", storedName(CustomersRow)));
+    else
+        QVERIFY(QFile::remove(StoreTable::resolvedPath(storedName(CustomersRow))));
+    if (held)
+        m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok);
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->setTagged(CustomersRow, true);
+    w->setTagged(LookupRow, true);
+    run(w, "&Build");
+    VERIFY_SCRIPT(*m_script);
+    if (held)
+        QVERIFY(m_script->asked().first().text.contains(
+            "This option requires exclusive file access.|Please ensure no other users are in the system. |An "
+            "error occured trying to open the file : Error Access Denied"));
+    QCOMPARE(cell(w, CustomersRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
+    QCOMPARE(cell(w, CustomersRow, FileMaintenance::FileColumn), error);
+    QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("4"));
+    QCOMPARE(m_filesLeft, (QList<int>{2, 1, 0}));
+}
+
+void TestFileMaintenance::cancelEndsTheRun()
+{
+    Holder holder;
+    QVERIFY(holder.start("Customers", storedName(CustomersRow)));
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->setTagged(CustomersRow, true);
+    w->setTagged(LookupRow, true);
+    // "&Cancel" pressed while the box about Customers is up.
+    m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok, [this] {
+        auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
+        QVERIFY(progress);
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    });
+    run(w, "&Pack");
+    QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
+    QCOMPARE(m_filesLeft.last(), 1);
+}
+
+void TestFileMaintenance::packShrinksAndKeepsEveryRecord()
+{
+    const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
+    QVERIFY(QFile::remove(path));
+    fill(ProductsRow, 1500, 400);
+    QMap<qint64, QString> kept;
+    {
+        StoreTable t(&productsDef());
+        QCOMPARE(t.open(storedName(ProductsRow), "Products").code, 0);
+        StoreCursor c(t, -1);
+        Record r;
+        QList<Record> gone;
+        for (int i = 0; c.next(r); ++i) {
+            if (i % 4 == 0)
+                kept.insert(r.rowId(), r.text(PRO::Description) + r.memo());
+            else
+                gone << r;
+        }
+        QVERIFY(t.beginBulkWrite().ok());
+        for (const Record &g : gone)
+            QCOMPARE(t.remove(g).code, 0);
+        QVERIFY(t.endBulkWrite().ok());
+    }
+    const qint64 before = QFileInfo(path).size();
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
+    run(w, "&Pack");
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), QString::number(kept.size()));
+    QVERIFY2(QFileInfo(path).size() < before / 2, qPrintable(QString::number(QFileInfo(path).size())));
+
+    StoreTable t(&productsDef());
+    QCOMPARE(t.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
+    QCOMPARE(t.records(), qint64(kept.size()));
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        Record r;
+        QCOMPARE(t.fetchRow(it.key(), r).code, 0);
+        QCOMPARE(r.text(PRO::Description) + r.memo(), it.value());
+    }
+}
+
+void TestFileMaintenance::openingClosesTheOtherWindows()
+{
+    QPointer<ProcedureWindow> user = new CustomersUser;
+    QVERIFY(m_frame->host.start(user));
+    QVERIFY(CustomersAccess->isOpen());
+    // Started as the frame's "&File Manager" starts it.
+    registerFileMaintenance();
+    auto *w = qobject_cast<FileMaintenance *>(createProcedure(QStringLiteral("FileMaintenance")));
+    QVERIFY(w);
+    QVERIFY(m_frame->host.start(w));
+    QTRY_VERIFY(!user);
+    QVERIFY(!CustomersAccess->isOpen());
+    w->list()->setCurrentItem(w->list()->topLevelItem(CustomersRow));
+    run(w, "&Build");
+    QCOMPARE(cell(w, CustomersRow, FileMaintenance::RecordsColumn), QStringLiteral("3"));
+}
+
+void TestFileMaintenance::fixStartsTheRepairProgram_data()
+{
+    QTest::addColumn<QString>("file");    // what the Lookup file is
+    QTest::addColumn<QString>("message"); // the box shown; blank: the repair program ran
+    QTest::newRow("sound file") << "store" << "";
+    QTest::newRow("missing") << "missing" << "Unable to create TPE Example file.";
+    QTest::newRow("another kind of file") << "text" << "Not a TOPSPEED file.";
+    QTest::newRow("example cannot be written") << "blocked" << "Error creating TPE file : ";
+}
+
+void TestFileMaintenance::fixStartsTheRepairProgram()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    // A data path whose name a shell would split or expand.
+    const QString odd = m_dir->filePath(QStringLiteral("my data; 'x' $HOME")) + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(odd));
+    setDataPath(odd);
+    SetDataFileNames();
+    const QString path = StoreTable::resolvedPath(storedName(LookupRow));
+    if (file == "store" || file == "blocked")
+        fill(LookupRow, 3);
+    if (file == "blocked")
+        QVERIFY(QDir().mkpath(odd + "Lookup.tpe/in the way"));
+    if (file == "text") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Category,Description\n");
+    }
+    if (!message.isEmpty())
+        m_script->answerMessage(QStringLiteral("Error"), MessageAnswer::Ok);
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
+    run(w, "&Fix");
+    VERIFY_SCRIPT(*m_script);
+    if (!message.isEmpty()) {
+        QVERIFY2(m_script->asked().first().text.startsWith(message), qPrintable(m_script->asked().first().text));
+        return;
+    }
+    QVERIFY(QFileInfo::exists(odd + "Lookup.tpe"));
+    QFile log(odd + "Lookup.log");
+    QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, 60000);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(text.contains(path + ": no damage found; nothing changed."), qPrintable(text));
+    QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
+}
+
+void TestFileMaintenance::fixAsksBeforeAMultiTableFile()
+{
+    TableDef other;
+    other.label = "Other";
+    other.prefix = "OTH";
+    other.fields = {{"NAME", FieldType::String, 20, 0}};
+    StoreTable second(&other);
+    QVERIFY(second.create(storedName(LookupRow), "Other").ok());
+    m_script->answerMessage(QStringLiteral("Warning"), MessageAnswer::No);
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
+    run(w, "&Fix");
+    VERIFY_SCRIPT(*m_script);
+    const MessageRequest &asked = m_script->asked().first().message;
+    QCOMPARE(asked.text, QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
+                                        "guarenteed and could damage your file further.  Do you want to continue ? "));
+    QCOMPARE(asked.defaultButton, MessageAnswer::No);
+    QVERIFY(!QFileInfo::exists(dataPath() + "Lookup.tpe"));
+}
+
+void TestFileMaintenance::killDuringWorkKeepsCommittedRecords_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("report"); // the report from inside the work at which it dies
+    QTest::newRow("build") << "build" << 2;
+    QTest::newRow("pack") << "pack" << 1;
+}
+
+void TestFileMaintenance::killDuringWorkKeepsCommittedRecords()
+{
+    QFETCH(QString, action);
+    QFETCH(int, report);
+    const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
+    QVERIFY(QFile::remove(path));
+    fill(ProductsRow, 6000, 100);
+    {
+        // Deleted records give the pack something to move.
+        StoreTable t(&productsDef());
+        QCOMPARE(t.open(storedName(ProductsRow), "Products").code, 0);
+        QVERIFY(t.beginBulkWrite().ok());
+        for (qint64 id = 1; id <= 6000; id += 3) {
+            Record r;
+            QCOMPARE(t.fetchRow(id, r).code, 0);
+            QCOMPARE(t.remove(r).code, 0);
+        }
+        QVERIFY(t.endBulkWrite().ok());
+    }
+
+    QProcess child;
+    child.start(QStringLiteral(MAINT_CHILD),
+                {action, QStringLiteral("Products"), storedName(ProductsRow), QString::number(report)});
+    QVERIFY(child.waitForStarted(30000));
+    while (!child.canReadLine())
+        QVERIFY(child.waitForReadyRead(60000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("inside"));
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+
+    StoreTable t(&productsDef());
+    QCOMPARE(t.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
+    QCOMPARE(t.records(), qint64(4000));
+    StoreCursor c(t, PRO::KEYDESCRIPTION);
+    Record r;
+    qint64 count = 0;
+    while (c.next(r)) {
+        QVERIFY(r.rowId() % 3 != 1);
+        QCOMPARE(r.text(PRO::Description), QStringLiteral("Products %1").arg(r.rowId() - 1, 6, 10, QChar('0')));
+        ++count;
+    }
+    QCOMPARE(count, qint64(4000));
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
+}
+
+void TestFileMaintenance::screenshots()
+{
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VARN_SCREENSHOTS not set");
+    Holder holder;
+    QVERIFY(holder.start("Customers", storedName(CustomersRow)));
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->subWindow()->move(10, 10);
+    QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
+    run(w, "&Info");
+    m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok, [&] {
+        auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
+        QVERIFY(progress);
+        progress->subWindow()->move(200, 320);
+        QTest::qWait(50);
+        QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager-progress.png"))));
+    });
+    run(w, "&Build");
+    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager.png"))));
+}
+
+QTEST_MAIN(TestFileMaintenance)
+#include "tst_filemaintenance.moc"

@@ -1,0 +1,443 @@
+#include "filemaintenance.h"
+
+#include "dictionary.h"
+#include "fileconversion.h"
+#include "procedures.h"
+#include "windowcontrols.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <atomic>
+
+// The help page of the File Manager lives in this static library.
+static void initMaintenanceHelp()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(maintenancehelp);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QList<MaintenanceFile> maintenanceFiles()
+{
+    auto row = [](const QString &label, const QString &description, FileAccess *access) {
+        return MaintenanceFile{label, description, access ? access->def() : nullptr,
+                               [access] { return access ? access->name() : QString(); }};
+    };
+    // Already in the order of their descriptions.
+    return {row(QStringLiteral("Currency"), QStringLiteral("Currency"), CurrencyAccess),
+            row(QStringLiteral("Customers"), QStringLiteral("Customer Information"), CustomersAccess),
+            row(QStringLiteral("Lookup"), QStringLiteral("Lookup - Reference"), LookupAccess),
+            row(QStringLiteral("Products"), QStringLiteral("Product Information"), ProductsAccess),
+            row(QStringLiteral("Vendors"), QStringLiteral("Vendor Information"), VendorsAccess)};
+}
+
+// --- the worker ------------------------------------------------------------------------
+
+// Lives on the run's thread and runs one action at a time there; every file
+// it opens gets that thread's own connection.
+class MaintenanceWorker : public QObject
+{
+    Q_OBJECT
+public:
+    std::atomic<bool> cancel{false};
+
+    void run(MaintenanceAction action, const TableDef *def, const QString &storedName)
+    {
+        if (!def) {
+            MaintenanceOutcome none;
+            none.code = StoreCode::FileNotFound;
+            none.errorText = StoreError(none.code).message();
+            emit done(none);
+            return;
+        }
+        QElapsedTimer shown;
+        shown.start();
+        int lastPercent = -2;
+        QString lastLine;
+        const MaintenanceOutcome outcome = runMaintenanceAction(
+            action, *def, storedName, [&](const QString &line, int percent) {
+                // Tell the window of every change of line or percentage, and
+                // of work that cannot say how far it is a few times a second.
+                if (line != lastLine || percent != lastPercent || (percent < 0 && shown.elapsed() >= 100)) {
+                    lastLine = line;
+                    lastPercent = percent;
+                    shown.restart();
+                    emit progress(line, percent);
+                }
+                return !cancel.load();
+            });
+        emit done(outcome);
+    }
+
+signals:
+    void progress(const QString &line, int percent);
+    void done(const MaintenanceOutcome &outcome);
+};
+
+// --- the File Manager ---------------------------------------------------------------------
+
+FileMaintenance::FileMaintenance(QList<MaintenanceFile> files, QWidget *parent)
+    : ProcedureWindow(QStringLiteral("FileMaintenance"), parent), m_files(std::move(files))
+{
+    initMaintenanceHelp();
+    setWindowTitle(QStringLiteral("File Manager"));
+    setHelpKeyword(QStringLiteral("~File_Manager"));
+    setFont(QFont(QStringLiteral("Arial")));
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("fileList"));
+    m_list->setAccessibleName(QStringLiteral("Data files"));
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setColumnCount(4);
+    m_list->setHeaderLabels({QString(), QStringLiteral("Table"), QStringLiteral("Records"), QStringLiteral("File")});
+    m_list->headerItem()->setData(TagColumn, Qt::AccessibleTextRole, QStringLiteral("Tagged"));
+    for (const MaintenanceFile &f : m_files) {
+        auto *item = new QTreeWidgetItem(m_list, {QString(), f.description, QStringLiteral("?"), QString()});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(TagColumn, Qt::Unchecked);
+        item->setData(TagColumn, Qt::AccessibleTextRole, QStringLiteral("Not tagged"));
+    }
+    // The tick and the accessible text always say what a run will process.
+    connect(m_list, &QTreeWidget::itemChanged, this, [](QTreeWidgetItem *item, int column) {
+        if (column != TagColumn)
+            return;
+        const QString text = item->checkState(TagColumn) == Qt::Checked ? QStringLiteral("Tagged")
+                                                                         : QStringLiteral("Not tagged");
+        if (item->data(TagColumn, Qt::AccessibleTextRole).toString() != text)
+            item->setData(TagColumn, Qt::AccessibleTextRole, text);
+    });
+    m_list->header()->resizeSection(TagColumn, 28);
+    m_list->header()->resizeSection(TableColumn, 170);
+    m_list->header()->resizeSection(RecordsColumn, 80);
+    m_list->header()->setStretchLastSection(true);
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+
+    auto *tagAllButton = makeButton(QStringLiteral("&Tag All"), QStringLiteral("Tag all the files"), this);
+    auto *untagAllButton = makeButton(QStringLiteral("&Untag All"), QStringLiteral("Untag all of the files"), this);
+    auto *buildButton = makeButton(QStringLiteral("&Build"), QStringLiteral("Build the key files for the tagged data files"), this);
+    auto *packButton = makeButton(QStringLiteral("&Pack"), QStringLiteral("Pack the tagged data files"), this);
+    auto *releaseButton = makeButton(QStringLiteral("&Release"), QStringLiteral("Release any held records in the tagged files"), this);
+    auto *fixButton = makeButton(QStringLiteral("&Fix"), QString(), this);
+    auto *infoButton = makeButton(QStringLiteral("&Info"), QString(), this);
+    auto *helpButton = makeButton(QStringLiteral("Help"), QString(), this);
+    auto *doneButton = makeButton(QStringLiteral("&Done"), QStringLiteral("Close this window"), this);
+    connect(tagAllButton, &QPushButton::clicked, this, [this] { tagAll(true); });
+    connect(untagAllButton, &QPushButton::clicked, this, [this] { tagAll(false); });
+    connect(buildButton, &QPushButton::clicked, this, [this] { runAction(MaintenanceAction::Build); });
+    connect(packButton, &QPushButton::clicked, this, [this] { runAction(MaintenanceAction::Pack); });
+    connect(releaseButton, &QPushButton::clicked, this, [this] { runAction(MaintenanceAction::Release); });
+    connect(fixButton, &QPushButton::clicked, this, [this] { runAction(MaintenanceAction::Fix); });
+    connect(infoButton, &QPushButton::clicked, this, [this] { runAction(MaintenanceAction::Info); });
+    connect(helpButton, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
+    connect(doneButton, &QPushButton::clicked, this, [this] { finish(ResponseCompleted); });
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {tagAllButton, untagAllButton, buildButton, packButton, releaseButton, fixButton,
+                           infoButton, helpButton, doneButton})
+        buttons->addWidget(b);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+    resize(640, 260);
+}
+
+QString FileMaintenance::repairProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("varnrepair"));
+}
+
+int FileMaintenance::init()
+{
+    // The other windows close first, so that their files are free for the
+    // exclusive opens; one that declines keeps its files, which then fail to
+    // open in their turn.
+    if (host())
+        host()->closeAll();
+    m_list->setFocus();
+    return OutcomeProceed;
+}
+
+int FileMaintenance::shutdown()
+{
+    return OutcomeHandled; // keeps no position
+}
+
+bool FileMaintenance::isTagged(int row) const
+{
+    QTreeWidgetItem *item = m_list->topLevelItem(row);
+    return item && item->checkState(TagColumn) == Qt::Checked;
+}
+
+void FileMaintenance::setTagged(int row, bool tagged)
+{
+    if (QTreeWidgetItem *item = m_list->topLevelItem(row))
+        item->setCheckState(TagColumn, tagged ? Qt::Checked : Qt::Unchecked);
+}
+
+void FileMaintenance::tagAll(bool tagged)
+{
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+        setTagged(row, tagged);
+}
+
+void FileMaintenance::runAction(MaintenanceAction action)
+{
+    if (callee())
+        return;
+    QList<int> rows;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+        if (isTagged(row))
+            rows << row;
+    if (rows.isEmpty()) {
+        const int current = m_list->indexOfTopLevelItem(m_list->currentItem());
+        if (current < 0)
+            return;
+        rows << current;
+    }
+    auto *progress = new MaintenanceProgress(action, m_files, rows);
+    connect(progress, &MaintenanceProgress::fileDone, this,
+            [this, action](int row, const MaintenanceOutcome &outcome) { showOutcome(row, action, outcome); });
+    call(progress, [this](const WindowResult &) { m_list->setFocus(); });
+}
+
+void FileMaintenance::showOutcome(int row, MaintenanceAction action, const MaintenanceOutcome &outcome)
+{
+    QTreeWidgetItem *item = m_list->topLevelItem(row);
+    if (!item || action == MaintenanceAction::Fix)
+        return;
+    if (outcome.opened && outcome.records >= 0)
+        item->setText(RecordsColumn, QString::number(outcome.records));
+    if (!outcome.opened)
+        item->setText(RecordsColumn, QStringLiteral("?"));
+    if (outcome.code != 0)
+        item->setText(FileColumn, QStringLiteral("Error : ") + outcome.errorText);
+    else if (action == MaintenanceAction::Info)
+        item->setText(FileColumn, outcome.storedName);
+}
+
+// --- the progress window --------------------------------------------------------------------
+
+MaintenanceProgress::MaintenanceProgress(MaintenanceAction action, QList<MaintenanceFile> files, QList<int> rows,
+                                         QWidget *parent)
+    : ProcedureWindow(QStringLiteral("FileMaintenanceProgress"), parent), m_actionKind(action),
+      m_files(std::move(files)), m_rows(std::move(rows))
+{
+    setWindowTitle(QStringLiteral("Progress..."));
+    setFont(QFont(QStringLiteral("Arial")));
+    setHelpKeyword(QStringLiteral("~File_Manager"));
+
+    auto value = [this](const QString &name) {
+        auto *label = new QLabel(this);
+        label->setAccessibleName(name);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setMinimumWidth(160);
+        return label;
+    };
+    m_file = value(QStringLiteral("Current File"));
+    m_action = value(QStringLiteral("Action"));
+    m_bar = new QProgressBar(this);
+    m_bar->setAccessibleName(QStringLiteral("Progress"));
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_percent = value(QStringLiteral("Percent done"));
+    m_percent->setAlignment(Qt::AlignRight);
+    m_left = value(QStringLiteral("Files Left"));
+    m_cancel = makeButton(QStringLiteral("&Cancel"), QString(), this);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        if (m_worker)
+            m_worker->cancel = true;
+        if (!m_busy)
+            nextFile();
+    });
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Current File :"), this), 0, 0);
+    grid->addWidget(m_file, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Action :"), this), 1, 0);
+    grid->addWidget(m_action, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Progress :"), this), 2, 0);
+    grid->addWidget(m_bar, 2, 1);
+    grid->addWidget(m_percent, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Files Left     :"), this), 4, 0);
+    grid->addWidget(m_left, 4, 1);
+    grid->addWidget(m_cancel, 5, 1, Qt::AlignRight);
+    showProgress(QString(), 0);
+}
+
+MaintenanceProgress::~MaintenanceProgress()
+{
+    stopWorker();
+}
+
+int MaintenanceProgress::init()
+{
+    setFilesLeft(int(m_rows.size()));
+    m_cancel->setFocus();
+    if (m_actionKind != MaintenanceAction::Fix) {
+        m_thread = new QThread(this);
+        m_worker = new MaintenanceWorker;
+        m_worker->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        connect(m_worker, &MaintenanceWorker::progress, this, &MaintenanceProgress::showProgress);
+        connect(m_worker, &MaintenanceWorker::done, this, &MaintenanceProgress::workDone);
+        m_thread->start();
+    }
+    QTimer::singleShot(0, this, &MaintenanceProgress::nextFile);
+    return OutcomeProceed;
+}
+
+bool MaintenanceProgress::queryClose(CloseReason)
+{
+    // Closing stops the file in work (undone) and the rest of the run.
+    m_cancelled = true;
+    if (m_worker)
+        m_worker->cancel = true;
+    return true;
+}
+
+int MaintenanceProgress::shutdown()
+{
+    stopWorker();
+    return OutcomeHandled; // keeps no position
+}
+
+void MaintenanceProgress::stopWorker()
+{
+    if (!m_thread)
+        return;
+    if (m_worker)
+        m_worker->cancel = true;
+    m_thread->quit();
+    m_thread->wait();
+    m_thread = nullptr;
+    m_worker = nullptr;
+}
+
+void MaintenanceProgress::setFilesLeft(int count)
+{
+    m_left->setText(QString::number(count));
+    emit filesLeftShown(count);
+}
+
+void MaintenanceProgress::showProgress(const QString &line, int percent)
+{
+    m_action->setText(line);
+    // Work that cannot say how far it is steps the bar on, round and round.
+    const int shown = percent >= 0 ? qBound(0, percent, 100) : (m_bar->value() + 1) % 100;
+    m_bar->setValue(shown);
+    m_percent->setText(QStringLiteral("%1%").arg(shown));
+}
+
+void MaintenanceProgress::nextFile()
+{
+    if (isClosed() || m_busy)
+        return;
+    if (m_cancelled || m_next >= m_rows.size()) {
+        setFilesLeft(int(m_rows.size()) - m_next);
+        finish(m_cancelled ? ResponseCancelled : ResponseCompleted);
+        return;
+    }
+    const int row = m_rows.at(m_next);
+    const MaintenanceFile &file = m_files.at(row);
+    setFilesLeft(int(m_rows.size()) - m_next);
+    m_file->setText(file.label);
+    showProgress(QString(), 0);
+    if (m_actionKind == MaintenanceAction::Fix) {
+        const MaintenanceOutcome outcome = fix(file);
+        if (isClosed())
+            return;
+        ++m_next;
+        emit fileDone(row, outcome);
+        QTimer::singleShot(0, this, &MaintenanceProgress::nextFile);
+        return;
+    }
+    m_busy = true;
+    const MaintenanceAction action = m_actionKind;
+    const TableDef *def = file.def;
+    const QString storedName = file.storedName ? file.storedName() : QString();
+    MaintenanceWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, action, def, storedName] { worker->run(action, def, storedName); },
+                              Qt::QueuedConnection);
+}
+
+void MaintenanceProgress::workDone(const MaintenanceOutcome &outcome)
+{
+    m_busy = false;
+    if (isClosed())
+        return;
+    const int row = m_rows.at(m_next);
+    ++m_next;
+    emit fileDone(row, outcome);
+    const bool exclusive = m_actionKind != MaintenanceAction::Info;
+    if (exclusive && !outcome.opened && outcome.code != StoreCode::FileNotFound) {
+        tell(QStringLiteral("File Access Error"),
+             QStringLiteral("This option requires exclusive file access.|Please ensure no other users are in the "
+                            "system. |An error occured trying to open the file : Error ")
+                 + outcome.errorText);
+        if (isClosed())
+            return;
+    }
+    nextFile();
+}
+
+MaintenanceOutcome MaintenanceProgress::fix(const MaintenanceFile &file)
+{
+    MaintenanceOutcome out;
+    const QString storedName = file.storedName ? file.storedName() : QString();
+    StoreError e;
+    if (StoreTable::tableNames(storedName, &e).size() > 1) {
+        const MessageAnswer answer = ask(
+            QStringLiteral("Warning"),
+            QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
+                           "guarenteed and could damage your file further.  Do you want to continue ? "),
+            int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No);
+        if (answer != MessageAnswer::Yes) {
+            out.code = StoreCode::Cancelled;
+            return out;
+        }
+    }
+    const StoreTable table(file.def);
+    const QString example = ds_MakeTPE(table, storedName, &e);
+    QString problem;
+    if (example == QLatin1String("1"))
+        problem = QStringLiteral("Unable to create TPE Example file.");
+    else if (example == QLatin1String("2"))
+        problem = QStringLiteral("Not a TOPSPEED file.");
+    else if (example == QLatin1String("3"))
+        problem = QStringLiteral("Error creating TPE file : ") + e.message().trimmed();
+    else if (!QProcess::startDetached(FileMaintenance::repairProgram(),
+                                      {StoreTable::resolvedPath(storedName), example}))
+        problem = QStringLiteral("The repair program %1 could not be started.").arg(FileMaintenance::repairProgram());
+    if (!problem.isEmpty()) {
+        out.code = StoreCode::FileSystemError;
+        out.errorText = problem;
+        tell(QStringLiteral("Error"), problem);
+    }
+    return out;
+}
+
+void registerFileMaintenance()
+{
+    registerProcedure(QStringLiteral("FileMaintenance"), [] { return new FileMaintenance; });
+}
+
+#include "filemaintenance.moc"

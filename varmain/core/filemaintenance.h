@@ -1,0 +1,131 @@
+#pragma once
+
+#include "maintenanceaction.h"
+#include "procedurewindow.h"
+
+#include <QList>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class QTreeWidget;
+class MaintenanceWorker;
+
+// One data file that the File Manager lists.
+struct MaintenanceFile
+{
+    QString label;                       // "Customers": how the run names it
+    QString description;                 // "Customer Information": the "Table" column
+    const TableDef *def = nullptr;
+    std::function<QString()> storedName; // read when the file's turn comes
+};
+
+// Currency, Customers, Lookup, Products and Vendors of the current data path,
+// in that order (Paths is not maintained here).
+QList<MaintenanceFile> maintenanceFiles();
+
+// The File Manager "FileMaintenance": a list of the data files with their
+// record counts and stored names, where the user rebuilds keys ("&Build"),
+// packs ("&Pack"), scans for held records ("&Release"), hands a damaged file
+// to the repair program ("&Fix") and reads counts and names ("&Info").
+//
+// Before it opens, every other window of the program is closed, innermost
+// first, as the frame's close loop does, so that the files are free for the
+// exclusive opens the actions need. An action runs over the tagged rows in
+// row order, or over the highlighted row when none is tagged, in the
+// "Progress..." window, which this window calls and waits for; the work
+// itself runs on a worker thread with its own connection to each file. A
+// file that cannot be opened is reported in its row ("?", "Error : ...")
+// and the run goes on with the next file. The window keeps no position.
+class FileMaintenance : public ProcedureWindow
+{
+    Q_OBJECT
+public:
+    explicit FileMaintenance(QList<MaintenanceFile> files = maintenanceFiles(), QWidget *parent = nullptr);
+
+    enum Column { TagColumn, TableColumn, RecordsColumn, FileColumn };
+    QTreeWidget *list() const { return m_list; }
+    bool isTagged(int row) const;
+    void setTagged(int row, bool tagged);
+
+    // Runs an action as its button does.
+    void runAction(MaintenanceAction action);
+
+    // The program that "&Fix" starts: "varnrepair" beside this program.
+    static QString repairProgram();
+
+protected:
+    int init() override;
+    int shutdown() override;
+
+private:
+    void tagAll(bool tagged);
+    void showOutcome(int row, MaintenanceAction action, const MaintenanceOutcome &outcome);
+
+    QList<MaintenanceFile> m_files;
+    QTreeWidget *m_list = nullptr;
+};
+
+// The "Progress..." window of a File Manager run: "Current File :",
+// "Action :", the bar with its percentage, "Files Left     :" and "&Cancel".
+// It works through its rows one after another: Build, Pack, Release and Info
+// on its worker thread, Fix (questions, the example file, starting the repair
+// program with the file's own names as separate arguments) on the window's
+// thread. After each file it emits fileDone() and goes on, also after a file
+// that could not be opened (that one shows "File Access Error" for the
+// exclusive actions). "&Cancel" stops the file in work, undoing what it did,
+// and ends the run. The window ends itself after the last file.
+class MaintenanceProgress : public ProcedureWindow
+{
+    Q_OBJECT
+public:
+    MaintenanceProgress(MaintenanceAction action, QList<MaintenanceFile> files, QList<int> rows,
+                        QWidget *parent = nullptr);
+    ~MaintenanceProgress() override;
+
+    QLabel *currentFile() const { return m_file; }
+    QLabel *actionLine() const { return m_action; }
+    QProgressBar *bar() const { return m_bar; }
+    QLabel *percent() const { return m_percent; }
+    QLabel *filesLeft() const { return m_left; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+signals:
+    // The file of `row` is done (or failed, or was cancelled).
+    void fileDone(int row, const MaintenanceOutcome &outcome);
+    // "Files Left" now shows `count`.
+    void filesLeftShown(int count);
+
+protected:
+    int init() override;
+    bool queryClose(CloseReason reason) override;
+    int shutdown() override;
+
+private:
+    void nextFile();
+    void workDone(const MaintenanceOutcome &outcome);
+    void showProgress(const QString &line, int percent);
+    void setFilesLeft(int count);
+    MaintenanceOutcome fix(const MaintenanceFile &file);
+    void stopWorker();
+
+    MaintenanceAction m_actionKind;
+    QList<MaintenanceFile> m_files;
+    QList<int> m_rows;
+    int m_next = 0;
+    bool m_busy = false;
+    bool m_cancelled = false;
+    QThread *m_thread = nullptr;
+    MaintenanceWorker *m_worker = nullptr;
+    QLabel *m_file = nullptr;
+    QLabel *m_action = nullptr;
+    QProgressBar *m_bar = nullptr;
+    QLabel *m_percent = nullptr;
+    QLabel *m_left = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
+
+// Makes "FileMaintenance" a procedure the frame can start.
+void registerFileMaintenance();

@@ -1,0 +1,337 @@
+#include "repair.h"
+
+#include "sharelock.h"
+#include "sqlitedb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+// Record numbers probed one by one past the last readable record, when the
+// highest record number cannot be read, before the copy gives up.
+constexpr qint64 BlindProbeLimit = 100000;
+
+struct Statement
+{
+    sqlite3_stmt *s = nullptr;
+    Statement(sqlite3 *db, const QByteArray &sql) { sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr); }
+    ~Statement() { sqlite3_finalize(s); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    bool ok() const { return s != nullptr; }
+};
+
+QByteArray quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + q.toUtf8() + '"';
+}
+
+QByteArray literal(const QString &text)
+{
+    QString q = text;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return '\'' + q.toUtf8() + '\'';
+}
+
+// The problems SQLite's integrity check finds (empty when the file is sound).
+QStringList integrityProblems(SqliteDb &db)
+{
+    QStringList problems;
+    Statement s(db.handle(), "PRAGMA integrity_check(20)");
+    if (!s.ok())
+        return {db.errorMessage()};
+    int rc;
+    while ((rc = sqlite3_step(s.s)) == SQLITE_ROW)
+        problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 0)));
+    if (rc != SQLITE_DONE)
+        problems << db.errorMessage();
+    if (problems == QStringList{QStringLiteral("ok")})
+        problems.clear();
+    return problems;
+}
+
+// Names (or ids) from a query of one text or number column; what cannot be
+// read is left out.
+QStringList column(sqlite3 *db, const QByteArray &sql)
+{
+    QStringList out;
+    Statement s(db, sql);
+    while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 0)));
+    return out;
+}
+
+// Copies the readable rows of one table from the damaged file into the new one.
+class TableCopy
+{
+public:
+    TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns)
+        : m_from(from), m_to(to)
+    {
+        QByteArray cols, params;
+        for (int i = 0; i < columns.size(); ++i) {
+            cols += (i ? ", " : "") + quoted(columns.at(i));
+            params += (i ? ", ?" : "?") + QByteArray::number(i + 1);
+        }
+        m_columns = int(columns.size());
+        const QByteArray t = quoted(table);
+        m_scan = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t
+                                                       + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
+        m_probe = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" = ?1");
+        m_insert = std::make_unique<Statement>(to, "INSERT INTO " + t + '(' + cols + ") VALUES(" + params + ')');
+        Statement top(from, "SELECT max(\"_id\") FROM " + t);
+        if (top.ok() && sqlite3_step(top.s) == SQLITE_ROW) {
+            m_topKnown = true;
+            m_top = sqlite3_column_int64(top.s, 0);
+        }
+    }
+
+    bool ready() const { return m_scan->ok() && m_probe->ok() && m_insert->ok(); }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_insert->ok() ? m_from : m_to)); }
+
+    // False when the new file cannot be written.
+    bool run()
+    {
+        qint64 pos = 0; // record numbers start at 1
+        for (;;) {
+            // Read on in order until the end or an unreadable page.
+            sqlite3_bind_int64(m_scan->s, 1, pos);
+            int rc;
+            while ((rc = sqlite3_step(m_scan->s)) == SQLITE_ROW) {
+                pos = sqlite3_column_int64(m_scan->s, 0);
+                if (!write(m_scan->s))
+                    return false;
+            }
+            sqlite3_reset(m_scan->s);
+            if (rc == SQLITE_DONE)
+                return true;
+            // Past the unreadable page: probe record numbers one by one until
+            // one can be read (a record, or a readable place without one).
+            qint64 misses = 0;
+            bool resumed = false;
+            for (qint64 id = pos + 1; m_topKnown ? id <= m_top : misses < BlindProbeLimit; ++id) {
+                sqlite3_bind_int64(m_probe->s, 1, id);
+                rc = sqlite3_step(m_probe->s);
+                const bool written = rc != SQLITE_ROW || write(m_probe->s);
+                sqlite3_reset(m_probe->s);
+                if (!written)
+                    return false;
+                if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+                    pos = id;
+                    resumed = true;
+                    break;
+                }
+                ++lost;
+                ++misses;
+            }
+            if (!resumed) {
+                // With no known end, the numbers probed after the last
+                // readable record were most likely never used.
+                if (!m_topKnown)
+                    lost -= misses;
+                return true;
+            }
+        }
+    }
+
+    qint64 kept = 0;
+    qint64 lost = 0;
+    qint64 duplicates = 0;
+
+private:
+    bool write(sqlite3_stmt *row)
+    {
+        for (int i = 0; i < m_columns; ++i)
+            sqlite3_bind_value(m_insert->s, i + 1, sqlite3_column_value(row, i));
+        const int rc = sqlite3_step(m_insert->s);
+        sqlite3_reset(m_insert->s);
+        sqlite3_clear_bindings(m_insert->s);
+        if (rc == SQLITE_DONE) {
+            ++kept;
+            return true;
+        }
+        if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+            ++duplicates;
+            ++lost;
+            return true;
+        }
+        return false;
+    }
+
+    sqlite3 *m_from;
+    sqlite3 *m_to;
+    int m_columns = 0;
+    std::unique_ptr<Statement> m_scan, m_probe, m_insert;
+    bool m_topKnown = false;
+    qint64 m_top = 0;
+};
+
+QString freeBackupName(const QString &dataFile)
+{
+    const QFileInfo info(dataFile);
+    const QString base = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
+    QString name = base;
+    for (int n = 1; QFileInfo::exists(name); ++n)
+        name = base + QLatin1Char('.') + QString::number(n);
+    return name;
+}
+
+void removeWithJournal(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+} // namespace
+
+QString repairLogPath(const QString &dataFile)
+{
+    const QFileInfo info(dataFile);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".log"));
+}
+
+RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
+{
+    RepairReport report;
+    auto failed = [&](const QString &why) {
+        report.result = RepairReport::Failed;
+        report.lines << why << QStringLiteral("%1 is unchanged.").arg(dataFile);
+        return report;
+    };
+    if (!QFileInfo(dataFile).isFile())
+        return failed(QStringLiteral("%1 does not exist.").arg(dataFile));
+    if (!QFileInfo(exampleFile).isFile())
+        return failed(QStringLiteral("The example file %1 does not exist.").arg(exampleFile));
+
+    SqliteDb example;
+    QString message;
+    if (example.open(exampleFile, false, &message) != SQLITE_OK)
+        return failed(QStringLiteral("The example file cannot be opened: %1").arg(message));
+    const QStringList exampleTables =
+        column(example.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
+                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+    QStringList lockSlots = column(example.handle(), "SELECT id FROM varn_tables");
+    if (exampleTables.isEmpty())
+        return failed(QStringLiteral("The example file %1 holds no tables.").arg(exampleFile));
+    example.close();
+
+    SqliteDb damaged;
+    if (damaged.open(dataFile, false, &message) != SQLITE_OK)
+        return failed(QStringLiteral("The file cannot be opened: %1").arg(message));
+    damaged.setBusyTimeout(2000);
+    damaged.exec("PRAGMA cell_size_check = ON");
+    const QStringList damagedTables =
+        column(damaged.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
+                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    for (const QString &id : column(damaged.handle(), "SELECT id FROM varn_tables"))
+        if (!lockSlots.contains(id))
+            lockSlots << id;
+
+    // Every table of the file held for this program alone while it works.
+    std::vector<std::unique_ptr<ShareLock>> locks;
+    for (const QString &slot : lockSlots) {
+        auto lock = std::make_unique<ShareLock>();
+        const ShareLock::Result r = lock->acquire(dataFile, slot.toInt(), OpenMode::Exclusive);
+        if (r == ShareLock::Refused) {
+            report.result = RepairReport::InUse;
+            report.lines << QStringLiteral("%1 is in use by another program; close it there and try again.")
+                                .arg(dataFile);
+            return report;
+        }
+        if (r == ShareLock::Failed)
+            return failed(QStringLiteral("The file's lock cannot be taken: %1").arg(lock->errorText()));
+        locks.push_back(std::move(lock));
+    }
+
+    const QStringList problems = integrityProblems(damaged);
+    if (problems.isEmpty()) {
+        report.result = RepairReport::Sound;
+        report.lines << QStringLiteral("%1: no damage found; nothing changed.").arg(dataFile);
+        return report;
+    }
+    report.lines << QStringLiteral("%1 is damaged:").arg(dataFile);
+    for (const QString &p : problems)
+        report.lines << QStringLiteral("  ") + p;
+
+    // The new file: the example's tables and keys, then the readable records.
+    const QString newFile = dataFile + QStringLiteral(".new");
+    removeWithJournal(newFile);
+    if (!QFile::copy(exampleFile, newFile))
+        return failed(QStringLiteral("The new file %1 cannot be written.").arg(newFile));
+    QFile(newFile).setPermissions(QFile(dataFile).permissions() | QFileDevice::WriteOwner);
+    bool copied = false;
+    {
+        SqliteDb rebuilt;
+        if (rebuilt.open(newFile, false, &message) != SQLITE_OK) {
+            removeWithJournal(newFile);
+            return failed(QStringLiteral("The new file cannot be opened: %1").arg(message));
+        }
+        rebuilt.exec("BEGIN");
+        bool writable = true;
+        int readable = 0;
+        for (const QString &table : exampleTables) {
+            if (!damagedTables.contains(table, Qt::CaseInsensitive) && !damagedTables.isEmpty()) {
+                report.lines << QStringLiteral("%1: not in the damaged file; left empty.").arg(table);
+                continue;
+            }
+            const QStringList columns =
+                column(rebuilt.handle(), "SELECT name FROM pragma_table_info(" + literal(table) + ")");
+            TableCopy copy(damaged.handle(), rebuilt.handle(), table, columns);
+            if (!copy.ready()) {
+                report.lines << QStringLiteral("%1: cannot be read at all (%2).").arg(table, copy.error());
+                continue;
+            }
+            ++readable;
+            if (!copy.run()) {
+                writable = false;
+                report.lines << QStringLiteral("%1: the new file cannot be written (%2).")
+                                    .arg(table, rebuilt.errorMessage());
+                break;
+            }
+            report.kept += copy.kept;
+            report.lost += copy.lost;
+            QString line = QStringLiteral("%1: %2 records kept, %3 lost").arg(table).arg(copy.kept).arg(copy.lost);
+            if (copy.duplicates > 0)
+                line += QStringLiteral(" (%1 of them would duplicate a unique key)").arg(copy.duplicates);
+            report.lines << line + QLatin1Char('.');
+        }
+        for (const QString &table : damagedTables)
+            if (!exampleTables.contains(table, Qt::CaseInsensitive))
+                report.lines << QStringLiteral("%1: not in the example file; not copied, kept in the backup.")
+                                    .arg(table);
+        copied = writable && readable > 0 && rebuilt.exec("COMMIT") == SQLITE_OK
+                 && integrityProblems(rebuilt).isEmpty();
+        if (!copied)
+            rebuilt.exec("ROLLBACK");
+    }
+    damaged.close();
+    if (!copied) {
+        removeWithJournal(newFile);
+        return failed(QStringLiteral("No new file was made."));
+    }
+
+    // The swap: the damaged file becomes the backup, the new file takes its name.
+    report.backup = freeBackupName(dataFile);
+    QFile::remove(dataFile + QStringLiteral("-journal")); // rolled back when the file was opened
+    if (std::rename(QFile::encodeName(dataFile).constData(), QFile::encodeName(report.backup).constData()) != 0) {
+        removeWithJournal(newFile);
+        return failed(QStringLiteral("The damaged file cannot be renamed to %1.").arg(report.backup));
+    }
+    if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(dataFile).constData()) != 0) {
+        std::rename(QFile::encodeName(report.backup).constData(), QFile::encodeName(dataFile).constData());
+        removeWithJournal(newFile);
+        return failed(QStringLiteral("The new file cannot take the name %1.").arg(dataFile));
+    }
+    report.result = RepairReport::Repaired;
+    report.lines << QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(report.kept).arg(report.lost)
+                 << QStringLiteral("The damaged file is kept as %1.").arg(report.backup);
+    return report;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Repairs a data file of the record store from its example file.
+//
+// The data file is checked first (SQLite's integrity check); a sound file is
+// left alone. A damaged one is rebuilt: a new file starts as a copy of the
+// example file (the tables and keys, no records), every record that can
+// still be read is copied into it row by row under its own record number
+// (a scan that meets an unreadable page goes on after it, probing record
+// numbers one by one), the damaged file is kept beside it as a backup
+// ("Products.bak", or "Products.bak.1" ... when that is taken) and the new
+// file takes its name. While it works the tool holds the file for itself
+// through the store's lock file, so no program has it open.
+//
+// Tables of the data file that the example file does not hold are not
+// copied (they stay in the backup and are reported); records that would
+// duplicate a unique key in the new file are reported as lost.
+struct RepairReport
+{
+    enum Result { Sound, Repaired, InUse, Failed };
+    Result result = Failed;
+    QString backup;       // the backup's path when repaired
+    qint64 kept = 0;      // records copied into the new file
+    qint64 lost = 0;      // record numbers that could not be read or written
+    QStringList lines;    // what was done, for the output and the log
+};
+
+// `dataFile` and `exampleFile` are paths; nothing is run through a shell.
+RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile);
+
+// The log beside the data file: "Products.log" for "Products.tps".
+QString repairLogPath(const QString &dataFile);
