@@ -19,6 +19,6 @@ cmake --build "$fuzz" --parallel "$(nproc)" --target fuzzers
 for corpus in "$here"/fuzz/corpus/*/; do
   name=$(basename "$corpus")
   echo "fuzz_$name: $(find "$corpus" -type f | wc -l) inputs"
-  "$fuzz/bin/fuzz_$name" -artifact_prefix="$fuzz/" "$corpus"* 2>"$fuzz/fuzz_$name.log" \
+  LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp" "$fuzz/bin/fuzz_$name" -artifact_prefix="$fuzz/" "$corpus"* 2>"$fuzz/fuzz_$name.log" \
     || { cat "$fuzz/fuzz_$name.log"; echo "fuzz_$name failed"; exit 1; }
 done

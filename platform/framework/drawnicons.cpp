@@ -1,5 +1,6 @@
 #include "drawnicons.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,7 +9,7 @@
 namespace {
 
 enum class Glyph {
-    App, Product, Vendor, Customer, Email, Phone, Report, Calculator, Notepad, Calendar,
+    App, ImportExportApp, Product, Vendor, Customer, Email, Phone, Report, Calculator, Notepad, Calendar,
     Folder, Tick, RedBall, GreenBall, Trash, TrashFull, Print, Forward, Back, Down, Flag,
     Pages, Filter, Hand, Warning, JoinAnd, JoinOr, JoinNone, PickSaved, NewQuery, NoQuery, Unknown
 };
@@ -22,9 +23,9 @@ Glyph glyphFor(QStringView name)
     if (dot >= 0)
         n.truncate(dot);
     static const QHash<QString, Glyph> table = {
-        {"vrnhscrv", Glyph::App},      {"vrnhimx", Glyph::App},         {"main2", Glyph::App},
+        {"vrnhscrv", Glyph::App},      {"vrnhimx", Glyph::ImportExportApp},         {"main2", Glyph::App},
         {"notmain", Glyph::App},       {"product4", Glyph::Product},    {"product4g", Glyph::Product},
-        {"product5", Glyph::Product},  {"product5g", Glyph::Product},   {"vendor2", Glyph::Vendor},
+        {"product5", Glyph::Product},  {"product5g", Glyph::Product},   {"vendor2", Glyph::Vendor},      {"vendor2g", Glyph::Vendor},
         {"customer3", Glyph::Customer}, {"email", Glyph::Email},        {"email3", Glyph::Email},
         {"phone2", Glyph::Phone},      {"phone3", Glyph::Phone},        {"rptvendor", Glyph::Report},
         {"rptcustomer", Glyph::Report}, {"rptproduct", Glyph::Report},  {"calc2", Glyph::Calculator},
@@ -109,6 +110,21 @@ void drawGlyph(QPainter &p, Glyph g)
         p.setPen(QPen(Qt::white, 2));
         p.drawLine(QPointF(4, 4), QPointF(9, 14));
         p.drawLine(QPointF(9, 14), QPointF(14, 4));
+        break;
+    }
+    case Glyph::ImportExportApp: {
+        // The program's square with an arrow in and an arrow out.
+        QLinearGradient lg(0, 0, 18, 18);
+        lg.setColorAt(0, QColor(30, 130, 110));
+        lg.setColorAt(1, QColor(10, 60, 70));
+        p.setPen(Qt::NoPen);
+        p.setBrush(lg);
+        p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
+        p.setPen(QPen(Qt::white, 1.6));
+        p.drawLine(QPointF(3, 6), QPointF(13, 6));
+        p.drawPolyline(QPolygonF({{10, 3.5}, {13.5, 6}, {10, 8.5}}));
+        p.drawLine(QPointF(15, 12), QPointF(5, 12));
+        p.drawPolyline(QPolygonF({{8, 9.5}, {4.5, 12}, {8, 14.5}}));
         break;
     }
     case Glyph::Product:
@@ -347,6 +363,9 @@ QPixmap drawnSplashPicture(const QSize &size, const QString &caption)
     QFont f = p.font();
     f.setBold(true);
     f.setPixelSize(size.height() / 7);
+    // A long caption is set smaller so that it fits the picture.
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(caption) > size.width() - 16)
+        f.setPixelSize(f.pixelSize() - 1);
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRect(0, size.height() / 6, size.width(), size.height() / 3), Qt::AlignCenter, caption);

@@ -72,11 +72,25 @@ QRect rectOf(const QByteArray &p) // bottom, right, top, left
     return QRect(QPoint(s16(p, 6), s16(p, 4)), QPoint(s16(p, 2), s16(p, 0)));
 }
 
+// Glyph sizes in device pixels: above the first drawn as outlines, above the
+// second not drawn (see drawText).
+constexpr double kLargestCachedGlyphPixels = 256;
+constexpr double kLargestGlyphPixels = 100000;
+
 void drawText(QPainter &painter, PlayState &s, int x, int y, const QString &text,
               const std::optional<QRect> &clip, QList<PlacedText> *placed)
 {
     if (text.isEmpty())
         return;
+    // Glyphs larger than the font engine's cache (a big zoom, or a damaged
+    // file whose box squeezes one axis) are drawn as outlines; the cache
+    // cannot hold glyphs of thousands of pixels. Absurd sizes are not drawn.
+    const QTransform &t = painter.deviceTransform();
+    const double deviceScale = qMax(qHypot(t.m11(), t.m12()), qHypot(t.m21(), t.m22()));
+    const double glyphPixels = double(qMax(1, s.font.height)) * deviceScale;
+    if (glyphPixels > kLargestGlyphPixels)
+        return;
+    const bool asOutline = glyphPixels > kLargestCachedGlyphPixels;
     const QFont font = reportFont(s.font);
     const QFontMetricsF fm(font);
     painter.save();
@@ -98,7 +112,13 @@ void drawText(QPainter &painter, PlayState &s, int x, int y, const QString &text
         baseline = y - fm.descent();
     if (s.opaque)
         painter.fillRect(QRectF(left, baseline - fm.ascent(), width, fm.height()), s.bkColor);
-    painter.drawText(QPointF(left, baseline), text);
+    if (asOutline) {
+        QPainterPath path;
+        path.addText(QPointF(left, baseline), font, text);
+        painter.fillPath(path, s.textColor);
+    } else {
+        painter.drawText(QPointF(left, baseline), text);
+    }
     if (placed)
         placed->append(PlacedText{text, painter.deviceTransform().mapRect(
                                             QRectF(left, baseline - fm.ascent(), width, fm.height()))});

@@ -463,7 +463,11 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
         } else if (s.startsWith(u'+')) {
             s = s.mid(1).trimmed();
         }
-        for (const QString &c : {m_currencyBefore, m_currencyAfter}) {
+        // The longer currency text first: " EUR$" after the number must not
+        // lose its "$" to a leading "$" looked for at the end.
+        const bool afterFirst = m_currencyAfter.size() > m_currencyBefore.size();
+        for (const QString &c : {afterFirst ? m_currencyAfter : m_currencyBefore,
+                                 afterFirst ? m_currencyBefore : m_currencyAfter}) {
             if (c.isEmpty())
                 continue;
             if (s.startsWith(c))

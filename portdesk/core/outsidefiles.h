@@ -5,7 +5,7 @@
 //
 //   ImpFile    the comma-separated source (Glo_transferfile), read with
 //              CsvReader (csvfile.h): a record of up to Csv::MaxColumns
-//              columns
+//              columns of up to Csv::MaxColumnChars characters
 //   DB3        the dBase III or IV source table (Glo_transferfile), read with
 //              DBaseReader: header, field descriptors and records as
 //              dbaseformat.h lays them out

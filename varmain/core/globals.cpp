@@ -1,13 +1,8 @@
 #include "globals.h"
 
-#include "inifile.h"
-#include "kitcalls.h"
-
-#include <QDir>
 #include <algorithm>
 
 namespace Glo {
-IniFile ini;
 QString reportformat;
 QString reportorder;
 QString reportdesc;
@@ -48,16 +43,3 @@ void fillStates()
                      [](const Glo::State &a, const Glo::State &b) { return a.code < b.code; });
 }
 
-void writeKitOptionFiles(const QString &folder)
-{
-    const QDir dir(folder);
-    IniFile calc(dir.filePath(QStringLiteral("GCALC.INI")));
-    const char *const calcKeys[][2] = {{"CALC1", "~Calculator_with_tape"}, {"CALC2", ""}, {"CALC3", ""},
-                                       {"CALC4", ""}, {"WHIDE", "0"}, {"FHIDE", "0"}, {"ENTER", "0"}};
-    for (const auto &k : calcKeys)
-        calc.setValue(u"Options", QString::fromLatin1(k[0]), QString::fromLatin1(k[1]));
-    Glo_calendaroption = QStringLiteral("1");
-    IniFile cal(dir.filePath(QStringLiteral("GCAL.INI")));
-    for (int i = 1; i <= 5; ++i)
-        cal.setValue(u"Options", QStringLiteral("CAL%1").arg(i), QStringLiteral("~Calendar"));
-}

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "inifile.h"
+#include "appglobals.h"
 
 #include <QList>
 #include <QString>
 
-// Process-wide values of the main program that several windows share.
+// Process-wide values of the main program that several windows share
+// (Glo::ini, the program's INI file "vrnhscrv.ini", is in appglobals.h).
 namespace Glo {
-
-// The program's INI file "vrnhscrv.ini" in the start-up folder: window
-// positions, "Path Settings", the browses' filter states. Set at start-up.
-extern IniFile ini;
 
 // Report hand-over: a browse's Reports button leaves its column format here
 // for the report it calls; the order and description are always blank.
@@ -35,7 +32,3 @@ extern QList<State> states;
 // Fills Glo::states with its 63 rows in code order.
 void fillStates();
 
-// Writes the calculator and calendar kits' option files "GCALC.INI" and
-// "GCAL.INI" (section "Options") into `folder`. Failures are not reported:
-// the files only carry the kits' options.
-void writeKitOptionFiles(const QString &folder);

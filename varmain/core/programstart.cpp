@@ -4,25 +4,17 @@
 #include "dictionary.h"
 #include "fileconversion.h"
 #include "globals.h"
-#include "guierrorreporter.h"
 #include "mainframe.h"
+#include "programshell.h"
 #include "querykit.h"
 #include "querytexts.h"
 #include "report.h"
 #include "reportkit.h"
 
-#include <QDir>
-
 namespace {
 
+const QString iniName = QStringLiteral("vrnhscrv.ini");
 bool g_filesHandedOver = false;
-bool g_endRequested = false;
-
-GuiErrorReporter &programErrors()
-{
-    static GuiErrorReporter errors;
-    return errors;
-}
 
 // The data files, in the order the file-conversion library gets them.
 void handOverDataFiles()
@@ -46,28 +38,11 @@ void handOverDataFiles()
 
 } // namespace
 
-QString programIniPath() { return QDir(startupFolder()).filePath(QStringLiteral("vrnhscrv.ini")); }
-
-void requestProgramEnd()
-{
-    g_endRequested = true;
-    if (MainFrame *frame = MainFrame::current())
-        QMetaObject::invokeMethod(frame, &MainFrame::endProgram, Qt::QueuedConnection);
-}
-
-bool programEndRequested() { return g_endRequested; }
+QString programIniPath() { return startupFile(iniName); }
 
 void programStartUp()
 {
-    g_endRequested = false;
-    // The start-up folder, captured before anything resolves a file in it.
-    startupFolder();
-    // Help pages are named by keyword (helpwindow.h): nothing to set up.
-    // Every message, the libraries' included, goes through the dialog
-    // service; whatever cannot go on ends the program this one way.
-    setProgramEndHandler([](const QString &) { requestProgramEnd(); });
-    setGlobalErrors(&programErrors());
-    Glo::ini.setPath(programIniPath());
+    startProgramShell(iniName);
     // Page images left behind by report runs of a process that crashed.
     PageFiles::sweepStale();
     DictionaryInit();
@@ -100,8 +75,7 @@ QString reportDefinitionsName() { return g_reportDefinitions; }
 void programCloseDown()
 {
     DictionaryKill();
-    setGlobalErrors(nullptr);
-    setProgramEndHandler({});
+    closeProgramShell();
 }
 
 void ProgramStart()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "programshell.h"
+
 #include <QString>
 
 // The life of the main program's process.
@@ -32,10 +34,3 @@ QString reportDefinitionsName();
 
 // The program's INI file name in the start-up folder.
 QString programIniPath();
-
-// Ends the program after a message it cannot go on from: the frame closes
-// its windows and ends (later, from the event loop); before the frame opens
-// the frame is not run at all.
-void requestProgramEnd();
-// True once requestProgramEnd() ran (until programStartUp() runs again).
-bool programEndRequested();

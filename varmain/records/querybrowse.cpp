@@ -11,6 +11,7 @@
 #include "lookupwindows.h"
 #include "picture.h"
 #include "procedures.h"
+#include "querybar.h"
 #include "shell.h"
 #include "windowcontrols.h"
 #include "windowhost.h"
@@ -33,8 +34,6 @@
 
 namespace {
 
-const QString filterStatusKey = QStringLiteral("QwFilterStatus");
-const QString queryFilter = QStringLiteral("6 Query");
 const QString standardFilter = QStringLiteral("5 Standard");
 
 FileAccess *accessOf(QueryBrowseMember::DataFile f)
@@ -70,15 +69,6 @@ QLabel *displayString(const QString &prompt, int characters)
     return label;
 }
 
-QToolButton *smallButton(const QString &name, const QIcon &icon)
-{
-    auto *b = new QToolButton;
-    b->setIcon(icon);
-    b->setAccessibleName(name);
-    b->setToolTip(name);
-    return b;
-}
-
 // Dialog units to pixels, from the window's font (4 units across the
 // average character, 8 down its height).
 QSize dialogUnits(const QWidget *w, int x, int y)
@@ -107,14 +97,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     if (!member.report.isEmpty())
         m_reports = makeButton(QStringLiteral("Repor&ts"), member.reportTip);
     m_copy = makeButton(QStringLiteral("C&opy"), QStringLiteral("Copy Highlighted Record"));
-    m_query = makeButton(QStringLiteral("&Query"), QStringLiteral("Query (Filter the Browse)"));
-    m_reset = makeButton(QStringLiteral("&Reset"), QStringLiteral("Reset the Query"));
-    m_nav[0] = smallButton(QStringLiteral("First"), style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    m_nav[1] = smallButton(QStringLiteral("Previous"), style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    m_nav[2] = smallButton(QStringLiteral("Next"), style()->standardIcon(QStyle::SP_MediaSeekForward));
-    m_nav[3] = smallButton(QStringLiteral("Last"), style()->standardIcon(QStyle::SP_MediaSkipForward));
-    m_toggle = smallButton(QStringLiteral("Filter Mode"), drawnIcon(u"QWFLTOGL.ICO"));
-    m_toggle->setCheckable(true);
+    m_bar = new QueryBar(this, {member.procedure, member.queryClass, member.queryFields, m_file});
     m_new = makeButton(QStringLiteral("&New"), member.newTip);
     m_modify = makeButton(QStringLiteral("&Modify"), member.modifyTip);
     m_delete = makeButton(QStringLiteral("&Delete"), member.deleteTip);
@@ -140,6 +123,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         m_sheet->tabBar()->hide();
     m_sheet->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_queryDescLabel = displayString(QStringLiteral("Query"), 60);
+    m_bar->setDescriptionDisplay(m_queryDescLabel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(l->view(), 1);
@@ -174,7 +158,9 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         bar->addWidget(w);
     if (m_reports)
         bar->addWidget(m_reports);
-    for (QWidget *w : QList<QWidget *>{m_query, m_reset, m_nav[0], m_nav[1], m_toggle, m_nav[2], m_nav[3]})
+    for (QWidget *w : QList<QWidget *>{m_bar->queryButton(), m_bar->resetButton(), m_bar->navigationButton(0),
+                                       m_bar->navigationButton(1), m_bar->filterToggle(), m_bar->navigationButton(2),
+                                       m_bar->navigationButton(3)})
         bar->addWidget(w);
     bar->addStretch(1);
     layout->addLayout(bar);
@@ -235,7 +221,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         l->filters().setFilter(standardFilter, member.standardFilter);
     if (member.bindQueryDesc)
         l->filterNames().bindValue(QStringLiteral("LOC:QueryDesc"),
-                                   [this] { return ExpressionValue::fromText(m_queryDesc); });
+                                   [this] { return ExpressionValue::fromText(m_bar->queryDesc()); });
     l->applyFilter();
 
     if (member.linkText.isEmpty())
@@ -274,11 +260,6 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         m_reports->setEnabled(hasProcedure(member.report));
         connect(m_reports, &QPushButton::clicked, this, &QueryBrowseWindow::runReport);
     }
-    connect(m_query, &QPushButton::clicked, this, &QueryBrowseWindow::runQuery);
-    connect(m_reset, &QPushButton::clicked, this, &QueryBrowseWindow::resetQuery);
-    for (int i = 0; i < 4; ++i)
-        connect(m_nav[i], &QToolButton::clicked, this, [this, i] { navigate(i + 1); });
-    connect(m_toggle, &QToolButton::toggled, this, &QueryBrowseWindow::toggleFilter);
     connect(m_help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
     connect(l, &BrowseList::currentChanged, this, &QueryBrowseWindow::showDetails);
     setCloseButton(m_close);
@@ -451,21 +432,9 @@ void QueryBrowseWindow::showDetails()
 
 // --- opening and closing ------------------------------------------------------------------
 
-void QueryBrowseWindow::initQueryFields()
-{
-    m_queryFields.clear();
-    if (m_queryError != 0)
-        return;
-    KV_ADDFIELDSQUEUEDATA(m_queryFields, m_queryError, m_member.queryFields());
-    if (m_queryError != 0)
-        tell(QStringLiteral("Query Wizard Error# %1").arg(m_queryError),
-             QStringLiteral("An error has prevented the Query Wizard from initializing."), MessageIcon::Exclamation);
-    KV_INITFIELDSQUEUE(m_queryFields, m_member.queryClass);
-}
-
 int QueryBrowseWindow::init()
 {
-    initQueryFields();
+    m_bar->initFields();
     const int outcome = BrowseWindow::init();
     if (outcome != OutcomeProceed)
         return outcome;
@@ -473,18 +442,7 @@ int QueryBrowseWindow::init()
     if (!m_position.isNull() && m_position.def() == m_file->def())
         list()->resetAround(m_position);
 
-    // A browse always opens without a query, in the mode it was left in.
-    m_queryText.clear();
-    m_queryDesc.clear();
-    m_filterMode = host() && host()->iniFile().number(m_member.procedure, filterStatusKey, 0) == 1;
-    {
-        const QSignalBlocker block(m_toggle);
-        m_toggle->setChecked(m_filterMode);
-    }
-    syncQueryControls();
-    if (m_queryError != 0)
-        m_query->setEnabled(false);
-    m_reset->setEnabled(false);
+    m_bar->init();
     showDetails();
     return OutcomeProceed;
 }
@@ -561,101 +519,8 @@ bool QueryBrowseWindow::crossCopy(bool fromButton)
 int QueryBrowseWindow::shutdown()
 {
     const int outcome = BrowseWindow::shutdown();
-    if (host())
-        host()->iniFile().setNumber(m_member.procedure, filterStatusKey, m_filterMode ? 1 : 0);
+    m_bar->save();
     return outcome;
-}
-
-// --- the query bar ----------------------------------------------------------------------------
-
-void QueryBrowseWindow::syncQueryControls()
-{
-    const bool navDisabled = m_queryText.isEmpty() || m_filterMode;
-    for (QToolButton *b : m_nav)
-        b->setEnabled(!navDisabled && !m_navigating);
-    m_queryDescLabel->setText(m_queryDesc);
-}
-
-void QueryBrowseWindow::applyQueryFilter()
-{
-    list()->filters().setFilter(queryFilter, filterText());
-    list()->applyFilter();
-}
-
-void QueryBrowseWindow::runQuery()
-{
-    if (!host() || callee() || m_navigating)
-        return;
-    KvqwWizardOptions options;
-    options.AllowJoin = true;
-    options.names = list()->filterNames();
-    QPointer<QueryBrowseWindow> self(this);
-    KV_QWIZARD(*host(), this, m_queryFields, m_member.queryClass, m_queryText, m_queryDesc, options,
-               [self](const KvqwWizardResult &r) {
-                   if (!self || r.response == 0)
-                       return; // cancelled: query, description and list stay
-                   self->m_queryText = r.query;
-                   self->m_queryDesc = r.description;
-                   self->syncQueryControls();
-                   self->m_reset->setEnabled(true);
-                   if (self->m_filterMode)
-                       self->applyQueryFilter();
-                   else
-                       self->navigate(1);
-               });
-}
-
-void QueryBrowseWindow::resetQuery()
-{
-    m_reset->setEnabled(false);
-    m_queryText.clear();
-    m_queryDesc.clear();
-    syncQueryControls();
-    applyQueryFilter();
-}
-
-void QueryBrowseWindow::toggleFilter(bool on)
-{
-    m_filterMode = on;
-    syncQueryControls();
-    if (!m_queryText.isEmpty())
-        applyQueryFilter();
-}
-
-void QueryBrowseWindow::navigate(int direction)
-{
-    if (!host() || m_queryText.isEmpty() || m_navigating || callee())
-        return;
-    BrowseList *l = list();
-    // The navigation reads the list's view: its order, its locator and its
-    // other named filters (a pick list's fixed filter), without the query.
-    m_navView = std::make_unique<StoreCursor>(m_file->table(), l->key());
-    if (BrowseLocator *loc = l->locator(); loc && loc->narrows())
-        m_navView->setPrefix(loc->text());
-    FilterSet others = l->filters();
-    others.clearFilter(queryFilter);
-    m_navFilter = others.compile(l->filterNames());
-    if (!m_navFilter.isEmpty())
-        m_navView->setFilter(m_navFilter.predicate());
-    m_navNames = l->filterNames(); // the file's fields in slot 0, and the window's own names
-    m_navBuffer = Record(m_file->def());
-    const Record current = l->currentRecord();
-    const StorePosition from = current.isNull() ? StorePosition() : m_navView->positionOf(current);
-
-    m_navigating = true;
-    syncQueryControls();
-    QPointer<QueryBrowseWindow> self(this);
-    KV_QWNAVIGATE(*host(), this, *m_navView, m_navBuffer, from, m_queryText, quint8(direction), m_navNames,
-                  [self](quint8 found, const StorePosition &) {
-                      if (!self)
-                          return;
-                      self->m_navigating = false;
-                      if (found)
-                          self->list()->resetAround(self->m_navBuffer);
-                      else
-                          self->list()->refresh();
-                      self->syncQueryControls();
-                  });
 }
 
 // --- links and reports --------------------------------------------------------------------------

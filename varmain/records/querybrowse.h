@@ -3,6 +3,7 @@
 #include "browsewindow.h"
 #include "expression.h"
 #include "filterset.h"
+#include "querybar.h"
 #include "querykit.h"
 #include "storecursor.h"
 
@@ -82,13 +83,10 @@ struct QueryBrowseMember
 // selected tab, each tab with a narrowing type-ahead locator; New, Modify,
 // Delete and the copies run the member's update form (by procedure name);
 // a link button opens the highlighted record's link or e-mail address; a
-// Reports button hands the list's format to the member's report; and a query
-// bar: Query opens the query wizard, Reset drops the query, the filter
-// toggle chooses between filter mode (the list shows only the records that
-// meet the query) and navigation mode (the list stays whole and the four
-// navigation buttons step to the first, previous, next or last record that
-// meets it). The mode is kept in the INI section's "QwFilterStatus"; the
-// query itself is not kept.
+// Reports button hands the list's format to the member's report; and the
+// query bar (querybar.h): Query, Reset, the filter toggle and the four
+// navigation buttons, with the mode kept in the INI section's
+// "QwFilterStatus".
 //
 // Opened with RequestSelect it is a pick list (Select hands the highlighted
 // record back, Close reads "Cancel"); `position` (a record of the file, may
@@ -115,13 +113,13 @@ public:
     QPushButton *linkButton() const { return m_link; }
     QPushButton *reportsButton() const { return m_reports; } // null when the member has none
     QPushButton *copyButton() const { return m_copy; }
-    QPushButton *queryButton() const { return m_query; }
-    QPushButton *resetButton() const { return m_reset; }
-    QToolButton *firstButton() const { return m_nav[0]; }
-    QToolButton *previousButton() const { return m_nav[1]; }
-    QToolButton *nextButton() const { return m_nav[2]; }
-    QToolButton *lastButton() const { return m_nav[3]; }
-    QToolButton *filterToggle() const { return m_toggle; }
+    QPushButton *queryButton() const { return m_bar->queryButton(); }
+    QPushButton *resetButton() const { return m_bar->resetButton(); }
+    QToolButton *firstButton() const { return m_bar->navigationButton(0); }
+    QToolButton *previousButton() const { return m_bar->navigationButton(1); }
+    QToolButton *nextButton() const { return m_bar->navigationButton(2); }
+    QToolButton *lastButton() const { return m_bar->navigationButton(3); }
+    QToolButton *filterToggle() const { return m_bar->filterToggle(); }
     QPushButton *newButton() const { return m_new; }
     QPushButton *modifyButton() const { return m_modify; }
     QPushButton *deleteButton() const { return m_delete; }
@@ -136,27 +134,20 @@ public:
     // True when a record was added.
     bool crossCopy(bool fromButton);
 
-    const QString &queryText() const { return m_queryText; }
-    const QString &queryDesc() const { return m_queryDesc; }
-    bool filterMode() const { return m_filterMode; }
+    const QString &queryText() const { return m_bar->queryText(); }
+    const QString &queryDesc() const { return m_bar->queryDesc(); }
+    bool filterMode() const { return m_bar->filterMode(); }
     // The query as the list's "6 Query" filter has it: the query in filter
     // mode, blank in navigation mode.
-    QString filterText() const { return m_filterMode ? m_queryText : QString(); }
+    QString filterText() const { return m_bar->filterText(); }
 
 protected:
     int init() override;
     int shutdown() override;
 
 private:
-    void initQueryFields();
-    void syncQueryControls();
-    void applyQueryFilter();
-    void runQuery();
-    void resetQuery();
-    void navigate(int direction);
     void openLink();
     void runReport();
-    void toggleFilter(bool on);
     void showDetails();
     QWidget *buildDetails();
     QWidget *buildDownloadDetails();
@@ -165,18 +156,7 @@ private:
     const QueryBrowseMember &m_member;
     FileAccess *m_file;
     Record m_position;
-    KVQW_FIELDSQUEUE m_queryFields;
-    qint32 m_queryError = 0;
-    QString m_queryText;
-    QString m_queryDesc;
-    bool m_filterMode = false;
-    bool m_navigating = false;
-
-    // The query navigation's own reading of the file (alive while it runs).
-    std::unique_ptr<StoreCursor> m_navView;
-    Record m_navBuffer;
-    ExpressionNames m_navNames;
-    ViewFilter m_navFilter;
+    QueryBar *m_bar;
 
     QTabWidget *m_sheet = nullptr;
     QList<QLabel *> m_locators;
@@ -184,8 +164,5 @@ private:
     QList<QPair<QString, QLabel *>> m_details;
     QLabel *m_picture = nullptr;
     QPlainTextEdit *m_memo = nullptr;
-    QPushButton *m_select, *m_link, *m_reports = nullptr, *m_copy, *m_query, *m_reset, *m_new, *m_modify,
-        *m_delete, *m_help, *m_close;
-    QToolButton *m_nav[4];
-    QToolButton *m_toggle;
+    QPushButton *m_select, *m_link, *m_reports = nullptr, *m_copy, *m_new, *m_modify, *m_delete, *m_help, *m_close;
 };

@@ -137,6 +137,7 @@ void TestPicture::formatNumber_data()
     QTest::newRow("trailing sign") << "@n10.2-" << "-5" << "     5.00-";
     QTest::newRow("currency") << "@n$10.2" << "-1234" << "-$1,234.00";
     QTest::newRow("currency after") << "@n10.2~ EUR~" << "12" << " 12.00 EUR";
+    QTest::newRow("currency after holding the sign") << "@n$10.2~ EUR$~" << "24" << "$24.00 EUR$";
     QTest::newRow("decimal comma") << "@n12.`2" << "1234.5" << "    1.234,50";
     // A decimal comma without a grouping mark groups by points.
     QTest::newRow("decimal comma, whole") << "@n9`" << "6606" << "    6.606";

@@ -343,8 +343,9 @@ void TestProductForm::dateKeys_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("expected");
     const int none = 0, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
-    const QString tomorrow = QString::number(DayNumber::today() + 1);
-    QTest::newRow("+ on empty") << "0" << int(Qt::Key_Plus) << none << tomorrow;
+    // "today" and "tomorrow" are worked out when the key is pressed, so a run
+    // across midnight still compares the same day.
+    QTest::newRow("+ on empty") << "0" << int(Qt::Key_Plus) << none << "tomorrow";
     QTest::newRow("keypad -") << date(3, 1, 2004) << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << date(2, 29, 2004);
     QTest::newRow("Up") << date(3, 8, 2004) << int(Qt::Key_Up) << none << date(3, 1, 2004);
     QTest::newRow("PgUp in January") << date(1, 15, 2004) << int(Qt::Key_PageUp) << none << date(12, 15, 2003);
@@ -354,7 +355,7 @@ void TestProductForm::dateKeys_data()
     QTest::newRow("Ctrl+PgUp") << date(2, 10, 2004) << int(Qt::Key_PageUp) << ctrl << date(2, 10, 2003);
     QTest::newRow("Shift+Home") << date(7, 4, 2004) << int(Qt::Key_Home) << shift << date(1, 1, 2004);
     QTest::newRow("Shift+End") << date(7, 4, 2004) << int(Qt::Key_End) << shift << date(12, 31, 2004);
-    QTest::newRow("Home") << date(7, 4, 2004) << int(Qt::Key_Home) << none << QString::number(DayNumber::today());
+    QTest::newRow("Home") << date(7, 4, 2004) << int(Qt::Key_Home) << none << "today";
 }
 
 void TestProductForm::dateKeys()
@@ -369,8 +370,12 @@ void TestProductForm::dateKeys()
         PictureEntry *e = w->entryOf(field);
         e->setStoredValue(start);
         e->setFocus();
+        const int today = DayNumber::today();
         QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(e->storedValue(), expected);
+        const QString want = expected == u"today"      ? QString::number(today)
+                             : expected == u"tomorrow" ? QString::number(today + 1)
+                                                       : expected;
+        QCOMPARE(e->storedValue(), want);
     }
 }
 

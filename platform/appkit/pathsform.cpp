@@ -1,6 +1,6 @@
 #include "dialogservice.h"
 #include "dictionary.h"
-#include "pathstable.h"
+#include "pathswindows.h"
 #include "pictureentry.h"
 #include "updateform.h"
 #include "windowcontrols.h"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "record.h"
+
+#include <QString>
+#include <functional>
+
+class ProcedureWindow;
+class WindowHost;
+
+// What tells one program's path table from the other's.
+struct PathsTableSetup
+{
+    QString title;         // "Choose/Create Path"
+    QString locatorPrompt; // the text before the description locator
+    QString copyTip;       // tip of "C&opy"; blank: none
+    // Runs when a path was selected, after the data path and the data-file
+    // names are set; `path` ends with "/".
+    std::function<void(const QString &path)> selected;
+};
+
+// The path table. It is called on behalf of `caller` (null: the frame
+// itself) and blocks it. It can be left only by selecting a non-blank path:
+// then the data path is the selected record's path, SetDataFileNames has
+// run, the setup's `selected` has run, and `then(true)` runs. `then(false)`
+// runs only when the table was closed by the program's close-down.
+void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
+                    std::function<void(bool selected)> then);
+
+// The path table's window itself (what openPathsTable calls), for callers
+// that run it through WindowHost themselves. It ends with ResponseCompleted
+// and the selected Paths record handed back, after setting the data path as
+// openPathsTable describes.
+ProcedureWindow *makePathsTableWindow(const PathsTableSetup &setup);
+
+// The update form "Update Form for Paths" for a request of the path table
+// (RequestInsert, RequestChange, RequestDelete) on a copy of a Paths record.
+// A saved path names an existing folder and ends with "/"; a blank path or
+// a blank description is refused with a message.
+ProcedureWindow *OpenPathsForm(int request, const Record &record);
+
+// Tests that `path` names an existing folder and creates its missing levels
+// when it does not: mode 1 asks "Path Not Found" first, any other mode creates
+// without asking. True when the folder exists afterwards; false when the user
+// declined or a folder could not be created (which is reported, naming the
+// folder: "Path Not Created").
+bool EnsurePathExists(QString path, int mode);
+
+// What EnsurePathExists found, told apart for the path form (which offers a
+// folder dialog when the user declines, and stays open when creating failed).
+enum class PathCheck { Exists, Created, Declined, Failed };
+PathCheck CheckPathExists(const QString &path, int mode);
+
+// Creates every missing level of the folder `path`, outermost first. True
+// when the folder exists afterwards; otherwise false, with the first folder
+// that could not be created in *failed.
+bool MakePathFolders(const QString &path, QString *failed = nullptr);

@@ -1,0 +1,5 @@
+#include "programprinter.h"
+
+#include "globalprinter.h"
+
+QPrinter &programPrinter() { return GlobalPrinter::instance().printer(); }

@@ -1,0 +1,51 @@
+#include "programshell.h"
+
+#include "appframe.h"
+#include "appglobals.h"
+#include "dialogservice.h"
+#include "dictionary.h"
+#include "guierrorreporter.h"
+
+#include <QDir>
+
+namespace {
+
+bool g_endRequested = false;
+
+GuiErrorReporter &programErrors()
+{
+    static GuiErrorReporter errors;
+    return errors;
+}
+
+} // namespace
+
+QString startupFile(const QString &name) { return QDir(startupFolder()).filePath(name); }
+
+void requestProgramEnd()
+{
+    g_endRequested = true;
+    if (AppFrame *frame = AppFrame::current())
+        QMetaObject::invokeMethod(frame, &AppFrame::endProgram, Qt::QueuedConnection);
+}
+
+bool programEndRequested() { return g_endRequested; }
+
+void startProgramShell(const QString &iniName)
+{
+    g_endRequested = false;
+    // The start-up folder, captured before anything resolves a file in it.
+    startupFolder();
+    // Help pages are named by keyword (helpwindow.h): nothing to set up.
+    // Every message, the libraries' included, goes through the dialog
+    // service; whatever cannot go on ends the program this one way.
+    setProgramEndHandler([](const QString &) { requestProgramEnd(); });
+    setGlobalErrors(&programErrors());
+    Glo::ini.setPath(startupFile(iniName));
+}
+
+void closeProgramShell()
+{
+    setGlobalErrors(nullptr);
+    setProgramEndHandler({});
+}

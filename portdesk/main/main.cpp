@@ -1,0 +1,11 @@
+#include "portstart.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet Import/Export"));
+    portdesk::ProgramStart();
+    return 0;
+}

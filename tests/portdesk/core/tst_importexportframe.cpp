@@ -1,0 +1,471 @@
+#include "appglobals.h"
+#include "browselist.h"
+#include "browsewindow.h"
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "drainevents.h"
+#include "helpwindow.h"
+#include "inifile.h"
+#include "pictureentry.h"
+#include "portcommands.h"
+#include "portframe.h"
+#include "portsplash.h"
+#include "portstart.h"
+#include "procedures.h"
+#include "updateform.h"
+#include "windowhost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+using portdesk::ImportExportFrame;
+
+namespace {
+
+const QString frameTitle = QStringLiteral("Varnholt 32 Scrivet Import/Export");
+
+QPushButton *button(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// A window standing in for an import wizard or a browse not built yet.
+class FakeWindow : public ProcedureWindow
+{
+    Q_OBJECT
+public:
+    explicit FakeWindow(const QString &name) : ProcedureWindow(name) { setWindowTitle(name); }
+};
+
+int itemIndex(const QString &text, int menu)
+{
+    const QList<FrameMenuItem> &items = portdesk::frameMenuItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).text == text && items.at(i).menu == menu)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// The import/export program as a user meets it: start-up in its folder,
+// splash, the path choice, the frame's menus and toolbar, Exit and New Path,
+// and the positions its windows keep; and the main program beside it.
+class TestImportExportFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newUserInAnEmptyFolder();
+    void menusAndToolbarAsDesigned();
+    void exitAlert_data();
+    void exitAlert();
+    void pathsWithoutLimits_data();
+    void pathsWithoutLimits();
+    void positionsComeBackAfterRestart();
+    void besideTheMainProgram();
+
+private:
+    // Start-up in the folder, then a frame opened on a path of PATHS: its
+    // splash is clicked away and the path described `desc` is selected.
+    ImportExportFrame *openFrame(const QString &desc);
+    void addPath(const QString &path, const QString &desc);
+    // The path table that is open, selecting the row described `desc`.
+    void selectPath(ImportExportFrame *frame, const QString &desc);
+    QString tmp(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogScript> m_script;
+    QString m_folderBefore;
+};
+
+void TestImportExportFrame::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_script = std::make_unique<DialogScript>();
+    // The program's folder is the one it is started in.
+    m_folderBefore = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    setStartupFolder(QString());
+    setDataPath(QString());
+}
+
+void TestImportExportFrame::cleanup()
+{
+    delete ImportExportFrame::current();
+    DRAIN_EVENTS();
+    portdesk::programCloseDown();
+    const QString problems = m_script->report();
+    m_script.reset();
+    // The program never moved out of its folder.
+    QCOMPARE(QDir::currentPath(), m_dir->path());
+    QDir::setCurrent(m_folderBefore);
+    m_dir.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestImportExportFrame::addPath(const QString &path, const QString &desc)
+{
+    QCOMPARE(PathsAccess->open(), 0);
+    Record r = PathsAccess->newRecord();
+    r.setText(PAT::PathName, path);
+    r.setText(PAT::PathDesc, desc);
+    QCOMPARE(PathsAccess->insert(r), 0);
+    PathsAccess->close();
+}
+
+void TestImportExportFrame::selectPath(ImportExportFrame *frame, const QString &desc)
+{
+    BrowseWindow *table = nullptr;
+    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
+                && table->procedureName() == QStringLiteral("OpenPathsTable"));
+    QTRY_VERIFY(table->list()->rows() > 0);
+    Record wanted(&pathsDef());
+    wanted.setText(PAT::PathDesc, desc);
+    table->list()->resetAround(wanted);
+    QCOMPARE(table->list()->currentRecord().text(PAT::PathDesc), desc);
+    button(table, QStringLiteral("&Select Path"))->click();
+}
+
+ImportExportFrame *TestImportExportFrame::openFrame(const QString &desc)
+{
+    auto *frame = new ImportExportFrame;
+    frame->open();
+    [&] {
+        portdesk::SplashWindow *splash = nullptr;
+        QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
+        QTest::mouseClick(splash, Qt::LeftButton);
+        selectPath(frame, desc);
+        QTRY_VERIFY(frame->isReady());
+    }();
+    return frame;
+}
+
+void TestImportExportFrame::newUserInAnEmptyFolder()
+{
+    portdesk::programStartUp();
+    QCOMPARE(Glo::ini.path(), tmp("VRNHimx.ini"));
+    QCOMPARE(Glo_impwarning, 1);
+    QVERIFY(QFileInfo::exists(tmp("dorvad.tps")));
+    QCOMPARE(IniFile(tmp("GCALC.INI")).value(u"Options", u"CALC1"), QStringLiteral("~Calculator_with_tape"));
+    QCOMPARE(IniFile(tmp("GCAL.INI")).value(u"Options", u"CAL5"), QStringLiteral("~Calendar"));
+
+    auto *frame = new ImportExportFrame;
+    frame->open();
+    QCOMPARE(frame->windowTitle(), frameTitle);
+    // The splash: the program's picture and the maker's lines; a click ends it.
+    portdesk::SplashWindow *splash = nullptr;
+    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
+    QVERIFY(splash->webText()->text().startsWith(QStringLiteral("Web Site - ")));
+    QVERIFY(splash->emailText()->text().startsWith(QStringLiteral("Email - ")));
+    QTest::mouseClick(splash, Qt::LeftButton);
+
+    // The path table insists on a path; a new one is made on request.
+    BrowseWindow *table = nullptr;
+    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow())));
+    QCOMPARE(table->windowTitle(), QStringLiteral("Choose/Create Path - Import/Export"));
+    QVERIFY(!HelpWindow::pagePath(table->helpKeyword()).isEmpty());
+    const QList<QLabel *> labels = table->findChildren<QLabel *>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == u"Locator"; }));
+    m_script->answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
+    button(table, QStringLiteral("&Select Path"))->click();
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(!table->isClosed());
+
+    button(table, QStringLiteral("&New"))->click();
+    auto *form = qobject_cast<UpdateForm *>(frame->host().activeWindow());
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Path Will Be Added"));
+    const QList<PictureEntry *> entries = form->findChildren<PictureEntry *>();
+    entries.at(0)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), entries.at(0));
+    QTest::keyClicks(entries.at(0), QStringLiteral("My Catalogue/data"));
+    m_script->answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::Yes);
+    entries.at(1)->setFocus();
+    QTRY_COMPARE(m_script->pending(), 0);
+    entries.at(1)->setText(QStringLiteral("Catalogue"));
+    button(form, QStringLiteral("OK"))->click();
+    QTRY_COMPARE(table->list()->rows(), 1);
+    QVERIFY(QFileInfo(tmp("My Catalogue/data")).isDir());
+    button(table, QStringLiteral("&Select Path"))->click();
+
+    QTRY_VERIFY(frame->isReady());
+    const QString path = tmp("My Catalogue/data/");
+    QCOMPARE(dataPath(), path);
+    QCOMPARE(Glo_productsfile.get(), path + QStringLiteral("Products"));
+    QCOMPARE(frame->windowTitle(), frameTitle + QStringLiteral("  - ") + path);
+    QVERIFY(!HelpWindow::pagePath(frame->setup().helpKeyword).isEmpty());
+
+    m_script->answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
+    frame->menuAction(itemIndex(QStringLiteral("E&xit"), 0))->trigger();
+    QTRY_VERIFY(frame->isEnded());
+    VERIFY_SCRIPT(*m_script);
+    // What it keeps lies in the folder it was started in.
+    const IniFile ini(tmp("VRNHimx.ini"));
+    QVERIFY(ini.contains(u"Main", u"Maximize"));
+    QVERIFY(ini.contains(u"SplashWindow", u"Maximize"));
+    QVERIFY(ini.contains(u"OpenPathsTable", u"Maximize"));
+    QVERIFY(QFileInfo::exists(tmp("PATHS.tps")));
+    QVERIFY(!QFileInfo::exists(tmp("vrnhscrv.ini")));
+}
+
+void TestImportExportFrame::menusAndToolbarAsDesigned()
+{
+    registerProcedure(QStringLiteral("ImportASCIIVendors"),
+                      [] { return new FakeWindow(QStringLiteral("ImportASCIIVendors")); });
+    const auto unregister = qScopeGuard([] { registerProcedure(QStringLiteral("ImportASCIIVendors"), {}); });
+    portdesk::programStartUp();
+    addPath(tmp(""), QStringLiteral("Here"));
+    ImportExportFrame *frame = openFrame(QStringLiteral("Here"));
+    QStringList titles;
+    for (QAction *a : frame->menuBar()->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Browse", "&Import", "E&xport", "&Windows", "&Help"}));
+    auto texts = [frame](int menu) {
+        QStringList t;
+        for (QAction *a : frame->menu(menu)->actions())
+            if (!a->isSeparator())
+                t << a->text();
+        return t;
+    };
+    QCOMPARE(texts(3), (QStringList{"Products - &dBase", "Products - &ASCII", "&Vendors - dBase",
+                                    "V&endors - ASCII", "&Customers - dBase", "C&ustomers - ASCII"}));
+    QCOMPARE(texts(4), (QStringList{"&Products", "&Vendors", "&Customers"}));
+    QCOMPARE(texts(2), (QStringList{"&Products", "&Vendors", "&Customers"}));
+
+    QList<QAction *> tools;
+    for (QAction *a : frame->toolBar()->actions())
+        if (!a->isSeparator())
+            tools << a;
+    QCOMPARE(tools.size(), 15);
+    QCOMPARE(tools.first()->toolTip(), QStringLiteral("Export Products"));
+    QCOMPARE(tools.at(9)->toolTip(), QStringLiteral("Calculator with Tape"));
+    QCOMPARE(tools.last()->toolTip(), QStringLiteral("Browse - Products"));
+    for (int i = 0; i < tools.size(); ++i) {
+        QVERIFY(!tools.at(i)->icon().isNull());
+        QCOMPARE(frame->toolBar()->widgetForAction(tools.at(i))->accessibleName(), tools.at(i)->toolTip());
+        QVERIFY(!HelpWindow::pagePath(portdesk::frameToolButtons().at(i).help).isEmpty());
+    }
+
+    // Imports, exports and browses not built yet are there, disabled; the
+    // kits, the editor and About work.
+    QVERIFY(!frame->menuAction(itemIndex(QStringLiteral("Products - &dBase"), 3))->isEnabled());
+    QVERIFY(!tools.at(10)->isEnabled()); // "Import - dBase - Products"
+    QVERIFY(!frame->menuAction(itemIndex(QStringLiteral("&Products"), 4))->isEnabled());
+    QVERIFY(!tools.at(14)->isEnabled()); // "Browse - Products"
+    QVERIFY(tools.at(4)->isEnabled());   // "Windows Notepad"
+    QVERIFY(tools.at(9)->isEnabled());   // "Calculator with Tape"
+    frame->menuAction(itemIndex(QStringLiteral("&About Varnholt 32 Scrivet"), 6))->trigger();
+    auto *about = qobject_cast<portdesk::SplashWindow2 *>(frame->host().activeWindow());
+    QVERIFY(about);
+    QVERIFY(!about->emailText());
+    QVERIFY(about->webText()->text().startsWith(QStringLiteral("https://")));
+    if (const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS"); !folder.isEmpty()) {
+        about->subWindow()->move(20, 20);
+        QVERIFY(frame->grab().save(QDir(folder).filePath(QStringLiteral("portdesk.png"))));
+    }
+    about->closeButton()->click();
+
+    // A registered import opens from the menu beside the frame; from the
+    // toolbar it is a call the frame waits for.
+    const int importVendors = itemIndex(QStringLiteral("V&endors - ASCII"), 3);
+    QVERIFY(frame->menuAction(importVendors)->isEnabled());
+    frame->menuAction(importVendors)->trigger();
+    QCOMPARE(frame->host().activeWindow()->procedureName(), QStringLiteral("ImportASCIIVendors"));
+    QVERIFY(!frame->host().isFrameBlocked());
+    QVERIFY(frame->host().activeWindow()->requestClose());
+    tools.at(5)->trigger(); // "Import - ASCII - Vendors"
+    QCOMPARE(frame->host().activeWindow()->procedureName(), QStringLiteral("ImportASCIIVendors"));
+    QVERIFY(frame->host().isFrameBlocked());
+    QVERIFY(!tools.at(5)->isEnabled());
+    QVERIFY(frame->host().activeWindow()->requestClose());
+    QVERIFY(tools.at(5)->isEnabled());
+}
+
+void TestImportExportFrame::exitAlert_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("Exit Program") << int(MessageAnswer::Ok) << false;
+    QTest::newRow("New Path") << int(MessageAnswer::Yes) << true;
+}
+
+void TestImportExportFrame::exitAlert()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, goesOn);
+    portdesk::programStartUp();
+    QVERIFY(QDir().mkpath(tmp("one")) && QDir().mkpath(tmp("two")));
+    addPath(tmp("one/"), QStringLiteral("One"));
+    addPath(tmp("two/"), QStringLiteral("Two"));
+    ImportExportFrame *frame = openFrame(QStringLiteral("One"));
+    QCOMPARE(frame->windowTitle(), frameTitle + QStringLiteral("  - ") + tmp("one/"));
+    frame->menuAction(itemIndex(QStringLiteral("&About Varnholt 32 Scrivet"), 6))->trigger();
+    QPointer<ProcedureWindow> about = qobject_cast<portdesk::SplashWindow2 *>(frame->host().activeWindow());
+    QVERIFY(about);
+
+    bool aboutOpenAtQuestion = true;
+    m_script->answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer(answer),
+                            [&] { aboutOpenAtQuestion = about && !about->isClosed(); });
+    frame->close(); // the close box
+    QTRY_COMPARE(m_script->pending(), 0);
+    // The other windows were closed before the question.
+    QVERIFY(!aboutOpenAtQuestion);
+    const MessageRequest &q = m_script->asked().first().message;
+    QCOMPARE(q.text, QStringLiteral("You may now exit the program, or choose/create another data path."));
+    QCOMPARE(q.captions.value(int(MessageAnswer::Ok)), QStringLiteral("Exit Program"));
+    QCOMPARE(q.captions.value(int(MessageAnswer::Yes)), QStringLiteral("New Path"));
+    if (goesOn) {
+        selectPath(frame, QStringLiteral("Two"));
+        QTRY_COMPARE(frame->windowTitle(), frameTitle + QStringLiteral("  - ") + tmp("two/"));
+        QVERIFY(!frame->isEnded());
+        QCOMPARE(Glo_vendorsfile.get(), tmp("two/Vendors"));
+    } else {
+        QTRY_VERIFY(frame->isEnded());
+        QVERIFY(!frame->isVisible());
+    }
+}
+
+void TestImportExportFrame::pathsWithoutLimits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("created");
+    const QString deep = QStringLiteral("a-folder-name-of-forty-characters-long-x/").repeated(4) + QStringLiteral("end");
+    QTest::newRow("past 80 characters") << deep << true;
+    QTest::newRow("cannot be created") << QStringLiteral("blocker/inside") << false;
+}
+
+void TestImportExportFrame::pathsWithoutLimits()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, created);
+    portdesk::programStartUp();
+    QFile blocker(tmp("blocker")); // a file where a folder would have to be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto *frame = new ImportExportFrame;
+    frame->open();
+    portdesk::SplashWindow *splash = nullptr;
+    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
+    QTest::mouseClick(splash, Qt::LeftButton);
+    BrowseWindow *table = nullptr;
+    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow())));
+    button(table, QStringLiteral("&New"))->click();
+    auto *form = qobject_cast<UpdateForm *>(frame->host().activeWindow());
+    QVERIFY(form);
+    const QList<PictureEntry *> entries = form->findChildren<PictureEntry *>();
+    entries.at(0)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), entries.at(0));
+    QTest::keyClicks(entries.at(0), typed);
+    m_script->answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::Yes);
+    if (!created)
+        m_script->answerMessage(QStringLiteral("Path Not Created"), MessageAnswer::Ok);
+    entries.at(1)->setFocus();
+    QTRY_COMPARE(m_script->pending(), 0);
+    VERIFY_SCRIPT(*m_script);
+    if (!created) {
+        // Reported, naming the folder; the form stays open on the path.
+        QVERIFY(m_script->asked().last().text.contains(QDir::toNativeSeparators(tmp("blocker"))));
+        QVERIFY(!form->isClosed());
+        QTRY_COMPARE(QApplication::focusWidget(), entries.at(0));
+        QPointer<UpdateForm> guard(form);
+        m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
+        button(form, QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!guard || guard->isClosed());
+        QVERIFY(!table->isClosed());
+        return;
+    }
+    const QString path = tmp(typed) + u'/';
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(entries.at(0)->text(), path); // the whole path, nothing cut
+    entries.at(1)->setText(QStringLiteral("Deep"));
+    button(form, QStringLiteral("OK"))->click();
+    QTRY_COMPARE(table->list()->rows(), 1);
+    button(table, QStringLiteral("&Select Path"))->click();
+    QTRY_VERIFY(frame->isReady());
+    QCOMPARE(Glo_customersfile.get(), path + QStringLiteral("Customers"));
+    QCOMPARE(frame->windowTitle(), frameTitle + QStringLiteral("  - ") + path);
+}
+
+void TestImportExportFrame::positionsComeBackAfterRestart()
+{
+    portdesk::programStartUp();
+    addPath(tmp(""), QStringLiteral("Here"));
+    ImportExportFrame *frame = openFrame(QStringLiteral("Here"));
+    const QRect where(70, 40, 840, 600);
+    frame->setGeometry(where);
+    QTRY_COMPARE(frame->geometry(), where);
+    frame->menuAction(itemIndex(QStringLiteral("&About Varnholt 32 Scrivet"), 6))->trigger();
+    auto *about = qobject_cast<portdesk::SplashWindow2 *>(frame->host().activeWindow());
+    about->subWindow()->move(20, 30);
+    const QRect aboutWhere = about->subWindow()->geometry();
+    about->closeButton()->click();
+    m_script->answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
+    frame->requestExit();
+    QTRY_VERIFY(frame->isEnded());
+    delete frame;
+    portdesk::programCloseDown();
+
+    // A new run in the same folder.
+    portdesk::programStartUp();
+    frame = openFrame(QStringLiteral("Here"));
+    QCOMPARE(frame->geometry(), where);
+    frame->menuAction(itemIndex(QStringLiteral("&About Varnholt 32 Scrivet"), 6))->trigger();
+    about = qobject_cast<portdesk::SplashWindow2 *>(frame->host().activeWindow());
+    QVERIFY(about);
+    QCOMPARE(about->subWindow()->geometry(), aboutWhere);
+    VERIFY_SCRIPT(*m_script);
+}
+
+void TestImportExportFrame::besideTheMainProgram()
+{
+    // The main program runs in a second process on the same folder and
+    // data path and holds Products open while this program works on it.
+    QVERIFY(QDir().mkpath(tmp("data")));
+    QProcess varmain;
+    varmain.start(QStringLiteral(VARMAIN_SIDE), {m_dir->path(), tmp("data/")});
+    QVERIFY(varmain.waitForStarted());
+    QVERIFY(varmain.waitForReadyRead(60000));
+    QCOMPARE(varmain.readLine().trimmed(), QByteArray("ready"));
+
+    portdesk::programStartUp();
+    addPath(tmp("data/"), QStringLiteral("Shared"));
+    ImportExportFrame *frame = openFrame(QStringLiteral("Shared"));
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record wanted(&productsDef());
+    wanted.setText(PRO::Description, QStringLiteral("From the main program"));
+    Record found;
+    QCOMPARE(ProductsAccess->tryFetch(PRO::KEYDESCRIPTION, wanted, found), 0);
+    Record mine = ProductsAccess->newRecord();
+    mine.setText(PRO::Description, QStringLiteral("From import/export"));
+    QCOMPARE(ProductsAccess->insert(mine), 0);
+    ProductsAccess->close();
+
+    varmain.write("go\n");
+    QVERIFY(varmain.waitForFinished(60000));
+    QCOMPARE(varmain.exitCode(), 0);
+    QCOMPARE(varmain.readAll().trimmed(), QByteArray("seen"));
+    QVERIFY(frame->isReady());
+}
+
+QTEST_MAIN(TestImportExportFrame)
+#include "tst_importexportframe.moc"
