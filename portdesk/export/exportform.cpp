@@ -7,6 +7,7 @@
 #include "exportpass.h"
 #include "exportprogress.h"
 #include "inifile.h"
+#include "procedures.h"
 #include "querykit.h"
 #include "storecursor.h"
 #include "windowhost.h"
@@ -522,3 +523,10 @@ bool startForm(WindowHost &host, ExportFile file) { return host.start(new Export
 bool ExportProductsData(WindowHost &host) { return startForm(host, ExportFile::Products); }
 bool ExportVendorsData(WindowHost &host) { return startForm(host, ExportFile::Vendors); }
 bool ExportCustomersData(WindowHost &host) { return startForm(host, ExportFile::Customers); }
+
+void registerExportProcedures()
+{
+    registerProcedure(QStringLiteral("ExportProductsData"), [] { return new ExportForm(ExportFile::Products); });
+    registerProcedure(QStringLiteral("ExportVendorsData"), [] { return new ExportForm(ExportFile::Vendors); });
+    registerProcedure(QStringLiteral("ExportCustomersData"), [] { return new ExportForm(ExportFile::Customers); });
+}

@@ -86,3 +86,7 @@ private:
 bool ExportProductsData(WindowHost &host);
 bool ExportVendorsData(WindowHost &host);
 bool ExportCustomersData(WindowHost &host);
+
+// Registers the three forms with the procedure registry, so the frame's
+// Export menu items and toolbar buttons open them. Run before the frame opens.
+void registerExportProcedures();

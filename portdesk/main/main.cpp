@@ -1,3 +1,4 @@
+#include "exportform.h"
 #include "portstart.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet Import/Export"));
+    registerExportProcedures();
     portdesk::ProgramStart();
     return 0;
 }
