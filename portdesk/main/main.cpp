@@ -1,4 +1,5 @@
 #include "asciiwizard.h"
+#include "exportform.h"
 #include "portstart.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet Import/Export"));
     registerImportProcedures();
+    registerExportProcedures();
     portdesk::ProgramStart();
     return 0;
 }

@@ -1,0 +1,113 @@
+// Exports of 100,000 products against outside tools converting the same
+// records, in one run:
+//   dbase_export  our dBase IV export with memos (every field tagged) against
+//                 GDAL's ogr2ogr turning a CSV of the same records into a
+//                 dBase file
+//   csv_export    our comma-delimited export against the sqlite3 shell
+//                 writing the same table with ".mode csv"
+// Each case ends with a line "RATIO <case> <ours/reference>".
+//
+// Usage: export_bench [records, default 100000]
+
+#include "dictionary.h"
+#include "exportpass.h"
+#include "storetable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+double msOf(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+bool runTool(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    if (!input.isEmpty()) {
+        p.write(input);
+        p.closeWriteChannel();
+    }
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    setDataPath(dir.path() + u'/');
+    DictionaryInit();
+    SetDataFileNames();
+
+    StoreTable products(&productsDef());
+    if (!products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok() ||
+        !products.open(Glo_productsfile.get(), QStringLiteral("Products")).ok())
+        return 1;
+    products.beginBulkWrite();
+    Record r(&productsDef());
+    for (int i = 0; i < n; ++i) {
+        r.clear();
+        r.setRowId(0);
+        r.setText(PRO::Description, QStringLiteral("Product %1").arg(i));
+        r.setText(PRO::Price, QString::number(i % 100000) + QStringLiteral(".25"));
+        r.setText(PRO::PCategory, QStringLiteral("Tools"));
+        r.setText(PRO::LLink, QStringLiteral("file:///catalogue/products/%1.html").arg(i));
+        r.setText(PRO::MFG, QStringLiteral("Maker %1").arg(i % 500));
+        r.setNumber(PRO::SRPDate, 80000 + i % 3000);
+        r.setMemo(QStringLiteral("Memo of product %1, with a few words to carry.").arg(i));
+        products.insert(r);
+    }
+    products.endBulkWrite();
+    products.close();
+
+    auto exportTo = [&](ExportFormat format, const QString &name) {
+        ExportJob job;
+        job.file = ExportFile::Products;
+        job.format = format;
+        job.target = dir.filePath(name);
+        job.source = Glo_productsfile.get();
+        job.tags = QList<bool>(48, true);
+        job.dayType = QStringLiteral("mm/dd/yyyy");
+        ExportPass pass(job);
+        if (!pass.create() || pass.run() != ExportPass::Outcome::Completed || !pass.commit())
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(pass.errorText()));
+    };
+
+    const double ourDbase = msOf([&] { exportTo(ExportFormat::DBase4, QStringLiteral("ours.dbf")); });
+    const double ourCsv = msOf([&] { exportTo(ExportFormat::Comma, QStringLiteral("ours.csv")); });
+    const QString dbFile = StoreTable::resolvedPath(Glo_productsfile.get());
+    const double sqliteCsv = msOf([&] {
+        runTool(QStringLiteral("sqlite3"),
+                {QStringLiteral("-csv"), dbFile, QStringLiteral("SELECT * FROM \"Products\";")});
+    });
+    QDir().mkpath(dir.filePath(QStringLiteral("ogr")));
+    const double ogr = msOf([&] {
+        runTool(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"),
+                                            dir.filePath(QStringLiteral("ogr/ref.dbf")), dir.filePath(QStringLiteral("ours.csv"))});
+    });
+    std::printf("records %d\n", n);
+    std::printf("dbase_export ours %.0f ms, ogr2ogr %.0f ms\n", ourDbase, ogr);
+    std::printf("csv_export ours %.0f ms, sqlite3 %.0f ms\n", ourCsv, sqliteCsv);
+    std::printf("RATIO dbase_export %.3f\n", ourDbase / ogr);
+    std::printf("RATIO csv_export %.3f\n", ourCsv / sqliteCsv);
+    DictionaryKill();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "exportlayout.h"
+
+#include <QString>
+#include <QTemporaryFile>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CsvWriter;
+class DBaseWriter;
+
+// What one export run is asked to do.
+struct ExportJob
+{
+    ExportFile file = ExportFile::Products;
+    ExportFormat format = ExportFormat::DBase3;
+    QString target;       // the export file, absolute
+    QString source;       // the data file's stored name
+    QList<bool> tags;     // one per row of the field list, in stored order
+    QString query;        // filter over the data file's names; blank: every record
+    bool quoted = true;   // comma-delimited: text and dates in quotation marks
+    bool header = true;   // comma-delimited: a header line first
+    QString dayType;      // comma-delimited: the date-format setting
+    bool ansiToOem = false;
+};
+
+// One export: the output gathered in temporary files beside the target, the
+// pass over the data file, and the replacement of the target.
+//
+// The target and its memo file are replaced only by commit(), after a pass
+// that completed: a cancelled or failed run, and one that found no record,
+// leaves them as they were. The temporary files are removed whenever they
+// are not committed.
+//
+// create() and commit() run on the thread that owns the object; run() may run
+// on a worker thread of its own (it opens its own connection to the data
+// file) while that thread waits, and cancel() may be called from any thread.
+class ExportPass
+{
+public:
+    enum class Outcome {
+        Completed,     // at least one record passed and every one was written
+        NoRecords,     // no record passed the query (or the file is empty)
+        Cancelled,     // cancel() was called
+        ReadError,     // the data file could not be read; see errorText()
+        WriteFailed,   // the output refused bytes; see errorText()
+    };
+
+    explicit ExportPass(ExportJob job);
+    ~ExportPass();
+
+    const ExportJob &job() const { return m_job; }
+    // The query chosen after create(), before run().
+    void setQuery(const QString &query) { m_job.query = query; }
+
+    // Creates the temporary output files in the target's folder and writes
+    // the empty dBase table or the header line. False with the message's
+    // title and text in errorTitle()/errorText() when it cannot.
+    bool create();
+
+    // Reads the data file in record order, writes every record that passes
+    // the query. `progress` (if set) is called now and then with the records
+    // read and the file's record count, on the running thread.
+    Outcome run(const std::function<void(qint64 done, qint64 total)> &progress = {});
+    void cancel() { m_cancel = true; }
+
+    // Records that a value could not be written (a number too wide for its
+    // field): their messages, one each; the records are left out.
+    const QStringList &skipped() const { return m_skipped; }
+    qint64 written() const { return m_written; }
+
+    // Replaces the target (and, for dBase, its memo file) by the output.
+    // False with the message in errorText() when a rename fails.
+    bool commit();
+    // Drops the output; the target stays as it was.
+    void discard();
+
+    QString errorTitle() const { return m_errorTitle; }
+    QString errorText() const { return m_errorText; }
+    // The temporary files' names (for messages and tests).
+    QString tableTempName() const;
+    QString memoTempName() const;
+    // The memo file that belongs to the target ("X.DBT" beside "X.DBF").
+    static QString memoTarget(const QString &target);
+
+private:
+    bool isDbase() const { return m_job.format != ExportFormat::Comma; }
+    bool writeRecord(const Record &rec);
+
+    ExportJob m_job;
+    std::unique_ptr<QTemporaryFile> m_table;
+    std::unique_ptr<QTemporaryFile> m_memo;
+    std::unique_ptr<DBaseWriter> m_dbase;
+    std::unique_ptr<CsvWriter> m_csv;
+    std::optional<QString> m_datePicture;
+    std::atomic<bool> m_cancel{false};
+    QStringList m_skipped;
+    qint64 m_written = 0;
+    QString m_errorTitle;
+    QString m_errorText;
+};

@@ -1,0 +1,127 @@
+#include "exportprogress.h"
+
+#include "accessibility.h"
+#include "dialogservice.h"
+#include "errorreporter.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared_ptr<ExportPass> pass,
+                                           QWidget *parent)
+    : ProcedureWindow(procedure, parent), m_pass(std::move(pass))
+{
+    setWindowTitle(QStringLiteral("Progress..."));
+    auto *layout = new QVBoxLayout(this);
+    m_bar = new QProgressBar;
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setAccessibleName(QStringLiteral("Progress"));
+    m_userText = new QLabel;
+    makeDisplayString(m_userText, QStringLiteral("Progress text"));
+    m_percentText = new QLabel;
+    makeDisplayString(m_percentText, QStringLiteral("Percent completed"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    layout->addWidget(m_bar);
+    layout->addWidget(m_userText);
+    layout->addWidget(m_percentText);
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_pass->cancel();
+        m_cancel->setEnabled(false);
+    });
+}
+
+ExportProgressWindow::~ExportProgressWindow() { stopWorker(); }
+
+int ExportProgressWindow::percent() const { return m_bar->value(); }
+bool ExportProgressWindow::isRunning() const { return m_thread && !m_ended; }
+
+int ExportProgressWindow::init()
+{
+    setWindowTitle(QStringLiteral("Processing Records"));
+    m_percentText->setText(QStringLiteral("0% Completed"));
+    m_userText->setText(m_pass->job().format == ExportFormat::Comma ? QStringLiteral("Exporting to ASCII data")
+                                                                      : QStringLiteral("Exporting Data"));
+    QPointer<ExportProgressWindow> self(this);
+    std::shared_ptr<ExportPass> pass = m_pass;
+    m_thread = QThread::create([self, pass] {
+        const ExportPass::Outcome outcome = pass->run([self](qint64 done, qint64 total) {
+            QMetaObject::invokeMethod(
+                self, [self, done, total] { if (self) self->showProgress(done, total); }, Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            self, [self, outcome] { if (self) self->passEnded(outcome); }, Qt::QueuedConnection);
+    });
+    m_thread->start();
+    return OutcomeProceed;
+}
+
+void ExportProgressWindow::showProgress(qint64 done, qint64 total)
+{
+    const int p = total > 0 ? int(qMin<qint64>(100, done * 100 / total)) : 0;
+    m_bar->setValue(p);
+    m_percentText->setText(QStringLiteral("%1% Complete").arg(p));
+}
+
+void ExportProgressWindow::stopWorker()
+{
+    if (!m_thread)
+        return;
+    m_pass->cancel();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void ExportProgressWindow::passEnded(ExportPass::Outcome outcome)
+{
+    stopWorker();
+    m_ended = true;
+    int response = ResponseCancelled;
+    const QString file = exportMember(m_pass->job().file).fileName;
+    switch (outcome) {
+    case ExportPass::Outcome::Completed:
+        for (const QString &text : m_pass->skipped())
+            showMessage(QString(), text, MessageIcon::Exclamation, this);
+        if (m_pass->commit())
+            response = ResponseCompleted;
+        else
+            showMessage(QString(), m_pass->errorText(), MessageIcon::Exclamation, this);
+        break;
+    case ExportPass::Outcome::NoRecords:
+        globalErrors().throwMessage(Msg::NoRecords, ErrorContext{file, {}, {}, 0, {}});
+        break;
+    case ExportPass::Outcome::ReadError:
+        globalErrors().throwMessage(Msg::RetrievalFailed, ErrorContext{file, {}, {}, 0, m_pass->errorText()});
+        break;
+    case ExportPass::Outcome::WriteFailed:
+        showMessage(QString(), m_pass->errorText(), MessageIcon::Exclamation, this);
+        break;
+    case ExportPass::Outcome::Cancelled:
+        break;
+    }
+    if (response != ResponseCompleted)
+        m_pass->discard();
+    finish(response);
+}
+
+bool ExportProgressWindow::queryClose(CloseReason reason)
+{
+    if (m_ended || reason == CloseReason::Finish)
+        return true;
+    // Closing the window cancels the run; it ends once the worker stops.
+    m_pass->cancel();
+    m_cancel->setEnabled(false);
+    if (reason == CloseReason::Program) {
+        stopWorker();
+        m_ended = true;
+        m_pass->discard();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,447 @@
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "exportform.h"
+#include "exportprogress.h"
+#include "guierrorreporter.h"
+#include "inifile.h"
+#include "mdiframe.h"
+#include "querykit.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+Q_DECLARE_METATYPE(ExportFile)
+
+namespace {
+
+QAbstractButton *buttonNamed(QWidget *w, const QString &name)
+{
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->accessibleName() == name)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// The export forms driven through their controls: defaults, tagging, format
+// and names, options kept in DORVA.INI, Start's checks and a whole export.
+class TestExportForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void opensWithDefaults_data();
+    void opensWithDefaults();
+    void formatKeepsEachName();
+    void oneFormAtATime();
+    void tagging();
+    void fileDialog();
+    void nameProblems_data();
+    void nameProblems();
+    void targets_data();
+    void targets();
+    void refusedNameKeepsForm();
+    void optionsKept();
+    void emptyFileRefused();
+    void startExports_data();
+    void startExports();
+    void progressOutcomes_data();
+    void progressOutcomes();
+
+private:
+    ExportForm *open(ExportFile file);
+    ProcedureWindow *windowNamed(const QString &name) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MdiFrame> m_frame;
+    std::unique_ptr<DialogScript> m_script;
+    GuiErrorReporter m_errors;
+};
+
+void TestExportForm::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    setStartupFolder(m_dir.path());
+    QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+    setDataPath(m_dir.filePath(QStringLiteral("data")) + u'/');
+    DictionaryInit();
+    WorkFileInit();
+    QVERIFY(WorkFileCreateTables().ok());
+    SetDataFileNames();
+    KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
+    setGlobalErrors(&m_errors);
+
+    StoreTable products(&productsDef());
+    QVERIFY(products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+    QVERIFY(products.open(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+    Record p(&productsDef());
+    for (const char *name : {"Alpha", "Beta, \"the second\"", "Gamma"}) {
+        p.clear();
+        p.setRowId(0);
+        p.setText(PRO::Description, QString::fromLatin1(name));
+        QVERIFY(products.insert(p).ok());
+    }
+    StoreTable vendors(&vendorsDef());
+    QVERIFY(vendors.create(Glo_vendorsfile.get(), QStringLiteral("Vendors")).ok());
+    StoreTable customers(&customersDef());
+    QVERIFY(customers.create(Glo_customersfile.get(), QStringLiteral("Customers")).ok());
+}
+
+void TestExportForm::init()
+{
+    m_frame = std::make_unique<MdiFrame>();
+    QVERIFY(m_frame->showActive());
+    m_script = std::make_unique<DialogScript>();
+}
+
+void TestExportForm::cleanup()
+{
+    m_frame->host.closeAll();
+    VERIFY_SCRIPT(*m_script);
+    m_script.reset();
+    m_frame.reset();
+}
+
+void TestExportForm::cleanupTestCase()
+{
+    setGlobalErrors(nullptr);
+    WorkFileKill();
+    DictionaryKill();
+}
+
+ExportForm *TestExportForm::open(ExportFile file)
+{
+    const bool started = file == ExportFile::Products  ? ExportProductsData(m_frame->host)
+                         : file == ExportFile::Vendors ? ExportVendorsData(m_frame->host)
+                                                       : ExportCustomersData(m_frame->host);
+    if (!started)
+        return nullptr;
+    return qobject_cast<ExportForm *>(windowNamed(exportMember(file).procedure));
+}
+
+ProcedureWindow *TestExportForm::windowNamed(const QString &name) const
+{
+    for (ProcedureWindow *w : m_frame->host.windows())
+        if (w->procedureName() == name && !w->isClosed())
+            return w;
+    return nullptr;
+}
+
+void TestExportForm::opensWithDefaults_data()
+{
+    QTest::addColumn<ExportFile>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("products") << ExportFile::Products << "Export Products Data" << "PRODUCTS.DBF" << 48;
+    QTest::newRow("vendors") << ExportFile::Vendors << "Export Vendors Data" << "VENDORS.DBF" << 31;
+    QTest::newRow("customers") << ExportFile::Customers << "Export Customers Data" << "CUSTOMER.DBF" << 29;
+}
+
+// A fresh form: every field listed and tagged, dBase III, the default name,
+// the comma options greyed, every control named for screen readers.
+void TestExportForm::opensWithDefaults()
+{
+    QFETCH(ExportFile, file);
+    ExportForm *form = open(file);
+    QVERIFY(form);
+    QTEST(form->windowTitle(), "title");
+    QTEST(form->findChild<QLineEdit *>()->text(), "name");
+    QCOMPARE(form->format(), ExportFormat::DBase3);
+    QFETCH(int, rows);
+    QCOMPARE(form->tags(), QList<bool>(rows, true));
+    auto *list = form->findChild<QTreeWidget *>();
+    QCOMPARE(list->topLevelItemCount(), rows);
+    QCOMPARE(list->topLevelItem(0)->text(2), exportMember(file).catalogue()[0].description);
+    QVERIFY(!buttonNamed(form, QStringLiteral("Enclose fields in double quotation marks"))->isEnabled());
+    QVERIFY(!buttonNamed(form, QStringLiteral("Insert Header Record with field names"))->isEnabled());
+    QVERIFY(!buttonNamed(form, QStringLiteral("mm/dd/yy"))->isEnabled());
+    QVERIFY(buttonNamed(form, QStringLiteral("Convert ANSI to OEM"))->isEnabled());
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QTreeWidget *>(w))
+            QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+}
+
+// The name follows the format: each kind of format keeps the name the user
+// last had in it.
+void TestExportForm::formatKeepsEachName()
+{
+    ExportForm *form = open(ExportFile::Products);
+    auto *name = form->findChild<QLineEdit *>();
+    name->setText(QStringLiteral("mine.dbf"));
+    buttonNamed(form, QStringLiteral("Comma Delimited ASCII"))->click();
+    QCOMPARE(name->text(), QStringLiteral("Products.BAS"));
+    QVERIFY(buttonNamed(form, QStringLiteral("Enclose fields in double quotation marks"))->isEnabled());
+    QVERIFY(buttonNamed(form, QStringLiteral("dd.mm.yyyy"))->isEnabled());
+    name->setText(QStringLiteral("list.txt"));
+    buttonNamed(form, QStringLiteral("dBase IV"))->click();
+    QCOMPARE(name->text(), QStringLiteral("mine.dbf"));
+    QVERIFY(!buttonNamed(form, QStringLiteral("Insert Header Record with field names"))->isEnabled());
+    buttonNamed(form, QStringLiteral("Comma Delimited ASCII"))->click();
+    QCOMPARE(name->text(), QStringLiteral("list.txt"));
+}
+
+// The forms share their field list: a second form brings the open one
+// forward and leaves its tags alone.
+void TestExportForm::oneFormAtATime()
+{
+    ExportForm *form = open(ExportFile::Products);
+    buttonNamed(form, QStringLiteral("UntagAll"))->click();
+    QVERIFY(!ExportVendorsData(m_frame->host));
+    QVERIFY(!windowNamed(QStringLiteral("ExportVendorsData")));
+    QCOMPARE(form->tags(), QList<bool>(48, false));
+    QCOMPARE(m_frame->host.activeWindow(), form);
+}
+
+// Tag toggles the selected row and moves down; its caption follows the
+// selected row; Untag All and Tag All reach every row.
+void TestExportForm::tagging()
+{
+    ExportForm *form = open(ExportFile::Customers);
+    auto *list = form->findChild<QTreeWidget *>();
+    list->setCurrentItem(list->topLevelItem(1));
+    QVERIFY(buttonNamed(form, QStringLiteral("Untag")));
+    buttonNamed(form, QStringLiteral("Untag"))->click();
+    QList<bool> expected(29, true);
+    expected[1] = false;
+    QCOMPARE(form->tags(), expected);
+    QCOMPARE(list->indexOfTopLevelItem(list->currentItem()), 2);
+    list->setCurrentItem(list->topLevelItem(1));
+    QVERIFY(buttonNamed(form, QStringLiteral("Tag")));
+    list->setCurrentItem(list->topLevelItem(28));
+    buttonNamed(form, QStringLiteral("Untag"))->click();
+    QCOMPARE(list->indexOfTopLevelItem(list->currentItem()), 28);
+    QVERIFY(buttonNamed(form, QStringLiteral("Tag")));
+    buttonNamed(form, QStringLiteral("UntagAll"))->click();
+    QCOMPARE(form->tags(), QList<bool>(29, false));
+    buttonNamed(form, QStringLiteral("Tag All"))->click();
+    QCOMPARE(form->tags(), QList<bool>(29, true));
+}
+
+// "..." asks for a file to save to, with the format's file types; a chosen
+// file becomes the name, a cancelled dialog changes nothing.
+void TestExportForm::fileDialog()
+{
+    ExportForm *form = open(ExportFile::Products);
+    buttonNamed(form, QStringLiteral("Comma Delimited ASCII"))->click();
+    m_script->answerFile(QStringLiteral("/srv/exports/p.TXT"));
+    buttonNamed(form, QStringLiteral("Choose a File to Export to"))->click();
+    const FileRequest &asked = m_script->asked().last().file;
+    QCOMPARE(asked.title, QStringLiteral("Choose a File to Export to"));
+    QCOMPARE(asked.mode, FileRequest::SaveFile);
+    QVERIFY(asked.filters.startsWith(u"Comma Separated *.BAS"));
+    QCOMPARE(asked.start, dataPath() + QStringLiteral("Products.BAS"));
+    QCOMPARE(form->targetName(), QStringLiteral("/srv/exports/p.TXT"));
+    m_script->answerFile(QString());
+    buttonNamed(form, QStringLiteral("Choose a File to Export to"))->click();
+    QCOMPARE(form->targetName(), QStringLiteral("/srv/exports/p.TXT"));
+}
+
+void TestExportForm::nameProblems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("problem");
+    const QString ext = QStringLiteral("Invalid Filename - there must be a file extension!");
+    const QString con = QStringLiteral("Invalid Filename - CON is reserved for internal use");
+    QTest::newRow("blank") << "   " << "beep";
+    QTest::newRow("no extension") << "EXPORT" << ext;
+    QTest::newRow("dot only in a folder") << "../out/EXPORT" << ext;
+    QTest::newRow("con") << "con.txt" << con;
+    QTest::newRow("con in a folder") << "/tmp/CON.DBF" << con;
+    QTest::newRow("console") << "console.dbf" << "";
+    QTest::newRow("plain") << "exp.dbf" << "";
+    QTest::newRow("relative with extension") << "./exp.BAS" << "";
+}
+
+void TestExportForm::nameProblems()
+{
+    QFETCH(QString, name);
+    QTEST(ExportForm::nameProblem(name), "problem");
+}
+
+void TestExportForm::targets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");  // "S/" start-up folder, "D/" data path
+    QTest::newRow("plain, leading blanks") << "  exp.dbf" << "D/exp.dbf";
+    QTest::newRow("sub-folder of the data path") << "sub/exp.dbf" << "D/sub/exp.dbf";
+    QTest::newRow("absolute") << "/var/tmp/exp.dbf" << "/var/tmp/exp.dbf";
+    QTest::newRow("dot") << "./exp.dbf" << "S/exp.dbf";
+    QTest::newRow("dot dot") << "../exp.dbf" << "S/../exp.dbf";
+}
+
+// Where an export name leads: absolute as given, "./" and "../" from the
+// start-up folder, anything else into the data path.
+void TestExportForm::targets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    target.replace(QStringLiteral("S/"), startupFolder() + u'/');
+    target.replace(QStringLiteral("D/"), dataPath());
+    QCOMPARE(ExportForm::resolveTarget(name), QDir::cleanPath(target));
+}
+
+// A refused name leaves the form open with the focus in the name.
+void TestExportForm::refusedNameKeepsForm()
+{
+    ExportForm *form = open(ExportFile::Products);
+    form->findChild<QLineEdit *>()->setText(QStringLiteral("con.txt"));
+    m_script->answerMessage(QString(), MessageAnswer::Ok);
+    buttonNamed(form, QStringLiteral("Start"))->click();
+    QCOMPARE(m_script->asked().last().text, QStringLiteral("Invalid Filename - CON is reserved for internal use"));
+    QVERIFY(windowNamed(QStringLiteral("ExportProductsData")));
+    QVERIFY(!windowNamed(QStringLiteral("KV_QWPREACTION")));
+}
+
+// Options come from DORVA.INI's EXPFORM1 and go back at closing, the query
+// key always blank.
+void TestExportForm::optionsKept()
+{
+    IniFile ini(QDir(startupFolder()).filePath(QStringLiteral("DORVA.INI")));
+    QVERIFY(ini.setValue(u"EXPFORM1", u"Glo_commas", QStringLiteral("0")));
+    QVERIFY(ini.setValue(u"EXPFORM1", u"DORVA_ANSItoOEM", QStringLiteral("1")));
+    QVERIFY(ini.setValue(u"EXPFORM1", u"Glo_daytype", QStringLiteral("dd.mm.yy")));
+    QVERIFY(ini.setValue(u"EXPFORM1", u"Glo_dorvaquery", QStringLiteral("old")));
+    ExportForm *form = open(ExportFile::Vendors);
+    QVERIFY(!buttonNamed(form, QStringLiteral("Enclose fields in double quotation marks"))->isChecked());
+    QVERIFY(buttonNamed(form, QStringLiteral("Insert Header Record with field names"))->isChecked());
+    QVERIFY(buttonNamed(form, QStringLiteral("Convert ANSI to OEM"))->isChecked());
+    QVERIFY(buttonNamed(form, QStringLiteral("dd.mm.yy"))->isChecked());
+    buttonNamed(form, QStringLiteral("Comma Delimited ASCII"))->click();
+    buttonNamed(form, QStringLiteral("dd/mm/yyyy"))->click();
+    buttonNamed(form, QStringLiteral("Insert Header Record with field names"))->click();
+    buttonNamed(form, QStringLiteral("Cancel"))->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("ExportVendorsData")));
+    QStringList keys = ini.keys(u"EXPFORM1");
+    keys.sort();
+    QCOMPARE(keys, QStringList({"DORVA_ANSItoOEM", "Glo_commas", "Glo_daytype", "Glo_dorvaquery", "Glo_headerRec"}));
+    QCOMPARE(ini.value(u"EXPFORM1", u"Glo_commas"), QStringLiteral("0"));
+    QCOMPARE(ini.value(u"EXPFORM1", u"Glo_headerRec"), QStringLiteral("0"));
+    QCOMPARE(ini.value(u"EXPFORM1", u"DORVA_ANSItoOEM"), QStringLiteral("1"));
+    QCOMPARE(ini.value(u"EXPFORM1", u"Glo_daytype"), QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(ini.value(u"EXPFORM1", u"Glo_dorvaquery", QStringLiteral("missing")), QString());
+    QVERIFY(ini.removeSection(u"EXPFORM1"));
+}
+
+// An empty data file: the message with its single Abort button, then the
+// form closes and nothing is written.
+void TestExportForm::emptyFileRefused()
+{
+    ExportForm *form = open(ExportFile::Vendors);
+    m_script->answerMessage(QStringLiteral("No Records Available for Export!"), MessageAnswer::Abort);
+    buttonNamed(form, QStringLiteral("Start"))->click();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("ExportVendorsData")));
+    const MessageRequest &asked = m_script->asked().last().message;
+    QCOMPARE(asked.text, QStringLiteral("File: Vendors has no records in it.|Export Cancelled."));
+    QCOMPARE(asked.buttons, int(MessageAnswer::Abort));
+    QVERIFY(!QFile::exists(dataPath() + QStringLiteral("VENDORS.DBF")));
+}
+
+void TestExportForm::startExports_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("process");
+    QTest::newRow("dbase IV") << "dBase IV" << "" << "EXPDB4";
+    QTest::newRow("comma") << "Comma Delimited ASCII" << "exp.BAS" << "EXPASCII";
+}
+
+// Start: the query options (closed without a choice: every record), the
+// progress window of the format's process, the file in the data path, and
+// the form closes.
+void TestExportForm::startExports()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, name);
+    QFETCH(QString, process);
+    ExportForm *form = open(ExportFile::Products);
+    buttonNamed(form, format)->click();
+    QAbstractButton *header = buttonNamed(form, QStringLiteral("Insert Header Record with field names"));
+    if (!header->isChecked())
+        header->click();
+    if (!name.isEmpty())
+        form->findChild<QLineEdit *>()->setText(name);
+    const QString target = ExportForm::resolveTarget(form->targetName());
+    QFile::remove(target);
+    buttonNamed(form, QStringLiteral("Start"))->click();
+    ProcedureWindow *options = nullptr;
+    QTRY_VERIFY((options = windowNamed(QStringLiteral("KV_QWPREACTION"))));
+    QVERIFY(!form->isEnabled() || !form->subWindow()->isEnabled());
+    options->requestClose();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("ExportProductsData")));
+    QVERIFY(!windowNamed(process));
+    QVERIFY(QFile::exists(target));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    if (name.isEmpty())
+        QCOMPARE(quint8(f.read(1).at(0)), quint8(0x8B));
+    else
+        QCOMPARE(f.readAll().count('\n'), 4);  // header and three records
+}
+
+void TestExportForm::progressOutcomes_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("response");
+    QTest::newRow("completed") << "" << false << "" << int(ResponseCompleted);
+    QTest::newRow("cancelled") << "" << true << "" << int(ResponseCancelled);
+    QTest::newRow("no records") << "PRO:Description = 'none'" << false << "No Records" << int(ResponseCancelled);
+}
+
+// The progress window runs the pass on its worker and ends with the run's
+// response: only a completed run replaces the previous target.
+void TestExportForm::progressOutcomes()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, cancel);
+    QFETCH(QString, message);
+    ExportJob job;
+    job.file = ExportFile::Products;
+    job.format = ExportFormat::Comma;
+    job.target = dataPath() + QStringLiteral("progress.txt");
+    job.source = Glo_productsfile.get();
+    job.tags = QList<bool>(48, true);
+    job.query = query;
+    job.dayType = QStringLiteral("mm/dd/yy");
+    {
+        QFile old(job.target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("previous");
+    }
+    auto pass = std::make_shared<ExportPass>(job);
+    QVERIFY(pass->create());
+    if (cancel)
+        pass->cancel();
+    if (!message.isEmpty())
+        m_script->answerMessage(message, MessageAnswer::Ok);
+    std::optional<int> response;
+    m_frame->host.call(nullptr, new ExportProgressWindow(QStringLiteral("EXPASCII"), pass),
+                       [&](const WindowResult &r) { response = r.response; });
+    QTRY_VERIFY(response.has_value());
+    QTEST(*response, "response");
+    QFile f(job.target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (*response == ResponseCompleted)
+        QVERIFY(bytes.startsWith("\"DESCRIPTION\",\"PRICE\""));
+    else
+        QCOMPARE(bytes, QByteArray("previous"));
+    QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("progress.txt.*")}, QDir::Files), QStringList());
+}
+
+QTEST_MAIN(TestExportForm)
+#include "tst_exportform.moc"

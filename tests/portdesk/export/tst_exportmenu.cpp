@@ -1,0 +1,108 @@
+#include "appframe.h"
+#include "browsewindow.h"
+#include "browselist.h"
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "drainevents.h"
+#include "exportform.h"
+#include "portcommands.h"
+#include "portframe.h"
+#include "portsplash.h"
+#include "portstart.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+using portdesk::ImportExportFrame;
+
+// The frame's Export menu items and toolbar buttons open the export forms.
+class TestExportMenu : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandsOpenForms_data();
+    void commandsOpenForms();
+};
+
+void TestExportMenu::commandsOpenForms_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("procedure");
+    QTest::newRow("products") << "&Products" << "Export Products" << "ExportProductsData";
+    QTest::newRow("vendors") << "&Vendors" << "Export Vendors" << "ExportVendorsData";
+    QTest::newRow("customers") << "&Customers" << "Export Customers" << "ExportCustomersData";
+}
+
+void TestExportMenu::commandsOpenForms()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, tool);
+    QFETCH(QString, procedure);
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    setStartupFolder(QString());
+    setDataPath(QString());
+    DialogScript script;
+    registerExportProcedures();
+    portdesk::programStartUp();
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+    QCOMPARE(PathsAccess->open(), 0);
+    Record path = PathsAccess->newRecord();
+    path.setText(PAT::PathName, dir.filePath(QStringLiteral("data")) + u'/');
+    path.setText(PAT::PathDesc, u"Here");
+    QCOMPARE(PathsAccess->insert(path), 0);
+    PathsAccess->close();
+
+    auto *frame = new ImportExportFrame;
+    frame->open();
+    portdesk::SplashWindow *splash = nullptr;
+    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
+    QTest::mouseClick(splash, Qt::LeftButton);
+    BrowseWindow *table = nullptr;
+    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
+                && table->procedureName() == QStringLiteral("OpenPathsTable"));
+    QTRY_VERIFY(table->list()->rows() > 0);
+    for (QPushButton *b : table->findChildren<QPushButton *>())
+        if (b->text() == u"&Select Path")
+            b->click();
+    QTRY_VERIFY(frame->isReady());
+
+    int index = -1;
+    const QList<FrameMenuItem> &items = portdesk::frameMenuItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).text == item && items.at(i).procedure == procedure)
+            index = i;
+    QAction *action = frame->menuAction(index);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    ProcedureWindow *form = nullptr;
+    QTRY_VERIFY((form = frame->host().activeWindow()) && form->procedureName() == procedure);
+    QVERIFY(qobject_cast<ExportForm *>(form));
+    QVERIFY(form->requestClose());
+    QTRY_VERIFY(frame->host().windows().isEmpty() || frame->host().activeWindow() != form);
+
+    QAction *button = nullptr;
+    for (QAction *a : frame->toolBar()->actions())
+        if (a->toolTip() == tool)
+            button = a;
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    button->trigger();
+    QTRY_VERIFY((form = frame->host().activeWindow()) && form->procedureName() == procedure);
+
+    delete ImportExportFrame::current();
+    DRAIN_EVENTS();
+    portdesk::programCloseDown();
+    QDir::setCurrent(before);
+    VERIFY_SCRIPT(script);
+}
+
+QTEST_MAIN(TestExportMenu)
+#include "tst_exportmenu.moc"

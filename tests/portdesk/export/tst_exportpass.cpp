@@ -1,0 +1,434 @@
+#include "daynumber.h"
+#include "dbasereader.h"
+#include "dictionary.h"
+#include "exportpass.h"
+#include "querykit.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ExportFile)
+Q_DECLARE_METATYPE(ExportFormat)
+
+namespace {
+
+// ogrinfo's summary of a dBase file: "NAME: Type (width.places)" per field
+// and the record count.
+struct OgrSummary
+{
+    QStringList fields;
+    qint64 count = -1;
+};
+
+OgrSummary ogrSummary(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-so"), path});
+    p.waitForFinished(60000);
+    OgrSummary s;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    bool inFields = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(u"Feature Count: "))
+            s.count = line.mid(15).toLongLong();
+        else if (line.startsWith(u"Layer SRS") || line.startsWith(u"Geometry") || line.startsWith(u"Extent"))
+            inFields = true;
+        else if (inFields && line.contains(u": ") && !line.startsWith(u' ') && !line.startsWith(u"Feature"))
+            s.fields << line.trimmed();
+    }
+    return s;
+}
+
+// The expected ogrinfo line of one dBase field.
+QString ogrLine(const DBase::Field &f)
+{
+    const QString name = QString::fromLatin1(f.name);
+    switch (f.type) {
+    case DBase::Character: return QStringLiteral("%1: String (%2.0)").arg(name).arg(f.length);
+    case DBase::Numeric:
+        return f.decimals ? QStringLiteral("%1: Real (%2.%3)").arg(name).arg(f.length).arg(f.decimals)
+                          : QStringLiteral("%1: Integer64 (%2.0)").arg(name).arg(f.length);
+    case DBase::Date: return QStringLiteral("%1: Date (10.0)").arg(name);
+    default: return QStringLiteral("%1: String (%2.0)").arg(name).arg(f.length);
+    }
+}
+
+// Rows of a comma-delimited file as Python's csv module reads them.
+QList<QStringList> pythonCsv(const QString &path, const QString &encoding)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv, json, sys\n"
+                            "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
+                            "    print(json.dumps(list(csv.reader(f))))\n"),
+             path, encoding});
+    p.waitForFinished(60000);
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &c : row.toArray())
+            cells << c.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// The export pass: dBase III, dBase IV and comma-delimited output read by
+// outside tools, and the target replaced only by a completed run.
+class TestExportPass : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void queryDefinition_data();
+    void queryDefinition();
+    void dbaseLayout_data();
+    void dbaseLayout();
+    void dbaseValues_data();
+    void dbaseValues();
+    void commaValues_data();
+    void commaValues();
+    void targetKeptUnlessCompleted_data();
+    void targetKeptUnlessCompleted();
+    void creationFailure();
+
+private:
+    ExportJob job(ExportFile file, ExportFormat format, const QString &name) const;
+    QList<bool> allTags(ExportFile file) const
+    {
+        return QList<bool>(exportMember(file).catalogue().size(), true);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_out;
+};
+
+void TestExportPass::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    setStartupFolder(m_dir.path());
+    setDataPath(m_dir.path() + u'/');
+    DictionaryInit();
+    WorkFileInit();
+    SetDataFileNames();
+    m_out = m_dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(m_out);
+
+    StoreTable products(&productsDef());
+    QVERIFY(products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+    QVERIFY(products.open(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+    Record p(&productsDef());
+    const QList<QStringList> rows = {
+        {"Widget, large", "12.50", "1234", "Says \"hi\"", "first memo\r\nline two"},
+        {"Gadget", "0", "0", "Caf\u00e9 cr\u00e8me", ""},
+        {"Sprocket", "99999999.99", "7", "", "m"},
+    };
+    int day = DayNumber::dateNumber(3, 7, 2024);
+    for (const QStringList &r : rows) {
+        p.clear();
+        p.setRowId(0);
+        p.setText(PRO::Description, r[0]);
+        p.setText(PRO::Price, r[1]);
+        p.setText(PRO::SizeFile, r[2]);
+        p.setText(PRO::ExtendDesc, r[3]);
+        p.setMemo(r[4]);
+        p.setNumber(PRO::DateFile, day);
+        p.setNumber(PRO::Date1, day + 1);
+        p.setText(PRO::CU3, u"Y");
+        QVERIFY(products.insert(p).ok());
+        day += 40;
+    }
+    StoreTable vendors(&vendorsDef());
+    QVERIFY(vendors.create(Glo_vendorsfile.get(), QStringLiteral("Vendors")).ok());
+    QVERIFY(vendors.open(Glo_vendorsfile.get(), QStringLiteral("Vendors")).ok());
+    Record v(&vendorsDef());
+    for (const char *name : {"Acme", "Bolt & Nut"}) {
+        v.clear();
+        v.setRowId(0);
+        v.setText(VEN::VendorName, QString::fromLatin1(name));
+        v.setText(VEN::Country, u"Norway");
+        QVERIFY(vendors.insert(v).ok());
+    }
+    StoreTable customers(&customersDef());
+    QVERIFY(customers.create(Glo_customersfile.get(), QStringLiteral("Customers")).ok());
+    QVERIFY(customers.open(Glo_customersfile.get(), QStringLiteral("Customers")).ok());
+    Record c(&customersDef());
+    c.setText(CUS::Company, u"Oslo Supplies");
+    c.setNumber(CUS::CustDate, DayNumber::dateNumber(12, 31, 1999));
+    QVERIFY(customers.insert(c).ok());
+}
+
+void TestExportPass::cleanupTestCase()
+{
+    WorkFileKill();
+    DictionaryKill();
+}
+
+ExportJob TestExportPass::job(ExportFile file, ExportFormat format, const QString &name) const
+{
+    ExportJob j;
+    j.file = file;
+    j.format = format;
+    j.target = QDir(m_out).filePath(name);
+    j.source = exportMember(file).storedName();
+    j.tags = allTags(file);
+    j.dayType = QStringLiteral("mm/dd/yyyy");
+    return j;
+}
+
+void TestExportPass::queryDefinition_data()
+{
+    QTest::addColumn<ExportFile>("file");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("products") << ExportFile::Products << 48;
+    QTest::newRow("vendors") << ExportFile::Vendors << 31;
+    QTest::newRow("customers") << ExportFile::Customers << 29;
+}
+
+// The definition the query wizard takes: one row per field and the memo,
+// read without error, with each field's name, description and picture.
+void TestExportPass::queryDefinition()
+{
+    QFETCH(ExportFile, file);
+    const QString def = ExportLayout::queryFieldDefinition(file);
+    KVQW_FIELDSQUEUE q;
+    qint32 error = 0;
+    KV_ADDFIELDSQUEUEDATA(q, error, def);
+    QCOMPARE(error, 0);
+    QTEST(int(q.size()), "rows");
+    const ExportMember &m = exportMember(file);
+    for (int i = 0; i < q.size(); ++i)
+        QCOMPARE(q[i].QWFLDDESC, m.catalogue()[i].description);
+    QCOMPARE(q.last().QWFLDPICTURE, QStringLiteral("@s255"));
+    QCOMPARE(q.last().QWFLDLENGTH, 2000);
+}
+
+void TestExportPass::dbaseLayout_data()
+{
+    QTest::addColumn<ExportFile>("file");
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<quint8>("version");
+    QTest::newRow("products III") << ExportFile::Products << ExportFormat::DBase3 << 3 << quint8(0x83);
+    QTest::newRow("products IV") << ExportFile::Products << ExportFormat::DBase4 << 3 << quint8(0x8B);
+    QTest::newRow("vendors III") << ExportFile::Vendors << ExportFormat::DBase3 << 2 << quint8(0x83);
+    QTest::newRow("vendors IV") << ExportFile::Vendors << ExportFormat::DBase4 << 2 << quint8(0x8B);
+    QTest::newRow("customers III") << ExportFile::Customers << ExportFormat::DBase3 << 1 << quint8(0x83);
+    QTest::newRow("customers IV") << ExportFile::Customers << ExportFormat::DBase4 << 1 << quint8(0x8B);
+}
+
+// GDAL reads every dBase export with the layout's names, types and widths
+// and one record per record of the data file; the memo file sits beside it.
+void TestExportPass::dbaseLayout()
+{
+    QFETCH(ExportFile, file);
+    QFETCH(ExportFormat, format);
+    ExportPass pass(job(file, format, QStringLiteral("%1%2.DBF").arg(int(file)).arg(int(format))));
+    QVERIFY2(pass.create(), qPrintable(pass.errorText()));
+    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
+    QVERIFY2(pass.commit(), qPrintable(pass.errorText()));
+    const QString target = pass.job().target;
+    QVERIFY(QFile::exists(ExportPass::memoTarget(target)));
+
+    const QList<DBase::Field> fields = ExportLayout::dbaseFields(file);
+    QStringList expected;
+    for (const DBase::Field &f : fields)
+        expected << ogrLine(f);
+    const OgrSummary s = ogrSummary(target);
+    QTEST(int(s.count), "records");
+    QCOMPARE(s.fields, expected);
+    QFETCH(quint8, version);
+    QCOMPARE(quint8(bytesOf(target).at(0)), version);
+    QCOMPARE(QString::fromLatin1(fields.first().name),
+             file == ExportFile::Products ? QStringLiteral("PRODUCTDES") : exportMember(file).catalogue()[0].name.toUpper());
+}
+
+void TestExportPass::dbaseValues_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<bool>("oem");
+    QTest::newRow("III ansi") << ExportFormat::DBase3 << false;
+    QTest::newRow("IV oem") << ExportFormat::DBase4 << true;
+}
+
+// Values, untagged fields left blank, the memo in the memo file, and the
+// OEM option, read back through the dBase reader.
+void TestExportPass::dbaseValues()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(bool, oem);
+    ExportJob j = job(ExportFile::Products, format, QStringLiteral("values.dbf"));
+    j.tags[PRO::ExtendDesc] = !oem;  // untagged in the OEM case
+    j.ansiToOem = oem;
+    ExportPass pass(j);
+    QVERIFY(pass.create());
+    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
+    QVERIFY(pass.commit());
+
+    QFile table(j.target);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    QCOMPARE(reader.recordCount(), 3);
+    QCOMPARE(reader.languageDriver(), oem ? DBase::LanguageDriverOem850 : DBase::LanguageDriverAnsi);
+    const QList<DBase::Field> &f = reader.fields();
+    DBaseRecord r;
+    QVERIFY(reader.readRecord(1, &r).ok());
+    QCOMPARE(r.fieldBytes(f[PRO::Description]).trimmed(), QByteArray("Widget, large"));
+    QCOMPARE(r.fieldBytes(f[PRO::Price]), QByteArray("       12.50"));
+    QCOMPARE(r.fieldBytes(f[PRO::SizeFile]), QByteArray("        1234"));
+    QCOMPARE(r.fieldBytes(f[PRO::DateFile]), QByteArray("20240307"));
+    QCOMPARE(r.fieldBytes(f[PRO::Date1]), QByteArray("20240308"));
+    QCOMPARE(r.fieldBytes(f[PRO::SRPDate]), QByteArray("        "));
+    QCOMPARE(r.fieldBytes(f[PRO::ExtendDesc]).trimmed(), oem ? QByteArray() : QByteArray("Says \"hi\""));
+    QFile memo(ExportPass::memoTarget(j.target));
+    QVERIFY(memo.open(QIODevice::ReadOnly));
+    DBaseMemoReader memos(memo, reader.memoFormat());
+    QVERIFY(memos.readHeader().ok());
+    QByteArray text;
+    QVERIFY(memos.read(DBase::memoBlockNumber(r.fieldBytes(f.last())), -1, &text).ok());
+    QCOMPARE(text, QByteArray("first memo\r\nline two"));
+    QVERIFY(reader.readRecord(2, &r).ok());
+    QCOMPARE(r.fieldBytes(f[PRO::Price]), QByteArray("        0.00"));
+    if (!oem)
+        QCOMPARE(r.fieldBytes(f[PRO::ExtendDesc]).trimmed(), QByteArray("Caf\xe9 cr\xe8me"));
+    QCOMPARE(DBase::memoBlockNumber(r.fieldBytes(f.last())), 0);
+}
+
+void TestExportPass::commaValues_data()
+{
+    QTest::addColumn<bool>("quoted");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<QString>("dayType");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("quoted, header, us") << true << true << "mm/dd/yyyy" << "03/07/2024";
+    QTest::newRow("bare, no header, dotted") << false << false << "dd.mm.yy" << "07.03.24";
+    QTest::newRow("unknown date format") << true << true << "yyyy-mm-dd" << "";
+}
+
+// Python's csv module reads every line with the values whole, whatever the
+// quoting option: a comma or quotation mark inside a value never shifts the
+// columns.
+void TestExportPass::commaValues()
+{
+    QFETCH(bool, quoted);
+    QFETCH(bool, header);
+    QFETCH(QString, dayType);
+    QFETCH(QString, date);
+    ExportJob j = job(ExportFile::Products, ExportFormat::Comma, QStringLiteral("values.BAS"));
+    j.tags = QList<bool>(48, false);
+    for (int f : {int(PRO::Description), int(PRO::Price), int(PRO::SizeFile), int(PRO::DateFile),
+                  int(PRO::ExtendDesc), int(PRO::CU3)})
+        j.tags[f] = true;
+    j.tags[47] = true;  // the memo is never a column
+    j.quoted = quoted;
+    j.header = header;
+    j.dayType = dayType;
+    ExportPass pass(j);
+    QVERIFY(pass.create());
+    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
+    QVERIFY(pass.commit());
+
+    QList<QStringList> expected;
+    if (header)
+        expected << QStringList{"DESCRIPTION", "PRICE", "SIZEFILE", "DATEFILE", "EXTENDDESC", "CU3"};
+    expected << QStringList{"Widget, large", "12.50", "1234", date, "Says \"hi\"", "Y"};
+    expected << QStringList{"Gadget", "0.00", "0", date.isEmpty() ? QString() : QString(date).replace(
+                                                    dayType == u"dd.mm.yy" ? "07.03" : "03/07", dayType == u"dd.mm.yy" ? "16.04" : "04/16"),
+                            "Caf\u00e9 cr\u00e8me", "Y"};
+    const QList<QStringList> rows = pythonCsv(j.target, QStringLiteral("cp1252"));
+    QCOMPARE(rows.mid(0, expected.size()), expected);
+    QCOMPARE(rows.size(), expected.size() + 1);
+}
+
+void TestExportPass::targetKeptUnlessCompleted_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<ExportPass::Outcome>("outcome");
+    QTest::newRow("dbase cancelled") << ExportFormat::DBase4 << "" << true << ExportPass::Outcome::Cancelled;
+    QTest::newRow("dbase no records") << ExportFormat::DBase3 << "PRO:Description = 'none'" << false
+                                      << ExportPass::Outcome::NoRecords;
+    QTest::newRow("comma cancelled") << ExportFormat::Comma << "" << true << ExportPass::Outcome::Cancelled;
+    QTest::newRow("comma no records") << ExportFormat::Comma << "PRO:Description = 'none'" << false
+                                      << ExportPass::Outcome::NoRecords;
+    QTest::newRow("dbase query") << ExportFormat::DBase3 << "PRO:Description = 'Gadget'" << false
+                                 << ExportPass::Outcome::Completed;
+}
+
+// A cancelled run and one without records leave the previous target and its
+// memo file byte for byte and no temporary file behind.
+void TestExportPass::targetKeptUnlessCompleted()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(QString, query);
+    QFETCH(bool, cancel);
+    QFETCH(ExportPass::Outcome, outcome);
+    QTemporaryDir dir;
+    ExportJob j = job(ExportFile::Products, format, QStringLiteral("x"));
+    j.target = dir.filePath(QStringLiteral("previous.dbf"));
+    j.query = query;
+    const QByteArray old("previous export\x1a"), oldMemo("previous memo");
+    for (const auto &[path, bytes] : {std::pair{j.target, old}, std::pair{ExportPass::memoTarget(j.target), oldMemo}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    {
+        ExportPass pass(j);
+        QVERIFY(pass.create());
+        QVERIFY(QFile::exists(pass.tableTempName()));
+        QCOMPARE(QFileInfo(pass.tableTempName()).dir(), QFileInfo(j.target).dir());
+        const auto result = pass.run([&](qint64, qint64) {
+            if (cancel)
+                pass.cancel();
+        });
+        QCOMPARE(result, outcome);
+        if (outcome == ExportPass::Outcome::Completed) {
+            QVERIFY(pass.commit());
+            QCOMPARE(ogrSummary(j.target).count, 1);
+            return;
+        }
+        pass.discard();
+    }
+    QCOMPARE(bytesOf(j.target), old);
+    QCOMPARE(bytesOf(ExportPass::memoTarget(j.target)), oldMemo);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// An output that cannot be made (its folder is missing) is reported with the
+// format's title and the folder named; nothing is written.
+void TestExportPass::creationFailure()
+{
+    ExportJob j = job(ExportFile::Vendors, ExportFormat::DBase4, QStringLiteral("missing/x.dbf"));
+    ExportPass pass(j);
+    QVERIFY(!pass.create());
+    QCOMPARE(pass.errorTitle(), QStringLiteral("Error Creating dBase IV file!"));
+    QVERIFY2(pass.errorText().contains(u"missing/x.dbf"), qPrintable(pass.errorText()));
+    QVERIFY(pass.errorText().endsWith(u"Please check the drive/path/filename for your destination file is correct."));
+    j.format = ExportFormat::Comma;
+    ExportPass comma(j);
+    QVERIFY(!comma.create());
+    QCOMPARE(comma.errorTitle(), QStringLiteral("Error Creating ASCII file!"));
+}
+
+QTEST_GUILESS_MAIN(TestExportPass)
+#include "tst_exportpass.moc"
