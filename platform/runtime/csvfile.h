@@ -112,6 +112,9 @@ public:
     // cannot go there.
     bool seek(qint64 pos);
     qint64 pos() const { return m_pos; }
+    // Whether the file is read as UTF-8 (a byte order mark, or bytes that are
+    // UTF-8 text). Known once the first record has been read.
+    bool readsUtf8() const { return m_utf8; }
 
 private:
     int peek();

@@ -162,7 +162,9 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             rec.setVersion(0);
             rec.setMemo(QString());
             converter.assign(rec, source_rec.columns);
-            if (opt.oemToAnsi)
+            // Text read as UTF-8 is already what it says: the OEM
+            // conversion would turn its accented letters into others.
+            if (opt.oemToAnsi && !reader.readsUtf8())
                 converter.toAnsi(rec);
             bool add = true;
             if (opt.checkDupes && table.fetch(dest.duplicateKey, rec, found).ok()) {

@@ -256,6 +256,20 @@ void TestImportRun::customersWithOemTextAndMemo()
     QCOMPARE(r.text(CUS::Company), QStringLiteral("Müller GmbH"));
     QCOMPARE(r.memo(), QStringLiteral("Café crème"));
     QCOMPARE(r.text(CUS::LastName), QStringLiteral("."));
+
+    // A UTF-8 source keeps its letters with the conversion on.
+    write("u.csv", "Caf\xc3\xa9 M\xc3\xbcller,cr\xc3\xa8me\r\n");
+    ImportJob u = job(ImportTarget::Customers, "u.csv", {{1, 1}, {2, 29}});
+    u.options.oemToAnsi = true;
+    QCOMPARE(run(u).inserted, 1);
+    bool found = false;
+    for (const Record &rec : records(ImportTarget::Customers)) {
+        if (rec.text(CUS::Company) == QStringLiteral("Café Müller")) {
+            found = true;
+            QCOMPARE(rec.memo(), QStringLiteral("crème"));
+        }
+    }
+    QVERIFY(found);
 }
 
 void TestImportRun::duplicates_data()
