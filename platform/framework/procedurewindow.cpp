@@ -16,10 +16,22 @@ ProcedureWindow::ProcedureWindow(const QString &procedureName, QWidget *parent)
         auto *s = new QShortcut(QKeySequence(key), this);
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, action);
+        return s;
     };
-    bind(Qt::Key_F5, &ProcedureWindow::calculatorKey);
-    bind(Qt::Key_F6, &ProcedureWindow::calendarKey);
+    m_calculatorKey = bind(Qt::Key_F5, &ProcedureWindow::calculatorKey);
+    m_calendarKey = bind(Qt::Key_F6, &ProcedureWindow::calendarKey);
     bind(Qt::Key_F1, &ProcedureWindow::showHelp);
+}
+
+void ProcedureWindow::setKitKeys(bool on)
+{
+    m_calculatorKey->setEnabled(on);
+    m_calendarKey->setEnabled(on);
+}
+
+bool ProcedureWindow::kitKeys() const
+{
+    return m_calculatorKey->isEnabled();
 }
 
 ProcedureWindow::~ProcedureWindow() = default;

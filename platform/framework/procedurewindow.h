@@ -29,6 +29,8 @@ class QMdiSubWindow;
 // Every window answers F5 (calculator on the focused control), F6 (calendar
 // on the focused control) and F1 (help on its help keyword). Each window
 // works on its own copies of the records it shows or edits.
+class QShortcut;
+
 class ProcedureWindow : public QWidget
 {
     Q_OBJECT
@@ -86,6 +88,10 @@ public:
 
     // The control that F5 and F6 act on.
     QWidget *focusedControl() const;
+    // Whether F5 and F6 open the calculator and the calendar (on unless a
+    // window turns them off; F1 always answers).
+    void setKitKeys(bool on);
+    bool kitKeys() const;
 
     enum class CloseReason { User, Finish, Program };
 
@@ -103,6 +109,8 @@ private:
     friend class WindowHost;
 
     QString m_procedureName;
+    QShortcut *m_calculatorKey = nullptr;
+    QShortcut *m_calendarKey = nullptr;
     QString m_helpKeyword;
     int m_request = RequestNone;
     int m_response = ResponseCancelled;

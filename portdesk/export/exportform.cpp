@@ -69,6 +69,7 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
     : ProcedureWindow(exportMember(file).procedure, parent), m_member(exportMember(file))
 {
     setWindowTitle(m_member.title);
+    setKitKeys(false); // the export forms do not answer F5 and F6
     setHelpKeyword(QStringLiteral("~Export_Options"));
     auto *grid = new QGridLayout(this);
 

@@ -15,6 +15,7 @@ ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared
                                            QWidget *parent)
     : ProcedureWindow(procedure, parent), m_pass(std::move(pass))
 {
+    setKitKeys(false);
     setWindowTitle(QStringLiteral("Progress..."));
     auto *layout = new QVBoxLayout(this);
     m_bar = new QProgressBar;

@@ -37,6 +37,7 @@ AsciiImportWizard::AsciiImportWizard(ImportTarget target)
     : ProcedureWindow(importDestination(target).procedure), m_dest(importDestination(target))
 {
     setWindowTitle(QStringLiteral("Data Import Options - ASCII files - ") + m_dest.name);
+    setKitKeys(false); // the import wizards do not answer F5 and F6
     setHelpKeyword(QStringLiteral("~Import_Options"));
     buildWindow();
 }

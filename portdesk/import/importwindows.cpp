@@ -230,6 +230,7 @@ ImportProgressWindow::ImportProgressWindow(ImportJob job, std::shared_ptr<Import
     : ProcedureWindow(QStringLiteral("ImportProgress")), m_job(std::move(job)), m_outcome(std::move(outcome))
 {
     setWindowTitle(QStringLiteral("Importing Records"));
+    setKitKeys(false);
     auto *prompt = new QLabel(QStringLiteral("Records processed:"));
     m_count = new QLabel(QStringLiteral("0"));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "asciiwizard.h"
 #include "dialogscript.h"
+#include "drainevents.h"
 #include "fielddraglist.h"
 #include "importwindows.h"
 #include "mdiframe.h"
@@ -29,6 +30,7 @@ private slots:
     void cleanup();
     void declinedWarningOpensNothing();
     void linkByMouseAndImport();
+    void noKitKeys();
     void mapByNameSkipsTheHeader();
     void duplicatesWindowAndViewers();
     void startRefusals();
@@ -166,6 +168,24 @@ void TestAsciiWizard::declinedWarningOpensNothing()
 // Links made by dragging with the mouse (moving a link, unlinking with a
 // double click), an override text by right click, a run through the
 // progress window; the wizard closes and stores the options.
+// The import wizards do not answer F5 and F6: no calculator and no calendar
+// is asked for, whichever control has the focus.
+void TestAsciiWizard::noKitKeys()
+{
+    write("p.csv", "Gadget,3,Toys\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "p.csv");
+    QVERIFY(wizard);
+    auto *name = named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"));
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    const qsizetype before = m_script->asked().size();
+    QTest::keyClick(name, Qt::Key_F5);
+    QTest::keyClick(name, Qt::Key_F6);
+    DRAIN_EVENTS();
+    QCOMPARE(m_script->asked().size(), before);
+    QVERIFY(!wizard->kitKeys());
+}
+
 void TestAsciiWizard::linkByMouseAndImport()
 {
     write("p.csv", "\"Widget, blue\",12.5,Tools\r\nGadget,3,Toys\r\n");
