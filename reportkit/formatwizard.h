@@ -32,7 +32,7 @@ struct FormatWizardOutcome
     ReportLayout layout;
 };
 
-class REPORTKIT_AUTOTEST_EXPORT FormatReportWindow : public ProcedureWindow
+class FormatReportWindow : public ProcedureWindow
 {
 public:
     enum Tab { LayoutTab = 0, SortTab = 1, GroupingTab = 2 };

@@ -23,7 +23,7 @@ struct ChooserOutcome
     ReportLayout layout;
 };
 
-class REPORTKIT_AUTOTEST_EXPORT CustomReportsWindow : public ProcedureWindow
+class CustomReportsWindow : public ProcedureWindow
 {
 public:
     CustomReportsWindow(const ReportFieldLists &lists, const QString &viewClass,

@@ -20,11 +20,11 @@ class QLineEdit;
 
 // Registers the help pages of the library's windows (once; every window's
 // constructor calls it, so the pages are there however the library is linked).
-REPORTKIT_AUTOTEST_EXPORT void initReportKitHelp();
+void initReportKitHelp();
 
 namespace ReportKit {
 
-class REPORTKIT_AUTOTEST_EXPORT ReportEntryForm : public ProcedureWindow
+class ReportEntryForm : public ProcedureWindow
 {
 public:
     ReportEntryForm();

@@ -22,10 +22,9 @@
 class ProcedureWindow;
 class WindowHost;
 
-#define REPORTKIT_EXPORT __attribute__((visibility("default")))
 // Internal names are not exported; the tests link the library's internals
-// (reportkit_internal). Kept empty for code that still marks them.
-#define REPORTKIT_AUTOTEST_EXPORT
+// (reportkit_internal).
+#define REPORTKIT_EXPORT __attribute__((visibility("default")))
 
 // ---------------------------------------------------------------------------
 // Queues and the break group. The host owns them and passes them by reference;

@@ -27,11 +27,11 @@ QString sortFieldDescription(const QString &name, const SortFieldQueue &sortFiel
 // The wizard's display of a sort order: the descriptions joined by ", ",
 // a descending one between "<" and ">" ("Description, <Price 1>"). Blank for
 // a blank sort order.
-REPORTKIT_AUTOTEST_EXPORT QString sortOrderDisplay(const QString &sortOrder, const SortFieldQueue &sortFields);
+QString sortOrderDisplay(const QString &sortOrder, const SortFieldQueue &sortFields);
 
 // The chooser's "Sort Order" text: as sortOrderDisplay() for the first four
 // expressions; "Default sort order." for a blank sort order.
-REPORTKIT_AUTOTEST_EXPORT QString sortOrderSummary(const QString &sortOrder, const SortFieldQueue &sortFields);
+QString sortOrderSummary(const QString &sortOrder, const SortFieldQueue &sortFields);
 
 struct SortDesignerOutcome
 {
@@ -39,7 +39,7 @@ struct SortDesignerOutcome
     QString sortOrder;     // the designed order (OK), else the one passed in
 };
 
-class REPORTKIT_AUTOTEST_EXPORT SortDesignerWindow : public ProcedureWindow
+class SortDesignerWindow : public ProcedureWindow
 {
 public:
     static constexpr int Levels = 4;
