@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -135,6 +136,10 @@ private slots:
     void zoomPlacement_data();
     void zoomPlacement();
     void handOverOpensTheWindow();
+    void onePageReport();
+    void fixedWindowStaysMaximised();
+    void printOnePickedPage();
+    void callerPopupMenu();
     void screenshots();
 
 private:
@@ -678,6 +683,108 @@ void TestPreviewWindow::handOverOpensTheWindow()
     QVERIFY(stayedOpen);
     QVERIFY(pages.isEmpty());
     QVERIFY(!QFile::exists(files.at(0)));
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::onePageReport()
+{
+    DialogScript script;
+    Preview p;
+    p.pages.files = pages(1);
+    p.open();
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 1 of 1"));
+    for (B::Button b : {B::Jump, B::First, B::Previous, B::Next, B::Last})
+        QVERIFY2(!p.w->action(b)->isEnabled(), qPrintable(p.w->action(b)->text()));
+    p.key(Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 1 of 1"));
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::fixedWindowStaysMaximised()
+{
+    DialogScript script;
+    PreviewSession s;
+    PreviewPageQueue q;
+    q.files = pages(3);
+    PreviewWindow w(s, q, nullptr, PreviewViewDefaults(), 1, false, false);
+    w.show();
+    QTRY_VERIFY(w.opened());
+    QTRY_VERIFY(w.isMaximized());
+    QVERIFY(w.windowIcon().isNull());
+    w.showNormal();
+    QTRY_VERIFY(w.isMaximized());
+    QVERIFY(!w.button(B::Print)->autoRaise()); // not flat
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::printOnePickedPage()
+{
+    DialogScript script;
+    Preview p;
+    p.pages.files = pages(12);
+    p.open();
+    p.key(Qt::Key_6);
+    p.key(Qt::Key_PageDown);
+    p.press(B::PrintOne);
+    QVERIFY(p.w->picking());
+    QCOMPARE(p.w->action(B::Exit)->toolTip(), QStringLiteral("Exit Select Page"));
+    for (int b = 0; b < B::ButtonCount; ++b)
+        QCOMPARE(p.w->action(B::Button(b))->isVisible(), b == B::Exit);
+    QTRY_VERIFY(p.w->prompt()->isVisible());
+    QCOMPARE(p.w->prompt()->text(), QStringLiteral("Select page or Esc to Cancel ..."));
+    QTRY_VERIFY(p.w->thumbnails()->pickButton(2)->isVisible());
+    const QString pdf = m_dir.filePath(QStringLiteral("one.pdf"));
+    whenOpen<DestWindow>([&](DestWindow *d) {
+        d->fileOption()->setChecked(true);
+        d->fileEntry()->setText(pdf);
+        QTest::mouseClick(d->printButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(p.w->thumbnails()->pickButton(2), Qt::LeftButton); // the third page shown: 9
+    QVERIFY(!p.w->picking());
+    QVERIFY(p.w->action(B::Next)->isVisible());
+    QCOMPARE(markers(pdfText(pdf)), QStringLiteral("9"));
+    QCOMPARE(p.s.onePageOfPage, qint16(9));
+    QVERIFY(p.w->isVisible());
+    // Esc during picking ends it without doing anything.
+    p.press(B::PrintOne);
+    QVERIFY(p.w->picking());
+    p.key(Qt::Key_Escape);
+    QVERIFY(!p.w->picking());
+    QVERIFY(p.w->isVisible());
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::callerPopupMenu()
+{
+    DialogScript script;
+    Preview p;
+    p.pages.files = pages(3);
+    p.s.internal.PVICALLERPOPUPS = 1;
+    p.s.global.PVGPUPMOUSEAREA = 250; // more than a quarter of the window
+    p.s.global.PVGPUPFPSTRING = QStringLiteral("Zoom &in|Zoom &out|-|E&xit");
+    p.s.global.PVGPUPFPEQUATES = QStringLiteral("abe");
+    p.open();
+    const int strip = p.w->popupStripHeight();
+    QVERIFY(strip > 0 && strip < 250);
+    QCOMPARE(int(p.s.global.PVGPUPMOUSEAREA), strip);
+    const QString before = p.zone(4);
+    bool offered = false;
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, poll, [&, poll] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            poll->deleteLater();
+            offered = menu->actions().size() == 4;
+            menu->setActiveAction(menu->actions().at(1)); // "Zoom out"
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    poll->start(5);
+    QTest::mouseClick(p.w->canvas(), Qt::RightButton, {}, QPoint(30, 5));
+    QTRY_VERIFY(offered);
+    QTRY_COMPARE(p.zone(4), QString::number(before.chopped(1).toInt() - 10) + QLatin1Char('%'));
+    // Below the strip a right click is the magnifier's.
+    QTest::mouseClick(p.w->canvas(), Qt::RightButton, {}, QPoint(30, strip + 20));
+    QCOMPARE(p.zone(4), QString::number(before.chopped(1).toInt() - 20) + QLatin1Char('%'));
     VERIFY_SCRIPT(script);
 }
 
