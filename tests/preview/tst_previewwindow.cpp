@@ -10,11 +10,14 @@
 #include "support_previewpages.h"
 
 #include "destwindow.h"
+#include "previewdialogs.h"
 #include "dialogscript.h"
 #include "globalprinter.h"
 
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,14 +40,16 @@ using B = PreviewWindow;
 
 namespace {
 
-// Acts on the first modal window of type T that opens; one still open after
-// the watchdog is rejected so a fault fails instead of hanging.
+// Acts on the first modal window of type T that opens, once it is active
+// (typing reaches its entries then); one still open after the watchdog is
+// rejected so a fault fails instead of hanging.
 template<typename T>
 void whenOpen(std::function<void(T *)> act)
 {
     auto *poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w->isActiveWindow()) {
             poll->stop();
             poll->deleteLater();
             act(w);
@@ -56,6 +61,33 @@ void whenOpen(std::function<void(T *)> act)
             d->done(0);
     });
 }
+
+// Types over the entry of a box and leaves it, as a user would.
+void typeInto(QAbstractSpinBox *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+// While alive, cancels every modal dialog other than `keep` that opens.
+class DialogCanceller
+{
+public:
+    explicit DialogCanceller(QWidget *keep)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [keep] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (d && d != keep)
+                d->reject();
+        });
+        m_timer.start(5);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 QString pdfText(const QString &pdf)
 {
@@ -137,6 +169,9 @@ private slots:
     void zoomPlacement();
     void handOverOpensTheWindow();
     void onePageReport();
+    void jumpAndMarkRange();
+    void findAndFindAgain();
+    void findMarksAllAndDeletesTheOthers();
     void fixedWindowStaysMaximised();
     void printOnePickedPage();
     void callerPopupMenu();
@@ -386,7 +421,10 @@ void TestPreviewWindow::singlePageDeleteStaysOffInEveryView()
     p.key(Qt::Key_2); // back to the full page
     QCOMPARE(p.w->view(), B::View::FullPage);
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
-    p.key(Qt::Key_V); // the defaults window and the settings read again
+    {
+        DialogCanceller cancel(p.w.get());
+        p.key(Qt::Key_V); // the defaults window and the settings read again
+    }
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
     VERIFY_SCRIPT(script);
 }
@@ -683,6 +721,102 @@ void TestPreviewWindow::handOverOpensTheWindow()
     QVERIFY(stayedOpen);
     QVERIFY(pages.isEmpty());
     QVERIFY(!QFile::exists(files.at(0)));
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::jumpAndMarkRange()
+{
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Delete Unmarked"), MessageAnswer::Yes);
+    Preview p;
+    p.pages.files = pages(50);
+    p.open();
+    whenOpen<JumpPageWindow>([](JumpPageWindow *d) {
+        typeInto(d->pageBox(), QStringLiteral("17"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    p.key(Qt::Key_G);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 17 of 50"));
+    // Pages 5 to 8 marked; the view goes to the first of them.
+    whenOpen<MarkRangeWindow>([](MarkRangeWindow *d) {
+        typeInto(d->fromBox(), QStringLiteral("5"));
+        typeInto(d->thruBox(), QStringLiteral("8"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    p.key(Qt::Key_R);
+    QCOMPARE(p.zone(1), QStringLiteral("Print MARKED pages (4)"));
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 5 of 50"));
+    // 10 to 12 as well, and every page outside the marks deleted.
+    const QString page10 = p.pages.files.at(9), page9 = p.pages.files.at(8);
+    whenOpen<MarkRangeWindow>([](MarkRangeWindow *d) {
+        typeInto(d->fromBox(), QStringLiteral("10"));
+        typeInto(d->thruBox(), QStringLiteral("12"));
+        d->deleteBox()->click();
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    p.key(Qt::Key_R);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 1 of 7"));
+    QCOMPARE(p.zone(1), QStringLiteral("Print MARKED pages (7)"));
+    QCOMPARE(p.pages.files.at(4), page10);
+    QVERIFY(!QFile::exists(page9));
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::findAndFindAgain()
+{
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok); // nothing after page 41
+    Preview p;
+    p.pages.files = pages(50, {7, 23, 41});
+    p.open();
+    QVERIFY(!p.w->action(B::SearchNext)->isEnabled());
+    whenOpen<SearchTextWindow>([](SearchTextWindow *d) {
+        d->textEntry()->setText(QStringLiteral("zanzibar"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    p.key(Qt::Key_F);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 7 of 50"));
+    QVERIFY(p.w->action(B::SearchNext)->isEnabled());
+    QVERIFY(!p.w->action(B::SearchPrevious)->isEnabled());
+    p.key(Qt::Key_F3);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 23 of 50"));
+    QVERIFY(p.w->action(B::SearchPrevious)->isEnabled());
+    p.key(Qt::Key_F3);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 41 of 50"));
+    p.key(Qt::Key_F3);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 41 of 50"));
+    QVERIFY(!p.w->action(B::SearchNext)->isEnabled());
+    p.key(Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 23 of 50"));
+    // In the thumbnail view a hit outside the group starts the group there.
+    p.key(Qt::Key_6);
+    QCOMPARE(p.zone(3), QStringLiteral("Pgs: 23-28 of 50"));
+    p.key(Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(p.zone(3), QStringLiteral("Pgs: 7-12 of 50"));
+    QVERIFY(p.w->thumbnails()->highlight()->isVisible());
+    QCOMPARE(p.w->thumbnails()->highlight()->pos(), p.w->thumbnails()->frame(0)->pos());
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::findMarksAllAndDeletesTheOthers()
+{
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Delete Unmarked"), MessageAnswer::Yes);
+    Preview p;
+    p.pages.files = pages(50, {7, 23, 41});
+    p.open();
+    whenOpen<SearchTextWindow>([](SearchTextWindow *d) {
+        d->textEntry()->setText(QStringLiteral("Zanzibar"));
+        d->markAllBox()->click();
+        d->deleteBox()->click();
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    p.key(Qt::Key_F);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 1 of 3"));
+    QCOMPARE(p.zone(1), QStringLiteral("Print MARKED pages (3)"));
+    QCOMPARE(p.s.marked.last().TNPAGE, 3);
+    p.key(Qt::Key_End);
+    QVERIFY(p.w->canvas()->markFlagShown());
     VERIFY_SCRIPT(script);
 }
 
