@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
     pages.files = writePages(dir.path(), count);
     if (pages.files.size() != count)
         return 1;
+    // Fonts and glyph caches warmed for both sides alike.
+    drawn(pages.files.last(), QSize(980, 1269));
     const long rssBefore = residentKb();
 
     // --- ours: the first page
@@ -95,10 +98,14 @@ int main(int argc, char **argv)
     t.start();
     PreviewWindow window(s, pages, nullptr, defaults, 0, true, false);
     window.resize(1000, 800);
+    const double made = t.nsecsElapsed() / 1e6;
     window.show();
+    const double shownAt = t.nsecsElapsed() / 1e6;
+    window.repaint(); // drawn now, as the QLabel below
     while (!window.opened() || window.canvas()->paints() == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double oursFirst = t.nsecsElapsed() / 1e6;
+    std::printf("first page: window made %.1f ms, shown %.1f ms, drawn %.1f ms\n", made, shownAt, oursFirst);
     const QSize pageSize = window.canvas()->placement().image.size().toSize();
 
     // --- ours: 6 thumbnails, 100 screens

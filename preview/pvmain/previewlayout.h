@@ -51,7 +51,7 @@ inline double clampZoom(double zoom) { return qBound(25.0, zoom, 500.0); }
 class PageImageCache
 {
 public:
-    explicit PageImageCache(qint64 maxBytes = 64 * 1024 * 1024);
+    explicit PageImageCache(qint64 maxBytes = 32 * 1024 * 1024);
     // The page drawn at `pixels`; blank (and `readable` false) when the file
     // cannot be read.
     QImage image(const QString &pageFile, QSize pixels, bool *readable = nullptr);

@@ -92,9 +92,9 @@ void ThumbnailImage::paintEvent(QPaintEvent *)
     QPainter p(this);
     const qreal ratio = devicePixelRatioF();
     bool readable = true;
-    QImage image = m_cache.image(m_file, (QSizeF(size()) * ratio).toSize(), &readable);
-    image.setDevicePixelRatio(ratio);
-    p.drawImage(QPointF(0, 0), image);
+    const QImage image = m_cache.image(m_file, (QSizeF(size()) * ratio).toSize(), &readable);
+    p.drawImage(QRectF(rect()), image); // one image pixel to one device pixel
+
     if (!readable && m_readable) {
         m_readable = false;
         emit unreadable(m_file);

@@ -215,6 +215,7 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     if (m_fixed) {
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         setWindowIcon(QIcon());
+        setWindowState(Qt::WindowMaximized);
     } else {
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
         setWindowIcon(previewIcon(u"PV_.ICO"));
@@ -343,12 +344,9 @@ void PreviewWindow::buildAlertKeys()
 void PreviewWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!m_opened && !m_closing) {
-        if (m_fixed)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        // The open event's work once the window has its size.
-        QTimer::singleShot(0, this, &PreviewWindow::open);
-    }
+    // The open event: the window has its size now, before it is first drawn.
+    if (!m_opened && !m_closing)
+        open();
 }
 
 void PreviewWindow::open()
@@ -451,13 +449,10 @@ void PreviewWindow::showFullPage(bool pageChangeInside)
         resetViewButton();
         m_promptAction->setVisible(false);
         m_stack->setCurrentWidget(m_scroll);
+        m_zoom = defaultZoom();
         const qint32 size = m_defaults.defaultSizeFor(i.PVILANDSCAPE);
-        if (size == 1)
-            m_zoom = m_available.width() / m_natural.width() * 100;
-        else if (size == 2)
-            m_zoom = m_available.height() / m_natural.height() * 100;
-        else
-            m_zoom = size == 0 ? 100 : size;
+        // A fitted first page keeps fitting while the window takes its size.
+        m_zoomFollowsWindow = i.PVIZOOMVALUE == 0 && (size == 1 || size == 2);
         rebuildToolBar();
         m_actions[MarkPage]->setEnabled(true);
         m_actions[FitWidth]->setEnabled(true);
@@ -506,8 +501,19 @@ void PreviewWindow::applyZoom()
     h->setValue(hPos);
 }
 
+double PreviewWindow::defaultZoom() const
+{
+    const qint32 size = m_defaults.defaultSizeFor(m_s.internal.PVILANDSCAPE);
+    if (size == 1)
+        return m_available.width() / m_natural.width() * 100;
+    if (size == 2)
+        return m_available.height() / m_natural.height() * 100;
+    return size == 0 ? 100 : size;
+}
+
 void PreviewWindow::setZoom(double zoom)
 {
+    m_zoomFollowsWindow = false;
     m_zoom = zoom;
     applyZoom();
 }
@@ -728,6 +734,8 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
             showGroup();
         } else if (watched == m_scroll && m_view != View::Thumbnails) {
             takeAreaSizes();
+            if (m_zoomFollowsWindow && m_view == View::FullPage)
+                m_zoom = defaultZoom();
             applyZoom();
         }
         layOutStrip();

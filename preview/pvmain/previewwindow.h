@@ -88,6 +88,7 @@ private:
     void layOutThumbnails();
     void applyZoom();
     void setZoom(double zoom);
+    double defaultZoom() const;
     void pressView(int size);
     void resetViewButton();
     void zoomThumbnail(qint32 page);
@@ -182,6 +183,7 @@ private:
     bool m_resized = false;
     bool m_closing = false;
     bool m_leaveConfirmed = false;
+    bool m_zoomFollowsWindow = false;
     int m_activeViewButton = -1;
     int m_callerStrip = 0;
     int m_stripHeight = 0;
