@@ -494,9 +494,13 @@ void PreviewWindow::applyZoom()
     const int vPos = v->value(), hPos = h->value();
     m_scroll->setVerticalScrollBarPolicy(p.verticalScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_canvas->setPlacement(p);
-    const QSize viewport = m_scroll->viewport()->size();
-    m_canvas->resize(qMax(int(std::ceil(p.border.right())) + 1, viewport.width()),
-                     qMax(int(std::ceil(p.border.bottom())) + 1, viewport.height()));
+    // The canvas fills what the area shows once its scroll bars are settled,
+    // so a page that fits gets no scroll bar.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int pageW = int(std::ceil(p.border.right())) + 1, pageH = int(std::ceil(p.border.bottom())) + 1;
+    const int viewW = m_scroll->width() - (p.verticalScroll ? bar : 0);
+    const int viewH = m_scroll->height() - (pageW > viewW ? bar : 0);
+    m_canvas->resize(qMax(pageW, viewW), qMax(pageH, viewH));
     v->setValue(vPos);
     h->setValue(hPos);
 }
