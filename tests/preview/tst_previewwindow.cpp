@@ -158,6 +158,7 @@ private slots:
     void leavingAsksAndPurges_data();
     void leavingAsksAndPurges();
     void printMarkedPagesToPdf();
+    void printAndRemainKeepsTheWindow();
     void unreadablePageShowsBlank();
     void thumbnailsAreDrawnOnlyWhenShown();
     void deleteUnmarked_data();
@@ -490,6 +491,33 @@ void TestPreviewWindow::printMarkedPagesToPdf()
     QCOMPARE(p.w->previewResult(), 1);
     QCOMPARE(markers(pdfText(pdf)), QStringLiteral("3 5 7"));
     QCOMPARE(p.pages.size(), 50);
+    VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::printAndRemainKeepsTheWindow()
+{
+    DialogScript script;
+    script.answerMessage(QStringLiteral("EXIT!"), MessageAnswer::Yes);
+    Preview p;
+    p.pages.files = pages(6);
+    p.open();
+    p.key(Qt::Key_End);
+    p.key(Qt::Key_Space);
+    const QString pdf = m_dir.filePath(QStringLiteral("remain.pdf"));
+    whenOpen<DestWindow>([&](DestWindow *d) {
+        d->fileOption()->setChecked(true);
+        d->fileEntry()->setText(pdf);
+        QTest::mouseClick(d->remainButton(), Qt::LeftButton);
+    });
+    p.key(Qt::Key_Return);
+    QCOMPARE(markers(pdfText(pdf)), QStringLiteral("6"));
+    QVERIFY(p.w->isVisible());
+    QCOMPARE(p.pages.size(), 6);
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 6 of 6"));
+    // Still not printed as far as leaving goes: asked, and the result is 2.
+    p.key(Qt::Key_Escape);
+    QTRY_VERIFY(!p.w->isVisible());
+    QCOMPARE(p.w->previewResult(), 2);
     VERIFY_SCRIPT(script);
 }
 
