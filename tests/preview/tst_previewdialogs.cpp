@@ -445,9 +445,15 @@ void TestPreviewDialogs::everyControlIsNamed()
     MarkRangeWindow range(5);
     SearchTextWindow text(s, QString());
     DeveloperWindow dev(s, pages, 1, 1, 1, 0, 0);
+    text.quickBox()->setEnabled(true);
+    text.quickBox()->click(); // the taller window with the caution texts
+    const QString shots = qEnvironmentVariable("VARN_SCREENSHOTS");
     for (QDialog *d : std::initializer_list<QDialog *>{&jump, &range, &text, &dev}) {
         d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
         verifyNamed(d);
+        if (!shots.isEmpty())
+            d->grab().save(QStringLiteral("%1/dialog-%2.png").arg(shots, d->windowTitle().trimmed()));
     }
 }
 
