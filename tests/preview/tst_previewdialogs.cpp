@@ -5,6 +5,7 @@
 #include "previewdialogs.h"
 
 #include "dialogscript.h"
+#include "helpwindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -87,6 +88,7 @@ private slots:
     void message();
     void developerWindow();
     void everyControlIsNamed();
+    void helpTopicsHavePages();
 };
 
 void TestPreviewDialogs::jumpPage_data()
@@ -455,6 +457,12 @@ void TestPreviewDialogs::everyControlIsNamed()
         if (!shots.isEmpty())
             d->grab().save(QStringLiteral("%1/dialog-%2.png").arg(shots, d->windowTitle().trimmed()));
     }
+}
+
+void TestPreviewDialogs::helpTopicsHavePages()
+{
+    for (const char *keyword : {"~Page_Navigation", "~Marking_Pages", "~Searching_Text", "~Preview_Setup"})
+        QVERIFY2(!HelpWindow::pagePath(QLatin1String(keyword)).isEmpty(), keyword);
 }
 
 QTEST_MAIN(TestPreviewDialogs)
