@@ -324,6 +324,9 @@ void TestMemoBrowses::productDetails()
     QVERIFY2(w->detail(QStringLiteral("Date"))->text().contains(QString::number(date.year())),
              qPrintable(w->detail(QStringLiteral("Date"))->text()));
     QCOMPARE(w->memoBox()->toPlainText(), QStringLiteral("Keep the receipt."));
+    // The list's price column shows its picture's text.
+    QCOMPARE(w->list()->model()->data(w->list()->model()->index(0, 2), Qt::DisplayRole).toString().trimmed(),
+             QStringLiteral("1,234.50"));
     w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 1));
     QTRY_VERIFY(w->detail(QStringLiteral("MFG"))->text().isEmpty());
     QVERIFY(w->detail(QStringLiteral("Price"))->text().isEmpty());
@@ -393,6 +396,12 @@ void TestMemoBrowses::queryFilters()
     QVERIFY(w->resetButton()->isEnabled());
     for (int i = 0; i < 4; ++i)
         QVERIFY(!w->navigationButton(i)->isEnabled());
+    // The locator narrows what the query left.
+    w->list()->view()->setFocus();
+    QTest::keyClicks(w->list()->view(), QStringLiteral("c"));
+    QTRY_COMPARE(listed(w, nameField(which)), QStringList{"Crane"});
+    QTest::keyClick(w->list()->view(), Qt::Key_Escape);
+    QTRY_COMPARE(w->list()->rows(), 2);
 
     w->resetButton()->click();
     QCOMPARE(w->list()->rows(), 3);
