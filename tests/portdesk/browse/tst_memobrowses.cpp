@@ -77,6 +77,30 @@ QStringList said(QWidget *w)
     return {a->text(QAccessible::Name), text->text(0, text->characterCount())};
 }
 
+// The first control of `window` that is cut off (outside the window, or
+// smaller than it needs to show its text), described; blank when none is.
+QString cutOff(QWidget *window)
+{
+    const QRect inside = window->rect();
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        if (!c->isVisibleTo(window) || qobject_cast<QTabBar *>(c->parentWidget()))
+            continue;
+        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLabel *>(c) && !qobject_cast<QTabBar *>(c))
+            continue;
+        const QRect g(c->mapTo(window, QPoint(0, 0)), c->size());
+        const QSize need = c->minimumSizeHint();
+        if (!inside.contains(g) || c->width() < need.width() || c->height() < need.height()) {
+            QString name = c->accessibleName();
+            if (auto *l = qobject_cast<QLabel *>(c); l && name.isEmpty())
+                name = l->text();
+            return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (needs %7x%8)")
+                .arg(QString::fromLatin1(c->metaObject()->className()), name)
+                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).arg(need.width()).arg(need.height());
+        }
+    }
+    return {};
+}
+
 QPushButton *visibleButton(QWidget *window, const QString &name)
 {
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -572,16 +596,10 @@ void TestMemoBrowses::laidOutAndNamed()
     QVERIFY(w);
     QTRY_VERIFY(w->isVisible());
     QTest::qWait(20); // let the layout settle before measuring it
-    const QRect inside = w->rect();
-    for (QWidget *c : w->findChildren<QWidget *>()) {
-        if (!c->isVisibleTo(w) || c->parentWidget() != w)
-            continue;
-        QVERIFY2(inside.contains(c->geometry()), qPrintable(c->metaObject()->className() + c->accessibleName()));
-    }
+    QCOMPARE(cutOff(w), QString());
     for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
         if (!b->isVisibleTo(w) || qobject_cast<QTabBar *>(b->parentWidget()))
             continue;
-        QVERIFY2(b->width() >= b->minimumSizeHint().width(), qPrintable(b->text()));
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
         QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(b->toolTip()));
     }
@@ -610,6 +628,8 @@ void TestMemoBrowses::laidOutAndNamed()
         QVERIFY(w->minimumWidth() >= w->list()->view()->neededWidth());
     w->subWindow()->resize(80, 60);
     QTRY_COMPARE(w->size(), w->minimumSize());
+    QTest::qWait(20);
+    QCOMPARE(cutOff(w), QString());
     w->subWindow()->resize(4000, 3000);
     if (which == 0)
         QTRY_COMPARE(w->height(), w->maximumHeight());
