@@ -37,6 +37,11 @@ DescriptionWindow::DescriptionWindow(const QString &procedureName, std::shared_p
 
     connect(m_ok, &QPushButton::clicked, this, &DescriptionWindow::accept);
     connect(m_entry, &QLineEdit::returnPressed, this, &DescriptionWindow::accept);
+    // The caller reads the text once the window has gone: it follows the entry.
+    connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        if (m_text)
+            *m_text = clipped(typed);
+    });
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
     m_entry->setFocus();
 }
@@ -48,11 +53,4 @@ void DescriptionWindow::accept()
         return;
     }
     finish(ResponseCompleted);
-}
-
-int DescriptionWindow::shutdown()
-{
-    if (m_text)
-        *m_text = clipped(m_entry->text()).left(DescriptionChars);
-    return OutcomeProceed;
 }

@@ -29,9 +29,6 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
 
-protected:
-    int shutdown() override;
-
 private:
     void accept();
 
