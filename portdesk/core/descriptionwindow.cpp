@@ -34,6 +34,7 @@ DescriptionWindow::DescriptionWindow(const QString &procedureName, std::shared_p
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->setRowStretch(2, 1); // a maximised window keeps its controls at the top
 
     connect(m_ok, &QPushButton::clicked, this, &DescriptionWindow::accept);
     connect(m_entry, &QLineEdit::returnPressed, this, &DescriptionWindow::accept);

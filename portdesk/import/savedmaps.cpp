@@ -172,8 +172,8 @@ ImportMapListWindow::ImportMapListWindow(const QString &destination)
     m_close = makeButton(QStringLiteral("Close"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(l->view(), 1);
-    layout->addWidget(m_description);
+    layout->addWidget(l->view(), 3);
+    layout->addWidget(m_description, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_select);
     buttons->addWidget(m_insert);
@@ -185,7 +185,7 @@ ImportMapListWindow::ImportMapListWindow(const QString &destination)
 
     l->setFormat(QStringLiteral("80L(2)|M~Destination File~@s20@"
                                 "30R(2)|M~ID#~C(0)@n6@"
-                                "200L(2)|M~Source File~@s65@"
+                                "170L(2)|M~Source File~@s65@"
                                 "44L(2)|M~Type~@s10@"));
     l->addField(IMPL::FILENAME);
     l->addField(IMPL::SYSID);
@@ -205,7 +205,7 @@ ImportMapListWindow::ImportMapListWindow(const QString &destination)
     });
     setCloseButton(m_close);
     connect(l, &BrowseList::currentChanged, this, &ImportMapListWindow::showDescription);
-    resize(640, 380);
+    resize(780, 420);
 }
 
 int ImportMapListWindow::init()
