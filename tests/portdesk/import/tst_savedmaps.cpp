@@ -129,9 +129,19 @@ AsciiImportWizard *TestSavedMaps::open(ProcedureWindow *window, const QString &c
     if (!m_frame->host.start(window))
         return nullptr;
     auto *wizard = static_cast<AsciiImportWizard *>(window);
+    // "S&ave" and "&Retrieve" wait for a first source record.
+    auto *saveButton = named<QPushButton>(wizard, QStringLiteral("Save"));
+    auto *retrieveButton = named<QPushButton>(wizard, QStringLiteral("Retrieve"));
+    if (!saveButton || !retrieveButton || saveButton->isEnabled() || retrieveButton->isEnabled())
+        return nullptr;
+    if (retrieveButton->toolTip() != QStringLiteral("Retrieve a stored Map Structure after clicking on FIRST")
+        || saveButton->toolTip() != QStringLiteral("Save this Map Structure"))
+        return nullptr;
     named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->setText(file(csv));
     click(wizard, QStringLiteral("First"));
-    return wizard->recordLoaded() ? wizard : nullptr;
+    if (!wizard->recordLoaded() || !saveButton->isEnabled() || !retrieveButton->isEnabled())
+        return nullptr;
+    return wizard;
 }
 
 void TestSavedMaps::save(AsciiImportWizard *wizard, const QString &description)
