@@ -6,6 +6,7 @@
 #include "importwindows.h"
 #include "portstart.h" // Glo_impwarning
 #include "procedures.h"
+#include "savedmaps.h"
 #include "windowcontrols.h"
 
 #include <QApplication>
@@ -121,7 +122,12 @@ void AsciiImportWizard::buildWindow()
 
     auto *maps = new QGroupBox(QStringLiteral("Map Structures"));
     m_mapByName = makeButton(QStringLiteral("&Map by Name"), QStringLiteral("Match up (\"map\") like-named fields"));
+    m_retrieveMap = makeButton(QStringLiteral("&Retrieve"),
+                               QStringLiteral("Retrieve a stored Map Structure after clicking on FIRST"));
+    m_saveMap = makeButton(QStringLiteral("S&ave"), QStringLiteral("Save this Map Structure"));
     auto *mapsLayout = new QHBoxLayout(maps);
+    mapsLayout->addWidget(m_retrieveMap);
+    mapsLayout->addWidget(m_saveMap);
     mapsLayout->addWidget(m_mapByName);
     grid->addWidget(maps, 7, 0);
 
@@ -167,6 +173,8 @@ void AsciiImportWizard::buildWindow()
     connect(m_first, &QPushButton::clicked, this, &AsciiImportWizard::readFirst);
     connect(m_next, &QPushButton::clicked, this, &AsciiImportWizard::readNext);
     connect(m_mapByName, &QPushButton::clicked, this, &AsciiImportWizard::mapByName);
+    connect(m_retrieveMap, &QPushButton::clicked, this, &AsciiImportWizard::retrieveMap);
+    connect(m_saveMap, &QPushButton::clicked, this, &AsciiImportWizard::saveMap);
     connect(m_start, &QPushButton::clicked, this, &AsciiImportWizard::start);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
     connect(help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
@@ -259,6 +267,8 @@ void AsciiImportWizard::enableControls()
     m_next->setEnabled(m_loaded);
     m_start->setEnabled(m_loaded);
     m_mapByName->setEnabled(m_loaded);
+    m_retrieveMap->setEnabled(m_loaded);
+    m_saveMap->setEnabled(m_loaded);
     const bool check = m_checkDupes->isChecked();
     m_actionGroup->setEnabled(check);
     const bool file = check && m_add->isChecked();
@@ -463,6 +473,27 @@ void AsciiImportWizard::mapByName()
         }
     }
     refreshDest();
+}
+
+void AsciiImportWizard::saveMap()
+{
+    if (!m_loaded)
+        return;
+    SaveImportMap(this, m_dest.name, MapTypeAscii, clipped(m_fileEntry->text()), m_rows, [this] {
+        refreshSource();
+        refreshDest();
+    });
+}
+
+void AsciiImportWizard::retrieveMap()
+{
+    if (!m_loaded)
+        return;
+    RetrieveImportMap(this, m_dest.name, [this](qint64 sysid) {
+        ApplyImportMap(sysid, m_rows, m_columns, this);
+        refreshSource();
+        refreshDest();
+    });
 }
 
 QString AsciiImportWizard::duplicatesPath() const

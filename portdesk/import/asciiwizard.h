@@ -50,6 +50,9 @@ public:
     void readFirst();
     void readNext();
     void mapByName();
+    // "S&ave" and "&Retrieve" of "Map Structures" (savedmaps.h).
+    void saveMap();
+    void retrieveMap();
     void start();
     // Links source column `column` to destination row `seq` (1-based).
     void link(int column, int seq);
@@ -93,6 +96,8 @@ private:
     QPushButton *m_next = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_mapByName = nullptr;
+    QPushButton *m_retrieveMap = nullptr;
+    QPushButton *m_saveMap = nullptr;
     FieldDragList *m_sourceList = nullptr;
     QTreeWidget *m_destList = nullptr;
     QCheckBox *m_checkDupes = nullptr;
