@@ -1,5 +1,6 @@
 #include "asciiwizard.h"
 
+#include "dbfwizard.h"
 #include "dialogservice.h"
 #include "fielddraglist.h"
 #include "importrun.h"
@@ -34,10 +35,16 @@ namespace {
 constexpr int ShownChars = 30;
 }
 
-AsciiImportWizard::AsciiImportWizard(ImportTarget target)
-    : ProcedureWindow(importDestination(target).procedure), m_dest(importDestination(target))
+AsciiImportWizard::AsciiImportWizard(ImportTarget target) : AsciiImportWizard(target, ImportSourceKind::Csv) {}
+
+AsciiImportWizard::AsciiImportWizard(ImportTarget target, ImportSourceKind kind)
+    : ProcedureWindow(kind == ImportSourceKind::DBase ? QStringLiteral("ImportDBase") + importDestination(target).name
+                                                      : importDestination(target).procedure),
+      m_kind(kind), m_dest(importDestination(target))
 {
-    setWindowTitle(QStringLiteral("Data Import Options - ASCII files - ") + m_dest.name);
+    setWindowTitle((kind == ImportSourceKind::DBase ? QStringLiteral("Data Import Options - DBASE files - ")
+                                                    : QStringLiteral("Data Import Options - ASCII files - ")) +
+                   m_dest.name);
     setKitKeys(false); // the import wizards do not answer F5 and F6
     setHelpKeyword(QStringLiteral("~Import_Options"));
     buildWindow();
@@ -52,15 +59,15 @@ void AsciiImportWizard::buildWindow()
 
     m_fileEntry = new QLineEdit;
     m_fileEntry->setMaxLength(255);
-    auto *fileLabel = new QLabel(QStringLiteral("Comma-separated file to import:"));
-    fileLabel->setBuddy(m_fileEntry);
+    m_fileLabel = new QLabel(QStringLiteral("Comma-separated file to import:"));
+    m_fileLabel->setBuddy(m_fileEntry);
     m_chooseButton = makePickerButton(QStringLiteral("Choose a file to import from"));
-    auto *viewButton = makeButton(QStringLiteral("&View File"), QStringLiteral("Look at the comma separated file"));
+    m_viewButton = makeButton(QStringLiteral("&View File"), QStringLiteral("Look at the comma separated file"));
     auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(fileLabel);
+    fileRow->addWidget(m_fileLabel);
     fileRow->addWidget(m_fileEntry, 1);
     fileRow->addWidget(m_chooseButton);
-    fileRow->addWidget(viewButton);
+    fileRow->addWidget(m_viewButton);
     grid->addLayout(fileRow, 0, 0, 1, 4);
 
     m_oem = new QCheckBox(QStringLiteral("OEM to ANSI"));
@@ -70,12 +77,12 @@ void AsciiImportWizard::buildWindow()
     m_dateFormat->addItems(importDateFormats());
     m_dateFormat->setToolTip(
         QStringLiteral("By pressing the View button you can see the format of incoming date fields"));
-    auto *dateLabel = new QLabel(QStringLiteral("Date Format"));
-    dateLabel->setBuddy(m_dateFormat);
+    m_dateLabel = new QLabel(QStringLiteral("Date Format"));
+    m_dateLabel->setBuddy(m_dateFormat);
     m_max = new QLineEdit;
     m_max->setValidator(new QIntValidator(0, 2147483647, m_max));
-    auto *maxLabel = new QLabel(QStringLiteral("Maximum records to import:"));
-    maxLabel->setBuddy(m_max);
+    m_maxLabel = new QLabel(QStringLiteral("Maximum records to import:"));
+    m_maxLabel->setBuddy(m_max);
     m_skip = new QCheckBox(QStringLiteral("Skip first record"));
     m_skip->setToolTip(
         QStringLiteral("If the first record just describes the fields then click here to avoid importing it"));
@@ -84,9 +91,9 @@ void AsciiImportWizard::buildWindow()
                     1, 0, 1, 4);
     grid->addWidget(m_oem, 2, 0);
     grid->addWidget(m_quotes, 2, 1);
-    grid->addWidget(dateLabel, 2, 2);
+    grid->addWidget(m_dateLabel, 2, 2);
     grid->addWidget(m_dateFormat, 2, 3);
-    grid->addWidget(maxLabel, 3, 0);
+    grid->addWidget(m_maxLabel, 3, 0);
     grid->addWidget(m_max, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("(Leave zero to import all records)")), 3, 2);
     grid->addWidget(m_skip, 3, 3);
@@ -169,7 +176,7 @@ void AsciiImportWizard::buildWindow()
     resize(900, 680);
 
     connect(m_chooseButton, &QPushButton::clicked, this, &AsciiImportWizard::chooseFile);
-    connect(viewButton, &QPushButton::clicked, this, &AsciiImportWizard::viewFile);
+    connect(m_viewButton, &QPushButton::clicked, this, &AsciiImportWizard::viewFile);
     connect(m_first, &QPushButton::clicked, this, &AsciiImportWizard::readFirst);
     connect(m_next, &QPushButton::clicked, this, &AsciiImportWizard::readNext);
     connect(m_mapByName, &QPushButton::clicked, this, &AsciiImportWizard::mapByName);
@@ -205,7 +212,8 @@ int AsciiImportWizard::init()
         return OutcomeFatal;
     }
     m_opened = true;
-    m_options = ImportOptions::load(IniFile(importOptionsPath()));
+    m_options = m_kind == ImportSourceKind::DBase ? ImportOptions::loadDBase(IniFile(importOptionsPath()))
+                                                  : ImportOptions::load(IniFile(importOptionsPath()));
     m_options.maxRecords = 0;
     m_rows = BuildDestFields(m_dest);
     showOptions();
@@ -224,7 +232,10 @@ int AsciiImportWizard::shutdown()
         m_dest.access()->close();
         readOptions();
         IniFile ini(importOptionsPath());
-        m_options.save(ini);
+        if (m_kind == ImportSourceKind::DBase)
+            m_options.saveDBase(ini);
+        else
+            m_options.save(ini);
     }
     return OutcomeCancel; // the wizard keeps no window position
 }
@@ -523,12 +534,17 @@ void AsciiImportWizard::start()
     if (!BuildImportMap(m_rows).anyLinked) {
         showMessage(QStringLiteral("No Fields Selected!"),
                     QStringLiteral("Before starting the import you must \"Drag\" over theSource File fields you "
-                                   "want to import and \"Drop\" them on to the relevant field."),
+                                   "want to import and \"Drop\" them on to the relevant field") +
+                        (m_kind == ImportSourceKind::DBase ? QStringLiteral(" in the right hand list.")
+                                                           : QStringLiteral(".")),
                     MessageIcon::Exclamation, this);
         return;
     }
+    if (!prepareRun())
+        return;
     ImportJob job;
     job.dest = &m_dest;
+    job.source = m_kind;
     job.sourcePath = source;
     job.destinationName = m_dest.access()->table().storedName();
     job.duplicatesPath = duplicatesPath();
@@ -577,4 +593,7 @@ void registerImportProcedures()
     registerProcedure(QStringLiteral("ImportASCIIProducts"), ImportASCIIProducts);
     registerProcedure(QStringLiteral("ImportASCIIVendors"), ImportASCIIVendors);
     registerProcedure(QStringLiteral("ImportASCIICustomers"), ImportASCIICustomers);
+    registerProcedure(QStringLiteral("ImportDBaseProducts"), ImportDBaseProducts);
+    registerProcedure(QStringLiteral("ImportDBaseVendors"), ImportDBaseVendors);
+    registerProcedure(QStringLiteral("ImportDBaseCustomers"), ImportDBaseCustomers);
 }
