@@ -9,6 +9,7 @@
 #include "pvmain.h"
 
 #include "archivefile.h"
+#include "archiveprogress.h"
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
@@ -89,6 +90,9 @@ private slots:
     void destinationRetrievesAndClears_data();
     void destinationRetrievesAndClears();
     void archiveTabArchivesThePages();
+    void cancelledArchivingLeavesNothing();
+    void typingLocatesByDescription_data();
+    void typingLocatesByDescription();
 
 private:
     PreviewPageQueue makePages(int n);
@@ -385,6 +389,7 @@ void TestArchiveWindows::archiveTabArchivesThePages()
     QCOMPARE(w.archivedRun(), 0);
     QTest::keyClicks(w.archiveDescription(), QStringLiteral("From the tab"));
     w.archiveComments()->setPlainText(QStringLiteral("Four pages"));
+    saveShot(&w, QStringLiteral("archive-tab.png"));
     QTest::mouseClick(w.archiveButton(), Qt::LeftButton);
     QCOMPARE(w.archivedRun(), 1);
     QCOMPARE(w.sheet()->currentIndex(), 0);
@@ -401,6 +406,55 @@ void TestArchiveWindows::archiveTabArchivesThePages()
     one.internal.PVIPRINTMODE = QStringLiteral("1");
     DestWindow single(one, pages);
     QCOMPARE(single.sheet()->indexOf(single.archiveTab()), -1);
+    VERIFY_SCRIPT(script);
+}
+
+void TestArchiveWindows::cancelledArchivingLeavesNothing()
+{
+    DialogScript script;
+    QCOMPARE(archive(QStringLiteral("Before"), 2), 1);
+    PreviewSession &s = session();
+    PreviewPageQueue pages = makePages(10);
+    QString title;
+    whenOpen<ArchiveProgress>([&](ArchiveProgress *p) {
+        title = p->windowTitle();
+        QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
+    });
+    QCOMPARE(QVR_ARCHIVEREPORT(s, pages, QStringLiteral("Cancelled"), QString(), 0, 1), 0);
+    QCOMPARE(title, QStringLiteral("Archiving Report"));
+    ArchiveFile file;
+    QVERIFY(s.openExistingArchive(file));
+    QCOMPARE(file.headers().records(), qint64(1));
+    QCOMPARE(file.pageCount(), qint64(2));
+    VERIFY_SCRIPT(script);
+}
+
+void TestArchiveWindows::typingLocatesByDescription_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("first at or after M") << "m" << "Mid";
+    QTest::newRow("exact letter") << "B" << "Beta";
+    QTest::newRow("after every run: the last") << "z" << "Tail";
+}
+
+void TestArchiveWindows::typingLocatesByDescription()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, selected);
+    DialogScript script;
+    for (const char *d : {"Alpha", "Beta", "Mid", "Nadir", "Tail"})
+        archive(QString::fromLatin1(d), 1);
+    PreviewSession &s = session();
+    QString found;
+    whenOpen<ArchiveBrowse>([&](ArchiveBrowse *b) {
+        QTest::keyClicks(b->list(), typed);
+        const int row = b->list()->currentRow();
+        found = row >= 0 ? b->model()->record(row).text(ArchiveHeaders::DESCRIPTION) : QString();
+        QTest::mouseClick(b->cancelButton(), Qt::LeftButton);
+    });
+    QVR_ARCHIVESELECT(s);
+    QCOMPARE(found, selected);
     VERIFY_SCRIPT(script);
 }
 
