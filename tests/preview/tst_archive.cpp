@@ -360,7 +360,11 @@ void TestArchive::failuresLeaveTheArchiveAsItWas()
         QCOMPARE(db.exec("UPDATE qvr_Details SET DATASEGMENT = substr(DATASEGMENT, 1, 60) WHERE PAGENUMBER = 3"), 0);
     }
     const QByteArray before = fileHash(path);
-    const QStringList tempBefore = QDir::temp().entryList({QStringLiteral("varnholt-page-*")});
+    // Rebuilt pages go to the temporary folder: one of this test's own.
+    const QString temp = folder + QStringLiteral("-temp");
+    QDir().mkpath(temp);
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
 
     script.answerMessage(QStringLiteral("Archive Error"), MessageAnswer::Ok);
     if (failure == QLatin1String("read-only archive")) {
@@ -381,7 +385,7 @@ void TestArchive::failuresLeaveTheArchiveAsItWas()
         QCOMPARE(QVR_RETRIEVE(pages, QStringLiteral("reports"), folder, 1, nullptr, 1), 0);
         QCOMPARE(pages.files, QStringList{QStringLiteral("/kept.wmf")});
         // The pages rebuilt before the damaged one are gone again.
-        QCOMPARE(QDir::temp().entryList({QStringLiteral("varnholt-page-*")}), tempBefore);
+        QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList());
     } else {
         const QString log = m_dir.filePath(QStringLiteral("failed-import.log"));
         QCOMPARE(QVR_IMPORTARCHIVE(ArchiveFile::storedName(other, QStringLiteral("reports")), QStringLiteral("reports"),
@@ -389,6 +393,10 @@ void TestArchive::failuresLeaveTheArchiveAsItWas()
                  quint8(0));
         QCOMPARE(QFileInfo(log).size(), qint64(0));
     }
+    if (oldTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
     ::chmod(QFile::encodeName(path).constData(), 0644);
     QVERIFY(script.askedTitles().contains(QStringLiteral("Archive Error")));
     QCOMPARE(fileHash(path), before);
