@@ -98,6 +98,8 @@ private slots:
     void failuresLeaveTheArchiveAsItWas_data();
     void failuresLeaveTheArchiveAsItWas();
     void loadPropertiesAndStoredSettings();
+    void retrievedPagesPrintWithStoredSettings_data();
+    void retrievedPagesPrintWithStoredSettings();
 
 private:
     PreviewPageQueue makePages(int n, const QString &tag);
@@ -432,6 +434,73 @@ void TestArchive::loadPropertiesAndStoredSettings()
     QCOMPARE(s.global.PVGUPWIDTH2, 8500);
     s.global.PVGPROCEDURENAME = QStringLiteral("RPTNone");
     QVERIFY(!applyArchivedSettings(s, &paper));
+    VERIFY_SCRIPT(script);
+}
+
+void TestArchive::retrievedPagesPrintWithStoredSettings_data()
+{
+    QTest::addColumn<bool>("useStored");
+    QTest::addColumn<QString>("numbers");
+    QTest::newRow("stored settings renumber from 5") << true << "5 6 7";
+    QTest::newRow("the caller's settings leave the placeholder") << false << "";
+}
+
+void TestArchive::retrievedPagesPrintWithStoredSettings()
+{
+    QFETCH(bool, useStored);
+    QFETCH(QString, numbers);
+    DialogScript script;
+    const QString folder = m_dir.filePath(QStringLiteral("stored-%1").arg(useStored));
+    QDir().mkpath(folder);
+    PreviewPageQueue pages;
+    for (int k = 1; k <= 3; ++k) {
+        Wmf::Writer w;
+        w.text(1000, 1000, QStringLiteral("PAGE%1").arg(k));
+        w.text(1000, 2000, QStringLiteral("No. PageNumber## end"));
+        const QString name = m_dir.filePath(QStringLiteral("numbered%1-%2.wmf").arg(k).arg(useStored));
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(w.finish());
+        pages.append(name);
+    }
+    // Archived by a report that renumbers its pages from 5.
+    PreviewParameterGroup g;
+    g.PVGOPTIONS3 = 0x08;
+    g.PVGOPTIONS4 = 0x80;
+    g.PVGSTRINGTEXT = QStringLiteral("PageNumber##");
+    g.PVGSTARTPAGE = 5;
+    QCOMPARE(QVR_ARCHIVE(pages, QStringLiteral("RPTNumbered"), QStringLiteral("Numbered"), QString(),
+                         QStringLiteral("reports"), folder, 0, 0, 0, g, nullptr),
+             1);
+    PreviewPageQueue retrieved;
+    QCOMPARE(QVR_RETRIEVE(retrieved, QStringLiteral("reports"), folder, 1, nullptr, 1), 3);
+
+    // Printed at once by a host whose own group does not renumber.
+    PreviewParameterGroup host;
+    host.PVGOPTIONS1 = 0x01;
+    host.PVGOPTIONS4 = 0x80;
+    host.PVGOPTIONS6 = useStored ? 0x80 : 0;
+    host.PVGARCFILENAME = QStringLiteral("reports");
+    host.PVGARCPATH = folder;
+    host.PVGPROCEDURENAME = QStringLiteral("RPTNumbered");
+    host.PVGRPT_DEST = DestinationPrint;
+    host.PVGPRINTCOUNT = 4;
+    const QString pdf = m_dir.filePath(QStringLiteral("stored-%1.pdf").arg(useStored));
+    GlobalPrinter::instance().setPrintToFile(true, pdf);
+    QCOMPARE(QVR_REPORTPREVIEW(retrieved, host, nullptr, 10, 0), 1);
+    GlobalPrinter::instance().setPrintToFile(false);
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QStringList found;
+    auto it = QRegularExpression(QStringLiteral("No\\.\\s+(\\d+)")).globalMatch(text);
+    while (it.hasNext())
+        found << it.next().captured(1);
+    QCOMPARE(found.join(' '), numbers);
+    QCOMPARE(text.contains(QStringLiteral("PageNumber##")), !useStored);
+    QVR_CLEANUPFILES(retrieved);
     VERIFY_SCRIPT(script);
 }
 
