@@ -490,7 +490,7 @@ void AsciiImportWizard::saveMap()
 {
     if (!m_loaded)
         return;
-    SaveImportMap(this, m_dest.name, MapTypeAscii, clipped(m_fileEntry->text()), m_rows, [this] {
+    SaveImportMap(this, m_dest.name, m_kind == ImportSourceKind::DBase ? MapTypeDBase : MapTypeAscii, clipped(m_fileEntry->text()), m_rows, [this] {
         refreshSource();
         refreshDest();
     });

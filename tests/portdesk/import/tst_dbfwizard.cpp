@@ -1,4 +1,7 @@
 #include "dbfwizard.h"
+#include "descriptionwindow.h"
+#include "savedmaps.h"
+#include "storecursor.h"
 #include "daynumber.h"
 #include "dialogscript.h"
 #include "drainevents.h"
@@ -32,6 +35,7 @@ private slots:
     void optionsOfEachOpening();
     void tablesThatCannotBeRead();
     void missingMemoFileIsSaidOnce();
+    void mapIsSavedAsDBase();
     void menuProcedures();
 
 private:
@@ -355,6 +359,35 @@ void TestDBaseWizard::missingMemoFileIsSaidOnce()
     const auto recs = records(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);
     QCOMPARE(recs[0].memo(), QString());
+}
+
+// A map saved from a dBase wizard is stored with the type "dBASE".
+void TestDBaseWizard::mapIsSavedAsDBase()
+{
+    write("STOCK.DBF", table());
+    write("STOCK.DBT", memo());
+    DBaseImportWizard *wizard = open(ImportDBaseProducts(), "STOCK.DBF");
+    QVERIFY(wizard);
+    click(wizard, QStringLiteral("Map by Name"));
+    click(wizard, QStringLiteral("Save"));
+    DescriptionWindow *ask = nullptr;
+    QTRY_VERIFY((ask = [&]() -> DescriptionWindow * {
+        for (ProcedureWindow *w : m_frame->host.windows())
+            if (w->procedureName() == QStringLiteral("GetImpDesc") && w->isOpened())
+                return dynamic_cast<DescriptionWindow *>(w);
+        return nullptr;
+    }()));
+    QTest::keyClicks(named<QLineEdit>(ask, QStringLiteral("Structure Description")), QStringLiteral("Stock"));
+    click(ask, QStringLiteral("OK"));
+
+    Record map(&impLaytDef());
+    const auto storedMap = [&map] {
+        StoreTable maps(&impLaytDef());
+        return maps.open(workFileName(), QStringLiteral("ImpLayt")).ok() && StoreCursor(maps, -1).next(map);
+    };
+    QTRY_VERIFY(storedMap());
+    QCOMPARE(map.text(IMPL::TYPE), QStringLiteral("dBASE"));
+    QCOMPARE(map.memo(), QStringLiteral("Stock"));
 }
 
 // The Import menu and toolbar open the three wizards by these names.
