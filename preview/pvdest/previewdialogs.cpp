@@ -79,50 +79,6 @@ const QString TrashFull = QStringLiteral("~PV_Trash.ICO");  // chosen
 
 } // namespace
 
-// --- PageNumberBox
-
-PageNumberBox::PageNumberBox(int digits, QWidget *parent) : QSpinBox(parent)
-{
-    int top = 1;
-    for (int k = 0; k < digits; ++k)
-        top *= 10;
-    // Room for every entry of that many digits (and a sign), so that an
-    // entry outside the limits reaches the window.
-    setRange(-(top / 10 - 1), top - 1);
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    setKeyboardTracking(true);
-}
-
-void PageNumberBox::setLimits(int low, int high)
-{
-    m_low = low;
-    m_high = high;
-}
-
-void PageNumberBox::showAgain(int v)
-{
-    setValue(v);
-    setFocus(Qt::OtherFocusReason);
-    selectAll();
-}
-
-void PageNumberBox::stepBy(int steps)
-{
-    const int v = qBound(m_low, value() + steps, qMax(m_low, m_high));
-    setValue(v);
-    selectAll();
-}
-
-QAbstractSpinBox::StepEnabled PageNumberBox::stepEnabled() const
-{
-    StepEnabled e = StepNone;
-    if (value() < m_high)
-        e |= StepUpEnabled;
-    if (value() > m_low)
-        e |= StepDownEnabled;
-    return e;
-}
-
 // --- Go To Page
 
 JumpPageWindow::JumpPageWindow(qint32 pageCount, QWidget *parent) : QDialog(parent)
@@ -131,7 +87,7 @@ JumpPageWindow::JumpPageWindow(qint32 pageCount, QWidget *parent) : QDialog(pare
     setWindowModality(Qt::ApplicationModal);
 
     auto *prompt = new QLabel(QStringLiteral("Page number:"), this);
-    m_box = new PageNumberBox(4, this);
+    m_box = new CheckedSpinBox(4, this);
     m_box->setLimits(1, pageCount);
     m_box->setValue(1);
     m_box->setToolTip(QStringLiteral(" Jump to this page number "));
@@ -198,13 +154,13 @@ MarkRangeWindow::MarkRangeWindow(qint32 pageCount, QWidget *parent) : QDialog(pa
     setWindowModality(Qt::ApplicationModal);
 
     auto *fromPrompt = new QLabel(QStringLiteral("From:"), this);
-    m_fromBox = new PageNumberBox(5, this);
+    m_fromBox = new CheckedSpinBox(5, this);
     m_fromBox->setLimits(0, pageCount);
     m_fromBox->setToolTip(QStringLiteral(" Starting page of mark by range "));
     m_fromBox->setAccessibleName(QStringLiteral("From"));
     fromPrompt->setBuddy(m_fromBox);
     auto *thruPrompt = new QLabel(QStringLiteral("Thru:"), this);
-    m_thruBox = new PageNumberBox(5, this);
+    m_thruBox = new CheckedSpinBox(5, this);
     m_thruBox->setLimits(0, pageCount);
     m_thruBox->setToolTip(QStringLiteral(" Ending page (inclusive) of mark by range "));
     m_thruBox->setAccessibleName(QStringLiteral("Thru"));

@@ -6,38 +6,14 @@
 
 #include "pvdest.h"
 
+#include "checkedspinbox.h"
+
 #include <QDialog>
-#include <QSpinBox>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// A page-number spin box whose limits are checked when its entry is
-// accepted, not while typing: an entry outside them is typed in full and
-// then handled by the window. The arrows stay inside the limits.
-class PageNumberBox : public QSpinBox
-{
-    Q_OBJECT
-public:
-    PageNumberBox(int digits, QWidget *parent = nullptr);
-
-    void setLimits(int low, int high);
-    int low() const { return m_low; }
-    int high() const { return m_high; }
-    bool inLimits() const { return value() >= m_low && value() <= m_high; }
-    // Shows `v` with the whole entry selected and the focus in the box.
-    void showAgain(int v);
-
-    void stepBy(int steps) override;
-
-protected:
-    StepEnabled stepEnabled() const override;
-
-private:
-    int m_low = 0, m_high = 0;
-};
 
 // "Go To Page": a page number between 1 and the page count.
 class JumpPageWindow : public QDialog
@@ -50,7 +26,7 @@ public:
     // The page chosen; 0 when cancelled.
     qint32 page() const { return m_page; }
 
-    PageNumberBox *pageBox() const { return m_box; }
+    CheckedSpinBox *pageBox() const { return m_box; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *helpButton() const { return m_help; }
@@ -61,7 +37,7 @@ private:
 
     qint32 m_page = 0;
     bool m_entryRejected = false;
-    PageNumberBox *m_box = nullptr;
+    CheckedSpinBox *m_box = nullptr;
     QPushButton *m_ok = nullptr, *m_cancel = nullptr, *m_help = nullptr;
 };
 
@@ -82,8 +58,8 @@ public:
     // The name of the trash picture shown.
     QString trashPicture() const { return m_trashName; }
 
-    PageNumberBox *fromBox() const { return m_fromBox; }
-    PageNumberBox *thruBox() const { return m_thruBox; }
+    CheckedSpinBox *fromBox() const { return m_fromBox; }
+    CheckedSpinBox *thruBox() const { return m_thruBox; }
     QCheckBox *deleteBox() const { return m_deleteBox; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -101,7 +77,7 @@ private:
     bool m_delete = false;
     bool m_entryRejected = false;
     QString m_trashName;
-    PageNumberBox *m_fromBox = nullptr, *m_thruBox = nullptr;
+    CheckedSpinBox *m_fromBox = nullptr, *m_thruBox = nullptr;
     QCheckBox *m_deleteBox = nullptr;
     QLabel *m_trash = nullptr;
     QPushButton *m_ok = nullptr, *m_cancel = nullptr, *m_help = nullptr;

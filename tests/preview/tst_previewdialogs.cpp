@@ -5,6 +5,7 @@
 #include "previewdialogs.h"
 
 #include "dialogscript.h"
+#include "helpwindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -87,6 +88,7 @@ private slots:
     void message();
     void developerWindow();
     void everyControlIsNamed();
+    void helpTopicsHavePages();
 };
 
 void TestPreviewDialogs::jumpPage_data()
@@ -445,10 +447,22 @@ void TestPreviewDialogs::everyControlIsNamed()
     MarkRangeWindow range(5);
     SearchTextWindow text(s, QString());
     DeveloperWindow dev(s, pages, 1, 1, 1, 0, 0);
+    text.quickBox()->setEnabled(true);
+    text.quickBox()->click(); // the taller window with the caution texts
+    const QString shots = qEnvironmentVariable("VARN_SCREENSHOTS");
     for (QDialog *d : std::initializer_list<QDialog *>{&jump, &range, &text, &dev}) {
         d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
         verifyNamed(d);
+        if (!shots.isEmpty())
+            d->grab().save(QStringLiteral("%1/dialog-%2.png").arg(shots, d->windowTitle().trimmed()));
     }
+}
+
+void TestPreviewDialogs::helpTopicsHavePages()
+{
+    for (const char *keyword : {"~Page_Navigation", "~Marking_Pages", "~Searching_Text", "~Preview_Setup"})
+        QVERIFY2(!HelpWindow::pagePath(QLatin1String(keyword)).isEmpty(), keyword);
 }
 
 QTEST_MAIN(TestPreviewDialogs)
