@@ -108,16 +108,27 @@ int main(int argc, char **argv)
     std::printf("first page: window made %.1f ms, shown %.1f ms, drawn %.1f ms\n", made, shownAt, oursFirst);
     const QSize pageSize = window.canvas()->placement().image.size().toSize();
 
-    // --- ours: 6 thumbnails, 100 screens
+    // --- ours: 6 thumbnails, 100 screens; glyphs of the thumbnail size
+    // warmed first for both sides alike.
+    ThumbnailPane *pane = window.thumbnails();
+    const ThumbnailLayout six = layOutThumbnails(6, pane->width() - 2, pane->height() - 4, window.naturalSize());
+    drawn(pages.files.last(), six.image[0].size());
     t.restart();
     QTest::keyClick(&window, Qt::Key_6);
-    ThumbnailPane *pane = window.thumbnails();
     pane->repaint();
     for (int screen = 1; screen < 100; ++screen) {
         QTest::keyClick(&window, Qt::Key_PageDown);
         pane->repaint();
     }
     const double oursThumbs = t.nsecsElapsed() / 1e9;
+    // The last few screens again, from the page cache (informational).
+    QElapsedTimer warm;
+    warm.start();
+    for (int screen = 0; screen < 5; ++screen) {
+        QTest::keyClick(&window, Qt::Key_PageUp);
+        pane->repaint();
+    }
+    const double warmScreen = warm.nsecsElapsed() / 5e6;
     const QSize thumbSize = pane->image(0)->size();
     const qint64 cacheBytes = window.pageCache().bytesHeld();
     const qint64 cacheBound = window.pageCache().maxBytes();
@@ -155,7 +166,8 @@ int main(int argc, char **argv)
     std::printf("pages %d, page shown %dx%d, thumbnails %dx%d, last screen \"%s\"\n", count, pageSize.width(),
                 pageSize.height(), thumbSize.width(), thumbSize.height(), qPrintable(shown));
     std::printf("first page: preview %.1f ms, QLabel %.1f ms\n", oursFirst, refFirst);
-    std::printf("100 thumbnail screens: preview %.3f s, QLabels %.3f s\n", oursThumbs, refThumbs);
+    std::printf("100 thumbnail screens: preview %.3f s, QLabels %.3f s; a screen from the cache %.1f ms\n",
+                oursThumbs, refThumbs, warmScreen);
     std::printf("page cache %lld KiB of at most %lld KiB; resident memory %ld KiB before the window, %ld KiB after\n",
                 cacheBytes / 1024, cacheBound / 1024, rssBefore, residentKb());
     std::printf("RATIO preview_first_page %.3f\n", oursFirst / refFirst);
