@@ -461,6 +461,7 @@ void PreviewWindow::showFullPage(bool pageChangeInside)
         setFullPageTips(true);
     }
     const QString file = m_pages.files.value(m_current - 1);
+    m_canvas->setAccessibleName(QStringLiteral("Page %1").arg(m_current));
     m_pageMessage->hide();
     if (!m_canvas->setPage(file))
         showUnreadable(file);
@@ -616,6 +617,7 @@ void PreviewWindow::zoomThumbnail(qint32 page)
     m_stack->setCurrentWidget(m_scroll);
     takeAreaSizes();
     const QString file = m_pages.files.at(page - 1);
+    m_canvas->setAccessibleName(QStringLiteral("Page %1").arg(page));
     m_pageMessage->hide();
     if (!m_canvas->setPage(file))
         showUnreadable(file);

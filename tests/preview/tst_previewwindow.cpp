@@ -384,6 +384,7 @@ void TestPreviewWindow::deletePageRenumbersMarks()
     p.key(Qt::Key_Home);
     p.press(B::Next);
     QCOMPARE(p.zone(3), QStringLiteral("Pg: 2 of 5"));
+    QCOMPARE(p.w->canvas()->accessibleName(), QStringLiteral("Page 2"));
     p.key(Qt::Key_Space); // page 2 marked
     p.key(Qt::Key_Delete);
     QCOMPARE(p.zone(3), QStringLiteral("Pg: 2 of 4"));
