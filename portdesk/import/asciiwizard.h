@@ -12,6 +12,7 @@
 
 #include "csvfile.h"
 #include "importfields.h"
+#include "importrun.h"
 #include "procedurewindow.h"
 
 #include <QFile>
@@ -78,7 +79,7 @@ private:
     QStringList m_columns;
     bool m_loaded = false;
     bool m_opened = false;   // the destination was opened: options are saved at close
-    int m_batchSize = 200;
+    int m_batchSize = ImportBatchRecords;
     QFile m_source;
     std::unique_ptr<CsvReader> m_reader;
 

@@ -11,8 +11,10 @@
 
 RecordConverter::RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows,
                                  const ImportOptions &options)
-    : m_dest(dest), m_map(BuildImportMap(rows)), m_datePicture(Csv::datePicture(options.dayType))
+    : m_dest(dest), m_map(BuildImportMap(rows))
 {
+    if (const auto picture = Csv::datePicture(options.dayType))
+        m_datePicture = Picture::parse(*picture);
     for (const DestFieldRow &row : rows) {
         if (m_overrides.size() < row.seq)
             m_overrides.resize(row.seq);
@@ -34,11 +36,9 @@ void RecordConverter::put(Record &rec, int row, QStringView value) const
             rec.setDecimal(f.field, *n);
         break;
     case FieldClass::Date:
-        if (m_datePicture) {
-            if (const auto pic = Picture::parse(*m_datePicture))
-                if (const auto day = pic->parseNumber(value.trimmed()))
-                    rec.setNumber(f.field, day->toInteger());
-        }
+        if (m_datePicture)
+            if (const auto day = m_datePicture->parseNumber(value.trimmed()))
+                rec.setNumber(f.field, day->toInteger());
         break;
     case FieldClass::Memo:
         rec.setMemo(value.toString());
