@@ -19,7 +19,9 @@
 #include "reports.h"
 #include "windowhost.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -163,6 +166,28 @@ QString boxText(QWidget *window, const QString &title)
     return QStringLiteral("<no box %1>").arg(title);
 }
 
+// Acts on the first modal window titled `title` that opens (the preview
+// manager's windows are modal dialogs run by the report); one still open
+// after the watchdog is rejected, so a fault fails instead of hanging.
+void whenModal(const QString &title, std::function<void(QWidget *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, act] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->windowTitle() == title) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start(5);
+    QTimer::singleShot(20000, poll, [poll] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+        poll->deleteLater();
+    });
+}
+
 QPushButton *buttonTexted(QWidget *window, const QString &text)
 {
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -198,6 +223,8 @@ private slots:
     void layoutChooserCancelled_data();
     void layoutChooserCancelled();
     void groupedCustomReport();
+    void realDestinationQuestion_data();
+    void realDestinationQuestion();
 
 private:
     ReportRun *start(ProcedureWindow *w);
@@ -853,6 +880,65 @@ void TestReports::groupedCustomReport()
                           "Tools", "Hammer", "10.00", "Saw", "25.50", "35.50", "Tools", "57.85", "Page    1"}));
     QCOMPARE(m_preview->settings.reportTitle, QStringLiteral("Products - Toolbar"));
     QCOMPARE(t.first(), QStringLiteral("Prices by category")); // the definition's name heads the page
+}
+
+void TestReports::realDestinationQuestion_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::newRow("Print, then printed to a file") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+// The program's own preview manager: the destination question is its real
+// "Report: <title>" window, answered through its widgets. Print runs the
+// report and offers the pages in the Report Destination window, which
+// prints them to a PDF file; Cancel ends the run with nothing printed, no
+// message and no page file left.
+void TestReports::realDestinationQuestion()
+{
+    QFETCH(bool, print);
+    addPath(QStringLiteral("Workshop"), QStringLiteral("/srv/workshop/"));
+    addPath(QStringLiteral("Archive"), QStringLiteral("/srv/archive/"));
+    installProgramPreviewManager();
+    const QByteArray before = GlobalPrinter::instance().snapshot();
+    const QString pdf = m_dir->filePath(QStringLiteral("paths.pdf"));
+    QString asked;
+    whenModal(QStringLiteral("Report: Paths"), [&](QWidget *w) {
+        asked = w->windowTitle();
+        auto *printOption = findNamed<QRadioButton>(w, QStringLiteral("Print"));
+        if (print && printOption)
+            QTest::mouseClick(printOption, Qt::LeftButton);
+        if (QAbstractButton *b = findNamed<QPushButton>(w, print ? QStringLiteral("OK") : QStringLiteral("Cancel")))
+            QTest::mouseClick(b, Qt::LeftButton);
+        if (!print)
+            return;
+        whenModal(QStringLiteral("Report Destination"), [pdf](QWidget *d) {
+            if (auto *entry = findNamed<QLineEdit>(d, QStringLiteral("File name")))
+                entry->setText(pdf);
+            if (auto *file = findNamed<QRadioButton>(d, QStringLiteral("File")))
+                file->setChecked(true);
+            if (auto *b = findNamed<QPushButton>(d, QStringLiteral("Print")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        });
+    });
+    QVERIFY(start(RPTPaths()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_outcome.has_value(), 30000);
+    installScriptedPreview();
+    QCOMPARE(asked, QStringLiteral("Report: Paths"));
+    QCOMPARE(*m_outcome, print ? 1 : 2);
+    QCOMPARE(m_dialogs->askedTitles(), QStringList());
+    QCOMPARE(GlobalPrinter::instance().snapshot(), before);
+    QCOMPARE(pageFoldersLeft(), QStringList());
+    QCOMPARE(QFile::exists(pdf), print);
+    if (!print)
+        return;
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(all.indexOf(QStringLiteral("/srv/archive/")) >= 0
+                 && all.indexOf(QStringLiteral("/srv/archive/")) < all.indexOf(QStringLiteral("/srv/workshop/")),
+             qPrintable(all));
 }
 
 QTEST_MAIN(TestReports)
