@@ -210,6 +210,8 @@ private slots:
     void fullDescription();
     void productPageShowsEveryField();
     void pathsInDescriptionOrder();
+    void progressByKeyValue_data();
+    void progressByKeyValue();
     void outcomes_data();
     void outcomes();
     void queryThatMatchesNothing();
@@ -446,9 +448,14 @@ void TestReports::pathsInDescriptionOrder()
     addPath(QStringLiteral("Archive"), QStringLiteral("/srv/archive/"));
     addPath(QStringLiteral("Home"), QStringLiteral("/home/user/catalogue/"));
     const QString path = dataPath();
-    QVERIFY(start(RPTPaths()));
+    auto *run = qobject_cast<ReportRun *>(RPTPaths());
+    QString progress; // as the last page ends
+    run->layout().onPage = [run, &progress](const QString &) { progress = run->percentLabel()->text(); };
+    QVERIFY(start(run));
     QTRY_VERIFY(m_outcome.has_value());
     QCOMPARE(dataPath(), path);
+    // The progress follows the descriptions' key value: "Workshop" stands at 90%.
+    QCOMPARE(progress, QStringLiteral("90% Complete"));
     QCOMPARE(m_preview->pages.size(), 1);
     QStringList t = m_preview->pages.first();
     const int first = t.indexOf(QStringLiteral("Archive"));
@@ -461,6 +468,27 @@ void TestReports::pathsInDescriptionOrder()
 
     QCOMPARE(m_preview->settings.procedureName, QStringLiteral("RPTPaths"));
     QCOMPARE(m_preview->settings.options[3], 1);
+}
+
+void TestReports::progressByKeyValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("blank") << "" << 0;
+    QTest::newRow("first digit") << "0 and more" << 0;
+    QTest::newRow("punctuation before the digits") << "#1" << 0;
+    QTest::newRow("letters, upper-cased") << "apple" << 29;
+    QTest::newRow("one character") << "M" << 61;
+    QTest::newRow("last of the alphabet") << "ZZ top" << 100;
+    QTest::newRow("beyond the alphabet") << "\u00dcber" << 98;
+}
+
+// A report that reads in a key's order shows where the key value stands
+// among the digits and letters, not how many records it has read.
+void TestReports::progressByKeyValue()
+{
+    QFETCH(QString, value);
+    QTEST(keyValuePercent(value), "percent");
 }
 
 void TestReports::outcomes_data()
