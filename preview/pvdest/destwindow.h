@@ -48,6 +48,13 @@ public:
     QPushButton *remainButton() const { return m_remain; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *selectPrinterButton() const { return m_select; }
+    // The Archive tab: description, comments and "Archive".
+    QWidget *archiveTab() const { return m_archiveTab; }
+    QLineEdit *archiveDescription() const { return m_arcDescription; }
+    QPlainTextEdit *archiveComments() const { return m_arcComments; }
+    QPushButton *archiveButton() const { return m_archiveButton; }
+    // The header ID of the run the Archive button made last (0: none).
+    qint32 archivedRun() const { return m_archivedRun; }
 
     // Runs the refresh that precedes every event (tests call it after
     // changing a control directly).
@@ -57,6 +64,7 @@ private:
     void chooseFile();
     void print(bool remain);
     void selectPrinter();
+    void archivePages();
     int upCount() const;
     int borderType() const;
     bool full() const { return m_s.internal.PVIPRINTMODE.trimmed() == QLatin1String("FULL"); }
@@ -87,4 +95,9 @@ private:
     QPushButton *m_printButton = nullptr, *m_remain = nullptr, *m_cancel = nullptr, *m_select = nullptr,
                 *m_help = nullptr;
     QPlainTextEdit *m_summaryText = nullptr;
+    QWidget *m_archiveTab = nullptr;
+    QLineEdit *m_arcDescription = nullptr;
+    QPlainTextEdit *m_arcComments = nullptr;
+    QPushButton *m_archiveButton = nullptr;
+    qint32 m_archivedRun = 0;
 };
