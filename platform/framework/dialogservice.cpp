@@ -44,6 +44,12 @@ bool DialogService::printSetup(QPrinter *printer, QWidget *asker)
     return askPrintSetup(printer, asker);
 }
 
+QColor DialogService::color(const ColorRequest &request)
+{
+    Asking a(this, request.asker);
+    return askColor(request);
+}
+
 bool DialogService::isAsking(const QWidget *window) const
 {
     if (!window)

@@ -2,6 +2,7 @@
 
 #include "errorreporter.h"
 
+#include <QColor>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -55,6 +56,14 @@ struct CalculatorRequest
     QWidget *asker = nullptr;
 };
 
+// A colour dialog.
+struct ColorRequest
+{
+    QString title;
+    QColor start;                       // the colour it opens with
+    QWidget *asker = nullptr;
+};
+
 // Every question, message, file or folder dialog, printer set-up and kit
 // window of the programs goes through the process's dialog service, so that
 // tests can answer them (ScriptedDialogs) and no test waits on a real modal
@@ -79,6 +88,8 @@ public:
     QString calculator(const CalculatorRequest &request);
     // The printer set-up dialog on `printer`; true when accepted.
     bool printSetup(QPrinter *printer, QWidget *asker = nullptr);
+    // The chosen colour; an invalid colour when cancelled.
+    QColor color(const ColorRequest &request);
 
     // Questions open now (nested ones counted).
     int openQuestions() const { return int(m_askers.size()); }
@@ -92,6 +103,8 @@ protected:
     virtual QString askCalendar(const CalendarRequest &request) = 0;
     virtual QString askCalculator(const CalculatorRequest &request) = 0;
     virtual bool askPrintSetup(QPrinter *printer, QWidget *asker) = 0;
+    // Without windows nothing is chosen.
+    virtual QColor askColor(const ColorRequest &) { return QColor(); }
 
 private:
     class Asking;

@@ -12,6 +12,7 @@ const char *kindName(AskedQuestion::Kind k)
     case AskedQuestion::Calendar: return "calendar";
     case AskedQuestion::Calculator: return "calculator";
     case AskedQuestion::PrintSetup: return "printer set-up";
+    case AskedQuestion::Color: return "colour dialog";
     }
     return "?";
 }
@@ -45,6 +46,13 @@ ScriptedDialogs &ScriptedDialogs::answerCalculator(const QString &result, During
 ScriptedDialogs &ScriptedDialogs::answerPrintSetup(bool accepted, During during)
 {
     m_script.append({AskedQuestion::PrintSetup, {}, MessageAnswer::Ok, {}, accepted, std::move(during)});
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::answerColor(const QColor &color, During during)
+{
+    const QString name = color.isValid() ? color.name() : QString();
+    m_script.append({AskedQuestion::Color, {}, MessageAnswer::Ok, name, false, std::move(during)});
     return *this;
 }
 
@@ -156,4 +164,15 @@ bool ScriptedDialogs::askPrintSetup(QPrinter *, QWidget *)
     q.title = QStringLiteral("Print Setup");
     const auto a = take(q);
     return a && a->accepted;
+}
+
+QColor ScriptedDialogs::askColor(const ColorRequest &request)
+{
+    AskedQuestion q;
+    q.kind = AskedQuestion::Color;
+    q.title = request.title;
+    q.text = request.start.isValid() ? request.start.name() : QString();
+    q.color = request;
+    const auto a = take(q);
+    return a && !a->text.isEmpty() ? QColor(a->text) : QColor();
 }

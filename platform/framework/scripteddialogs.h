@@ -9,7 +9,7 @@
 // A question as the scripted dialog service saw it.
 struct AskedQuestion
 {
-    enum Kind { Message, File, Calendar, Calculator, PrintSetup };
+    enum Kind { Message, File, Calendar, Calculator, PrintSetup, Color };
     Kind kind = Message;
     QString title;    // message title, dialog title, or kit caption
     QString text;     // message text; calculator start value; calendar first day
@@ -17,6 +17,7 @@ struct AskedQuestion
     FileRequest file;
     CalendarRequest calendar;
     CalculatorRequest calculator;
+    ColorRequest color;
 };
 
 // A dialog service for tests: answers questions from a queue, logs every
@@ -42,6 +43,8 @@ public:
     // Expects the calculator; `result` blank means cancelled.
     ScriptedDialogs &answerCalculator(const QString &result, During during = {});
     ScriptedDialogs &answerPrintSetup(bool accepted, During during = {});
+    // Expects a colour dialog; an invalid colour means cancelled.
+    ScriptedDialogs &answerColor(const QColor &color, During during = {});
 
     const QList<AskedQuestion> &asked() const { return m_asked; }
     // Titles of the questions asked, in order.
@@ -60,6 +63,7 @@ protected:
     QString askCalendar(const CalendarRequest &request) override;
     QString askCalculator(const CalculatorRequest &request) override;
     bool askPrintSetup(QPrinter *printer, QWidget *asker) override;
+    QColor askColor(const ColorRequest &request) override;
 
 private:
     struct Answer

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -197,4 +198,17 @@ bool WidgetDialogs::askPrintSetup(QPrinter *printer, QWidget *asker)
     bool accepted = false;
     runModal(dlg, parent, [&](PrintSetupDialog *, int r) { accepted = r == QDialog::Accepted; });
     return accepted;
+}
+
+QColor WidgetDialogs::askColor(const ColorRequest &request)
+{
+    QWidget *parent = dialogParent(request.asker);
+    auto *dlg = new QColorDialog(request.start, parent);
+    dlg->setWindowTitle(request.title);
+    QColor chosen;
+    runModal(dlg, parent, [&](QColorDialog *d, int r) {
+        if (r == QDialog::Accepted)
+            chosen = d->selectedColor();
+    });
+    return chosen;
 }

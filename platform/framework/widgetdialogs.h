@@ -16,4 +16,5 @@ protected:
     QString askCalendar(const CalendarRequest &request) override;
     QString askCalculator(const CalculatorRequest &request) override;
     bool askPrintSetup(QPrinter *printer, QWidget *asker) override;
+    QColor askColor(const ColorRequest &request) override;
 };

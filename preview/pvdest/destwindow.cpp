@@ -1,4 +1,5 @@
 #include "destwindow.h"
+#include "destpictures.h"
 #include "predestwindow.h"
 
 #include "pvarch.h"
@@ -20,60 +21,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// The small pictures of the Options tab, drawn here: n pages on a sheet
-// (portrait or landscape, a second sheet behind for both sides, boxes or a
-// separating line), or the order of collated and reversed copies.
-QPixmap layoutPixmap(int n, bool landscape, bool duplex, int border)
-{
-    const QSize sheet = landscape ? QSize(44, 34) : QSize(34, 44);
-    QPixmap pm(52, 52);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const QRect front(2, 2, sheet.width(), sheet.height());
-    if (duplex)
-        p.drawRect(front.translated(5, 5));
-    p.fillRect(front, Qt::white);
-    p.drawRect(front);
-    const int cols = (n == 1) ? 1 : (n == 4 ? 2 : (landscape ? 2 : 1));
-    const int rows = n / cols;
-    const int w = front.width() / cols, h = front.height() / rows;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const QRect cell(front.left() + c * w, front.top() + r * h, w, h);
-            if (n > 1 && border == 2)
-                p.drawRect(cell.adjusted(2, 2, -2, -2));
-            for (int y = cell.top() + 4; y < cell.bottom() - 3; y += 4)
-                p.drawLine(cell.left() + 4, y, cell.right() - 4, y);
-        }
-    if (n > 1 && border == 3) {
-        for (int c = 1; c < cols; ++c)
-            p.drawLine(front.left() + c * w, front.top(), front.left() + c * w, front.bottom());
-        for (int r = 1; r < rows; ++r)
-            p.drawLine(front.left(), front.top() + r * h, front.right(), front.top() + r * h);
-    }
-    return pm;
-}
-
-QPixmap collationPixmap(bool collated, bool reversed)
-{
-    QPixmap pm(64, 30);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const QList<int> order = collated ? QList<int>{1, 2, 1, 2} : QList<int>{1, 1, 2, 2};
-    for (int k = 0; k < 4; ++k) {
-        const int page = reversed ? 3 - order.at(3 - k) : order.at(k);
-        const QRect r(2 + k * 15, 4, 12, 18);
-        p.fillRect(r, Qt::white);
-        p.drawRect(r);
-        p.drawText(r, Qt::AlignCenter, QString::number(page));
-    }
-    return pm;
-}
-
-} // namespace
 
 DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *parent)
     : QDialog(parent), m_s(s), m_pages(pages)
@@ -343,17 +290,8 @@ void DestWindow::refresh()
         m_lastUp = up;
         m_lastBorder = border;
         m_lastDuplex = bool(i.PVIDUPLEX);
-        const int n = up == 1 ? 1 : (up == 2 ? 2 : 4);
-        const bool land = ((up == 1 || up == 3) && i.PVILANDSCAPE) || (up == 2 && !i.PVILANDSCAPE);
-        QString name = QStringLiteral("~%1%2").arg(n).arg(land ? QLatin1Char('L') : QLatin1Char('P'));
-        if (i.PVIDUPLEX)
-            name += QLatin1Char('D');
-        if (n > 1 && border > 1) {
-            const QString suffix = border == 2 ? QStringLiteral("BOX") : QStringLiteral("SEP");
-            name += (i.PVIDUPLEX ? QStringLiteral("_") : QStringLiteral("__")) + suffix;
-        }
-        m_layoutName = name + QStringLiteral(".ICO");
-        m_layoutPicture->setPixmap(layoutPixmap(n, land, i.PVIDUPLEX, border));
+        m_layoutName = layoutPictureName(up, i.PVILANDSCAPE, i.PVIDUPLEX, border);
+        m_layoutPicture->setPixmap(::layoutPicture(up, i.PVILANDSCAPE, i.PVIDUPLEX, border));
         m_layoutPicture->setAccessibleName(m_layoutName);
         m_borders->setEnabled(up != 1);
     }
@@ -361,8 +299,8 @@ void DestWindow::refresh()
     if (int(collated) != m_lastCollate || int(m_reverseFlag) != m_lastReverse) {
         m_lastCollate = collated;
         m_lastReverse = m_reverseFlag;
-        m_collationName = QStringLiteral("~COLL%1%2.BMP").arg(collated ? 1 : 0).arg(m_reverseFlag ? "REV" : "");
-        m_collationPicture->setPixmap(collationPixmap(collated, m_reverseFlag));
+        m_collationName = collationPictureName(collated, m_reverseFlag);
+        m_collationPicture->setPixmap(::collationPicture(collated, m_reverseFlag));
         m_collationPicture->setAccessibleName(m_collationName);
     }
 

@@ -29,3 +29,42 @@ struct DestinationReply
 // Shows the Report Destination window for the pages of `pages`; the choices
 // go into `s` as well.
 PVDEST_EXPORT DestinationReply QVR_REDIRECT(PreviewSession &s, PreviewPageQueue &pages);
+
+// --- The preview's small dialogs (each modal; none reads or writes a file)
+
+// "Go To Page": the page chosen (1 to `pageCount`), 0 when cancelled.
+PVDEST_EXPORT qint32 QVR_JUMPPAGE(qint32 pageCount);
+
+// "Mark Pages by Range": 11 characters, from (5, left-justified), thru (5)
+// and delete unmarked ("0" or "1"); a from of 0 means cancelled.
+PVDEST_EXPORT QString QVR_MARKRANGE(qint32 pageCount);
+
+// "Page Search": edits the 34-character search text (30 characters of text,
+// then match case, whole word, mark all pages found and delete unmarked
+// pages, each "0" or "1") and returns it; 34 blanks when cancelled. Clears
+// PVIQUICKSEARCH and sets it when quick search is chosen (offered only with
+// PVIALLOWQUICKSEARCH).
+PVDEST_EXPORT QString QVR_SEARCHTEXT(PreviewSession &s, const QString &searchText);
+
+// The two fixed questions: 1 "Cancel report and exit?", 2 the deletion of
+// the unmarked pages. Answers 2 (Yes) or 4 (No); any other code asks
+// nothing and answers 0.
+enum PreviewQuestion : qint32 { QuestionExit = 1, QuestionDeleteUnmarked = 2 };
+PVDEST_EXPORT qint32 QVR_MESSAGE(qint32 code);
+
+// " DEVELOPER CALL ": shows what the preview would hand to a caller's own
+// page action: the number of pages and of marked pages, and the arguments.
+PVDEST_EXPORT void QVR_DEVELOPER(PreviewSession &s, const PreviewPageQueue &pages, qint32 firstPage,
+                                 qint32 lastPage, quint8 pagesOnScreen, quint8 pageSelected,
+                                 qint16 menuChoice);
+
+// --- "View and Print Defaults"
+
+// The user's viewing and printing defaults for the report whose user-INI
+// section is `sectionName` ("<report title>15"; at most 32 characters are
+// used), written to the INI file PVGINIFILENAME. A blank section name opens
+// no window. The orientation is taken from PVILANDSCAPE (`orientation`, "L"
+// or "P", is accepted for callers that pass it). Changes PVISCROLLPAGE in
+// place; PVGCOPIES is as before when cancelled.
+PVDEST_EXPORT void QVR_USERDEFAULTS(PreviewSession &s, const QString &sectionName,
+                                    const QString &orientation = QString());
