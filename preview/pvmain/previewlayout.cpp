@@ -117,10 +117,7 @@ ZoomPlacement placePage(double zoom, QSizeF natural, QSizeF available, double H)
     return p;
 }
 
-PageImageCache::PageImageCache(qint64 maxBytes) : m_max(maxBytes)
-{
-    m_cache.setMaxCost(qMax<qint64>(1, maxBytes / 1024));
-}
+PageImageCache::PageImageCache(qint64 maxBytes) : m_max(qMax<qint64>(1, maxBytes)) {}
 
 QString PageImageCache::key(const QString &pageFile, QSize pixels)
 {
@@ -132,32 +129,57 @@ QString PageImageCache::key(const QString &pageFile, QSize pixels)
 
 bool PageImageCache::holds(const QString &pageFile, QSize pixels) const
 {
-    return m_cache.contains(key(pageFile, pixels));
+    return m_entries.contains(key(pageFile, pixels));
 }
 
-qint64 PageImageCache::bytesHeld() const
+void PageImageCache::clear()
 {
-    return qint64(m_cache.totalCost()) * 1024;
+    m_entries.clear();
+    m_uses.clear();
+    m_bytes = 0;
+}
+
+QImage PageImageCache::makeRoom(qint64 room, QSize reuse)
+{
+    QImage spare;
+    while (!m_uses.empty() && m_bytes + room > m_max) {
+        const auto it = m_entries.find(m_uses.back());
+        m_uses.pop_back();
+        if (it == m_entries.end())
+            continue;
+        m_bytes -= it->image.sizeInBytes();
+        spare = it->image.size() == reuse ? std::move(it->image) : QImage();
+        m_entries.erase(it);
+    }
+    return spare;
 }
 
 QImage PageImageCache::image(const QString &pageFile, QSize pixels, bool *readable)
 {
     pixels = pixels.expandedTo(QSize(1, 1));
     const QString k = key(pageFile, pixels);
-    if (const Entry *e = m_cache.object(k)) {
+    if (auto it = m_entries.find(k); it != m_entries.end()) {
+        m_uses.splice(m_uses.begin(), m_uses, it->use);
         if (readable)
-            *readable = e->readable;
-        return e->image;
+            *readable = it->readable;
+        return it->image;
     }
-    auto *e = new Entry;
-    e->image = QImage(pixels, QImage::Format_RGB32);
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    const bool kept = bytes <= m_max;
+    QImage image = kept ? makeRoom(bytes, pixels) : QImage();
+    if (image.isNull())
+        image = QImage(pixels, QImage::Format_RGB32);
+    bool ok = true;
     {
-        QPainter painter(&e->image);
-        e->readable = paintPage(pageFile, painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        QPainter painter(&image);
+        ok = paintPage(pageFile, painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
     }
-    const QImage out = e->image;
     if (readable)
-        *readable = e->readable;
-    m_cache.insert(k, e, qMax<qsizetype>(1, e->image.sizeInBytes() / 1024));
-    return out;
+        *readable = ok;
+    if (kept) {
+        m_uses.push_front(k);
+        m_entries.insert(k, Entry{image, ok, m_uses.begin()});
+        m_bytes += image.sizeInBytes();
+    }
+    return image;
 }

@@ -4,11 +4,13 @@
 // 2, 4 or 6 thumbnails go, how a zoom percentage sizes and places the page
 // image, and the page cache of drawn pages.
 
-#include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
+
+#include <list>
 
 // The size a page image is shown at 100 %: its sheet at 96 pixels an inch.
 // A page whose size cannot be known (unreadable, or a sheet of no size) is
@@ -57,17 +59,25 @@ public:
     QImage image(const QString &pageFile, QSize pixels, bool *readable = nullptr);
     // Whether the page is held at that size now.
     bool holds(const QString &pageFile, QSize pixels) const;
-    qint64 bytesHeld() const;
+    qint64 bytesHeld() const { return m_bytes; }
     qint64 maxBytes() const { return m_max; }
-    void clear() { m_cache.clear(); }
+    void clear();
 
 private:
     struct Entry
     {
         QImage image;
         bool readable = true;
+        std::list<QString>::iterator use; // place in m_uses
     };
     static QString key(const QString &pageFile, QSize pixels);
+    // Drops the pages used longest ago until `room` more bytes fit; gives
+    // back the last image dropped when it has the size `reuse` (its memory
+    // serves the next page).
+    QImage makeRoom(qint64 room, QSize reuse);
+
     qint64 m_max;
-    QCache<QString, Entry> m_cache; // cost in KiB
+    qint64 m_bytes = 0;
+    QHash<QString, Entry> m_entries;
+    std::list<QString> m_uses; // most recently used first
 };

@@ -161,6 +161,7 @@ private slots:
     void printAndRemainKeepsTheWindow();
     void unreadablePageShowsBlank();
     void thumbnailsAreDrawnOnlyWhenShown();
+    void pageCacheKeepsItsBound();
     void deleteUnmarked_data();
     void deleteUnmarked();
     void escapeStopsDeleteUnmarked();
@@ -565,6 +566,34 @@ void TestPreviewWindow::thumbnailsAreDrawnOnlyWhenShown()
     p.key(Qt::Key_End);
     QTRY_VERIFY(p.w->pageCache().holds(p.pages.files.at(19), size));
     VERIFY_SCRIPT(script);
+}
+
+void TestPreviewWindow::pageCacheKeepsItsBound()
+{
+    const QStringList files = pages(6);
+    const QSize size(100, 130);
+    const qint64 one = qint64(size.width()) * size.height() * 4;
+    PageImageCache cache(3 * one); // three pages at this size
+    for (int k = 0; k < 4; ++k)
+        cache.image(files.at(k), size);
+    QVERIFY(!cache.holds(files.at(0), size)); // used longest ago: dropped
+    QVERIFY(cache.holds(files.at(3), size));
+    cache.image(files.at(1), size); // used again: kept
+    cache.image(files.at(4), size);
+    QVERIFY(cache.holds(files.at(1), size));
+    QVERIFY(!cache.holds(files.at(2), size));
+    QCOMPARE(cache.bytesHeld(), 3 * one);
+    // A page drawn from a reused image shows that page, not the one before.
+    bool readable = false;
+    const QImage fresh = cache.image(files.at(5), size, &readable);
+    QVERIFY(readable);
+    PageImageCache other;
+    QCOMPARE(fresh, other.image(files.at(5), size));
+    // A page larger than the whole bound is drawn but not kept.
+    const QImage big = cache.image(files.at(0), QSize(400, 520));
+    QCOMPARE(big.size(), QSize(400, 520));
+    QVERIFY(!cache.holds(files.at(0), QSize(400, 520)));
+    QCOMPARE(cache.bytesHeld(), 3 * one); // and nothing was dropped for it
 }
 
 void TestPreviewWindow::deleteUnmarked_data()
