@@ -48,6 +48,11 @@ public:
     QPushButton *remainButton() const { return m_remain; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *selectPrinterButton() const { return m_select; }
+    QWidget *exportTab() const { return m_exportTab; }
+    QCheckBox *exportAppend() const { return m_exportAppend; }
+    QLineEdit *exportFileEntry() const { return m_exportFile; }
+    QPushButton *exportFileButton() const { return m_exportFileButton; }
+    QPushButton *exportButton() const { return m_exportButton; }
 
     // Runs the refresh that precedes every event (tests call it after
     // changing a control directly).
@@ -57,6 +62,10 @@ private:
     void chooseFile();
     void print(bool remain);
     void selectPrinter();
+    void buildExportTab();
+    void chooseExportFile();
+    void exportReport();
+    void showPrintButtons(bool shown);
     int upCount() const;
     int borderType() const;
     bool full() const { return m_s.internal.PVIPRINTMODE.trimmed() == QLatin1String("FULL"); }
@@ -87,4 +96,8 @@ private:
     QPushButton *m_printButton = nullptr, *m_remain = nullptr, *m_cancel = nullptr, *m_select = nullptr,
                 *m_help = nullptr;
     QPlainTextEdit *m_summaryText = nullptr;
+    QWidget *m_exportTab = nullptr;
+    QCheckBox *m_exportAppend = nullptr;
+    QLineEdit *m_exportFile = nullptr;
+    QPushButton *m_exportFileButton = nullptr, *m_exportButton = nullptr;
 };
