@@ -147,14 +147,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     // printed on both sides, it pairs up backs and fronts.
     QStringList work = pages.files;
     preparePages(s, work);
-    const QList<PrintEntry> entries = buildSheets(work, up);
-    const QList<int> order = printOrder(s, int(entries.size()), toFile, i.PVICANCOPIES && !twoPass);
-    QList<PrintEntry> list;
-    list.reserve(order.size() + 1);
-    for (int k : order)
-        list.append(k < 0 ? PrintEntry(up, QString()) : entries.at(k));
-    if (bothSides && list.size() > 1 && list.size() % 2 == 1)
-        list.append(PrintEntry(up, QString()));
+    const QList<PrintEntry> list = printList(s, work, up, toFile, i.PVICANCOPIES && !twoPass);
     if (up > 1) {
         renderer = std::make_unique<SheetRenderer>(sheet);
         renderer->layOut(list, up == 2 ? s.global.PVGADJUST2UP : s.global.PVGADJUST4UP, i.PVI4UPORDER);

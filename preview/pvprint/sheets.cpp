@@ -112,6 +112,21 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
     return order;
 }
 
+QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int perSheet, bool toFile,
+                            bool printerCopies)
+{
+    const QList<PrintEntry> entries = buildSheets(pages, perSheet);
+    const QList<int> order = printOrder(s, int(entries.size()), toFile, printerCopies);
+    const PrintEntry blank(qMax(1, perSheet), QString());
+    QList<PrintEntry> list;
+    list.reserve(order.size() + 1);
+    for (int k : order)
+        list.append(k < 0 ? blank : entries.at(k));
+    if (s.internal.PVIDUPLEX && !toFile && list.size() > 1 && list.size() % 2 == 1)
+        list.append(blank);
+    return list;
+}
+
 SheetLayout twoUpLayout(int width, int height, int adjust, bool sideBySide, const QSize &natural)
 {
     SheetLayout l;

@@ -40,6 +40,13 @@ QList<PrintEntry> buildSheets(const QStringList &pages, int perSheet);
 // or the job goes to a file.
 QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies);
 
+// The entries a print run sends: the pages one, two or four to an entry,
+// ordered and multiplied by printOrder(); printed on both sides (not to a
+// file), a list of more than one entry gets a blank last entry when its
+// count is odd, so backs and fronts pair up.
+QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int perSheet, bool toFile,
+                            bool printerCopies);
+
 // Where the pages of a sheet go. Lengths are thousandths of an inch; slot
 // rectangles and lines are within the page area, which starts at (600, 600)
 // of the sheet.
