@@ -44,6 +44,19 @@ void BrowseModel::setOrder(StoreTable *table, int key)
     m_moreAbove = m_moreBelow = false;
 }
 
+void BrowseModel::setOrder(StoreTable *table, const QList<StoreCursor::OrderPart> &order)
+{
+    m_table = table;
+    m_key = -1;
+    m_cursor = table ? std::make_unique<StoreCursor>(*table, order) : nullptr;
+    if (m_cursor) {
+        m_cursor->setPrefix(m_prefix);
+        m_cursor->setFilter(m_filter);
+    }
+    replaceRows({});
+    m_moreAbove = m_moreBelow = false;
+}
+
 void BrowseModel::setPrefix(const QString &text)
 {
     m_prefix = text;

@@ -56,6 +56,9 @@ public:
     void setIcons(const QList<QIcon> &icons) { m_icons = icons; }
     // Reads `table` in the order of `key` (-1: record order). Drops the rows.
     void setOrder(StoreTable *table, int key);
+    // Reads `table` in an order of the caller's (a key's components with
+    // some descending, say). Drops the rows; key() is then -1.
+    void setOrder(StoreTable *table, const QList<StoreCursor::OrderPart> &order);
     int key() const { return m_key; }
     StoreTable *table() const { return m_table; }
     // Only rows whose key's first component begins with `text` (a narrowing

@@ -81,6 +81,9 @@ DBase::Result DBaseReader::readStructure()
         const QByteArrayView name = nul < 0 ? nameBytes : nameBytes.first(nul);
         if (name.isEmpty() || isBlankName(name))
             break;
+        if (fields.size() == DBase::MaxFieldsDBase4)
+            return fail(DBase::Error::Malformed,
+                        QStringLiteral("The dBase table states more than %1 fields.").arg(DBase::MaxFieldsDBase4));
         DBase::Field f;
         f.number = int(fields.size()) + 1;
         f.name = name.toByteArray();

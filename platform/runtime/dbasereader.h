@@ -40,9 +40,9 @@ public:
     // Reads the header and the field descriptors. Error::Empty for a file of
     // no bytes, Truncated when the file ends inside the header or the
     // descriptors, Malformed for lengths no table has (a record length of
-    // 0, fields that do not fit the record). The descriptors end at the
-    // terminator byte, at a blank name or at the header length, whichever
-    // comes first.
+    // 0, fields that do not fit the record, more than 255 fields). The
+    // descriptors end at the terminator byte, at a blank name or at the
+    // header length, whichever comes first.
     DBase::Result readStructure();
 
     quint8 version() const { return m_version; }

@@ -7,7 +7,9 @@
 #include "exportpass.h"
 #include "exportprogress.h"
 #include "inifile.h"
+#include "descriptionwindow.h"
 #include "procedures.h"
+#include "savedselections.h"
 #include "querykit.h"
 #include "storecursor.h"
 #include "windowhost.h"
@@ -176,16 +178,8 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
     connect(m_name, &QLineEdit::returnPressed, this, [this] { start(); });
     connect(cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
     connect(help, &QPushButton::clicked, this, [this] { showHelp(); });
-    connect(save, &QPushButton::clicked, this, [] {
-        ErrorContext ctx;
-        ctx.message = QStringLiteral("GetOtlyDesc");
-        globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
-    });
-    connect(retrieve, &QPushButton::clicked, this, [] {
-        ErrorContext ctx;
-        ctx.message = QStringLiteral("Pickoutl");
-        globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
-    });
+    connect(save, &QPushButton::clicked, this, [this] { saveSelection(); });
+    connect(retrieve, &QPushButton::clicked, this, [this] { retrieveSelection(); });
 }
 
 ExportForm::~ExportForm() = default;
@@ -251,7 +245,7 @@ int ExportForm::shutdown()
     return OutcomeProceed;
 }
 
-void ExportForm::buildCatalogue()
+void ExportForm::buildCatalogue(bool tagged)
 {
     StoreTable &t = exportselsAccess->table();
     t.beginBulkWrite();
@@ -271,7 +265,7 @@ void ExportForm::buildCatalogue()
         row.setVersion(0);
         row.setText(EXS::FIELDNAME, c.name.toUpper());
         row.setText(EXS::FIELDDESC, c.description);
-        row.setText(EXS::TAGGED, u"1");
+        row.setText(EXS::TAGGED, tagged ? u"1" : u" ");
         t.insert(row);
     }
     t.endBulkWrite();
@@ -337,6 +331,54 @@ void ExportForm::tagAll(bool tagged)
         setTag(i, tagged);
     t.endBulkWrite();
     loadList();
+}
+
+void ExportForm::saveSelection()
+{
+    const QString type = format() == ExportFormat::Comma ? QStringLiteral("A") : QStringLiteral("D");
+    const QString label = m_member.fileLabel;
+    auto text = std::make_shared<QString>();
+    call(new DescriptionWindow(QStringLiteral("GetOtlyDesc"), text), [this, text, type, label](const WindowResult &) {
+        if (!clipped(*text).isEmpty())
+            StoreExportSelection(label, type, *text);
+        loadList();
+    });
+}
+
+void ExportForm::retrieveSelection()
+{
+    call(new ExportSelectionListWindow(m_member.fileLabel), [this](const WindowResult &result) {
+        if (result.response == ResponseCompleted && !result.record.isNull())
+            applySelection(result.record.number(OTLY::NUMBER));
+        loadList();
+    });
+}
+
+// Every field of the catalogue, in its order, with exactly the selection's
+// fields tagged; tags set since the form opened are reset.
+void ExportForm::applySelection(qint64 number)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    buildCatalogue(false);
+    const QStringList fields = ExportSelectionFields(number);
+    QStringList missing;
+    StoreTable &t = exportselsAccess->table();
+    t.beginBulkWrite();
+    Record key(&exportselsDef());
+    Record row(&exportselsDef());
+    for (const QString &field : fields) {
+        key.setText(EXS::FIELDNAME, field);
+        if (exportselsAccess->tryFetch(EXS::k_FieldName, key, row) != 0) {
+            missing << field;
+            continue;
+        }
+        row.setText(EXS::TAGGED, u"1");
+        t.update(row);
+    }
+    t.endBulkWrite();
+    QApplication::restoreOverrideCursor();
+    for (const QString &field : std::as_const(missing))
+        ReportSelectionFieldNotFound(field, m_member.fileName, this);
 }
 
 void ExportForm::updateTagButton()

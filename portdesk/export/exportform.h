@@ -48,7 +48,8 @@ protected:
     int shutdown() override;
 
 private:
-    void buildCatalogue();
+    // Rebuilds the field list from the catalogue, every row tagged or none.
+    void buildCatalogue(bool tagged = true);
     void loadList();
     void setTag(int row, bool tagged);
     void toggleSelected();
@@ -59,6 +60,10 @@ private:
     void chooseFile();
     void start();
     void runExport();
+    // "Sa&ve" and "&Retrieve" of "Selections" (savedselections.h).
+    void saveSelection();
+    void retrieveSelection();
+    void applySelection(qint64 number);
 
     const ExportMember &m_member;
     QLineEdit *m_name;

@@ -1,11 +1,13 @@
 #include "asciiwizard.h"
 
+#include "dbfwizard.h"
 #include "dialogservice.h"
 #include "fielddraglist.h"
 #include "importrun.h"
 #include "importwindows.h"
 #include "portstart.h" // Glo_impwarning
 #include "procedures.h"
+#include "savedmaps.h"
 #include "windowcontrols.h"
 
 #include <QApplication>
@@ -33,10 +35,16 @@ namespace {
 constexpr int ShownChars = 30;
 }
 
-AsciiImportWizard::AsciiImportWizard(ImportTarget target)
-    : ProcedureWindow(importDestination(target).procedure), m_dest(importDestination(target))
+AsciiImportWizard::AsciiImportWizard(ImportTarget target) : AsciiImportWizard(target, ImportSourceKind::Csv) {}
+
+AsciiImportWizard::AsciiImportWizard(ImportTarget target, ImportSourceKind kind)
+    : ProcedureWindow(kind == ImportSourceKind::DBase ? QStringLiteral("ImportDBase") + importDestination(target).name
+                                                      : importDestination(target).procedure),
+      m_kind(kind), m_dest(importDestination(target))
 {
-    setWindowTitle(QStringLiteral("Data Import Options - ASCII files - ") + m_dest.name);
+    setWindowTitle((kind == ImportSourceKind::DBase ? QStringLiteral("Data Import Options - DBASE files - ")
+                                                    : QStringLiteral("Data Import Options - ASCII files - ")) +
+                   m_dest.name);
     setKitKeys(false); // the import wizards do not answer F5 and F6
     setHelpKeyword(QStringLiteral("~Import_Options"));
     buildWindow();
@@ -51,15 +59,15 @@ void AsciiImportWizard::buildWindow()
 
     m_fileEntry = new QLineEdit;
     m_fileEntry->setMaxLength(255);
-    auto *fileLabel = new QLabel(QStringLiteral("Comma-separated file to import:"));
-    fileLabel->setBuddy(m_fileEntry);
+    m_fileLabel = new QLabel(QStringLiteral("Comma-separated file to import:"));
+    m_fileLabel->setBuddy(m_fileEntry);
     m_chooseButton = makePickerButton(QStringLiteral("Choose a file to import from"));
-    auto *viewButton = makeButton(QStringLiteral("&View File"), QStringLiteral("Look at the comma separated file"));
+    m_viewButton = makeButton(QStringLiteral("&View File"), QStringLiteral("Look at the comma separated file"));
     auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(fileLabel);
+    fileRow->addWidget(m_fileLabel);
     fileRow->addWidget(m_fileEntry, 1);
     fileRow->addWidget(m_chooseButton);
-    fileRow->addWidget(viewButton);
+    fileRow->addWidget(m_viewButton);
     grid->addLayout(fileRow, 0, 0, 1, 4);
 
     m_oem = new QCheckBox(QStringLiteral("OEM to ANSI"));
@@ -69,12 +77,12 @@ void AsciiImportWizard::buildWindow()
     m_dateFormat->addItems(importDateFormats());
     m_dateFormat->setToolTip(
         QStringLiteral("By pressing the View button you can see the format of incoming date fields"));
-    auto *dateLabel = new QLabel(QStringLiteral("Date Format"));
-    dateLabel->setBuddy(m_dateFormat);
+    m_dateLabel = new QLabel(QStringLiteral("Date Format"));
+    m_dateLabel->setBuddy(m_dateFormat);
     m_max = new QLineEdit;
     m_max->setValidator(new QIntValidator(0, 2147483647, m_max));
-    auto *maxLabel = new QLabel(QStringLiteral("Maximum records to import:"));
-    maxLabel->setBuddy(m_max);
+    m_maxLabel = new QLabel(QStringLiteral("Maximum records to import:"));
+    m_maxLabel->setBuddy(m_max);
     m_skip = new QCheckBox(QStringLiteral("Skip first record"));
     m_skip->setToolTip(
         QStringLiteral("If the first record just describes the fields then click here to avoid importing it"));
@@ -83,9 +91,9 @@ void AsciiImportWizard::buildWindow()
                     1, 0, 1, 4);
     grid->addWidget(m_oem, 2, 0);
     grid->addWidget(m_quotes, 2, 1);
-    grid->addWidget(dateLabel, 2, 2);
+    grid->addWidget(m_dateLabel, 2, 2);
     grid->addWidget(m_dateFormat, 2, 3);
-    grid->addWidget(maxLabel, 3, 0);
+    grid->addWidget(m_maxLabel, 3, 0);
     grid->addWidget(m_max, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("(Leave zero to import all records)")), 3, 2);
     grid->addWidget(m_skip, 3, 3);
@@ -121,7 +129,12 @@ void AsciiImportWizard::buildWindow()
 
     auto *maps = new QGroupBox(QStringLiteral("Map Structures"));
     m_mapByName = makeButton(QStringLiteral("&Map by Name"), QStringLiteral("Match up (\"map\") like-named fields"));
+    m_retrieveMap = makeButton(QStringLiteral("&Retrieve"),
+                               QStringLiteral("Retrieve a stored Map Structure after clicking on FIRST"));
+    m_saveMap = makeButton(QStringLiteral("S&ave"), QStringLiteral("Save this Map Structure"));
     auto *mapsLayout = new QHBoxLayout(maps);
+    mapsLayout->addWidget(m_retrieveMap);
+    mapsLayout->addWidget(m_saveMap);
     mapsLayout->addWidget(m_mapByName);
     grid->addWidget(maps, 7, 0);
 
@@ -163,10 +176,12 @@ void AsciiImportWizard::buildWindow()
     resize(900, 680);
 
     connect(m_chooseButton, &QPushButton::clicked, this, &AsciiImportWizard::chooseFile);
-    connect(viewButton, &QPushButton::clicked, this, &AsciiImportWizard::viewFile);
+    connect(m_viewButton, &QPushButton::clicked, this, &AsciiImportWizard::viewFile);
     connect(m_first, &QPushButton::clicked, this, &AsciiImportWizard::readFirst);
     connect(m_next, &QPushButton::clicked, this, &AsciiImportWizard::readNext);
     connect(m_mapByName, &QPushButton::clicked, this, &AsciiImportWizard::mapByName);
+    connect(m_retrieveMap, &QPushButton::clicked, this, &AsciiImportWizard::retrieveMap);
+    connect(m_saveMap, &QPushButton::clicked, this, &AsciiImportWizard::saveMap);
     connect(m_start, &QPushButton::clicked, this, &AsciiImportWizard::start);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
     connect(help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
@@ -197,7 +212,8 @@ int AsciiImportWizard::init()
         return OutcomeFatal;
     }
     m_opened = true;
-    m_options = ImportOptions::load(IniFile(importOptionsPath()));
+    m_options = m_kind == ImportSourceKind::DBase ? ImportOptions::loadDBase(IniFile(importOptionsPath()))
+                                                  : ImportOptions::load(IniFile(importOptionsPath()));
     m_options.maxRecords = 0;
     m_rows = BuildDestFields(m_dest);
     showOptions();
@@ -216,7 +232,10 @@ int AsciiImportWizard::shutdown()
         m_dest.access()->close();
         readOptions();
         IniFile ini(importOptionsPath());
-        m_options.save(ini);
+        if (m_kind == ImportSourceKind::DBase)
+            m_options.saveDBase(ini);
+        else
+            m_options.save(ini);
     }
     return OutcomeCancel; // the wizard keeps no window position
 }
@@ -259,6 +278,8 @@ void AsciiImportWizard::enableControls()
     m_next->setEnabled(m_loaded);
     m_start->setEnabled(m_loaded);
     m_mapByName->setEnabled(m_loaded);
+    m_retrieveMap->setEnabled(m_loaded);
+    m_saveMap->setEnabled(m_loaded);
     const bool check = m_checkDupes->isChecked();
     m_actionGroup->setEnabled(check);
     const bool file = check && m_add->isChecked();
@@ -465,6 +486,27 @@ void AsciiImportWizard::mapByName()
     refreshDest();
 }
 
+void AsciiImportWizard::saveMap()
+{
+    if (!m_loaded)
+        return;
+    SaveImportMap(this, m_dest.name, m_kind == ImportSourceKind::DBase ? MapTypeDBase : MapTypeAscii, clipped(m_fileEntry->text()), m_rows, [this] {
+        refreshSource();
+        refreshDest();
+    });
+}
+
+void AsciiImportWizard::retrieveMap()
+{
+    if (!m_loaded)
+        return;
+    RetrieveImportMap(this, m_dest.name, [this](qint64 sysid) {
+        ApplyImportMap(sysid, m_rows, m_columns, this);
+        refreshSource();
+        refreshDest();
+    });
+}
+
 QString AsciiImportWizard::duplicatesPath() const
 {
     return QDir(startupFolder()).absoluteFilePath(clipped(m_options.dupeFileName));
@@ -492,12 +534,17 @@ void AsciiImportWizard::start()
     if (!BuildImportMap(m_rows).anyLinked) {
         showMessage(QStringLiteral("No Fields Selected!"),
                     QStringLiteral("Before starting the import you must \"Drag\" over theSource File fields you "
-                                   "want to import and \"Drop\" them on to the relevant field."),
+                                   "want to import and \"Drop\" them on to the relevant field") +
+                        (m_kind == ImportSourceKind::DBase ? QStringLiteral(" in the right hand list.")
+                                                           : QStringLiteral(".")),
                     MessageIcon::Exclamation, this);
         return;
     }
+    if (!prepareRun())
+        return;
     ImportJob job;
     job.dest = &m_dest;
+    job.source = m_kind;
     job.sourcePath = source;
     job.destinationName = m_dest.access()->table().storedName();
     job.duplicatesPath = duplicatesPath();
@@ -546,4 +593,7 @@ void registerImportProcedures()
     registerProcedure(QStringLiteral("ImportASCIIProducts"), ImportASCIIProducts);
     registerProcedure(QStringLiteral("ImportASCIIVendors"), ImportASCIIVendors);
     registerProcedure(QStringLiteral("ImportASCIICustomers"), ImportASCIICustomers);
+    registerProcedure(QStringLiteral("ImportDBaseProducts"), ImportDBaseProducts);
+    registerProcedure(QStringLiteral("ImportDBaseVendors"), ImportDBaseVendors);
+    registerProcedure(QStringLiteral("ImportDBaseCustomers"), ImportDBaseCustomers);
 }

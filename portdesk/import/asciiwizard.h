@@ -9,6 +9,9 @@
 //
 // Each window keeps its own source record, field lists, links and import
 // map; only the options are shared, through "DORVA.INI".
+//
+// The dBase wizards (dbfwizard.h) are this window with a dBase source: the
+// lists, mapping, options, run and duplicates handling are the same.
 
 #include "csvfile.h"
 #include "importfields.h"
@@ -45,11 +48,14 @@ public:
     void setBatchSize(int rows) { m_batchSize = rows; }
 
     // The window's operations, as its buttons and lists run them.
-    void chooseFile();
+    virtual void chooseFile();
     void viewFile();
-    void readFirst();
-    void readNext();
+    virtual void readFirst();
+    virtual void readNext();
     void mapByName();
+    // "S&ave" and "&Retrieve" of "Map Structures" (savedmaps.h).
+    void saveMap();
+    void retrieveMap();
     void start();
     // Links source column `column` to destination row `seq` (1-based).
     void link(int column, int seq);
@@ -57,16 +63,26 @@ public:
     void editOverride(int seq);
 
 protected:
+    // A wizard importing from `kind` of source.
+    AsciiImportWizard(ImportTarget target, ImportSourceKind kind);
+
     int init() override;
     int shutdown() override;
+    virtual void enableControls();
+    // Runs at Start once the links are checked, before the run: false keeps
+    // the run from starting.
+    virtual bool prepareRun() { return true; }
+    void refreshSource();
+
+    const ImportSourceKind m_kind;
+    QStringList m_columns;   // the source list's texts, field 1 first
+    bool m_loaded = false;   // a source has been read by First
 
 private:
     void buildWindow();
     void showOptions();
     void readOptions();
-    void enableControls();
     void showRecord(const Csv::Record &record);
-    void refreshSource();
     void refreshDest();
     void dropped(const QPoint &globalPos);
     QString duplicatesPath() const;
@@ -75,14 +91,17 @@ private:
     const ImportDestination &m_dest;
     ImportOptions m_options;
     QList<DestFieldRow> m_rows;
-    QStringList m_columns;
-    bool m_loaded = false;
     bool m_opened = false;   // the destination was opened: options are saved at close
     int m_batchSize = 200;
     QFile m_source;
     std::unique_ptr<CsvReader> m_reader;
 
+protected:
     QLineEdit *m_fileEntry = nullptr;
+    QLabel *m_fileLabel = nullptr;
+    QPushButton *m_viewButton = nullptr;
+    QLabel *m_dateLabel = nullptr;
+    QLabel *m_maxLabel = nullptr;
     QPushButton *m_chooseButton = nullptr;
     QCheckBox *m_oem = nullptr;
     QCheckBox *m_quotes = nullptr;
@@ -93,6 +112,8 @@ private:
     QPushButton *m_next = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_mapByName = nullptr;
+    QPushButton *m_retrieveMap = nullptr;
+    QPushButton *m_saveMap = nullptr;
     FieldDragList *m_sourceList = nullptr;
     QTreeWidget *m_destList = nullptr;
     QCheckBox *m_checkDupes = nullptr;
@@ -110,6 +131,7 @@ ProcedureWindow *ImportASCIIProducts();
 ProcedureWindow *ImportASCIIVendors();
 ProcedureWindow *ImportASCIICustomers();
 
-// Registers the three procedures with the program's procedure registry, so
-// that the frame's Import menu items and toolbar buttons open them.
+// Registers the three procedures, and the three dBase wizards of
+// dbfwizard.h, with the program's procedure registry, so that the frame's
+// Import menu items and toolbar buttons open them.
 void registerImportProcedures();

@@ -120,6 +120,31 @@ void ImportOptions::save(IniFile &ini) const
     ini.setValue(Section, u"Glo_dupefilename", dupeFileName);
 }
 
+namespace {
+const QString DBaseSection = QStringLiteral("IMPORTER2");
+}
+
+ImportOptions ImportOptions::loadDBase(const IniFile &ini)
+{
+    ImportOptions o;
+    o.oemToAnsi = ini.number(DBaseSection, u"DORVA_OEMtoANSI", 0) != 0;
+    o.skipFirst = false;
+    o.checkDupes = true;
+    o.dupeAction = 1;
+    o.dupeFile = true;
+    o.dupeFileName = QStringLiteral("DUPES.TXT");
+    o.maxRecords = 0;
+    return o;
+}
+
+void ImportOptions::saveDBase(IniFile &ini) const
+{
+    ini.setNumber(DBaseSection, u"DORVA_OEMtoANSI", oemToAnsi);
+    ini.setNumber(DBaseSection, u"Glo_usercheckdupes", checkDupes);
+    ini.setNumber(DBaseSection, u"Glo_dupefile", dupeFile);
+    ini.setValue(DBaseSection, u"Glo_dupefilename", dupeFileName);
+}
+
 QString importOptionsPath()
 {
     return QDir(startupFolder()).filePath(QStringLiteral("DORVA.INI"));

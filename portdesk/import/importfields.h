@@ -14,6 +14,10 @@
 
 enum class ImportTarget { Products, Vendors, Customers };
 
+// What a wizard imports from: a comma-separated text file, or a dBase III or
+// IV table with its memo file.
+enum class ImportSourceKind { Csv, DBase };
+
 // How a value is put into a destination field.
 enum class FieldClass { Text, Number, Date, Memo };
 
@@ -82,6 +86,14 @@ struct ImportOptions
     static ImportOptions load(const IniFile &ini);
     // Writes the seven stored options in their order.
     void save(IniFile &ini) const;
+
+    // The dBase wizards' options, section [IMPORTER2]: only "OEM to ANSI"
+    // is taken from the file; duplicate checking opens on, with "Add it to
+    // the file", the duplicates file on and named "DUPES.TXT".
+    static ImportOptions loadDBase(const IniFile &ini);
+    // Writes "DORVA_OEMtoANSI", "Glo_usercheckdupes", "Glo_dupefile" and
+    // "Glo_dupefilename" to [IMPORTER2], in that order.
+    void saveDBase(IniFile &ini) const;
 };
 
 // "DORVA.INI" in the start-up folder.

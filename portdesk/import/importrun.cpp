@@ -3,15 +3,23 @@
 #include "codepage.h"
 #include "csvfile.h"
 #include "daynumber.h"
+#include "dbfsource.h"
 #include "outsidefiles.h"
 #include "picture.h"
 #include "storetable.h"
 
 #include <QFile>
 
+namespace {
+// dBase dates are stored as their eight digits, year first.
+const QString DBaseDatePicture = QStringLiteral("@d12");
+} // namespace
+
 RecordConverter::RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows,
-                                 const ImportOptions &options)
-    : m_dest(dest), m_map(BuildImportMap(rows)), m_datePicture(Csv::datePicture(options.dayType))
+                                 const ImportOptions &options, ImportSourceKind kind)
+    : m_dest(dest), m_kind(kind), m_map(BuildImportMap(rows)),
+      m_datePicture(kind == ImportSourceKind::DBase ? std::optional(DBaseDatePicture)
+                                                    : Csv::datePicture(options.dayType))
 {
     for (const DestFieldRow &row : rows) {
         if (m_overrides.size() < row.seq)
@@ -20,44 +28,51 @@ RecordConverter::RecordConverter(const ImportDestination &dest, const QList<Dest
     }
 }
 
-void RecordConverter::put(Record &rec, int row, QStringView value) const
+void RecordConverter::put(Record &rec, int row, QStringView value, const MemoFetch *memo) const
 {
     if (row < 1 || row > m_dest.fields.size())
         return;
     const DestFieldDef &f = m_dest.fields.at(row - 1);
+    // A blank dBase field clears its destination: 0 for a number, no date.
+    const bool clears = m_kind == ImportSourceKind::DBase && value.trimmed().isEmpty();
     switch (f.cls) {
     case FieldClass::Text:
         rec.setText(f.field, value);
         break;
     case FieldClass::Number:
-        if (const auto n = Decimal::parseRounded(value.trimmed(), m_dest.def->fields.at(f.field).places))
+        if (clears)
+            rec.setDecimal(f.field, Decimal());
+        else if (const auto n = Decimal::parseRounded(value.trimmed(), m_dest.def->fields.at(f.field).places))
             rec.setDecimal(f.field, *n);
         break;
     case FieldClass::Date:
-        if (m_datePicture) {
+        if (clears) {
+            rec.setNumber(f.field, 0);
+        } else if (m_datePicture) {
             if (const auto pic = Picture::parse(*m_datePicture))
                 if (const auto day = pic->parseNumber(value.trimmed()))
                     rec.setNumber(f.field, day->toInteger());
         }
         break;
     case FieldClass::Memo:
-        rec.setMemo(value.toString());
+        rec.setMemo(memo && *memo ? (*memo)(value) : value.toString());
         break;
     }
 }
 
-void RecordConverter::assign(Record &rec, const QStringList &columns) const
+void RecordConverter::assign(Record &rec, const QStringList &columns, const MemoFetch &memo) const
 {
+    const bool assignBlanks = m_kind == ImportSourceKind::DBase;
     const int last = std::min<int>(int(m_map.columnMap.size()) - 1, int(columns.size()));
     for (int c = 1; c <= last; ++c) {
         const QString &v = columns.at(c - 1);
-        if (clipped(v).isEmpty())
+        if (!assignBlanks && clipped(v).isEmpty())
             continue;
         if (const int row = m_map.columnMap.at(c))
-            put(rec, row, v);
+            put(rec, row, v, &memo);
     }
     for (int row : m_map.overrideRows)
-        put(rec, row, m_overrides.at(row - 1));
+        put(rec, row, m_overrides.at(row - 1), nullptr);
 }
 
 void RecordConverter::toAnsi(Record &rec) const
@@ -79,14 +94,91 @@ QStringList RecordConverter::duplicateLines(const Record &rec) const
     return lines;
 }
 
-QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination &dest)
+QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination &dest, ImportSourceKind kind)
 {
     return {QStringLiteral("Duplicates found on ") + formatPicture(u"@d6", Decimal::fromInt(DayNumber::today())) +
                 QStringLiteral(" at: ") + formatPicture(u"@t3", Decimal::fromInt(TimeNumber::clock())),
             QStringLiteral("Importing from ") + clipped(sourcePath).toUpper() + QStringLiteral(" into ") +
                 dest.name.toUpper(),
-            QStringLiteral("Comma Separated ASCII Import"), QString(45, u'=')};
+            kind == ImportSourceKind::DBase ? QStringLiteral("dBase Type Import")
+                                            : QStringLiteral("Comma Separated ASCII Import"),
+            QString(45, u'=')};
 }
+
+namespace {
+
+// The records of the run's source, one after another from the first.
+class RunSource
+{
+public:
+    virtual ~RunSource() = default;
+    enum class Read { Record, LastRecord, End };
+    // The next record's values (the first is column or field 1). LastRecord:
+    // a record after which nothing more can be read.
+    virtual Read next(QStringList *values) = 0;
+    // Text that the "OEM to ANSI" option converts after the conversion:
+    // what was decoded in the ANSI set without regard to the option.
+    virtual bool convertsOem() const = 0;
+    virtual RecordConverter::MemoFetch memoFetch() const { return {}; }
+};
+
+class CsvRunSource : public RunSource
+{
+public:
+    CsvRunSource(QIODevice &file, const ImportOptions &opt) : m_reader(file, readOptions(opt)) {}
+    Read next(QStringList *values) override
+    {
+        Csv::Record rec;
+        const Csv::ReadStatus status = m_reader.readRecord(&rec);
+        if (status != Csv::ReadStatus::Ok && status != Csv::ReadStatus::UnterminatedQuote)
+            return Read::End;
+        *values = std::move(rec.columns);
+        return status == Csv::ReadStatus::UnterminatedQuote ? Read::LastRecord : Read::Record;
+    }
+    // Text read as UTF-8 is already what it says: the OEM conversion would
+    // turn its accented letters into others.
+    bool convertsOem() const override { return !m_reader.readsUtf8(); }
+
+private:
+    static Csv::ReadOptions readOptions(const ImportOptions &opt)
+    {
+        Csv::ReadOptions r;
+        r.quotes = opt.quotes;
+        r.maxColumnChars = ImportColumnChars;
+        return r;
+    }
+    CsvReader m_reader;
+};
+
+// Live records only; the "OEM to ANSI" choice is the set the table's text is
+// decoded in (unless the table names its own), memo text included.
+class DBaseRunSource : public RunSource
+{
+public:
+    DBaseRunSource(DBaseSource &source, int memoChars) : m_source(source), m_memoChars(memoChars) {}
+    Read next(QStringList *values) override
+    {
+        DBaseRecord rec;
+        const qint64 n = m_source.liveRecord(m_next, 1, &rec);
+        if (n == 0)
+            return Read::End;
+        m_next = n + 1;
+        *values = m_source.values(rec);
+        return Read::Record;
+    }
+    bool convertsOem() const override { return false; }
+    RecordConverter::MemoFetch memoFetch() const override
+    {
+        return [this](QStringView block) { return m_source.memo(block, m_memoChars); };
+    }
+
+private:
+    DBaseSource &m_source;
+    int m_memoChars;
+    qint64 m_next = 1;
+};
+
+} // namespace
 
 ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> &progress,
                         const std::atomic_bool &cancel)
@@ -96,16 +188,30 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     const ImportOptions &opt = job.options;
 
     // The source is only read: opened read-only, others may read and write it.
-    QFile source(job.sourcePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        out.error = StoreError(StoreCode::FileNotFound, source.errorString());
-        out.errorText = QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, source.errorString());
-        return out;
+    QFile csvFile;
+    DBaseSource dbase;
+    std::unique_ptr<RunSource> reader;
+    if (job.source == ImportSourceKind::DBase) {
+        const DBase::Result opened = dbase.open(job.sourcePath);
+        if (!opened.ok()) {
+            out.error = StoreError(StoreCode::FileNotFound, opened.message);
+            out.errorText = QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, opened.message);
+            return out;
+        }
+        dbase.setCodePage(opt.oemToAnsi ? CodePage::Set::Oem : CodePage::Set::Ansi);
+        if (dbase.hasMemo())
+            dbase.openMemo(); // a missing memo file leaves the memos blank
+        reader = std::make_unique<DBaseRunSource>(dbase, dest.def->memoSize);
+    } else {
+        csvFile.setFileName(job.sourcePath);
+        if (!csvFile.open(QIODevice::ReadOnly)) {
+            out.error = StoreError(StoreCode::FileNotFound, csvFile.errorString());
+            out.errorText =
+                QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, csvFile.errorString());
+            return out;
+        }
+        reader = std::make_unique<CsvRunSource>(csvFile, opt);
     }
-    Csv::ReadOptions readOptions;
-    readOptions.quotes = opt.quotes;
-    readOptions.maxColumnChars = ImportColumnChars;
-    CsvReader reader(source, readOptions);
 
     StoreTable table(dest.def);
     out.error = table.open(job.destinationName, dest.def->label, OpenMode::SharedReadWrite);
@@ -127,11 +233,12 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     }
     bool headerDue = true;
 
-    const RecordConverter converter(dest, job.rows, opt);
-    bool skip = opt.skipFirst;
+    const RecordConverter converter(dest, job.rows, opt, job.source);
+    const RecordConverter::MemoFetch memo = reader->memoFetch();
+    bool skip = opt.skipFirst && job.source == ImportSourceKind::Csv;
     bool atEnd = false;
     const int batch = std::max(1, job.batchSize);
-    Csv::Record source_rec;
+    QStringList values;
     Record rec(dest.def), found(dest.def);
     while (!atEnd) {
         StoreTransaction tx(table, job.waitMs);
@@ -147,8 +254,8 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 atEnd = true;
                 break;
             }
-            const Csv::ReadStatus status = reader.readRecord(&source_rec);
-            if (status != Csv::ReadStatus::Ok && status != Csv::ReadStatus::UnterminatedQuote) {
+            const RunSource::Read status = reader->next(&values);
+            if (status == RunSource::Read::End) {
                 atEnd = true;
                 break;
             }
@@ -161,10 +268,8 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             rec.setRowId(0);
             rec.setVersion(0);
             rec.setMemo(QString());
-            converter.assign(rec, source_rec.columns);
-            // Text read as UTF-8 is already what it says: the OEM
-            // conversion would turn its accented letters into others.
-            if (opt.oemToAnsi && !reader.readsUtf8())
+            converter.assign(rec, values, memo);
+            if (opt.oemToAnsi && reader->convertsOem())
                 converter.toAnsi(rec);
             bool add = true;
             if (opt.checkDupes && table.fetch(dest.duplicateKey, rec, found).ok()) {
@@ -173,7 +278,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 if (keepDuplicates) {
                     QStringList lines;
                     if (headerDue)
-                        lines << duplicatesHeader(job.sourcePath, dest);
+                        lines << duplicatesHeader(job.sourcePath, dest, job.source);
                     headerDue = false;
                     lines << converter.duplicateLines(rec);
                     for (const QString &line : std::as_const(lines))
@@ -188,7 +293,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             }
             ++processed;
             ++n;
-            if (status == Csv::ReadStatus::UnterminatedQuote)
+            if (status == RunSource::Read::LastRecord)
                 atEnd = true;
             if (atEnd)
                 break;

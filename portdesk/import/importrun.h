@@ -1,8 +1,8 @@
 #pragma once
 
-// The import run: reads the comma-separated source from its first record,
-// converts each record into a destination record, checks it for a duplicate
-// and inserts it. It runs on a worker thread with its own connection to the
+// The import run: reads the source (a comma-separated file, or a dBase
+// table with its memo file) from its first record, converts each record into
+// a destination record, checks it for a duplicate and inserts it. It runs on a worker thread with its own connection to the
 // destination file and commits in batches, so that other windows and the
 // other program keep reading the file meanwhile.
 
@@ -18,15 +18,24 @@
 class RecordConverter
 {
 public:
-    RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows, const ImportOptions &options);
+    // The text a source value mapped to the memo puts there.
+    using MemoFetch = std::function<QString(QStringView value)>;
 
-    // Puts the text of every mapped, non-blank column of `columns` (the
-    // first is column 1) into its destination field, then every override
-    // text, each converted by its field's class: text cut to the field's
-    // width, numbers read with the field's places, dates read with the
-    // picture that the date format selects (not assigned when the format is
-    // none of the six, or the text is no date), the memo cut to its size.
-    void assign(Record &rec, const QStringList &columns) const;
+    RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows, const ImportOptions &options,
+                    ImportSourceKind kind = ImportSourceKind::Csv);
+
+    // Puts the text of every mapped column of `columns` (the first is
+    // column 1) into its destination field, then every override text, each
+    // converted by its field's class: text cut to the field's width, numbers
+    // read with the field's places, dates read with the picture that the
+    // date format selects (not assigned when the format is none of the six,
+    // or the text is no date), the memo cut to its size.
+    // A comma-separated column that is blank is not assigned. A dBase field
+    // is assigned also when blank (blank text, number 0, no date); its dates
+    // are read as yyyymmdd (override texts too), and the value mapped to the
+    // memo is the memo's block number, which `memo` turns into the memo's
+    // text (an override text on the memo is the text itself).
+    void assign(Record &rec, const QStringList &columns, const MemoFetch &memo = {}) const;
     // Converts every text field and the memo from the OEM to the ANSI set.
     void toAnsi(Record &rec) const;
     // The duplicates file's lines for `rec`: one per field in record order
@@ -35,16 +44,18 @@ public:
     QStringList duplicateLines(const Record &rec) const;
 
 private:
-    void put(Record &rec, int row, QStringView value) const;
+    void put(Record &rec, int row, QStringView value, const MemoFetch *memo) const;
 
     const ImportDestination &m_dest;
+    ImportSourceKind m_kind;
     ImportMap m_map;
     QStringList m_overrides; // by row - 1
     std::optional<QString> m_datePicture;
 };
 
 // The four header lines of the duplicates file.
-QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination &dest);
+QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination &dest,
+                             ImportSourceKind kind = ImportSourceKind::Csv);
 
 // Characters kept of a source column: the widest destination field (the memo).
 inline constexpr int ImportColumnChars = 2000;
@@ -52,6 +63,7 @@ inline constexpr int ImportColumnChars = 2000;
 struct ImportJob
 {
     const ImportDestination *dest = nullptr;
+    ImportSourceKind source = ImportSourceKind::Csv;
     QString sourcePath;
     QString destinationName;   // stored name of the destination file
     QString duplicatesPath;    // where the duplicates file is written (when kept)
@@ -65,6 +77,7 @@ struct ImportJob
 struct ImportOutcome
 {
     qint64 processed = 0;      // records handed to the conversion, committed
+                               // (deleted dBase records are not)
     qint64 inserted = 0;       // records added to the file, committed
     qint64 duplicates = 0;
     qint64 insertFailures = 0;

@@ -1,5 +1,6 @@
 #include "asciiwizard.h"
 #include "exportform.h"
+#include "memobrowse.h"
 #include "portstart.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet Import/Export"));
     registerImportProcedures();
     registerExportProcedures();
+    portdesk::registerBrowseProcedures();
     portdesk::ProgramStart();
     return 0;
 }

@@ -1,8 +1,291 @@
+// The report archive: archiving a run's pages, removing a run, telling
+// whether a report has runs, and the settings stored with a report.
+//
+// Every run that writes (archiving, removal, deletion) is one transaction
+// over the archive file: it commits whole or not at all, so a failure never
+// leaves a run without its pages or pages without their run.
+
+#include "pagetext.h"
 #include "pvarch.h"
 
-quint8 QVR_CHECKARCHIVE(PreviewSession &)
+#include "archivefile.h"
+#include "archiveprogress.h"
+
+#include "daynumber.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace {
+
+class WaitCursor
 {
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_on = true;
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_on = false;
+};
+
+// The settings of the session that a report row keeps; the orientation
+// only when the row is new.
+void putSettings(const PreviewSession &s, Record &row, bool isNew)
+{
+    using namespace ArchiveReports;
+    const PreviewParameterGroup &g = s.global;
+    const InternalGroup &i = s.internal;
+    row.setNumber(PAPER, i.PVIPAPER);
+    row.setNumber(PAPERHEIGHT, i.PVIPAPERHEIGHT);
+    row.setNumber(PAPERWIDTH, i.PVIPAPERWIDTH);
+    row.setNumber(PRNPAPER2, g.PVGUPPAPER2);
+    row.setNumber(PRNHEIGHT2, qint16(g.PVGUPHEIGHT2 & 0xFFFF));
+    row.setNumber(PRNWIDTH2, qint16(g.PVGUPWIDTH2 & 0xFFFF));
+    row.setNumber(PRNADJUST2, g.PVGADJUST2UP);
+    row.setNumber(PRNPAPER4, g.PVGUPPAPER4);
+    row.setNumber(PRNHEIGHT4, qint16(g.PVGUPHEIGHT4 & 0xFFFF));
+    row.setNumber(PRNWIDTH4, qint16(g.PVGUPWIDTH4 & 0xFFFF));
+    row.setNumber(PRNADJUST4, g.PVGADJUST4UP);
+    row.setNumber(PRNREVERSE2, i.PVIREVERSE2UP);
+    row.setNumber(EXPCOLADJUST, g.PVGCOLCORRECTION);
+    row.setNumber(EXPROWADJUST, g.PVGROWCORRECTION);
+    row.setNumber(RENACTIVATE, i.PVIRENUMBER);
+    row.setNumber(RENSTARTPAGE, g.PVGSTARTPAGE);
+    row.setNumber(RENPAGEOFPAGE, i.PVIPAGEOFPAGE);
+    row.setText(RENSEARCHSTRING, g.PVGSTRINGTEXT);
+    row.setText(RENCONNECTOR, g.PVGCONNECTORTEXT);
+    if (isNew) {
+        row.setText(ORIENTATION, i.PVILANDSCAPE ? QStringLiteral("L") : QStringLiteral("P"));
+        row.setText(REPORTNAME, clipped(g.PVGPROCEDURENAME));
+    }
+}
+
+// Removes run `headerId` in a transaction of its own. Ok when removed;
+// RecordNotFound when the run is not there (nothing changed).
+StoreError removeRunNow(ArchiveFile &file, qint32 headerId, ArchiveProgress *window)
+{
+    StoreTransaction tx(file.headers(), ArchiveWaitMs);
+    if (!tx.isActive())
+        return tx.error();
+    Record header;
+    StoreError e = file.findHeader(headerId, header);
+    if (!e.ok())
+        return e;
+    if (window) {
+        window->setProgress(0);
+        window->step();
+    }
+    e = file.removeRun(headerId);
+    if (e.ok())
+        e = tx.commit();
+    if (window && e.ok())
+        window->finish();
+    return e;
+}
+
+} // namespace
+
+qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const QString &description,
+                         const QString &longDescription, quint8 deleteRestriction, quint8 progress)
+{
+    if (pages.isEmpty())
+        return 0;
+    {
+        QFile first(pages.files.first());
+        if (!first.open(QIODevice::ReadOnly))
+            return 0;
+    }
+    ArchiveFile file;
+    if (!s.QVR_CHECKOPEN(file, 1)) {
+        s.QVR_ARCWARNING(1, s.archiveOpenError());
+        return 0;
+    }
+    StoreTransaction tx(file.headers(), ArchiveWaitMs);
+    auto failed = [&](const QString &why) {
+        tx.rollback();
+        s.QVR_ARCWARNING(1, why);
+        return 0;
+    };
+    if (!tx.isActive())
+        return failed(tx.error().message());
+
+    // The report's row: its settings as they are now.
+    Record report;
+    StoreError e = file.findReport(s.global.PVGPROCEDURENAME, report);
+    if (e.ok()) {
+        putSettings(s, report, false);
+        e = file.reports().update(report);
+    } else if (e.code == StoreCode::RecordNotFound) {
+        report = Record(&ArchiveReports::def());
+        putSettings(s, report, true);
+        e = file.insertWithNextId(file.reports(), report);
+    }
+    if (!e.ok())
+        return failed(e.message());
+    const qint32 reportId = qint32(report.number(ArchiveReports::ID));
+
+    // Replacing: the newest run of the report with the same description.
+    if (s.internal.PVIARCHIVEOP) {
+        Record old;
+        e = file.newestRun(reportId, description, old);
+        if (e.ok())
+            e = file.removeRun(qint32(old.number(ArchiveHeaders::ID)));
+        if (!e.ok() && e.code != StoreCode::RecordNotFound)
+            return failed(e.message());
+    }
+
+    using namespace ArchiveHeaders;
+    Record header(&ArchiveHeaders::def());
+    header.setNumber(RPT_ID, reportId);
+    header.setNumber(DELETERESTRICT, deleteRestriction);
+    header.setNumber(DATE, DayNumber::today());
+    header.setNumber(TIME, TimeNumber::clock());
+    header.setNumber(TOTALPAGES, pages.size());
+    header.setNumber(COMPRESSED, 1);
+    header.setText(DESCRIPTION, description.left(30));
+    header.setText(LONGDESCRIPTION, longDescription.left(500));
+    e = file.insertWithNextId(file.headers(), header);
+    if (!e.ok())
+        return failed(e.message());
+    const qint32 headerId = qint32(header.number(ID));
+
+    ArchiveProgress window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArchivingReport"),
+                                  QStringLiteral("Archiving Report")),
+                           true, s.buttonText.CANCEL, progress != 0);
+    const qsizetype total = pages.size();
+    for (qsizetype i = 1; i <= total; ++i) {
+        window.setProgress(int(i * 100 / total));
+        window.setText(QStringLiteral("%1/%2").arg(i).arg(total));
+        if (!window.step()) {
+            tx.rollback();
+            return 0;
+        }
+        const QString name = pages.files.at(i - 1);
+        QFile page(name);
+        if (!page.open(QIODevice::ReadOnly))
+            return failed(QStringLiteral("%1: %2").arg(name, page.errorString()));
+        ArchivePage stored;
+        stored.pageNumber = qint32(i);
+        stored.segmentNumber = 1;
+        stored.bytes = page.readAll();
+        if (page.error() != QFileDevice::NoError)
+            return failed(QStringLiteral("%1: %2").arg(name, page.errorString()));
+        e = file.addPage(headerId, stored);
+        if (!e.ok())
+            return failed(e.message());
+    }
+    e = tx.commit();
+    if (!e.ok())
+        return failed(e.message());
+    window.finish();
+    return headerId;
+}
+
+quint8 QVR_REMOVEARCHIVE(PreviewSession &s, qint32 headerId, quint8 progress)
+{
+    if (headerId == 0)
+        return 0;
+    ArchiveFile file;
+    if (!s.openExistingArchive(file)) {
+        // No archive: nothing to remove. An archive that cannot be opened
+        // is a failure the user hears of.
+        if (QFileInfo::exists(StoreTable::resolvedPath(s.archiveName())))
+            s.QVR_ARCWARNING(1, s.archiveOpenError());
+        return 0;
+    }
+    WaitCursor wait;
+    std::unique_ptr<ArchiveProgress> window;
+    if (progress)
+        window = std::make_unique<ArchiveProgress>(s.text(QStringLiteral("WindowTitles"),
+                                                          QStringLiteral("RemovingArchive"),
+                                                          QStringLiteral("Removing Archive")),
+                                                   false, QString(), true);
+    const StoreError e = removeRunNow(file, headerId, window.get());
+    if (e.code == StoreCode::RecordNotFound)
+        return 0;
+    if (!e.ok()) {
+        s.QVR_ARCWARNING(1, e.message());
+        return 0;
+    }
+    return 1;
+}
+
+quint8 DeleteArchivedRun(PreviewSession &s, qint32 headerId)
+{
+    ArchiveFile file;
+    if (!s.openExistingArchive(file)) {
+        s.QVR_ARCWARNING(1, s.archiveOpenError());
+        return 1;
+    }
+    const StoreError e = removeRunNow(file, headerId, nullptr);
+    if (!e.ok()) {
+        s.QVR_ARCWARNING(1, e.message());
+        return 1;
+    }
     return 0;
+}
+
+quint8 QVR_CHECKARCHIVE(PreviewSession &s)
+{
+    if (clipped(s.global.PVGPROCEDURENAME).isEmpty() || s.internal.PVINOARCHIVE)
+        return 0;
+    ArchiveFile file;
+    if (!s.openExistingArchive(file))
+        return 0;
+    Record report;
+    if (!file.findReport(s.global.PVGPROCEDURENAME, report).ok())
+        return 0;
+    return file.hasRuns(qint32(report.number(ArchiveReports::ID))) ? 1 : 0;
+}
+
+bool archivedReportRow(PreviewSession &s, const QString &reportName, Record &row)
+{
+    ArchiveFile file;
+    if (!s.openExistingArchive(file))
+        return false;
+    return file.findReport(reportName, row).ok();
+}
+
+bool applyArchivedSettings(PreviewSession &s, ArchivedPaper *paper)
+{
+    Record row;
+    if (!archivedReportRow(s, s.global.PVGPROCEDURENAME.trimmed(), row))
+        return false;
+    using namespace ArchiveReports;
+    PreviewParameterGroup &g = s.global;
+    InternalGroup &i = s.internal;
+    g.PVGUPWIDTH2 = qint32(row.number(PRNWIDTH2));
+    g.PVGUPHEIGHT2 = qint32(row.number(PRNHEIGHT2));
+    g.PVGUPPAPER2 = qint16(row.number(PRNPAPER2));
+    g.PVGADJUST2UP = quint8(row.number(PRNADJUST2));
+    g.PVGUPWIDTH4 = qint32(row.number(PRNWIDTH4));
+    g.PVGUPHEIGHT4 = qint32(row.number(PRNHEIGHT4));
+    g.PVGUPPAPER4 = qint16(row.number(PRNPAPER4));
+    g.PVGADJUST4UP = quint8(row.number(PRNADJUST4));
+    i.PVIREVERSE2UP = quint8(row.number(PRNREVERSE2));
+    g.PVGCOLCORRECTION = qint16(row.number(EXPCOLADJUST));
+    g.PVGROWCORRECTION = quint8(row.number(EXPROWADJUST));
+    i.PVIRENUMBER = quint8(row.number(RENACTIVATE));
+    g.PVGSTARTPAGE = qint16(row.number(RENSTARTPAGE));
+    i.PVIPAGEOFPAGE = quint8(row.number(RENPAGEOFPAGE));
+    g.PVGSTRINGTEXT = row.text(RENSEARCHSTRING);
+    g.PVGCONNECTORTEXT = row.text(RENCONNECTOR);
+    if (paper) {
+        paper->paper = qint16(row.number(PAPER));
+        paper->height = qint16(row.number(PAPERHEIGHT));
+        paper->width = qint16(row.number(PAPERWIDTH));
+        paper->landscape = row.text(ORIENTATION) == QLatin1String("L");
+    }
+    return true;
 }
 
 bool exportAvailable()

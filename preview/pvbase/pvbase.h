@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class ArchiveFile;
+
 #define PVBASE_EXPORT __attribute__((visibility("default")))
 
 // Destination codes.
@@ -195,18 +197,36 @@ public:
     // --- The six shared functions
     // Announces a call; `text` is the caller's optional string.
     void QVR_ENTRYPOINT(const QString &text = QString());
-    // The archive is not available yet: sets PVIOPENFAILED and answers false.
-    bool QVR_CHECKOPEN(const QString &table, quint8 inUse);
+    // Opens the archive into `file`: with `inUse` 1 the archive in use
+    // (PVGARCPATH and PVGARCFILENAME; created when missing), with 0 the
+    // archive `sourceName` (never created). Sets PVIOPENFAILED and answers
+    // false when it cannot be opened.
+    bool QVR_CHECKOPEN(ArchiveFile &file, quint8 inUse, const QString &sourceName = QString());
+    // The archive in use, opened without creating it (a missing archive
+    // sets PVIOPENFAILED and answers false).
+    bool openExistingArchive(ArchiveFile &file);
+    // Why the last open of an archive failed.
+    QString archiveOpenError() const;
+    // The stored name of the archive in use.
+    QString archiveName() const;
     // A new, empty page-image file that exists; its full name ("" when none
     // could be made). The files live in a folder of this session's own,
     // deleted with the session when empty.
     QString QVR_NEWPAGE();
-    // Archived pages cannot be retrieved yet: adds nothing, answers 0.
+    // Rebuilds the page files of the archived runs whose header IDs stand
+    // in MARKQUEUE, in that order, each run's pages in page order, and
+    // appends their names to `pages`. Every page image is read with the
+    // metafile reader's checks first: when a run cannot be read or one of
+    // its page images is damaged, the archive warning is shown, the files
+    // made by this call are deleted and `pages` is left as it was.
+    // Returns the number of pages added (0 on failure). `option` is kept
+    // for callers and changes nothing.
     qint32 QVR_RETRIEVEREPORT(PreviewPageQueue &pages, quint8 option);
     // Folder "|" file name of a full file name (either separator accepted).
     static QString QVR_SPLITFILE(const QString &fullName);
-    // Tells the user that an archive operation failed.
-    void QVR_ARCWARNING(quint8 afterError);
+    // Tells the user that an archive operation failed; `error` (when
+    // given) says why.
+    void QVR_ARCWARNING(quint8 afterError, const QString &error = QString());
 
 private:
     struct Private;

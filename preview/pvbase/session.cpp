@@ -1,15 +1,20 @@
 #include "pvbase.h"
 
+#include "archivefile.h"
+
 #include "dialogservice.h"
 #include "helpwindow.h"
 #include "inifile.h"
+#include "wmf.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
 struct PreviewSession::Private
 {
+    QString lastArchiveError; // why the last QVR_CHECKOPEN failed
 };
 
 PreviewSession::PreviewSession() : d(std::make_unique<Private>()) {}
@@ -28,10 +33,36 @@ void PreviewSession::QVR_ENTRYPOINT(const QString &text)
     entryString = text;
 }
 
-bool PreviewSession::QVR_CHECKOPEN(const QString &, quint8)
+QString PreviewSession::archiveName() const
 {
-    internal.PVIOPENFAILED = 1;
-    return false;
+    return ArchiveFile::storedName(global.PVGARCPATH, global.PVGARCFILENAME);
+}
+
+bool PreviewSession::openExistingArchive(ArchiveFile &file)
+{
+    const StoreError e = file.open(archiveName(), false);
+    if (!e.ok()) {
+        internal.PVIOPENFAILED = 1;
+        d->lastArchiveError = e.message();
+        return false;
+    }
+    return true;
+}
+
+QString PreviewSession::archiveOpenError() const
+{
+    return d->lastArchiveError;
+}
+
+bool PreviewSession::QVR_CHECKOPEN(ArchiveFile &file, quint8 inUse, const QString &sourceName)
+{
+    const StoreError e = inUse ? file.open(archiveName(), true) : file.open(sourceName, false);
+    if (!e.ok()) {
+        internal.PVIOPENFAILED = 1;
+        d->lastArchiveError = e.message();
+        return false;
+    }
+    return true;
 }
 
 QString PreviewSession::QVR_NEWPAGE()
@@ -45,9 +76,60 @@ QString PreviewSession::QVR_NEWPAGE()
     return name;
 }
 
-qint32 PreviewSession::QVR_RETRIEVEREPORT(PreviewPageQueue &, quint8)
+qint32 PreviewSession::QVR_RETRIEVEREPORT(PreviewPageQueue &pages, quint8)
 {
-    return 0;
+    if (markQueue.isEmpty())
+        return 0;
+    ArchiveFile file;
+    if (!QVR_CHECKOPEN(file, 1)) {
+        QVR_ARCWARNING(1, d->lastArchiveError);
+        return 0;
+    }
+    QStringList made;
+    QString failure;
+    for (const qint32 id : std::as_const(markQueue)) {
+        Record header;
+        StoreError e = file.findHeader(id, header);
+        if (!e.ok()) {
+            failure = e.message();
+            break;
+        }
+        e = file.readPages(id, [&](const ArchivePage &page) {
+            // Archived page images come from a file that anyone may have
+            // written: only what the metafile reader accepts becomes a page.
+            QBuffer buffer;
+            buffer.setData(page.bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const Wmf::Document doc = Wmf::read(buffer);
+            if (!doc.isValid()) {
+                failure = QStringLiteral("page %1 of run %2: %3").arg(page.pageNumber).arg(id).arg(doc.error);
+                return false;
+            }
+            const QString name = QVR_NEWPAGE();
+            QFile out(name);
+            if (name.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || out.write(page.bytes) != page.bytes.size() || !out.flush()) {
+                failure = QStringLiteral("%1: %2").arg(name, out.errorString());
+                if (!name.isEmpty())
+                    QFile::remove(name);
+                return false;
+            }
+            made.append(name);
+            return true;
+        });
+        if (!e.ok() && failure.isEmpty())
+            failure = e.message();
+        if (!failure.isEmpty())
+            break;
+    }
+    if (!failure.isEmpty()) {
+        for (const QString &name : std::as_const(made))
+            QFile::remove(name);
+        QVR_ARCWARNING(1, failure);
+        return 0;
+    }
+    pages.files.append(made);
+    return qint32(made.size());
 }
 
 QString PreviewSession::QVR_SPLITFILE(const QString &fullName)
@@ -59,12 +141,14 @@ QString PreviewSession::QVR_SPLITFILE(const QString &fullName)
     return path.left(slash + 1) + QLatin1Char('|') + path.mid(slash + 1);
 }
 
-void PreviewSession::QVR_ARCWARNING(quint8)
+void PreviewSession::QVR_ARCWARNING(quint8, const QString &error)
 {
-    showMessage(text(QStringLiteral("Messages"), QStringLiteral("ArchiveError"),
-                     QStringLiteral("Archive Error")),
-                text(QStringLiteral("Messages"), QStringLiteral("ArchiveErrorText"),
-                     QStringLiteral("The report archive could not be used.")));
+    QString message = text(QStringLiteral("Messages"), QStringLiteral("ArchiveErrorText"),
+                           QStringLiteral("The report archive could not be used."));
+    if (!error.isEmpty())
+        message += QLatin1Char('|') + error;
+    showMessage(text(QStringLiteral("Messages"), QStringLiteral("ArchiveError"), QStringLiteral("Archive Error")),
+                message);
 }
 
 void showPreviewHelp(const QString &keyword)

@@ -176,6 +176,39 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     pics->addStretch();
     ol->addLayout(pics);
     m_sheet->addTab(m_optionsTab, QStringLiteral("Options"));
+
+    // Archive
+    m_archiveTab = new QWidget;
+    auto *al = new QVBoxLayout(m_archiveTab);
+    auto *descPrompt = new QLabel(QStringLiteral("Description:"), m_archiveTab);
+    m_arcDescription = new QLineEdit(m_archiveTab);
+    m_arcDescription->setMaxLength(30);
+    m_arcDescription->setAccessibleName(QStringLiteral("Description"));
+    descPrompt->setBuddy(m_arcDescription);
+    auto *commentsPrompt = new QLabel(QStringLiteral("Comments:"), m_archiveTab);
+    m_arcComments = new QPlainTextEdit(m_archiveTab);
+    m_arcComments->setAccessibleName(QStringLiteral("Comments"));
+    m_arcComments->setTabChangesFocus(true);
+    commentsPrompt->setBuddy(m_arcComments);
+    m_archiveButton = new QPushButton(QStringLiteral("Archive"), m_archiveTab);
+    m_archiveButton->setAccessibleName(QStringLiteral("Archive"));
+    al->addWidget(descPrompt);
+    al->addWidget(m_arcDescription);
+    al->addWidget(commentsPrompt);
+    al->addWidget(m_arcComments, 1);
+    al->addWidget(m_archiveButton, 0, Qt::AlignRight);
+    m_sheet->addTab(m_archiveTab, QStringLiteral("Archive"));
+    connect(m_archiveButton, &QPushButton::clicked, this, &DestWindow::archivePages);
+    // The comments hold 1000 characters.
+    connect(m_arcComments, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = m_arcComments->toPlainText();
+        if (t.size() > 1000) {
+            const QSignalBlocker block(m_arcComments);
+            m_arcComments->setPlainText(t.left(1000));
+            m_arcComments->moveCursor(QTextCursor::End);
+        }
+    });
+
     buildExportTab();
 
     // Buttons and summary
@@ -316,8 +349,6 @@ void DestWindow::refresh()
     const bool onExport = m_sheet->currentWidget() == m_exportTab;
     if (onExport && !m_summaryText->isHidden())
         showPrintButtons(false);
-    else if (!onExport && m_summaryText->isHidden() && m_sheet->indexOf(m_exportTab) >= 0)
-        showPrintButtons(true);
 
     const int up = upCount();
     const int border = borderType();
@@ -412,7 +443,35 @@ void DestWindow::refresh()
     } else {
         m_reverse->setEnabled(!i.PVINOREVERSE);
     }
+    // Only a whole report is archived, and only with the archive on.
+    const int archiveAt = m_sheet->indexOf(m_archiveTab);
+    if (archiveAt >= 0 && (i.PVINOARCHIVE || !full()))
+        m_sheet->removeTab(archiveAt);
+    if (m_sheet->currentWidget() == m_archiveTab) {
+        m_archiveButton->setDefault(true);
+        m_printButton->hide();
+        m_remain->hide();
+        m_select->hide();
+        m_summaryText->hide();
+    } else if (m_summaryText->isHidden() && !onExport) {
+        m_printButton->setDefault(true);
+        m_printButton->show();
+        m_remain->setVisible(!i.PVIDIRECTPRINT && full());
+        m_select->setVisible(i.PVISELECTPRINTER);
+        m_summaryText->show();
+    }
     m_refreshing = false;
+}
+
+void DestWindow::archivePages()
+{
+    if (m_arcDescription->text().trimmed().isEmpty()) {
+        m_arcDescription->setFocus();
+        return;
+    }
+    m_sheet->setCurrentIndex(0);
+    refresh();
+    m_archivedRun = QVR_ARCHIVEREPORT(m_s, m_pages, m_arcDescription->text(), m_arcComments->toPlainText(), 0, 1);
 }
 
 void DestWindow::chooseFile()

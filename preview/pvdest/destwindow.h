@@ -48,6 +48,13 @@ public:
     QPushButton *remainButton() const { return m_remain; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *selectPrinterButton() const { return m_select; }
+    // The Archive tab: description, comments and "Archive".
+    QWidget *archiveTab() const { return m_archiveTab; }
+    QLineEdit *archiveDescription() const { return m_arcDescription; }
+    QPlainTextEdit *archiveComments() const { return m_arcComments; }
+    QPushButton *archiveButton() const { return m_archiveButton; }
+    // The header ID of the run the Archive button made last (0: none).
+    qint32 archivedRun() const { return m_archivedRun; }
     QWidget *exportTab() const { return m_exportTab; }
     QCheckBox *exportAppend() const { return m_exportAppend; }
     QLineEdit *exportFileEntry() const { return m_exportFile; }
@@ -62,6 +69,7 @@ private:
     void chooseFile();
     void print(bool remain);
     void selectPrinter();
+    void archivePages();
     void buildExportTab();
     void chooseExportFile();
     void exportReport();
@@ -96,6 +104,11 @@ private:
     QPushButton *m_printButton = nullptr, *m_remain = nullptr, *m_cancel = nullptr, *m_select = nullptr,
                 *m_help = nullptr;
     QPlainTextEdit *m_summaryText = nullptr;
+    QWidget *m_archiveTab = nullptr;
+    QLineEdit *m_arcDescription = nullptr;
+    QPlainTextEdit *m_arcComments = nullptr;
+    QPushButton *m_archiveButton = nullptr;
+    qint32 m_archivedRun = 0;
     QWidget *m_exportTab = nullptr;
     QCheckBox *m_exportAppend = nullptr;
     QLineEdit *m_exportFile = nullptr;

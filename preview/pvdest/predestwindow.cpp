@@ -9,6 +9,7 @@
 #include "inifile.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -48,6 +49,9 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     auto *g = new QVBoxLayout(general);
     m_retrievedBox = new QGroupBox(QStringLiteral("Retrieved"), general);
     m_retrievedBox->hide();
+    m_retrievedText = new QLabel(m_retrievedBox);
+    m_retrievedText->setAccessibleName(QStringLiteral("Retrieved"));
+    (new QVBoxLayout(m_retrievedBox))->addWidget(m_retrievedText);
     g->addWidget(m_retrievedBox);
     m_summaryText = new QPlainTextEdit(general);
     m_summaryText->setReadOnly(true);
@@ -123,9 +127,9 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     connect(m_memorize, &QPushButton::clicked, this, &PreDestWindow::memorize);
     connect(m_clear, &QPushButton::clicked, this, &PreDestWindow::clearMemorized);
     connect(m_help, &QPushButton::clicked, this, [] { showPreviewHelp(QStringLiteral("~Predestination")); });
+    connect(m_retrieve, &QPushButton::clicked, this, &PreDestWindow::retrieveOrClear);
 
     m_select->setVisible(!noPrinterSelect);
-    // Archived runs cannot be retrieved in this build.
     m_retrieve->setVisible(!s.internal.PVINOARCHIVE && !s.internal.PVIARCHIVEDPAGES && QVR_CHECKARCHIVE(s));
     if (!s.internal.PVIALLOWMEMORIZE || noPrinterSelect)
         m_sheet->removeTab(1);
@@ -238,6 +242,49 @@ void PreDestWindow::clearMemorized()
     selectInitial();
 }
 
+void PreDestWindow::retrieveOrClear()
+{
+    if (!m_held) {
+        m_s.markQueue.clear();
+        QString description = QVR_ARCHIVESELECT(m_s);
+        if (m_s.gResponse == 1 && !m_s.markQueue.isEmpty()) {
+            if (description.trimmed().isEmpty())
+                description = QStringLiteral("Multiple reports retrieved...");
+            m_s.QVR_RETRIEVEREPORT(m_pages, 1);
+        }
+        m_s.markQueue.clear();
+        m_s.gResponse = 0;
+        if (!m_pages.isEmpty()) {
+            m_retrieve->setText(QStringLiteral("Clear Choice"));
+            m_retrieve->setToolTip(QStringLiteral(" Clear selection of archived report "));
+            m_held = true;
+            m_s.internal.PVIARCHIVEDPAGES = 1;
+            m_retrievedText->setText(description.left(50));
+            m_retrievedBox->show();
+        } else {
+            dropRetrieved();
+        }
+    } else {
+        for (const QString &file : std::as_const(m_pages.files))
+            QFile::remove(file);
+        m_pages.clear();
+        dropRetrieved();
+    }
+    m_retrieve->setAccessibleName(m_retrieve->text());
+    m_retrieve->setVisible(QVR_CHECKARCHIVE(m_s) != 0 || m_held);
+    selectInitial();
+}
+
+void PreDestWindow::dropRetrieved()
+{
+    m_retrieve->setText(QStringLiteral("Retrieve"));
+    m_retrieve->setToolTip(QStringLiteral(" Retrieve archived reports "));
+    m_held = false;
+    m_s.internal.PVIARCHIVEDPAGES = 0;
+    m_retrievedText->clear();
+    m_retrievedBox->hide();
+}
+
 void PreDestWindow::accept()
 {
     m_result = m_print->isChecked() ? DestinationPrint : DestinationPreview;
@@ -249,6 +296,13 @@ void PreDestWindow::accept()
 void PreDestWindow::reject()
 {
     m_result = DestinationCancelled;
+    // Retrieved pages never outlive a cancelled question.
+    if (m_held) {
+        for (const QString &file : std::as_const(m_pages.files))
+            QFile::remove(file);
+        m_pages.clear();
+        dropRetrieved();
+    }
     QDialog::reject();
 }
 

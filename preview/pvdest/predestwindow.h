@@ -34,6 +34,10 @@ public:
     QPushButton *memorizeButton() const { return m_memorize; }
     QPushButton *clearButton() const { return m_clear; }
     QPlainTextEdit *summaryText() const { return m_summaryText; }
+    QPushButton *retrieveButton() const { return m_retrieve; }
+    // The description of the retrieved runs (shown while they are held).
+    QLabel *retrievedText() const { return m_retrievedText; }
+    bool holdsArchivedPages() const { return m_held; }
     QWidget *printerSetupTab() const { return m_setupTab; }
 
 protected:
@@ -47,6 +51,8 @@ private:
     void selectPrinter();
     void memorize();
     void clearMemorized();
+    void retrieveOrClear();
+    void dropRetrieved();
     void accept() override;
     void reject() override;
     QString iniPath() const;
@@ -68,6 +74,8 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_retrieve = nullptr;
+    QLabel *m_retrievedText = nullptr;
+    bool m_held = false;
     QWidget *m_setupTab = nullptr;
     QLabel *m_memName = nullptr, *m_memPort = nullptr, *m_memBin = nullptr, *m_memCopies = nullptr;
     QPushButton *m_memorize = nullptr;

@@ -4,11 +4,15 @@
 #include "pvdest.h"
 #include "pvprint.h"
 
+#include "archivefile.h"
 #include "dialogservice.h"
+#include "globalprinter.h"
+#include "report.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QtEndian>
 
 namespace {
 
@@ -74,32 +78,63 @@ void QVR_CLEANUPFILES(PreviewPageQueue &pages)
     pages.clear();
 }
 
-// --- The archive is not part of this build yet.
+// --- The archive
 
-qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &, const QString &, const QString &,
-                   const QString &, const QString &, quint8, quint8, quint8,
-                   const PreviewParameterGroup &group, const Report *, const std::optional<QString> &text)
+qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &procedureName, const QString &description,
+                   const QString &longDescription, const QString &archiveFileName, const QString &archiveFolder,
+                   quint8 deleteRestriction, quint8 replace, quint8 progress, const PreviewParameterGroup &group,
+                   const Report *report, const std::optional<QString> &text)
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
-    takeGroup(s, pages, group, text);
-    return 0;
+    s.global = group;
+    QVR_LOADINTERNAL(s);
+    pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
+    s.global.PVGARCFILENAME = archiveFileName;
+    s.global.PVGARCPATH = archiveFolder;
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    s.global.PVGPROCEDURENAME = procedureName;
+    s.internal.PVIARCHIVEOP = replace;
+    GlobalPrinter &gp = GlobalPrinter::instance();
+    const QSize paper = gp.paperSize();
+    s.internal.PVIPAPER = qint16(report ? report->paper() : gp.paper());
+    s.internal.PVIPAPERHEIGHT = qint16(qMin(paper.height(), 32767));
+    s.internal.PVIPAPERWIDTH = qint16(qMin(paper.width(), 32767));
+    s.internal.PVILANDSCAPE = (report ? report->landscape() : gp.landscape()) ? 1 : 0;
+    return QVR_ARCHIVEREPORT(s, pages, description, longDescription, deleteRestriction, progress);
 }
 
-quint8 QVR_SELECT(QList<qint32> &ids, const QString &, const QString &, const QString &, const QString &,
-                  const QString &, const std::optional<QString> &)
+quint8 QVR_SELECT(QList<qint32> &ids, const QString &archiveFileName, const QString &archiveFolder,
+                  const QString &procedureName, const QString &restoreHelp, const QString &helpFile,
+                  const std::optional<QString> &text)
 {
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.global.PVGARCFILENAME = archiveFileName;
+    s.global.PVGARCPATH = archiveFolder;
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    s.global.PVGPROCEDURENAME = procedureName;
+    s.markQueue.clear();
     ids.clear();
-    return 0;
+    if (!helpFile.trimmed().isEmpty())
+        s.global.PVGHELPFILE = helpFile;
+    QVR_ARCHIVESELECT(s);
+    Q_UNUSED(restoreHelp); // the help window follows the keyword shown; nothing to restore
+    ids = s.markQueue;
+    s.markQueue.clear();
+    return ids.isEmpty() ? 0 : 1;
 }
 
-qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &, const QString &, std::optional<qint32> headerId,
-                    const QList<qint32> *ids, quint8 option, const std::optional<QString> &text)
+qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &archiveFileName, const QString &archiveFolder,
+                    std::optional<qint32> headerId, const QList<qint32> *ids, quint8 option,
+                    const std::optional<QString> &text)
 {
     if (!headerId && !ids)
         return 0;
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
+    s.global.PVGARCFILENAME = archiveFileName;
+    s.global.PVGARCPATH = archiveFolder;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
     if (ids)
         s.markQueue = *ids;
@@ -108,20 +143,50 @@ qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &, const QString &, s
     return s.QVR_RETRIEVEREPORT(pages, option);
 }
 
-quint8 QVR_DELARCHIVE(const QString &, const QString &, qint32, quint8, const std::optional<QString> &)
+quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFolder, qint32 headerId,
+                      quint8 progress, const std::optional<QString> &text)
 {
-    return 0;
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.global.PVGARCFILENAME = archiveFileName;
+    s.global.PVGARCPATH = archiveFolder;
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    return QVR_REMOVEARCHIVE(s, headerId, progress);
 }
 
-quint8 QVR_IMPORTARCHIVE(const QString &, const QString &, const QString &, const QString &, quint8,
-                         const std::optional<QString> &)
+quint8 QVR_IMPORTARCHIVE(const QString &sourceArchiveFileName, const QString &archiveFileName,
+                         const QString &archiveFolder, const QString &logFileName, quint8 replace,
+                         const std::optional<QString> &text)
 {
-    return 0;
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.global.PVGARCFILENAME = archiveFileName;
+    s.global.PVGARCPATH = archiveFolder;
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    s.internal.PVIARCHIVEOP = replace;
+    return QVR_IMPORTARC(s, sourceArchiveFileName, logFileName);
 }
 
-quint8 QVR_LOADPROPERTIES(QByteArray &, const QString &, const QString &, const QString &)
+quint8 QVR_LOADPROPERTIES(QByteArray &settings, const QString &archiveFileName, const QString &archiveFolder,
+                          const QString &reportName)
 {
-    return 0;
+    PreviewSession s;
+    QVR_CLEARNONPASSED(s);
+    s.global.PVGARCFILENAME = archiveFileName;
+    s.global.PVGARCPATH = archiveFolder;
+    s.QVR_ENTRYPOINT();
+    Record row;
+    if (!archivedReportRow(s, reportName, row))
+        return 0;
+    if (settings.size() < 7)
+        settings.resize(7);
+    char *p = settings.data();
+    qToLittleEndian<qint16>(qint16(row.number(ArchiveReports::PAPER)), p);
+    qToLittleEndian<qint16>(qint16(row.number(ArchiveReports::PAPERHEIGHT)), p + 2);
+    qToLittleEndian<qint16>(qint16(row.number(ArchiveReports::PAPERWIDTH)), p + 4);
+    const QString orientation = row.text(ArchiveReports::ORIENTATION);
+    p[6] = orientation.isEmpty() ? ' ' : char(orientation.at(0).toLatin1());
+    return 1;
 }
 
 // --- Page work

@@ -48,9 +48,23 @@ PVMAIN_EXPORT void QVR_CLEANUPFILES(PreviewPageQueue &pages);
 
 // --- The rest of the programming interface
 
-// The archive is not part of this build yet: QVR_ARCHIVE answers 0,
-// QVR_SELECT 0, QVR_RETRIEVE 0, QVR_DELARCHIVE 0, QVR_IMPORTARCHIVE 0 and
-// QVR_LOADPROPERTIES 0 (group untouched).
+// The report archive: one file, <archiveFolder>/<archiveFileName> (".tps"
+// added when the name has no extension), created when first written.
+//
+// QVR_ARCHIVE archives the pages as a run of `procedureName` with its
+// descriptions and the group's settings (with `replace`, the newest run of
+// that report and description gives way); the new run's ID, 0 when nothing
+// was archived. QVR_SELECT shows "Archived Reports" of `procedureName` and
+// puts the marked runs' IDs into `ids`: 1 when runs were chosen.
+// QVR_RETRIEVE rebuilds the page files of run `headerId` (or of the runs
+// `ids` names, in order) at the end of `pages`: the number of pages added.
+// QVR_DELARCHIVE removes a run (1 removed). QVR_IMPORTARCHIVE copies every
+// run of another archive file in, writing the ID cross-reference to
+// `logFileName` (1 done). QVR_LOADPROPERTIES puts the paper code, height
+// and width (little-endian shorts) and the orientation letter of
+// `reportName`'s archive row into the first 7 bytes of `settings` (1
+// found; 0 and `settings` untouched otherwise). A failed archive write is
+// told to the user and leaves the archive as it was.
 PVMAIN_EXPORT qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &procedureName,
                                  const QString &description, const QString &longDescription,
                                  const QString &archiveFileName, const QString &archiveFolder,

@@ -4,6 +4,7 @@
 #include "pvmain.h"
 #include "printactions.h"
 
+#include "pvarch.h"
 #include "pvdest.h"
 #include "pvprint.h"
 
@@ -60,8 +61,13 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
     QVR_LOADINTERNAL(s);
     s.QVR_ENTRYPOINT(text.value_or(QString()));
 
+    // Pages retrieved from the archive print with the settings the report
+    // had when it was archived.
+    std::optional<ArchivedPaper> archivedPaper;
     if (i.PVIUSEREPORTSETTINGS && i.PVIARCHIVEDPAGES) {
-        // The archive's stored settings cannot be read yet: the group's stand.
+        ArchivedPaper paper;
+        if (applyArchivedSettings(s, &paper))
+            archivedPaper = paper;
         if (s.global.PVGUPWIDTH2 == 0 || s.global.PVGUPWIDTH4 == 0)
             i.PVIALLOWNUP = 0;
     }
@@ -85,6 +91,15 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
     QVR_SUPPORTS(s);
     i.PVILANDSCAPE = (report ? report->landscape() : gp.landscape()) ? 1 : 0;
     capturePrinterSetUp(s, report);
+    if (archivedPaper) {
+        i.PVILANDSCAPE = archivedPaper->landscape ? 1 : 0;
+        if (archivedPaper->paper == 256) {
+            i.PVIPAPERHEIGHT = archivedPaper->height;
+            i.PVIPAPERWIDTH = archivedPaper->width;
+        } else {
+            i.PVIPAPER = archivedPaper->paper;
+        }
+    }
     i.PVIPAGECOUNT = qint32(pages.size());
     i.PVIMARKEDONLY = 0;
     i.PVIPRINTMODE.clear();

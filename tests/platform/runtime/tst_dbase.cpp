@@ -312,6 +312,27 @@ void TestDBase::truncatedOrNonsensicalTable_data()
     QByteArray wideField = good;
     wideField[32 + 32 + 16] = char(200);  // field B says 200 bytes in a 10-byte record
     QTest::newRow("field wider than the record") << wideField << DBase::Error::Malformed << 0 << none;
+
+    // n one-byte character fields, header and record long enough for them.
+    const auto manyFields = [](int n) {
+        QByteArray t(32, '\0');
+        t[0] = char(DBase::VersionNoMemo);
+        const int headerLength = 32 + 32 * n + 1, recordLength = 1 + n;
+        t[8] = char(headerLength & 0xFF);
+        t[9] = char(headerLength >> 8);
+        t[10] = char(recordLength & 0xFF);
+        t[11] = char(recordLength >> 8);
+        for (int i = 0; i < n; ++i) {
+            QByteArray d(32, '\0');
+            d.replace(0, 4, "F" + QByteArray::number(i).rightJustified(3, '0'));
+            d[11] = 'C';
+            d[16] = 1;
+            t += d;
+        }
+        return t + char(DBase::DescriptorTerminator) + ' ' + QByteArray(n, 'x');
+    };
+    QTest::newRow("255 fields") << manyFields(255) << none << 1 << none;
+    QTest::newRow("more than 255 fields") << manyFields(256) << DBase::Error::Malformed << 0 << none;
 }
 
 void TestDBase::truncatedOrNonsensicalTable()

@@ -288,8 +288,11 @@ void TestExportForm::targets()
 {
     QFETCH(QString, name);
     QFETCH(QString, target);
-    target.replace(QStringLiteral("S/"), startupFolder() + u'/');
-    target.replace(QStringLiteral("D/"), dataPath());
+    // Only the leading marker is replaced: a folder name may hold "S/" or "D/".
+    if (target.startsWith(QStringLiteral("S/")))
+        target = startupFolder() + u'/' + target.mid(2);
+    else if (target.startsWith(QStringLiteral("D/")))
+        target = dataPath() + target.mid(2);
     QCOMPARE(ExportForm::resolveTarget(name), QDir::cleanPath(target));
 }
 

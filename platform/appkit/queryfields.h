@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The field-definition strings that the browses of both programs hand to the
+// query wizard library (KV_ADDFIELDSQUEUEDATA): one record of nine texts per
+// queryable field (description, field type, name, picture, length, data
+// type, control, lookup, options), each text ended by U+00A6 and each record
+// by U+00AB. Built once; valid for the whole process.
+const QString &productsQueryFields();  // 48 fields
+const QString &customersQueryFields(); // 29 fields
+const QString &vendorsQueryFields();   // 31 fields

@@ -1,0 +1,97 @@
+#include "dbfsource.h"
+
+DBaseSource::DBaseSource() : m_reader(std::make_unique<DBaseReader>(m_table)) {}
+
+DBaseSource::~DBaseSource() = default;
+
+DBase::Result DBaseSource::open(const QString &tablePath)
+{
+    close();
+    m_table.setFileName(tablePath);
+    if (!m_table.open(QIODevice::ReadOnly))
+        return DBase::Result::failure(DBase::Error::NotOpen, m_table.errorString());
+    const DBase::Result r = m_reader->readStructure();
+    if (!r.ok())
+        m_table.close();
+    return r;
+}
+
+void DBaseSource::close()
+{
+    m_memo.reset();
+    m_memoFile.close();
+    m_table.close();
+}
+
+QStringList DBaseSource::fieldNames() const
+{
+    QStringList names;
+    for (const DBase::Field &f : m_reader->fields())
+        names << CodePage::decode(f.name, m_set);
+    return names;
+}
+
+QString DBaseSource::memoPath() const
+{
+    return DBase::memoFilePath(m_table.fileName());
+}
+
+bool DBaseSource::openMemo()
+{
+    m_memo.reset();
+    m_memoFile.close();
+    m_memoFile.setFileName(memoPath());
+    if (!m_memoFile.open(QIODevice::ReadOnly))
+        return false;
+    auto memo = std::make_unique<DBaseMemoReader>(m_memoFile, m_reader->memoFormat());
+    if (!memo->readHeader().ok()) {
+        m_memoFile.close();
+        return false;
+    }
+    m_memo = std::move(memo);
+    return true;
+}
+
+qint64 DBaseSource::liveRecord(qint64 from, int step, DBaseRecord *record) const
+{
+    for (qint64 n = from; n >= 1; n += step) {
+        if (!m_reader->readRecord(n, record).ok())
+            return 0;
+        if (!record->isDeleted())
+            return n;
+    }
+    return 0;
+}
+
+QStringList DBaseSource::shownTexts(const DBaseRecord &record) const
+{
+    QStringList texts;
+    for (const DBase::Field &f : m_reader->fields())
+        texts << DBase::displayText(f, record.fieldBytes(f), m_set);
+    return texts;
+}
+
+QStringList DBaseSource::values(const DBaseRecord &record) const
+{
+    QStringList values;
+    for (const DBase::Field &f : m_reader->fields())
+        values << CodePage::decodeText(record.fieldBytes(f), m_set);
+    return values;
+}
+
+QString DBaseSource::memo(QStringView blockText, int maxChars) const
+{
+    const qint64 block = DBase::memoBlockNumber(blockText.toLatin1());
+    if (block == 0 || !m_memo)
+        return {};
+    // Enough bytes for maxChars characters in any encoding the text may have.
+    QByteArray bytes;
+    const DBase::Result r = m_memo->read(block, qsizetype(maxChars) * 4, &bytes);
+    if (!r.ok() && r.error != DBase::Error::Truncated)
+        return {};
+    // A memo cut short by the file's end: the padding of its last block is
+    // no text.
+    while (!r.ok() && bytes.endsWith('\0'))
+        bytes.chop(1);
+    return CodePage::decodeText(bytes, m_set).left(maxChars);
+}

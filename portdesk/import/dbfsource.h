@@ -1,0 +1,75 @@
+#pragma once
+
+// The source of the dBase import wizards: a dBase III or IV table (.DBF) and
+// its memo file (.DBT), opened read-only. The wizard browses it record by
+// record; the import run reads it again from its first record on a thread of
+// its own, with an object of its own.
+//
+// Records marked deleted ("*") are neither shown nor imported.
+
+#include "codepage.h"
+#include "dbasereader.h"
+
+#include <QFile>
+#include <QStringList>
+#include <memory>
+
+class DBaseSource
+{
+public:
+    DBaseSource();
+    ~DBaseSource();
+    DBaseSource(const DBaseSource &) = delete;
+    DBaseSource &operator=(const DBaseSource &) = delete;
+
+    // Opens the table (read-only; others may go on using it) and reads its
+    // structure. Error::NotOpen when the file cannot be opened (the file
+    // system's reason in the message), Error::Empty for a file of no bytes,
+    // the reader's error for a header no table has. Closes what was open
+    // before.
+    DBase::Result open(const QString &tablePath);
+    void close();
+    bool isOpen() const { return m_table.isOpen(); }
+    QString tablePath() const { return m_table.fileName(); }
+
+    const DBaseReader &reader() const { return *m_reader; }
+    // The field names as the descriptors give them (up to their first NUL).
+    QStringList fieldNames() const;
+    // The table has a memo field (type M): its memo file is wanted.
+    bool hasMemo() const { return m_reader->hasMemoField(); }
+    // The memo file beside the table: the table's name with its extension
+    // replaced (see DBase::memoFilePath).
+    QString memoPath() const;
+    // Opens the memo file and reads its header. False when it is missing or
+    // cannot be read: memos then contribute nothing.
+    bool openMemo();
+
+    // The set the table's text is read in: the one its language-driver byte
+    // names, else `choice` ("OEM to ANSI" chooses Oem).
+    void setCodePage(CodePage::Set choice) { m_set = m_reader->codePage(choice); }
+
+    // The number of the first record that is not deleted, from record `from`
+    // on, going forward (`step` 1) or backward (-1); 0 when there is none
+    // before the table ends (or the file ends inside a record).
+    qint64 liveRecord(qint64 from, int step, DBaseRecord *record) const;
+
+    // A record's fields as the source list shows them (DBase::displayText).
+    QStringList shownTexts(const DBaseRecord &record) const;
+    // A record's fields as the conversion takes them: each field's bytes
+    // exactly as stored (trailing and leading blanks kept), as text.
+    QStringList values(const DBaseRecord &record) const;
+
+    // The memo whose first block a memo field's value names: its text cut to
+    // `maxChars` characters. Blank or zero names no memo; a memo block past
+    // the end of the file, one whose length is shorter than its own header,
+    // and a memo file that is not open give an empty text. A memo that the
+    // file cuts short gives what the file holds of it.
+    QString memo(QStringView blockText, int maxChars) const;
+
+private:
+    QFile m_table;
+    QFile m_memoFile;
+    std::unique_ptr<DBaseReader> m_reader;
+    std::unique_ptr<DBaseMemoReader> m_memo;
+    CodePage::Set m_set = CodePage::Set::Ansi;
+};

@@ -1,0 +1,165 @@
+#include "dbfwizard.h"
+
+#include "dialogservice.h"
+#include "drawnicons.h"
+#include "procedures.h"
+#include "windowcontrols.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+DBaseImportWizard::DBaseImportWizard(ImportTarget target) : AsciiImportWizard(target, ImportSourceKind::DBase)
+{
+    // What only a comma-separated file has: the viewer, quotation marks,
+    // date formats and a header record.
+    for (QWidget *w : {static_cast<QWidget *>(m_viewButton), static_cast<QWidget *>(m_quotes),
+                       static_cast<QWidget *>(m_dateFormat), static_cast<QWidget *>(m_dateLabel),
+                       static_cast<QWidget *>(m_skip)})
+        w->hide();
+    m_fileLabel->setText(QStringLiteral("DBASE-type file to import:"));
+    m_maxLabel->setText(QStringLiteral("Maximum records to import: "));
+    m_max->setValidator(new QIntValidator(0, 999999, m_max));
+    m_max->setMaxLength(6);
+
+    // The record browser: back and forward, shown once First has read the table.
+    m_next->setText(QString());
+    m_next->setIcon(drawnIcon(u"FORWARD.ICO"));
+    m_previous = makeButton(QString(), QStringLiteral("Read Previous record"));
+    m_previous->setIcon(drawnIcon(u"BACK.ICO"));
+    for (QBoxLayout *row : findChildren<QBoxLayout *>()) {
+        const int at = row->indexOf(m_next);
+        if (at >= 0) {
+            row->insertWidget(at, m_previous);
+            break;
+        }
+    }
+    connect(m_previous, &QPushButton::clicked, this, &DBaseImportWizard::readPrevious);
+}
+
+DBaseImportWizard::~DBaseImportWizard() = default;
+
+void DBaseImportWizard::enableControls()
+{
+    AsciiImportWizard::enableControls();
+    m_next->setVisible(m_loaded);
+    m_previous->setVisible(m_loaded);
+}
+
+void DBaseImportWizard::chooseFile()
+{
+    FileRequest r;
+    r.mode = FileRequest::OpenFile;
+    r.title = QStringLiteral("Choose a dBASE type File");
+    const QString current = clipped(m_fileEntry->text());
+    r.start = current.isEmpty() ? dataPath() : current;
+    r.filters = QStringLiteral("dBASE   *.DBF (*.DBF *.dbf);;All Files (*)");
+    r.asker = this;
+    const QString chosen = dialogs().file(r);
+    if (!chosen.isEmpty())
+        m_fileEntry->setText(chosen);
+}
+
+void DBaseImportWizard::fileNotFound()
+{
+    MessageRequest r;
+    r.title = QStringLiteral("File Not Found!");
+    r.text = QStringLiteral("This dBASE III File has not been found in thedirectory specified!");
+    r.icon = MessageIcon::Exclamation;
+    r.buttons = int(MessageAnswer::Cancel);
+    r.defaultButton = MessageAnswer::Cancel;
+    r.asker = this;
+    dialogs().message(r);
+}
+
+void DBaseImportWizard::readFirst()
+{
+    const QString path = clipped(m_fileEntry->text());
+    if (path.isEmpty()) {
+        QApplication::beep();
+        m_chooseButton->setFocus();
+        return;
+    }
+    const DBase::Result r = m_source.open(path);
+    if (r.error == DBase::Error::NotOpen) {
+        fileNotFound();
+        m_chooseButton->setFocus();
+        return;
+    }
+    if (r.error == DBase::Error::Empty)
+        return; // an empty file: nothing to read
+    if (!r.ok()) {
+        // A header no table has: said, and nothing read past it.
+        showMessage(QStringLiteral("Not a dBASE File"),
+                    QStringLiteral("%1 cannot be read as a dBASE table.|%2").arg(path, r.message),
+                    MessageIcon::Exclamation, this);
+        m_chooseButton->setFocus();
+        return;
+    }
+    m_source.setCodePage(m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi);
+    m_columns = m_source.fieldNames();
+    m_record = 0;
+    m_memo = m_source.hasMemo();
+    m_loaded = true;
+    refreshSource();
+    enableControls();
+}
+
+void DBaseImportWizard::readNext()
+{
+    browse(1);
+}
+
+void DBaseImportWizard::readPrevious()
+{
+    browse(-1);
+}
+
+void DBaseImportWizard::browse(int step)
+{
+    DBaseRecord rec;
+    const qint64 from = m_record + step;
+    const qint64 n = m_loaded && m_source.isOpen() && from >= 1 ? m_source.liveRecord(from, step, &rec) : 0;
+    if (n == 0) {
+        // Before First, past either end, or a table gone short: the record shown stays.
+        QApplication::beep();
+        m_first->setFocus();
+        return;
+    }
+    m_source.setCodePage(m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi);
+    m_record = n;
+    m_columns = m_source.shownTexts(rec);
+    refreshSource();
+}
+
+bool DBaseImportWizard::prepareRun()
+{
+    // The run reads the table as it is now, whatever First showed.
+    DBaseSource table;
+    const DBase::Result r = table.open(QFileInfo(clipped(m_fileEntry->text())).absoluteFilePath());
+    if (!r.ok()) {
+        if (r.error == DBase::Error::NotOpen)
+            fileNotFound();
+        else if (r.error != DBase::Error::Empty)
+            showMessage(QStringLiteral("Not a dBASE File"),
+                        QStringLiteral("%1 cannot be read as a dBASE table.|%2").arg(table.tablePath(), r.message),
+                        MessageIcon::Exclamation, this);
+        finish(ResponseCancelled);
+        return false;
+    }
+    if (table.hasMemo() && !table.openMemo())
+        showMessage(QStringLiteral("DBASE Memo File Not Found!"),
+                    QStringLiteral("The Dbase memo file (ending in .DBT) has not been found!"),
+                    MessageIcon::Exclamation, this);
+    return true;
+}
+
+ProcedureWindow *ImportDBaseProducts() { return new DBaseImportWizard(ImportTarget::Products); }
+ProcedureWindow *ImportDBaseVendors() { return new DBaseImportWizard(ImportTarget::Vendors); }
+ProcedureWindow *ImportDBaseCustomers() { return new DBaseImportWizard(ImportTarget::Customers); }

@@ -1,0 +1,194 @@
+// Importing another archive file into the archive in use, with the
+// cross-reference log of old and new IDs.
+
+#include "pvarch.h"
+
+#include "archivefile.h"
+#include "archiveprogress.h"
+
+#include "dialogservice.h"
+#include "storecursor.h"
+#include "wmf.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace {
+
+QString logLine(QChar kind, qint64 from, qint64 to)
+{
+    return QStringLiteral("%1 %2 %3\r\n").arg(kind).arg(from, 8, 10, QLatin1Char('0')).arg(to, 8, 10, QLatin1Char('0'));
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(StoreTable::resolvedPath(a)), fb(StoreTable::resolvedPath(b));
+    if (!fa.exists() || !fb.exists())
+        return fa.absoluteFilePath() == fb.absoluteFilePath();
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+// What stopped an import.
+struct Failure
+{
+    QString why;
+    bool failed() const { return !why.isEmpty(); }
+};
+
+} // namespace
+
+quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString &logName)
+{
+    const QString source = clipped(sourceName);
+    if (!source.isEmpty() && sameFile(source, s.archiveName())) {
+        showMessage(s.text(QStringLiteral("Messages"), QStringLiteral("ImportSelfTitle"),
+                           QStringLiteral("Archive Import")),
+                    s.text(QStringLiteral("Messages"), QStringLiteral("ImportSelfText"),
+                           QStringLiteral("An archive cannot be imported into itself.")));
+        return 0;
+    }
+    ArchiveFile from;
+    if (source.isEmpty() || !s.QVR_CHECKOPEN(from, 0, source))
+        return 0;
+    ArchiveFile into;
+    if (!s.QVR_CHECKOPEN(into, 1)) {
+        s.QVR_ARCWARNING(1, s.archiveOpenError());
+        return 0;
+    }
+
+    // The log is made empty now and written once the import has committed,
+    // so that it never names rows that were rolled back.
+    std::unique_ptr<QFile> log;
+    if (!clipped(logName).isEmpty()) {
+        log = std::make_unique<QFile>(previewPath(clipped(logName)));
+        if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            log.reset();
+    }
+    QString lines;
+
+    StoreTransaction tx(into.headers(), ArchiveWaitMs);
+    if (!tx.isActive()) {
+        s.QVR_ARCWARNING(1, tx.error().message());
+        return 0;
+    }
+    ArchiveProgress window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ImportingArchive"),
+                                  QStringLiteral("Importing Archive")),
+                           false, QString(), true);
+    const qint64 total = from.pageCount();
+    qint64 copied = 0;
+    if (QGuiApplication *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        app->setOverrideCursor(Qt::WaitCursor);
+
+    Failure failure;
+    StoreCursor reports(from.reports(), ArchiveReports::IDKey);
+    Record sourceReport;
+    while (!failure.failed() && window.step() && reports.next(sourceReport)) {
+        const qint32 sourceReportId = qint32(sourceReport.number(ArchiveReports::ID));
+        qint32 reportId = 0; // in the archive in use, once known
+        StoreCursor headers(from.headers(), ArchiveHeaders::reportDescOrder());
+        Record start(&ArchiveHeaders::def());
+        start.setNumber(ArchiveHeaders::RPT_ID, sourceReportId);
+        headers.startAt(start, 1);
+        Record sourceHeader;
+        while (!failure.failed() && headers.next(sourceHeader)
+               && sourceHeader.number(ArchiveHeaders::RPT_ID) == sourceReportId) {
+            const qint32 sourceHeaderId = qint32(sourceHeader.number(ArchiveHeaders::ID));
+            StoreError e;
+            const qint64 pagesOfRun = from.pageCount(sourceHeaderId, &e);
+            if (!e.ok()) {
+                failure.why = e.message();
+                break;
+            }
+            if (pagesOfRun == 0)
+                continue; // a run without pages is not copied
+
+            if (reportId == 0) {
+                Record report;
+                e = into.findReport(sourceReport.text(ArchiveReports::REPORTNAME), report);
+                if (e.code == StoreCode::RecordNotFound) {
+                    report = sourceReport;
+                    report.setRowId(0);
+                    report.setVersion(0);
+                    e = into.insertWithNextId(into.reports(), report);
+                    if (e.ok())
+                        lines += logLine(u'R', sourceReportId, report.number(ArchiveReports::ID));
+                }
+                if (!e.ok()) {
+                    failure.why = e.message();
+                    break;
+                }
+                reportId = qint32(report.number(ArchiveReports::ID));
+            }
+            if (s.internal.PVIARCHIVEOP) {
+                Record old;
+                e = into.newestRun(reportId, sourceHeader.text(ArchiveHeaders::DESCRIPTION), old);
+                if (e.ok())
+                    e = into.removeRun(qint32(old.number(ArchiveHeaders::ID)));
+                if (!e.ok() && e.code != StoreCode::RecordNotFound) {
+                    failure.why = e.message();
+                    break;
+                }
+            }
+            Record header = sourceHeader;
+            header.setRowId(0);
+            header.setVersion(0);
+            header.setNumber(ArchiveHeaders::RPT_ID, reportId);
+            e = into.insertWithNextId(into.headers(), header);
+            if (!e.ok()) {
+                failure.why = e.message();
+                break;
+            }
+            const qint32 headerId = qint32(header.number(ArchiveHeaders::ID));
+            lines += logLine(u'H', sourceHeaderId, headerId);
+
+            e = from.readPages(sourceHeaderId, [&](const ArchivePage &page) {
+                // The source's page images are checked as any page file is:
+                // a damaged one is not copied into this archive.
+                QBuffer buffer;
+                buffer.setData(page.bytes);
+                buffer.open(QIODevice::ReadOnly);
+                const Wmf::Document doc = Wmf::read(buffer);
+                if (!doc.isValid()) {
+                    failure.why = QStringLiteral("%1, run %2, page %3: %4")
+                                      .arg(source).arg(sourceHeaderId).arg(page.pageNumber).arg(doc.error);
+                    return false;
+                }
+                const StoreError added = into.addPage(headerId, page);
+                if (!added.ok()) {
+                    failure.why = added.message();
+                    return false;
+                }
+                ++copied;
+                window.setProgress(total > 0 ? int(copied * 100 / total) : 100);
+                return true;
+            });
+            if (!e.ok() && !failure.failed())
+                failure.why = e.message();
+        }
+        if (!headers.error().ok() && !failure.failed())
+            failure.why = headers.error().message();
+    }
+    if (!reports.error().ok() && !failure.failed())
+        failure.why = reports.error().message();
+    if (!failure.failed()) {
+        const StoreError e = tx.commit();
+        if (!e.ok())
+            failure.why = e.message();
+    }
+    if (QGuiApplication *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        app->restoreOverrideCursor();
+    if (failure.failed()) {
+        tx.rollback();
+        window.hide();
+        s.QVR_ARCWARNING(1, failure.why);
+        return 0;
+    }
+    if (log) {
+        log->write(lines.toLatin1());
+        log->close();
+    }
+    window.finish();
+    return 1;
+}

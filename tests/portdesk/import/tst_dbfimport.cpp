@@ -1,0 +1,464 @@
+#include "daynumber.h"
+#include "dbfsource.h"
+#include "exportpass.h"
+#include "importrun.h"
+#include "recordingreporter.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+// The import run over dBase sources, without its windows: the program's own
+// dBase exports read back, small tables made byte by byte, and a table that
+// GDAL's ogr2ogr wrote.
+class TestDBaseImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setGlobalErrors(&m_errors); }
+    void init();
+    void cleanup();
+    void ownExportsComeBackEqual_data();
+    void ownExportsComeBackEqual();
+    void handMadeTables_data();
+    void handMadeTables();
+    void blankFieldsClearAndDatesReadYearFirst();
+    void duplicatesFileSaysDBase();
+    void ogr2ogrTableImportsTheSameValues();
+
+private:
+    QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    // Points the data path at `folder` (created) and creates the three files there.
+    void useDataPath(const QString &folder)
+    {
+        QVERIFY(QDir().mkpath(file(folder)));
+        setDataPath(file(folder) + u'/');
+        SetDataFileNames();
+        for (ImportTarget t : {ImportTarget::Products, ImportTarget::Vendors, ImportTarget::Customers}) {
+            const ImportDestination &d = importDestination(t);
+            QVERIFY(StoreTable(d.def).create(d.storedName(), d.def->label).ok());
+        }
+    }
+    ImportJob job(ImportTarget t, const QString &dbf, const QList<QPair<int, int>> &links)
+    {
+        ImportJob j;
+        j.dest = &importDestination(t);
+        j.source = ImportSourceKind::DBase;
+        j.sourcePath = file(dbf);
+        j.destinationName = j.dest->storedName();
+        j.duplicatesPath = file(QStringLiteral("DUPES.TXT"));
+        j.options.checkDupes = false;
+        j.rows = BuildDestFields(*j.dest);
+        for (const auto &[field, row] : links)
+            j.rows[row - 1].linkedSeq = field;
+        j.primed = Record(j.dest->def);
+        return j;
+    }
+    QList<Record> records(ImportTarget t)
+    {
+        const ImportDestination &d = importDestination(t);
+        StoreTable table(d.def);
+        QList<Record> out;
+        if (!table.open(d.storedName(), d.def->label).ok())
+            return out;
+        for (qint64 id = 1;; ++id) {
+            Record r(d.def);
+            if (!table.fetchRow(id, r).ok())
+                break;
+            out << r;
+        }
+        return out;
+    }
+    ImportOutcome run(const ImportJob &j)
+    {
+        std::atomic_bool cancel = false;
+        return runImport(j, {}, cancel);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingReporter m_errors;
+};
+
+Q_DECLARE_METATYPE(ImportTarget)
+Q_DECLARE_METATYPE(ExportFormat)
+
+namespace {
+
+struct DbfField
+{
+    const char *name;
+    char type;
+    int length;
+    int decimals = 0;
+};
+
+// A table laid out byte by byte from the published format, independently of
+// the program's writer: records are (deleted, values), values padded as
+// dBase pads them (N and M right-aligned).
+QByteArray dbf(quint8 version, const QList<DbfField> &fields, const QList<QPair<bool, QList<QByteArray>>> &records,
+               bool eof = true, int statedCount = -1)
+{
+    int recordLength = 1;
+    for (const DbfField &f : fields)
+        recordLength += f.length;
+    QByteArray out(32, '\0');
+    out[0] = char(version);
+    out[1] = 99;
+    out[2] = 12;
+    out[3] = 31;
+    qToLittleEndian<quint32>(statedCount < 0 ? records.size() : statedCount, out.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 * fields.size() + 1, out.data() + 8);
+    qToLittleEndian<quint16>(recordLength, out.data() + 10);
+    for (const DbfField &f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(f.name), f.name);
+        d[11] = f.type;
+        d[16] = char(f.length);
+        d[17] = char(f.decimals);
+        out += d;
+    }
+    out += '\r';
+    for (const auto &[deleted, values] : records) {
+        QByteArray rec(1, deleted ? '*' : ' ');
+        for (int i = 0; i < fields.size(); ++i) {
+            const QByteArray v = values.value(i).left(fields[i].length);
+            const QByteArray pad(fields[i].length - v.size(), ' ');
+            rec += (fields[i].type == 'N' || fields[i].type == 'M') ? pad + v : v + pad;
+        }
+        out += rec;
+    }
+    if (eof)
+        out += '\x1a';
+    return out;
+}
+
+// A dBase III memo file: each text from its own block on, ended by 0x1A 0x1A.
+QByteArray memo3(const QList<QByteArray> &texts)
+{
+    QByteArray out(512, '\0');
+    for (const QByteArray &t : texts) {
+        QByteArray m = t + "\x1a\x1a";
+        m.append(QByteArray((512 - m.size() % 512) % 512, '\0'));
+        out += m;
+    }
+    qToLittleEndian<quint32>(out.size() / 512, out.data());
+    return out;
+}
+
+// A dBase IV memo file of `block`-byte blocks; `stated` overrides a memo's
+// stated length when not -1.
+QByteArray memo4(const QList<QByteArray> &texts, int block, int stated = -1)
+{
+    QByteArray out(block, '\0');
+    qToLittleEndian<quint16>(block, out.data() + 20);
+    for (const QByteArray &t : texts) {
+        QByteArray m(8, '\0');
+        qToLittleEndian<quint32>(0x0008FFFF, m.data());
+        qToLittleEndian<quint32>(stated < 0 ? 8 + t.size() : stated, m.data() + 4);
+        m += t;
+        m.append(QByteArray((block - m.size() % block) % block, '\0'));
+        out += m;
+    }
+    qToLittleEndian<quint32>(out.size() / block, out.data());
+    return out;
+}
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(VARN_FIXTURES "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A value for every field of `def`, different per record `n`: text with an
+// accented letter, numbers with their places and a sign, dates.
+Record filled(const TableDef *def, int n)
+{
+    Record r(def);
+    for (int f = 0; f < def->fields.size(); ++f) {
+        const FieldDef &fd = def->fields.at(f);
+        switch (fd.type) {
+        case FieldType::String:
+            r.setText(f, fd.size == 1 ? QStringLiteral("Y")
+                                      : QStringLiteral("Caf\u00e9 %1 %2 ").arg(n).arg(fd.name).repeated(4));
+            break;
+        case FieldType::Decimal:
+            r.setDecimal(f, Decimal((n % 2 ? -1 : 1) * (1234 + 7 * f + n), fd.places));
+            break;
+        default:
+            r.setNumber(f, DayNumber::dateNumber(1 + f % 12, 1 + n + f % 20, 1990 + f));
+            break;
+        }
+    }
+    QString memo;
+    while (memo.size() < 1400 + 600 * (n % 2))
+        memo += QStringLiteral("Cr\u00e8me line %1 of record %2\r\n").arg(memo.size()).arg(n);
+    r.setMemo(memo.left(1400 + 600 * (n % 2))); // 1400 characters, or the whole 2000
+    return r;
+}
+
+} // namespace
+
+void TestDBaseImport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    setStartupFolder(m_dir->path());
+    DictionaryInit();
+    WorkFileInit();
+    useDataPath(QStringLiteral("data"));
+}
+
+void TestDBaseImport::cleanup()
+{
+    WorkFileKill();
+    DictionaryKill();
+}
+
+void TestDBaseImport::ownExportsComeBackEqual_data()
+{
+    QTest::addColumn<ImportTarget>("target");
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<bool>("oem");
+    QTest::newRow("products, dBase III") << ImportTarget::Products << ExportFormat::DBase3 << false;
+    QTest::newRow("products, dBase IV") << ImportTarget::Products << ExportFormat::DBase4 << false;
+    QTest::newRow("products, dBase IV in OEM") << ImportTarget::Products << ExportFormat::DBase4 << true;
+    QTest::newRow("vendors, dBase III") << ImportTarget::Vendors << ExportFormat::DBase3 << false;
+    QTest::newRow("customers, dBase IV") << ImportTarget::Customers << ExportFormat::DBase4 << false;
+}
+
+// Records with every field and a memo of several blocks, exported by the
+// program to dBase and imported into another data path with every field
+// linked to its own: the same values and memos come back.
+void TestDBaseImport::ownExportsComeBackEqual()
+{
+    QFETCH(ImportTarget, target);
+    QFETCH(ExportFormat, format);
+    QFETCH(bool, oem);
+    const ImportDestination &dest = importDestination(target);
+    QList<Record> written;
+    {
+        StoreTable table(dest.def);
+        QVERIFY(table.open(dest.storedName(), dest.def->label).ok());
+        for (int n = 1; n <= 3; ++n) {
+            Record r = n == 2 ? Record(dest.def) : filled(dest.def, n); // the second all blank
+            QVERIFY(table.insert(r).ok());
+            written << r;
+        }
+    }
+    ExportJob e;
+    e.file = ExportFile(int(target));
+    e.format = format;
+    e.target = file(QStringLiteral("OUT.DBF"));
+    e.source = dest.storedName();
+    e.tags = QList<bool>(dest.fields.size(), true);
+    e.ansiToOem = oem;
+    ExportPass pass(e);
+    QVERIFY(pass.create());
+    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
+    QVERIFY(pass.commit());
+
+    useDataPath(QStringLiteral("other"));
+    QList<QPair<int, int>> links;
+    for (int n = 1; n <= dest.fields.size(); ++n)
+        links << qMakePair(n, n);
+    ImportJob j = job(target, QStringLiteral("OUT.DBF"), links);
+    j.options.oemToAnsi = oem;
+    const ImportOutcome out = run(j);
+    QCOMPARE(out.errorText, QString());
+    QCOMPARE(out.inserted, 3);
+    const QList<Record> back = records(target);
+    QCOMPARE(back.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        for (int f = 0; f < dest.def->fields.size(); ++f)
+            QCOMPARE(back[i].text(f), written[i].text(f));
+        QCOMPARE(back[i].memo(), written[i].memo());
+    }
+}
+
+void TestDBaseImport::handMadeTables_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("memo"); // empty: no memo file
+    QTest::addColumn<bool>("oem");
+    QTest::addColumn<int>("memoField");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("memos");
+
+    const QList<DbfField> withMemo = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+    const QByteArray digits = QByteArray("0123456789").repeated(130); // 1300 bytes: three blocks
+    const QByteArray longMemo = QByteArray("abcdefghij").repeated(300);
+    QTest::newRow("dBase III memo over several blocks")
+        << dbf(0x83, withMemo, {{false, {"one", "1"}}, {false, {"two", "4"}}, {false, {"three", ""}}})
+        << memo3({digits, longMemo}) << false << 2 << QStringList{"one", "two", "three"}
+        << QStringList{QString::fromLatin1(digits), QString::fromLatin1(longMemo.left(2000)), QString()};
+
+    QTest::newRow("dBase IV memo in 1024-byte blocks")
+        << fixture("dbase4-memo-blocks-of-1024.dbf") << fixture("dbase4-memo-blocks-of-1024.dbt") << false << 2
+        << QStringList{"one", "two"} << QStringList{QString(1100, u'x'), "short memo"};
+
+    // A header that claims five records where three are stored, the second
+    // deleted, no end-of-file mark, OEM text.
+    QTest::newRow("deleted record, wrong count, no end-of-file mark")
+        << fixture("dbase3-three-records-one-deleted-count-wrong.dbf")
+        << fixture("dbase3-three-records-one-deleted-count-wrong.dbt") << true << 5 << QStringList{"Anvil", "Crème"}
+        << QStringList{"First memo", QStringLiteral("0123456789").repeated(60)};
+
+    QTest::newRow("last record without end-of-file mark")
+        << dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"first"}}, {false, {"last one"}}}, false) << QByteArray()
+        << false << 2 << QStringList{"first", "last one"} << QStringList{"", ""};
+
+    QTest::newRow("table ends inside its last record")
+        << dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"whole"}}, {false, {"cut"}}}, false).chopped(4)
+        << QByteArray() << false << 2 << QStringList{"whole"} << QStringList{""};
+
+    QTest::newRow("missing memo file: no memos")
+        << dbf(0x83, withMemo, {{false, {"alone", "1"}}}) << QByteArray() << false << 2 << QStringList{"alone"}
+        << QStringList{""};
+
+    QTest::newRow("memo block past the end, memo shorter than its header")
+        << dbf(0x8B, withMemo, {{false, {"past", "9"}}, {false, {"short", "1"}}})
+        << memo4({"never read"}, 512, 3) << false << 2 << QStringList{"past", "short"} << QStringList{"", ""};
+
+    QByteArray zero = dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"x"}}});
+    zero[10] = zero[11] = 0;
+    QTest::newRow("record length 0") << zero << QByteArray() << false << 2 << QStringList{} << QStringList{};
+
+    QByteArray narrow = dbf(0x03, {{"NAME", 'C', 10}, {"MORE", 'C', 10}}, {{false, {"x", "y"}}});
+    narrow[10] = 12; // the fields need 21 bytes
+    QTest::newRow("fields longer than the record") << narrow << QByteArray() << false << 2 << QStringList{}
+                                                   << QStringList{};
+}
+
+// Field 1 into the description, the memo field (its block) into the memo.
+void TestDBaseImport::handMadeTables()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, memo);
+    QFETCH(bool, oem);
+    QFETCH(int, memoField);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, memos);
+    write(QStringLiteral("Source.dbf"), table);
+    if (!memo.isEmpty())
+        write(QStringLiteral("Source.DBT"), memo); // found whatever the extension's case
+    ImportJob j = job(ImportTarget::Products, QStringLiteral("Source.dbf"), {{1, 1}, {memoField, 48}});
+    j.options.oemToAnsi = oem;
+    const ImportOutcome out = run(j);
+    // A header no table has is refused with its reason, before any record.
+    QCOMPARE(out.errorText.isEmpty(), !names.isEmpty());
+    QStringList gotNames, gotMemos;
+    for (const Record &r : records(ImportTarget::Products)) {
+        gotNames << r.text(PRO::Description);
+        gotMemos << r.memo();
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotMemos, memos);
+    QCOMPARE(out.processed, names.size());
+}
+
+// A blank dBase field clears what it is linked to (the "." primes of a new
+// vendor included); dates and a date override are read as yyyymmdd.
+void TestDBaseImport::blankFieldsClearAndDatesReadYearFirst()
+{
+    write(QStringLiteral("v.dbf"), dbf(0x03, {{"NAME", 'C', 10}, {"LAST", 'C', 10}, {"SINCE", 'D', 8}},
+                                       {{false, {"Acme", "", "19991225"}}, {false, {"Beta", "Smith", ""}}}));
+    ImportJob j = job(ImportTarget::Vendors, QStringLiteral("v.dbf"), {{1, 1}, {2, 3}, {3, 13}, {1, 11}});
+    j.primed = VendorsAccess->newRecord();
+    j.rows[1].override = QStringLiteral("20010105"); // PRIMARYID, a text: taken as it is
+    QCOMPARE(run(j).inserted, 2);
+    const auto recs = records(ImportTarget::Vendors);
+    QCOMPARE(recs[0].text(VEN::LastName), QString());
+    QCOMPARE(recs[0].text(VEN::FirstName), QStringLiteral("."));
+    QCOMPARE(recs[0].number(VEN::VendDate), DayNumber::dateNumber(12, 25, 1999));
+    QCOMPARE(recs[0].text(VEN::PrimaryID), QStringLiteral("20010105"));
+    QCOMPARE(recs[1].number(VEN::VendDate), 0);
+    QCOMPARE(recs[1].text(VEN::LastName), QStringLiteral("Smith"));
+
+    write(QStringLiteral("c.dbf"), dbf(0x03, {{"CO", 'C', 10}, {"N", 'N', 6, 2}}, {{false, {"Oslo", ""}}}));
+    ImportJob c = job(ImportTarget::Customers, QStringLiteral("c.dbf"), {{1, 1}});
+    c.rows[12].override = QStringLiteral("19991225"); // CUSTDATE
+    QCOMPARE(run(c).inserted, 1);
+    QCOMPARE(records(ImportTarget::Customers).value(0).number(CUS::CustDate), DayNumber::dateNumber(12, 25, 1999));
+
+    // A blank number clears a primed price.
+    ImportJob p = job(ImportTarget::Products, QStringLiteral("c.dbf"), {{1, 1}, {2, 2}});
+    p.primed.setText(PRO::Price, u"5");
+    QCOMPARE(run(p).inserted, 1);
+    QCOMPARE(records(ImportTarget::Products).value(0).text(PRO::Price), QStringLiteral("0.00"));
+}
+
+void TestDBaseImport::duplicatesFileSaysDBase()
+{
+    {
+        StoreTable t(&productsDef());
+        QVERIFY(t.open(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+        Record r(&productsDef());
+        r.setText(PRO::Description, u"Widget");
+        QVERIFY(t.insert(r).ok());
+    }
+    write(QStringLiteral("p.dbf"), dbf(0x03, {{"D", 'C', 10}}, {{false, {"WIDGET"}}, {false, {"Other"}}}));
+    ImportJob j = job(ImportTarget::Products, QStringLiteral("p.dbf"), {{1, 1}});
+    j.options.checkDupes = true;
+    j.options.dupeAction = 2;
+    j.options.dupeFile = true;
+    const ImportOutcome out = run(j);
+    QCOMPARE(out.duplicates, 1);
+    QCOMPARE(out.inserted, 1);
+    QFile dupes(j.duplicatesPath);
+    QVERIFY(dupes.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(dupes.readAll()).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(1), QStringLiteral("Importing from ") + file(QStringLiteral("p.dbf")).toUpper() +
+                                 QStringLiteral(" into PRODUCTS"));
+    QCOMPARE(lines.value(2), QStringLiteral("dBase Type Import"));
+    QCOMPARE(lines.value(4), QStringLiteral("WIDGET"));
+}
+
+// GDAL writes decimals as N 24.15, dates as D, its text in ANSI marked by
+// the language-driver byte and laundered field names: the import takes the
+// same values the comma-separated file held.
+void TestDBaseImport::ogr2ogrTableImportsTheSameValues()
+{
+    const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+    QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr not found: install gdal-bin (scripts/setup.sh does)");
+    write(QStringLiteral("in.csv"), "DESCRIPTION,PRICE,SRPDATE,EXTENDDESC\n"
+                                    "Widget,12.5,2001-01-05,Caf\xc3\xa9 M\xc3\xbcller\n"
+                                    "Gadget,1234.567,1999-12-25,\n"
+                                    "Negative,-0.005,,plain\n");
+    QProcess p;
+    p.start(ogr2ogr, {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), QStringLiteral("-oo"),
+                      QStringLiteral("AUTODETECT_TYPE=YES"), file(QStringLiteral("GDAL.dbf")), file(QStringLiteral("in.csv"))});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+
+    DBaseSource source;
+    QVERIFY(source.open(file(QStringLiteral("GDAL.dbf"))).ok());
+    QCOMPARE(source.fieldNames(), (QStringList{"DESCRIPTIO", "PRICE", "SRPDATE", "EXTENDDESC"}));
+    source.close();
+
+    const ImportOutcome out = run(job(ImportTarget::Products, QStringLiteral("GDAL.dbf"), {{1, 1}, {2, 2}, {3, 25}, {4, 19}}));
+    QCOMPARE(out.errorText, QString());
+    const auto recs = records(ImportTarget::Products);
+    QCOMPARE(recs.size(), 3);
+    QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Widget"));
+    QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));
+    QCOMPARE(recs[0].number(PRO::SRPDate), DayNumber::dateNumber(1, 5, 2001));
+    QCOMPARE(recs[0].text(PRO::ExtendDesc), QStringLiteral("Café Müller"));
+    QCOMPARE(recs[1].text(PRO::Price), QStringLiteral("1234.57"));
+    QCOMPARE(recs[1].number(PRO::SRPDate), DayNumber::dateNumber(12, 25, 1999));
+    QCOMPARE(recs[1].text(PRO::ExtendDesc), QString());
+    QCOMPARE(recs[2].text(PRO::Price), QStringLiteral("-0.01"));
+    QCOMPARE(recs[2].number(PRO::SRPDate), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDBaseImport)
+#include "tst_dbfimport.moc"

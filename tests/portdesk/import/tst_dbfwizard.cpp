@@ -1,0 +1,406 @@
+#include "dbfwizard.h"
+#include "descriptionwindow.h"
+#include "savedmaps.h"
+#include "storecursor.h"
+#include "daynumber.h"
+#include "dialogscript.h"
+#include "drainevents.h"
+#include "importwindows.h"
+#include "mdiframe.h"
+#include "portstart.h"
+#include "procedures.h"
+#include "recordingreporter.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtEndian>
+
+// The dBase import wizards driven through their widgets in a frame, every
+// question answered by the scripted dialog service.
+class TestDBaseWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setGlobalErrors(&m_errors); }
+    void init();
+    void cleanup();
+    void browseForwardAndBack();
+    void mapLinkAndImport();
+    void optionsOfEachOpening();
+    void tablesThatCannotBeRead();
+    void missingMemoFileIsSaidOnce();
+    void mapIsSavedAsDBase();
+    void menuProcedures();
+
+private:
+    QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Opens a wizard (warning answered "Continue"), chooses `dbf` and presses First.
+    DBaseImportWizard *open(ProcedureWindow *window, const QString &dbf);
+    template <class T> T *named(QWidget *w, const QString &name)
+    {
+        for (T *c : w->findChildren<T *>())
+            if (c->accessibleName() == name)
+                return c;
+        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
+        return nullptr;
+    }
+    void click(QWidget *w, const QString &name) { named<QAbstractButton>(w, name)->click(); }
+    static QStringList column(QTreeWidget *list, int c)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(c);
+        return out;
+    }
+    QList<Record> records(ImportTarget t)
+    {
+        const ImportDestination &d = importDestination(t);
+        StoreTable table(d.def);
+        QList<Record> out;
+        if (!table.open(d.storedName(), d.def->label).ok())
+            return out;
+        for (qint64 id = 1;; ++id) {
+            Record r(d.def);
+            if (!table.fetchRow(id, r).ok())
+                break;
+            out << r;
+        }
+        return out;
+    }
+
+    std::unique_ptr<MdiFrame> m_frame;
+    std::unique_ptr<DialogScript> m_script;
+    RecordingReporter m_errors;
+};
+
+namespace {
+
+// A dBase III table: NAME C 12, PRICE N 8.2, BORN D, OK L, NOTES M 10 (left
+// out without `memo`), and its memo file, written from the published
+// layout. Record 2 is deleted.
+QByteArray table(quint8 version = 0x83, bool memo = true)
+{
+    QList<QPair<QByteArray, QPair<char, int>>> fields = {
+        {"NAME", {'C', 12}}, {"PRICE", {'N', 8}}, {"BORN", {'D', 8}}, {"OK", {'L', 1}}, {"NOTES", {'M', 10}}};
+    if (!memo)
+        fields.removeLast();
+    const QList<QPair<char, QList<QByteArray>>> records = {
+        {' ', {"Anvil", "12.5", "20010105", "T", "1"}},
+        {'*', {"Gone", "1", "", "F", ""}},
+        {' ', {"Bellows", "3", "19991225", "F", "2"}},
+        {' ', {"Crank", "", "", "?", ""}},
+    };
+    QByteArray out(32, '\0');
+    out[0] = char(version);
+    qToLittleEndian<quint32>(records.size(), out.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 * fields.size() + 1, out.data() + 8);
+    qToLittleEndian<quint16>(memo ? 40 : 30, out.data() + 10);
+    for (const auto &[name, type] : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, name.size(), name);
+        d[11] = type.first;
+        d[16] = char(type.second);
+        d[17] = name == "PRICE" ? 2 : 0;
+        out += d;
+    }
+    out += '\r';
+    for (const auto &[flag, values] : records) {
+        out += flag;
+        for (int i = 0; i < fields.size(); ++i) {
+            const QByteArray pad(fields[i].second.second - values[i].size(), ' ');
+            out += (fields[i].second.first == 'N' || fields[i].second.first == 'M') ? pad + values[i]
+                                                                                   : values[i] + pad;
+        }
+    }
+    return out + '\x1a';
+}
+
+QByteArray memo()
+{
+    QByteArray out(512, '\0');
+    out[0] = 4;
+    QByteArray first = "Heavy, black.\x1a\x1a";
+    out += first + QByteArray(512 - first.size(), '\0');
+    QByteArray second = QByteArray("0123456789").repeated(60) + "\x1a\x1a";
+    out += second + QByteArray(1024 - second.size(), '\0');
+    return out;
+}
+
+} // namespace
+
+void TestDBaseWizard::init()
+{
+    m_frame = std::make_unique<MdiFrame>();
+    QVERIFY(m_frame->showActive());
+    m_script = std::make_unique<DialogScript>();
+    setStartupFolder(m_frame->dir.path());
+    setDataPath(m_frame->dir.path() + u'/');
+    SetDataFileNames();
+    DictionaryInit();
+    WorkFileInit();
+    m_errors.shown.clear();
+    Glo_impwarning = 1;
+}
+
+void TestDBaseWizard::cleanup()
+{
+    m_frame->host.closeAll();
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    VERIFY_SCRIPT(*m_script);
+    m_script.reset();
+    WorkFileKill();
+    DictionaryKill();
+    m_frame.reset();
+}
+
+DBaseImportWizard *TestDBaseWizard::open(ProcedureWindow *window, const QString &dbf)
+{
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    if (!m_frame->host.start(window))
+        return nullptr;
+    auto *wizard = static_cast<DBaseImportWizard *>(window);
+    m_script->answerFile(file(dbf));
+    click(wizard, QStringLiteral("Choose a file to import from"));
+    if (named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->text() != file(dbf))
+        return nullptr;
+    click(wizard, QStringLiteral("First"));
+    return wizard;
+}
+
+// First lists the field names; the browser steps over the deleted record,
+// beeps at either end and before the first record, and shows each field by
+// its type.
+void TestDBaseWizard::browseForwardAndBack()
+{
+    write("STOCK.DBF", table());
+    write("STOCK.DBT", memo());
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<DBaseImportWizard *>(ImportDBaseProducts());
+    QVERIFY(m_frame->host.start(wizard));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Data Import Options - DBASE files - Products"));
+    auto *next = named<QPushButton>(wizard, QStringLiteral("Read next record"));
+    auto *previous = named<QPushButton>(wizard, QStringLiteral("Read Previous record"));
+    QVERIFY(!next->isVisible() && !previous->isVisible());
+    QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
+    for (const QString &csvOnly : {QStringLiteral("View File"), QStringLiteral("Skip first record"),
+                                   QStringLiteral("Double Quotation Marks (eg; \"ABC Ltd\",)")})
+        QVERIFY(!named<QWidget>(wizard, csvOnly)->isVisible());
+    auto *source = named<QTreeWidget>(wizard, QStringLiteral("Source File Field"));
+    QCOMPARE(column(source, 1), QStringList{"Click on FIRST button"});
+
+    m_script->answerFile(file("STOCK.DBF"));
+    click(wizard, QStringLiteral("Choose a file to import from"));
+    QCOMPARE(m_script->asked().last().file.title, QStringLiteral("Choose a dBASE type File"));
+    click(wizard, QStringLiteral("First"));
+    QCOMPARE(column(source, 1), (QStringList{"NAME", "PRICE", "BORN", "OK", "NOTES"}));
+    QCOMPARE(column(source, 0), (QStringList{"1", "2", "3", "4", "5"}));
+    QTRY_VERIFY(next->isVisible() && previous->isVisible());
+    QVERIFY(wizard->hasMemo());
+
+    const auto shown = [&] { return column(source, 1).value(0).trimmed(); };
+    previous->click(); // before the first record
+    QCOMPARE(wizard->shownRecord(), 0);
+    QCOMPARE(column(source, 1).value(0), QStringLiteral("NAME"));
+    QTRY_VERIFY(named<QPushButton>(wizard, QStringLiteral("First"))->hasFocus());
+    next->click();
+    QCOMPARE(column(source, 1), (QStringList{"Anvil       ", "   12.50", "05 Jan 2001", "T", "         1"}));
+    next->click(); // the deleted record is stepped over
+    QCOMPARE(wizard->shownRecord(), 3);
+    QCOMPARE(shown(), QStringLiteral("Bellows"));
+    previous->click();
+    QCOMPARE(wizard->shownRecord(), 1);
+    next->click();
+    next->click();
+    QCOMPARE(shown(), QStringLiteral("Crank"));
+    QCOMPARE(column(source, 1).value(2), QString()); // no date
+    named<QPushButton>(wizard, QStringLiteral("Start"))->setFocus();
+    next->click(); // past the last record
+    QCOMPARE(wizard->shownRecord(), 4);
+    QTRY_VERIFY(named<QPushButton>(wizard, QStringLiteral("First"))->hasFocus());
+    previous->click();
+    QCOMPARE(shown(), QStringLiteral("Bellows"));
+}
+
+// Map by Name after First links by the fields' names, a drag links by
+// hand; Start imports every live record with its memo, and the wizard
+// closes, keeping its options in [IMPORTER2].
+void TestDBaseWizard::mapLinkAndImport()
+{
+    write("STOCK.DBF", table());
+    write("STOCK.DBT", memo());
+    DBaseImportWizard *wizard = open(ImportDBaseProducts(), "STOCK.DBF");
+    QVERIFY(wizard);
+    click(wizard, QStringLiteral("Map by Name"));
+    QCOMPARE(wizard->destRows().at(1).linkedSeq, 2);         // PRICE
+    QCOMPARE(wizard->destRows().at(1).linkedText, QStringLiteral("PRICE"));
+    QCOMPARE(wizard->destRows().at(0).linkedSeq, 0);         // DESCRIPTION: no such field
+    wizard->link(1, 1);
+    wizard->link(3, 25);                                     // BORN into SRPDATE
+    wizard->link(5, 48);                                     // NOTES into the memo
+    auto *dest = named<QTreeWidget>(wizard, QStringLiteral("Existing Field"));
+    QCOMPARE(dest->topLevelItem(47)->text(1), QStringLiteral("NOTES"));
+    named<QCheckBox>(wizard, QStringLiteral("OEM to ANSI"))->setChecked(true);
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+
+    const auto recs = records(ImportTarget::Products);
+    QCOMPARE(recs.size(), 3);
+    QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Anvil"));
+    QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));
+    QCOMPARE(recs[0].number(PRO::SRPDate), DayNumber::dateNumber(1, 5, 2001));
+    QCOMPARE(recs[0].memo(), QStringLiteral("Heavy, black."));
+    QCOMPARE(recs[1].text(PRO::Description), QStringLiteral("Bellows"));
+    QCOMPARE(recs[1].memo(), QStringLiteral("0123456789").repeated(60));
+    QCOMPARE(recs[2].text(PRO::Price), QStringLiteral("0.00"));
+    QCOMPARE(recs[2].memo(), QString());
+    const IniFile ini(importOptionsPath());
+    QCOMPARE(ini.keys(u"IMPORTER2"),
+             (QStringList{"DORVA_OEMtoANSI", "Glo_usercheckdupes", "Glo_dupefile", "Glo_dupefilename"}));
+    QCOMPARE(ini.value(u"IMPORTER2", u"Glo_usercheckdupes"), QStringLiteral("0"));
+    QVERIFY(ini.keys(u"IMPORTER").isEmpty());
+}
+
+// Only "OEM to ANSI" carries over: duplicate checking opens on with "Add
+// it to the file" and the file "DUPES.TXT", whatever was stored; the
+// comma-separated wizards' section is another.
+void TestDBaseWizard::optionsOfEachOpening()
+{
+    {
+        IniFile ini(importOptionsPath());
+        ini.setNumber(u"IMPORTER2", u"DORVA_OEMtoANSI", 1);
+        ini.setNumber(u"IMPORTER2", u"Glo_usercheckdupes", 0);
+        ini.setNumber(u"IMPORTER2", u"Glo_dupeaction", 2);
+        ini.setValue(u"IMPORTER2", u"Glo_dupefilename", QStringLiteral("OTHER.TXT"));
+        ini.setNumber(u"IMPORTER", u"DORVA_OEMtoANSI", 0);
+    }
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    ProcedureWindow *wizard = ImportDBaseCustomers();
+    QVERIFY(m_frame->host.start(wizard));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Data Import Options - DBASE files - Customers"));
+    QVERIFY(named<QCheckBox>(wizard, QStringLiteral("OEM to ANSI"))->isChecked());
+    QVERIFY(named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->isChecked());
+    QVERIFY(named<QRadioButton>(wizard, QStringLiteral("Add it to the file"))->isChecked());
+    QVERIFY(named<QCheckBox>(wizard, QStringLiteral("Store duplicates in a text file"))->isEnabled());
+    QCOMPARE(named<QLineEdit>(wizard, QStringLiteral("Filename"))->text(), QStringLiteral("DUPES.TXT"));
+    QCOMPARE(named<QLineEdit>(wizard, QStringLiteral("Maximum records to import"))->maxLength(), 6);
+    named<QCheckBox>(wizard, QStringLiteral("OEM to ANSI"))->setChecked(false);
+    click(wizard, QStringLiteral("Cancel"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    const IniFile ini(importOptionsPath());
+    QCOMPARE(ini.value(u"IMPORTER2", u"DORVA_OEMtoANSI"), QStringLiteral("0"));
+    QCOMPARE(ini.value(u"IMPORTER2", u"Glo_usercheckdupes"), QStringLiteral("1"));
+    QCOMPARE(ini.value(u"IMPORTER2", u"Glo_dupefilename"), QStringLiteral("DUPES.TXT"));
+    QCOMPARE(ini.value(u"IMPORTER2", u"Glo_dupeaction"), QStringLiteral("2")); // read, never written
+}
+
+// A missing file and a header no table has are said; nothing is read and
+// the record browser stays hidden. A file emptied before Start closes the
+// wizard.
+void TestDBaseWizard::tablesThatCannotBeRead()
+{
+    QByteArray zero = table(0x03);
+    zero[10] = zero[11] = 0;
+    write("ZERO.DBF", zero);
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<DBaseImportWizard *>(ImportDBaseVendors());
+    QVERIFY(m_frame->host.start(wizard));
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("ZERO.DBF"));
+    m_script->answerMessage(QStringLiteral("Not a dBASE File"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("record length of 0")));
+    QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Read next record"))->isVisible());
+    QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
+
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("NONE.DBF"));
+    m_script->answerMessage(QStringLiteral("File Not Found!"), MessageAnswer::Cancel);
+    click(wizard, QStringLiteral("First"));
+    QCOMPARE(m_script->asked().last().message.buttons, int(MessageAnswer::Cancel));
+    QTRY_VERIFY(named<QPushButton>(wizard, QStringLiteral("Choose a file to import from"))->hasFocus());
+
+    write("STOCK.DBF", table());
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("STOCK.DBF"));
+    click(wizard, QStringLiteral("First"));
+    QVERIFY(wizard->hasMemo());
+    write("GOOD.DBF", table(0x03, false));
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("GOOD.DBF"));
+    click(wizard, QStringLiteral("First"));
+    QVERIFY(!wizard->hasMemo()); // worked out per table: no memo file is wanted
+    wizard->link(1, 1);
+    write("GOOD.DBF", QByteArray());
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QVERIFY(records(ImportTarget::Vendors).isEmpty());
+}
+
+void TestDBaseWizard::missingMemoFileIsSaidOnce()
+{
+    write("NOMEMO.DBF", table());
+    DBaseImportWizard *wizard = open(ImportDBaseProducts(), "NOMEMO.DBF");
+    QVERIFY(wizard);
+    wizard->link(1, 1);
+    wizard->link(5, 48);
+    m_script->answerMessage(QStringLiteral("DBASE Memo File Not Found!"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    const auto recs = records(ImportTarget::Products);
+    QCOMPARE(recs.size(), 3);
+    QCOMPARE(recs[0].memo(), QString());
+}
+
+// A map saved from a dBase wizard is stored with the type "dBASE".
+void TestDBaseWizard::mapIsSavedAsDBase()
+{
+    write("STOCK.DBF", table());
+    write("STOCK.DBT", memo());
+    DBaseImportWizard *wizard = open(ImportDBaseProducts(), "STOCK.DBF");
+    QVERIFY(wizard);
+    click(wizard, QStringLiteral("Map by Name"));
+    click(wizard, QStringLiteral("Save"));
+    DescriptionWindow *ask = nullptr;
+    QTRY_VERIFY((ask = [&]() -> DescriptionWindow * {
+        for (ProcedureWindow *w : m_frame->host.windows())
+            if (w->procedureName() == QStringLiteral("GetImpDesc") && w->isOpened())
+                return dynamic_cast<DescriptionWindow *>(w);
+        return nullptr;
+    }()));
+    QTest::keyClicks(named<QLineEdit>(ask, QStringLiteral("Structure Description")), QStringLiteral("Stock"));
+    click(ask, QStringLiteral("OK"));
+
+    Record map(&impLaytDef());
+    const auto storedMap = [&map] {
+        StoreTable maps(&impLaytDef());
+        return maps.open(workFileName(), QStringLiteral("ImpLayt")).ok() && StoreCursor(maps, -1).next(map);
+    };
+    QTRY_VERIFY(storedMap());
+    QCOMPARE(map.text(IMPL::TYPE), QStringLiteral("dBASE"));
+    QCOMPARE(map.memo(), QStringLiteral("Stock"));
+}
+
+// The Import menu and toolbar open the three wizards by these names.
+void TestDBaseWizard::menuProcedures()
+{
+    registerImportProcedures();
+    for (const QString &name : {QStringLiteral("ImportDBaseProducts"), QStringLiteral("ImportDBaseVendors"),
+                                QStringLiteral("ImportDBaseCustomers")}) {
+        std::unique_ptr<ProcedureWindow> w(createProcedure(name));
+        QVERIFY(qobject_cast<DBaseImportWizard *>(w.get()));
+        QCOMPARE(w->procedureName(), name);
+    }
+}
+
+QTEST_MAIN(TestDBaseWizard)
+#include "tst_dbfwizard.moc"
