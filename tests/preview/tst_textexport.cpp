@@ -72,6 +72,7 @@ class TestTextExport : public QObject
 private slots:
     void exportTabOffered_data();
     void exportTabOffered();
+    void printButtonsFollowTheTabs();
     void exportTabWritesTheFile_data();
     void exportTabWritesTheFile();
     void escStopsTheSearch();
@@ -127,6 +128,34 @@ void TestTextExport::exportTabOffered()
     s.internal.PVIEXPORT = reportExports;
     DestWindow w(s, pages);
     QCOMPARE(w.sheet()->indexOf(w.exportTab()) >= 0, offered);
+}
+
+void TestTextExport::printButtonsFollowTheTabs()
+{
+    PreviewSession s;
+    PreviewPageQueue pages = makePages(2);
+    s.internal.PVIPRINTMODE = QStringLiteral("FULL");
+    s.internal.PVIPAGECOUNT = 2;
+    s.internal.PVIALLOWEXPORT = 1;
+    s.internal.PVINOARCHIVE = 0;
+    s.internal.PVIALLOWNUP = 1;
+    DestWindow w(s, pages);
+    w.show();
+    QStringList tabs;
+    for (int k = 0; k < w.sheet()->count(); ++k)
+        tabs << w.sheet()->tabText(k);
+    QCOMPARE(tabs, (QStringList{"General", "Options", "Archive", "Export"}));
+    const struct
+    {
+        QWidget *tab;
+        bool printShown;
+    } steps[] = {{w.archiveTab(), false}, {w.exportTab(), false}, {w.optionsTab(), true},
+                 {w.exportTab(), false}, {w.archiveTab(), false}, {w.sheet()->widget(0), true}};
+    for (const auto &step : steps) {
+        w.sheet()->setCurrentWidget(step.tab);
+        QCOMPARE(!w.printButton()->isHidden(), step.printShown);
+        QCOMPARE(!w.remainButton()->isHidden(), step.printShown);
+    }
 }
 
 void TestTextExport::exportTabWritesTheFile_data()
