@@ -2,6 +2,8 @@
 // 4-up), the sheet layouts, and 2-up and 4-up sheets printed to PDF and read
 // back with pdfinfo and pdftotext.
 
+#include "destwindow.h"
+#include "printactions.h"
 #include "pvprint.h"
 #include "sheets.h"
 
@@ -10,7 +12,12 @@
 #include "report.h"
 #include "wmf.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -88,6 +95,8 @@ private slots:
     void layouts();
     void sheetsToPdf_data();
     void sheetsToPdf();
+    void chosenInTheDestinationWindow_data();
+    void chosenInTheDestinationWindow();
     void bordersAreDrawn_data();
     void bordersAreDrawn();
 
@@ -302,6 +311,64 @@ void TestSheets::sheetsToPdf()
         QCOMPARE(sizes.at(k).width() > sizes.at(k).height(), landscapeSheet);
         QCOMPARE(sheetText(pdf, k + 1), sheets.at(k));
     }
+    VERIFY_SCRIPT(script);
+}
+
+void TestSheets::chosenInTheDestinationWindow_data()
+{
+    QTest::addColumn<int>("choice"); // the Page Options radio: 1 1up, 2 2up, 3 4up
+    QTest::addColumn<QStringList>("sheets");
+    QTest::newRow("1up") << 1 << QStringList{"1", "2", "3", "4", "5"};
+    QTest::newRow("2up") << 2 << QStringList{"1 2", "3 4", "5"};
+    QTest::newRow("4up") << 3 << QStringList{"1 2 3 4", "5"};
+}
+
+// The pages per sheet chosen in the Report Destination window reach the
+// printing: print all, with the window answered through its widgets.
+void TestSheets::chosenInTheDestinationWindow()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, sheets);
+    DialogScript script;
+    PreviewSession s;
+    PreviewPageQueue queue;
+    queue.files = makePages(5);
+    s.global.PVGRPT_DEST = DestinationPreview;
+    s.global.PVGCOPIES = 1;
+    s.global.PVGUPCOUNT = 1;
+    s.global.PVGBORDERTYPE = 1;
+    s.global.PVGUPWIDTH2 = s.global.PVGUPWIDTH4 = 8500;
+    s.global.PVGUPHEIGHT2 = s.global.PVGUPHEIGHT4 = 11000;
+    s.global.PVGUPPAPER2 = s.global.PVGUPPAPER4 = 1;
+    s.internal.PVIALLOWNUP = 1;
+    s.internal.PVICANORIENT = 1;
+    const QString pdf = m_dir.filePath(QStringLiteral("chosen-%1.pdf").arg(choice));
+    auto *poll = new QTimer;
+    bool answered = false;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto *w = qobject_cast<DestWindow *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answered = true;
+        QVERIFY(!w->upOption(choice)->isHidden());
+        w->upOption(choice)->click();
+        w->fileOption()->click();
+        w->fileEntry()->setText(pdf);
+        QTest::mouseClick(w->printButton(), Qt::LeftButton);
+    });
+    poll->start(5);
+    QTimer::singleShot(20000, poll, [poll] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    QVERIFY(printAllAction(s, queue, 0) > 0);
+    QVERIFY(answered);
+    QCOMPARE(int(s.global.PVGUPCOUNT), choice);
+    QCOMPARE(pdfSheets(pdf).size(), sheets.size());
+    for (int k = 0; k < sheets.size(); ++k)
+        QCOMPARE(sheetText(pdf, k + 1), sheets.at(k));
     VERIFY_SCRIPT(script);
 }
 
