@@ -2,8 +2,9 @@
 
 // The preview manager's printing: the state set-up of each call, the printing
 // engine (page images, or 2-up and 4-up sheets made of them, through the one
-// paintPage onto the process's printer, or into a PDF file), and the post-processing of a page list (marked pages,
-// saved metafiles, copies, collation, reverse order).
+// paintPage onto the process's printer, or into a PDF file), and the
+// post-processing of a page list (marked pages, saved metafiles, copies,
+// collation, reverse order).
 
 #include "pvbase.h"
 
