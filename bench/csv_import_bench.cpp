@@ -6,7 +6,7 @@
 // Prints both times, the peak memory of this process before and after the
 // run, and "RATIO csv_import <ours/sqlite3>".
 //
-// Usage: csv_import_bench [rows]
+// Usage: csv_import_bench [rows [records per transaction]]
 
 #include "importrun.h"
 #include "storetable.h"
@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,6 +32,14 @@ long peakKb()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// Processor time (user + system) in ms of this process or of its children.
+double cpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 void writeCsv(const QString &path, int rows, const ImportDestination &dest)
@@ -89,12 +98,16 @@ int main(int argc, char **argv)
     job.options.skipFirst = true;
     job.options.checkDupes = true;
     job.primed = Record(dest.def);
+    if (argc > 2)
+        job.batchSize = atoi(argv[2]);
     const long before = peakKb();
     std::atomic_bool cancel = false;
     QElapsedTimer t;
+    const double cpuBefore = cpuMs(RUSAGE_SELF);
     t.start();
     const ImportOutcome out = runImport(job, {}, cancel);
     const double ours = t.nsecsElapsed() / 1e6;
+    const double oursCpu = cpuMs(RUSAGE_SELF) - cpuBefore;
     const long after = peakKb();
 
     t.restart();
@@ -104,9 +117,11 @@ int main(int argc, char **argv)
                                              QStringLiteral(".import ") + csv + QStringLiteral(" products")});
     sqlite.waitForFinished(-1);
     const double theirs = t.nsecsElapsed() / 1e6;
+    const double theirsCpu = cpuMs(RUSAGE_CHILDREN);
 
-    std::printf("rows %d, inserted %lld, error \"%s\"\n", rows, qint64(out.inserted), qPrintable(out.errorText));
+    std::printf("rows %d (%d per transaction), inserted %lld, error \"%s\"\n", rows, job.batchSize, qint64(out.inserted), qPrintable(out.errorText));
     std::printf("ours %.0f ms, sqlite3 .import %.0f ms\n", ours, theirs);
+    std::printf("processor time: ours %.0f ms, sqlite3 %.0f ms\n", oursCpu, theirsCpu);
     std::printf("peak memory %ld kB before the run, %ld kB after\n", before, after);
     std::printf("RATIO csv_import %.2f\n", ours / theirs);
     WorkFileKill();

@@ -171,3 +171,58 @@ const QString &vendorsQueryFields()
     });
     return s;
 }
+
+const QString &productsReportQueryFields()
+{
+    static const QString s = definition({
+        {"Description - Product Name", "PRO:Description", "@s35", 35, 1},
+        {"Price 1", "PRO:Price", "@n14.2B", 10, 2},
+        {"Currency Code - Price 1", "PRO:Iso3code1", "@s3", 3, 1},
+        {"Category - Product", "PRO:PCategory", "@s40", 40, 1},
+        {"Cost", "PRO:Cost", "@n14.2B", 10, 2},
+        {"Path of graphic file", "PRO:PictureFile", "@s120", 120, 1},
+        {"Local Link", "PRO:LLink", "@s120", 120, 1},
+        {"Internet Link", "PRO:ILink", "@s120", 120, 1},
+        {"Internet Order Link", "PRO:OLink", "@s120", 120, 1},
+        {"File Download Link", "PRO:FLink", "@s120", 120, 1},
+        {"Local Files Link", "PRO:FLocalLink", "@s120", 120, 1},
+        {"PDF Link", "PRO:PDFLink", "@s120", 120, 1},
+        {"Description of File", "PRO:DescFile", "@s40", 40, 1},
+        {"Size of File", "PRO:SizeFile", "@n10B", 8, 2},
+        {"Date of File", "PRO:DateFile", "@d17B", 4, 2},
+        {"Downloaded Checkbox", "PRO:DLFile", "@s1", 1, 1},
+        {"Local File Install Checkbox", "PRO:LFLoc", "@s1", 1, 1},
+        {"Manufacturer", "PRO:MFG", "@s40", 40, 1},
+        {"Extended Description", "PRO:ExtendDesc", "@s60", 60, 1},
+        {"Own", "PRO:Own", "@s1", 1, 1},
+        {"Tax", "PRO:Tax", "@s1", 1, 1},
+        {"Tax Amount", "PRO:TaxAmount", "@n11.2B", 8, 2},
+        {"Serial Number", "PRO:SerialN", "@s20", 20, 1},
+        {"Suggested Retail Price", "PRO:SRP", "@n14.2B", 10, 2},
+        {"Date - Suggested Retail Price", "PRO:SRPDate", "@d17B", 4, 2},
+        {"Place To Buy 1", "PRO:Store1", "@s40", 40, 1},
+        {"Date - Place to Buy 1 Price", "PRO:Date1", "@d17B", 4, 2},
+        {"Shipping Price 1", "PRO:Shipping1", "@n9.2B", 6, 2},
+        {"Note 1 - Place To Buy", "PRO:PTBNote1", "@s40", 40, 1},
+        {"Reference Number 1 - Place To Buy", "PRO:PTBRefN1", "@s20", 20, 1},
+        {"CU1 - Competitive/Upgrade Pricing", "PRO:CU1", "@s1", 1, 1},
+        {"Place To Buy 2", "PRO:Store2", "@s40", 40, 1},
+        {"Price 2", "PRO:Price2", "@n14.2B", 10, 2},
+        {"Currency Code - Price 2", "PRO:Iso3code2", "@s3", 3, 1},
+        {"Date - Place to Buy 2 Price", "PRO:Date2", "@d17B", 4, 2},
+        {"Shipping Price 2", "PRO:Shipping2", "@n9.2B", 6, 2},
+        {"Note 2 - Place To Buy", "PRO:PTBNote2", "@s40", 40, 1},
+        {"Reference Number 2 - Place To Buy", "PRO:PTBRefN2", "@s20", 20, 1},
+        {"CU2 - Competitive/Upgrade Pricing", "PRO:CU2", "@s1", 1, 1},
+        {"Place To Buy 3", "PRO:Store3", "@s40", 40, 1},
+        {"Price 3", "PRO:Price3", "@n14.2B", 10, 2},
+        {"Currency Code - Price 3", "PRO:Iso3code3", "@s3", 3, 1},
+        {"Date - Place to Buy 3 Price", "PRO:Date3", "@d17B", 4, 2},
+        {"Shipping Price 3", "PRO:Shipping3", "@n9.2B", 6, 2},
+        {"Note 3 - Place To Buy", "PRO:PTBNote3", "@s40", 40, 1},
+        {"Reference Number 3 - Place To Buy", "PRO:PTBRefN3", "@s20", 20, 1},
+        {"CU3 - Competitive/Upgrade Pricing", "PRO:CU3", "@s1", 1, 1},
+        {"Memo", "PRO:Memo", "@s255", 2000, 1},
+    });
+    return s;
+}

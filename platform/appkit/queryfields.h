@@ -8,5 +8,8 @@
 // type, control, lookup, options), each text ended by U+00A6 and each record
 // by U+00AB. Built once; valid for the whole process.
 const QString &productsQueryFields();  // 48 fields
+// The Products reports' own: the same 48 fields in the order of the record,
+// four of them under other labels.
+const QString &productsReportQueryFields();
 const QString &customersQueryFields(); // 29 fields
 const QString &vendorsQueryFields();   // 31 fields

@@ -60,7 +60,9 @@ public:
     qint64 recordCount() const { return m_count; }
     // Records taken so far.
     qint64 taken() const { return m_taken; }
-    int percent() const;
+    // By record count; a report that reads in a key's order may measure it
+    // otherwise (by where the current key value stands).
+    virtual int percent() const;
     // "37% Complete"
     QString percentText() const;
 

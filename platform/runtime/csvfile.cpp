@@ -4,6 +4,7 @@
 #include "record.h"
 
 #include <QIODevice>
+#include <algorithm>
 
 namespace {
 
@@ -185,7 +186,6 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         return Csv::ReadStatus::EndOfFile;
 
     record->start = m_pos;
-    QList<QByteArray> columns;
     QByteArray value;
     bool inQuotes = false;
     bool wasQuoted = false;
@@ -196,10 +196,27 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         if (value.size() < keepBytes)
             value.append(c);
     };
+    // Takes the bytes up to the next one that `special` picks out of the
+    // buffer as they stand, so that the plain run of a value is copied at
+    // once rather than byte by byte.
+    const auto addRun = [&](auto special) {
+        const char *data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        qsizetype end = m_at;
+        while (end < size && !special(data[end]))
+            ++end;
+        const qsizetype room = std::max<qsizetype>(0, keepBytes - value.size());
+        value.append(data + m_at, std::min(room, end - m_at));
+        m_pos += end - m_at;
+        m_at = end;
+    };
     const auto endColumn = [&] {
-        if (columns.size() < m_options.maxColumns)
-            columns.append(value);
-        value.clear();
+        if (record->columns.size() < m_options.maxColumns) {
+            QString text = m_utf8 ? QString::fromUtf8(value) : CodePage::decode(value, m_options.codePage);
+            text.truncate(m_options.maxColumnChars);
+            record->columns << text;
+        }
+        value.resize(0); // keeps its room for the next value
         wasQuoted = false;
     };
     for (;;) {
@@ -209,19 +226,23 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
             break;
         }
         if (inQuotes) {
-            next();
-            if (c == Quote) {
-                if (peek() == Quote)
-                    add(char(next()));
-                else
-                    inQuotes = false;
-            } else {
-                add(char(c));
+            if (c != Quote) {
+                addRun([](char b) { return b == Quote; });
+                continue;
             }
+            next();
+            if (peek() == Quote)
+                add(char(next()));
+            else
+                inQuotes = false;
             continue;
         }
         if (c == EndOfFileMark)
             break;  // left unread: the next read finds the end of the data
+        if (c != Lf && c != Cr && c != Comma && c != Quote) {
+            addRun([](char b) { return b == Lf || b == Cr || b == Comma || b == Quote || b == EndOfFileMark; });
+            continue;
+        }
         next();
         if (c == Lf)
             break;
@@ -241,11 +262,6 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     endColumn();
     record->length = m_pos - record->start;
 
-    for (const QByteArray &bytes : std::as_const(columns)) {
-        QString text = m_utf8 ? QString::fromUtf8(bytes) : CodePage::decode(bytes, m_options.codePage);
-        text.truncate(m_options.maxColumnChars);
-        record->columns << text;
-    }
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
 }
 

@@ -1,6 +1,7 @@
 // Date and time pictures of Picture (see picture.h).
 #include "picture.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 namespace {
@@ -134,10 +135,26 @@ int monthFromName(const QString &word)
     return 0;
 }
 
+// The local calendar year of now. Asking the clock for the local date reads
+// the time zone again each time, which costs more than a whole date read
+// from an import's column; the year is kept until the moment the next one
+// begins (per thread, so workers need no lock).
+int currentYear()
+{
+    thread_local int year = 0;
+    thread_local qint64 nextYearAt = 0; // seconds since the epoch
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (year == 0 || now >= nextYearAt) {
+        year = QDate::currentDate().year();
+        nextYearAt = QDate(year + 1, 1, 1).startOfDay().toSecsSinceEpoch();
+    }
+    return year;
+}
+
 // A two-digit year lies in the hundred years that begin 79 years ago.
 int windowYear(int yy)
 {
-    const int start = QDate::currentDate().year() - 79;
+    const int start = currentYear() - 79;
     int y = start - start % 100 + yy;
     if (y < start)
         y += 100;
@@ -246,9 +263,8 @@ std::optional<int> Picture::parseDate(QStringView shown, QString *error) const
     const QString s = shown.trimmed().toString();
     if (s.isEmpty())
         return DayNumber::NoDate;
-    const QString bad = QStringLiteral("\"%1\" is not a date in the form %2.").arg(s, dateHint(m_form));
     auto fail = [&]() -> std::optional<int> {
-        setError(error, bad);
+        setError(error, QStringLiteral("\"%1\" is not a date in the form %2.").arg(s, dateHint(m_form)));
         return std::nullopt;
     };
     const QList<DateField> fields = dateFields(m_form);

@@ -15,6 +15,7 @@
 
 #include "csvfile.h"
 #include "importfields.h"
+#include "importrun.h"
 #include "procedurewindow.h"
 
 #include <QFile>
@@ -92,7 +93,7 @@ private:
     ImportOptions m_options;
     QList<DestFieldRow> m_rows;
     bool m_opened = false;   // the destination was opened: options are saved at close
-    int m_batchSize = 200;
+    int m_batchSize = ImportBatchRecords;
     QFile m_source;
     std::unique_ptr<CsvReader> m_reader;
 

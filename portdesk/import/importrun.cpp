@@ -17,10 +17,12 @@ const QString DBaseDatePicture = QStringLiteral("@d12");
 
 RecordConverter::RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows,
                                  const ImportOptions &options, ImportSourceKind kind)
-    : m_dest(dest), m_kind(kind), m_map(BuildImportMap(rows)),
-      m_datePicture(kind == ImportSourceKind::DBase ? std::optional(DBaseDatePicture)
-                                                    : Csv::datePicture(options.dayType))
+    : m_dest(dest), m_kind(kind), m_map(BuildImportMap(rows))
 {
+    // The picture is read once, not for every date of the source.
+    if (const auto picture = kind == ImportSourceKind::DBase ? std::optional(DBaseDatePicture)
+                                                             : Csv::datePicture(options.dayType))
+        m_datePicture = Picture::parse(*picture);
     for (const DestFieldRow &row : rows) {
         if (m_overrides.size() < row.seq)
             m_overrides.resize(row.seq);
@@ -46,13 +48,11 @@ void RecordConverter::put(Record &rec, int row, QStringView value, const MemoFet
             rec.setDecimal(f.field, *n);
         break;
     case FieldClass::Date:
-        if (clears) {
+        if (clears)
             rec.setNumber(f.field, 0);
-        } else if (m_datePicture) {
-            if (const auto pic = Picture::parse(*m_datePicture))
-                if (const auto day = pic->parseNumber(value.trimmed()))
-                    rec.setNumber(f.field, day->toInteger());
-        }
+        else if (m_datePicture)
+            if (const auto day = m_datePicture->parseNumber(value.trimmed()))
+                rec.setNumber(f.field, day->toInteger());
         break;
     case FieldClass::Memo:
         rec.setMemo(memo && *memo ? (*memo)(value) : value.toString());

@@ -7,7 +7,9 @@
 // other program keep reading the file meanwhile.
 
 #include "importfields.h"
+#include "picture.h"
 #include "record.h"
+#include "storeconnection.h"
 #include "storeerror.h"
 
 #include <QStringList>
@@ -50,7 +52,7 @@ private:
     ImportSourceKind m_kind;
     ImportMap m_map;
     QStringList m_overrides; // by row - 1
-    std::optional<QString> m_datePicture;
+    std::optional<Picture> m_datePicture; // read once, used for every date
 };
 
 // The four header lines of the duplicates file.
@@ -59,6 +61,8 @@ QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination 
 
 // Characters kept of a source column: the widest destination field (the memo).
 inline constexpr int ImportColumnChars = 2000;
+
+inline constexpr int ImportBatchRecords = StoreConnection::BulkBatchRows;
 
 struct ImportJob
 {
@@ -70,7 +74,10 @@ struct ImportJob
     ImportOptions options;
     QList<DestFieldRow> rows;
     Record primed;             // the new record as the file object primes it
-    int batchSize = 200;       // records per transaction
+    // Records per transaction: as many as the store's own bulk writes commit
+    // together. Other readers wait only while a batch commits; fewer, larger
+    // commits spare the file's sync per batch, which is most of a run's time.
+    int batchSize = ImportBatchRecords;
     int waitMs = 30000;        // how long a batch waits for other writers
 };
 

@@ -430,7 +430,7 @@ ColumnMember productMember(bool ql)
     return ColumnMember{
         {ql ? QStringLiteral("RPTProductsQL") : QStringLiteral("RPTProducts"),
          ql ? QStringLiteral("Products QL - Browse") : QStringLiteral("Products - Browse"), &products,
-         QStringLiteral("Products"), productsQueryFields(), 1, -1},
+         QStringLiteral("Products"), productsReportQueryFields(), 1, -1},
         QStringLiteral("ViewProduct"),
         QStringLiteral("PRO:"),
         &productsDef,

@@ -64,7 +64,7 @@ public:
     FullDescProduct()
         : FixedReport({QStringLiteral("RPTFullDescProduct"), QStringLiteral("Full Description Product"),
                        [] { return static_cast<FileAccess *>(ProductsAccess); }, QStringLiteral("Products"),
-                       productsQueryFields(), 5, PRO::KEYDESCRIPTION},
+                       productsReportQueryFields(), 5, PRO::KEYDESCRIPTION},
                       10)
     {
     }

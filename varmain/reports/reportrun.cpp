@@ -31,10 +31,38 @@ protected:
         m_run.printRecord(m_run.m_layout); // a page that cannot be written ends the run
         return true;
     }
+    int percent() const override
+    {
+        const int key = m_run.m_setup.key;
+        const TableDef *def = record().def();
+        if (key < 0 || !def || key >= def->keys.size() || def->keys[key].fields.isEmpty())
+            return RecordProcess::percent();
+        return taken() > 0 ? keyValuePercent(record().text(def->keys[key].fields.first())) : 0;
+    }
 
 private:
     ReportRun &m_run;
 };
+
+int keyValuePercent(QStringView value)
+{
+    static constexpr QStringView alphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const auto place = [](QChar c) {
+        const QChar u = c.toUpper();
+        const qsizetype at = alphabet.indexOf(u);
+        if (at >= 0)
+            return int(at);
+        if (u < u'0')
+            return 0;
+        if (u < u'A')
+            return 10; // between the digits and the letters
+        return int(alphabet.size()) - 1;
+    };
+    const int n = int(alphabet.size());
+    const int first = value.size() > 0 ? place(value[0]) : 0;
+    const int second = value.size() > 1 ? place(value[1]) : 0;
+    return (first * n + second) * 100 / (n * n - 1);
+}
 
 ReportRun::ReportRun(const ReportSetup &setup, QWidget *parent) : ReportWindow(setup.procedure, parent), m_setup(setup)
 {

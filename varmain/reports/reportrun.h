@@ -22,8 +22,15 @@ struct ReportSetup
     QString queryClass;  // blank: no query step
     QString queryFields; // the query wizard's field definition
     int options3 = 1;
-    int key = -1;        // the order, when the report reads in a key's order
+    int key = -1;        // the order, when the report reads in a key's order; the
+                         // progress then follows the value of the key's first field
 };
+
+// The progress of a report that reads in a key's order: where `value` stands
+// in the alphabet of the digits and the upper-case letters, 0 to 100 (its
+// first two characters, upper-cased; a character outside the alphabet
+// counts as the nearest one of it).
+int keyValuePercent(QStringView value);
 
 // The run every report of the program shares, in its "Progress..." window:
 //  - Query Options and the query wizard (reports with a query class);

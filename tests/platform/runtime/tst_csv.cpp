@@ -164,6 +164,10 @@ void TestCsv::columnLimits()
     Csv::ReadOptions longer;
     longer.maxColumnChars = 80;
     QCOMPARE(readAll(wide, longer)[1], QStringList({QString(80, u'z')}));
+    // A quoted value across several pieces of the file, with a doubled
+    // quote and a line break after the limit, ends at its closing mark.
+    const QByteArray quoted = "a,\"" + QByteArray(200000, 'q') + "\"\"\r\n\",y\r\nnext\r\n";
+    QCOMPARE(readAll(quoted), (QList<QStringList>{{"a", QString(50, u'q'), "y"}, {"next"}}));
 }
 
 void TestCsv::decodesInTheChosenSet()

@@ -264,6 +264,7 @@ void TestQueryBrowses::fieldDefinitions_data()
     QTest::addColumn<int>("fields");
     QTest::addColumn<int>("dropLists");
     QTest::newRow("products") << productsQueryFields() << 2279 << 48 << 0;
+    QTest::newRow("products reports") << productsReportQueryFields() << 2317 << 48 << 0;
     QTest::newRow("customers") << customersQueryFields() << 1400 << 29 << 2;
     QTest::newRow("vendors") << vendorsQueryFields() << 1415 << 31 << 2;
 }

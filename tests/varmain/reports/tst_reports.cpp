@@ -19,14 +19,22 @@
 #include "reports.h"
 #include "windowhost.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -119,6 +127,67 @@ public:
     void endProgram(const QString &) override {}
 };
 
+template <class T> T *findNamed(QWidget *window, const QString &name)
+{
+    for (T *w : window->findChildren<T *>())
+        if (w->accessibleName() == name && w->isVisibleTo(window))
+            return w;
+    return nullptr;
+}
+
+// Clicks the visible, enabled button (or check box) of that accessible name.
+bool clickNamed(QWidget *window, const QString &name)
+{
+    QAbstractButton *b = window ? findNamed<QAbstractButton>(window, name) : nullptr;
+    if (!b || !b->isEnabled())
+        return false;
+    b->click();
+    return true;
+}
+
+// Highlights the row of that text in the list of that accessible name.
+bool chooseRow(QWidget *window, const QString &listName, const QString &row)
+{
+    auto *list = window ? findNamed<QTreeWidget>(window, listName) : nullptr;
+    const QList<QTreeWidgetItem *> found = list ? list->findItems(row, Qt::MatchExactly) : QList<QTreeWidgetItem *>();
+    if (found.size() != 1)
+        return false;
+    list->setCurrentItem(found.first());
+    return true;
+}
+
+// The text shown in the group box of that title.
+QString boxText(QWidget *window, const QString &title)
+{
+    for (QGroupBox *box : window->findChildren<QGroupBox *>())
+        if (box->title() == title)
+            if (auto *label = box->findChild<QLabel *>())
+                return label->text();
+    return QStringLiteral("<no box %1>").arg(title);
+}
+
+// Acts on the first modal window titled `title` that opens (the preview
+// manager's windows are modal dialogs run by the report); one still open
+// after the watchdog is rejected, so a fault fails instead of hanging.
+void whenModal(const QString &title, std::function<void(QWidget *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, act] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->windowTitle() == title) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start(5);
+    QTimer::singleShot(20000, poll, [poll] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+        poll->deleteLater();
+    });
+}
+
 QPushButton *buttonTexted(QWidget *window, const QString &text)
 {
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -141,6 +210,8 @@ private slots:
     void fullDescription();
     void productPageShowsEveryField();
     void pathsInDescriptionOrder();
+    void progressByKeyValue_data();
+    void progressByKeyValue();
     void outcomes_data();
     void outcomes();
     void queryThatMatchesNothing();
@@ -153,10 +224,15 @@ private slots:
     void sortOrderOfTheLayout();
     void layoutChooserCancelled_data();
     void layoutChooserCancelled();
+    void groupedCustomReport();
+    void realDestinationQuestion_data();
+    void realDestinationQuestion();
 
 private:
     ReportRun *start(ProcedureWindow *w);
     ProcedureWindow *windowNamed(const QString &procedure) const;
+    // The open window of that procedure once it waits for no window of its own.
+    ProcedureWindow *readyWindow(const QString &procedure) const;
     void answerQueryOptions(const QString &button);
     void addProduct(const QString &name, const QString &price, const QString &memo = QString());
     void addContact(bool vendor, const QString &name, const QString &city);
@@ -229,6 +305,13 @@ ProcedureWindow *TestReports::windowNamed(const QString &procedure) const
         if (w->procedureName() == procedure && !w->isClosed())
             return w;
     return nullptr;
+}
+
+ProcedureWindow *TestReports::readyWindow(const QString &procedure) const
+{
+    QTest::qWaitFor([&] { return windowNamed(procedure) && !windowNamed(procedure)->callee(); });
+    ProcedureWindow *w = windowNamed(procedure);
+    return w && !w->callee() ? w : nullptr;
 }
 
 void TestReports::answerQueryOptions(const QString &button)
@@ -365,9 +448,14 @@ void TestReports::pathsInDescriptionOrder()
     addPath(QStringLiteral("Archive"), QStringLiteral("/srv/archive/"));
     addPath(QStringLiteral("Home"), QStringLiteral("/home/user/catalogue/"));
     const QString path = dataPath();
-    QVERIFY(start(RPTPaths()));
+    auto *run = qobject_cast<ReportRun *>(RPTPaths());
+    QString progress; // as the last page ends
+    run->layout().onPage = [run, &progress](const QString &) { progress = run->percentLabel()->text(); };
+    QVERIFY(start(run));
     QTRY_VERIFY(m_outcome.has_value());
     QCOMPARE(dataPath(), path);
+    // The progress follows the descriptions' key value: "Workshop" stands at 90%.
+    QCOMPARE(progress, QStringLiteral("90% Complete"));
     QCOMPARE(m_preview->pages.size(), 1);
     QStringList t = m_preview->pages.first();
     const int first = t.indexOf(QStringLiteral("Archive"));
@@ -380,6 +468,27 @@ void TestReports::pathsInDescriptionOrder()
 
     QCOMPARE(m_preview->settings.procedureName, QStringLiteral("RPTPaths"));
     QCOMPARE(m_preview->settings.options[3], 1);
+}
+
+void TestReports::progressByKeyValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("blank") << "" << 0;
+    QTest::newRow("first digit") << "0 and more" << 0;
+    QTest::newRow("punctuation before the digits") << "#1" << 0;
+    QTest::newRow("letters, upper-cased") << "apple" << 29;
+    QTest::newRow("one character") << "M" << 61;
+    QTest::newRow("last of the alphabet") << "ZZ top" << 100;
+    QTest::newRow("beyond the alphabet") << "\u00dcber" << 98;
+}
+
+// A report that reads in a key's order shows where the key value stands
+// among the digits and letters, not how many records it has read.
+void TestReports::progressByKeyValue()
+{
+    QFETCH(QString, value);
+    QTEST(keyValuePercent(value), "percent");
 }
 
 void TestReports::outcomes_data()
@@ -721,6 +830,143 @@ void TestReports::layoutChooserCancelled()
     QVERIFY(!m_dialogs->askedTitles().contains(QStringLiteral("Please note...")));
     QCOMPARE(m_preview->destinationCalls, 0);
     QCOMPARE(GlobalPrinter::instance().snapshot(), before);
+}
+
+// A custom products report made in the chooser: a new definition whose
+// format wizard lays out two columns (the price totalled), sorts by
+// category and, on its Grouping page, heads and foots each category with
+// its subtotal. Chosen from the chooser, it prints each group's lines under
+// its heading, the group's sum after them and the grand total at the end.
+void TestReports::groupedCustomReport()
+{
+    const QList<QStringList> products{{"Hammer", "Tools", "10"},  {"Rake", "Garden", "7.25"},
+                                      {"Saw", "Tools", "25.5"},   {"Spade", "Garden", "12"},
+                                      {"Hose", "Garden", "3.1"}};
+    QCOMPARE(ProductsAccess->open(), 0);
+    for (const QStringList &p : products) {
+        Record r = ProductsAccess->newRecord();
+        r.setText(PRO::Description, p[0]);
+        r.setText(PRO::PCategory, p[1]);
+        r.setText(PRO::Price, p[2]);
+        QCOMPARE(ProductsAccess->insert(r), 0);
+    }
+    ProductsAccess->close();
+
+    QVERIFY(start(RPTProductsMain()));
+    ProcedureWindow *chooser = readyWindow(QStringLiteral("URBROWSE"));
+    QVERIFY(chooser);
+    QVERIFY(clickNamed(chooser, QStringLiteral("New...")));
+    ProcedureWindow *form = readyWindow(QStringLiteral("ReportEntryForm"));
+    QVERIFY(form);
+    auto *name = findNamed<QLineEdit>(form, QStringLiteral("Report"));
+    QVERIFY(name);
+    QTest::keyClicks(name, QStringLiteral("Prices by category"));
+    QVERIFY(clickNamed(form, QStringLiteral("OK")));
+
+    // Columns, then the sort order, then the grouping.
+    ProcedureWindow *wizard = readyWindow(QStringLiteral("REPORTWIZARD"));
+    QVERIFY(wizard);
+    for (const char *field : {"Description", "Price 1"}) {
+        QVERIFY2(chooseRow(wizard, QStringLiteral("Available fields"), QLatin1String(field)), field);
+        QVERIFY(clickNamed(wizard, QStringLiteral("Add")));
+    }
+    QVERIFY(chooseRow(wizard, QStringLiteral("Show these fields in this order"), QStringLiteral("Price 1")));
+    QVERIFY(clickNamed(wizard, QStringLiteral("Total")));
+    QVERIFY(clickNamed(wizard, QStringLiteral("Next >")));
+    QVERIFY(clickNamed(wizard, QStringLiteral("Define Your Own Custom Sort Order (slowest)")));
+    QVERIFY(clickNamed(wizard, QStringLiteral("Define Sort Order")));
+    ProcedureWindow *designer = readyWindow(QStringLiteral("SortDesigner"));
+    QVERIFY(designer);
+    findNamed<QComboBox>(designer, QStringLiteral("Sort View by"))->setCurrentText(QStringLiteral("Category - Product"));
+    QVERIFY(clickNamed(designer, QStringLiteral("OK")));
+    // Next leads on once the designer's order is taken.
+    QTRY_VERIFY(findNamed<QPushButton>(wizard, QStringLiteral("Next >"))->isEnabled());
+    QVERIFY(clickNamed(wizard, QStringLiteral("Next >")));
+    for (const char *check : {"Group Identifier in Heading (First Break Level)",
+                              "Group Identifier in Footing (First Break Level)", "Group Totals (First Break Level)"})
+        QVERIFY2(clickNamed(wizard, QLatin1String(check)), check);
+    QVERIFY(clickNamed(wizard, QStringLiteral("OK")));
+
+    // Back in the chooser, once the layout is stored, the definition is chosen.
+    QTRY_COMPARE(boxText(chooser, QStringLiteral("Columns Printed")), QStringLiteral("Description, +Price 1"));
+    QCOMPARE(boxText(chooser, QStringLiteral("Sort Order")), QStringLiteral("Category - Product"));
+    QVERIFY(chooseRow(chooser, QStringLiteral("Report Description"), QStringLiteral("Prices by category")));
+    QVERIFY(clickNamed(chooser, QStringLiteral("Select")));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(*m_outcome, 2);
+    QCOMPARE(m_preview->pages.size(), 1);
+    QStringList t;
+    for (const QString &text : m_preview->pages.first())
+        t << text.trimmed();
+    // Categories in order, each heading its lines (in the file's order), its
+    // subtotal and its footing; the grand total after the last group.
+    const int at = t.indexOf(QStringLiteral("Price 1"));
+    QVERIFY2(at > t.indexOf(QStringLiteral("Description")), qPrintable(t.join(u'|')));
+    QCOMPARE(t.mid(at + 1, 18),
+             (QStringList{"Garden", "Rake", "7.25", "Spade", "12.00", "Hose", "3.10", "22.35", "Garden",
+                          "Tools", "Hammer", "10.00", "Saw", "25.50", "35.50", "Tools", "57.85", "Page    1"}));
+    QCOMPARE(m_preview->settings.reportTitle, QStringLiteral("Products - Toolbar"));
+    QCOMPARE(t.first(), QStringLiteral("Prices by category")); // the definition's name heads the page
+}
+
+void TestReports::realDestinationQuestion_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::newRow("Print, then printed to a file") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+// The program's own preview manager: the destination question is its real
+// "Report: <title>" window, answered through its widgets. Print runs the
+// report and offers the pages in the Report Destination window, which
+// prints them to a PDF file; Cancel ends the run with nothing printed, no
+// message and no page file left.
+void TestReports::realDestinationQuestion()
+{
+    QFETCH(bool, print);
+    addPath(QStringLiteral("Workshop"), QStringLiteral("/srv/workshop/"));
+    addPath(QStringLiteral("Archive"), QStringLiteral("/srv/archive/"));
+    installProgramPreviewManager();
+    const QByteArray before = GlobalPrinter::instance().snapshot();
+    const QString pdf = m_dir->filePath(QStringLiteral("paths.pdf"));
+    QString asked;
+    whenModal(QStringLiteral("Report: Paths"), [&](QWidget *w) {
+        asked = w->windowTitle();
+        auto *printOption = findNamed<QRadioButton>(w, QStringLiteral("Print"));
+        if (print && printOption)
+            QTest::mouseClick(printOption, Qt::LeftButton);
+        if (QAbstractButton *b = findNamed<QPushButton>(w, print ? QStringLiteral("OK") : QStringLiteral("Cancel")))
+            QTest::mouseClick(b, Qt::LeftButton);
+        if (!print)
+            return;
+        whenModal(QStringLiteral("Report Destination"), [pdf](QWidget *d) {
+            if (auto *entry = findNamed<QLineEdit>(d, QStringLiteral("File name")))
+                entry->setText(pdf);
+            if (auto *file = findNamed<QRadioButton>(d, QStringLiteral("File")))
+                file->setChecked(true);
+            if (auto *b = findNamed<QPushButton>(d, QStringLiteral("Print")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        });
+    });
+    QVERIFY(start(RPTPaths()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_outcome.has_value(), 30000);
+    installScriptedPreview();
+    QCOMPARE(asked, QStringLiteral("Report: Paths"));
+    QCOMPARE(*m_outcome, print ? 1 : 2);
+    QCOMPARE(m_dialogs->askedTitles(), QStringList());
+    QCOMPARE(GlobalPrinter::instance().snapshot(), before);
+    QCOMPARE(pageFoldersLeft(), QStringList());
+    QCOMPARE(QFile::exists(pdf), print);
+    if (!print)
+        return;
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(all.indexOf(QStringLiteral("/srv/archive/")) >= 0
+                 && all.indexOf(QStringLiteral("/srv/archive/")) < all.indexOf(QStringLiteral("/srv/workshop/")),
+             qPrintable(all));
 }
 
 QTEST_MAIN(TestReports)
