@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -22,3 +24,11 @@ QPushButton *makePickerButton(const QString &name, const QString &tip = QString(
 // (255 is red, 16711680 blue). A negative value means "no colour" and gives
 // an invalid QColor.
 QColor colorFromValue(qint32 value);
+
+// Dialog units to pixels, from the widget's font (4 units across the
+// average character, 8 down its height).
+QSize dialogUnits(const QWidget *w, int x, int y);
+
+// A read-only display string sized for `characters` (at most 40 shown
+// wide), read by screen readers as `name` followed by its value.
+QLabel *displayString(const QString &name, int characters);

@@ -251,7 +251,7 @@ void Report::setLandscape(bool on)
 
 QSize Report::sheet() const
 {
-    const QSize s = ReportPaper::size(m_paper);
+    const QSize s = m_sheetSize.isValid() && !m_sheetSize.isEmpty() ? m_sheetSize : ReportPaper::size(m_paper);
     return m_landscape ? s.transposed() : s;
 }
 

@@ -152,6 +152,9 @@ public:
     void setLandscape(bool on);
     // The sheet as laid out: the paper in its orientation.
     QSize sheet() const;
+    // A sheet of its own size (portrait, thousandths of an inch) in place of
+    // the paper code's; an empty size goes back to the paper code.
+    void setSheetSize(const QSize &portrait) { m_sheetSize = portrait; }
     // The body: where detail, group and totals bands go.
     QRect body() const { return m_body; }
     void setBody(const QRect &body) { m_body = body; }
@@ -213,6 +216,7 @@ private:
     void collect(ReportBand *band, QList<ReportBand *> *out) const;
 
     int m_paper = ReportPaper::Letter;
+    QSize m_sheetSize;
     bool m_landscape = false;
     QRect m_body{500, 1250, 7500, 9000};
     QList<ReportBand *> m_top;

@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "dialogservice.h"
+#include "textprogress.h"
 #include "wmf.h"
 
 #include <QApplication>
@@ -166,7 +167,7 @@ bool overwrite(QFile &file, qint64 position, const QByteArray &expected, const Q
 }
 
 qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QString &group, qint32 position,
-                bool oneEntry)
+                bool oneEntry, TextProgressWindow *window)
 {
     InternalGroup &i = s.internal;
     const QByteArray placeholder = ansi(clipRight(group.left(30)).trimmed());
@@ -184,6 +185,10 @@ qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QS
         n = extra;
     }
     for (qint32 page = qMax(1, first); page <= last; ++page) {
+        // No stop half-way: a report printed with some pages renumbered and
+        // others not would be wrong.
+        if (window)
+            window->setProgress(qMin(100, (page - 1) * 100 / qMax(1, count)));
         const int entry = mode == QLatin1Char('1') ? 0 : page - 1;
         QFile file(pages.files.at(page - 1));
         if (!file.open(QIODevice::ReadWrite))
@@ -350,8 +355,19 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
         g.markAll = g.deleteUnmarked = false;
     if (g.text.isEmpty() && m != QLatin1Char('S'))
         return 0;
+    // Searching may be stopped with Cancel or Esc; renumbering runs to its end.
+    TextProgressWindow *window = nullptr;
+    if (m == QLatin1Char('X'))
+        window = TextProgressWindow::open(
+            s.text(QStringLiteral("WindowTitles"), QStringLiteral("RenumberingPages"), QStringLiteral("Renumbering Pages")),
+            false);
+    else if (m == QLatin1Char('N') || m == QLatin1Char('P'))
+        window = TextProgressWindow::open(
+            s.text(QStringLiteral("WindowTitles"), QStringLiteral("SearchingForText"), QStringLiteral("Searching for Text")),
+            true);
+    TextProgressCloser closer(window);
     if (renumbering)
-        return renumber(s, pages, m, group, position, oneEntry);
+        return renumber(s, pages, m, group, position, oneEntry, window);
 
     if (m == QLatin1Char('S')) {
         QList<PageText> texts;
@@ -369,7 +385,13 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
     const qint32 count = qint32(pages.size());
     if (m == QLatin1Char('N')) {
         for (qint32 page = position + 1; page <= count; ++page) {
-            QCoreApplication::processEvents();
+            if (window) {
+                window->setProgress(qMin(100, (page - 1) * 100 / count));
+                if (window->cancelled())
+                    break; // the result stays what it was
+            } else {
+                QCoreApplication::processEvents();
+            }
             bool opened = false;
             const bool hit = pageMatches(s, pages.files.at(page - 1), g, opened);
             if (!opened)
@@ -387,7 +409,13 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
             result = firstHit;
     } else if (m == QLatin1Char('P')) {
         for (qint32 page = qMin(position - 1, count); page >= 1; --page) {
-            QCoreApplication::processEvents();
+            if (window) {
+                window->setProgress(qMax(0, (page + 1) * 100 / count));
+                if (window->cancelled())
+                    break;
+            } else {
+                QCoreApplication::processEvents();
+            }
             bool opened = false;
             const bool hit = pageMatches(s, pages.files.at(page - 1), g, opened);
             if (!opened)
@@ -436,35 +464,43 @@ void restorePlaceholders(PreviewSession &s)
 }
 
 bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString &fileName, const QString &folder,
-                      qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator, quint8)
+                      qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator, quint8 progress)
 {
     const QString name = previewFolder(folder) + fileName;
     const QByteArray separator = ansi(clipRight(pageSeparator));
-    QFile out(name);
-    bool ok = false;
-    bool appended = false;
-    if (s.internal.PVIEXPORTAPPEND && QFile::exists(name)) {
-        ok = out.open(QIODevice::WriteOnly | QIODevice::Append);
-        appended = ok;
-    }
-    if (!ok)
-        ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!ok) {
-        showMessage(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"),
-                           QStringLiteral("Exporting Pages")),
-                    clipRight(s.text(QStringLiteral("Messages"), QStringLiteral("ExportCreateError"),
-                                     QStringLiteral("Unable to create export file.")))
-                        + QLatin1Char('\n') + out.errorString());
+    const QString title = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"),
+                                 QStringLiteral("Exporting Pages"));
+    auto failed = [&](const QFile &file) {
+        showMessage(title, clipRight(s.text(QStringLiteral("Messages"), QStringLiteral("ExportCreateError"),
+                                            QStringLiteral("Unable to create export file.")))
+                               + QLatin1Char('\n') + file.errorString());
         return false;
-    }
+    };
+    // The file is opened (made when missing) before the pages are read, so
+    // a name that cannot be written is told at once; what it held is only
+    // replaced once every page has been read, so a cancelled export loses
+    // nothing.
+    const bool existed = QFile::exists(name);
+    const bool appended = s.internal.PVIEXPORTAPPEND && existed;
+    QFile out(name);
+    if (!out.open(QIODevice::ReadWrite))
+        return failed(out);
     QByteArray text;
     auto line = [&](const QByteArray &l) { text += clipRight(l) + "\r\n"; };
     if (appended && !separator.trimmed().isEmpty())
         line(separator);
 
+    TextProgressWindow *window = progress ? TextProgressWindow::open(title, true) : nullptr;
+    TextProgressCloser closer(window);
     const qint32 count = qint32(pages.size());
     for (qint32 page = 1; page <= count; ++page) {
-        QCoreApplication::processEvents();
+        if (window) {
+            window->setProgress(page * 100 / count);
+            if (window->cancelled())
+                break;
+        } else {
+            QCoreApplication::processEvents();
+        }
         QList<PageText> texts;
         s.internal.PVISEARCHTEXT = searchGroup(QString());
         if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.PVISEARCHTEXT, page, &texts) == 0)
@@ -489,16 +525,17 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
         if (!separator.trimmed().isEmpty() && page < count)
             line(separator);
     }
-    const bool written = out.write(text) == text.size() && out.flush();
-    out.close();
-    if (!written) {
-        showMessage(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"),
-                           QStringLiteral("Exporting Pages")),
-                    clipRight(s.text(QStringLiteral("Messages"), QStringLiteral("ExportCreateError"),
-                                     QStringLiteral("Unable to create export file.")))
-                        + QLatin1Char('\n') + out.errorString());
+    s.internal.PVISEARCHTEXT = searchGroup(QString());
+    if (window && window->cancelled()) {
+        out.close();
+        if (!existed)
+            out.remove();
         return false;
     }
-    s.internal.PVISEARCHTEXT = searchGroup(QString());
+    const bool written = (appended ? out.seek(out.size()) : out.resize(0)) && out.write(text) == text.size()
+                         && out.flush();
+    out.close();
+    if (!written)
+        return failed(out);
     return true;
 }

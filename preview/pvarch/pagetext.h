@@ -59,6 +59,9 @@ PVARCH_EXPORT QString searchGroup(const QString &text, bool matchCase = false, b
 PVARCH_EXPORT QString PageNumberText(qint32 n, qint32 m, bool pageOfPage, const QString &connector);
 
 // Walks the page files of `pages` by mode:
+// "N" and "P" show the "Searching for Text" window, whose Cancel (or Esc)
+// stops the search with the result found so far; "X" shows "Renumbering
+// Pages", which runs to its end.
 //  "N" search forward from the page after `position` (0: from page 1),
 //  "P" search backward from the page before `position`: result the page
 //      found; 0 or `position` when none was found (the user has been
@@ -89,8 +92,10 @@ PVARCH_EXPORT void restorePlaceholders(PreviewSession &s);
 // of a line's first text share its line; a text's column is
 // columnCorrection x 0.0001 x X (a negative column counts as 0; a line grows
 // as long as its texts need). Pages are separated by `pageSeparator` when it
-// is not blank. PVIEXPORTAPPEND appends to an existing file. False when the
-// file could not be written (the user has been told).
+// is not blank. PVIEXPORTAPPEND appends to an existing file. `progress`
+// shows the "Exporting Pages" window, whose Cancel (or Esc) stops the
+// export and leaves the file as it was. False when the file could not be
+// written (the user has been told) or the export was cancelled.
 PVARCH_EXPORT bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString &fileName,
                                     const QString &folder, qint16 columnCorrection, qint16 rowCorrection,
                                     const QString &pageSeparator, quint8 progress);

@@ -84,7 +84,9 @@ const TableDef &ArchiveHeaders::def()
 
 QList<StoreCursor::OrderPart> ArchiveHeaders::reportDescOrder()
 {
-    return {{RPT_ID, false, false}, {DESCRIPTION, true, false}, {DATE, false, true}, {TIME, false, true}};
+    // Two runs archived within the same hundredth: the later one (higher ID) first.
+    return {{RPT_ID, false, false}, {DESCRIPTION, true, false}, {DATE, false, true}, {TIME, false, true},
+            {ID, false, true}};
 }
 
 ArchiveFile::ArchiveFile()

@@ -1,7 +1,6 @@
 #include "destwindow.h"
 #include "destpictures.h"
 #include "predestwindow.h"
-
 #include "pvarch.h"
 
 #include "dialogservice.h"
@@ -157,6 +156,8 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
         }
     });
 
+    buildExportTab();
+
     // Buttons and summary
     m_printButton = new QPushButton(QStringLiteral("Print"), this);
     m_printButton->setToolTip(QStringLiteral("Continue PRINT option"));
@@ -227,6 +228,10 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     const bool anyOption = copiesShown || !i.PVINOREVERSE || (!i.PVINODUPLEX && !i.PVICALLERPRINTS) || nUp;
     if (!anyOption || (!full() && !copiesShown))
         m_sheet->removeTab(m_sheet->indexOf(m_optionsTab));
+    // The text export is offered for the whole report when the report
+    // allows it and does not export on its own.
+    if (i.PVIEXPORT || i.PVIEXPORTEARLY || !i.PVIALLOWEXPORT || !full() || !exportAvailable())
+        m_sheet->removeTab(m_sheet->indexOf(m_exportTab));
     m_sheet->setCurrentIndex(0);
     (i.PVIOUTPUTFILE.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
 
@@ -260,7 +265,11 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     });
     for (QRadioButton *r : {m_up[0], m_up[1], m_up[2], m_border[0], m_border[1], m_border[2], m_printer, m_file})
         connect(r, &QRadioButton::toggled, this, [this] { refresh(); });
-    connect(m_sheet, &QTabWidget::currentChanged, this, [this] { refresh(); });
+    connect(m_sheet, &QTabWidget::currentChanged, this, [this] {
+        m_exportButton->setEnabled(false);
+        m_exportFile->clear();
+        refresh();
+    });
     refresh();
 }
 
@@ -283,6 +292,10 @@ void DestWindow::refresh()
     PreviewParameterGroup &g = m_s.global;
     const int copies = g.PVGCOPIES;
     m_collate->setEnabled(copies >= 2);
+    // The export tab has buttons of its own: printing waits meanwhile.
+    const bool onExport = m_sheet->currentWidget() == m_exportTab;
+    if (onExport && !m_summaryText->isHidden())
+        showPrintButtons(false);
 
     const int up = upCount();
     const int border = borderType();
@@ -378,7 +391,7 @@ void DestWindow::refresh()
         m_remain->hide();
         m_select->hide();
         m_summaryText->hide();
-    } else if (m_summaryText->isHidden()) {
+    } else if (m_summaryText->isHidden() && !onExport) {
         m_printButton->setDefault(true);
         m_printButton->show();
         m_remain->setVisible(!i.PVIDIRECTPRINT && full());
@@ -441,6 +454,87 @@ void DestWindow::print(bool remain)
     accept();
 }
 
+void DestWindow::buildExportTab()
+{
+    m_exportTab = new QWidget;
+    m_exportTab->setAccessibleName(QStringLiteral("Export"));
+    auto *el = new QVBoxLayout(m_exportTab);
+    m_exportAppend = new QCheckBox(QStringLiteral(" Append to existing export file? "), m_exportTab);
+    m_exportAppend->setAccessibleName(QStringLiteral("Append to existing export file?"));
+    m_exportAppend->setChecked(m_s.internal.PVIEXPORTAPPEND);
+    el->addWidget(m_exportAppend);
+    auto *row = new QHBoxLayout;
+    m_exportFile = new QLineEdit(m_exportTab);
+    m_exportFile->setAccessibleName(QStringLiteral("Export file name"));
+    m_exportFileButton = new QPushButton(QStringLiteral("File"), m_exportTab);
+    m_exportFileButton->setAccessibleName(QStringLiteral("Select the export file"));
+    m_exportFileButton->setToolTip(QStringLiteral("Select the export file"));
+    row->addWidget(m_exportFile, 1);
+    row->addWidget(m_exportFileButton);
+    el->addLayout(row);
+    m_exportButton = new QPushButton(QStringLiteral("Export Report"), m_exportTab);
+    m_exportButton->setAccessibleName(QStringLiteral("Export Report"));
+    m_exportButton->setEnabled(false);
+    el->addWidget(m_exportButton, 0, Qt::AlignLeft);
+    el->addStretch();
+    m_sheet->addTab(m_exportTab, QStringLiteral("Export"));
+
+    connect(m_exportAppend, &QCheckBox::toggled, this, [this](bool on) { m_s.internal.PVIEXPORTAPPEND = on; });
+    connect(m_exportFile, &QLineEdit::textEdited, this,
+            [this](const QString &t) { m_exportButton->setEnabled(!t.trimmed().isEmpty()); });
+    connect(m_exportFileButton, &QPushButton::clicked, this, &DestWindow::chooseExportFile);
+    connect(m_exportButton, &QPushButton::clicked, this, &DestWindow::exportReport);
+}
+
+void DestWindow::showPrintButtons(bool shown)
+{
+    const InternalGroup &i = m_s.internal;
+    m_printButton->setVisible(shown);
+    m_summaryText->setVisible(shown);
+    m_select->setVisible(shown && i.PVISELECTPRINTER);
+    m_remain->setVisible(shown && !i.PVIDIRECTPRINT && full());
+    m_printButton->setDefault(shown);
+    m_exportButton->setDefault(!shown);
+}
+
+void DestWindow::chooseExportFile()
+{
+    FileRequest request;
+    // Appending picks an existing file; a new export may name a new one.
+    request.mode = m_exportAppend->isChecked() ? FileRequest::OpenFile : FileRequest::SaveFile;
+    request.title = QStringLiteral("Export to File");
+    request.filters = QStringLiteral("Text Files (*.txt);;All Files (*)");
+    request.start = m_exportFile->text();
+    request.asker = this;
+    const QString name = dialogs().file(request);
+    if (name.isEmpty())
+        return;
+    m_exportFile->setText(previewPath(name));
+    m_exportButton->setEnabled(true);
+    m_exportButton->setFocus();
+}
+
+void DestWindow::exportReport()
+{
+    const QString name = previewPath(m_exportFile->text().trimmed());
+    if (name.isEmpty())
+        return;
+    // Back to the General tab, which shows the print buttons again.
+    m_sheet->setCurrentIndex(0);
+    showPrintButtons(true);
+    PreviewParameterGroup &g = m_s.global;
+    const QString split = PreviewSession::QVR_SPLITFILE(name);
+    const qsizetype bar = split.indexOf(QLatin1Char('|'));
+    const QString folder = bar < 0 ? QString() : split.left(bar);
+    const QString file = bar < 0 ? split : split.mid(bar + 1);
+    if (g.PVGCOLCORRECTION == 0)
+        g.PVGCOLCORRECTION = 500;
+    if (g.PVGROWCORRECTION == 0)
+        g.PVGROWCORRECTION = 10;
+    m_s.internal.PVIEXPORTAPPEND = m_exportAppend->isChecked();
+    QVR_EXPORTASCII2(m_s, m_pages, file, folder, g.PVGCOLCORRECTION, g.PVGROWCORRECTION, g.PVGEXPORTPAGESEP, 1);
+}
+
 void DestWindow::selectPrinter()
 {
     if (!dialogs().printSetup(&GlobalPrinter::instance().printer(), this))
@@ -462,9 +556,6 @@ void DestWindow::selectPrinter()
 
 DestinationReply QVR_REDIRECT(PreviewSession &s, PreviewPageQueue &pages)
 {
-    // Pages are printed one to a sheet in this build.
-    s.internal.PVIALLOWNUP = 0;
-    // The text export is offered once the page text can be read.
     DestWindow window(s, pages);
     window.exec();
     return window.reply();

@@ -55,6 +55,11 @@ public:
     QPushButton *archiveButton() const { return m_archiveButton; }
     // The header ID of the run the Archive button made last (0: none).
     qint32 archivedRun() const { return m_archivedRun; }
+    QWidget *exportTab() const { return m_exportTab; }
+    QCheckBox *exportAppend() const { return m_exportAppend; }
+    QLineEdit *exportFileEntry() const { return m_exportFile; }
+    QPushButton *exportFileButton() const { return m_exportFileButton; }
+    QPushButton *exportButton() const { return m_exportButton; }
 
     // Runs the refresh that precedes every event (tests call it after
     // changing a control directly).
@@ -65,6 +70,10 @@ private:
     void print(bool remain);
     void selectPrinter();
     void archivePages();
+    void buildExportTab();
+    void chooseExportFile();
+    void exportReport();
+    void showPrintButtons(bool shown);
     int upCount() const;
     int borderType() const;
     bool full() const { return m_s.internal.PVIPRINTMODE.trimmed() == QLatin1String("FULL"); }
@@ -100,4 +109,8 @@ private:
     QPlainTextEdit *m_arcComments = nullptr;
     QPushButton *m_archiveButton = nullptr;
     qint32 m_archivedRun = 0;
+    QWidget *m_exportTab = nullptr;
+    QCheckBox *m_exportAppend = nullptr;
+    QLineEdit *m_exportFile = nullptr;
+    QPushButton *m_exportFileButton = nullptr, *m_exportButton = nullptr;
 };

@@ -68,3 +68,18 @@ PVDEST_EXPORT void QVR_DEVELOPER(PreviewSession &s, const PreviewPageQueue &page
 // place; PVGCOPIES is as before when cancelled.
 PVDEST_EXPORT void QVR_USERDEFAULTS(PreviewSession &s, const QString &sectionName,
                                     const QString &orientation = QString());
+
+// --- Duplex
+
+// The duplex questions of the printing (the answers are kept per printer in
+// the user INI file, section "qvr_DuplexPrinting", key "<printer> on <port>",
+// four characters "1" yes or "0" no: face up, fed by hand, tray side up,
+// confirmed). Mode 1: the "Duplex Printing Wizard" before the first pass;
+// returns the four answers, or "" when the user cancelled (nothing is
+// written). Mode 2: the closing question "Did this duplex report print
+// correctly?"; stores the answer and returns "".
+PVDEST_EXPORT QString QVR_ASKDUPLEX(PreviewSession &s, quint8 mode);
+// Asks the user to put the printed stack back ("Duplex Printing (Pass 2)"),
+// naming `pages` when not blank. True: Continue; false: the rest of the
+// report is cancelled (after "Are you sure?").
+PVDEST_EXPORT bool QVR_DUPLEXPROMPT(PreviewSession &s, const QString &pages);

@@ -1,6 +1,9 @@
 #include "pvprint.h"
 #include "pvarch.h"
 #include "printingwindow.h"
+#include "duplex.h"
+#include "sheets.h"
+#include "pvdest.h"
 
 #include "dialogservice.h"
 #include "globalprinter.h"
@@ -13,6 +16,8 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 bool printingToFile(const PreviewSession &s)
@@ -21,7 +26,9 @@ bool printingToFile(const PreviewSession &s)
 }
 
 // Sets the process's printer up for one job; the caller restores it after.
-void setUpJob(PreviewSession &s, QPrinter &printer, int copies, const QString &jobName)
+// `sheet`, for 2-up and 4-up, gives the sheet's paper and orientation.
+void setUpJob(PreviewSession &s, QPrinter &printer, int copies, const QString &jobName,
+              const SheetSettings *sheet = nullptr, bool printerDuplex = false)
 {
     GlobalPrinter &gp = GlobalPrinter::instance();
     const InternalGroup &i = s.internal;
@@ -29,18 +36,25 @@ void setUpJob(PreviewSession &s, QPrinter &printer, int copies, const QString &j
     if (!i.PVIPRINTERCHANGED && !p.PSGDEVICE.trimmed().isEmpty())
         gp.setDeviceName(p.PSGDEVICE.trimmed()); // a printer that is gone: the current one prints
     gp.setPrintToFile(printingToFile(s), previewPath(i.PVIOUTPUTFILE.trimmed()));
-    gp.setLandscape(i.PVILANDSCAPE);
-    if (p.PSGPAPER != 0 && p.PSGPAPER != 256)
-        gp.setPaper(p.PSGPAPER);
-    else if (p.PSGPAPERWIDTH > 0 && p.PSGPAPERHEIGHT > 0)
-        gp.setPaperSize(QSize(p.PSGPAPERWIDTH, p.PSGPAPERHEIGHT));
+    if (sheet) {
+        gp.setLandscape(sheet->landscape);
+        if (sheet->paperCode != 0)
+            gp.setPaper(sheet->paperCode);
+        else
+            gp.setPaperSize(sheet->paper);
+    } else {
+        gp.setLandscape(i.PVILANDSCAPE);
+        if (p.PSGPAPER != 0 && p.PSGPAPER != 256)
+            gp.setPaper(p.PSGPAPER);
+        else if (p.PSGPAPERWIDTH > 0 && p.PSGPAPERHEIGHT > 0)
+            gp.setPaperSize(QSize(p.PSGPAPERWIDTH, p.PSGPAPERHEIGHT));
+    }
     if (!i.PVIPRINTERCHANGED)
         gp.setPaperBin(p.PSGPAPERBIN);
     gp.setCopies(copies);
-    // Both sides in one pass where the printer does it; a file is written
-    // once, in page order.
-    if (!printingToFile(s))
-        gp.setDuplex(i.PVIDUPLEX ? 2 : 1);
+    // Both sides in one job where the printer does it; otherwise in two
+    // passes, one side per job. A file is written once, in page order.
+    gp.setDuplex(printerDuplex ? 2 : 1);
     printer.setDocName(jobName);
     printer.setFullPage(true);
 }
@@ -95,76 +109,139 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     InternalGroup &i = s.internal;
     if (i.PVIPRINTERCHANGED)
         QVR_SUPPORTS(s);
-    const int timerGroups = qMax<int>(1, s.global.PVGTIMERCOUNT);
-    const int groupPages = qMax<int>(1, s.global.PVGPRINTCOUNT);
+    const int up = s.global.PVGUPCOUNT == 2 ? 2 : (s.global.PVGUPCOUNT == 3 ? 4 : 1);
+    const bool toFile = printingToFile(s);
+    const bool bothSides = i.PVIDUPLEX && !toFile;
+    const bool printerDuplex = bothSides && i.PVICANDUPLEX;
+    const bool twoPass = bothSides && !i.PVICANDUPLEX;
+    int timerGroups = qMax<int>(1, s.global.PVGTIMERCOUNT);
+    int groupPages = up == 1 ? qMax<int>(1, s.global.PVGPRINTCOUNT) : 1; // one sheet per flush
 
-    PrintingWindow window(s, s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing1UP"),
-                                    QStringLiteral("Printing")));
-    window.setToFile(printingToFile(s));
+    DuplexAnswers answers;
+    if (twoPass) {
+        const QString asked = QVR_ASKDUPLEX(s, 1);
+        if (asked.isEmpty())
+            return 0;
+        answers = DuplexAnswers::fromString(asked);
+        if (answers.manualFeed)
+            timerGroups = groupPages = 1;
+    }
+
+    const QString title = up == 2 ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing2UP"),
+                                           QStringLiteral("Printing 2UP"))
+                        : up == 4 ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing4UP"),
+                                           QStringLiteral("Printing 4UP"))
+                                  : s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing1UP"),
+                                           QStringLiteral("Printing"));
+    PrintingWindow window(s, title);
+    window.setToFile(toFile);
+    std::unique_ptr<SheetRenderer> renderer;
+    SheetSettings sheet;
+    if (up > 1) {
+        sheet = sheetSettings(s, up);
+        window.setSheetPicture(up, sheet.landscape);
+    }
     window.showNow();
 
+    // The list: pages or sheets, multiplied and ordered for the copies;
+    // printed on both sides, it pairs up backs and fronts.
     QStringList work = pages.files;
-    QVR_FIXREPORT(s, work, printingToFile(s) ? 1 : 0);
+    preparePages(s, work);
+    const QList<PrintEntry> list = printList(s, work, up, toFile, i.PVICANCOPIES && !twoPass);
+    if (up > 1) {
+        renderer = std::make_unique<SheetRenderer>(sheet);
+        renderer->layOut(list, up == 2 ? s.global.PVGADJUST2UP : s.global.PVGADJUST4UP, i.PVI4UPORDER);
+    }
 
-    const int total = int(work.size());
+    const int total = int(list.size());
     window.setCancelEnabled(!i.PVINOCANCEL);
     window.setAnimated(total > 30);
     window.setProgress(7);
 
     PrinterSettingsGuard guard;
     QPrinter &printer = GlobalPrinter::instance().printer();
-    const int jobCopies = (printingToFile(s) || !i.PVICANCOPIES) ? 1 : qMax<int>(1, s.global.PVGCOPIES);
-    setUpJob(s, printer, jobCopies, s.global.PVGREPORTTITLE.trimmed());
+    const int jobCopies = (toFile || !i.PVICANCOPIES || twoPass) ? 1 : qMax<int>(1, s.global.PVGCOPIES);
+    setUpJob(s, printer, jobCopies, s.global.PVGREPORTTITLE.trimmed(), up > 1 ? &sheet : nullptr, printerDuplex);
 
-    QPainter painter;
-    if (total > 0 && !painter.begin(&printer)) {
-        window.finish();
-        restorePlaceholders(s);
-        printerError(s, printer);
-        return 0;
-    }
-    window.startPrinting();
-
-    // One group of pages per timer turn, so the window repaints and Cancel
-    // is heard between groups.
-    int next = 0;
+    int printed = 0;
     bool failed = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (window.cancelled()) {
-            loop.quit();
-            return;
+    bool started = false;
+    // One job: the entries at `indices` of the list, a group of them per
+    // timer turn, so the window repaints and Cancel is heard between groups.
+    auto job = [&](const QList<int> &indices) {
+        if (window.cancelled() || failed)
+            return false;
+        if (indices.isEmpty())
+            return true;
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            failed = true;
+            return false;
         }
-        // At most about 40 ms per turn, whatever the group sizes, so the
-        // frame never waits long for its events.
-        QElapsedTimer slice;
-        slice.start();
-        for (int g = 0; g < timerGroups && next < total && !slice.hasExpired(40); ++g) {
-            window.setStatus(next + 1);
-            for (int k = 0; k < groupPages && next < total && (k == 0 || !slice.hasExpired(40)); ++k) {
-                window.advanceAnimation();
-                if (next > 0 && !printer.newPage()) {
-                    failed = true;
-                    loop.quit();
-                    return;
-                }
-                paintSheet(painter, printer, work.at(next));
-                ++next;
+        if (!started) {
+            window.startPrinting();
+            started = true;
+        }
+        int next = 0;
+        const int count = int(indices.size());
+        QEventLoop loop;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            if (window.cancelled()) {
+                loop.quit();
+                return;
             }
-            window.setProgress(5 + 93 * next / total);
-        }
-        if (next >= total)
-            loop.quit();
-    });
-    QObject::connect(&window, &PrintingWindow::cancelRequested, &loop, &QEventLoop::quit);
-    if (total > 0) {
+            // At most about 40 ms per turn, whatever the group sizes, so the
+            // frame never waits long for its events.
+            QElapsedTimer slice;
+            slice.start();
+            for (int g = 0; g < timerGroups && next < count && !slice.hasExpired(40); ++g) {
+                window.setStatus(printed + 1);
+                for (int k = 0; k < groupPages && next < count && (k == 0 || !slice.hasExpired(40)); ++k) {
+                    window.advanceAnimation();
+                    if (next > 0 && !printer.newPage()) {
+                        failed = true;
+                        loop.quit();
+                        return;
+                    }
+                    const PrintEntry &entry = list.at(indices.at(next));
+                    QString page = entry.value(0);
+                    if (renderer) {
+                        QString error;
+                        page = renderer->render(entry, &error);
+                        if (page.isEmpty()) {
+                            failed = true;
+                            loop.quit();
+                            return;
+                        }
+                    }
+                    paintSheet(painter, printer, page);
+                    ++next;
+                    ++printed;
+                }
+                window.setProgress(5 + 93 * printed / qMax(1, total));
+            }
+            if (next >= count)
+                loop.quit();
+        });
+        QObject::connect(&window, &PrintingWindow::cancelRequested, &loop, &QEventLoop::quit);
         timer.start();
         loop.exec();
         timer.stop();
         if (!painter.end())
             failed = true;
+        return !failed && !window.cancelled();
+    };
+
+    if (twoPass && total > 1) {
+        runDuplexPasses(s, total, up, answers, job);
+    } else if (total > 0) {
+        QList<int> all;
+        all.reserve(total);
+        for (int k = 0; k < total; ++k)
+            all.append(k);
+        job(all);
     }
     if (window.cancelled())
         window.showCancelled();

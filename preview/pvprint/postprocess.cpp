@@ -1,5 +1,6 @@
 #include "pvprint.h"
 #include "pvarch.h"
+#include "sheets.h"
 
 #include "dialogservice.h"
 
@@ -113,7 +114,7 @@ void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 copies, quint8 co
     }
 }
 
-void QVR_FIXREPORT(PreviewSession &s, QStringList &pages, quint8 toFile)
+void preparePages(PreviewSession &s, QStringList &pages)
 {
     InternalGroup &i = s.internal;
     s.renumQueue.clear();
@@ -158,20 +159,15 @@ void QVR_FIXREPORT(PreviewSession &s, QStringList &pages, quint8 toFile)
                          s.global.PVGROWCORRECTION, s.global.PVGEXPORTPAGESEP,
                          i.PVIEXPORTPROGRESS && i.PVICALLERPRINTS);
     }
+}
 
-    const bool forward = i.PVIFORWARDORDER || i.PVIDUPLEX;
-    const qint32 copies = s.global.PVGCOPIES;
-    if (forward) {
-        if (!toFile && i.PVICOLLATE)
-            QVR_COPIES2(s, pages, copies, 1, 0, 0);
-        else if (!toFile && !i.PVICANCOPIES)
-            QVR_COPIES2(s, pages, copies, 0, 0, 0);
-    } else {
-        if (toFile || (!i.PVICOLLATE && i.PVICANCOPIES))
-            QVR_COPIES2(s, pages, 1, 0, 1, 0);
-        else
-            QVR_COPIES2(s, pages, copies, i.PVICOLLATE, 1, 0);
-    }
-    if (i.PVICOLLATE || !i.PVICANCOPIES || toFile)
-        s.global.PVGCOPIES = 1;
+void QVR_FIXREPORT(PreviewSession &s, QStringList &pages, quint8 toFile)
+{
+    preparePages(s, pages);
+    const QList<int> order = printOrder(s, int(pages.size()), toFile, s.internal.PVICANCOPIES);
+    QStringList out;
+    out.reserve(order.size());
+    for (int k : order)
+        out.append(k < 0 ? QString() : pages.at(k));
+    pages = out;
 }

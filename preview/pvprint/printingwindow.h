@@ -19,6 +19,9 @@ public:
 
     void showNow();
     void setToFile(bool toFile);
+    // Shows the picture of a 2-up or 4-up sheet (landscape or portrait).
+    void setSheetPicture(int perSheet, bool landscape);
+    QLabel *sheetPicture() const { return m_sheetPicture; }
     void setCancelEnabled(bool on);
     void setAnimated(bool on);
     void advanceAnimation();
@@ -44,6 +47,7 @@ protected:
 private:
     PreviewSession &m_session;
     QLabel *m_icon = nullptr;
+    QLabel *m_sheetPicture = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_cancelledText = nullptr;

@@ -1,9 +1,10 @@
 #pragma once
 
 // The preview manager's printing: the state set-up of each call, the printing
-// engine (page images through the one paintPage onto the process's printer,
-// or into a PDF file), and the post-processing of a page list (marked pages,
-// saved metafiles, copies, collation, reverse order).
+// engine (page images, or 2-up and 4-up sheets made of them, through the one
+// paintPage onto the process's printer, or into a PDF file), and the
+// post-processing of a page list (marked pages, saved metafiles, copies,
+// collation, reverse order).
 
 #include "pvbase.h"
 
@@ -22,12 +23,16 @@ PVPRINT_EXPORT void QVR_DEBUGX();
 // Reads what the current printer can do into the capability flags.
 PVPRINT_EXPORT void QVR_SUPPORTS(PreviewSession &s);
 
-// Prints every page of `pages` (or the marked ones) 1-up, with copies,
-// collation and reverse order, one job per pass, showing the "Printing"
-// window with Cancel. Returns 1 when the run took place (also when the user
-// cancelled it), 0 when nothing was printed because the printer could not
-// be used (the error has been shown). With `restore` (or "Print && Remain")
-// the queue is given back as it was.
+// Prints every page of `pages` (or the marked ones) one, two or four to a
+// sheet (PVGUPCOUNT 1, 2, 3), with copies, collation and reverse order,
+// showing the "Printing" window with Cancel. Both sides (PVIDUPLEX): in one
+// job where the printer has a duplex unit, otherwise in two passes after
+// the duplex wizard, with a re-insert prompt between them; a file is
+// written once in page order. Returns 1 when the run took place (also when
+// the user cancelled it), 0 when the duplex wizard was cancelled or nothing
+// was printed because the printer could not be used (the error has been
+// shown). With `restore` (or "Print && Remain") the queue is given back as
+// it was.
 PVPRINT_EXPORT quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore);
 // Prints one page image, PVGCOPIES times. False when the printer could not
 // be used (the error has been shown).

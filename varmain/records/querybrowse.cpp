@@ -56,27 +56,6 @@ FileRelations *relationsOf(QueryBrowseMember::DataFile f)
     return nullptr;
 }
 
-// A read-only display string sized for `characters`, named by its prompt.
-QLabel *displayString(const QString &prompt, int characters)
-{
-    auto *label = new QLabel;
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * (qMin(characters, 40) + 2));
-    makeDisplayString(label, prompt);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return label;
-}
-
-// Dialog units to pixels, from the window's font (4 units across the
-// average character, 8 down its height).
-QSize dialogUnits(const QWidget *w, int x, int y)
-{
-    const QFontMetrics fm = w->fontMetrics();
-    return QSize(x * fm.averageCharWidth() / 4, y * fm.height() / 8);
-}
-
 } // namespace
 
 QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int request, const Record &position)

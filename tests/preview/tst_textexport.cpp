@@ -1,0 +1,270 @@
+// The Export tab of the Report Destination window, and the progress windows
+// of the long page-text work ("Searching for Text", "Renumbering Pages",
+// "Exporting Pages") with Cancel and Esc.
+
+#include "destwindow.h"
+#include "pvarch.h"
+#include "textprogress.h"
+
+#include "dialogscript.h"
+#include "wmf.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+QByteArray readFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Runs `act` on the progress window the moment one is shown (while the
+// work under test runs), and tells what it saw.
+struct ProgressWatch
+{
+    QString title;
+    bool cancelShown = false;
+    bool seen = false;
+};
+
+void whenProgressShown(ProgressWatch *watch, std::function<void(TextProgressWindow *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, watch, act] {
+        if (auto *w = qobject_cast<TextProgressWindow *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            watch->seen = true;
+            watch->title = w->windowTitle();
+            watch->cancelShown = !w->cancelButton()->isHidden();
+            act(w);
+            poll->deleteLater();
+        }
+    });
+    poll->start(0);
+    QTimer::singleShot(20000, poll, [poll] { poll->deleteLater(); });
+}
+
+} // namespace
+
+class TestTextExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exportTabOffered_data();
+    void exportTabOffered();
+    void printButtonsFollowTheTabs();
+    void exportTabWritesTheFile_data();
+    void exportTabWritesTheFile();
+    void escStopsTheSearch();
+    void cancelledExportKeepsTheFile_data();
+    void cancelledExportKeepsTheFile();
+    void renumberingRunsToItsEnd();
+
+private:
+    PreviewPageQueue makePages(int n, const QString &lastWord = QString(), const QString &placeholder = QString());
+    QTemporaryDir m_dir;
+};
+
+PreviewPageQueue TestTextExport::makePages(int n, const QString &lastWord, const QString &placeholder)
+{
+    PreviewPageQueue pages;
+    const QString tag = QString::fromLatin1(QTest::currentTestFunction());
+    for (int k = 1; k <= n; ++k) {
+        Wmf::Writer w;
+        w.text(500, 1000, QStringLiteral("PAGE%1").arg(k));
+        if (!placeholder.isEmpty())
+            w.text(500, 2000, placeholder);
+        if (k == n && !lastWord.isEmpty())
+            w.text(500, 3000, lastWord);
+        pages.append(m_dir.filePath(QStringLiteral("%1-%2.wmf").arg(tag).arg(k)));
+        writeFile(pages.files.last(), w.finish());
+    }
+    return pages;
+}
+
+void TestTextExport::exportTabOffered_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("allowExport");
+    QTest::addColumn<bool>("reportExports");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("whole report, allowed") << "FULL" << true << false << true;
+    QTest::newRow("not allowed") << "FULL" << false << false << false;
+    QTest::newRow("the report exports itself") << "FULL" << true << true << false;
+    QTest::newRow("one page") << "1" << true << false << false;
+}
+
+void TestTextExport::exportTabOffered()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, allowExport);
+    QFETCH(bool, reportExports);
+    QFETCH(bool, offered);
+    PreviewSession s;
+    PreviewPageQueue pages = makePages(2);
+    s.internal.PVIPRINTMODE = mode;
+    s.internal.PVIPAGECOUNT = 2;
+    s.internal.PVIALLOWEXPORT = allowExport;
+    s.internal.PVIEXPORT = reportExports;
+    DestWindow w(s, pages);
+    QCOMPARE(w.sheet()->indexOf(w.exportTab()) >= 0, offered);
+}
+
+void TestTextExport::printButtonsFollowTheTabs()
+{
+    PreviewSession s;
+    PreviewPageQueue pages = makePages(2);
+    s.internal.PVIPRINTMODE = QStringLiteral("FULL");
+    s.internal.PVIPAGECOUNT = 2;
+    s.internal.PVIALLOWEXPORT = 1;
+    s.internal.PVINOARCHIVE = 0;
+    s.internal.PVIALLOWNUP = 1;
+    DestWindow w(s, pages);
+    w.show();
+    QStringList tabs;
+    for (int k = 0; k < w.sheet()->count(); ++k)
+        tabs << w.sheet()->tabText(k);
+    QCOMPARE(tabs, (QStringList{"General", "Options", "Archive", "Export"}));
+    const struct
+    {
+        QWidget *tab;
+        bool printShown;
+    } steps[] = {{w.archiveTab(), false}, {w.exportTab(), false}, {w.optionsTab(), true},
+                 {w.exportTab(), false}, {w.archiveTab(), false}, {w.sheet()->widget(0), true}};
+    for (const auto &step : steps) {
+        w.sheet()->setCurrentWidget(step.tab);
+        QCOMPARE(!w.printButton()->isHidden(), step.printShown);
+        QCOMPARE(!w.remainButton()->isHidden(), step.printShown);
+    }
+}
+
+void TestTextExport::exportTabWritesTheFile_data()
+{
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<QByteArray>("expected");
+    // Texts at X = 500 start at column 25: the column correction is 500 when
+    // the report gives none.
+    const QByteArray pad(25, ' ');
+    QTest::newRow("new file") << false << QByteArray(pad + "PAGE1\r\n==\r\n" + pad + "PAGE2\r\n");
+    QTest::newRow("appended") << true << QByteArray("OLD\r\n==\r\n" + pad + "PAGE1\r\n==\r\n" + pad + "PAGE2\r\n");
+}
+
+void TestTextExport::exportTabWritesTheFile()
+{
+    QFETCH(bool, append);
+    QFETCH(QByteArray, expected);
+    DialogScript script;
+    PreviewSession s;
+    PreviewPageQueue pages = makePages(2);
+    s.internal.PVIPRINTMODE = QStringLiteral("FULL");
+    s.internal.PVIPAGECOUNT = 2;
+    s.internal.PVIALLOWEXPORT = 1;
+    s.global.PVGEXPORTPAGESEP = QStringLiteral("==");
+    // The full name is kept, however long.
+    const QString file = m_dir.filePath(QStringLiteral("report text of the %1 export.txt").arg(append ? "second" : "first"));
+    QVERIFY(writeFile(file, "OLD\r\n"));
+    script.answerFile(file);
+
+    DestWindow w(s, pages);
+    w.show();
+    w.sheet()->setCurrentWidget(w.exportTab());
+    // While exporting is chosen the print buttons wait.
+    QVERIFY(w.printButton()->isHidden());
+    QVERIFY(!w.exportButton()->isEnabled());
+    if (append)
+        w.exportAppend()->click();
+    QTest::mouseClick(w.exportFileButton(), Qt::LeftButton);
+    QCOMPARE(w.exportFileEntry()->text(), file);
+    QVERIFY(w.exportButton()->isEnabled());
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    QCOMPARE(readFile(file), expected);
+    QCOMPARE(script.asked().first().title, QStringLiteral("Export to File"));
+    // Back on the General tab, ready to print; the window stays open.
+    QCOMPARE(w.sheet()->currentIndex(), 0);
+    QVERIFY(!w.printButton()->isHidden());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.reply().cancelled);
+    VERIFY_SCRIPT(script);
+}
+
+void TestTextExport::escStopsTheSearch()
+{
+    DialogScript script;
+    PreviewSession s;
+    PreviewPageQueue pages = makePages(300, QStringLiteral("needle"));
+    // Untouched, the search finds the last page.
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("needle"), 0), 300);
+
+    script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
+    ProgressWatch watch;
+    whenProgressShown(&watch, [](TextProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("needle"), 0), 0);
+    QVERIFY(watch.seen);
+    QCOMPARE(watch.title, QStringLiteral("Searching for Text"));
+    QVERIFY(watch.cancelShown);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    VERIFY_SCRIPT(script);
+}
+
+void TestTextExport::cancelledExportKeepsTheFile_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::newRow("existing file") << true;
+    QTest::newRow("new file") << false;
+}
+
+void TestTextExport::cancelledExportKeepsTheFile()
+{
+    QFETCH(bool, existed);
+    PreviewSession s;
+    PreviewPageQueue pages = makePages(50);
+    const QString file = m_dir.filePath(QStringLiteral("cancelled-%1.txt").arg(existed));
+    if (existed)
+        QVERIFY(writeFile(file, "KEEP\r\n"));
+    ProgressWatch watch;
+    whenProgressShown(&watch, [](TextProgressWindow *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); });
+    QVERIFY(!QVR_EXPORTASCII2(s, pages, QFileInfo(file).fileName(), m_dir.path(), 500, 10, QString(), 1));
+    QCOMPARE(watch.title, QStringLiteral("Exporting Pages"));
+    QCOMPARE(QFile::exists(file), existed);
+    if (existed)
+        QCOMPARE(readFile(file), QByteArray("KEEP\r\n"));
+}
+
+void TestTextExport::renumberingRunsToItsEnd()
+{
+    PreviewSession s;
+    PreviewPageQueue pages = makePages(40, QString(), QStringLiteral("#####"));
+    s.internal.PVIRENUMBER = 1;
+    s.global.PVGSTRINGTEXT = QStringLiteral("#####");
+    ProgressWatch watch;
+    whenProgressShown(&watch, [](TextProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "X", searchGroup("#####"), 0), 1);
+    QCOMPARE(watch.title, QStringLiteral("Renumbering Pages"));
+    QVERIFY(!watch.cancelShown);
+    // Esc does not stop it: every page has its number.
+    for (int k : {1, 40})
+        QVERIFY2(!readFile(pages.files.at(k - 1)).contains("#####"), qPrintable(QString::number(k)));
+}
+
+QTEST_MAIN(TestTextExport)
+#include "tst_textexport.moc"
