@@ -47,7 +47,7 @@ private:
 
 qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const PreviewParameterGroup &group,
                             const Report *report, quint8 CallerPrints, quint8 FixedWindow,
-                            const std::optional<QString> &text);
+                            std::optional<quint8> FlatToolbar, const std::optional<QString> &text);
 
 quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSelect, quint8 PrintPreselected,
                        const PreviewParameterGroup &group, const std::optional<QString> &text,
@@ -60,12 +60,12 @@ quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSelect, quint8 P
 }
 
 qint32 QVR_REPORTPREVIEW(PreviewPageQueue &pages, const PreviewParameterGroup &group, const Report *report,
-                         quint8 CallerPrints, quint8 FixedWindow, std::optional<quint8>,
+                         quint8 CallerPrints, quint8 FixedWindow, std::optional<quint8> FlatToolbar,
                          const std::optional<QString> &text, const void *)
 {
     PreviewSession s;
     pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
-    return reportPreviewStartUp(s, pages, group, report, CallerPrints, FixedWindow, text);
+    return reportPreviewStartUp(s, pages, group, report, CallerPrints, FixedWindow, FlatToolbar, text);
 }
 
 void QVR_CLEANUPFILES(PreviewPageQueue &pages)

@@ -32,10 +32,14 @@ PVMAIN_EXPORT quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSe
                                      const void *groupReference = nullptr);
 
 // Hands the finished pages over: prints them at once (PVGRPT_DEST 2), through
-// the Report Destination window (3), or shows them (1; until the preview
-// window exists, through the Report Destination window as well). `report` is
-// the report that made the pages (its paper and orientation; may be null).
-// Returns 1 when printed (or nothing to show), 2 when closed without printing.
+// the Report Destination window (3), or shows them in the preview window (1),
+// where the user pages, zooms, marks, deletes, searches and prints them.
+// `report` is the report that made the pages (its paper and orientation; may
+// be null). `CallerPrints` nonzero hands the pages back for the caller to
+// print (above 9: the pages came from the archive); `FixedWindow` nonzero
+// keeps the window maximised; `FlatToolbar` nonzero draws the toolbar flat
+// with separators between its groups. Returns 1 when printed (or nothing to
+// show), 2 when closed without printing.
 PVMAIN_EXPORT qint32 QVR_REPORTPREVIEW(PreviewPageQueue &pages, const PreviewParameterGroup &group,
                                        const Report *report, quint8 CallerPrints, quint8 FixedWindow,
                                        std::optional<quint8> FlatToolbar = std::nullopt,

@@ -7,6 +7,8 @@
 #include "pvarch.h"
 #include "pvdest.h"
 #include "pvprint.h"
+#include "previewwindow.h"
+#include "userdefaults.h"
 
 #include "globalprinter.h"
 #include "report.h"
@@ -50,7 +52,7 @@ void saveEarly(PreviewSession &s, PreviewPageQueue &pages)
 
 qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const PreviewParameterGroup &group,
                             const Report *report, quint8 CallerPrints, quint8 FixedWindow,
-                            const std::optional<QString> &text)
+                            std::optional<quint8> FlatToolbar, const std::optional<QString> &text)
 {
     if (pages.isEmpty())
         return 1;
@@ -113,23 +115,28 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
     s.saveQueue.clear();
     s.marked.clear();
 
+    // The user's viewing and printing defaults, then the printer's copies
+    // when the report asked for more than one.
+    const PreviewViewDefaults defaults = loadUserDefaults(s, reportSectionName(s.global.PVGREPORTTITLE));
     if (s.prnSetup.PSGCOPIES > 1 && !i.PVIKEEPCALLERPRINT)
         s.global.PVGCOPIES = s.prnSetup.PSGCOPIES;
+    i.PVITITLE1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
+                         QStringLiteral("Preparing Report"));
+    i.PVITITLE2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("CancelledReport"),
+                         QStringLiteral("REPORT  CANCELLED"));
+    i.PVITITLE3 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPages"),
+                         QStringLiteral("Printing Page"));
 
     if (s.global.PVGRPT_DEST <= DestinationPreview) {
-        // The preview window is not part of this build: the pages are
-        // printed through the Report Destination window; closing it
-        // without printing leaves the pages unprinted (result 2).
-        s.global.PVGRPT_DEST = DestinationPrintAtEnd;
-        i.PVISAVEWMFEARLY = 1;
-        i.PVIEXPORTEARLY = 1;
-        saveEarly(s, pages);
-        if (s.global.PVGCOPIES == 0)
-            s.global.PVGCOPIES = 1;
-        const qint32 printed = printAllAction(s, pages, archived);
+        // The Print button of a quick-print report uses the printer chosen
+        // before the run, without the Report Destination window.
+        if (i.PVIQUICKPRINT)
+            s.global.PVGRPT_DEST = DestinationPrint;
+        PreviewWindow window(s, pages, report, defaults, FixedWindow, FlatToolbar.value_or(0) != 0, archived);
+        window.exec();
         s.saveQueue.clear();
         s.marked.clear();
-        return printed ? 1 : 2;
+        return window.previewResult();
     }
 
     i.PVISAVEWMFEARLY = 1;

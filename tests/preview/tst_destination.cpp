@@ -2,6 +2,7 @@
 // through their real windows.
 
 #include "destwindow.h"
+#include "previewwindow.h"
 #include "predestwindow.h"
 #include "pvmain.h"
 
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QAction>
 #include <QTest>
 #include <QTimer>
 
@@ -209,10 +211,15 @@ void TestDestination::previewPrintsThroughReportDestination()
     g.PVGRPT_DEST = DestinationPreview;
     g.PVGREPORTTITLE = QStringLiteral("Customers");
     const QString pdf = m_dir.filePath("preview.pdf");
-    whenOpen<DestWindow>([&](DestWindow *w) {
-        w->fileEntry()->setText(pdf);
-        w->fileOption()->setChecked(true);
-        QTest::mouseClick(w->printButton(), Qt::LeftButton);
+    // The preview window opens; its Print asks the Report Destination window.
+    whenOpen<PreviewWindow>([&](PreviewWindow *preview) {
+        QTRY_VERIFY(preview->opened());
+        whenOpen<DestWindow>([&](DestWindow *w) {
+            w->fileEntry()->setText(pdf);
+            w->fileOption()->setChecked(true);
+            QTest::mouseClick(w->printButton(), Qt::LeftButton);
+        });
+        preview->action(PreviewWindow::Print)->trigger();
     });
     QCOMPARE(QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1), 1);
     QProcess info;
@@ -226,7 +233,6 @@ void TestDestination::closingReportDestinationPrintsNothing_data()
 {
     QTest::addColumn<int>("destination");
     QTest::addColumn<int>("result");
-    QTest::newRow("preview: not printed") << int(DestinationPreview) << 2;
     QTest::newRow("print at end: done either way") << int(DestinationPrintAtEnd) << 1;
 }
 

@@ -276,7 +276,9 @@ void TestPrinting::destinationPrintPrintsAtOnce()
     PreviewParameterGroup g;
     g.PVGRPT_DEST = DestinationPrint;
     g.PVGREPORTTITLE = QStringLiteral("Products");
-    g.PVGOPTIONS5 = 0x20; // reverse order
+    // Reverse order, and the caller's print options stand against the
+    // user's saved print defaults.
+    g.PVGOPTIONS5 = 0x20 | 0x40;
     QCOMPARE(QVR_REPORTPREVIEW(queue, g, nullptr, 0, 1), 1);
     QCOMPARE(pdfOrder(pdf), QStringLiteral("3 2 1"));
     QCOMPARE(queue.size(), 3); // the caller cleans up

@@ -1,0 +1,177 @@
+// The preview window on a report of 1,000 pages, against a plain QLabel
+// showing the same pages drawn one by one into a QImage, in one run:
+//   preview_first_page  window made and shown until its first page is drawn
+//                       / the first page drawn into a QImage and shown in a
+//                       QLabel of the same size
+//   preview_thumbs      the 6-thumbnail view shown and stepped through 100
+//                       screens, every thumbnail drawn / six QLabels showing
+//                       the same pages drawn one by one at the same size
+// Also printed: the first page in milliseconds, the page cache's bytes and
+// its bound, and the resident memory after the run (which must not grow with
+// the page count: run with 200 and with 1000 pages to compare).
+//
+// Usage: preview_bench [pages, default 1000]
+
+#include "previewviews.h"
+#include "previewwindow.h"
+#include "report.h"
+#include "wmf.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
+}
+
+QStringList writePages(const QString &folder, int count)
+{
+    QStringList files;
+    Wmf::Writer w;
+    Wmf::Font title;
+    title.height = 250;
+    title.weight = 700;
+    for (int k = 1; k <= count; ++k) {
+        w.setFont(title);
+        w.text(600, 500, QStringLiteral("Varnholt Catalogue of Products"));
+        w.setFont(Wmf::Font());
+        w.line(600, 850, 7900, 850);
+        for (int row = 0; row < 30; ++row)
+            w.text(600, 1100 + row * 280,
+                   QStringLiteral("Item %1.%2   Walnut writing desk, oiled, with two drawers   %3.95")
+                       .arg(k).arg(row + 1).arg(100 + (k * 7 + row * 13) % 800));
+        w.rectangle(QRect(600, 10100, 7300, 300));
+        w.text(3600, 10400, QStringLiteral("Page %1 of %2").arg(k).arg(count));
+        const QString name = folder + QStringLiteral("/page%1.wmf").arg(k, 5, 10, QLatin1Char('0'));
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write(w.finish());
+        files << name;
+    }
+    return files;
+}
+
+QImage drawn(const QString &file, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    paintPage(file, p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    pages.files = writePages(dir.path(), count);
+    if (pages.files.size() != count)
+        return 1;
+    // Fonts and glyph caches warmed for both sides alike.
+    drawn(pages.files.last(), QSize(980, 1269));
+    const long rssBefore = residentKb();
+
+    // --- ours: the first page
+    PreviewSession s;
+    s.global.PVGREPORTTITLE = QStringLiteral("Catalogue");
+    PreviewViewDefaults defaults;
+    QElapsedTimer t;
+    t.start();
+    PreviewWindow window(s, pages, nullptr, defaults, 0, true, false);
+    window.resize(1000, 800);
+    const double made = t.nsecsElapsed() / 1e6;
+    window.show();
+    const double shownAt = t.nsecsElapsed() / 1e6;
+    window.repaint(); // drawn now, as the QLabel below
+    while (!window.opened() || window.canvas()->paints() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double oursFirst = t.nsecsElapsed() / 1e6;
+    std::printf("first page: window made %.1f ms, shown %.1f ms, drawn %.1f ms\n", made, shownAt, oursFirst);
+    const QSize pageSize = window.canvas()->placement().image.size().toSize();
+
+    // --- ours: 6 thumbnails, 100 screens; glyphs of the thumbnail size
+    // warmed first for both sides alike.
+    ThumbnailPane *pane = window.thumbnails();
+    const ThumbnailLayout six = layOutThumbnails(6, pane->width() - 2, pane->height() - 4, window.naturalSize());
+    drawn(pages.files.last(), six.image[0].size());
+    t.restart();
+    QTest::keyClick(&window, Qt::Key_6);
+    pane->repaint();
+    for (int screen = 1; screen < 100; ++screen) {
+        QTest::keyClick(&window, Qt::Key_PageDown);
+        pane->repaint();
+    }
+    const double oursThumbs = t.nsecsElapsed() / 1e9;
+    // The last few screens again, from the page cache (informational).
+    QElapsedTimer warm;
+    warm.start();
+    for (int screen = 0; screen < 5; ++screen) {
+        QTest::keyClick(&window, Qt::Key_PageUp);
+        pane->repaint();
+    }
+    const double warmScreen = warm.nsecsElapsed() / 5e6;
+    const QSize thumbSize = pane->image(0)->size();
+    const qint64 cacheBytes = window.pageCache().bytesHeld();
+    const qint64 cacheBound = window.pageCache().maxBytes();
+    const QString shown = window.statusZone(3)->text();
+
+    // --- reference: a QLabel with the first page
+    t.restart();
+    QLabel label;
+    label.resize(pageSize);
+    label.setPixmap(QPixmap::fromImage(drawn(pages.files.first(), pageSize)));
+    label.show();
+    label.repaint();
+    const double refFirst = t.nsecsElapsed() / 1e6;
+
+    // --- reference: six QLabels, the same 100 screens
+    t.restart();
+    QWidget grid;
+    auto *layout = new QGridLayout(&grid);
+    QLabel *cells[6];
+    for (int k = 0; k < 6; ++k) {
+        cells[k] = new QLabel;
+        cells[k]->setFixedSize(thumbSize);
+        layout->addWidget(cells[k], k / 3, k % 3);
+    }
+    grid.show();
+    for (int screen = 0; screen < 100; ++screen) {
+        for (int k = 0; k < 6; ++k) {
+            const int page = (screen * 6 + k) % count;
+            cells[k]->setPixmap(QPixmap::fromImage(drawn(pages.files.at(page), thumbSize)));
+        }
+        grid.repaint();
+    }
+    const double refThumbs = t.nsecsElapsed() / 1e9;
+
+    std::printf("pages %d, page shown %dx%d, thumbnails %dx%d, last screen \"%s\"\n", count, pageSize.width(),
+                pageSize.height(), thumbSize.width(), thumbSize.height(), qPrintable(shown));
+    std::printf("first page: preview %.1f ms, QLabel %.1f ms\n", oursFirst, refFirst);
+    std::printf("100 thumbnail screens: preview %.3f s, QLabels %.3f s; a screen from the cache %.1f ms\n",
+                oursThumbs, refThumbs, warmScreen);
+    std::printf("page cache %lld KiB of at most %lld KiB; resident memory %ld KiB before the window, %ld KiB after\n",
+                cacheBytes / 1024, cacheBound / 1024, rssBefore, residentKb());
+    std::printf("RATIO preview_first_page %.3f\n", oursFirst / refFirst);
+    std::printf("RATIO preview_thumbs %.3f\n", oursThumbs / refThumbs);
+    window.hide();
+    return 0;
+}
