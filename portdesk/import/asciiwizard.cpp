@@ -220,6 +220,10 @@ int AsciiImportWizard::init()
     refreshSource();
     refreshDest();
     enableControls();
+    // Inside its subwindow the layout does not hold the window to the size
+    // its controls need: without this a check box or button text is cut off.
+    setMinimumSize(minimumSizeHint());
+    resize(size().expandedTo(minimumSize()));
     m_fileEntry->setFocus();
     return OutcomeProceed;
 }

@@ -11,6 +11,7 @@
 #include "drainevents.h"
 #include "guierrorreporter.h"
 #include "helpwindow.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "memobrowse.h"
 #include "portframe.h"
@@ -75,30 +76,6 @@ QStringList said(QWidget *w)
     if (!text)
         return {};
     return {a->text(QAccessible::Name), text->text(0, text->characterCount())};
-}
-
-// The first control of `window` that is cut off (outside the window, or
-// smaller than it needs to show its text), described; blank when none is.
-QString cutOff(QWidget *window)
-{
-    const QRect inside = window->rect();
-    for (QWidget *c : window->findChildren<QWidget *>()) {
-        if (!c->isVisibleTo(window) || qobject_cast<QTabBar *>(c->parentWidget()))
-            continue;
-        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLabel *>(c) && !qobject_cast<QTabBar *>(c))
-            continue;
-        const QRect g(c->mapTo(window, QPoint(0, 0)), c->size());
-        const QSize need = c->minimumSizeHint();
-        if (!inside.contains(g) || c->width() < need.width() || c->height() < need.height()) {
-            QString name = c->accessibleName();
-            if (auto *l = qobject_cast<QLabel *>(c); l && name.isEmpty())
-                name = l->text();
-            return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (needs %7x%8)")
-                .arg(QString::fromLatin1(c->metaObject()->className()), name)
-                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).arg(need.width()).arg(need.height());
-        }
-    }
-    return {};
 }
 
 QPushButton *visibleButton(QWidget *window, const QString &name)
