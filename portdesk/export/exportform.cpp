@@ -224,6 +224,9 @@ int ExportForm::init()
     QApplication::restoreOverrideCursor();
     loadList();
     updateCommaControls();
+    // Inside its subwindow the layout does not keep the form from being
+    // dragged smaller than its controls need.
+    setMinimumSize(minimumSizeHint());
     m_name->setFocus();
     return OutcomeProceed;
 }
