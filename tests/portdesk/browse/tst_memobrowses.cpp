@@ -108,6 +108,7 @@ private slots:
     void laidOutAndNamed_data();
     void laidOutAndNamed();
     void fromTheFramesMenuAndToolbar();
+    void reopensAsLeft();
 
 private:
     MemoBrowseWindow *open(int which);
@@ -701,6 +702,29 @@ void TestMemoBrowses::fromTheFramesMenuAndToolbar()
     portdesk::programCloseDown();
     QDir::setCurrent(before);
     DictionaryInit(); // cleanup() releases it again
+}
+
+// Opened again, the products browse comes back at the size it was closed
+// with, its controls filling the window (the widening its list got on the
+// first opening is kept).
+void TestMemoBrowses::reopensAsLeft()
+{
+    add(0, QStringLiteral("Lantern"), {{PRO::PictureFile, QStringLiteral("/pictures/lantern.png")}});
+    MemoBrowseWindow *w = open(0);
+    QVERIFY(w);
+    QTRY_VERIFY(w->isVisible());
+    QTest::qWait(20);
+    const QSize sub = w->subWindow()->size();
+    const QSize inside = w->size();
+    m_host->closeAll();
+    QTRY_VERIFY(m_host->windows().isEmpty());
+    w = open(0);
+    QVERIFY(w);
+    QTRY_VERIFY(w->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(w->subWindow()->size(), sub);
+    QVERIFY2(w->width() >= inside.width(), qPrintable(QStringLiteral("%1 < %2").arg(w->width()).arg(inside.width())));
+    QCOMPARE(w->height(), inside.height());
 }
 
 QTEST_MAIN(TestMemoBrowses)
