@@ -3,6 +3,7 @@
 #include "exportform.h"
 #include "exportprogress.h"
 #include "guierrorreporter.h"
+#include "helpwindow.h"
 #include "inifile.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
@@ -173,6 +174,7 @@ void TestExportForm::opensWithDefaults()
     for (QWidget *w : form->findChildren<QWidget *>())
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QTreeWidget *>(w))
             QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+    QVERIFY(!HelpWindow::pagePath(form->helpKeyword()).isEmpty());
     // Nothing is cut off, at the opening size or at the least size.
     QTRY_VERIFY(form->isVisible());
     QTest::qWait(20);

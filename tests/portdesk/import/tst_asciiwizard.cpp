@@ -3,6 +3,7 @@
 #include "dialogscript.h"
 #include "drainevents.h"
 #include "fielddraglist.h"
+#include "helpwindow.h"
 #include "importwindows.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
@@ -423,8 +424,8 @@ void TestAsciiWizard::laidOutAndNamed_data()
 }
 
 // Each wizard opens large enough to show every control whole, cannot be made
-// smaller than that, and every control a user works has a name a screen
-// reader gives.
+// smaller than that, has a help page, and every control a user works has a
+// name a screen reader gives.
 void TestAsciiWizard::laidOutAndNamed()
 {
     QFETCH(int, which);
@@ -437,6 +438,7 @@ void TestAsciiWizard::laidOutAndNamed()
     QTRY_VERIFY(w->isVisible());
     QTest::qWait(20); // let the layout settle before measuring it
     QCOMPARE(cutOff(w), QString());
+    QVERIFY(!HelpWindow::pagePath(w->helpKeyword()).isEmpty());
     for (QWidget *c : w->findChildren<QWidget *>()) {
         if (!c->isVisibleTo(w) || qobject_cast<QTabBar *>(c->parentWidget()) || qobject_cast<QHeaderView *>(c))
             continue;
