@@ -304,7 +304,7 @@ void AppFrame::closeLoop()
     MessageRequest q;
     q.title = QStringLiteral("Exit Alert!");
     q.text = QStringLiteral("You may now exit the program, or choose/create another data path.");
-    q.icon = MessageIcon::Question;
+    q.icon = m_setup.exitIcon;
     q.buttons = MessageAnswer::Ok | MessageAnswer::Yes;
     q.defaultButton = MessageAnswer::Ok;
     q.captions = {{int(MessageAnswer::Ok), QStringLiteral("Exit Program")},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogservice.h"
 #include "frametables.h"
 
 #include <QMainWindow>
@@ -26,6 +27,7 @@ struct FrameSetup
     QList<FrameToolButton> buttons;
     int windowsMenu = -1;   // index of the menu that lists the open windows
     IniFile *ini = nullptr; // window positions and "Path Settings"
+    MessageIcon exitIcon = MessageIcon::Question; // of the "Exit Alert!" question
 };
 
 // A program's MDI frame "Main": the menus and toolbar of its FrameSetup, from

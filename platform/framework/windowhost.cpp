@@ -192,6 +192,10 @@ void WindowHost::show(ProcedureWindow *window)
         sub->show();
         if (!placedBefore)
             widenForLists(sub);
+        else if (window->maximumWidth() < sub->contentsRect().width())
+            // The saved size is one the window had after it was widened
+            // for its lists: it fills that size again.
+            window->setMaximumWidth(sub->contentsRect().width());
         keepInView(sub);
     }
     m_area->setActiveSubWindow(sub);

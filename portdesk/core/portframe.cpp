@@ -30,6 +30,7 @@ FrameSetup importExportSetup()
     s.buttons = frameToolButtons();
     s.windowsMenu = windowsMenu;
     s.ini = &Glo::ini;
+    s.exitIcon = MessageIcon::Exclamation;
     return s;
 }
 

@@ -67,11 +67,22 @@ QPushButton *button(const QString &caption, const QString &tip = QString())
 
 } // namespace
 
+// The forms' help page (the resource lives in a static library).
+static void initExportHelp()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(exporthelp);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 ExportForm::ExportForm(ExportFile file, QWidget *parent)
     : ProcedureWindow(exportMember(file).procedure, parent), m_member(exportMember(file))
 {
     setWindowTitle(m_member.title);
     setKitKeys(false); // the export forms do not answer F5 and F6
+    initExportHelp();
     setHelpKeyword(QStringLiteral("~Export_Options"));
     auto *grid = new QGridLayout(this);
 
@@ -224,6 +235,9 @@ int ExportForm::init()
     QApplication::restoreOverrideCursor();
     loadList();
     updateCommaControls();
+    // Inside its subwindow the layout does not keep the form from being
+    // dragged smaller than its controls need.
+    setMinimumSize(minimumSizeHint());
     m_name->setFocus();
     return OutcomeProceed;
 }

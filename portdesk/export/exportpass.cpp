@@ -31,6 +31,8 @@ QString checkText(const QString &error)
         .arg(error.trimmed());
 }
 
+// Written through a temporary file beside the export file; messages name the
+// export file, the one the user knows.
 std::unique_ptr<QTemporaryFile> tempBeside(const QString &target)
 {
     const QFileInfo info(target);
@@ -87,7 +89,7 @@ bool ExportPass::create()
     m_table = tempBeside(m_job.target);
     if (!m_table->open()) {
         m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-        m_errorText = checkText(QStringLiteral("%1 (%2)").arg(m_table->errorString(), m_table->fileTemplate()));
+        m_errorText = checkText(QStringLiteral("%1 (%2)").arg(m_table->errorString(), m_job.target));
         m_table.reset();
         return false;
     }
@@ -96,7 +98,7 @@ bool ExportPass::create()
         m_memo = tempBeside(memoTarget(m_job.target));
         if (!m_memo->open()) {
             m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-            m_errorText = checkText(QStringLiteral("%1 (%2)").arg(m_memo->errorString(), m_memo->fileTemplate()));
+            m_errorText = checkText(QStringLiteral("%1 (%2)").arg(m_memo->errorString(), memoTarget(m_job.target)));
             discard();
             return false;
         }
@@ -105,7 +107,7 @@ bool ExportPass::create()
         const DBase::Result r = m_dbase->create(ExportLayout::dbaseFields(m_job.file));
         if (!r.ok()) {
             m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-            m_errorText = checkText(QStringLiteral("%1 (%2)").arg(r.message, m_table->fileName()));
+            m_errorText = checkText(QStringLiteral("%1 (%2)").arg(r.message, m_job.target));
             discard();
             return false;
         }
@@ -115,7 +117,7 @@ bool ExportPass::create()
     m_datePicture = Csv::datePicture(m_job.dayType);
     if (m_job.header && !m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted)) {
         m_errorTitle.clear();
-        m_errorText = QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_table->fileName(),
+        m_errorText = QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_job.target,
                                                                                 m_csv->errorString());
         discard();
         return false;
@@ -133,10 +135,10 @@ bool ExportPass::writeRecord(const Record &rec)
         }
         if (r.error == DBase::Error::BadField) {
             // The record's values do not fit the export; it is left out.
-            m_skipped << QStringLiteral("Error: %1 adding to %2").arg(r.message, m_table->fileName());
+            m_skipped << QStringLiteral("Error: %1 adding to %2").arg(r.message, m_job.target);
             return true;
         }
-        m_errorText = QStringLiteral("Error: %1 adding to %2").arg(r.message, m_table->fileName());
+        m_errorText = QStringLiteral("Error: %1 adding to %2").arg(r.message, m_job.target);
         return false;
     }
     const CodePage::Set set = m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi;
@@ -144,7 +146,7 @@ bool ExportPass::writeRecord(const Record &rec)
         ++m_written;
         return true;
     }
-    m_errorText = QStringLiteral("ERROR Adding to %1: %2").arg(m_table->fileName(), m_csv->errorString());
+    m_errorText = QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, m_csv->errorString());
     return false;
 }
 

@@ -30,6 +30,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+// The wizards' help page (the resource lives in a static library).
+static void initImportHelp()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(importhelp);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace {
 // The texts the lists show are cut to 30 characters; the values stay whole.
 constexpr int ShownChars = 30;
@@ -46,6 +56,7 @@ AsciiImportWizard::AsciiImportWizard(ImportTarget target, ImportSourceKind kind)
                                                     : QStringLiteral("Data Import Options - ASCII files - ")) +
                    m_dest.name);
     setKitKeys(false); // the import wizards do not answer F5 and F6
+    initImportHelp();
     setHelpKeyword(QStringLiteral("~Import_Options"));
     buildWindow();
 }
@@ -220,6 +231,10 @@ int AsciiImportWizard::init()
     refreshSource();
     refreshDest();
     enableControls();
+    // Inside its subwindow the layout does not hold the window to the size
+    // its controls need: without this a check box or button text is cut off.
+    setMinimumSize(minimumSizeHint());
+    resize(size().expandedTo(minimumSize()));
     m_fileEntry->setFocus();
     return OutcomeProceed;
 }

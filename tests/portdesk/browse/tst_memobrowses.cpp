@@ -11,6 +11,7 @@
 #include "drainevents.h"
 #include "guierrorreporter.h"
 #include "helpwindow.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "memobrowse.h"
 #include "portframe.h"
@@ -77,30 +78,6 @@ QStringList said(QWidget *w)
     return {a->text(QAccessible::Name), text->text(0, text->characterCount())};
 }
 
-// The first control of `window` that is cut off (outside the window, or
-// smaller than it needs to show its text), described; blank when none is.
-QString cutOff(QWidget *window)
-{
-    const QRect inside = window->rect();
-    for (QWidget *c : window->findChildren<QWidget *>()) {
-        if (!c->isVisibleTo(window) || qobject_cast<QTabBar *>(c->parentWidget()))
-            continue;
-        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLabel *>(c) && !qobject_cast<QTabBar *>(c))
-            continue;
-        const QRect g(c->mapTo(window, QPoint(0, 0)), c->size());
-        const QSize need = c->minimumSizeHint();
-        if (!inside.contains(g) || c->width() < need.width() || c->height() < need.height()) {
-            QString name = c->accessibleName();
-            if (auto *l = qobject_cast<QLabel *>(c); l && name.isEmpty())
-                name = l->text();
-            return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (needs %7x%8)")
-                .arg(QString::fromLatin1(c->metaObject()->className()), name)
-                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).arg(need.width()).arg(need.height());
-        }
-    }
-    return {};
-}
-
 QPushButton *visibleButton(QWidget *window, const QString &name)
 {
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -131,6 +108,7 @@ private slots:
     void laidOutAndNamed_data();
     void laidOutAndNamed();
     void fromTheFramesMenuAndToolbar();
+    void reopensAsLeft();
 
 private:
     MemoBrowseWindow *open(int which);
@@ -724,6 +702,29 @@ void TestMemoBrowses::fromTheFramesMenuAndToolbar()
     portdesk::programCloseDown();
     QDir::setCurrent(before);
     DictionaryInit(); // cleanup() releases it again
+}
+
+// Opened again, the products browse comes back at the size it was closed
+// with, its controls filling the window (the widening its list got on the
+// first opening is kept).
+void TestMemoBrowses::reopensAsLeft()
+{
+    add(0, QStringLiteral("Lantern"), {{PRO::PictureFile, QStringLiteral("/pictures/lantern.png")}});
+    MemoBrowseWindow *w = open(0);
+    QVERIFY(w);
+    QTRY_VERIFY(w->isVisible());
+    QTest::qWait(20);
+    const QSize sub = w->subWindow()->size();
+    const QSize inside = w->size();
+    m_host->closeAll();
+    QTRY_VERIFY(m_host->windows().isEmpty());
+    w = open(0);
+    QVERIFY(w);
+    QTRY_VERIFY(w->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(w->subWindow()->size(), sub);
+    QVERIFY2(w->width() >= inside.width(), qPrintable(QStringLiteral("%1 < %2").arg(w->width()).arg(inside.width())));
+    QCOMPARE(w->height(), inside.height());
 }
 
 QTEST_MAIN(TestMemoBrowses)

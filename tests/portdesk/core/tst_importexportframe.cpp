@@ -217,6 +217,8 @@ void TestImportExportFrame::newUserInAnEmptyFolder()
     m_script->answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
     frame->menuAction(itemIndex(QStringLiteral("E&xit"), 0))->trigger();
     QTRY_VERIFY(frame->isEnded());
+    QCOMPARE(m_script->asked().last().title, QStringLiteral("Exit Alert!"));
+    QCOMPARE(m_script->asked().last().message.icon, MessageIcon::Exclamation);
     VERIFY_SCRIPT(*m_script);
     // What it keeps lies in the folder it was started in.
     const IniFile ini(tmp("VRNHimx.ini"));

@@ -3,7 +3,9 @@
 #include "exportform.h"
 #include "exportprogress.h"
 #include "guierrorreporter.h"
+#include "helpwindow.h"
 #include "inifile.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "querykit.h"
 #include "storetable.h"
@@ -172,6 +174,15 @@ void TestExportForm::opensWithDefaults()
     for (QWidget *w : form->findChildren<QWidget *>())
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QTreeWidget *>(w))
             QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+    QVERIFY(!HelpWindow::pagePath(form->helpKeyword()).isEmpty());
+    // Nothing is cut off, at the opening size or at the least size.
+    QTRY_VERIFY(form->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(cutOff(form), QString());
+    form->subWindow()->resize(80, 60);
+    QTRY_COMPARE(form->size(), form->minimumSize());
+    QTest::qWait(20);
+    QCOMPARE(cutOff(form), QString());
 }
 
 // The name follows the format: each kind of format keeps the name the user

@@ -415,19 +415,22 @@ void TestExportPass::targetKeptUnlessCompleted()
 }
 
 // An output that cannot be made (its folder is missing) is reported with the
-// format's title and the folder named; nothing is written.
+// format's title and the file the user asked for named, not the temporary
+// file it is written through; nothing is written.
 void TestExportPass::creationFailure()
 {
     ExportJob j = job(ExportFile::Vendors, ExportFormat::DBase4, QStringLiteral("missing/x.dbf"));
+    const QString named = QStringLiteral("(%1)").arg(j.target);
     ExportPass pass(j);
     QVERIFY(!pass.create());
     QCOMPARE(pass.errorTitle(), QStringLiteral("Error Creating dBase IV file!"));
-    QVERIFY2(pass.errorText().contains(u"missing/x.dbf"), qPrintable(pass.errorText()));
+    QVERIFY2(pass.errorText().contains(named), qPrintable(pass.errorText()));
     QVERIFY(pass.errorText().endsWith(u"Please check the drive/path/filename for your destination file is correct."));
     j.format = ExportFormat::Comma;
     ExportPass comma(j);
     QVERIFY(!comma.create());
     QCOMPARE(comma.errorTitle(), QStringLiteral("Error Creating ASCII file!"));
+    QVERIFY2(comma.errorText().contains(named), qPrintable(comma.errorText()));
 }
 
 QTEST_GUILESS_MAIN(TestExportPass)

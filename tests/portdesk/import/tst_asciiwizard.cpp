@@ -1,20 +1,26 @@
 #include "asciiwizard.h"
+#include "dbfwizard.h"
 #include "dialogscript.h"
 #include "drainevents.h"
 #include "fielddraglist.h"
+#include "helpwindow.h"
 #include "importwindows.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "portstart.h"
 #include "recordingreporter.h"
 #include "storetable.h"
 #include "workfile.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -37,6 +43,8 @@ private slots:
     void cancelledRunSaysHowManyWereImported();
     void windowsKeepTheirOwnLinks();
     void viewerOfAMissingFile();
+    void laidOutAndNamed_data();
+    void laidOutAndNamed();
 
 private:
     QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }
@@ -402,6 +410,51 @@ void TestAsciiWizard::viewerOfAMissingFile()
     QTRY_COMPARE(m_errors.shown.size(), 1);
     QCOMPARE(m_errors.shown[0].number, int(Msg::FileLoadError));
     QVERIFY(!wizard->callee());
+}
+
+void TestAsciiWizard::laidOutAndNamed_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("ASCII products") << 0;
+    QTest::newRow("ASCII vendors") << 1;
+    QTest::newRow("ASCII customers") << 2;
+    QTest::newRow("dBase products") << 3;
+    QTest::newRow("dBase vendors") << 4;
+    QTest::newRow("dBase customers") << 5;
+}
+
+// Each wizard opens large enough to show every control whole, cannot be made
+// smaller than that, has a help page, and every control a user works has a
+// name a screen reader gives.
+void TestAsciiWizard::laidOutAndNamed()
+{
+    QFETCH(int, which);
+    using Opener = ProcedureWindow *(*)();
+    const Opener openers[] = {ImportASCIIProducts, ImportASCIIVendors, ImportASCIICustomers,
+                              ImportDBaseProducts, ImportDBaseVendors, ImportDBaseCustomers};
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    ProcedureWindow *w = openers[which]();
+    QVERIFY(m_frame->host.start(w));
+    QTRY_VERIFY(w->isVisible());
+    QTest::qWait(20); // let the layout settle before measuring it
+    QCOMPARE(cutOff(w), QString());
+    QVERIFY(!HelpWindow::pagePath(w->helpKeyword()).isEmpty());
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        if (!c->isVisibleTo(w) || qobject_cast<QTabBar *>(c->parentWidget()) || qobject_cast<QHeaderView *>(c))
+            continue;
+        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) &&
+            !qobject_cast<QAbstractItemView *>(c))
+            continue;
+        if (qobject_cast<QLineEdit *>(c) && qobject_cast<QComboBox *>(c->parentWidget()))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+        QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(),
+                 qPrintable(QString::fromLatin1(c->metaObject()->className()) + u' ' + c->toolTip()));
+    }
+    w->subWindow()->resize(80, 60);
+    QTRY_COMPARE(w->size(), w->minimumSize());
+    QTest::qWait(20);
+    QCOMPARE(cutOff(w), QString());
 }
 
 QTEST_MAIN(TestAsciiWizard)

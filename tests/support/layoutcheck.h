@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <algorithm>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QTabBar>
+#include <QWidget>
+
+// The first control of `window` that is cut off (outside the window, or
+// smaller than it needs to show its text), described; blank when none is.
+inline QString cutOff(QWidget *window)
+{
+    const QRect inside = window->rect();
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        if (!c->isVisibleTo(window) || qobject_cast<QTabBar *>(c->parentWidget()))
+            continue;
+        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLabel *>(c) && !qobject_cast<QTabBar *>(c))
+            continue;
+        const QRect g(c->mapTo(window, QPoint(0, 0)), c->size());
+        QSize need = c->minimumSizeHint();
+        // A push button's least size has a floor of its own (the style's
+        // usual button width); a narrower one still shows all of its text.
+        if (auto *b = qobject_cast<QPushButton *>(c); b && !b->text().isEmpty()) {
+            const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&'));
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            need.setWidth(std::min(need.width(), text + icon + 8));
+        }
+        // A tab bar's least size leaves room for scroll buttons; one as wide
+        // as all of its tabs needs none.
+        if (qobject_cast<QTabBar *>(c))
+            need = need.boundedTo(c->sizeHint());
+        if (!inside.contains(g) || c->width() < need.width() || c->height() < need.height()) {
+            QString name = c->accessibleName();
+            if (auto *l = qobject_cast<QLabel *>(c); l && name.isEmpty())
+                name = l->text();
+            return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (needs %7x%8)")
+                .arg(QString::fromLatin1(c->metaObject()->className()), name)
+                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).arg(need.width()).arg(need.height());
+        }
+    }
+    return {};
+}
