@@ -1,4 +1,5 @@
 #include "reportentryform.h"
+#include "waitcursor.h"
 
 #include "messages.h"
 #include "rwfile.h"
@@ -32,13 +33,6 @@ MessageAnswer askUser(const QString &title, const QString &text, int buttons, Me
 {
     return messages().ask(title, text, buttons, defaultButton, icon);
 }
-
-// Shows the busy cursor for the lifetime of the object.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -140,7 +134,7 @@ int ReportEntryForm::deleteDefinition()
         for (;;) {
             quint8 result;
             {
-                BusyCursor busy;
+                WaitCursor busy;
                 result = RwDeleteRecord();
             }
             if (result == RwWritten) {
@@ -206,7 +200,7 @@ void ReportEntryForm::accept()
         for (;;) {
             quint8 result;
             {
-                BusyCursor busy;
+                WaitCursor busy;
                 result = RwUpdateRecord(0);
             }
             if (result == RwWritten)

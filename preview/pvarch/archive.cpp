@@ -6,6 +6,7 @@
 // leaves a run without its pages or pages without their run.
 
 #include "pagetext.h"
+#include "waitcursor.h"
 #include "pvarch.h"
 
 #include "archivefile.h"
@@ -18,24 +19,6 @@
 #include <QGuiApplication>
 
 namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_on = true;
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on = false;
-};
 
 // The settings of the session that a report row keeps; the orientation
 // only when the row is new.

@@ -1,4 +1,5 @@
 #include "pageactions.h"
+#include "waitcursor.h"
 
 #include "pvdest.h"
 
@@ -13,13 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QList<MarkedPage>::iterator markAt(PreviewSession &s, qint32 page)
 {
@@ -142,7 +136,7 @@ qint32 markByRange(PreviewSession &s, PreviewPageQueue &pages, const QString &ho
 
     qint32 result = from;
     {
-        BusyCursor busy;
+        WaitCursor busy(Qt::BusyCursor);
         PageProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("MarkingPages"),
                                          QStringLiteral("Marking Pages")),
                                   parent);
@@ -169,7 +163,7 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     }
     if (s.marked.isEmpty())
         return;
-    BusyCursor busy;
+    WaitCursor busy(Qt::BusyCursor);
     PageProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("DeletingPages"),
                                      QStringLiteral("Deleting Pages")),
                               parent);

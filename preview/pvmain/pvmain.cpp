@@ -1,4 +1,5 @@
 #include "pvmain.h"
+#include "waitcursor.h"
 
 #include "pvarch.h"
 #include "pvdest.h"
@@ -24,24 +25,6 @@ void takeGroup(PreviewSession &s, PreviewPageQueue &pages, const PreviewParamete
     pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_on = true;
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on = false;
-};
 
 } // namespace
 
