@@ -5,6 +5,7 @@
 #include "accessibility.h"
 #include "dialogservice.h"
 #include "drawnicons.h"
+#include "previewicons.h"
 #include "pagetext.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ namespace {
 QLabel *picture(const QString &name, const QString &accessibleName, QWidget *parent)
 {
     auto *l = new QLabel(parent);
-    l->setPixmap(drawnIcon(name).pixmap(32, 32));
+    l->setPixmap(previewIcon(name).pixmap(32, 32));
     l->setAccessibleName(accessibleName);
     l->setFixedSize(36, 36);
     return l;

@@ -4,13 +4,15 @@
 #include <QIcon>
 #include <QStringView>
 
-// The preview window's pictures, drawn here at whatever size they are shown
+#define PVBASE_ICONS_EXPORT __attribute__((visibility("default")))
+
+// The preview manager's pictures, drawn here at whatever size they are shown
 // (so they stay sharp on any screen): the toolbar buttons ("PV_FRSTP.ICO",
 // "~PV_PGS_1.ICO", ...), the window's icon ("PV_.ICO") and the flags. A
 // leading "~", the extension and letter case do not matter; an unknown name
 // gives a plain page.
-QIcon previewIcon(QStringView name);
+PVBASE_ICONS_EXPORT QIcon previewIcon(QStringView name);
 
 // The cursors of the page area: the magnifier ("PV_MAG.CUR") and the pop-up
 // strip ("PV_POPUP.CUR").
-QCursor previewCursor(QStringView name);
+PVBASE_ICONS_EXPORT QCursor previewCursor(QStringView name);
