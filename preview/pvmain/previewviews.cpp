@@ -87,13 +87,20 @@ void ThumbnailImage::setPage(const QString &pageFile)
     update();
 }
 
-void ThumbnailImage::paintEvent(QPaintEvent *)
+void ThumbnailImage::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const qreal ratio = devicePixelRatioF();
     bool readable = true;
     const QImage image = m_cache.image(m_file, (QSizeF(size()) * ratio).toSize(), &readable);
-    p.drawImage(QRectF(rect()), image); // one image pixel to one device pixel
+    // One image pixel to one device pixel, a rectangle of the exposed region
+    // at a time: the page-number label lies over the image, and copying the
+    // image under a clip of several rectangles goes pixel run by pixel run,
+    // about ten times slower than under one rectangle.
+    for (const QRect &part : event->region()) {
+        p.setClipRect(part);
+        p.drawImage(QRectF(rect()), image);
+    }
 
     if (!readable && m_readable) {
         m_readable = false;
