@@ -140,11 +140,13 @@ int main(int argc, char **argv)
     label.resize(pageSize);
     label.setPixmap(QPixmap::fromImage(drawn(pages.files.first(), pageSize)));
     label.show();
+    // Shown means on the screen, as the preview's first page above.
+    if (!QTest::qWaitForWindowExposed(&label))
+        std::printf("the reference QLabel was never exposed\n");
     label.repaint();
     const double refFirst = t.nsecsElapsed() / 1e6;
 
     // --- reference: six QLabels, the same 100 screens
-    t.restart();
     QWidget grid;
     auto *layout = new QGridLayout(&grid);
     QLabel *cells[6];
@@ -154,6 +156,10 @@ int main(int argc, char **argv)
         layout->addWidget(cells[k], k / 3, k % 3);
     }
     grid.show();
+    // Exposed first, so that each repaint below really paints the six labels.
+    if (!QTest::qWaitForWindowExposed(&grid))
+        std::printf("the reference grid was never exposed\n");
+    t.restart();
     for (int screen = 0; screen < 100; ++screen) {
         for (int k = 0; k < 6; ++k) {
             const int page = (screen * 6 + k) % count;
