@@ -10,7 +10,7 @@
 #include "pvarch.h"
 
 #include "archivefile.h"
-#include "archiveprogress.h"
+#include "progresswindow.h"
 
 #include "daynumber.h"
 
@@ -54,7 +54,7 @@ void putSettings(const PreviewSession &s, Record &row, bool isNew)
 
 // Removes run `headerId` in a transaction of its own. Ok when removed;
 // RecordNotFound when the run is not there (nothing changed).
-StoreError removeRunNow(ArchiveFile &file, qint32 headerId, ArchiveProgress *window)
+StoreError removeRunNow(ArchiveFile &file, qint32 headerId, ProgressWindow *window)
 {
     StoreTransaction tx(file.headers(), ArchiveWaitMs);
     if (!tx.isActive())
@@ -141,9 +141,10 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
         return failed(e.message());
     const qint32 headerId = qint32(header.number(ID));
 
-    ArchiveProgress window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArchivingReport"),
-                                  QStringLiteral("Archiving Report")),
-                           true, s.buttonText.CANCEL, progress != 0);
+    ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArchivingReport"),
+                                 QStringLiteral("Archiving Report")),
+                          {.cancelText = s.buttonText.CANCEL, .escapeStops = true, .withText = true,
+                           .barName = QStringLiteral("Progress"), .shown = progress != 0});
     const qsizetype total = pages.size();
     for (qsizetype i = 1; i <= total; ++i) {
         window.setProgress(int(i * 100 / total));
@@ -186,12 +187,11 @@ quint8 QVR_REMOVEARCHIVE(PreviewSession &s, qint32 headerId, quint8 progress)
         return 0;
     }
     WaitCursor wait;
-    std::unique_ptr<ArchiveProgress> window;
+    std::unique_ptr<ProgressWindow> window;
     if (progress)
-        window = std::make_unique<ArchiveProgress>(s.text(QStringLiteral("WindowTitles"),
-                                                          QStringLiteral("RemovingArchive"),
-                                                          QStringLiteral("Removing Archive")),
-                                                   false, QString(), true);
+        window = std::make_unique<ProgressWindow>(
+            s.text(QStringLiteral("WindowTitles"), QStringLiteral("RemovingArchive"), QStringLiteral("Removing Archive")),
+            ProgressWindow::Options{.escapeStops = true, .barName = QStringLiteral("Progress")});
     const StoreError e = removeRunNow(file, headerId, window.get());
     if (e.code == StoreCode::RecordNotFound)
         return 0;

@@ -4,7 +4,7 @@
 #include "pvarch.h"
 
 #include "archivefile.h"
-#include "archiveprogress.h"
+#include "progresswindow.h"
 
 #include "dialogservice.h"
 #include "storecursor.h"
@@ -73,9 +73,9 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
         s.QVR_ARCWARNING(1, tx.error().message());
         return 0;
     }
-    ArchiveProgress window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ImportingArchive"),
-                                  QStringLiteral("Importing Archive")),
-                           false, QString(), true);
+    ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ImportingArchive"),
+                                 QStringLiteral("Importing Archive")),
+                          {.escapeStops = true, .barName = QStringLiteral("Progress")});
     const qint64 total = from.pageCount();
     qint64 copied = 0;
     if (QGuiApplication *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -2,7 +2,7 @@
 
 #include "codepage.h"
 #include "dialogservice.h"
-#include "textprogress.h"
+#include "progresswindow.h"
 #include "wmf.h"
 
 #include <QApplication>
@@ -167,7 +167,7 @@ bool overwrite(QFile &file, qint64 position, const QByteArray &expected, const Q
 }
 
 qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QString &group, qint32 position,
-                bool oneEntry, TextProgressWindow *window)
+                bool oneEntry, ProgressWindow *window)
 {
     InternalGroup &i = s.internal;
     const QByteArray placeholder = ansi(clipRight(group.left(30)).trimmed());
@@ -356,16 +356,16 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
     if (g.text.isEmpty() && m != QLatin1Char('S'))
         return 0;
     // Searching may be stopped with Cancel or Esc; renumbering runs to its end.
-    TextProgressWindow *window = nullptr;
+    std::unique_ptr<ProgressWindow> closer;
     if (m == QLatin1Char('X'))
-        window = TextProgressWindow::open(
+        closer.reset(ProgressWindow::open(
             s.text(QStringLiteral("WindowTitles"), QStringLiteral("RenumberingPages"), QStringLiteral("Renumbering Pages")),
-            false);
+            {}));
     else if (m == QLatin1Char('N') || m == QLatin1Char('P'))
-        window = TextProgressWindow::open(
+        closer.reset(ProgressWindow::open(
             s.text(QStringLiteral("WindowTitles"), QStringLiteral("SearchingForText"), QStringLiteral("Searching for Text")),
-            true);
-    TextProgressCloser closer(window);
+            {.cancelText = QStringLiteral("Cancel")}));
+    ProgressWindow *window = closer.get();
     if (renumbering)
         return renumber(s, pages, m, group, position, oneEntry, window);
 
@@ -490,8 +490,9 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     if (appended && !separator.trimmed().isEmpty())
         line(separator);
 
-    TextProgressWindow *window = progress ? TextProgressWindow::open(title, true) : nullptr;
-    TextProgressCloser closer(window);
+    const std::unique_ptr<ProgressWindow> closer(
+        progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr);
+    ProgressWindow *window = closer.get();
     const qint32 count = qint32(pages.size());
     for (qint32 page = 1; page <= count; ++page) {
         if (window) {

@@ -1,15 +1,11 @@
 #include "pageactions.h"
+#include "progresswindow.h"
 #include "waitcursor.h"
 
 #include "pvdest.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
-#include <QProgressBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -28,64 +24,6 @@ qint32 field(const QString &reply, int at, int width)
 }
 
 } // namespace
-
-PageProgressWindow::PageProgressWindow(const QString &title, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
-{
-    setWindowTitle(title);
-    setWindowModality(Qt::ApplicationModal);
-    m_bar = new QProgressBar(this);
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_bar->setAccessibleName(title);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_bar);
-    setMinimumWidth(260);
-}
-
-void PageProgressWindow::showNow()
-{
-    show();
-    activateWindow();
-    QCoreApplication::processEvents();
-}
-
-void PageProgressWindow::setProgress(int percent)
-{
-    m_bar->setValue(qBound(0, percent, 100));
-    QCoreApplication::processEvents();
-}
-
-void PageProgressWindow::finish()
-{
-    m_bar->setValue(100);
-    QElapsedTimer held;
-    held.start();
-    while (!held.hasExpired(500))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    m_done = true;
-    close();
-}
-
-void PageProgressWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_escape = true;
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PageProgressWindow::closeEvent(QCloseEvent *event)
-{
-    // The work closes the window when it is over; the close box asks to stop.
-    if (!m_done) {
-        m_escape = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
 
 bool isMarked(const PreviewSession &s, qint32 page)
 {
@@ -137,10 +75,10 @@ qint32 markByRange(PreviewSession &s, PreviewPageQueue &pages, const QString &ho
     qint32 result = from;
     {
         WaitCursor busy(Qt::BusyCursor);
-        PageProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("MarkingPages"),
-                                         QStringLiteral("Marking Pages")),
-                                  parent);
-        window.showNow();
+        ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("MarkingPages"),
+                                     QStringLiteral("Marking Pages")),
+                              {.escapeStops = true}, parent);
+        window.step();
         const qint32 span = thru - from + 1;
         for (qint32 page = from; page <= thru; ++page) {
             addMark(s, pages, page);
@@ -164,10 +102,10 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     if (s.marked.isEmpty())
         return;
     WaitCursor busy(Qt::BusyCursor);
-    PageProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("DeletingPages"),
-                                     QStringLiteral("Deleting Pages")),
-                              parent);
-    window.showNow();
+    ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("DeletingPages"),
+                                 QStringLiteral("Deleting Pages")),
+                          {.escapeStops = true}, parent);
+    window.step();
     const qint64 count = pages.size();
     const qint64 total = count + s.marked.size();
 
@@ -176,7 +114,7 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     QList<bool> keep(count, true);
     for (qint64 k = 0; k < count; ++k) {
         QCoreApplication::processEvents();
-        if (window.escapePressed())
+        if (window.cancelled())
             break;
         window.setProgress(int((k + 1) * 100 / total));
         if (isMarked(s, qint32(k + 1)))
@@ -230,12 +168,12 @@ qint32 purgePages(PreviewSession &s, PreviewPageQueue &pages, bool ask, bool pro
     }
     if (pages.keepPageFiles)
         return 1;
-    std::unique_ptr<PageProgressWindow> window;
+    std::unique_ptr<ProgressWindow> window;
     if (progress) {
-        window = std::make_unique<PageProgressWindow>(
+        window = std::make_unique<ProgressWindow>(
             s.text(QStringLiteral("WindowTitles"), QStringLiteral("PurgingReport"), QStringLiteral("Purging Report")),
-            parent);
-        window->showNow();
+            ProgressWindow::Options{.escapeStops = true}, parent);
+        window->step();
     }
     const qint64 count = pages.size();
     for (qint64 k = 0; k < count; ++k) {

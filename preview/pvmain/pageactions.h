@@ -9,35 +9,6 @@
 
 #include <QWidget>
 
-class QProgressBar;
-
-// A small window with one progress bar from 0 to 100, application-modal
-// while it is shown. Esc asks the work to stop where that is allowed.
-class PageProgressWindow : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PageProgressWindow(const QString &title, QWidget *parent = nullptr);
-
-    // Shows the window and lets it draw once.
-    void showNow();
-    // Sets the bar and lets events (a key press, a repaint) through.
-    void setProgress(int percent);
-    // Shows 100 for half a second, then closes the window.
-    void finish();
-    bool escapePressed() const { return m_escape; }
-    QProgressBar *bar() const { return m_bar; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    QProgressBar *m_bar = nullptr;
-    bool m_escape = false;
-    bool m_done = false;
-};
-
 // Whether page `page` is marked.
 bool isMarked(const PreviewSession &s, qint32 page);
 // Marks page `page` (its file from `pages`) unless it is marked already.

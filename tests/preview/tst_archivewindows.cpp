@@ -9,7 +9,7 @@
 #include "pvmain.h"
 
 #include "archivefile.h"
-#include "archiveprogress.h"
+#include "progresswindow.h"
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
@@ -416,7 +416,7 @@ void TestArchiveWindows::cancelledArchivingLeavesNothing()
     PreviewSession &s = session();
     PreviewPageQueue pages = makePages(10);
     QString title;
-    whenOpen<ArchiveProgress>([&](ArchiveProgress *p) {
+    whenOpen<ProgressWindow>([&](ProgressWindow *p) {
         title = p->windowTitle();
         QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
     });

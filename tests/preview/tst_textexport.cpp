@@ -4,7 +4,7 @@
 
 #include "destwindow.h"
 #include "pvarch.h"
-#include "textprogress.h"
+#include "progresswindow.h"
 
 #include "dialogscript.h"
 #include "wmf.h"
@@ -47,11 +47,11 @@ struct ProgressWatch
     bool seen = false;
 };
 
-void whenProgressShown(ProgressWatch *watch, std::function<void(TextProgressWindow *)> act)
+void whenProgressShown(ProgressWatch *watch, std::function<void(ProgressWindow *)> act)
 {
     auto *poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, watch, act] {
-        if (auto *w = qobject_cast<TextProgressWindow *>(QApplication::activeModalWidget())) {
+        if (auto *w = qobject_cast<ProgressWindow *>(QApplication::activeModalWidget())) {
             poll->stop();
             watch->seen = true;
             watch->title = w->windowTitle();
@@ -217,7 +217,7 @@ void TestTextExport::escStopsTheSearch()
 
     script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
     ProgressWatch watch;
-    whenProgressShown(&watch, [](TextProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    whenProgressShown(&watch, [](ProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("needle"), 0), 0);
     QVERIFY(watch.seen);
     QCOMPARE(watch.title, QStringLiteral("Searching for Text"));
@@ -242,7 +242,7 @@ void TestTextExport::cancelledExportKeepsTheFile()
     if (existed)
         QVERIFY(writeFile(file, "KEEP\r\n"));
     ProgressWatch watch;
-    whenProgressShown(&watch, [](TextProgressWindow *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); });
+    whenProgressShown(&watch, [](ProgressWindow *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); });
     QVERIFY(!QVR_EXPORTASCII2(s, pages, QFileInfo(file).fileName(), m_dir.path(), 500, 10, QString(), 1));
     QCOMPARE(watch.title, QStringLiteral("Exporting Pages"));
     QCOMPARE(QFile::exists(file), existed);
@@ -257,7 +257,7 @@ void TestTextExport::renumberingRunsToItsEnd()
     s.internal.PVIRENUMBER = 1;
     s.global.PVGSTRINGTEXT = QStringLiteral("#####");
     ProgressWatch watch;
-    whenProgressShown(&watch, [](TextProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    whenProgressShown(&watch, [](ProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "X", searchGroup("#####"), 0), 1);
     QCOMPARE(watch.title, QStringLiteral("Renumbering Pages"));
     QVERIFY(!watch.cancelShown);

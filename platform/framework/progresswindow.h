@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// A small progress window for long work done on the GUI thread (the preview
+// manager's archiving, archive import, search, renumbering, export, page
+// marking and deletion): an optional text line ("3/12"), a bar from 0
+// to 100 and an optional Cancel. The work runs in the caller's loop and
+// lets the window paint and hear a stop request through setProgress() or
+// step(). Application-modal while shown.
+class ProgressWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString cancelText = {};  // a Cancel button with this caption; hidden when blank
+        bool escapeStops = false; // without Cancel shown, Esc and the close box still ask to stop
+        bool withText = false;    // a text line above the bar
+        QString barName = {};     // the bar's accessible name; the title when blank
+        bool shown = true;        // false: the window stays hidden and only counts
+    };
+
+    ProgressWindow(const QString &title, const Options &options, QWidget *parent = nullptr);
+
+    // A shown window, or none in a program without a widget application.
+    static ProgressWindow *open(const QString &title, const Options &options);
+
+    // Sets the bar and lets waiting events run (a Cancel click among them).
+    void setProgress(int percent);
+    void setText(const QString &text);
+    // Lets events run; false once a stop was asked.
+    bool step();
+    bool cancelled() const { return m_cancelled; }
+    // At the end: the bar at 100, held `holdMs` when shown, then the window closes.
+    void finish(int holdMs = 500);
+
+    QProgressBar *bar() const { return m_bar; }
+    QProgressBar *progressBar() const { return m_bar; }
+    QLabel *text() const { return m_text; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void askToStop();
+
+    QLabel *m_text = nullptr;
+    QProgressBar *m_bar = nullptr;
+    QPushButton *m_cancel = nullptr;
+    bool m_stoppable = false;
+    bool m_shown = true;
+    bool m_cancelled = false;
+    bool m_done = false;
+};
