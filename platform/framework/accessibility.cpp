@@ -109,7 +109,10 @@ void applyAccessibleNames(QWidget *root)
         if (!name.isEmpty())
             b->setAccessibleName(name);
     }
+    const QString title = accessibleText(root->windowTitle()).trimmed();
     for (QTabWidget *tabs : root->findChildren<QTabWidget *>()) {
+        if (tabs->accessibleName().isEmpty())
+            tabs->setAccessibleName(title.isEmpty() ? QStringLiteral("Tabs") : title + QStringLiteral(" tabs"));
         for (int i = 0; i < tabs->count(); ++i) {
             QWidget *page = tabs->widget(i);
             if (page && page->accessibleName().isEmpty())

@@ -9,7 +9,8 @@ class QWidget;
 // the window's code gave none: an entry gets its label's text (the label
 // whose buddy it is), a button its caption (or its tool tip when it shows
 // only an icon), a tab page its tab's text. Mnemonic marks and a trailing
-// colon are dropped. Lists and other controls without visible text keep
+// colon are dropped. A tab widget without a name is named after its window
+// ("<title> tabs"). Lists and other controls without visible text keep
 // what their window's code gave them. The window host runs it on every
 // window it opens.
 void applyAccessibleNames(QWidget *root);
