@@ -36,17 +36,17 @@ ChoiceWindow::ChoiceWindow(const QString &procedureName, const QString &title, c
 ChoiceWindow *ChoiceWindow::queryOptions()
 {
     return new ChoiceWindow(QStringLiteral("KV_QWPREACTION"), QStringLiteral("Query Options"),
-                            {{QStringLiteral("&Select a Previously Saved Query"), QStringLiteral("QWPICK"), 1},
-                             {QStringLiteral("&Create a New Query"), QStringLiteral("QWNEW"), 2},
-                             {QStringLiteral("&Do Not Apply a Query"), QStringLiteral("QWNONE"), 3}});
+                            {{QStringLiteral("&Select a Previously Saved Query"), QStringLiteral("QWPICK.ICO"), 1},
+                             {QStringLiteral("&Create a New Query"), QStringLiteral("QWNEW.ICO"), 2},
+                             {QStringLiteral("&Do Not Apply a Query"), QStringLiteral("QWNONE.ICO"), 3}});
 }
 
 ChoiceWindow *ChoiceWindow::combineQueries()
 {
     return new ChoiceWindow(QStringLiteral("CombineQueries"), QStringLiteral("Combine Queries"),
-                            {{QStringLiteral(" &Do Not Join to Previous Query"), QStringLiteral("QWNOJOIN"), 0},
-                             {QStringLiteral(" &AND Join to Previous Query"), QStringLiteral("QWAND"), 30},
-                             {QStringLiteral(" &OR Join to Previous Query"), QStringLiteral("QWOR"), 40}});
+                            {{QStringLiteral(" &Do Not Join to Previous Query"), QStringLiteral("QWNOJOIN.ICO"), 0},
+                             {QStringLiteral(" &AND Join to Previous Query"), QStringLiteral("QWAND.ICO"), 30},
+                             {QStringLiteral(" &OR Join to Previous Query"), QStringLiteral("QWOR.ICO"), 40}});
 }
 
 int choiceOf(const WindowResult &result)

@@ -50,6 +50,12 @@ QColor DialogService::color(const ColorRequest &request)
     return askColor(request);
 }
 
+void DialogService::soundBeep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
 bool DialogService::isAsking(const QWidget *window) const
 {
     if (!window)

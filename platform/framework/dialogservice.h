@@ -67,7 +67,7 @@ struct ColorRequest
 // Every question, message, file or folder dialog, printer set-up and kit
 // window of the programs goes through the process's dialog service, so that
 // tests can answer them (ScriptedDialogs) and no test waits on a real modal
-// dialog.
+// dialog. The windows' beeps go through it too, so that tests hear them.
 //
 // Each call returns when the user has answered. While it waits, events go on
 // being processed (as a modal dialog's exec() does): timers run, queued
@@ -90,6 +90,8 @@ public:
     bool printSetup(QPrinter *printer, QWidget *asker = nullptr);
     // The chosen colour; an invalid colour when cancelled.
     QColor color(const ColorRequest &request);
+    // The short warning sound of a window that refuses what the user did.
+    void beep() { soundBeep(); }
 
     // Questions open now (nested ones counted).
     int openQuestions() const { return int(m_askers.size()); }
@@ -105,6 +107,8 @@ protected:
     virtual bool askPrintSetup(QPrinter *printer, QWidget *asker) = 0;
     // Without windows nothing is chosen.
     virtual QColor askColor(const ColorRequest &) { return QColor(); }
+    // The system's beep when there is a widget application.
+    virtual void soundBeep();
 
 private:
     class Asking;

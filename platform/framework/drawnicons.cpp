@@ -2,27 +2,26 @@
 
 #include <QFontMetrics>
 #include <QHash>
+#include <QIconEngine>
+#include <QList>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 
 enum class Glyph {
     App, ImportExportApp, Product, Vendor, Customer, Email, Phone, Report, Calculator, Notepad, Calendar,
-    Folder, Tick, RedBall, GreenBall, Trash, TrashFull, Print, Forward, Back, Down, Flag,
-    Pages, Filter, Hand, Warning, JoinAnd, JoinOr, JoinNone, PickSaved, NewQuery, NoQuery, Unknown
+    Folder, Tick, RedBall, GreenBall, Forward, Back, Pages, Filter, Hand, Warning, JoinAnd, JoinOr,
+    JoinNone, PickSaved, NewQuery, NoQuery, StopNavigation, Unknown
 };
 
-Glyph glyphFor(QStringView name)
+// The programs' and the query library's pictures, by their names.
+const QList<QPair<const char *, Glyph>> &ownPictures()
 {
-    QString n = name.toString().toLower();
-    if (n.startsWith(u'~'))
-        n.remove(0, 1);
-    const qsizetype dot = n.lastIndexOf(u'.');
-    if (dot >= 0)
-        n.truncate(dot);
-    static const QHash<QString, Glyph> table = {
+    static const QList<QPair<const char *, Glyph>> table = {
         {"vrnhscrv", Glyph::App},      {"vrnhimx", Glyph::ImportExportApp},         {"main2", Glyph::App},
         {"notmain", Glyph::App},       {"product4", Glyph::Product},    {"product4g", Glyph::Product},
         {"product5", Glyph::Product},  {"product5g", Glyph::Product},   {"vendor2", Glyph::Vendor},      {"vendor2g", Glyph::Vendor},
@@ -31,15 +30,13 @@ Glyph glyphFor(QStringView name)
         {"rptcustomer", Glyph::Report}, {"rptproduct", Glyph::Report},  {"calc2", Glyph::Calculator},
         {"notepad4", Glyph::Notepad},  {"cal4", Glyph::Calendar},       {"chgdir2", Glyph::Folder},
         {"smalltik", Glyph::Tick},     {"redb", Glyph::RedBall},        {"greenb", Glyph::GreenBall},
-        {"pv_trsh0", Glyph::Trash},    {"pv_trash", Glyph::TrashFull},  {"pv_trsh1", Glyph::TrashFull},
-        {"pv_print", Glyph::Print},    {"forward", Glyph::Forward},     {"back", Glyph::Back},
-        {"pv_down", Glyph::Down},      {"pv_flag1", Glyph::Flag},       {"qvrpages", Glyph::Pages},
-        {"pv_pgs_1", Glyph::Pages},    {"pv_prevu", Glyph::Pages},      {"qwfltogl", Glyph::Filter},
-        {"hand", Glyph::Hand},         {"warn4", Glyph::Warning},       {"qwand", Glyph::JoinAnd},
-        {"qwor", Glyph::JoinOr},       {"qwnojoin", Glyph::JoinNone},   {"qwpick", Glyph::PickSaved},
-        {"qwnew", Glyph::NewQuery},    {"qwnone", Glyph::NoQuery},
+        {"forward", Glyph::Forward},   {"back", Glyph::Back},           {"qvrpages", Glyph::Pages},
+        {"qwfltogl", Glyph::Filter},   {"hand", Glyph::Hand},           {"warn4", Glyph::Warning},
+        {"qwand", Glyph::JoinAnd},     {"qwor", Glyph::JoinOr},         {"qwnojoin", Glyph::JoinNone},
+        {"qwpick", Glyph::PickSaved},  {"qwnew", Glyph::NewQuery},      {"qwnone", Glyph::NoQuery},
+        {"qhit", Glyph::StopNavigation},
     };
-    return table.value(n, Glyph::Unknown);
+    return table;
 }
 
 void drawPage(QPainter &p, const QRectF &r, const QColor &ink)
@@ -223,46 +220,18 @@ void drawGlyph(QPainter &p, Glyph g)
     case Glyph::GreenBall:
         drawBall(p, QColor(30, 170, 40));
         break;
-    case Glyph::Trash:
-    case Glyph::TrashFull:
-        p.setPen(QPen(Qt::darkGray, 1));
-        p.setBrush(QColor(200, 200, 205));
-        p.drawPolygon(QPolygonF({{4, 5}, {14, 5}, {13, 16}, {5, 16}}));
-        p.drawLine(QPointF(3, 4), QPointF(15, 4));
-        if (g == Glyph::TrashFull) {
-            p.setBrush(Qt::white);
-            p.drawRect(QRectF(6, 1.5, 6, 3));
-        }
-        break;
-    case Glyph::Print:
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5.5, 1.5, 7, 6));
-        p.setBrush(QColor(120, 120, 130));
-        p.drawRoundedRect(QRectF(1.5, 7.5, 15, 6), 1, 1);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5.5, 11.5, 7, 5));
-        break;
     case Glyph::Forward:
-    case Glyph::Back:
-    case Glyph::Down: {
+    case Glyph::Back: {
         QPolygonF arrow({{2, 7}, {10, 7}, {10, 3}, {16, 9}, {10, 15}, {10, 11}, {2, 11}});
         QTransform t;
         t.translate(9, 9);
-        t.rotate(g == Glyph::Back ? 180 : g == Glyph::Down ? 90 : 0);
+        t.rotate(g == Glyph::Back ? 180 : 0);
         t.translate(-9, -9);
         p.setPen(QPen(navy.darker(120), 1));
         p.setBrush(QColor(60, 140, 220));
         p.drawPolygon(t.map(arrow));
         break;
     }
-    case Glyph::Flag:
-        p.setPen(QPen(Qt::black, 1.2));
-        p.drawLine(QPointF(4, 2), QPointF(4, 17));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(210, 30, 30));
-        p.drawPolygon(QPolygonF({{4.5, 2.5}, {15, 5.5}, {4.5, 9}}));
-        break;
     case Glyph::Pages:
         drawPage(p, QRectF(1.5, 1.5, 10, 13), Qt::gray);
         drawPage(p, QRectF(6.5, 4.5, 10, 13), Qt::darkGray);
@@ -312,6 +281,20 @@ void drawGlyph(QPainter &p, Glyph g)
         p.drawEllipse(QRectF(2.5, 2.5, 13, 13));
         p.drawLine(QPointF(4.8, 13.2), QPointF(13.2, 4.8));
         break;
+    case Glyph::StopNavigation: {
+        // A stop sign: the query's navigation ends here.
+        QPolygonF octagon;
+        for (int k = 0; k < 8; ++k) {
+            const qreal a = (22.5 + 45 * k) * M_PI / 180;
+            octagon << QPointF(9 + 7.5 * std::cos(a), 9 + 7.5 * std::sin(a));
+        }
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(QColor(200, 30, 30));
+        p.drawPolygon(octagon);
+        p.setPen(QPen(Qt::white, 1.8));
+        p.drawLine(QPointF(5.5, 9), QPointF(12.5, 9));
+        break;
+    }
     case Glyph::Unknown:
         p.setPen(QPen(Qt::gray, 1));
         p.setBrush(QColor(230, 230, 230));
@@ -320,25 +303,132 @@ void drawGlyph(QPainter &p, Glyph g)
     }
 }
 
-QPixmap render(Glyph g, int side)
+struct Drawing
 {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.scale(side / 18.0, side / 18.0);
-    drawGlyph(p, g);
-    return pm;
+    QSize design;
+    PictureDrawing draw;
+};
+
+// The one table of drawings: the framework's own, then what the libraries add.
+QHash<QString, Drawing> &drawings()
+{
+    static QHash<QString, Drawing> table = [] {
+        QHash<QString, Drawing> own;
+        for (const auto &[name, glyph] : ownPictures()) {
+            const Glyph g = glyph;
+            own.insert(QString::fromLatin1(name), {QSize(18, 18), [g](QPainter &p) { drawGlyph(p, g); }});
+        }
+        return own;
+    }();
+    return table;
 }
+
+const Drawing &neutralSquare()
+{
+    static const Drawing square{QSize(18, 18), [](QPainter &p) { drawGlyph(p, Glyph::Unknown); }};
+    return square;
+}
+
+const Drawing &drawingFor(QStringView name)
+{
+    const QHash<QString, Drawing> &table = drawings();
+    const auto it = table.constFind(pictureKey(name));
+    return it == table.constEnd() ? neutralSquare() : *it;
+}
+
+// Paints a drawing into `rect`, scaled to fit it and centred; a disabled
+// picture is drawn faint.
+void paintDrawing(QPainter &p, const Drawing &d, const QRectF &rect, QIcon::Mode mode)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = qMin(rect.width() / d.design.width(), rect.height() / d.design.height());
+    p.translate(rect.center() - QPointF(d.design.width() * scale, d.design.height() * scale) / 2);
+    p.scale(scale, scale);
+    if (mode == QIcon::Disabled)
+        p.setOpacity(0.35);
+    d.draw(p);
+    p.restore();
+}
+
+// Draws the picture at whatever size it is asked for, so it stays sharp.
+class DrawingEngine : public QIconEngine
+{
+public:
+    explicit DrawingEngine(const Drawing &d) : m_drawing(d) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        paintDrawing(*painter, m_drawing, rect, mode);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return m_drawing.design.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const QSize actual = m_drawing.design.scaled(size, Qt::KeepAspectRatio);
+        QPixmap pm(actual * scale);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            paintDrawing(p, m_drawing, QRectF(QPointF(0, 0), QSizeF(actual * scale)), mode);
+        }
+        pm.setDevicePixelRatio(scale);
+        return pm;
+    }
+
+    QIconEngine *clone() const override { return new DrawingEngine(m_drawing); }
+    QString key() const override { return QStringLiteral("varnholt-drawing"); }
+
+private:
+    Drawing m_drawing;
+};
 
 } // namespace
 
+QString pictureKey(QStringView name)
+{
+    QString n = name.trimmed().toString().toLower();
+    if (n.startsWith(u'~'))
+        n.remove(0, 1);
+    const qsizetype dot = n.lastIndexOf(u'.');
+    if (dot >= 0)
+        n.truncate(dot);
+    return n;
+}
+
+bool addPicture(QStringView name, QSize design, PictureDrawing draw)
+{
+    const QString key = pictureKey(name);
+    QHash<QString, Drawing> &table = drawings();
+    if (key.isEmpty() || design.isEmpty() || !draw || table.contains(key))
+        return false;
+    table.insert(key, {design, std::move(draw)});
+    return true;
+}
+
+bool hasPicture(QStringView name)
+{
+    return drawings().contains(pictureKey(name));
+}
+
 QIcon drawnIcon(QStringView name)
 {
-    const Glyph g = glyphFor(name);
-    QIcon icon;
-    for (int side : {16, 24, 32, 48})
-        icon.addPixmap(render(g, side));
-    return icon;
+    return QIcon(new DrawingEngine(drawingFor(name)));
+}
+
+QPixmap drawnPixmap(QStringView name, QSize size)
+{
+    const Drawing &d = drawingFor(name);
+    return QIcon(new DrawingEngine(d)).pixmap(size.isEmpty() ? d.design : size);
 }
 
 QPixmap drawnSplashPicture(const QSize &size, const QString &caption)

@@ -48,16 +48,38 @@ QPrinter &GlobalPrinter::printer()
 
 QStringList GlobalPrinter::installedPrinters()
 {
-    return QPrinterInfo::availablePrinterNames();
+    const QList<InstalledPrinter> &standIn = instance().m_standIn;
+    if (standIn.isEmpty())
+        return QPrinterInfo::availablePrinterNames();
+    QStringList names;
+    for (const InstalledPrinter &p : standIn)
+        names << p.name;
+    return names;
+}
+
+QString GlobalPrinter::defaultPrinter()
+{
+    const QList<InstalledPrinter> &standIn = instance().m_standIn;
+    return standIn.isEmpty() ? QPrinterInfo::defaultPrinterName() : standIn.first().name;
+}
+
+void GlobalPrinter::setInstalledPrinters(const QList<InstalledPrinter> &printers)
+{
+    m_standIn = printers;
+    m_standInDevice = printers.isEmpty() ? QString() : printers.first().name;
+    if (printers.isEmpty())
+        setDeviceName(QString());
 }
 
 QString GlobalPrinter::deviceName() const
 {
+    if (!m_standIn.isEmpty())
+        return m_standInDevice == defaultPrinter() ? QString() : m_standInDevice;
     QPrinter &p = const_cast<GlobalPrinter *>(this)->printer();
     if (p.outputFormat() != QPrinter::NativeFormat)
         return QString();
     const QString name = p.printerName();
-    return name == QPrinterInfo::defaultPrinter().printerName() ? QString() : name;
+    return name == defaultPrinter() ? QString() : name;
 }
 
 bool GlobalPrinter::setDeviceName(const QString &name)
@@ -65,15 +87,31 @@ bool GlobalPrinter::setDeviceName(const QString &name)
     const QString wanted = name.trimmed();
     if (!wanted.isEmpty() && !installedPrinters().contains(wanted))
         return false;
-    printer().setPrinterName(wanted.isEmpty() ? QPrinterInfo::defaultPrinter().printerName() : wanted);
+    if (!m_standIn.isEmpty())
+        m_standInDevice = wanted.isEmpty() ? defaultPrinter() : wanted;
+    else
+        printer().setPrinterName(wanted.isEmpty() ? defaultPrinter() : wanted);
     return true;
+}
+
+QString GlobalPrinter::printerInUse() const
+{
+    const QString device = deviceName();
+    return device.isEmpty() ? defaultPrinter() : device;
 }
 
 QString GlobalPrinter::port() const
 {
-    const QString device = deviceName();
-    const QPrinterInfo info = device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(device);
-    return info.location();
+    const QString name = printerInUse();
+    QString location;
+    if (m_standIn.isEmpty()) {
+        location = QPrinterInfo::printerInfo(name).location();
+    } else {
+        for (const InstalledPrinter &p : m_standIn)
+            if (p.name == name)
+                location = p.location;
+    }
+    return location.trimmed().isEmpty() ? name : location;
 }
 
 int GlobalPrinter::copies() const

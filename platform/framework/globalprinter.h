@@ -1,11 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 class QPrinter;
+
+// A printer as the print system offers it: its name and where it prints.
+struct InstalledPrinter
+{
+    QString name;
+    QString location;
+};
 
 // What the current printer can be told (from its driver's options).
 struct PrinterCapabilities
@@ -40,9 +48,24 @@ public:
     QString deviceName() const;
     // False (nothing changed) when no printer of that name is installed.
     bool setDeviceName(const QString &name);
-    // Where the printer prints (its location as the print system names it).
+    // The printer in use, by its own name: deviceName(), or the default
+    // printer's name when that is blank. Blank only when no printer is
+    // installed. Every window and every INI key that names the printer
+    // takes this name and port().
+    QString printerInUse() const;
+    // Where the printer in use prints: its location as the print system
+    // names it or, when the print system names none (a CUPS queue), the
+    // printer's own name. Blank only when no printer is installed.
     QString port() const;
     static QStringList installedPrinters();
+    // The system's default printer; blank when none is installed.
+    static QString defaultPrinter();
+
+    // Stands in for the print system, for tests: `printers` are installed
+    // and the first is the default. The choice of device is then kept here
+    // (a QPrinter cannot hold a printer the system does not have). An empty
+    // list gives the real print system back, with its default printer.
+    void setInstalledPrinters(const QList<InstalledPrinter> &printers);
 
     int copies() const;
     void setCopies(int copies); // below 1 counts as 1
@@ -76,6 +99,8 @@ private:
     // file) does not hold them, but a snapshot gives them back.
     int m_bin = 0;
     int m_duplex = 1;
+    QList<InstalledPrinter> m_standIn; // set by tests: the print system's printers
+    QString m_standInDevice;           // the chosen one of those
 };
 
 // Prints page images, one per sheet, in the order given, as one job on

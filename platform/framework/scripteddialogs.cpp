@@ -69,6 +69,7 @@ void ScriptedDialogs::clear()
     m_script.clear();
     m_asked.clear();
     m_problems.clear();
+    m_beeps = 0;
 }
 
 void ScriptedDialogs::problem(const QString &what)

@@ -51,6 +51,8 @@ public:
     QStringList askedTitles() const;
     // Scripted answers not used yet.
     int pending() const { return int(m_script.size()); }
+    // Beeps sounded since the service was made or cleared.
+    int beeps() const { return m_beeps; }
     // Unexpected or mismatched questions, in words.
     const QStringList &problems() const { return m_problems; }
     // Called with each problem as it happens.
@@ -64,6 +66,7 @@ protected:
     QString askCalculator(const CalculatorRequest &request) override;
     bool askPrintSetup(QPrinter *printer, QWidget *asker) override;
     QColor askColor(const ColorRequest &request) override;
+    void soundBeep() override { ++m_beeps; }
 
 private:
     struct Answer
@@ -83,5 +86,6 @@ private:
     QList<Answer> m_script;
     QList<AskedQuestion> m_asked;
     QStringList m_problems;
+    int m_beeps = 0;
     std::function<void(const QString &)> m_onProblem;
 };

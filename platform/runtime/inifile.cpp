@@ -133,9 +133,11 @@ bool splitEntry(QStringView line, QStringView *key, QStringView *value)
 
 bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// Index of the section's header line, or -1.
+// Index of the section's header line, or -1. Blanks around the name are
+// not part of it, in the file or in the argument.
 qsizetype findSection(const QStringList &lines, QStringView section)
 {
+    section = section.trimmed();
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (isSection(lines[i]) && same(sectionName(lines[i]), section))
             return i;
@@ -151,8 +153,11 @@ qsizetype sectionEnd(const QStringList &lines, qsizetype header)
     return i;
 }
 
+// Index of the key's line in the section, or -1. Blanks around the key are
+// not part of it, in the file or in the argument.
 qsizetype findKey(const QStringList &lines, qsizetype header, QStringView key)
 {
+    key = key.trimmed();
     const qsizetype end = sectionEnd(lines, header);
     for (qsizetype i = header + 1; i < end; ++i) {
         QStringView k, v;
@@ -201,12 +206,13 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
     if (!file.readable)
         return false;
     QStringList &lines = file.lines;
-    const QString entry = key.toString() + u'=' + value;
+    // Written without the blanks around the names, as they are matched.
+    const QString entry = key.trimmed().toString() + u'=' + value;
     qsizetype h = findSection(lines, section);
     if (h < 0) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QString();
-        lines << u'[' + section.toString() + u']' << entry;
+        lines << u'[' + section.trimmed().toString() + u']' << entry;
         return writeLines(m_path, file);
     }
     const qsizetype i = findKey(lines, h, key);

@@ -4,7 +4,9 @@
 #include <QStringList>
 
 // An INI file with the semantics of the Windows profile functions: section
-// and key names compare without regard to case, values are kept verbatim
+// and key names compare without regard to case and to blanks around them
+// (in the file and in the arguments; a write stores them without those
+// blanks), values are kept verbatim
 // (backslashes are not escapes; blanks around a value are dropped), and a
 // write keeps every other section, key and comment as it was.
 //

@@ -1,7 +1,8 @@
 #include "previewicons.h"
 
-#include <QHash>
-#include <QIconEngine>
+#include "drawnicons.h"
+
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -11,23 +12,13 @@ namespace {
 enum class Glyph {
     First, Previous, Next, Last, Jump, SearchPrevious, Search, SearchNext, MarkRange, UnmarkAll, MarkAll,
     Flag, Unflag, DeletePage, Defaults, Help, FitWidth, FitHeight, Pages1, Pages2, Pages4, Pages6, Extra,
-    PrintOne, Print, Exit, Window, Page
+    PrintOne, Print, Exit, Window, ToFile, PreviewPages, TrashNone, TrashEmpty, TrashFull
 };
 
-QString bareName(QStringView name)
+// The preview's pictures drawn on a 16 x 16 canvas, by their names.
+const QList<QPair<const char *, Glyph>> &glyphNames()
 {
-    QString n = name.toString().toLower();
-    if (n.startsWith(u'~'))
-        n.remove(0, 1);
-    const qsizetype dot = n.lastIndexOf(u'.');
-    if (dot >= 0)
-        n.truncate(dot);
-    return n;
-}
-
-Glyph glyphFor(QStringView name)
-{
-    static const QHash<QString, Glyph> table = {
+    static const QList<QPair<const char *, Glyph>> table = {
         {"pv_frstp", Glyph::First},      {"pv_prevp", Glyph::Previous},   {"pv_nextp", Glyph::Next},
         {"pv_lastp", Glyph::Last},       {"pv_jump", Glyph::Jump},        {"pv_prevs", Glyph::SearchPrevious},
         {"pv_srch", Glyph::Search},      {"pv_nexts", Glyph::SearchNext}, {"pv_flgrn", Glyph::MarkRange},
@@ -37,8 +28,10 @@ Glyph glyphFor(QStringView name)
         {"pv_pgs_1", Glyph::Pages1},     {"pv_pgs_2", Glyph::Pages2},     {"pv_pgs_4", Glyph::Pages4},
         {"pv_pgs_6", Glyph::Pages6},     {"pv_dev", Glyph::Extra},        {"pv_prnt1", Glyph::PrintOne},
         {"pv_print", Glyph::Print},      {"pv_exit", Glyph::Exit},        {"pv_", Glyph::Window},
+        {"pv_2file", Glyph::ToFile},     {"pv_prevu", Glyph::PreviewPages}, {"pv_trsh0", Glyph::TrashNone},
+        {"pv_trsh1", Glyph::TrashEmpty}, {"pv_trash", Glyph::TrashFull},
     };
-    return table.value(bareName(name), Glyph::Page);
+    return table;
 }
 
 const QColor Ink(35, 55, 95);
@@ -267,80 +260,113 @@ void drawGlyph(QPainter &p, Glyph g)
         p.drawLine(QPointF(7, 8), QPointF(14.5, 8));
         p.drawPolyline(QPolygonF({{12, 5.5}, {14.5, 8}, {12, 10.5}}));
         break;
-    case Glyph::Page:
-        sheet(p, QRectF(3, 1, 10, 14));
+    case Glyph::ToFile:
+        // A page going into a file folder.
+        p.setPen(QPen(Ink, 0.8));
+        p.setBrush(QColor(235, 190, 90));
+        p.drawRect(QRectF(1, 7, 14, 8));
+        p.drawRect(QRectF(1, 5.5, 5, 1.5));
+        sheet(p, QRectF(5, 1, 7, 8));
+        p.setPen(QPen(Blue, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(8.5, 4), QPointF(8.5, 12));
+        p.drawPolyline(QPolygonF({{6.5, 10}, {8.5, 12}, {10.5, 10}}));
+        break;
+    case Glyph::PreviewPages:
+        sheet(p, QRectF(1.5, 1, 10, 13));
+        magnifier(p, QPointF(9, 8.5), 3.2);
+        break;
+    case Glyph::TrashNone:
+    case Glyph::TrashEmpty:
+    case Glyph::TrashFull: {
+        // A waste bin; faint when deleting is not possible, with paper in it
+        // when deleting is chosen.
+        const QColor ink = g == Glyph::TrashNone ? QColor(160, 160, 165) : Ink;
+        if (g == Glyph::TrashFull) {
+            sheet(p, QRectF(4.5, 1, 5, 5), false);
+            sheet(p, QRectF(7, 0.5, 5, 5), false);
+        }
+        p.setPen(QPen(ink, 0.9));
+        p.setBrush(g == Glyph::TrashNone ? QColor(225, 225, 228) : QColor(190, 200, 215));
+        p.drawPolygon(QPolygonF({{3, 5}, {13, 5}, {12, 15}, {4, 15}}));
+        p.drawLine(QPointF(2, 4), QPointF(14, 4));
+        for (qreal x : {6.0, 8.0, 10.0})
+            p.drawLine(QPointF(x, 7), QPointF(x, 13));
         break;
     }
+    }
 }
 
-// Paints the glyph at the size asked for.
-class GlyphEngine : public QIconEngine
+// A sheet with `n` pages on it (portrait or landscape, a second sheet
+// behind it for both sides, boxes round the pages or lines between them),
+// on a 52 x 52 canvas.
+void layoutDrawing(QPainter &p, int n, bool landscape, bool duplex, int border)
 {
-public:
-    explicit GlyphEngine(Glyph g) : m_glyph(g) {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        painter->save();
-        painter->translate(rect.topLeft());
-        painter->scale(rect.width() / 16.0, rect.height() / 16.0);
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(0.35);
-        drawGlyph(*painter, m_glyph);
-        painter->restore();
+    const QSize size = landscape ? QSize(44, 34) : QSize(34, 44);
+    p.setPen(QPen(Qt::black, 1));
+    const QRect front(2, 2, size.width(), size.height());
+    if (duplex) {
+        p.setBrush(Qt::white);
+        p.drawRect(front.translated(5, 5));
     }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pm(size * scale);
-        pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            paint(&p, QRect(QPoint(0, 0), size * scale), mode, state);
+    p.fillRect(front, Qt::white);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(front);
+    const int cols = (n == 1) ? 1 : (n == 4 ? 2 : (landscape ? 2 : 1));
+    const int rows = n / cols;
+    const int w = front.width() / cols, h = front.height() / rows;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const QRect cell(front.left() + c * w, front.top() + r * h, w, h);
+            if (n > 1 && border == 2)
+                p.drawRect(cell.adjusted(2, 2, -2, -2));
+            for (int y = cell.top() + 4; y < cell.bottom() - 3; y += 4)
+                p.drawLine(cell.left() + 4, y, cell.right() - 4, y);
         }
-        pm.setDevicePixelRatio(scale);
-        return pm;
+    if (n > 1 && border == 3) {
+        for (int c = 1; c < cols; ++c)
+            p.drawLine(front.left() + c * w, front.top(), front.left() + c * w, front.bottom());
+        for (int r = 1; r < rows; ++r)
+            p.drawLine(front.left(), front.top() + r * h, front.right(), front.top() + r * h);
     }
-
-    QIconEngine *clone() const override { return new GlyphEngine(m_glyph); }
-    QString key() const override { return QStringLiteral("varnholt-preview-glyph"); }
-
-private:
-    Glyph m_glyph;
-};
-
-} // namespace
-
-QIcon previewIcon(QStringView name)
-{
-    return QIcon(new GlyphEngine(glyphFor(name)));
 }
 
-QCursor previewCursor(QStringView name)
+// The order in which collated or reversed copies come out, on a 64 x 30 canvas.
+void collationDrawing(QPainter &p, bool collated, bool reversed)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (bareName(name) == QLatin1String("pv_mag")) {
-        p.scale(2, 2);
-        magnifier(p, QPointF(6, 6), 4.5);
-        p.setPen(QPen(Ink, 1.1));
-        p.drawLine(QPointF(4, 6), QPointF(8, 6));
-        p.drawLine(QPointF(6, 4), QPointF(6, 8));
-        p.end();
-        return QCursor(pm, 12, 12);
+    const QList<int> order = collated ? QList<int>{1, 2, 1, 2} : QList<int>{1, 1, 2, 2};
+    p.setPen(QPen(Qt::black, 1));
+    for (int k = 0; k < 4; ++k) {
+        const int page = reversed ? 3 - order.at(3 - k) : order.at(k);
+        const QRect r(2 + k * 15, 4, 12, 18);
+        p.fillRect(r, Qt::white);
+        p.drawRect(r);
+        p.drawText(r, Qt::AlignCenter, QString::number(page));
     }
-    // The pop-up strip: an arrow with a small menu beside it.
+}
+
+int pagesPerSheet(int up)
+{
+    return up == 1 ? 1 : (up == 2 ? 2 : 4);
+}
+
+bool sheetLandscape(int up, bool landscape)
+{
+    return ((up == 1 || up == 3) && landscape) || (up == 2 && !landscape);
+}
+
+// The magnifier cursor and the pop-up strip's cursor, on a 32 x 32 canvas.
+void magnifierCursor(QPainter &p)
+{
+    p.scale(2, 2);
+    magnifier(p, QPointF(6, 6), 4.5);
+    p.setPen(QPen(Ink, 1.1));
+    p.drawLine(QPointF(4, 6), QPointF(8, 6));
+    p.drawLine(QPointF(6, 4), QPointF(6, 8));
+}
+
+void popupCursor(QPainter &p)
+{
+    // An arrow with a small menu beside it.
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::black);
     p.drawPolygon(QPolygonF({{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10, 19}, {7, 12}, {12, 12}}));
@@ -349,6 +375,77 @@ QCursor previewCursor(QStringView name)
     p.drawRect(QRectF(14, 4, 14, 16));
     for (int k = 0; k < 3; ++k)
         p.drawLine(QPointF(16, 8 + k * 4), QPointF(26, 8 + k * 4));
-    p.end();
-    return QCursor(pm, 1, 1);
+}
+
+// Adds every picture of the preview to the program's pictures.
+bool addPreviewPictures()
+{
+    for (const auto &[name, glyph] : glyphNames()) {
+        const Glyph g = glyph;
+        addPicture(QString::fromLatin1(name), QSize(16, 16), [g](QPainter &p) { drawGlyph(p, g); });
+    }
+    for (int up = 1; up <= 3; ++up)
+        for (bool landscape : {false, true})
+            for (bool duplex : {false, true})
+                for (int border = 1; border <= 3; ++border)
+                    addPicture(layoutPictureName(up, landscape, duplex, border), QSize(52, 52),
+                               [n = pagesPerSheet(up), l = sheetLandscape(up, landscape), duplex, border](QPainter &p) {
+                                   layoutDrawing(p, n, l, duplex, border);
+                               });
+    for (bool collated : {false, true})
+        for (bool reversed : {false, true})
+            addPicture(collationPictureName(collated, reversed), QSize(64, 30),
+                       [collated, reversed](QPainter &p) { collationDrawing(p, collated, reversed); });
+    // The printing window's sheets: two or four pages on a sheet, boxed.
+    for (int n : {2, 4})
+        for (bool landscape : {false, true})
+            addPicture(sheetPictureName(n, landscape), QSize(52, 52),
+                       [n, landscape](QPainter &p) { layoutDrawing(p, n, landscape, false, 2); });
+    addPicture(u"PV_MAG.CUR", QSize(32, 32), magnifierCursor);
+    addPicture(u"PV_POPUP.CUR", QSize(32, 32), popupCursor);
+    return true;
+}
+
+// Whenever this library is loaded (or, linked statically, this file is),
+// its pictures are in the registry.
+const bool previewPicturesAdded = addPreviewPictures();
+
+} // namespace
+
+QIcon previewIcon(QStringView name)
+{
+    Q_UNUSED(previewPicturesAdded);
+    return drawnIcon(name);
+}
+
+QCursor previewCursor(QStringView name)
+{
+    const bool magnifier = pictureKey(name) == QLatin1String("pv_mag");
+    const QPixmap pm = previewIcon(magnifier ? u"PV_MAG.CUR" : u"PV_POPUP.CUR").pixmap(32, 32);
+    return magnifier ? QCursor(pm, 12, 12) : QCursor(pm, 1, 1);
+}
+
+QString layoutPictureName(int up, bool landscape, bool duplex, int border)
+{
+    const int n = pagesPerSheet(up);
+    QString name = QStringLiteral("~%1%2").arg(n).arg(sheetLandscape(up, landscape) ? QLatin1Char('L') : QLatin1Char('P'));
+    if (duplex)
+        name += QLatin1Char('D');
+    if (n > 1 && border > 1) {
+        const QString suffix = border == 2 ? QStringLiteral("BOX") : QStringLiteral("SEP");
+        name += (duplex ? QStringLiteral("_") : QStringLiteral("__")) + suffix;
+    }
+    return name + QStringLiteral(".ICO");
+}
+
+QString collationPictureName(bool collated, bool reversed)
+{
+    return QStringLiteral("~COLL%1%2.BMP").arg(collated ? 1 : 0).arg(reversed ? "REV" : "");
+}
+
+QString sheetPictureName(int perSheet, bool landscape)
+{
+    if (perSheet == 2)
+        return landscape ? QStringLiteral("2LS.ICO") : QStringLiteral("~2PS.ICO");
+    return landscape ? QStringLiteral("~4LS.ICO") : QStringLiteral("4PS.ICO");
 }

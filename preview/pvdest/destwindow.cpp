@@ -1,10 +1,9 @@
 #include "destwindow.h"
-#include "destpictures.h"
 #include "predestwindow.h"
 #include "pvarch.h"
 
 #include "dialogservice.h"
-#include "drawnicons.h"
+#include "previewicons.h"
 #include "globalprinter.h"
 
 #include <QButtonGroup>
@@ -37,10 +36,10 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     auto *gl = new QVBoxLayout(general);
     auto *icons = new QHBoxLayout;
     auto *fileIcon = new QLabel(general);
-    fileIcon->setPixmap(drawnIcon(QStringLiteral("PV_2FILE.ICO")).pixmap(32));
+    fileIcon->setPixmap(previewIcon(u"PV_2FILE.ICO").pixmap(32));
     fileIcon->setAccessibleName(QStringLiteral("File"));
     auto *printIcon = new QLabel(general);
-    printIcon->setPixmap(drawnIcon(QStringLiteral("PV_PRINT.ICO")).pixmap(32));
+    printIcon->setPixmap(previewIcon(u"PV_PRINT.ICO").pixmap(32));
     printIcon->setAccessibleName(QStringLiteral("Printer"));
     icons->addWidget(printIcon);
     icons->addWidget(fileIcon);
@@ -304,7 +303,7 @@ void DestWindow::refresh()
         m_lastBorder = border;
         m_lastDuplex = bool(i.PVIDUPLEX);
         m_layoutName = layoutPictureName(up, i.PVILANDSCAPE, i.PVIDUPLEX, border);
-        m_layoutPicture->setPixmap(::layoutPicture(up, i.PVILANDSCAPE, i.PVIDUPLEX, border));
+        m_layoutPicture->setPixmap(previewIcon(m_layoutName).pixmap(52, 52));
         m_layoutPicture->setAccessibleName(m_layoutName);
         m_borders->setEnabled(up != 1);
     }
@@ -313,7 +312,7 @@ void DestWindow::refresh()
         m_lastCollate = collated;
         m_lastReverse = m_reverseFlag;
         m_collationName = collationPictureName(collated, m_reverseFlag);
-        m_collationPicture->setPixmap(::collationPicture(collated, m_reverseFlag));
+        m_collationPicture->setPixmap(previewIcon(m_collationName).pixmap(64, 30));
         m_collationPicture->setAccessibleName(m_collationName);
     }
 
@@ -541,8 +540,8 @@ void DestWindow::selectPrinter()
         return;
     InternalGroup &i = m_s.internal;
     GlobalPrinter &gp = GlobalPrinter::instance();
-    i.PVIPRINTERNAME = currentPrinterName();
-    i.PVIPRINTERPORT = currentPrinterPort();
+    i.PVIPRINTERNAME = gp.printerInUse();
+    i.PVIPRINTERPORT = gp.port();
     if (gp.printToFile()) {
         i.PVIOUTPUTFILE = gp.outputFile();
         m_fileEntry->setText(i.PVIOUTPUTFILE);

@@ -33,6 +33,8 @@ public:
     QTabWidget *sheet() const { return m_sheet; }
     QWidget *optionsTab() const { return m_optionsTab; }
     QRadioButton *printerOption() const { return m_printer; }
+    // "<printer> on <port>".
+    QLabel *printerText() const { return m_printerLabel; }
     QRadioButton *fileOption() const { return m_file; }
     QLineEdit *fileEntry() const { return m_fileEntry; }
     QPushButton *fileButton() const { return m_fileButton; }

@@ -4,9 +4,9 @@
 #include "pvarch.h"
 
 #include "dialogservice.h"
-#include "drawnicons.h"
 #include "globalprinter.h"
 #include "inifile.h"
+#include "previewicons.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -21,19 +21,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-QString currentPrinterName()
-{
-    GlobalPrinter &gp = GlobalPrinter::instance();
-    const QString name = gp.deviceName();
-    return name.isEmpty() ? gp.printer().printerName() : name;
-}
-
-QString currentPrinterPort()
-{
-    const QString port = GlobalPrinter::instance().port();
-    return port.isEmpty() ? currentPrinterName() : port;
-}
 
 PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool noPrinterSelect,
                              bool printPreselected, QWidget *parent)
@@ -58,10 +45,10 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     m_summaryText->setAccessibleName(QStringLiteral("Printer"));
     g->addWidget(m_summaryText);
     m_preview = new QRadioButton(QStringLiteral(" Preview "), general);
-    m_preview->setIcon(drawnIcon(QStringLiteral("PV_PREVU.ICO")));
+    m_preview->setIcon(previewIcon(u"PV_PREVU.ICO"));
     m_preview->setAccessibleName(QStringLiteral("Preview"));
     m_print = new QRadioButton(QStringLiteral(" Print "), general);
-    m_print->setIcon(drawnIcon(QStringLiteral("PV_PRINT.ICO")));
+    m_print->setIcon(previewIcon(u"PV_PRINT.ICO"));
     m_print->setAccessibleName(QStringLiteral("Print"));
     auto *options = new QHBoxLayout;
     options->addWidget(m_preview);
@@ -149,10 +136,20 @@ QString PreDestWindow::iniPath() const
 void PreDestWindow::takeFromPrinter()
 {
     GlobalPrinter &gp = GlobalPrinter::instance();
-    m_printerName = currentPrinterName();
-    m_port = currentPrinterPort();
+    m_printerName = gp.printerInUse();
+    m_port = gp.port();
     m_copies = gp.copies();
     m_bin = gp.paperBin();
+}
+
+// The Printer Setup tab's box shows the window's printer: the one in force
+// when it opened, then the one chosen or memorized here.
+void PreDestWindow::showPrinterState()
+{
+    m_memName->setText(m_printerName);
+    m_memPort->setText(m_port);
+    m_memBin->setText(QString::number(m_bin));
+    m_memCopies->setText(QString::number(m_copies));
 }
 
 void PreDestWindow::loadPrinter()
@@ -181,10 +178,7 @@ void PreDestWindow::loadPrinter()
     takeFromPrinter();
     if (!applied)
         m_bin = 0;
-    m_memName->setText(m_printerName);
-    m_memPort->setText(m_port);
-    m_memBin->setText(QString::number(m_bin));
-    m_memCopies->setText(QString::number(m_copies));
+    showPrinterState();
 }
 
 void PreDestWindow::buildSummary()
@@ -214,6 +208,7 @@ void PreDestWindow::selectPrinter()
 {
     if (dialogs().printSetup(&GlobalPrinter::instance().printer(), this)) {
         takeFromPrinter();
+        showPrinterState();
         m_ok->setFocus();
     } else {
         m_preview->setChecked(true);
@@ -224,12 +219,13 @@ void PreDestWindow::selectPrinter()
 void PreDestWindow::memorize()
 {
     m_clear->setEnabled(true);
-    GlobalPrinter &gp = GlobalPrinter::instance();
+    takeFromPrinter();
     IniFile ini(iniPath());
-    ini.setValue(m_section, QStringLiteral("PRN_Device"), currentPrinterName());
-    ini.setValue(m_section, QStringLiteral("PRN_Port"), currentPrinterPort());
-    ini.setNumber(m_section, QStringLiteral("PRN_Copy"), gp.copies());
-    ini.setNumber(m_section, QStringLiteral("PRN_PaperBin"), gp.paperBin());
+    ini.setValue(m_section, QStringLiteral("PRN_Device"), m_printerName);
+    ini.setValue(m_section, QStringLiteral("PRN_Port"), m_port);
+    ini.setNumber(m_section, QStringLiteral("PRN_Copy"), m_copies);
+    ini.setNumber(m_section, QStringLiteral("PRN_PaperBin"), m_bin);
+    showPrinterState();
     selectInitial();
 }
 

@@ -39,6 +39,9 @@ public:
     QLabel *retrievedText() const { return m_retrievedText; }
     bool holdsArchivedPages() const { return m_held; }
     QWidget *printerSetupTab() const { return m_setupTab; }
+    // The Printer Setup tab's box: the printer's name and port.
+    QLabel *memorizedName() const { return m_memName; }
+    QLabel *memorizedPort() const { return m_memPort; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -46,6 +49,7 @@ protected:
 private:
     void loadPrinter();
     void takeFromPrinter();
+    void showPrinterState();
     void buildSummary();
     void selectInitial();
     void selectPrinter();
@@ -82,8 +86,3 @@ private:
     QPushButton *m_clear = nullptr;
     QPushButton *m_help = nullptr;
 };
-
-// The printer's name as shown (the default printer's own name when none was chosen).
-QString currentPrinterName();
-// Where the printer prints; its name when the print system gives no place.
-QString currentPrinterPort();

@@ -4,7 +4,6 @@
 
 #include "accessibility.h"
 #include "dialogservice.h"
-#include "drawnicons.h"
 #include "previewicons.h"
 #include "pagetext.h"
 
@@ -223,7 +222,7 @@ QString MarkRangeWindow::reply() const
 void MarkRangeWindow::setTrash(const QString &name)
 {
     m_trashName = name;
-    m_trash->setPixmap(drawnIcon(name).pixmap(32, 32));
+    m_trash->setPixmap(previewIcon(name).pixmap(32, 32));
     m_trash->setAccessibleName(name == TrashFull ? QStringLiteral("Un-marked pages will be deleted")
                                                  : QStringLiteral("Un-marked pages are kept"));
 }
@@ -254,6 +253,10 @@ void MarkRangeWindow::acceptThru()
     if (m_thruBox->value() == m_thru || result() != 0 || !isVisible())
         return;
     if (!m_thruBox->inLimits()) {
+        // A range that ends before it starts is refused with a beep, as Ok
+        // refuses it.
+        if (m_thruBox->value() < m_from)
+            dialogs().beep();
         m_thru = m_from;
         m_thruBox->showAgain(m_thru);
         holdOk(this, m_entryRejected);
@@ -281,14 +284,14 @@ void MarkRangeWindow::ok()
         return;
     }
     if (m_thru < m_from) {
-        QApplication::beep();
+        dialogs().beep();
         m_thruBox->setLimits(m_from, m_pageCount);
         m_thru = m_from;
         m_thruBox->showAgain(m_thru);
         return;
     }
     if (m_delete) {
-        QApplication::beep();
+        dialogs().beep();
         if (QVR_MESSAGE(QuestionDeleteUnmarked) != qint32(MessageAnswer::Yes))
             m_delete = false;
     }
@@ -419,7 +422,7 @@ bool SearchTextWindow::cautionShown() const
 void SearchTextWindow::setTrash(const QString &name)
 {
     m_trashName = name;
-    m_trash->setPixmap(drawnIcon(name).pixmap(32, 32));
+    m_trash->setPixmap(previewIcon(name).pixmap(32, 32));
     m_trash->setAccessibleName(name == TrashFull    ? QStringLiteral("Un-marked pages will be deleted")
                                : name == TrashEmpty ? QStringLiteral("Un-marked pages are kept")
                                                     : QStringLiteral("Un-marked pages cannot be deleted"));
@@ -496,7 +499,7 @@ void SearchTextWindow::ok()
     }
     bool del = m_delete->isChecked() && m_markAll->isChecked();
     if (del) {
-        QApplication::beep();
+        dialogs().beep();
         if (QVR_MESSAGE(QuestionDeleteUnmarked) != qint32(MessageAnswer::Yes))
             del = false;
     }

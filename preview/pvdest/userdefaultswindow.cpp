@@ -4,7 +4,7 @@
 
 #include "accessibility.h"
 #include "checkedspinbox.h"
-#include "destpictures.h"
+#include "previewicons.h"
 #include "dialogservice.h"
 #include "inifile.h"
 #include "pvdest.h"
@@ -609,12 +609,12 @@ void UserDefaultsWindow::refresh()
         const int border = borderType();
         const bool duplex = m_duplex->isChecked();
         m_layoutName = layoutPictureName(up, m_s.internal.PVILANDSCAPE, duplex, border);
-        m_layoutPicture->setPixmap(::layoutPicture(up, m_s.internal.PVILANDSCAPE, duplex, border));
+        m_layoutPicture->setPixmap(previewIcon(m_layoutName).pixmap(52, 52));
         m_layoutPicture->setAccessibleName(m_layoutName);
         const bool collated = m_collate->isChecked();
         const bool reversed = m_reverse->isChecked();
         m_collationName = collationPictureName(collated, reversed);
-        m_collationPicture->setPixmap(::collationPicture(collated, reversed));
+        m_collationPicture->setPixmap(previewIcon(m_collationName).pixmap(64, 30));
         m_collationPicture->setAccessibleName(m_collationName);
         const bool nUp = m_s.internal.PVIALLOWNUP;
         m_up[1]->setEnabled(nUp);

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -198,11 +199,11 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     layout->addWidget(status);
 
     // Opening: the report's title, its printer and its size.
-    m_zone[0]->setText(clipRight(s.global.PVGREPORTTITLE));
-    m_zone[1]->setText(clipRight(s.internal.PVIPRINTERNAME) + QLatin1Char(' ') + printerConnector
-                       + QLatin1Char(' ') + s.internal.PVIPRINTERPORT.trimmed());
-    m_zone[2]->setText(m_pgsPrefix + QLatin1Char(' ') + QString::number(pages.size()));
-    m_zone[3]->setText(QStringLiteral("000%"));
+    showZone(1, clipRight(s.global.PVGREPORTTITLE));
+    showZone(2, clipRight(s.internal.PVIPRINTERNAME) + QLatin1Char(' ') + printerConnector + QLatin1Char(' ')
+                    + s.internal.PVIPRINTERPORT.trimmed());
+    showZone(3, m_pgsPrefix + QLatin1Char(' ') + QString::number(pages.size()));
+    showZone(4, QStringLiteral("000%"));
     setWindowTitle(clipRight(s.global.PVGREPORTTITLE));
 
     for (QAction *sep : std::as_const(m_separators))
@@ -335,8 +336,39 @@ void PreviewWindow::buildAlertKeys()
     key(QKeySequence(Qt::Key_Up), [=, this] { if (pageView()) previous(Key::ArrowKey); });
     key(QKeySequence(Qt::Key_Right), [=, this] { if (pageView()) scrollHorizontally(+1); });
     key(QKeySequence(Qt::Key_Left), [=, this] { if (pageView()) scrollHorizontally(-1); });
-    key(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), [=, this] { if (pageView()) zoomStep(+1); });
-    key(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), [=, this] { if (pageView()) zoomStep(-1); });
+    // Numeric-pad plus and minus are key presses of the window (keyPressEvent).
+}
+
+// Numeric-pad + and - are taken as key presses, ahead of every shortcut: a
+// shortcut bound to the numeric pad never fires on X11, whose key map leaves
+// the pad out when it matches shortcuts.
+bool PreviewWindow::isZoomKey(const QKeyEvent *event)
+{
+    return event->modifiers() == Qt::KeypadModifier
+        && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus);
+}
+
+bool PreviewWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isZoomKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!isZoomKey(event)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!m_opened || m_picking || m_closing)
+        return;
+    if (m_view != View::Thumbnails)
+        zoomStep(event->key() == Qt::Key_Plus ? +1 : -1);
+    afterEvent();
 }
 
 // --- Opening
@@ -504,6 +536,9 @@ void PreviewWindow::applyZoom()
     m_canvas->resize(qMax(pageW, viewW), qMax(pageH, viewH));
     v->setValue(vPos);
     h->setValue(hPos);
+    // Whatever asked for the zoom (a key, a button, the window's new size),
+    // the zone shows the zoom the page is drawn at.
+    showZone(4, zoomZoneText());
 }
 
 double PreviewWindow::defaultZoom() const
@@ -701,15 +736,11 @@ void PreviewWindow::afterEvent()
             setWindowTitle(title);
         return;
     }
-    const auto put = [](QLabel *zone, const QString &text) {
-        if (zone->text() != text)
-            zone->setText(text);
-    };
     const QString count = QString::number(m_pages.size());
-    put(m_zone[3], m_view == View::Thumbnails ? QString() : QString::number(qint64(std::trunc(m_zoom))) + QLatin1Char('%'));
-    put(m_zone[0], m_s.marked.isEmpty()
-                       ? m_printAll
-                       : clipRight(m_printMarked) + QStringLiteral(" (") + QString::number(m_s.marked.size()) + QLatin1Char(')'));
+    showZone(4, zoomZoneText());
+    showZone(1, m_s.marked.isEmpty()
+                    ? m_printAll
+                    : clipRight(m_printMarked) + QStringLiteral(" (") + QString::number(m_s.marked.size()) + QLatin1Char(')'));
     QString zone3, newTitle;
     if (m_view == View::Zoomed) {
         zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_zoomedPage);
@@ -723,10 +754,23 @@ void PreviewWindow::afterEvent()
               + QLatin1Char(' ') + count;
         newTitle = m_titleFull + QStringLiteral(": ") + title;
     }
-    put(m_zone[2], zone3);
+    showZone(3, zone3);
     if (windowTitle() != newTitle)
         setWindowTitle(newTitle);
     m_actions[Jump]->setEnabled(m_pages.size() != 1);
+}
+
+void PreviewWindow::showZone(int zone, const QString &text)
+{
+    QLabel *label = m_zone[zone - 1];
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// The zoom in whole percent; blank in the thumbnail view.
+QString PreviewWindow::zoomZoneText() const
+{
+    return m_view == View::Thumbnails ? QString() : QString::number(qint64(std::trunc(m_zoom))) + QLatin1Char('%');
 }
 
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)

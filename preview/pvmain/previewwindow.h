@@ -8,6 +8,7 @@
 
 class PageCanvas;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -69,6 +70,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
 
 private:
@@ -79,6 +82,10 @@ private:
     QString tip(const char *key, const char *english) const;
     void connectButton(Button b, void (PreviewWindow::*handler)());
     void afterEvent();
+    // Writes a status zone (1 to 4) when its text changed.
+    void showZone(int zone, const QString &text);
+    QString zoomZoneText() const;
+    static bool isZoomKey(const QKeyEvent *event);
     void open();
 
     // Views

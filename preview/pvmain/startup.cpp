@@ -29,7 +29,7 @@ void capturePrinterSetUp(PreviewSession &s, const Report *report)
     p.PSGPAPERBIN = qint16(gp.paperBin());
     p.PSGPRINTTOFILE = gp.printToFile() ? 1 : 0;
     p.PSGOUTPUTFILE = gp.outputFile();
-    p.PSGDEVICE = gp.deviceName();
+    p.PSGDEVICE = gp.printerInUse();
     p.PSGPORT = gp.port();
     InternalGroup &i = s.internal;
     i.PVIPRINTERNAME = p.PSGDEVICE;

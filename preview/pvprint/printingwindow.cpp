@@ -1,6 +1,6 @@
 #include "printingwindow.h"
 
-#include "drawnicons.h"
+#include "previewicons.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -77,32 +77,14 @@ void PrintingWindow::showNow()
 
 void PrintingWindow::setToFile(bool toFile)
 {
-    m_icon->setPixmap(drawnIcon(toFile ? QStringLiteral("~PV_2FILE.ICO") : QStringLiteral("PV_PRINT.ICO")).pixmap(32));
+    m_icon->setPixmap(previewIcon(toFile ? u"~PV_2FILE.ICO" : u"PV_PRINT.ICO").pixmap(32));
     m_icon->setAccessibleName(toFile ? QStringLiteral("Printing to a file") : QStringLiteral("Printer"));
 }
 
 void PrintingWindow::setSheetPicture(int perSheet, bool landscape)
 {
-    // A small sheet with its pages: two side by side or one above the
-    // other, or four.
-    const QSize sheet = landscape ? QSize(30, 22) : QSize(22, 30);
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const QRect r(QPoint((32 - sheet.width()) / 2, (32 - sheet.height()) / 2), sheet);
-    p.fillRect(r, Qt::white);
-    p.drawRect(r);
-    const int cols = perSheet == 4 ? 2 : (landscape ? 2 : 1);
-    const int rows = perSheet / cols;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x)
-            p.drawRect(QRect(r.left() + 2 + x * r.width() / cols, r.top() + 2 + y * r.height() / rows,
-                             r.width() / cols - 4, r.height() / rows - 4));
-    p.end();
-    m_sheetPicture->setPixmap(pm);
-    const bool sideBySide = perSheet == 2 && landscape;
-    const QString name = perSheet == 2 ? (sideBySide ? QStringLiteral("2LS.ICO") : QStringLiteral("~2PS.ICO"))
-                                       : (landscape ? QStringLiteral("~4LS.ICO") : QStringLiteral("4PS.ICO"));
+    const QString name = sheetPictureName(perSheet, landscape);
+    m_sheetPicture->setPixmap(previewIcon(name).pixmap(32, 32));
     m_sheetPicture->setAccessibleName(name);
     m_sheetPicture->setToolTip(perSheet == 2 ? QStringLiteral("2 pages per sheet") : QStringLiteral("4 pages per sheet"));
     m_sheetPicture->show();

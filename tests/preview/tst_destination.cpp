@@ -2,6 +2,7 @@
 // through their real windows.
 
 #include "destwindow.h"
+#include "duplexwizard.h"
 #include "previewwindow.h"
 #include "predestwindow.h"
 #include "pvmain.h"
@@ -12,7 +13,10 @@
 #include "wmf.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -67,6 +71,9 @@ private slots:
     void memorizeAndClear();
     void memorizedPrinterThatIsGoneIsNotUsed();
     void noPrinterSelectHidesSetup();
+    void printerInUseIsNamedAlike_data();
+    void printerInUseIsNamedAlike();
+    void memorizedBoxShowsTheMemorizedPrinter();
     void previewPrintsThroughReportDestination();
     void closingReportDestinationPrintsNothing_data();
     void closingReportDestinationPrintsNothing();
@@ -114,7 +121,7 @@ void TestDestination::summaryOfAFilePrinterWithCopies()
     PreviewSession s;
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, false, false);
-    QString head = currentPrinterName() + QStringLiteral(" on ") + currentPrinterPort();
+    QString head = GlobalPrinter::instance().printerInUse() + QStringLiteral(" on ") + GlobalPrinter::instance().port();
     while (head.endsWith(QLatin1Char(' ')))
         head.chop(1);
     QCOMPARE(w.summary(), head + QStringLiteral("\r\n<to file>") + m_dir.filePath("out.pdf")
@@ -150,7 +157,7 @@ void TestDestination::memorizeAndClear()
     w.previewOption()->setChecked(true);
     QTest::mouseClick(w.memorizeButton(), Qt::LeftButton);
     IniFile file(ini());
-    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")), currentPrinterName());
+    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")), GlobalPrinter::instance().printerInUse());
     QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Copy")), QStringLiteral("2"));
     QVERIFY(w.clearButton()->isEnabled());
     QVERIFY(w.printOption()->isChecked()); // back to the first choice
@@ -165,13 +172,13 @@ void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()
     file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Device"), QStringLiteral("No Such Printer 42"));
     file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Port"), QStringLiteral("lpt9"));
     file.setNumber(QStringLiteral("Gone15"), QStringLiteral("PRN_Copy"), 7);
-    const QString before = currentPrinterName();
+    const QString before = GlobalPrinter::instance().printerInUse();
     PreviewSession s;
     s.global.PVGREPORTTITLE = QStringLiteral("Gone");
     s.global.PVGINIFILENAME = ini();
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, false, false);
-    QCOMPARE(currentPrinterName(), before);
+    QCOMPARE(GlobalPrinter::instance().printerInUse(), before);
     QCOMPARE(GlobalPrinter::instance().copies(), 1);
     QVERIFY(w.summary().startsWith(before));
     QCOMPARE(file.value(QStringLiteral("Gone15"), QStringLiteral("PRN_Device")), QStringLiteral("No Such Printer 42"));
@@ -186,6 +193,98 @@ void TestDestination::noPrinterSelectHidesSetup()
     PreDestWindow w(s, pages, true, false);
     QVERIFY(!w.selectPrinterButton()->isVisibleTo(&w));
     QCOMPARE(w.sheet()->count(), 1);
+}
+
+static QStringList makePages(const QTemporaryDir &dir, int n);
+
+// Two queues without a location (as CUPS gives them) and a printer with one.
+static void installTestPrinters()
+{
+    GlobalPrinter::instance().setInstalledPrinters(
+        {{QStringLiteral("PDF"), QString()}, {QStringLiteral("PDF2"), QString()},
+         {QStringLiteral("Laser"), QStringLiteral("Room 2")}});
+}
+
+// The printer in use is named alike by every window and by the key of its
+// duplex answers: the default printer by its own name, with a port.
+void TestDestination::printerInUseIsNamedAlike_data()
+{
+    QTest::addColumn<QString>("device"); // chosen before the run; blank: the default printer
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the default queue") << "" << "PDF on PDF";
+    QTest::newRow("another queue") << "PDF2" << "PDF2 on PDF2";
+    QTest::newRow("a printer with a location") << "Laser" << "Laser on Room 2";
+}
+
+void TestDestination::printerInUseIsNamedAlike()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, text);
+    installTestPrinters();
+    const auto restore = qScopeGuard([] { GlobalPrinter::instance().setInstalledPrinters({}); });
+    QVERIFY(GlobalPrinter::instance().setDeviceName(device));
+    {
+        PreviewSession s;
+        PreviewPageQueue none;
+        PreDestWindow w(s, none, false, false);
+        QCOMPARE(w.summary(), text);
+    }
+
+    DialogScript script;
+    script.answerMessage(QStringLiteral("EXIT!"), MessageAnswer::Yes);
+    PreviewPageQueue pages;
+    pages.files = makePages(m_dir, 3);
+    PreviewParameterGroup g;
+    g.PVGRPT_DEST = DestinationPreview;
+    g.PVGREPORTTITLE = QStringLiteral("Customers");
+    g.PVGINIFILENAME = ini();
+    QString zone, destination, wizardHeader, wizardKey;
+    whenOpen<PreviewWindow>([&](PreviewWindow *preview) {
+        zone = preview->statusZone(2)->text();
+        whenOpen<DestWindow>([&](DestWindow *w) {
+            destination = w->printerText()->text();
+            w->bothSides()->click();
+            w->refresh();
+            whenOpen<DuplexWizard>([&](DuplexWizard *wizard) {
+                wizardHeader = wizard->printerText()->text();
+                wizardKey = wizard->key();
+                QTest::mouseClick(wizard->cancelButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(w->printButton(), Qt::LeftButton);
+        });
+        preview->action(PreviewWindow::Print)->trigger();
+        preview->action(PreviewWindow::Exit)->trigger();
+    });
+    QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1);
+    QCOMPARE(zone, text);
+    QCOMPARE(destination, text);
+    QCOMPARE(wizardHeader, text);
+    QCOMPARE(wizardKey, text);
+    VERIFY_SCRIPT(script);
+}
+
+// After another printer is chosen and memorized, the box shows that one.
+void TestDestination::memorizedBoxShowsTheMemorizedPrinter()
+{
+    installTestPrinters();
+    const auto restore = qScopeGuard([] { GlobalPrinter::instance().setInstalledPrinters({}); });
+    DialogScript script;
+    script.answerPrintSetup(true, [] { GlobalPrinter::instance().setDeviceName(QStringLiteral("Laser")); });
+    PreviewSession s;
+    s.global.PVGREPORTTITLE = QStringLiteral("Paths");
+    s.global.PVGINIFILENAME = ini();
+    s.internal.PVIALLOWMEMORIZE = 0x10;
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, false, false);
+    QCOMPARE(w.memorizedName()->text(), QStringLiteral("PDF"));
+    QTest::mouseClick(w.selectPrinterButton(), Qt::LeftButton);
+    QTest::mouseClick(w.memorizeButton(), Qt::LeftButton);
+    VERIFY_SCRIPT(script);
+    IniFile file(ini());
+    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")), QStringLiteral("Laser"));
+    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Port")), QStringLiteral("Room 2"));
+    QCOMPARE(w.memorizedName()->text(), QStringLiteral("Laser"));
+    QCOMPARE(w.memorizedPort()->text(), QStringLiteral("Room 2"));
 }
 
 static QStringList makePages(const QTemporaryDir &dir, int n)

@@ -143,14 +143,15 @@ void TestPreviewDialogs::markRange_data()
     QTest::addColumn<bool>("open");     // the window stays after Ok
     QTest::addColumn<int>("thruShown");
     QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("beeps");     // a refused range, the question about deleting
 
-    QTest::newRow("range") << "2" << "5" << false << 0 << false << 5 << "2    5    0";
-    QTest::newRow("one page") << "4" << "" << false << 0 << false << 4 << "4    4    0";
-    QTest::newRow("thru before from") << "5" << "3" << false << 0 << true << 5 << "5    5    0";
-    QTest::newRow("thru beyond the pages") << "5" << "9" << false << 0 << true << 5 << "5    5    0";
-    QTest::newRow("nothing entered") << "" << "" << false << 0 << false << 0 << "0    0    0";
-    QTest::newRow("delete, yes") << "2" << "5" << true << int(MessageAnswer::Yes) << false << 5 << "2    5    1";
-    QTest::newRow("delete, no") << "2" << "5" << true << int(MessageAnswer::No) << false << 5 << "2    5    0";
+    QTest::newRow("range") << "2" << "5" << false << 0 << false << 5 << "2    5    0" << 0;
+    QTest::newRow("one page") << "4" << "" << false << 0 << false << 4 << "4    4    0" << 0;
+    QTest::newRow("thru before from") << "5" << "3" << false << 0 << true << 5 << "5    5    0" << 1;
+    QTest::newRow("thru beyond the pages") << "5" << "9" << false << 0 << true << 5 << "5    5    0" << 0;
+    QTest::newRow("nothing entered") << "" << "" << false << 0 << false << 0 << "0    0    0" << 0;
+    QTest::newRow("delete, yes") << "2" << "5" << true << int(MessageAnswer::Yes) << false << 5 << "2    5    1" << 1;
+    QTest::newRow("delete, no") << "2" << "5" << true << int(MessageAnswer::No) << false << 5 << "2    5    0" << 1;
 }
 
 void TestPreviewDialogs::markRange()
@@ -162,6 +163,7 @@ void TestPreviewDialogs::markRange()
     QFETCH(bool, open);
     QFETCH(int, thruShown);
     QFETCH(QString, reply);
+    QFETCH(int, beeps);
 
     DialogScript script;
     if (answer)
@@ -186,6 +188,7 @@ void TestPreviewDialogs::markRange()
         QVERIFY(!w.isVisible());
     }
     QCOMPARE(w.reply(), reply);
+    QCOMPARE(script.beeps(), beeps);
     VERIFY_SCRIPT(script);
 }
 

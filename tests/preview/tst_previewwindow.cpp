@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <qtestspontaneevent.h>
 
 #include <functional>
 #include <memory>
@@ -152,6 +153,10 @@ private slots:
     void viewsAndPaging();
     void pageDownScrollsBeforeTurning();
     void zoomIsClampedAndShown();
+    void keypadZoomKeys_data();
+    void keypadZoomKeys();
+    void zoomZoneFollowsTheWindowSize_data();
+    void zoomZoneFollowsTheWindowSize();
     void marksShowInStatusAndThumbnails();
     void deletePageRenumbersMarks();
     void singlePageDeleteStaysOffInEveryView();
@@ -331,6 +336,92 @@ void TestPreviewWindow::zoomIsClampedAndShown()
     p.key(Qt::Key_PageDown);
     QCOMPARE(p.zone(3), QStringLiteral("Pg: 2 of 2"));
     QCOMPARE(p.zone(4), QStringLiteral("25%"));
+    VERIFY_SCRIPT(script);
+}
+
+// Numeric-pad + and - zoom however the press arrives. From an X11 keyboard
+// no shortcut takes them (its key map leaves the pad out when it matches
+// shortcuts): the focus widget gets a key press with the pad modifier, the
+// key's text and its X11 key code and symbol. A synthesised press goes past
+// the shortcuts first.
+void TestPreviewWindow::keypadZoomKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("keycode"); // X11 key code and key symbol
+    QTest::addColumn<quint32>("keysym");
+    QTest::addColumn<bool>("fromX11");
+    QTest::addColumn<int>("step");
+    QTest::newRow("pad + from X11") << int(Qt::Key_Plus) << "+" << 86u << 0xffabu << true << 10;
+    QTest::newRow("pad - from X11") << int(Qt::Key_Minus) << "-" << 82u << 0xffadu << true << -10;
+    QTest::newRow("pad + synthesised") << int(Qt::Key_Plus) << "+" << 0u << 0u << false << 10;
+    QTest::newRow("pad - synthesised") << int(Qt::Key_Minus) << "-" << 0u << 0u << false << -10;
+}
+
+void TestPreviewWindow::keypadZoomKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(quint32, keycode);
+    QFETCH(quint32, keysym);
+    QFETCH(bool, fromX11);
+    QFETCH(int, step);
+    DialogScript script;
+    Preview p;
+    p.defaults.defaultSize = 100;
+    p.pages.files = pages(2);
+    p.open();
+    QTRY_VERIFY(p.w->isActiveWindow());
+    QCOMPARE(p.zone(4), QStringLiteral("100%"));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && p.w->isAncestorOf(focus));
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        if (fromX11) {
+            QKeyEvent e(type, key, Qt::KeypadModifier, keycode, keysym, 0x10 /* Num Lock */, text);
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            qApp->notify(focus, &e);
+        } else if (type == QEvent::KeyPress) {
+            QTest::keyClick(focus, Qt::Key(key), Qt::KeypadModifier);
+        }
+    }
+    QCOMPARE(p.w->zoom(), 100.0 + step);
+    QCOMPARE(p.zone(4), QStringLiteral("%1%").arg(100 + step));
+    QCOMPARE(p.s.internal.PVIZOOMVALUE, 100 + step);
+    VERIFY_SCRIPT(script);
+}
+
+// A fitted page follows the window's size when the window manager resizes
+// or maximises it after it opened; the zone shows the zoom it is drawn at
+// without waiting for another event.
+void TestPreviewWindow::zoomZoneFollowsTheWindowSize_data()
+{
+    QTest::addColumn<bool>("maximise");
+    QTest::newRow("resized") << false;
+    QTest::newRow("maximised") << true;
+}
+
+void TestPreviewWindow::zoomZoneFollowsTheWindowSize()
+{
+    QFETCH(bool, maximise);
+    DialogScript script;
+    Preview p;
+    p.defaults.defaultSize = 1; // fit the width
+    p.pages.files = pages(2);
+    p.w.reset();
+    p.s.global.PVGREPORTTITLE = QStringLiteral("Catalogue");
+    p.w = std::make_unique<PreviewWindow>(p.s, p.pages, nullptr, p.defaults, 0, true, false);
+    p.w->resize(600, 500);
+    p.w->show();
+    QTRY_VERIFY(p.w->opened());
+    const double before = p.w->zoom();
+    QCOMPARE(p.zone(4), QStringLiteral("%1%").arg(qint64(before)));
+    if (maximise)
+        p.w->setWindowState(Qt::WindowMaximized);
+    else
+        p.w->resize(1200, 900);
+    QTRY_VERIFY(p.w->zoom() > before + 1);
+    QTRY_COMPARE(p.zone(4), QStringLiteral("%1%").arg(qint64(p.w->zoom())));
+    // Nothing else happened that would write the zone.
     VERIFY_SCRIPT(script);
 }
 

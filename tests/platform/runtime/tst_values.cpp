@@ -28,6 +28,8 @@ private slots:
     void iniKeepsOtherEntries();
     void iniRefusesLayoutBreakingText_data();
     void iniRefusesLayoutBreakingText();
+    void iniKeysIgnoreBlanksAround_data();
+    void iniKeysIgnoreBlanksAround();
     void iniKeepsForeignFiles();
     void iniOpensOnlyRegularFiles();
 };
@@ -263,6 +265,68 @@ void TestValues::iniRefusesLayoutBreakingText()
     QCOMPARE(ini.value(u"Path Settings", u"Data Path"), QString("/d/"));
     QCOMPARE(ini.value(u"Other", u"A"), QString("1"));
     QCOMPARE(ini.keys(u"Other"), QStringList({"A"}));
+}
+
+// Names are matched trimmed and without regard to case on both sides, as
+// profile files are: a key written with blanks around it is found again,
+// rewritten in place instead of added once more, and removed.
+void TestValues::iniKeysIgnoreBlanksAround_data()
+{
+    QTest::addColumn<QByteArray>("file");   // what the file holds before
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("found");     // value read before the write
+    QTest::addColumn<QByteArray>("after");  // the file after writing "0001"
+
+    QTest::newRow("blanks in the argument") << QByteArray("[qvr_DuplexPrinting]\r\non=0000\r\n")
+                                            << "qvr_DuplexPrinting" << " on " << "0000"
+                                            << QByteArray("[qvr_DuplexPrinting]\r\non=0001\r\n");
+    QTest::newRow("blanks in the file") << QByteArray("[qvr_DuplexPrinting]\r\n on =0000\r\n")
+                                        << "qvr_DuplexPrinting" << "on" << "0000"
+                                        << QByteArray("[qvr_DuplexPrinting]\r\non=0001\r\n");
+    QTest::newRow("blanks on both sides") << QByteArray("[qvr_DuplexPrinting]\r\n on =0000\r\n")
+                                          << "qvr_DuplexPrinting" << " ON " << "0000"
+                                          << QByteArray("[qvr_DuplexPrinting]\r\nON=0001\r\n");
+    QTest::newRow("printer and port") << QByteArray("[qvr_DuplexPrinting]\r\nPDF on lp0=1100\r\n")
+                                      << "qvr_DuplexPrinting" << "pdf on LP0 " << "1100"
+                                      << QByteArray("[qvr_DuplexPrinting]\r\npdf on LP0=0001\r\n");
+    QTest::newRow("blanks around the section") << QByteArray("[ Main ]\r\nWidth=300\r\n")
+                                               << " main" << "width" << "300"
+                                               << QByteArray("[ Main ]\r\nwidth=0001\r\n");
+    QTest::newRow("new key, written trimmed") << QByteArray("[Main]\r\nWidth=300\r\n")
+                                              << "Main" << " Height " << ""
+                                              << QByteArray("[Main]\r\nWidth=300\r\nHeight=0001\r\n");
+    QTest::newRow("new section, written trimmed") << QByteArray("[Main]\r\nWidth=300\r\n")
+                                                  << " Other " << " on " << ""
+                                                  << QByteArray("[Main]\r\nWidth=300\r\n\r\n[Other]\r\non=0001\r\n");
+}
+
+void TestValues::iniKeysIgnoreBlanksAround()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, found);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    IniFile ini(path);
+    QCOMPARE(ini.contains(section, key), !found.isEmpty());
+    QCOMPARE(ini.value(section, key, "none"), found.isEmpty() ? QString("none") : found);
+    QVERIFY(ini.setValue(section, key, "0001"));
+    QCOMPARE(ini.value(section, key), QString("0001"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), after);
+    }
+    QVERIFY(ini.removeKey(section, key));
+    QVERIFY(!ini.contains(section, key));
 }
 
 void TestValues::iniKeepsForeignFiles()
