@@ -116,7 +116,7 @@ public:
     std::optional<QString> parseText(QStringView shown, QString *error = nullptr) const;
 
 private:
-    bool parseNumberPicture(QStringView rest);
+    bool parseNumberPicture(QStringView rest, QString *why);
     int dateWidth() const;
     int timeWidth() const;
     QString formatNumber(const Decimal &value) const;
