@@ -223,18 +223,22 @@ void FileMaintenance::showOutcome(int row, MaintenanceAction action, const Maint
     QTreeWidgetItem *item = m_list->topLevelItem(row);
     if (!item)
         return;
+    QString file;
     if (action == MaintenanceAction::Fix) {
         // The file is not opened here, so its count is not refreshed.
-        if (!outcome.summary.isEmpty())
-            item->setText(FileColumn, outcome.summary);
-        return;
+        file = outcome.summary;
+    } else {
+        item->setText(RecordsColumn, outcome.opened && outcome.records >= 0 ? QString::number(outcome.records)
+                                                                            : QStringLiteral("?"));
+        if (outcome.code != 0)
+            file = QStringLiteral("Error : ") + outcome.errorText;
+        else if (action == MaintenanceAction::Info)
+            file = outcome.storedName;
     }
-    item->setText(RecordsColumn, outcome.opened && outcome.records >= 0 ? QString::number(outcome.records)
-                                                                        : QStringLiteral("?"));
-    if (outcome.code != 0)
-        item->setText(FileColumn, QStringLiteral("Error : ") + outcome.errorText);
-    else if (action == MaintenanceAction::Info)
-        item->setText(FileColumn, outcome.storedName);
+    if (file.isEmpty())
+        return;
+    item->setText(FileColumn, file);
+    item->setToolTip(FileColumn, file); // whole, where the column cuts it short
 }
 
 // --- the progress window --------------------------------------------------------------------

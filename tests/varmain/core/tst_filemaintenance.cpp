@@ -491,6 +491,9 @@ void TestFileMaintenance::damagedFileShownByInfoAndFix()
     const QString malformed = QStringLiteral("Error : File System Error (database disk image is malformed)");
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), malformed);
+    const QString shots = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (!shots.isEmpty())
+        QVERIFY(m_frame->area->grab().save(QDir(shots).filePath(QStringLiteral("filemanager-info-damaged.png"))));
     run(w, "&Build");
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), malformed);
 
@@ -502,6 +505,11 @@ void TestFileMaintenance::damagedFileShownByInfoAndFix()
                  .arg(lost)
                  .arg(backup));
     QVERIFY(QFileInfo::exists(backup));
+    // Whole in the tip where the column cuts it short.
+    QCOMPARE(w->list()->topLevelItem(ProductsRow)->toolTip(FileMaintenance::FileColumn),
+             cell(w, ProductsRow, FileMaintenance::FileColumn));
+    if (!shots.isEmpty())
+        QVERIFY(m_frame->area->grab().save(QDir(shots).filePath(QStringLiteral("filemanager-fixed.png"))));
     run(w, "&Info");
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), QString::number(1200 - lost));
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), storedName(ProductsRow));
