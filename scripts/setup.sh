@@ -8,7 +8,7 @@ shift || true
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
           libsqlite3-dev sqlite3 libbenchmark-dev libgl-dev xvfb xauth fonts-dejavu-core gdal-bin
-          clang libclang-rt-14-dev libwmf-bin gsfonts fonts-liberation poppler-utils python3)
+          clang libclang-rt-14-dev libwmf-bin gsfonts fonts-liberation poppler-utils python3 strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -24,8 +24,9 @@ constexpr int LanguageDriverOffset = 29; // the code page of the text, 0 when un
 // Language-driver bytes: the code page that the table's text is written in.
 constexpr quint8 LanguageDriverNone = 0x00;
 constexpr quint8 LanguageDriverOem850 = 0x02;   // code page 850, "OEM"
-constexpr quint8 LanguageDriverWindows = 0x03;  // Windows-1252, as some xBase programs mark it
-constexpr quint8 LanguageDriverAnsi = 0x57;     // Windows-1252, "ANSI"
+constexpr quint8 LanguageDriverWindows = 0x03;  // Windows-1252, "ANSI": what the writer marks
+constexpr quint8 LanguageDriverAnsi = 0x57;     // read as Windows-1252 too; other readers (GDAL) take it
+                                                // for ISO-8859-1 and lose the letters at 0x80 to 0x9F
 
 // Version bytes.
 constexpr quint8 VersionNoMemo = 0x03;

@@ -120,7 +120,7 @@ DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
     BinaryIo::putLe16(header, DBase::HeaderLengthOffset, quint16(headerLength));
     BinaryIo::putLe16(header, DBase::RecordLengthOffset, quint16(recordLength));
     header[DBase::LanguageDriverOffset] = char(m_codePage == CodePage::Set::Oem ? DBase::LanguageDriverOem850
-                                                                                : DBase::LanguageDriverAnsi);
+                                                                                : DBase::LanguageDriverWindows);
     for (const DBase::Field &f : fields) {
         const int at = DBase::HeaderSize + DBase::DescriptorSize * (f.number - 1);
         header.replace(at, f.name.size(), f.name);

@@ -12,7 +12,7 @@ class QIODevice;
 // field, its memo file (.DBT), in the published layouts that dBase and other
 // readers expect: version byte 0x83 (dBase III with memo) or 0x8B (dBase IV
 // with memo), 0x03 without a memo field; upper-case names; C, N, D, L and M
-// fields; the language-driver byte naming the code page of the text (0x57
+// fields; the language-driver byte naming the code page of the text (0x03
 // ANSI, 0x02 OEM), so that other programs read accented text right.
 //
 // The devices belong to the caller, are open for writing, seekable and empty.

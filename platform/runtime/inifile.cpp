@@ -1,7 +1,8 @@
 #include "inifile.h"
 
+#include "filereplace.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -82,8 +83,8 @@ Lines readLines(const QString &path)
 
 bool writeLines(const QString &path, const Lines &in)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    FileReplacement f({path});
+    if (!f.open())
         return false;
     const QByteArray end = in.crlf ? "\r\n" : "\n";
     QByteArray out;
@@ -91,7 +92,7 @@ bool writeLines(const QString &path, const Lines &in)
         out += l.toUtf8();
         out += end;
     }
-    if (f.write(out) != out.size())
+    if (f.file().write(out) != out.size())
         return false;
     return f.commit();
 }

@@ -52,6 +52,20 @@ QString readCurrency(QStringView s, qsizetype *i)
     return {};
 }
 
+// Why a currency text could not be told from the number it stands beside
+// when a shown value is read back; empty when it can. Blanks around it are
+// fine (they are read as the padding they look like).
+QString currencyProblem(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.isDigit() || QStringView(u"+-().,").contains(c))
+            return QStringLiteral("holds a digit, sign, point or comma");
+        if (!c.isPrint() || (c.isSpace() && c != u' '))
+            return QStringLiteral("holds a control character or a blank other than a space");
+    }
+    return {};
+}
+
 bool isPatternDigit(QChar p) { return p == u'#' || p == u'<'; }
 bool isKeyInData(QChar p)
 {
@@ -126,7 +140,12 @@ std::optional<Picture> Picture::parse(QStringView picture, QString *error)
         ok = p.m_width >= 0 && i == rest.size();
     } else if (kind == u'N') {
         p.m_kind = Kind::Number;
-        ok = p.parseNumberPicture(rest);
+        QString why;
+        ok = p.parseNumberPicture(rest, &why);
+        if (!ok && !why.isEmpty()) {
+            setError(error, QStringLiteral("\"%1\" is not a valid picture: %2.").arg(p.m_text, why));
+            return std::nullopt;
+        }
     } else if (kind == u'D') {
         p.m_kind = Kind::Date;
         ok = parseFormRest(rest, 18, &p.m_form, &p.m_separator, &p.m_blank);
@@ -162,7 +181,7 @@ std::optional<Picture> Picture::parse(QStringView picture, QString *error)
 }
 
 // [currency][sign][fill]size[grouping][point places][sign][currency][B]
-bool Picture::parseNumberPicture(QStringView rest)
+bool Picture::parseNumberPicture(QStringView rest, QString *why)
 {
     qsizetype i = 0;
     m_currencyBefore = readCurrency(rest, &i);
@@ -220,7 +239,16 @@ bool Picture::parseNumberPicture(QStringView rest)
         m_blank = true;
         ++i;
     }
-    return i == rest.size();
+    if (i != rest.size())
+        return false;
+    for (const QString &currency : {m_currencyBefore, m_currencyAfter}) {
+        const QString problem = currencyProblem(currency);
+        if (!problem.isEmpty()) {
+            *why = QStringLiteral("its currency text \"%1\" %2").arg(currency, problem);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString Picture::format(const Decimal &value) const
@@ -271,7 +299,13 @@ QString Picture::formatNumber(const Decimal &value) const
         plain.remove(0, 1);
     const qsizetype dot = plain.indexOf(u'.');
     QString whole = dot < 0 ? plain : plain.left(dot);
-    const QString fraction = dot < 0 ? QString() : plain.mid(dot + 1);
+    QString fraction = dot < 0 ? QString() : plain.mid(dot + 1);
+    // Too large to carry the places in 64 bits: with an implied point the
+    // digits still stand for the value at the picture's places, so its own
+    // fraction is filled out with zeros (a value is only ever too large
+    // for more places than it has).
+    if (m_point.isNull() && fraction.size() < m_places)
+        fraction += QString(m_places - fraction.size(), u'0');
     if (m_fill.isNull())
         for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
             whole.insert(at, m_grouping);
@@ -465,9 +499,10 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
         }
         // The longer currency text first: " EUR$" after the number must not
         // lose its "$" to a leading "$" looked for at the end.
-        const bool afterFirst = m_currencyAfter.size() > m_currencyBefore.size();
-        for (const QString &c : {afterFirst ? m_currencyAfter : m_currencyBefore,
-                                 afterFirst ? m_currencyBefore : m_currencyAfter}) {
+        // Blanks around a currency text are read as padding.
+        const QString before = m_currencyBefore.trimmed(), after = m_currencyAfter.trimmed();
+        const bool afterFirst = after.size() > before.size();
+        for (const QString &c : {afterFirst ? after : before, afterFirst ? before : after}) {
             if (c.isEmpty())
                 continue;
             if (s.startsWith(c))
@@ -489,8 +524,17 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
     }
     const bool negative = signs == 1;
     std::optional<Decimal> d;
-    if (signs <= 1 && !s.isEmpty() && s[0] != u'-' && s[0] != u'+')
+    if (signs <= 1 && !s.isEmpty() && s[0] != u'-' && s[0] != u'+') {
         d = Decimal::parse(s);
+        // The zeros that fill out the places of a value too large for them
+        // (see formatNumber) are dropped.
+        if (!d && m_point.isNull() && s.contains(u'.')) {
+            QString exact = s;
+            while (exact.endsWith(u'0'))
+                exact.chop(1);
+            d = Decimal::parse(exact);
+        }
+    }
     if (!d) {
         setError(error, QStringLiteral("\"%1\" is not a number.").arg(shown.trimmed().toString()));
         return std::nullopt;

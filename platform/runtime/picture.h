@@ -16,14 +16,19 @@
 //
 //   @sN          text, at most N characters ("@s35"); N = 0: no limit
 //   @n...        number: [currency][sign][fill]size[grouping][point places][sign][currency][B]
-//                  currency  "$" or "~text~", before or after the number
+//                  currency  "$" or "~text~", before or after the number; a text holding a
+//                            digit, sign, point or comma ("+-().,"), a control character or
+//                            a blank other than a space is refused, as it could not be told
+//                            from the number when read back
 //                  sign      "-" leading (the default form), "(" with ")" after, or "-" after
 //                  fill      "0" leading zeros, "_" leading blanks, "*" leading asterisks;
 //                            a filled number has no thousands separators
 //                  size      the width in characters, everything included
 //                  grouping  thousands separator: "," by default, "." "-" or "_" (blank)
 //                            when written between the size and the decimal point
-//                  point     "." decimal point, "`" decimal comma, "v" implied (none shown)
+//                  point     "." decimal point, "`" decimal comma, "v" implied (none shown;
+//                            a value too large for its places in 64 bits shows its places
+//                            filled with zeros, which reading back drops)
 //                  B         blank when zero
 //                ("@n14.2B" -> "     -1,234.50", "@n_8.2" -> "   12.50", "@n3" -> " 42")
 //   @dN...       date of a day number: @d[0]N[separator][B]; N 1..18 (below), separator
@@ -116,7 +121,7 @@ public:
     std::optional<QString> parseText(QStringView shown, QString *error = nullptr) const;
 
 private:
-    bool parseNumberPicture(QStringView rest);
+    bool parseNumberPicture(QStringView rest, QString *why);
     int dateWidth() const;
     int timeWidth() const;
     QString formatNumber(const Decimal &value) const;

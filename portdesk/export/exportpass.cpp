@@ -2,16 +2,13 @@
 
 #include "csvfile.h"
 #include "dbasewriter.h"
+#include "filereplace.h"
 #include "filterset.h"
 #include "storecursor.h"
 #include "storetable.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <cstdio>
-#include <cstring>
-#include <cerrno>
 
 namespace {
 
@@ -31,46 +28,14 @@ QString checkText(const QString &error)
         .arg(error.trimmed());
 }
 
-// Written through a temporary file beside the export file; messages name the
-// export file, the one the user knows.
-std::unique_ptr<QTemporaryFile> tempBeside(const QString &target)
-{
-    const QFileInfo info(target);
-    auto file = std::make_unique<QTemporaryFile>(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
-    return file;
-}
-
-// The permissions a new export file gets: those of the file it replaces, or
-// readable by everyone and writable by its owner (a temporary file starts
-// private to its owner).
-void givePermissions(QTemporaryFile &file, const QString &target)
-{
-    QFileInfo old(target);
-    if (old.exists())
-        file.setPermissions(old.permissions());
-    else
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ReadOther);
-}
-
-// Replaces `to` by `from` in one step (the folder's entry changes at once, so
-// a reader sees the old file or the new one, never a part).
-bool replaceFile(const QString &from, const QString &to, QString *error)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
-
 } // namespace
 
 ExportPass::ExportPass(ExportJob job) : m_job(std::move(job)) {}
 
 ExportPass::~ExportPass() { discard(); }
 
-QString ExportPass::tableTempName() const { return m_table ? m_table->fileName() : QString(); }
-QString ExportPass::memoTempName() const { return m_memo ? m_memo->fileName() : QString(); }
+QString ExportPass::tableTempName() const { return m_output ? m_output->tempName(0) : QString(); }
+QString ExportPass::memoTempName() const { return m_output && isDbase() ? m_output->tempName(1) : QString(); }
 
 QString ExportPass::memoTarget(const QString &target)
 {
@@ -86,24 +51,20 @@ QString ExportPass::memoTarget(const QString &target)
 bool ExportPass::create()
 {
     const QString kind = formatName(m_job.format);
-    m_table = tempBeside(m_job.target);
-    if (!m_table->open()) {
+    // Written through temporary files beside the export file; messages name
+    // the export file, the one the user knows.
+    m_output = std::make_unique<FileReplacement>(isDbase() ? QStringList{m_job.target, memoTarget(m_job.target)}
+                                                           : QStringList{m_job.target});
+    if (!m_output->open()) {
         m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-        m_errorText = checkText(QStringLiteral("%1 (%2)").arg(m_table->errorString(), m_job.target));
-        m_table.reset();
+        m_errorText = checkText(m_output->errorString());
+        m_output.reset();
         return false;
     }
     const CodePage::Set set = m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi;
     if (isDbase()) {
-        m_memo = tempBeside(memoTarget(m_job.target));
-        if (!m_memo->open()) {
-            m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-            m_errorText = checkText(QStringLiteral("%1 (%2)").arg(m_memo->errorString(), memoTarget(m_job.target)));
-            discard();
-            return false;
-        }
         const auto format = m_job.format == ExportFormat::DBase4 ? DBase::Format::DBase4 : DBase::Format::DBase3;
-        m_dbase = std::make_unique<DBaseWriter>(*m_table, m_memo.get(), format, set);
+        m_dbase = std::make_unique<DBaseWriter>(m_output->file(0), &m_output->file(1), format, set);
         const DBase::Result r = m_dbase->create(ExportLayout::dbaseFields(m_job.file));
         if (!r.ok()) {
             m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
@@ -113,7 +74,7 @@ bool ExportPass::create()
         }
         return true;
     }
-    m_csv = std::make_unique<CsvWriter>(*m_table);
+    m_csv = std::make_unique<CsvWriter>(m_output->file(0));
     m_datePicture = Csv::datePicture(m_job.dayType);
     if (m_job.header && !m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted)) {
         m_errorTitle.clear();
@@ -195,44 +156,20 @@ ExportPass::Outcome ExportPass::run(const std::function<void(qint64, qint64)> &p
 
 bool ExportPass::commit()
 {
-    if (!m_table)
+    if (!m_output)
         return false;
-    if (!m_table->flush()) {
-        m_errorText = QStringLiteral("Error renaming %1 to %2:%3")
-                          .arg(m_table->fileName(), m_job.target, m_table->errorString());
-        return false;
-    }
-    if (m_memo) {
-        const QString memoTo = memoTarget(m_job.target);
-        m_memo->flush();
-        givePermissions(*m_memo, memoTo);
-        QString error;
-        if (!replaceFile(m_memo->fileName(), memoTo, &error)) {
-            m_errorText = QStringLiteral("Error renaming %1 to %2:%3").arg(m_memo->fileName(), memoTo, error);
-            return false;
-        }
-        m_memo->setAutoRemove(false);
-        m_memo->close();
-    }
-    givePermissions(*m_table, m_job.target);
-    QString error;
-    if (!replaceFile(m_table->fileName(), m_job.target, &error)) {
-        m_errorText = QStringLiteral("Error renaming %1 to %2:%3").arg(m_table->fileName(), m_job.target, error);
-        return false;
-    }
-    m_table->setAutoRemove(false);
-    m_table->close();
     m_dbase.reset();
     m_csv.reset();
-    m_table.reset();
-    m_memo.reset();
-    return true;
+    const bool ok = m_output->commit();
+    if (!ok)
+        m_errorText = m_output->errorString();
+    m_output.reset();
+    return ok;
 }
 
 void ExportPass::discard()
 {
     m_dbase.reset();
     m_csv.reset();
-    m_table.reset(); // removes the temporary file
-    m_memo.reset();
+    m_output.reset(); // removes the temporary files
 }

@@ -3,7 +3,6 @@
 #include "exportlayout.h"
 
 #include <QString>
-#include <QTemporaryFile>
 
 #include <atomic>
 #include <functional>
@@ -12,6 +11,7 @@
 
 class CsvWriter;
 class DBaseWriter;
+class FileReplacement;
 
 // What one export run is asked to do.
 struct ExportJob
@@ -32,9 +32,10 @@ struct ExportJob
 // pass over the data file, and the replacement of the target.
 //
 // The target and its memo file are replaced only by commit(), after a pass
-// that completed: a cancelled or failed run, and one that found no record,
-// leaves them as they were. The temporary files are removed whenever they
-// are not committed.
+// that completed, through the runtime's FileReplacement (the table and its
+// memo file as a pair: both new or both old, whatever fails): a cancelled or
+// failed run, and one that found no record, leaves them as they were. The
+// temporary files are removed whenever they are not committed.
 //
 // create() and commit() run on the thread that owns the object; run() may run
 // on a worker thread of its own (it opens its own connection to the data
@@ -74,7 +75,8 @@ public:
     qint64 written() const { return m_written; }
 
     // Replaces the target (and, for dBase, its memo file) by the output.
-    // False with the message in errorText() when a rename fails.
+    // False with the message in errorText() when it cannot; the target (and
+    // its memo file) are then as they were.
     bool commit();
     // Drops the output; the target stays as it was.
     void discard();
@@ -92,8 +94,7 @@ private:
     bool writeRecord(const Record &rec);
 
     ExportJob m_job;
-    std::unique_ptr<QTemporaryFile> m_table;
-    std::unique_ptr<QTemporaryFile> m_memo;
+    std::unique_ptr<FileReplacement> m_output;
     std::unique_ptr<DBaseWriter> m_dbase;
     std::unique_ptr<CsvWriter> m_csv;
     std::optional<QString> m_datePicture;

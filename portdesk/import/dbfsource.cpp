@@ -1,5 +1,8 @@
 #include "dbfsource.h"
 
+#include "filereplace.h"
+#include "record.h"
+
 DBaseSource::DBaseSource() : m_reader(std::make_unique<DBaseReader>(m_table)) {}
 
 DBaseSource::~DBaseSource() = default;
@@ -7,6 +10,9 @@ DBaseSource::~DBaseSource() = default;
 DBase::Result DBaseSource::open(const QString &tablePath)
 {
     close();
+    // A table and memo file whose replacement was cut off part-way are made
+    // a whole pair again first (the old one).
+    FileReplacement::recover(tablePath);
     m_table.setFileName(tablePath);
     if (!m_table.open(QIODevice::ReadOnly))
         return DBase::Result::failure(DBase::Error::NotOpen, m_table.errorString());
@@ -94,4 +100,14 @@ QString DBaseSource::memo(QStringView blockText, int maxChars) const
     while (!r.ok() && bytes.endsWith('\0'))
         bytes.chop(1);
     return CodePage::decodeText(bytes, m_set).left(maxChars);
+}
+
+QString DBaseSource::memoText(int field, QStringView value, int maxChars) const
+{
+    const QList<DBase::Field> &fields = m_reader->fields();
+    if (field < 1 || field > fields.size() || fields.at(field - 1).type == DBase::Memo)
+        return memo(value, maxChars);
+    // A character field's leading blanks are its text; a number's are padding.
+    const QStringView text = fields.at(field - 1).type == DBase::Numeric ? value.trimmed() : value;
+    return clipped(text).left(maxChars);
 }

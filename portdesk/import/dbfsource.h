@@ -23,7 +23,8 @@ public:
     DBaseSource &operator=(const DBaseSource &) = delete;
 
     // Opens the table (read-only; others may go on using it) and reads its
-    // structure. Error::NotOpen when the file cannot be opened (the file
+    // structure; a pair left part-way by a writer that was cut off is first
+    // made whole (see FileReplacement::recover). Error::NotOpen when the file cannot be opened (the file
     // system's reason in the message), Error::Empty for a file of no bytes,
     // the reader's error for a header no table has. Closes what was open
     // before.
@@ -65,6 +66,11 @@ public:
     // and a memo file that is not open give an empty text. A memo that the
     // file cuts short gives what the file holds of it.
     QString memo(QStringView blockText, int maxChars) const;
+    // The text that the value of field `field` (1 = the first) puts into a
+    // memo: a memo field's memo (see memo()); any other field's own text
+    // without its padding (trailing blanks, and a number's leading ones),
+    // cut to `maxChars` characters.
+    QString memoText(int field, QStringView value, int maxChars) const;
 
 private:
     QFile m_table;

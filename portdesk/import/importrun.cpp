@@ -30,7 +30,7 @@ RecordConverter::RecordConverter(const ImportDestination &dest, const QList<Dest
     }
 }
 
-void RecordConverter::put(Record &rec, int row, QStringView value, const MemoFetch *memo) const
+void RecordConverter::put(Record &rec, int row, QStringView value, const MemoFetch *memo, int column) const
 {
     if (row < 1 || row > m_dest.fields.size())
         return;
@@ -55,7 +55,7 @@ void RecordConverter::put(Record &rec, int row, QStringView value, const MemoFet
                 rec.setNumber(f.field, day->toInteger());
         break;
     case FieldClass::Memo:
-        rec.setMemo(memo && *memo ? (*memo)(value) : value.toString());
+        rec.setMemo(memo && *memo ? (*memo)(column, value) : value.toString());
         break;
     }
 }
@@ -69,7 +69,7 @@ void RecordConverter::assign(Record &rec, const QStringList &columns, const Memo
         if (!assignBlanks && clipped(v).isEmpty())
             continue;
         if (const int row = m_map.columnMap.at(c))
-            put(rec, row, v, &memo);
+            put(rec, row, v, &memo, c);
     }
     for (int row : m_map.overrideRows)
         put(rec, row, m_overrides.at(row - 1), nullptr);
@@ -169,7 +169,7 @@ public:
     bool convertsOem() const override { return false; }
     RecordConverter::MemoFetch memoFetch() const override
     {
-        return [this](QStringView block) { return m_source.memo(block, m_memoChars); };
+        return [this](int column, QStringView value) { return m_source.memoText(column, value, m_memoChars); };
     }
 
 private:

@@ -20,8 +20,9 @@
 class RecordConverter
 {
 public:
-    // The text a source value mapped to the memo puts there.
-    using MemoFetch = std::function<QString(QStringView value)>;
+    // The text that the value of source column `column` (1 = the first),
+    // mapped to the memo, puts there.
+    using MemoFetch = std::function<QString(int column, QStringView value)>;
 
     RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows, const ImportOptions &options,
                     ImportSourceKind kind = ImportSourceKind::Csv);
@@ -35,8 +36,8 @@ public:
     // A comma-separated column that is blank is not assigned. A dBase field
     // is assigned also when blank (blank text, number 0, no date); its dates
     // are read as yyyymmdd (override texts too), and the value mapped to the
-    // memo is the memo's block number, which `memo` turns into the memo's
-    // text (an override text on the memo is the text itself).
+    // memo goes through `memo`, which turns a memo field's block number into
+    // the memo's text (an override text on the memo is the text itself).
     void assign(Record &rec, const QStringList &columns, const MemoFetch &memo = {}) const;
     // Converts every text field and the memo from the OEM to the ANSI set.
     void toAnsi(Record &rec) const;
@@ -46,7 +47,7 @@ public:
     QStringList duplicateLines(const Record &rec) const;
 
 private:
-    void put(Record &rec, int row, QStringView value, const MemoFetch *memo) const;
+    void put(Record &rec, int row, QStringView value, const MemoFetch *memo, int column = 0) const;
 
     const ImportDestination &m_dest;
     ImportSourceKind m_kind;

@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "dialogservice.h"
+#include "filereplace.h"
 #include "progresswindow.h"
 #include "wmf.h"
 
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -470,21 +472,24 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     const QByteArray separator = ansi(clipRight(pageSeparator));
     const QString title = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"),
                                  QStringLiteral("Exporting Pages"));
-    auto failed = [&](const QFile &file) {
+    auto failed = [&](const QString &why) {
         showMessage(title, clipRight(s.text(QStringLiteral("Messages"), QStringLiteral("ExportCreateError"),
                                             QStringLiteral("Unable to create export file.")))
-                               + QLatin1Char('\n') + file.errorString());
+                               + QLatin1Char('\n') + why);
         return false;
     };
-    // The file is opened (made when missing) before the pages are read, so
-    // a name that cannot be written is told at once; what it held is only
-    // replaced once every page has been read, so a cancelled export loses
-    // nothing.
-    const bool existed = QFile::exists(name);
-    const bool appended = s.internal.PVIEXPORTAPPEND && existed;
-    QFile out(name);
-    if (!out.open(QIODevice::ReadWrite))
-        return failed(out);
+    // The text is written into a new file beside the export file (a name
+    // that cannot be written is told at once), which takes the export file's
+    // name only once every page has been read and written: a cancelled or
+    // failed export leaves the file as it was. Appending copies what it held
+    // first.
+    const QFileInfo target(name);
+    const bool appended = s.internal.PVIEXPORTAPPEND && target.exists();
+    if (target.exists() && (!target.isFile() || !target.isWritable()))
+        return failed(QStringLiteral("%1 cannot be written.").arg(name));
+    FileReplacement out({name});
+    if (!out.open())
+        return failed(out.errorString());
     QByteArray text;
     auto line = [&](const QByteArray &l) { text += clipRight(l) + "\r\n"; };
     if (appended && !separator.trimmed().isEmpty())
@@ -527,16 +532,22 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
             line(separator);
     }
     s.internal.PVISEARCHTEXT = searchGroup(QString());
-    if (window && window->cancelled()) {
-        out.close();
-        if (!existed)
-            out.remove();
-        return false;
+    if (window && window->cancelled())
+        return false; // the new file is dropped
+    QFile &file = out.file();
+    if (appended) {
+        QFile previous(name);
+        if (!previous.open(QIODevice::ReadOnly))
+            return failed(previous.errorString());
+        while (!previous.atEnd()) {
+            const QByteArray block = previous.read(1 << 20);
+            if (block.isEmpty() || file.write(block) != block.size())
+                return failed(previous.error() != QFileDevice::NoError ? previous.errorString() : file.errorString());
+        }
     }
-    const bool written = (appended ? out.seek(out.size()) : out.resize(0)) && out.write(text) == text.size()
-                         && out.flush();
-    out.close();
-    if (!written)
-        return failed(out);
+    if (file.write(text) != text.size())
+        return failed(file.errorString());
+    if (!out.commit())
+        return failed(out.errorString());
     return true;
 }

@@ -6,11 +6,13 @@
 #include "pvarch.h"
 #include "progresswindow.h"
 
+#include "childrun.h"
 #include "dialogscript.h"
 #include "wmf.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -78,6 +80,8 @@ private slots:
     void escStopsTheSearch();
     void cancelledExportKeepsTheFile_data();
     void cancelledExportKeepsTheFile();
+    void failedWriteKeepsTheFile_data();
+    void failedWriteKeepsTheFile();
     void renumberingRunsToItsEnd();
 
 private:
@@ -248,6 +252,39 @@ void TestTextExport::cancelledExportKeepsTheFile()
     QCOMPARE(QFile::exists(file), existed);
     if (existed)
         QCOMPARE(readFile(file), QByteArray("KEEP\r\n"));
+}
+
+void TestTextExport::failedWriteKeepsTheFile_data()
+{
+    QTest::addColumn<bool>("append");
+    QTest::newRow("replacing") << false;
+    QTest::newRow("appending") << true;
+}
+
+// The export is run in a child whose files may not grow past 4,000 bytes,
+// so its write fails part-way: the file keeps what it held, byte for byte,
+// and the user is told.
+void TestTextExport::failedWriteKeepsTheFile()
+{
+    QFETCH(bool, append);
+    PreviewSession s;
+    s.internal.PVIEXPORTAPPEND = append;
+    PreviewPageQueue pages = makePages(80);
+    const QString file = m_dir.filePath(QStringLiteral("failed-%1.txt").arg(append));
+    const QByteArray old = QByteArray("KEEP THIS LINE\r\n").repeated(100);
+    QVERIFY(writeFile(file, old));
+    const int result = runInChild(
+        [&] {
+            DialogScript script;
+            script.answerMessage(QStringLiteral("Exporting Pages"), MessageAnswer::Ok);
+            const bool written = QVR_EXPORTASCII2(s, pages, QFileInfo(file).fileName(), m_dir.path(), 500, 10,
+                                                  QString(60, u'-'), 0);
+            return written ? 1 : script.done() ? 0 : 2;
+        },
+        4000);
+    QCOMPARE(result, 0);
+    QCOMPARE(readFile(file), old);
+    QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("failed-%1.txt*").arg(append)}, QDir::Files).size() == 1);
 }
 
 void TestTextExport::renumberingRunsToItsEnd()

@@ -221,16 +221,24 @@ void FileMaintenance::runAction(MaintenanceAction action)
 void FileMaintenance::showOutcome(int row, MaintenanceAction action, const MaintenanceOutcome &outcome)
 {
     QTreeWidgetItem *item = m_list->topLevelItem(row);
-    if (!item || action == MaintenanceAction::Fix)
+    if (!item)
         return;
-    if (outcome.opened && outcome.records >= 0)
-        item->setText(RecordsColumn, QString::number(outcome.records));
-    if (!outcome.opened)
-        item->setText(RecordsColumn, QStringLiteral("?"));
-    if (outcome.code != 0)
-        item->setText(FileColumn, QStringLiteral("Error : ") + outcome.errorText);
-    else if (action == MaintenanceAction::Info)
-        item->setText(FileColumn, outcome.storedName);
+    QString file;
+    if (action == MaintenanceAction::Fix) {
+        // The file is not opened here, so its count is not refreshed.
+        file = outcome.summary;
+    } else {
+        item->setText(RecordsColumn, outcome.opened && outcome.records >= 0 ? QString::number(outcome.records)
+                                                                            : QStringLiteral("?"));
+        if (outcome.code != 0)
+            file = QStringLiteral("Error : ") + outcome.errorText;
+        else if (action == MaintenanceAction::Info)
+            file = outcome.storedName;
+    }
+    if (file.isEmpty())
+        return;
+    item->setText(FileColumn, file);
+    item->setToolTip(FileColumn, file); // whole, where the column cuts it short
 }
 
 // --- the progress window --------------------------------------------------------------------
@@ -322,6 +330,13 @@ int MaintenanceProgress::shutdown()
 
 void MaintenanceProgress::stopWorker()
 {
+    // A repair that runs is never stopped part-way: it goes on by itself.
+    if (m_repair) {
+        disconnect(m_repair, nullptr, this, nullptr);
+        m_repair->setParent(nullptr);
+        connect(m_repair, &QProcess::finished, m_repair, &QObject::deleteLater);
+        m_repair = nullptr;
+    }
     if (!m_thread)
         return;
     if (m_worker)
@@ -362,7 +377,12 @@ void MaintenanceProgress::nextFile()
     m_file->setText(file.label);
     showProgress(QString(), 0);
     if (m_actionKind == MaintenanceAction::Fix) {
-        const MaintenanceOutcome outcome = fix(file);
+        MaintenanceOutcome outcome;
+        if (startFix(file, &outcome)) {
+            m_busy = true; // until the repair program ends (fixDone)
+            showProgress(QStringLiteral("Fixing File"), -1);
+            return;
+        }
         if (isClosed())
             return;
         ++m_next;
@@ -399,9 +419,8 @@ void MaintenanceProgress::workDone(const MaintenanceOutcome &outcome)
     nextFile();
 }
 
-MaintenanceOutcome MaintenanceProgress::fix(const MaintenanceFile &file)
+bool MaintenanceProgress::startFix(const MaintenanceFile &file, MaintenanceOutcome *out)
 {
-    MaintenanceOutcome out;
     const QString storedName = file.storedName ? file.storedName() : QString();
     StoreError e;
     if (StoreTable::tableNames(storedName, &e).size() > 1) {
@@ -411,8 +430,8 @@ MaintenanceOutcome MaintenanceProgress::fix(const MaintenanceFile &file)
                            "guarenteed and could damage your file further.  Do you want to continue ? "),
             int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No);
         if (answer != MessageAnswer::Yes) {
-            out.code = StoreCode::Cancelled;
-            return out;
+            out->code = StoreCode::Cancelled;
+            return false;
         }
     }
     const StoreTable table(file.def);
@@ -424,15 +443,62 @@ MaintenanceOutcome MaintenanceProgress::fix(const MaintenanceFile &file)
         problem = QStringLiteral("Not a TOPSPEED file.");
     else if (example == QLatin1String("3"))
         problem = QStringLiteral("Error creating TPE file : ") + e.message().trimmed();
-    else if (!QProcess::startDetached(FileMaintenance::repairProgram(),
-                                      {StoreTable::resolvedPath(storedName), example}))
+    if (problem.isEmpty()) {
+        // Waited for without blocking: the row shows what it did.
+        m_repair = new QProcess(this);
+        m_repair->setProcessChannelMode(QProcess::SeparateChannels);
+        connect(m_repair, &QProcess::finished, this, &MaintenanceProgress::fixDone);
+        m_repair->start(FileMaintenance::repairProgram(), {StoreTable::resolvedPath(storedName), example});
+        if (m_repair->waitForStarted(30000))
+            return true;
+        delete m_repair;
+        m_repair = nullptr;
         problem = QStringLiteral("The repair program %1 could not be started.").arg(FileMaintenance::repairProgram());
-    if (!problem.isEmpty()) {
-        out.code = StoreCode::FileSystemError;
-        out.errorText = problem;
-        tell(QStringLiteral("Error"), problem);
     }
-    return out;
+    out->code = StoreCode::FileSystemError;
+    out->errorText = problem;
+    out->summary = QStringLiteral("Error : ") + problem;
+    tell(QStringLiteral("Error"), problem);
+    return false;
+}
+
+QString MaintenanceProgress::repairSummary(int exitCode, bool crashed, const QStringList &lines)
+{
+    if (crashed || lines.isEmpty())
+        return QStringLiteral("Error : The repair program stopped before it finished.");
+    if (exitCode != 0)
+        return QStringLiteral("Error : ") + lines.join(u' ');
+    // "Repaired: 1180 records kept, 20 lost." and where the damaged file was
+    // kept; or that the file was sound.
+    QStringList said;
+    for (const QString &line : lines)
+        if (line.startsWith(u"Repaired:") || line.startsWith(u"The damaged file is kept as"))
+            said << line;
+    return said.isEmpty() ? lines.last() : said.join(u' ');
+}
+
+void MaintenanceProgress::fixDone()
+{
+    QProcess *repair = m_repair;
+    m_repair = nullptr;
+    m_busy = false;
+    repair->deleteLater();
+    if (isClosed())
+        return;
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(repair->readAllStandardOutput()).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    const bool crashed = repair->exitStatus() != QProcess::NormalExit;
+    MaintenanceOutcome outcome;
+    outcome.code = !crashed && repair->exitCode() == 0 ? 0 : StoreCode::FileSystemError;
+    outcome.summary = repairSummary(repair->exitCode(), crashed, lines);
+    outcome.errorText = outcome.code ? outcome.summary.mid(8) : QString();
+    showProgress(QStringLiteral("Fixing File"), 100);
+    const int row = m_rows.at(m_next);
+    ++m_next;
+    emit fileDone(row, outcome);
+    nextFile();
 }
 
 void registerFileMaintenance()

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QProcess;
 class QProgressBar;
 class QPushButton;
 class QThread;
@@ -37,8 +38,10 @@ QList<MaintenanceFile> maintenanceFiles();
 // row order, or over the highlighted row when none is tagged, in the
 // "Progress..." window, which this window calls and waits for; the work
 // itself runs on a worker thread with its own connection to each file. A
-// file that cannot be opened is reported in its row ("?", "Error : ...")
-// and the run goes on with the next file. The window keeps no position.
+// file that cannot be opened or read is reported in its row ("?",
+// "Error : ...") and the run goes on with the next file; "&Fix" shows in the
+// "File" column what the repair program did (records kept and lost, where
+// the damaged file was kept) or why it did nothing. The window keeps no position.
 class FileMaintenance : public ProcedureWindow
 {
     Q_OBJECT
@@ -72,8 +75,11 @@ private:
 // "Action :", the bar with its percentage, "Files Left     :" and "&Cancel".
 // It works through its rows one after another: Build, Pack, Release and Info
 // on its worker thread, Fix (questions, the example file, starting the repair
-// program with the file's own names as separate arguments) on the window's
-// thread. After each file it emits fileDone() and goes on, also after a file
+// program with the file's own names as separate arguments, and waiting for
+// it without blocking: its outcome, or its refusal, comes back in the
+// fileDone() outcome's summary) on the window's thread; a repair is never
+// stopped part-way, not by "&Cancel" nor by closing the window. After each
+// file it emits fileDone() and goes on, also after a file
 // that could not be opened (that one shows "File Access Error" for the
 // exclusive actions). "&Cancel" stops the file in work, undoing what it did,
 // and ends the run. The window ends itself after the last file.
@@ -108,7 +114,11 @@ private:
     void workDone(const MaintenanceOutcome &outcome);
     void showProgress(const QString &line, int percent);
     void setFilesLeft(int count);
-    MaintenanceOutcome fix(const MaintenanceFile &file);
+    // Asks, makes the example file and starts the repair program; true when
+    // it runs (fixDone() follows), false with `out` filled when it does not.
+    bool startFix(const MaintenanceFile &file, MaintenanceOutcome *out);
+    void fixDone();
+    static QString repairSummary(int exitCode, bool crashed, const QStringList &lines);
     void stopWorker();
 
     MaintenanceAction m_actionKind;
@@ -119,6 +129,7 @@ private:
     bool m_cancelled = false;
     QThread *m_thread = nullptr;
     MaintenanceWorker *m_worker = nullptr;
+    QProcess *m_repair = nullptr;
     QLabel *m_file = nullptr;
     QLabel *m_action = nullptr;
     QProgressBar *m_bar = nullptr;

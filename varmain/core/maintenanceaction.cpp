@@ -95,6 +95,9 @@ MaintenanceOutcome runMaintenanceAction(MaintenanceAction action, const TableDef
         break;
     }
     case MaintenanceAction::Info:
+        if (file.records(&e) < 0)
+            fail(out, e);
+        break;
     case MaintenanceAction::Fix:
         break;
     }

@@ -21,6 +21,8 @@ struct MaintenanceOutcome
     qint64 records = -1;   // records in the file afterwards; -1 unknown
     QString storedName;    // the name the file was opened under (Info)
     bool cancelled = false;
+    QString summary;       // Fix: what the repair program did or why it did nothing
+                           // (the text of the row's "File" column)
 };
 
 // Called with the action line ("Building File", "Key :KEYDESCRIPTION") and
@@ -31,7 +33,9 @@ using MaintenanceReport = std::function<bool(const QString &line, int percent)>;
 // Runs `action` (not Fix) on the data file `storedName` declared by `def`.
 // Build, Pack and Release open the file for this caller alone (read-write,
 // others denied) and accept keys that need rebuilding for Build and Pack;
-// Info opens it read-only beside others. Build and Pack run in one
+// Info opens it read-only beside others and counts its records (a file that
+// cannot be counted, damaged pages among them, gives the error like the
+// other actions). Build and Pack run in one
 // transaction each, so a stop or a crash leaves the file as it was.
 MaintenanceOutcome runMaintenanceAction(MaintenanceAction action, const TableDef &def, const QString &storedName,
                                         const MaintenanceReport &progress);

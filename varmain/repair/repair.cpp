@@ -1,5 +1,6 @@
 #include "repair.h"
 
+#include "filereplace.h"
 #include "sharelock.h"
 #include "sqlitedb.h"
 
@@ -318,17 +319,15 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
         return failed(QStringLiteral("No new file was made."));
     }
 
-    // The swap: the damaged file becomes the backup, the new file takes its name.
+    // The swap: the damaged file is kept under the backup's name as well,
+    // then the new file takes its name in one step, so that the data file's
+    // name holds a whole file at every moment.
     report.backup = freeBackupName(dataFile);
     QFile::remove(dataFile + QStringLiteral("-journal")); // rolled back when the file was opened
-    if (std::rename(QFile::encodeName(dataFile).constData(), QFile::encodeName(report.backup).constData()) != 0) {
+    QString why;
+    if (!FileReplacement::replace(newFile, dataFile, report.backup, &why)) {
         removeWithJournal(newFile);
-        return failed(QStringLiteral("The damaged file cannot be renamed to %1.").arg(report.backup));
-    }
-    if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(dataFile).constData()) != 0) {
-        std::rename(QFile::encodeName(report.backup).constData(), QFile::encodeName(dataFile).constData());
-        removeWithJournal(newFile);
-        return failed(QStringLiteral("The new file cannot take the name %1.").arg(dataFile));
+        return failed(QStringLiteral("The new file cannot take the name %1: %2").arg(dataFile, why));
     }
     report.result = RepairReport::Repaired;
     report.lines << QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(report.kept).arg(report.lost)

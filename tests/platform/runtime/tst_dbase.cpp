@@ -161,7 +161,7 @@ void TestDBase::roundTripEveryType()
 
     // The language-driver byte names the set, and reading goes by it
     // whatever the other choice.
-    QCOMPARE(reader.languageDriver(), quint8(set == CodePage::Set::Oem ? 0x02 : 0x57));
+    QCOMPARE(reader.languageDriver(), quint8(set == CodePage::Set::Oem ? 0x02 : 0x03));
     const CodePage::Set other = set == CodePage::Set::Oem ? CodePage::Set::Ansi : CodePage::Set::Oem;
     QCOMPARE(reader.codePage(other), set);
     const auto text = [&](const DBaseRecord &r, int i) {
@@ -701,9 +701,15 @@ void TestDBase::ogrinfoReadsOurExport_data()
 {
     QTest::addColumn<DBase::Format>("format");
     QTest::addColumn<CodePage::Set>("set");
-    QTest::newRow("dBase IV, ANSI") << DBase::Format::DBase4 << CodePage::Set::Ansi;
-    QTest::newRow("dBase IV, OEM") << DBase::Format::DBase4 << CodePage::Set::Oem;
-    QTest::newRow("dBase III, ANSI") << DBase::Format::DBase3 << CodePage::Set::Ansi;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("dBase IV, ANSI") << DBase::Format::DBase4 << CodePage::Set::Ansi << QStringLiteral("Café Müller");
+    QTest::newRow("dBase IV, OEM") << DBase::Format::DBase4 << CodePage::Set::Oem << QStringLiteral("Café Müller");
+    QTest::newRow("dBase III, ANSI") << DBase::Format::DBase3 << CodePage::Set::Ansi << QStringLiteral("Café Müller");
+    // Windows-1252's letters at 0x80 to 0x9F, which ISO-8859-1 does not have.
+    QTest::newRow("dBase IV, ANSI letters of 0x80-0x9F")
+        << DBase::Format::DBase4 << CodePage::Set::Ansi << QStringLiteral("€ sign and œ");
+    QTest::newRow("dBase III, ANSI letters of 0x80-0x9F")
+        << DBase::Format::DBase3 << CodePage::Set::Ansi << QStringLiteral("Šé™ “–” ž");
 }
 
 // GDAL's ogrinfo (Debian's gdal-bin), given no encoding, shows the accented
@@ -712,11 +718,12 @@ void TestDBase::ogrinfoReadsOurExport()
 {
     QFETCH(DBase::Format, format);
     QFETCH(CodePage::Set, set);
+    QFETCH(QString, name);
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo not found: install gdal-bin (scripts/setup.sh does)");
     QTemporaryDir dir;
     const Written w = writeTable(format, everyType(),
-                                 {{QStringLiteral("Café Müller"), Decimal(123456, 2), Decimal::fromInt(1000),
+                                 {{name, Decimal(123456, 2), Decimal::fromInt(1000),
                                    DBase::DateValue{0}, true, QStringLiteral("Crème brûlée")}},
                                  set);
     for (const auto &[name, bytes] : {std::pair{"EXPORT.DBF", w.table}, std::pair{"EXPORT.DBT", w.memo}}) {
@@ -728,7 +735,7 @@ void TestDBase::ogrinfoReadsOurExport()
     QVERIFY(run.waitForFinished(60000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
-    QVERIFY2(out.contains(QStringLiteral("NAME (String) = Café Müller")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("NAME (String) = ") + name), qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("PRICE (Real) = 1234.56")), qPrintable(out));
 }
 

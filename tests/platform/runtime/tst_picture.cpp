@@ -87,6 +87,19 @@ void TestPicture::pictures_data()
     QTest::newRow("text with junk") << "@s10x" << false << 0 << 0 << false;
     QTest::newRow("paren not closed") << "@n(10.2" << false << 0 << 0 << false;
     QTest::newRow("grouping is the point") << "@n12..2" << false << 0 << 0 << false;
+    // Currency texts that a shown value could not be read back past.
+    QTest::newRow("currency holding a digit") << "@n$1~0~" << false << 0 << 0 << false;
+    QTest::newRow("currency holding a sign") << "@n~a-~10.2" << false << 0 << 0 << false;
+    QTest::newRow("currency holding a parenthesis") << "@n(10.2)~)~" << false << 0 << 0 << false;
+    QTest::newRow("currency holding a point") << "@n10.2~E.U.~" << false << 0 << 0 << false;
+    QTest::newRow("currency holding a comma") << "@n10.2~,-~" << false << 0 << 0 << false;
+    QTest::newRow("currency holding a tab") << "@n10.2~\tEUR~" << false << 0 << 0 << false;
+    QTest::newRow("currency holding a control character") << "@n10.2~EUR\x01~" << false << 0 << 0 << false;
+    QTest::newRow("currency holding a no-break space") << "@n10.2~\u00a0EUR~" << false << 0 << 0 << false;
+    QTest::newRow("currency not closed") << "@n10.2~EUR" << false << 0 << 0 << false;
+    QTest::newRow("currency before not closed") << "@n~EUR10.2" << false << 0 << 0 << false;
+    QTest::newRow("currency ending in a blank") << "@n12.2~ EUR ~" << true << N << 12 << false;
+    QTest::newRow("currency of letters beyond ASCII") << "@n~\u20ac~10.2~ k\u010d~" << true << N << 10 << false;
 }
 
 void TestPicture::pictures()
@@ -100,7 +113,7 @@ void TestPicture::pictures()
     auto p = Picture::parse(text, &error);
     QCOMPARE(p.has_value(), ok);
     if (!ok) {
-        QVERIFY(!error.isEmpty());
+        QVERIFY(error.contains(text.trimmed()));
         return;
     }
     QCOMPARE(int(p->kind()), kind);
@@ -146,6 +159,15 @@ void TestPicture::formatNumber_data()
     QTest::newRow("decimal comma, blank grouping") << "@n12_`2" << "1234567.5" << "1 234 567,50";
     QTest::newRow("blank grouping") << "@n12_.2" << "1234567.5" << "1 234 567.50";
     QTest::newRow("implied point") << "@n8v2" << "12.34" << "    1234";
+    // Too large for its places in 64 bits: the places are filled with zeros.
+    QTest::newRow("implied point, too large for places") << "@n20v2" << "99999999999999999"
+                                                         << "99,999,999,999,999,99900";
+    QTest::newRow("implied point, too large, own place") << "@n_20v3" << "-9999999999999999.5"
+                                                         << "-9999999999999999500";
+    QTest::newRow("currency ending in a blank") << "@n12.2~ EUR ~" << "5" << "   5.00 EUR ";
+    QTest::newRow("currency before, starting with a blank") << "@n~ k~12.2" << "-5" << "     - k5.00";
+    QTest::newRow("currency beyond ASCII") << "@n~\u20ac~10.2~ k\u010d~" << "-1234.5"
+                                           << QStringLiteral("-\u20ac1,234.50 k\u010d");
     QTest::newRow("19 digits") << "@n26" << "1234567890123456789" << " 1,234,567,890,123,456,789";
     QTest::newRow("19 digits, too long for places") << "@n28.2" << "-1234567890123456789"
                                                     << "  -1,234,567,890,123,456,789";
@@ -190,6 +212,10 @@ void TestPicture::parseNumber_data()
     QTest::newRow("two points") << "@n9.2" << "1.2.3" << false << "";
     QTest::newRow("only a sign") << "@n9.2" << "-" << false << "";
     QTest::newRow("too many digits") << "@n30.2" << "12345678901234567890" << false << "";
+    QTest::newRow("implied point, too large for places") << "@n20v2" << "9999999999999999900" << true
+                                                         << "99999999999999999";
+    QTest::newRow("implied point, too large, digits in the places") << "@n20v2" << "9999999999999999999"
+                                                                    << false << "";
 }
 
 void TestPicture::parseNumber()

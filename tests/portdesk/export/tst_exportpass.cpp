@@ -1,7 +1,9 @@
+#include "childrun.h"
 #include "daynumber.h"
 #include "dbasereader.h"
 #include "dictionary.h"
 #include "exportpass.h"
+#include "filereplace.h"
 #include "querykit.h"
 #include "storetable.h"
 #include "workfile.h"
@@ -107,6 +109,8 @@ private slots:
     void commaValues();
     void targetKeptUnlessCompleted_data();
     void targetKeptUnlessCompleted();
+    void cutOffExportLeavesAWholePair_data();
+    void cutOffExportLeavesAWholePair();
     void creationFailure();
 
 private:
@@ -287,7 +291,7 @@ void TestExportPass::dbaseValues()
     DBaseReader reader(table);
     QVERIFY(reader.readStructure().ok());
     QCOMPARE(reader.recordCount(), 3);
-    QCOMPARE(reader.languageDriver(), oem ? DBase::LanguageDriverOem850 : DBase::LanguageDriverAnsi);
+    QCOMPARE(reader.languageDriver(), oem ? DBase::LanguageDriverOem850 : DBase::LanguageDriverWindows);
     const QList<DBase::Field> &f = reader.fields();
     DBaseRecord r;
     QVERIFY(reader.readRecord(1, &r).ok());
@@ -412,6 +416,80 @@ void TestExportPass::targetKeptUnlessCompleted()
     QCOMPARE(bytesOf(j.target), old);
     QCOMPARE(bytesOf(ExportPass::memoTarget(j.target)), oldMemo);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestExportPass::cutOffExportLeavesAWholePair_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<int>("killAt"); // the rename the export dies at; 0: its writes fail instead
+    for (ExportFormat f : {ExportFormat::DBase3, ExportFormat::Comma}) {
+        const char *name = f == ExportFormat::Comma ? "comma" : "dbase";
+        QTest::addRow("%s, writes fail part-way", name) << f << 0;
+        // dBase: the journal, the table, the memo file; comma: the file.
+        for (int n = 1; n <= (f == ExportFormat::Comma ? 1 : 3); ++n)
+            QTest::addRow("%s, killed at rename %d", name, n) << f << n;
+    }
+}
+
+// An export run in a child process that dies at one of its renames, or
+// whose files may not grow as large as the export: once the next export
+// has opened the same target, the old file and memo file stand as they
+// were, or the new ones do, never one of each.
+void TestExportPass::cutOffExportLeavesAWholePair()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(int, killAt);
+    QTemporaryDir dir, reference;
+    ExportJob j = job(ExportFile::Products, format, QStringLiteral("x"));
+    auto exportTo = [&](const QString &target) {
+        ExportJob k = j;
+        k.target = target;
+        ExportPass pass(k);
+        if (!pass.create())
+            return 2;
+        const ExportPass::Outcome outcome = pass.run();
+        if (outcome != ExportPass::Outcome::Completed)
+            return outcome == ExportPass::Outcome::WriteFailed ? 3 : 4;
+        return pass.commit() ? 0 : 5;
+    };
+    const QString fresh = reference.filePath(QStringLiteral("EXPORT.DBF"));
+    QCOMPARE(exportTo(fresh), 0);
+    const bool dbase = format != ExportFormat::Comma;
+    const QByteArrayList news = dbase ? QByteArrayList{bytesOf(fresh), bytesOf(ExportPass::memoTarget(fresh))}
+                                      : QByteArrayList{bytesOf(fresh)};
+
+    j.target = dir.filePath(QStringLiteral("EXPORT.DBF"));
+    const QStringList targets = dbase ? QStringList{j.target, ExportPass::memoTarget(j.target)} : QStringList{j.target};
+    const QByteArrayList olds = dbase ? QByteArrayList{"old table\x1a", "old memo"} : QByteArrayList{"old,text\r\n"};
+    for (int i = 0; i < targets.size(); ++i) {
+        QFile f(targets.at(i));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(olds.at(i)) == olds.at(i).size());
+    }
+    const int result = runInChild(
+        [&] {
+            FileReplacement::setRenameHook([killAt](int n) {
+                if (n == killAt)
+                    std::raise(SIGKILL);
+            });
+            return exportTo(j.target);
+        },
+        killAt == 0 ? rlim_t(news.first().size() - 1) : RLIM_INFINITY);
+    // A failed write is found while writing (3) or when the buffered rest is
+    // written out before the replacement (5).
+    if (killAt == 0)
+        QVERIFY2(result == 3 || result == 5, qPrintable(QString::number(result)));
+    else
+        QCOMPARE(result, -SIGKILL);
+
+    ExportPass next(j);
+    QVERIFY(next.create());
+    next.discard();
+    QByteArrayList now;
+    for (const QString &t : targets)
+        now << bytesOf(t);
+    QVERIFY2(now == olds || now == news, qPrintable(QString::fromLatin1(now.join(" | ").left(300))));
+    if (killAt == 0)
+        QCOMPARE(now, olds);
 }
 
 // An output that cannot be made (its folder is missing) is reported with the

@@ -329,6 +329,27 @@ void TestDBaseImport::handMadeTables_data()
         << dbf(0x8B, withMemo, {{false, {"past", "9"}}, {false, {"short", "1"}}})
         << memo4({"never read"}, 512, 3) << false << 2 << QStringList{"past", "short"} << QStringList{"", ""};
 
+    // A field that holds no memo block number, linked to the memo: its text
+    // is the memo (padding aside), whatever the memo file holds.
+    const QList<DbfField> everyType = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}, {"QTY", 'N', 8, 2},
+                                       {"BORN", 'D', 8},  {"OK", 'L', 1},     {"CODE", 'C', 6}};
+    const QByteArray mixed = dbf(0x83, everyType,
+                                 {{false, {"one", "1", "12.50", "20010105", "T", " 2"}},
+                                  {false, {"two", "", "3.00", "19991231", "F", "note"}}});
+    const QByteArray mixedMemo = memo3({"block one"});
+    QTest::newRow("character field linked to the memo")
+        << mixed << mixedMemo << false << 6 << QStringList{"one", "two"} << QStringList{" 2", "note"};
+    QTest::newRow("number field linked to the memo")
+        << mixed << mixedMemo << false << 3 << QStringList{"one", "two"} << QStringList{"12.50", "3.00"};
+    QTest::newRow("date field linked to the memo")
+        << mixed << mixedMemo << false << 4 << QStringList{"one", "two"} << QStringList{"20010105", "19991231"};
+    QTest::newRow("logical field linked to the memo")
+        << mixed << mixedMemo << false << 5 << QStringList{"one", "two"} << QStringList{"T", "F"};
+    QTest::newRow("memo field beside them")
+        << mixed << mixedMemo << false << 2 << QStringList{"one", "two"} << QStringList{"block one", ""};
+    QTest::newRow("character field linked to the memo, no memo file")
+        << mixed << QByteArray() << false << 6 << QStringList{"one", "two"} << QStringList{" 2", "note"};
+
     QByteArray zero = dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"x"}}});
     zero[10] = zero[11] = 0;
     QTest::newRow("record length 0") << zero << QByteArray() << false << 2 << QStringList{} << QStringList{};
@@ -339,7 +360,8 @@ void TestDBaseImport::handMadeTables_data()
                                                    << QStringList{};
 }
 
-// Field 1 into the description, the memo field (its block) into the memo.
+// Field 1 into the description, field `memoField` into the memo (a memo
+// field's block is read from the memo file).
 void TestDBaseImport::handMadeTables()
 {
     QFETCH(QByteArray, table);

@@ -7,6 +7,7 @@
 #include "procedurewindow.h"
 #include "sqlitedb.h"
 #include "storecursor.h"
+#include "storedamage.h"
 #include "storetable.h"
 
 #include <QApplication>
@@ -100,6 +101,8 @@ private slots:
     void fixStartsTheRepairProgram_data();
     void fixStartsTheRepairProgram();
     void fixAsksBeforeAMultiTableFile();
+    void damagedFileShownByInfoAndFix();
+    void fixShowsARefusalInTheRow();
     void killDuringWorkKeepsCommittedRecords_data();
     void killDuringWorkKeepsCommittedRecords();
     void screenshots();
@@ -468,6 +471,74 @@ void TestFileMaintenance::fixStartsTheRepairProgram()
     const QString text = QString::fromUtf8(log.readAll());
     QVERIFY2(text.contains(path + ": no damage found; nothing changed."), qPrintable(text));
     QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
+}
+
+// Products with a page overwritten: Info reports the error in the row as
+// Build does; Fix repairs it and its row says what was kept and lost and
+// where the damaged file is.
+void TestFileMaintenance::damagedFileShownByInfoAndFix()
+{
+    const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
+    QVERIFY(QFile::remove(path));
+    fill(ProductsRow, 1200, 150);
+    const int lost = damageMiddleLeaf(path);
+    QVERIFY(lost > 0);
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
+    run(w, "&Info");
+    const QString malformed = QStringLiteral("Error : File System Error (database disk image is malformed)");
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), malformed);
+    const QString shots = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (!shots.isEmpty())
+        QVERIFY(m_frame->area->grab().save(QDir(shots).filePath(QStringLiteral("filemanager-info-damaged.png"))));
+    run(w, "&Build");
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), malformed);
+
+    run(w, "&Fix");
+    const QString backup = QFileInfo(path).dir().filePath(QStringLiteral("Products.bak"));
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn),
+             QStringLiteral("Repaired: %1 records kept, %2 lost. The damaged file is kept as %3.")
+                 .arg(1200 - lost)
+                 .arg(lost)
+                 .arg(backup));
+    QVERIFY(QFileInfo::exists(backup));
+    // Whole in the tip where the column cuts it short.
+    QCOMPARE(w->list()->topLevelItem(ProductsRow)->toolTip(FileMaintenance::FileColumn),
+             cell(w, ProductsRow, FileMaintenance::FileColumn));
+    if (!shots.isEmpty())
+        QVERIFY(m_frame->area->grab().save(QDir(shots).filePath(QStringLiteral("filemanager-fixed.png"))));
+    run(w, "&Info");
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), QString::number(1200 - lost));
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), storedName(ProductsRow));
+    QVERIFY(m_script->asked().isEmpty());
+}
+
+// Another program holds the file: the repair program refuses, and the row
+// says so; a sound file is left alone, and the row says that.
+void TestFileMaintenance::fixShowsARefusalInTheRow()
+{
+    const QString path = StoreTable::resolvedPath(storedName(LookupRow));
+    {
+        Holder holder;
+        QVERIFY(holder.start("Lookup", storedName(LookupRow)));
+        FileMaintenance *w = open();
+        QVERIFY(w);
+        w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
+        run(w, "&Fix");
+        QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn),
+                 QStringLiteral("Error : %1 is in use by another program; close it there and try again.").arg(path));
+        w->close();
+    }
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
+    run(w, "&Fix");
+    QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn),
+             QStringLiteral("%1: no damage found; nothing changed.").arg(path));
+    QVERIFY(m_script->asked().isEmpty());
 }
 
 void TestFileMaintenance::fixAsksBeforeAMultiTableFile()

@@ -2,11 +2,13 @@
 #include "fileconversion.h"
 #include "sharelock.h"
 #include "sqlitedb.h"
+#include "storedamage.h"
 #include "storetable.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -26,47 +28,25 @@ namespace {
 
 constexpr int Records = 1200;
 
-// Overwrites one page of the Products table in the middle of the file with
-// bytes no page can hold; returns the number of records on it.
-int damageMiddleLeaf(const QString &path)
-{
-    qint64 page = 0, cells = 0;
-    {
-        SqliteDb db;
-        if (db.open(path, false) != SQLITE_OK)
-            return -1;
-        SqliteStatement s(db.handle(), "SELECT pageno, ncell FROM dbstat WHERE name = 'Products' AND pagetype = "
-                                       "'leaf' ORDER BY pageno");
-        QList<QPair<qint64, qint64>> leaves;
-        while (s.step() == SQLITE_ROW)
-            leaves << qMakePair(s.columnInt(0), s.columnInt(1));
-        if (leaves.size() < 3)
-            return -1;
-        page = leaves.at(leaves.size() / 2).first;
-        cells = leaves.at(leaves.size() / 2).second;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * 4096))
-        return -1;
-    f.write(QByteArray(4096, char(0xFF)));
-    return int(cells);
-}
-
 } // namespace
 
 void TestRepair::repair_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("sound") << "sound" << 0;
-    QTest::newRow("damaged page") << "damaged" << 0;
-    QTest::newRow("held by another open") << "held" << 3;
+    QTest::addColumn<int>("killAt"); // the rename the program is killed at (under strace); 0 none
+    QTest::newRow("sound") << "sound" << 0 << 0;
+    QTest::newRow("damaged page") << "damaged" << 0 << 0;
+    QTest::newRow("held by another open") << "held" << 3 << 0;
+    for (int n = 1; n <= 2; ++n)
+        QTest::addRow("damaged page, killed at rename %d", n) << "damaged" << -1 << n;
 }
 
 void TestRepair::repair()
 {
     QFETCH(QString, state);
     QFETCH(int, exitCode);
+    QFETCH(int, killAt);
     QTemporaryDir dir;
     const QString name = dir.filePath("Products");
     const QString path = StoreTable::resolvedPath(name);
@@ -99,6 +79,29 @@ void TestRepair::repair()
         QCOMPARE(other.acquire(path, 1, OpenMode::SharedRead), ShareLock::Granted);
 
     QProcess tool;
+    if (killAt > 0) {
+        // Killed just before its rename number `killAt` (when it makes that
+        // many): the data file's name holds a whole file all the same, the
+        // damaged one or the repaired one, and the next start opens it.
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace not found: install it (scripts/setup.sh does)");
+        tool.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                            QStringLiteral("-e"), QStringLiteral("trace=rename"), QStringLiteral("-e"),
+                            QStringLiteral("inject=rename:signal=SIGKILL:when=%1").arg(killAt),
+                            QStringLiteral(VARNREPAIR), path, example});
+        QVERIFY(tool.waitForFinished(120000));
+        const QByteArray now = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        if (now == before)
+            return;
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
+        QCOMPARE(db.queryInt("SELECT count(*) FROM Products"), qint64(Records - lostOnPage));
+        return;
+    }
     tool.start(QStringLiteral(VARNREPAIR), {path, example});
     QVERIFY(tool.waitForFinished(120000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());

@@ -1,0 +1,372 @@
+#include "filereplace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<void(int)> &renameHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+int &renameCount()
+{
+    static int count = 0;
+    return count;
+}
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+bool renamed(const QString &from, const QString &to)
+{
+    if (renameHook())
+        renameHook()(++renameCount());
+    return std::rename(native(from).constData(), native(to).constData()) == 0;
+}
+
+// Syncs a file's bytes (or a folder's entries) to the disk.
+bool synced(const QString &path, bool folder = false)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+// The file a name stands for: a symbolic link's target is replaced, the
+// link is kept.
+QString resolved(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+}
+
+QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
+
+bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+// Keeps `target` under `backup` as well: a second name of the same file, or
+// (where the file system has no second names) a synced copy.
+bool keepOld(const QString &target, const QString &backup, QString *error)
+{
+    if (::link(native(target).constData(), native(backup).constData()) == 0)
+        return true;
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOSYS && errno != EOPNOTSUPP) {
+        *error = QStringLiteral("%1 cannot be kept as %2: %3").arg(target, backup, systemError());
+        return false;
+    }
+    QFile copy(target);
+    if (!copy.copy(backup) || !synced(backup)) {
+        *error = QStringLiteral("%1 cannot be kept as %2: %3").arg(target, backup, copy.errorString());
+        QFile::remove(backup);
+        return false;
+    }
+    return true;
+}
+
+QString freeName(const QString &base)
+{
+    QString name = base;
+    for (int n = 1; exists(name); ++n)
+        name = base + QLatin1Char('.') + QString::number(n);
+    return name;
+}
+
+// One file of a pair's journal: its target, the new file that replaces it
+// and the backup of the old one (empty when there was none). File names
+// only: the three lie in the journal's folder.
+struct JournalEntry
+{
+    QString target, temp, backup;
+};
+
+QByteArray encoded(const QString &name) { return QUrl::toPercentEncoding(name); }
+QString decoded(const QByteArray &text) { return QUrl::fromPercentEncoding(text); }
+
+constexpr char JournalHead[] = "varn file replacement 1";
+
+bool writeJournal(const QString &path, const std::vector<JournalEntry> &entries, QString *error)
+{
+    QByteArray text = QByteArray(JournalHead) + '\n';
+    for (const JournalEntry &e : entries)
+        text += encoded(e.target) + ' ' + encoded(e.temp) + ' ' + (e.backup.isEmpty() ? "-" : encoded(e.backup)) + '\n';
+    const QString draft = path + QStringLiteral(".new");
+    QFile f(draft);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush()
+        || ::fsync(f.handle()) != 0) {
+        *error = QStringLiteral("%1 cannot be written: %2").arg(draft, f.errorString());
+        f.close();
+        QFile::remove(draft);
+        return false;
+    }
+    f.close();
+    if (!renamed(draft, path)) {
+        *error = QStringLiteral("%1 cannot be written: %2").arg(path, systemError());
+        QFile::remove(draft);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<JournalEntry>> readJournal(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.isEmpty() || lines.first() != JournalHead)
+        return std::nullopt;
+    std::vector<JournalEntry> entries;
+    for (const QByteArray &line : lines.mid(1)) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 3)
+            return std::nullopt;
+        entries.push_back({decoded(parts[0]), decoded(parts[1]), parts[2] == "-" ? QString() : decoded(parts[2])});
+    }
+    if (entries.empty())
+        return std::nullopt;
+    return entries;
+}
+
+} // namespace
+
+FileReplacement::FileReplacement(QStringList targets) : m_targets(std::move(targets))
+{
+    for (QString &t : m_targets)
+        t = resolved(t);
+}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+QString FileReplacement::journalName(const QString &firstTarget)
+{
+    return resolved(firstTarget) + QStringLiteral("-replacing");
+}
+
+void FileReplacement::setRenameHook(std::function<void(int)> hook)
+{
+    renameHook() = std::move(hook);
+    renameCount() = 0;
+}
+
+bool FileReplacement::open()
+{
+    discard();
+    m_error.clear();
+    if (m_targets.size() > 1 && !recover(m_targets.first(), &m_error))
+        return false;
+    for (const QString &target : std::as_const(m_targets)) {
+        auto temp = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX"));
+        if (!temp->open()) {
+            m_error = QStringLiteral("%1 (%2)").arg(temp->errorString(), target);
+            discard();
+            return false;
+        }
+        m_temps.push_back(std::move(temp));
+    }
+    return true;
+}
+
+QFile &FileReplacement::file(int i) { return *m_temps.at(size_t(i)); }
+
+QString FileReplacement::tempName(int i) const
+{
+    return size_t(i) < m_temps.size() ? m_temps.at(size_t(i))->fileName() : QString();
+}
+
+void FileReplacement::discard() { m_temps.clear(); }
+
+bool FileReplacement::replace(const QString &from, const QString &to, const QString &keepOldAs, QString *error)
+{
+    QString why;
+    bool ok = synced(from);
+    if (!ok)
+        why = QStringLiteral("%1 cannot be written to the disk: %2").arg(from, systemError());
+    const bool keeping = ok && !keepOldAs.isEmpty() && exists(to);
+    if (keeping)
+        ok = keepOld(to, keepOldAs, &why);
+    if (ok && !renamed(from, to)) {
+        ok = false;
+        why = QStringLiteral("Error renaming %1 to %2:%3").arg(from, to, systemError());
+        if (keeping)
+            QFile::remove(keepOldAs);
+    }
+    if (ok)
+        synced(folderOf(to), true);
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
+bool FileReplacement::commit()
+{
+    if (m_temps.empty() || m_temps.size() != size_t(m_targets.size())) {
+        m_error = QStringLiteral("Nothing was written.");
+        return false;
+    }
+    for (size_t i = 0; i < m_temps.size(); ++i) {
+        QTemporaryFile &temp = *m_temps[i];
+        if (!temp.flush()) {
+            m_error = QStringLiteral("%1 (%2)").arg(temp.errorString(), m_targets.at(qsizetype(i)));
+            discard();
+            return false;
+        }
+        const QFileInfo old(m_targets.at(qsizetype(i)));
+        temp.setPermissions(old.exists() ? old.permissions()
+                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ReadOther);
+    }
+    const bool ok = m_temps.size() == 1 ? replace(m_temps[0]->fileName(), m_targets.first(), QString(), &m_error)
+                                        : commitPair();
+    if (ok)
+        for (auto &temp : m_temps)
+            temp->setAutoRemove(false);
+    discard();
+    return ok;
+}
+
+namespace {
+
+// Puts the old files back where `placed` says a new file took its target's
+// name (no file, when there was none before), then removes the new files,
+// the backups and the journal. Every step can be run again after a kill.
+bool rollBack(const QDir &folder, const std::vector<JournalEntry> &entries, const std::vector<bool> &placed,
+              QString *why)
+{
+    bool ok = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const JournalEntry &e = entries[i];
+        if (!placed[i])
+            continue;
+        const QString target = folder.filePath(e.target);
+        if (e.backup.isEmpty()) {
+            if (exists(target) && !QFile::remove(target)) {
+                ok = false;
+                *why = QStringLiteral("%1 cannot be removed.").arg(target);
+            }
+        } else if (exists(folder.filePath(e.backup)) && !renamed(folder.filePath(e.backup), target)) {
+            ok = false;
+            *why = QStringLiteral("%1 cannot be put back as %2: %3").arg(e.backup, target, systemError());
+        }
+    }
+    for (const JournalEntry &e : entries)
+        QFile::remove(folder.filePath(e.temp));
+    return ok;
+}
+
+// Removes the backups, then the journal (its draft too).
+bool tidyUp(const QDir &folder, const std::vector<JournalEntry> &entries, const QString &journal, QString *why)
+{
+    for (const JournalEntry &e : entries)
+        if (!e.backup.isEmpty())
+            QFile::remove(folder.filePath(e.backup));
+    synced(folder.path(), true);
+    QFile::remove(journal + QStringLiteral(".new"));
+    if (exists(journal) && !QFile::remove(journal)) {
+        *why = QStringLiteral("%1 cannot be removed.").arg(journal);
+        return false;
+    }
+    synced(folder.path(), true);
+    return true;
+}
+
+} // namespace
+
+// Journal, backups, renames; then the backups and the journal go (or, after
+// a failed rename, the old pair comes back).
+bool FileReplacement::commitPair()
+{
+    const QString journal = journalName(m_targets.first());
+    const QDir folder(folderOf(journal));
+    std::vector<JournalEntry> entries;
+    for (size_t i = 0; i < m_temps.size(); ++i) {
+        const QString target = m_targets.at(qsizetype(i));
+        if (!synced(m_temps[i]->fileName())) {
+            m_error = QStringLiteral("%1 cannot be written to the disk: %2").arg(target, systemError());
+            return false;
+        }
+        const QString backup = exists(target) ? freeName(target + QStringLiteral("-old")) : QString();
+        entries.push_back({QFileInfo(target).fileName(), QFileInfo(m_temps[i]->fileName()).fileName(),
+                           backup.isEmpty() ? QString() : QFileInfo(backup).fileName()});
+    }
+    if (!writeJournal(journal, entries, &m_error))
+        return false;
+    std::vector<bool> placed(entries.size(), false);
+    bool ok = true;
+    for (size_t i = 0; ok && i < entries.size(); ++i)
+        if (!entries[i].backup.isEmpty())
+            ok = keepOld(m_targets.at(qsizetype(i)), folder.filePath(entries[i].backup), &m_error);
+    if (ok)
+        synced(folder.path(), true);
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        placed[i] = renamed(m_temps[i]->fileName(), m_targets.at(qsizetype(i)));
+        if (!placed[i]) {
+            ok = false;
+            m_error = QStringLiteral("Error renaming %1 to %2:%3")
+                          .arg(m_temps[i]->fileName(), m_targets.at(qsizetype(i)), systemError());
+        }
+    }
+    synced(folder.path(), true);
+    QString why;
+    if (!ok && !rollBack(folder, entries, placed, &why)) {
+        // The journal stays, so that recover() can finish the work later.
+        qWarning("%s", qPrintable(why));
+        return false;
+    }
+    if (!tidyUp(folder, entries, journal, &why))
+        qWarning("%s", qPrintable(why));
+    return ok;
+}
+
+bool FileReplacement::recover(const QString &firstTarget, QString *error)
+{
+    const QString journal = journalName(firstTarget);
+    const QString draft = journal + QStringLiteral(".new");
+    const bool placedJournal = exists(journal);
+    if (!placedJournal && !exists(draft))
+        return true;
+    const QDir folder(folderOf(journal));
+    QString why;
+    const auto entries = readJournal(placedJournal ? journal : draft);
+    if (!entries) {
+        // A draft cut off while it was written: nothing was renamed yet.
+        if (!placedJournal) {
+            QFile::remove(draft);
+            return true;
+        }
+        if (error)
+            *error = QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget);
+        return false;
+    }
+    // A new file that is gone from its own name took its target's (renames
+    // only begin once the journal is in place).
+    std::vector<bool> placed;
+    bool allPlaced = placedJournal;
+    for (const JournalEntry &e : *entries) {
+        placed.push_back(placedJournal && !exists(folder.filePath(e.temp)));
+        allPlaced = allPlaced && placed.back();
+    }
+    bool ok = allPlaced || rollBack(folder, *entries, placed, &why);
+    ok = ok && tidyUp(folder, *entries, journal, &why);
+    if (!ok && error)
+        *error = why;
+    return ok;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTemporaryFile;
+
+// Replaces a user's file - or a dBase table with its memo file, as a pair -
+// so that no failure and no kill at any moment leaves less than a whole file
+// (or a whole pair, all old or all new) under the user's names.
+//
+// The new content is written into temporary files beside the targets (in the
+// same folder, so that a rename moves it into place). commit() flushes each
+// one and syncs it to the disk, gives it the permissions of the file it
+// replaces (read-write for its owner, readable by everyone, when new),
+// renames it over its target and syncs the folder.
+//
+// A pair cannot be renamed in one step, so its old files are first kept
+// under backup names (a second name of the same file where the file system
+// allows it, else a synced copy) and a journal beside the first target
+// ("<target>-replacing") names every file before the first rename. A rename
+// that fails puts the old pair back and reports the failure. A writer killed
+// between the renames leaves the journal, and recover() - called by the
+// writers and readers of a pair before they use it - puts the old pair back
+// (or, when every new file was already in place, only tidies up).
+//
+// Objects belong to one thread. Failures are values: false with the reason in
+// errorString(); nothing is thrown.
+class FileReplacement
+{
+public:
+    // `targets`: one file, or a table followed by its memo file (in one
+    // folder); absolute paths or relative to the current folder. A target
+    // that is a symbolic link stays one: the file it points to is replaced.
+    explicit FileReplacement(QStringList targets);
+    // Discards the temporary files unless they were committed.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // Makes the pair whole first (recover()), then opens an empty temporary
+    // file beside each target. False (nothing left behind) when one cannot
+    // be made; errorString() names the target.
+    bool open();
+    // The open temporary file that will replace target `i` (0 = the first).
+    QFile &file(int i = 0);
+    QString tempName(int i = 0) const;
+    const QStringList &targets() const { return m_targets; }
+
+    // Puts the temporary files in place of their targets as described above.
+    // False when the targets are as they were before (the temporary files
+    // are then removed).
+    bool commit();
+    // Drops the temporary files; the targets stay as they were.
+    void discard();
+    QString errorString() const { return m_error; }
+
+    // Puts `from` (a complete file beside `to`) in place of `to` in one step:
+    // syncs `from`, keeps the old `to` under `keepOldAs` when that is given
+    // (a second name of the same file, or a synced copy), renames and syncs
+    // the folder. At every moment a whole file stands under `to`. False with
+    // the reason in *error when `to` is unchanged (`from` is left as it is).
+    static bool replace(const QString &from, const QString &to, const QString &keepOldAs = QString(),
+                        QString *error = nullptr);
+
+    // Makes the files of a replacement that was cut off part-way whole
+    // again: the pair whose first target is `firstTarget` is left all old,
+    // or all new when every new file had been put in place. True when there
+    // was nothing to do or it was done; false with the reason in *error.
+    static bool recover(const QString &firstTarget, QString *error = nullptr);
+    // The journal a pair's replacement keeps while it runs.
+    static QString journalName(const QString &firstTarget);
+
+    // For tests: called with 1, 2, ... just before each rename that a
+    // replacement (or a recovery) makes. Not thread-safe; set it before use.
+    static void setRenameHook(std::function<void(int)> hook);
+
+private:
+    bool commitPair();
+
+    QStringList m_targets;
+    std::vector<std::unique_ptr<QTemporaryFile>> m_temps;
+    QString m_error;
+};
