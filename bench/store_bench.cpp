@@ -99,6 +99,24 @@ void readPlainRow(sqlite3_stmt *s, PlainRow &row)
                                 : QString();
 }
 
+// Binds the fields and the memo of `r` as parameters 1..n+1, the price
+// raised by `priceDelta`; `keep` holds the text until the statement ran.
+void bindPlain(sqlite3_stmt *s, const Record &r, qint64 priceDelta, std::vector<QByteArray> &keep)
+{
+    const int n = int(def().fields.size());
+    keep.reserve(size_t(n + 1));
+    for (int i = 0; i < n; ++i) {
+        if (def().fields[i].type == FieldType::String) {
+            keep.push_back(r.rawString(i).toUtf8());
+            sqlite3_bind_text(s, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_int64(s, i + 1, r.number(i) + (i == PRO::Price ? priceDelta : 0));
+        }
+    }
+    keep.push_back(r.memo().toUtf8());
+    sqlite3_bind_text(s, n + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+}
+
 double insertOurs(const QString &file, QList<Record> rows)
 {
     StoreTable t(&def());
@@ -134,17 +152,7 @@ double insertPlain(const QString &file, const QList<Record> &rows)
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const Record &r : rows) {
         std::vector<QByteArray> keep;
-        keep.reserve(size_t(n + 1));
-        for (int i = 0; i < n; ++i) {
-            if (def().fields[i].type == FieldType::String) {
-                keep.push_back(r.rawString(i).toUtf8());
-                sqlite3_bind_text(s, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
-            } else {
-                sqlite3_bind_int64(s, i + 1, r.number(i));
-            }
-        }
-        keep.push_back(r.memo().toUtf8());
-        sqlite3_bind_text(s, n + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        bindPlain(s, r, 0, keep);
         sqlite3_step(s);
         sqlite3_reset(s);
     }
@@ -195,17 +203,7 @@ double updatePlain(const QString &file, const QList<Record> &rows)
     qint64 id = 0;
     for (const Record &r : rows) {
         std::vector<QByteArray> keep;
-        keep.reserve(size_t(n + 1));
-        for (int i = 0; i < n; ++i) {
-            if (def().fields[i].type == FieldType::String) {
-                keep.push_back(r.rawString(i).toUtf8());
-                sqlite3_bind_text(s, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
-            } else {
-                sqlite3_bind_int64(s, i + 1, r.number(i) + (i == PRO::Price ? 1 : 0));
-            }
-        }
-        keep.push_back(r.memo().toUtf8());
-        sqlite3_bind_text(s, n + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        bindPlain(s, r, 1, keep);
         sqlite3_bind_int64(s, n + 2, ++id);
         sqlite3_step(s);
         sqlite3_reset(s);
