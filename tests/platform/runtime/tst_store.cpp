@@ -799,14 +799,14 @@ void TestStore::maintenanceNeedsTheFileToItself()
 
 namespace {
 
-// Refuses every commit of a connection while set: SQLite then rolls the
+// Refuses the next `refuse` commits of a connection: SQLite then rolls the
 // transaction back, as it does when the disk fails mid-commit.
 struct CommitRefusal
 {
-    bool refuse = false;
+    int refuse = 0;
     explicit CommitRefusal(sqlite3 *db)
     {
-        sqlite3_commit_hook(db, [](void *p) -> int { return static_cast<CommitRefusal *>(p)->refuse ? 1 : 0; }, this);
+        sqlite3_commit_hook(db, [](void *p) -> int { return static_cast<CommitRefusal *>(p)->refuse-- > 0 ? 1 : 0; }, this);
     }
 };
 
@@ -859,19 +859,17 @@ void TestStore::bulkCommitFailuresReachTheCaller()
     }
     case CommitFailure::RefusedAtEnd:
         insertSome(20);
-        hook.refuse = true;
+        hook.refuse = 1;
         QCOMPARE(t.endBulkWrite().code, int(StoreCode::FileSystemError));
-        hook.refuse = false;
         break;
     case CommitFailure::RefusedMidBatch: {
-        hook.refuse = true;
+        hook.refuse = 1;
         StoreError lost;
         for (int i = 0; i <= StoreConnection::BulkBatchRows && lost.ok(); ++i) {
             Record r = makeItem(QString::number(i));
             lost = t.insert(r);
         }
         QCOMPARE(lost.code, int(StoreCode::FileSystemError)); // the write whose batch was lost
-        hook.refuse = false;
         insertSome(5);
         QCOMPARE(t.endBulkWrite().code, int(StoreCode::FileSystemError)); // and once more at the end
         break;
@@ -880,9 +878,8 @@ void TestStore::bulkCommitFailuresReachTheCaller()
         StoreTransaction tx(t, 1000);
         insertSome(20);
         QVERIFY(t.endBulkWrite().ok()); // committed with the caller's transaction
-        hook.refuse = true;
+        hook.refuse = 1;
         QCOMPARE(tx.commit().code, int(StoreCode::FileSystemError));
-        hook.refuse = false;
         break;
     }
     }
