@@ -117,6 +117,33 @@ void bindPlain(sqlite3_stmt *s, const Record &r, qint64 priceDelta, std::vector<
     sqlite3_bind_text(s, n + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
 }
 
+// Runs `sql` once per row in one transaction, the row bound by bindPlain()
+// and, when `priceDelta` is not 0, its id (1..n in order) after the memo;
+// closes `db`. The time taken in ms.
+double runPlain(sqlite3 *db, const QByteArray &sql, const QList<Record> &rows, qint64 priceDelta)
+{
+    const int n = int(def().fields.size());
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    qint64 id = 0;
+    for (const Record &r : rows) {
+        std::vector<QByteArray> keep;
+        bindPlain(s, r, priceDelta, keep);
+        if (priceDelta != 0)
+            sqlite3_bind_int64(s, n + 2, ++id);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return ms;
+}
+
 double insertOurs(const QString &file, QList<Record> rows)
 {
     StoreTable t(&def());
@@ -145,22 +172,7 @@ double insertPlain(const QString &file, const QList<Record> &rows)
     for (int i = 0; i <= n; ++i)
         params += i ? ", ?" : "?";
     const QByteArray sql = "INSERT INTO Products(" + columnList() + ") VALUES(" + params + ")";
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const Record &r : rows) {
-        std::vector<QByteArray> keep;
-        bindPlain(s, r, 0, keep);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return ms;
+    return runPlain(db, sql, rows, 0);
 }
 
 // Every record of a file that insertOurs() or insertPlain() filled (ids 1..n
@@ -195,24 +207,7 @@ double updatePlain(const QString &file, const QList<Record> &rows)
         sets += cols[i].trimmed() + " = ?" + QByteArray::number(i + 1) + ", ";
     const QByteArray sql = "UPDATE Products SET " + sets + "\"_ver\" = \"_ver\" + 1 WHERE \"_id\" = ?"
                            + QByteArray::number(n + 2) + " AND \"_ver\" = 1";
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    qint64 id = 0;
-    for (const Record &r : rows) {
-        std::vector<QByteArray> keep;
-        bindPlain(s, r, 1, keep);
-        sqlite3_bind_int64(s, n + 2, ++id);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return ms;
+    return runPlain(db, sql, rows, 1);
 }
 
 void ratio(const char *name, double ours, double plain, const char *unit)
