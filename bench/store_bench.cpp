@@ -1,6 +1,7 @@
 // The record store against plain SQLite statements on the same machine, in
 // one run:
 //   insert_100k      100,000 products added in one transaction
+//   update_100k      each of them changed, in one transaction
 //   page_at_locator  the first 40 rows in PRO:KEYDESCRIPTION order from a
 //                    locator value, in a file of 1,000,000 products
 //   read_key_order   the whole file read in PRO:KEYDESCRIPTION order
@@ -98,6 +99,51 @@ void readPlainRow(sqlite3_stmt *s, PlainRow &row)
                                 : QString();
 }
 
+// Binds the fields and the memo of `r` as parameters 1..n+1, the price
+// raised by `priceDelta`; `keep` holds the text until the statement ran.
+void bindPlain(sqlite3_stmt *s, const Record &r, qint64 priceDelta, std::vector<QByteArray> &keep)
+{
+    const int n = int(def().fields.size());
+    keep.reserve(size_t(n + 1));
+    for (int i = 0; i < n; ++i) {
+        if (def().fields[i].type == FieldType::String) {
+            keep.push_back(r.rawString(i).toUtf8());
+            sqlite3_bind_text(s, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_int64(s, i + 1, r.number(i) + (i == PRO::Price ? priceDelta : 0));
+        }
+    }
+    keep.push_back(r.memo().toUtf8());
+    sqlite3_bind_text(s, n + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+}
+
+// Runs `sql` once per row in one transaction, the row bound by bindPlain()
+// and, when `priceDelta` is not 0, its id (1..n in order) after the memo;
+// closes `db`. The time taken in ms.
+double runPlain(sqlite3 *db, const QByteArray &sql, const QList<Record> &rows, qint64 priceDelta)
+{
+    const int n = int(def().fields.size());
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    qint64 id = 0;
+    for (const Record &r : rows) {
+        std::vector<QByteArray> keep;
+        bindPlain(s, r, priceDelta, keep);
+        if (priceDelta != 0)
+            sqlite3_bind_int64(s, n + 2, ++id);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return ms;
+}
+
 double insertOurs(const QString &file, QList<Record> rows)
 {
     StoreTable t(&def());
@@ -126,32 +172,42 @@ double insertPlain(const QString &file, const QList<Record> &rows)
     for (int i = 0; i <= n; ++i)
         params += i ? ", ?" : "?";
     const QByteArray sql = "INSERT INTO Products(" + columnList() + ") VALUES(" + params + ")";
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    return runPlain(db, sql, rows, 0);
+}
+
+// Every record of a file that insertOurs() or insertPlain() filled (ids 1..n
+// in order) written back with a new price, as a form's save writes it.
+double updateOurs(const QString &file, QList<Record> rows)
+{
+    StoreTable t(&def());
+    t.open(file, def().label);
     QElapsedTimer timer;
     timer.start();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const Record &r : rows) {
-        std::vector<QByteArray> keep;
-        keep.reserve(size_t(n + 1));
-        for (int i = 0; i < n; ++i) {
-            if (def().fields[i].type == FieldType::String) {
-                keep.push_back(r.rawString(i).toUtf8());
-                sqlite3_bind_text(s, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
-            } else {
-                sqlite3_bind_int64(s, i + 1, r.number(i));
-            }
+    {
+        StoreTransaction tx(t, 5000);
+        qint64 id = 0;
+        for (Record &r : rows) {
+            r.setRowId(++id);
+            r.setVersion(1);
+            r.setNumber(PRO::Price, r.number(PRO::Price) + 1);
+            t.update(r);
         }
-        keep.push_back(r.memo().toUtf8());
-        sqlite3_bind_text(s, n + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
-        sqlite3_step(s);
-        sqlite3_reset(s);
+        tx.commit();
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return ms;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double updatePlain(const QString &file, const QList<Record> &rows)
+{
+    sqlite3 *db = plainOpen(StoreTable::resolvedPath(file));
+    const int n = int(def().fields.size());
+    QByteArray sets;
+    const QList<QByteArray> cols = columnList().split(',');
+    for (int i = 0; i <= n; ++i)
+        sets += cols[i].trimmed() + " = ?" + QByteArray::number(i + 1) + ", ";
+    const QByteArray sql = "UPDATE Products SET " + sets + "\"_ver\" = \"_ver\" + 1 WHERE \"_id\" = ?"
+                           + QByteArray::number(n + 2) + " AND \"_ver\" = 1";
+    return runPlain(db, sql, rows, 1);
 }
 
 void ratio(const char *name, double ours, double plain, const char *unit)
@@ -177,6 +233,15 @@ int main(int argc, char **argv)
             plain = std::min(plain, insertPlain(dir.filePath(QStringLiteral("plain%1").arg(round)), rows));
         }
         ratio("insert_100k", ours, plain, "ms");
+
+        // --- update_100k -------------------------------------------------------------
+        ours = 1e99;
+        plain = 1e99;
+        for (int round = 0; round < 3; ++round) {
+            ours = std::min(ours, updateOurs(dir.filePath(QStringLiteral("ours%1").arg(round)), rows));
+            plain = std::min(plain, updatePlain(dir.filePath(QStringLiteral("plain%1").arg(round)), rows));
+        }
+        ratio("update_100k", ours, plain, "ms");
     }
 
     // The large file, made once and read by both.

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int DescWidth = 60;
-constexpr int ValueWidth = 80;
 const QString Unknown = QStringLiteral("?????");
 
 QString joined(const QString &a, const QString &b) { return a + u' ' + b; }
@@ -38,7 +37,7 @@ QString constantDescription(const QString &head, const QString &value, const QSt
 void finishRow(ConditionRow &row)
 {
     row.DESC = row.DESC.left(DescWidth);
-    row.VALUE = row.VALUE.left(ValueWidth);
+    row.VALUE = row.VALUE.left(ConditionValueChars);
 }
 
 const KVQW_FIELDSQUEUE_ENTRY *entryAt(const KVQW_FIELDSQUEUE &fields, int position)

@@ -27,10 +27,18 @@ enum : quint8 {
 };
 } // namespace OpCode
 
+// Characters a condition's value keeps while the wizard builds a query: as
+// many as the widest value entry takes (a memo's or a path's "@s255"), so
+// that what is typed reaches the condition list and the filter whole. The
+// wizard's entry never takes more.
+inline constexpr int ConditionValueChars = 255;
+// Characters of a value that a saved condition keeps (the conditions table).
+inline constexpr int StoredValueChars = 80;
+
 // The wizard's page inputs for one condition (its group `QUERY`).
 struct QueryInputs
 {
-    QString ENTRY;          // 80: value typed (also the expression text)
+    QString ENTRY;          // ConditionValueChars: value typed (also the expression text)
     quint8 CHECK = 0;       // value check box of a check-box field
     QString CHOICE;         // 40: chosen option, or the other field's description
     quint8 OPCODE = 0;      // chosen operation code
@@ -53,7 +61,7 @@ struct ConditionRow
     qint32 SELECTBG = -1;
     QString FIELDNAME;        // 60: QWFLDNAME of the tested field
     quint8 OPCODE = 0;
-    QString VALUE;            // 80: constant, expression text, or the other field's QWFLDNAME
+    QString VALUE;            // ConditionValueChars: constant, expression text, or the other field's QWFLDNAME
     quint8 DATATYPE = 0;      // 2 number or date, anything else text
     quint8 MATCHTYPE = 0;
     qint32 FLDQPOINTER = 0;   // QWFLDQPOINTER of the tested field; -1 when it is gone
@@ -71,7 +79,7 @@ struct StoredCondition
     qint32 FIELDPOINTER = 0;  // stored field pointer; -1 when the field vanished
     qint32 CMPPOINTER = 0;    // the other field's stored pointer, 0 for none, -1 vanished
     QString CONJUNCTION;      // 3
-    QString VALUE;            // 80
+    QString VALUE;            // StoredValueChars
     quint8 MATCHTYPE = 0;
     quint8 OPCODE = 0;
     quint8 EXPRESSION = 0;

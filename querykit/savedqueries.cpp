@@ -149,7 +149,13 @@ void SaveQuery(const KVQW_FIELDSQUEUE &fields, ConditionRows &rows, int page, qi
         return finish(false);
     if (page == ManualPage)
         rows.clear();
-    rec.setNumber(KVQW_QR::MANUAL, page == ManualPage ? 1 : 0);
+    // A saved condition keeps fewer characters of its value than the wizard
+    // does: a query with a longer value is saved as its text, which keeps it
+    // whole (and is changed on the manual page when reused).
+    bool asText = page == ManualPage;
+    for (const ConditionRow &row : std::as_const(rows))
+        asText = asText || row.VALUE.size() > StoredValueChars;
+    rec.setNumber(KVQW_QR::MANUAL, asText ? 1 : 0);
     rec.setNumber(KVQW_QR::INVALID, 0);
     rec.setText(KVQW_QR::QUERYSTRING, queryText);
 
@@ -165,7 +171,7 @@ void SaveQuery(const KVQW_FIELDSQUEUE &fields, ConditionRows &rows, int page, qi
         exclaim(SaveErrorTitle, QStringLiteral("Error Starting Transaction: ") + codeDashText(tx.error()));
         return finish(false);
     }
-    StoreError e = writeQuery(rec, newQuery, fields, rows);
+    StoreError e = writeQuery(rec, newQuery, fields, asText ? ConditionRows() : rows);
     if (!e.ok()) {
         tx.rollback();
         exclaim(SaveErrorTitle, QStringLiteral("Error Writing Query: ") + codeDashText(e));
@@ -176,6 +182,12 @@ void SaveQuery(const KVQW_FIELDSQUEUE &fields, ConditionRows &rows, int page, qi
         exclaim(SaveErrorTitle, QStringLiteral("Error Committing Transaction: ") + codeDashText(e));
         return finish(false);
     }
+    if (asText && page != ManualPage)
+        queryUi().message(QStringLiteral("Query Saved as Text"),
+                          QStringLiteral("A value of more than %1 characters cannot be saved as a condition."
+                                         "|The query is saved as its text; reused, it is changed as a typed query.")
+                              .arg(StoredValueChars),
+                          MessageIcon::Information);
     finish(true, rec);
 }
 

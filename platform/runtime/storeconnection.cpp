@@ -3,6 +3,7 @@
 #include "storeschema.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -47,9 +48,14 @@ std::shared_ptr<StoreConnection> StoreConnection::get(const QString &given, bool
 
 StoreConnection::~StoreConnection()
 {
-    // Closing ends bulk-write mode by committing what was written.
-    if (m_bulk && m_bulk->isActive())
-        m_bulk->commit();
+    // Tables end their bulk writes when they close, and report the commit's
+    // result there; a batch left to this point is committed all the same.
+    if (m_bulk && m_bulk->isActive()) {
+        const int rc = m_bulk->commit();
+        if (rc != SQLITE_OK)
+            qWarning("%s: the last batch of writes was not stored: %s", qPrintable(m_path),
+                     qPrintable(error(rc).message()));
+    }
     m_bulk.reset();
     m_statements.clear();
 }
@@ -143,6 +149,7 @@ StoreError StoreConnection::beginBulk()
 {
     if (m_bulkDepth++ > 0 || m_db.inTransaction())
         return StoreError();
+    m_lostBatch = StoreError();
     raiseCache();
     m_batchRows = 0;
     m_batchTime.start();
@@ -165,7 +172,7 @@ StoreError StoreConnection::flushBulk()
         return StoreError();
     const int rc = m_bulk->commit();
     if (rc != SQLITE_OK)
-        return error(rc);
+        return batchNotStored(rc);
     m_batchRows = 0;
     m_batchTime.start();
     m_bulk = std::make_unique<SqliteTransaction>(m_db, m_db.busyTimeout());
@@ -183,14 +190,34 @@ StoreError StoreConnection::endBulk()
         return StoreError();
     if (!m_bulk) {
         restoreCache();
-        return StoreError();
+        return takeLostBatch();
     }
     if (m_userTransactions > 0)
         return StoreError(); // a caller's transaction is open: committed when it ends
     const int rc = m_bulk->isActive() ? m_bulk->commit() : SQLITE_OK;
-    StoreError e = rc == SQLITE_OK ? StoreError() : error(rc);
+    StoreError e = rc == SQLITE_OK ? takeLostBatch() : batchNotStored(rc);
     m_bulk.reset();
     restoreCache();
+    return e;
+}
+
+StoreError StoreConnection::batchNotStored(int rc)
+{
+    StoreError e = error(rc);
+    if (!m_db.inTransaction()) {
+        // SQLite rolled the batch back: its writes are gone. Said once more
+        // when bulk-write mode ends, whatever the later batches do.
+        if (m_lostBatch.ok())
+            m_lostBatch = e;
+        m_bulk.reset();
+    }
+    return e;
+}
+
+StoreError StoreConnection::takeLostBatch()
+{
+    StoreError e = m_lostBatch;
+    m_lostBatch = StoreError();
     return e;
 }
 
@@ -213,15 +240,15 @@ void StoreConnection::restoreCache()
     m_db.exec("PRAGMA cache_size = " + QByteArray::number(m_cacheSize));
 }
 
-void StoreConnection::noteBulkWrite()
+StoreError StoreConnection::noteBulkWrite()
 {
     if (m_bulkDepth == 0 || m_userTransactions > 0)
-        return;
+        return StoreError();
     if (!m_bulk) {
         // The last batch could not begin again (another writer held the
         // file): writes went out one by one meanwhile; try once more.
         if (m_db.inTransaction())
-            return;
+            return StoreError();
         auto tx = std::make_unique<SqliteTransaction>(m_db, m_db.busyTimeout());
         if (tx->isActive()) {
             raiseCache();
@@ -229,20 +256,26 @@ void StoreConnection::noteBulkWrite()
             m_batchRows = 0;
             m_batchTime.start();
         }
-        return;
+        return StoreError();
     }
     if (++m_batchRows < BulkBatchRows && m_batchTime.elapsed() < BulkBatchMs)
-        return;
-    // A failed commit keeps the batch; the next write tries again.
-    flushBulk();
+        return StoreError();
+    // A commit that could not run (another program reading) keeps the
+    // batch, and the next write tries again; a batch rolled back is lost.
+    const StoreError e = flushBulk();
+    return m_bulk ? StoreError() : e;
 }
 
-void StoreConnection::leaveTransaction()
+StoreError StoreConnection::leaveTransaction()
 {
     if (--m_userTransactions == 0 && m_bulkDepth == 0 && m_bulk) {
-        if (m_bulk->isActive())
-            m_bulk->commit();
+        // Bulk-write mode ended inside the caller's transaction, which
+        // commits it now.
+        const int rc = m_bulk->isActive() ? m_bulk->commit() : SQLITE_OK;
+        StoreError e = rc == SQLITE_OK ? takeLostBatch() : error(rc);
         m_bulk.reset();
         restoreCache();
+        return e;
     }
+    return StoreError();
 }

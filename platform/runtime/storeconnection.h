@@ -64,16 +64,24 @@ public:
     StoreError endBulk();
     bool inBulk() const { return m_bulkDepth > 0; }
     // Counts a write made in bulk mode; commits the batch when it is full.
-    void noteBulkWrite();
+    // The error of a commit that SQLite rolled back (the batch, this write
+    // included, is lost; endBulk() reports it again); Ok otherwise, also when
+    // the commit has to wait for readers and is tried again later.
+    StoreError noteBulkWrite();
     // Transactions of callers (StoreTransaction) count here, so that a flush
-    // never commits one of them halfway.
+    // never commits one of them halfway. Leaving the last one commits a bulk
+    // transaction that ended meanwhile: the commit's result.
     void enterTransaction() { ++m_userTransactions; }
-    void leaveTransaction();
+    StoreError leaveTransaction();
 
 private:
     StoreConnection() = default;
     void raiseCache();
     void restoreCache();
+    // The error for a failed commit of the bulk transaction; when SQLite
+    // rolled it back, the transaction is dropped and the loss remembered.
+    StoreError batchNotStored(int rc);
+    StoreError takeLostBatch();
     SqliteDb m_db;
     QString m_path;
     QHash<QByteArray, std::shared_ptr<SqliteStatement>> m_statements;
@@ -84,4 +92,5 @@ private:
     QElapsedTimer m_batchTime;
     qint64 m_cacheSize = 0; // outside bulk mode
     bool m_cacheRaised = false;
+    StoreError m_lostBatch; // a batch rolled back since bulk-write mode began
 };

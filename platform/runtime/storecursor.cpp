@@ -406,7 +406,11 @@ bool StoreCursor::fetchChunk(Direction direction, int limit)
     while ((rc = s->step()) == SQLITE_ROW) {
         if (count == m_buffer.size())
             m_buffer.emplace_back();
-        m_table->decodeRow(*s, m_buffer[count++]);
+        const StoreError decoded = m_table->decodeRow(*s, m_buffer[count++]);
+        if (!decoded.ok()) {
+            m_error = decoded;
+            return false;
+        }
     }
     if (rc != SQLITE_DONE) {
         m_error = m_table->m_conn->error(rc);

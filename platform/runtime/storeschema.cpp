@@ -101,6 +101,25 @@ QByteArray createIndexSql(const TableDef &def, const QString &table, int key)
     return sql;
 }
 
+QString versionTriggerName(const QString &table) { return sqlTableName(table) + QStringLiteral(":version"); }
+
+QByteArray createVersionTriggerSql(const QString &table)
+{
+    // The store's own updates raise "_ver" themselves and skip the body.
+    // SQLite does not run triggers from a trigger's own statements unless
+    // recursive triggers are on, which nothing here turns on.
+    const QByteArray t = quotedTable(table);
+    return "CREATE TRIGGER IF NOT EXISTS " + quote(versionTriggerName(table)) + " AFTER UPDATE ON " + t
+           + " FOR EACH ROW WHEN NEW.\"_ver\" IS OLD.\"_ver\" BEGIN UPDATE " + t
+           + " SET \"_ver\" = OLD.\"_ver\" + 1 WHERE \"_id\" = NEW.\"_id\"; END";
+}
+
+QByteArray findVersionTriggerSql()
+{
+    return "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+           "AND name = ?2";
+}
+
 QByteArray keyPredicate(const TableDef &def, int key)
 {
     const KeyDef &k = def.keys.at(key);

@@ -10,7 +10,9 @@
 // table and the key ("Products:KEYDESCRIPTION"; files written before keys
 // were named this way hold "k<table id>_<n>", which still serves until the
 // keys are rebuilt); a key that leaves records out is a partial index whose predicate every read
-// in its order repeats. The catalogue table "varn_tables" holds, per table,
+// in its order repeats. A trigger ("Products:version") raises "_ver" on an
+// update that does not (one made in the sqlite3 shell), so that a window
+// holding the record before sees that it changed. The catalogue table "varn_tables" holds, per table,
 // its number, structure number and the signatures of its layout and keys.
 
 #include "record.h"
@@ -34,6 +36,10 @@ QByteArray createTableSql(const TableDef &def, const QString &table);
 QString indexName(const TableDef &def, const QString &table, int key);
 QString legacyIndexName(qint64 tableId, int key);
 QByteArray createIndexSql(const TableDef &def, const QString &table, int key);
+QString versionTriggerName(const QString &table);
+QByteArray createVersionTriggerSql(const QString &table);
+// ?1 the table's name, ?2 the trigger's -> count
+QByteArray findVersionTriggerSql();
 // The condition a row meets to have an entry in `key`; empty when every row has one.
 QByteArray keyPredicate(const TableDef &def, int key);
 

@@ -4,8 +4,13 @@
 #include "storeconnection.h"
 #include "storeschema.h"
 
+#include "daynumber.h"
+#include "decimal.h"
+
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <optional>
 #include <sqlite3.h>
 
@@ -46,6 +51,63 @@ std::shared_ptr<StoreConnection> existingTable(const QString &path, const QStrin
             conn.reset();
     }
     return conn;
+}
+
+// A number column holds a whole number in the store's own form (scaled units
+// of a DECIMAL, a day number). Anything else was written by other means (the
+// sqlite3 shell, another program): it is read by its value where that value
+// is exact in the field, 12.5 or '12.50' as 12.50 and '2024-03-01' as that
+// day; nullopt when it cannot be.
+std::optional<qint64> numberByValue(const SqliteStatement &s, int col, const FieldDef &f)
+{
+    const int type = sqlite3_column_type(s.handle(), col);
+    if (type != SQLITE_FLOAT && type != SQLITE_TEXT)
+        return std::nullopt;
+    const QString text = s.columnText(col).trimmed();
+    if (f.type == FieldType::Date) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        const int day = date.isValid() ? DayNumber::fromQDate(date) : 0;
+        if (type == SQLITE_TEXT && DayNumber::isValid(day))
+            return day;
+        return std::nullopt;
+    }
+    // Plain digits with at most one point: no grouping commas, which other
+    // conventions use as the decimal point, and no exponents.
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const std::optional<Decimal> value = Decimal::parse(text);
+    if (!value || !plain.match(text).hasMatch())
+        return std::nullopt;
+    const int places = f.type == FieldType::Decimal ? f.places : 0;
+    const std::optional<Decimal> stored = value->rescaled(places);
+    if (!stored || stored->rescaled(value->places()).value_or(Decimal()).units() != value->units())
+        return std::nullopt; // more places than the field keeps
+    if (f.type == FieldType::Decimal && !stored->fits(f.size, places))
+        return std::nullopt;
+    return stored->units();
+}
+
+// Gives a table made by an earlier build the trigger that raises the version
+// on updates made by other means. Best effort: a file that cannot be written
+// now (read-only, or another writer busy) is opened all the same and gets
+// its trigger at a later open.
+void addVersionTrigger(StoreConnection &conn, const QString &table)
+{
+    StoreError err;
+    SqliteStatement *s = conn.statement(findVersionTriggerSql(), &err);
+    if (!s)
+        return;
+    {
+        SqliteStatementUse use(*s);
+        s->bindText(1, sqlTableName(table));
+        s->bindText(2, versionTriggerName(table));
+        if (s->step() != SQLITE_ROW || s->columnInt(0) > 0)
+            return;
+    }
+    if (conn.db().readOnly() || conn.db().inTransaction())
+        return;
+    SqliteTransaction tx(conn.db(), 0);
+    if (tx.isActive() && conn.db().exec(createVersionTriggerSql(table)) == SQLITE_OK)
+        tx.commit();
 }
 
 } // namespace
@@ -94,6 +156,7 @@ StoreError StoreTable::open(const QString &storedName, const QString &table, int
     err = fromShareLock(m_lock.acquire(path, int(info.id), mode), m_lock);
     if (!err.ok())
         return err;
+    addVersionTrigger(*conn, table);
 
     m_conn = conn;
     m_storedName = storedName;
@@ -190,6 +253,8 @@ StoreError StoreTable::create(const QString &storedName, const QString &table)
             return conn->error(rc);
     }
     rc = db.exec(createTableSql(*m_def, table));
+    if (rc == SQLITE_OK)
+        rc = db.exec(createVersionTriggerSql(table));
     for (int k = 0; rc == SQLITE_OK && k < m_def->keys.size(); ++k)
         rc = db.exec(createIndexSql(*m_def, table, k));
     if (rc == SQLITE_OK && first)
@@ -201,14 +266,19 @@ StoreError StoreTable::create(const QString &storedName, const QString &table)
     return StoreError();
 }
 
-void StoreTable::close()
+StoreError StoreTable::close()
 {
     if (!m_conn)
-        return;
-    while (m_bulk > 0)
-        endBulkWrite();
+        return StoreError();
+    StoreError err;
+    while (m_bulk > 0) {
+        const StoreError e = endBulkWrite();
+        if (err.ok())
+            err = e;
+    }
     m_lock.release();
     m_conn.reset();
+    return err;
 }
 
 StoreError StoreTable::checkRecord(const Record &rec) const
@@ -232,8 +302,9 @@ SqliteStatement *StoreTable::statement(const QByteArray &sql, StoreError *error)
     return m_conn->statement(sql, error);
 }
 
-void StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
+StoreError StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
 {
+    StoreError err;
     if (out.def() != m_def)
         out = Record(m_def);
     out.setRowId(s.columnInt(0));
@@ -255,12 +326,25 @@ void StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
             if (v.size() > f.size)
                 v = clipped(QStringView(v).left(f.size));
             out.setRawString(i, std::move(v));
-        } else {
+        } else if (sqlite3_column_type(s.handle(), col) == SQLITE_INTEGER) {
             out.setRawNumber(i, s.columnInt(col));
+        } else if (const std::optional<qint64> v = numberByValue(s, col, f)) {
+            out.setRawNumber(i, *v);
+        } else {
+            out.setRawNumber(i, 0);
+            if (err.ok())
+                err = StoreError(StoreCode::FileSystemError,
+                                 QStringLiteral("record %1 not readable: %2 holds '%3', which is no %4")
+                                     .arg(out.rowId())
+                                     .arg(f.name, s.columnText(col).left(40),
+                                          f.type == FieldType::Date      ? QStringLiteral("date (yyyy-mm-dd)")
+                                          : f.type == FieldType::Decimal ? QStringLiteral("number of %1 places").arg(f.places)
+                                                                         : QStringLiteral("whole number")));
         }
     }
     if (m_def->hasMemo())
         out.setRawMemo(s.columnText(FirstFieldColumn + n));
+    return err;
 }
 
 void StoreTable::bindFields(SqliteStatement &s, const Record &rec, int first) const
@@ -312,8 +396,7 @@ StoreError StoreTable::fetch(int key, const Record &values, Record &out)
         return StoreError(StoreCode::RecordNotFound);
     if (rc != SQLITE_ROW)
         return m_conn->error(rc);
-    decodeRow(*s, out);
-    return StoreError();
+    return decodeRow(*s, out);
 }
 
 StoreError StoreTable::fetchRow(qint64 rowId, Record &out)
@@ -331,8 +414,7 @@ StoreError StoreTable::fetchRow(qint64 rowId, Record &out)
         return StoreError(StoreCode::RecordNotAvailable);
     if (rc != SQLITE_ROW)
         return m_conn->error(rc);
-    decodeRow(*s, out);
-    return StoreError();
+    return decodeRow(*s, out);
 }
 
 qint64 StoreTable::records(StoreError *error)
@@ -433,8 +515,7 @@ StoreError StoreTable::insert(Record &rec)
     }
     rec.setRowId(m_conn->db().lastInsertRowId());
     rec.setVersion(1);
-    m_conn->noteBulkWrite();
-    return StoreError();
+    return m_conn->noteBulkWrite();
 }
 
 StoreError StoreTable::update(Record &rec)
@@ -466,8 +547,7 @@ StoreError StoreTable::update(Record &rec)
         return err.code == StoreCode::DuplicateKey ? duplicateKeyError(rec) : err;
     }
     rec.setVersion(version);
-    m_conn->noteBulkWrite();
-    return StoreError();
+    return m_conn->noteBulkWrite();
 }
 
 StoreError StoreTable::remove(const Record &rec)
@@ -489,10 +569,8 @@ StoreError StoreTable::remove(const Record &rec)
     }
     if (rc != SQLITE_OK)
         return m_conn->error(rc);
-    if (sqlite3_changes(m_conn->db().handle()) > 0) {
-        m_conn->noteBulkWrite();
-        return StoreError();
-    }
+    if (sqlite3_changes(m_conn->db().handle()) > 0)
+        return m_conn->noteBulkWrite();
     Record stored(m_def);
     err = fetchRow(rec.rowId(), stored);
     return err.ok() ? StoreError(StoreCode::RecordChanged) : StoreError(StoreCode::RecordNotFound);
@@ -766,6 +844,11 @@ StoreError StoreTable::renameTable(const QString &storedName, const QString &fro
             rc = c.db().exec("ALTER TABLE " + quotedTable(from) + " RENAME TO " + quotedTable(to));
         if (rc == SQLITE_OK)
             rc = renameIndexes(c.db(), from, to);
+        // The version trigger, too, goes by the table's name.
+        if (rc == SQLITE_OK)
+            rc = c.db().exec("DROP TRIGGER IF EXISTS " + quote(versionTriggerName(from)));
+        if (rc == SQLITE_OK)
+            rc = c.db().exec(createVersionTriggerSql(to));
         return rc;
     });
 }
@@ -797,8 +880,7 @@ StoreError StoreTransaction::commit()
     if (rc != SQLITE_OK)
         return m_conn->error(rc);
     m_tx.reset();
-    m_conn->leaveTransaction();
-    return StoreError();
+    return m_conn->leaveTransaction();
 }
 
 void StoreTransaction::rollback()

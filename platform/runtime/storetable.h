@@ -65,7 +65,8 @@ public:
     // name creates nothing (FileSystemError).
     StoreError create(const QString &storedName, const QString &table);
     // Closes; also ends bulk-write mode and the table lock of this open.
-    void close();
+    // The error of ending bulk-write mode (its last commit), else Ok.
+    StoreError close();
 
     bool isOpen() const { return m_conn != nullptr; }
     int mode() const { return m_mode; }
@@ -78,6 +79,9 @@ public:
     // all equal those of `values` (compared as the key compares). Rows that
     // the key leaves out are not found. RecordNotFound when there is none.
     StoreError fetch(int key, const Record &values, Record &out);
+    // Reading gives FileSystemError ("record n not readable: ...") for a
+    // record with a number or date field that another program wrote in a
+    // form the store cannot read exactly (see decodeRow()).
     // The record at a position (its rowId). RecordNotAvailable when gone.
     StoreError fetchRow(qint64 rowId, Record &out);
     // Number of records in the table. -1 on error.
@@ -103,7 +107,10 @@ public:
     // Bulk-write mode: writes collect in a transaction (other writers wait)
     // that flush() commits and endBulkWrite() or close() ends. Nests. The
     // transaction is also committed every thousand writes or fifth of a
-    // second, so that other programs' readers never wait long.
+    // second, so that other programs' readers never wait long. Every commit's
+    // failure is returned: by the write that ended the batch (when SQLite
+    // rolled the batch back), by flush(), and by endBulkWrite() or close(),
+    // which also report a batch lost earlier in the same bulk-write mode.
     StoreError beginBulkWrite();
     StoreError flush();
     StoreError endBulkWrite();
@@ -152,8 +159,10 @@ private:
     StoreError keysValid(const QString &signature, qint64 id);
     StoreError duplicateKeyError(const Record &rec);
     void bindFields(SqliteStatement &s, const Record &rec, int first) const;
-    // Fills `out` from a row of selectColumns(); reuses its storage.
-    void decodeRow(const SqliteStatement &s, Record &out) const;
+    // Fills `out` from a row of selectColumns(); reuses its storage. A value
+    // that is neither in the store's own form nor readable by its value
+    // leaves its field 0 and gives FileSystemError "record n not readable".
+    StoreError decodeRow(const SqliteStatement &s, Record &out) const;
     SqliteStatement *statement(const QByteArray &sql, StoreError *error) const;
 
     const TableDef *m_def;
@@ -186,6 +195,8 @@ public:
     bool isActive() const;
     // Why the transaction did not begin (Ok when it did).
     const StoreError &error() const { return m_error; }
+    // Commits; also commits a bulk write of the file that ended inside this
+    // transaction, and returns the first failure of either.
     StoreError commit();
     void rollback();
 

@@ -231,8 +231,9 @@ int ExportForm::init()
         m_dates->button(int(day))->setChecked(true);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    buildCatalogue();
+    const StoreError built = buildCatalogue();
     QApplication::restoreOverrideCursor();
+    retryWrite(built, Msg::InsertFailed);
     loadList();
     updateCommaControls();
     // Inside its subwindow the layout does not keep the form from being
@@ -259,30 +260,45 @@ int ExportForm::shutdown()
     return OutcomeProceed;
 }
 
-void ExportForm::buildCatalogue(bool tagged)
+StoreError ExportForm::buildCatalogue(bool tagged)
 {
     StoreTable &t = exportselsAccess->table();
-    t.beginBulkWrite();
+    StoreError err = t.beginBulkWrite();
+    if (!err.ok())
+        return err;
     {
         StoreCursor c(t, -1);
         Record r(&exportselsDef());
         QList<Record> old;
         while (c.next(r))
             old << r;
-        for (const Record &o : old)
-            t.remove(o);
+        if (!c.error().ok())
+            err = c.error();
+        for (qsizetype i = 0; err.ok() && i < old.size(); ++i)
+            err = t.remove(old[i]);
     }
     Record row(&exportselsDef());
-    for (const CatalogueRow &c : m_member.catalogue()) {
+    const QList<CatalogueRow> catalogue = m_member.catalogue();
+    for (qsizetype i = 0; err.ok() && i < catalogue.size(); ++i) {
+        const CatalogueRow &c = catalogue[i];
         row.clear();
         row.setRowId(0);
         row.setVersion(0);
         row.setText(EXS::FIELDNAME, c.name.toUpper());
         row.setText(EXS::FIELDDESC, c.description);
         row.setText(EXS::TAGGED, tagged ? u"1" : u" ");
-        t.insert(row);
+        err = t.insert(row);
     }
-    t.endBulkWrite();
+    const StoreError ended = t.endBulkWrite();
+    return err.ok() ? ended : err;
+}
+
+bool ExportForm::retryWrite(const StoreError &error, int message)
+{
+    if (error.ok())
+        return false;
+    const int number = exportselsAccess->writeMessage(error, message);
+    return exportselsAccess->report(number, error) == MessageAnswer::Yes && number == Msg::UpdateFailed;
 }
 
 void ExportForm::loadList()
@@ -316,13 +332,18 @@ QList<bool> ExportForm::tags() const
     return out;
 }
 
-void ExportForm::setTag(int row, bool tagged)
+StoreError ExportForm::setTag(int row, bool tagged)
 {
     Record r(&exportselsDef());
-    if (row < 0 || row >= m_rowIds.size() || !exportselsAccess->table().fetchRow(m_rowIds[row], r).ok())
-        return;
+    if (row < 0 || row >= m_rowIds.size())
+        return StoreError();
+    StoreError err = exportselsAccess->table().fetchRow(m_rowIds[row], r);
+    if (err.code == StoreCode::RecordNotAvailable)
+        return StoreError(); // gone from the list: nothing to tag
+    if (!err.ok())
+        return err;
     r.setText(EXS::TAGGED, tagged ? u"1" : u" ");
-    exportselsAccess->table().update(r);
+    return exportselsAccess->table().update(r);
 }
 
 void ExportForm::toggleSelected()
@@ -330,7 +351,9 @@ void ExportForm::toggleSelected()
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
     if (row < 0)
         return;
-    setTag(row, m_list->currentItem()->text(0) != u"1");
+    const bool tagged = m_list->currentItem()->text(0) != u"1";
+    while (retryWrite(setTag(row, tagged), Msg::UpdateFailed)) {
+    }
     loadList();
     if (row + 1 < m_list->topLevelItemCount())
         m_list->setCurrentItem(m_list->topLevelItem(row + 1));
@@ -340,10 +363,17 @@ void ExportForm::toggleSelected()
 void ExportForm::tagAll(bool tagged)
 {
     StoreTable &t = exportselsAccess->table();
-    t.beginBulkWrite();
-    for (int i = 0; i < m_rowIds.size(); ++i)
-        setTag(i, tagged);
-    t.endBulkWrite();
+    StoreError err;
+    do {
+        err = t.beginBulkWrite();
+        if (!err.ok())
+            continue;
+        for (int i = 0; err.ok() && i < m_rowIds.size(); ++i)
+            err = setTag(i, tagged);
+        const StoreError ended = t.endBulkWrite();
+        if (err.ok())
+            err = ended;
+    } while (retryWrite(err, Msg::UpdateFailed));
     loadList();
 }
 
@@ -372,25 +402,36 @@ void ExportForm::retrieveSelection()
 // fields tagged; tags set since the form opened are reset.
 void ExportForm::applySelection(qint64 number)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    buildCatalogue(false);
     const QStringList fields = ExportSelectionFields(number);
     QStringList missing;
     StoreTable &t = exportselsAccess->table();
-    t.beginBulkWrite();
-    Record key(&exportselsDef());
-    Record row(&exportselsDef());
-    for (const QString &field : fields) {
-        key.setText(EXS::FIELDNAME, field);
-        if (exportselsAccess->tryFetch(EXS::k_FieldName, key, row) != 0) {
-            missing << field;
-            continue;
+    StoreError err;
+    do {
+        missing.clear();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        err = buildCatalogue(false);
+        if (err.ok())
+            err = t.beginBulkWrite();
+        if (err.ok()) {
+            Record key(&exportselsDef());
+            Record row(&exportselsDef());
+            for (qsizetype i = 0; err.ok() && i < fields.size(); ++i) {
+                key.setText(EXS::FIELDNAME, fields[i]);
+                if (exportselsAccess->tryFetch(EXS::k_FieldName, key, row) != 0) {
+                    missing << fields[i];
+                    continue;
+                }
+                row.setText(EXS::TAGGED, u"1");
+                err = t.update(row);
+            }
+            const StoreError ended = t.endBulkWrite();
+            if (err.ok())
+                err = ended;
         }
-        row.setText(EXS::TAGGED, u"1");
-        t.update(row);
-    }
-    t.endBulkWrite();
-    QApplication::restoreOverrideCursor();
+        QApplication::restoreOverrideCursor();
+    } while (retryWrite(err, Msg::UpdateFailed));
+    if (!err.ok())
+        return;
     for (const QString &field : std::as_const(missing))
         ReportSelectionFieldNotFound(field, m_member.fileName, this);
 }

@@ -2,6 +2,7 @@
 
 #include "exportlayout.h"
 #include "procedurewindow.h"
+#include "storeerror.h"
 
 #include <QList>
 
@@ -49,9 +50,14 @@ protected:
 
 private:
     // Rebuilds the field list from the catalogue, every row tagged or none.
-    void buildCatalogue(bool tagged = true);
+    // The first store error, unreported.
+    StoreError buildCatalogue(bool tagged = true);
+    // Reports a failed write of the field list with stock message `message`
+    // (or the one its error calls for), as the forms do; true when the user
+    // asks to try again. False, and nothing shown, for Ok.
+    bool retryWrite(const StoreError &error, int message);
     void loadList();
-    void setTag(int row, bool tagged);
+    StoreError setTag(int row, bool tagged);
     void toggleSelected();
     void tagAll(bool tagged);
     void updateTagButton();

@@ -2,6 +2,9 @@
 #include "storecursor.h"
 #include "storetable.h"
 
+#include "daynumber.h"
+
+#include <QDate>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,7 @@ private slots:
     void integrityOfEveryFile();
     void fileOfSeveralTables();
     void rowAddedByShellFoundInKeyOrder();
+    void shellEditsReadAsTyped();
 
 private:
     // Runs the shell with the extension loaded; its standard output, trimmed.
@@ -165,6 +169,45 @@ void TestSqliteShell::rowAddedByShellFoundInKeyOrder()
     key.setText(PRO::Description, u"APRICOT");
     QVERIFY(t.fetch(PRO::KEYDESCRIPTION, key, r).ok());
     QCOMPARE(r.text(PRO::Price), QString("1.25"));
+}
+
+// An edit made in the shell while the program holds the record: the
+// program's save is refused as a change by another station, and numbers and
+// dates typed as the shell takes them are read by their value (or refused as
+// not readable), never as something else.
+void TestSqliteShell::shellEditsReadAsTyped()
+{
+    const QString name = m_dir->filePath("Products");
+    StoreTable t(&productsDef());
+    QVERIFY(t.create(name, "Products").ok());
+    QCOMPARE(t.open(name, "Products").code, 0);
+    Record held(&productsDef());
+    held.setText(PRO::Description, u"Hammer");
+    QVERIFY(held.setDecimal(PRO::Price, *Decimal::parse(u"5")));
+    QVERIFY(t.insert(held).ok());
+    const QString path = StoreTable::resolvedPath(name);
+    QCOMPARE(shell(path, "UPDATE Products SET Price = '12.50', DateFile = '2024-03-01' WHERE Description = 'Hammer'; "
+                         "UPDATE Products SET Cost = 12.5"),
+             QString());
+    held.setText(PRO::Description, u"Claw hammer");
+    QCOMPARE(t.update(held).code, int(StoreCode::RecordChanged));
+    Record back;
+    QVERIFY(t.fetchRow(held.rowId(), back).ok());
+    QCOMPARE(back.text(PRO::Description), QString("Hammer"));
+    QCOMPARE(back.text(PRO::Price), QString("12.50"));
+    QCOMPARE(back.text(PRO::Cost), QString("12.50"));
+    QCOMPARE(back.number(PRO::DateFile), qint64(DayNumber::fromQDate(QDate(2024, 3, 1))));
+    // A date in a field of day numbers that the store keeps as a whole
+    // number, and a comma for the point: refused, saying where.
+    for (const QString &set : {QString("Date1 = '2024-03-01'"), QString("Price = '12,50'")}) {
+        QCOMPARE(shell(path, "UPDATE Products SET " + set), QString());
+        const StoreError e = t.fetchRow(held.rowId(), back);
+        QCOMPARE(e.code, int(StoreCode::FileSystemError));
+        const QString field = set.section(' ', 0, 0), value = set.section(' ', 2);
+        QVERIFY2(e.message().contains(QString("record %1 not readable: %2 holds %3").arg(held.rowId()).arg(field, value)),
+                 qPrintable(e.message()));
+        QCOMPARE(shell(path, "UPDATE Products SET Date1 = 0, Price = 1250"), QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSqliteShell)

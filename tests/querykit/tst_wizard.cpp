@@ -81,6 +81,9 @@ private slots:
     void unreadableValueStaysOnThePage();
     void emptySavedListChangesNothing_data();
     void emptySavedListChangesNothing();
+    void valueEntryTakesWhatTheConditionKeeps_data();
+    void valueEntryTakesWhatTheConditionKeeps();
+    void longMemoConditionReachesTheFilter();
 
 private:
     void call(const QString &query, const QString &description, KvqwWizardOptions options);
@@ -95,6 +98,8 @@ private:
     void addCondition(int fieldRow, int opRow, const QString &value);
     // From page 1 of a new query to the value page of the field and operation.
     void openValuePage(int fieldRow, int opRow, PictureEntry **entry);
+    // The sample fields and a memo field ("Memo or Notes", "@s255").
+    void useFieldsWithMemo();
 
     StoreFixture *m_store = nullptr;
     DialogScript *m_script = nullptr;
@@ -756,6 +761,115 @@ void TestWizard::lookupFillsTheEntry()
     click(w, QStringLiteral("Cancel"));
     click(w, QStringLiteral("Cancel"));
     QTRY_VERIFY(m_result.has_value());
+}
+
+void TestWizard::useFieldsWithMemo()
+{
+    m_fields = m_store->numberedFields(
+        QStringLiteral("Customers"),
+        sampleDefinition()
+            + fieldRecord({QStringLiteral("Memo or Notes"), QStringLiteral("0"), QStringLiteral("CUS:Memo"),
+                           QStringLiteral("@s255"), QStringLiteral("2000"), QStringLiteral("1"), QStringLiteral("1"),
+                           QString(), QString()}));
+    m_store->ui.shown.clear();
+}
+
+void TestWizard::valueEntryTakesWhatTheConditionKeeps_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("opRow");
+    QTest::addColumn<QString>("typed");
+    const QString x300(300, u'x');
+    struct Kind
+    {
+        const char *field;
+        int firstOperation; // 0-based; a drop list offers its choices for the first two
+        int operations;
+        QString typed;
+    };
+    const Kind kinds[] = {{"City", 0, 10, x300},
+                          {"Memo or Notes", 0, 10, x300},
+                          {"Phone Type", 2, 10, x300},
+                          {"Cost", 0, 6, QStringLiteral("12345678")},
+                          {"Customer Date", 0, 6, QStringLiteral("01/02/2003")},
+                          {"Start Time", 0, 6, QStringLiteral("12:30")}};
+    for (const Kind &k : kinds)
+        for (int op = k.firstOperation; op < k.operations; ++op)
+            QTest::addRow("%s, operation %d", k.field, op + 1) << QString::fromLatin1(k.field) << op << k.typed;
+}
+
+// For every class of field and every operation, the value entry takes no
+// more than a condition keeps, and what it took reaches the condition whole.
+void TestWizard::valueEntryTakesWhatTheConditionKeeps()
+{
+    QFETCH(QString, field);
+    QFETCH(int, opRow);
+    QFETCH(QString, typed);
+    useFieldsWithMemo();
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    call(QString(), QString(), o);
+    QTreeWidget *fields = list(wizard(), QStringLiteral("Fields"));
+    int fieldRow = -1;
+    for (int i = 0; i < fields->topLevelItemCount(); ++i)
+        if (fields->topLevelItem(i)->text(0) == field)
+            fieldRow = i;
+    QVERIFY(fieldRow >= 0);
+    PictureEntry *entry = nullptr;
+    openValuePage(fieldRow, opRow, &entry);
+    QVERIFY(entry);
+    QVERIFY(entry->maxLength() <= ConditionValueChars);
+    entry->setText(typed);
+    const QString kept = entry->text();
+    QVERIFY(!kept.isEmpty());
+    const bool text = field != u"Cost" && field != u"Customer Date" && field != u"Start Time";
+    click(wizard(), QStringLiteral("Next >"));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    QCOMPARE(wizard()->rows().size(), 1);
+    if (text)
+        QCOMPARE(wizard()->rows().at(0).VALUE, kept);
+    QCOMPARE(m_store->ui.titles(), QStringList());
+}
+
+// A memo condition of 255 characters: the condition list, the typed query
+// page and the filter handed back hold all of it; saved, the query keeps it
+// as its text, since a saved condition keeps 80.
+void TestWizard::longMemoConditionReachesTheFilter()
+{
+    useFieldsWithMemo();
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    o.names = sampleNames();
+    o.names.bindValue(QStringLiteral("CUS:Memo"), [] { return ExpressionValue::fromText(QString()); });
+    KV_QWIZARD(*m_host, m_caller, m_fields, QStringLiteral("Customers"), QString(), QString(), o,
+               [this](const KvqwWizardResult &r) { m_result = r; });
+    QString value;
+    for (int i = 0; value.size() < ConditionValueChars; ++i)
+        value += QStringLiteral("word%1 ").arg(i);
+    value = value.left(ConditionValueChars - 1) + u'!';
+    PictureEntry *entry = nullptr;
+    openValuePage(6, 0, &entry); // Memo or Notes, Is Equal To
+    QVERIFY(entry);
+    QCOMPARE(list(wizard(), QStringLiteral("Fields"))->currentItem()->text(0), QStringLiteral("Memo or Notes"));
+    QTest::keyClicks(entry, value + QStringLiteral("more"));
+    QCOMPARE(entry->text(), value);
+    click(wizard(), QStringLiteral("Next >"));
+    QCOMPARE(wizard()->rows().at(0).VALUE, value);
+    const QString expected = QStringLiteral("UPPER(CUS:Memo) = '%1'").arg(value.toUpper());
+    click(wizard(), QStringLiteral("Manual"));
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ManualPage));
+    QCOMPARE(wizard()->findChild<QPlainTextEdit *>()->toPlainText(), expected);
+    click(wizard(), QStringLiteral("Cancel")); // back to the conditions
+    QCOMPARE(wizard()->currentPage(), int(QueryWizardWindow::ConditionPage));
+    m_store->ui.answers = {MessageAnswer::Yes};
+    m_store->ui.descriptions = {QStringLiteral("Long note")};
+    click(wizard(), QStringLiteral("Finish"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->query, expected);
+    QCOMPARE(m_store->ui.titles(), (QStringList{QStringLiteral("Save Query"), QStringLiteral("Query Saved as Text")}));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT MANUAL, QUERYSTRING FROM KVQW_Queries")).value(0),
+             (QVariantList{1, expected}));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT COUNT(*) FROM KVQW_Elements")).value(0).value(0).toInt(), 0);
 }
 
 QTEST_MAIN(TestWizard)

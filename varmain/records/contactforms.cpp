@@ -349,6 +349,21 @@ void ContactFormWindow::shutdownLookup()
     m_lookupFileOpen = false;
 }
 
+bool ContactFormWindow::validateRecord()
+{
+    // The vendor lists leave out a record whose key fields are all blank: a
+    // vendor without a name, a primary ID or a person's name would be saved
+    // but never listed. The customer list by company shows blank companies.
+    if (!m_kind.vendor)
+        return true;
+    for (int field : {VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::MI})
+        if (!record().isBlank(field))
+            return true;
+    return requireField(VEN::VendorName, QStringLiteral("Blank Vendor"),
+                        QStringLiteral("Please type a vendor name, a primary ID or a contact's name.|"
+                                       "A vendor without any of them would be saved but never listed."));
+}
+
 void ContactFormWindow::primeFields(Record &record)
 {
     record.setText(VEN::VendDate, QString::number(DayNumber::today()));

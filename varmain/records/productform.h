@@ -52,6 +52,7 @@ protected:
     int init() override;
     int shutdown() override;
     void primeFields(Record &record) override;
+    bool validateRecord() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

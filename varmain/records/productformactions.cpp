@@ -103,6 +103,15 @@ int ProductFormWindow::shutdown()
     return UpdateForm::shutdown();
 }
 
+bool ProductFormWindow::validateRecord()
+{
+    // Every product list is in description order, which leaves blank
+    // descriptions out: such a record would never show.
+    return requireField(PRO::Description, QStringLiteral("Blank Description"),
+                        QStringLiteral("Please type a description or product name.|"
+                                       "A blank description would be saved but never listed."));
+}
+
 void ProductFormWindow::primeFields(Record &record)
 {
     // A copied record keeps its own date.

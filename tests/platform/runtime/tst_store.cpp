@@ -45,6 +45,12 @@ private slots:
     void bulkWriteCommitsInBatches();
     void maintenanceNeedsTheFileToItself_data();
     void maintenanceNeedsTheFileToItself();
+    void bulkCommitFailuresReachTheCaller_data();
+    void bulkCommitFailuresReachTheCaller();
+    void outsideUpdatesChangeTheVersion_data();
+    void outsideUpdatesChangeTheVersion();
+    void valuesWrittenByOtherMeans_data();
+    void valuesWrittenByOtherMeans();
 
 private:
     QString file(const QString &name = QStringLiteral("items")) const { return m_dir->filePath(name); }
@@ -789,6 +795,214 @@ void TestStore::maintenanceNeedsTheFileToItself()
     // Held only while the work ran: others open again afterwards.
     QCOMPARE(third.open(file(), "Items").code, 0);
     QCOMPARE(t.records(), 6);
+}
+
+namespace {
+
+// Refuses the next `refuse` commits of a connection: SQLite then rolls the
+// transaction back, as it does when the disk fails mid-commit.
+struct CommitRefusal
+{
+    int refuse = 0;
+    explicit CommitRefusal(sqlite3 *db)
+    {
+        sqlite3_commit_hook(db, [](void *p) -> int { return static_cast<CommitRefusal *>(p)->refuse-- > 0 ? 1 : 0; }, this);
+    }
+};
+
+constexpr qint64 NotReadable = std::numeric_limits<qint64>::min();
+
+enum class CommitFailure { ReaderAtClose, RefusedAtEnd, RefusedMidBatch, RefusedInCallersTransaction };
+
+} // namespace
+
+Q_DECLARE_METATYPE(CommitFailure)
+
+void TestStore::bulkCommitFailuresReachTheCaller_data()
+{
+    QTest::addColumn<CommitFailure>("failure");
+    QTest::addColumn<int>("stored"); // records in the file afterwards
+    QTest::newRow("another program reads while the table closes") << CommitFailure::ReaderAtClose << 0;
+    QTest::newRow("last commit refused") << CommitFailure::RefusedAtEnd << 0;
+    QTest::newRow("a full batch refused, the rest stored") << CommitFailure::RefusedMidBatch << 5;
+    QTest::newRow("bulk mode ended in a caller's transaction") << CommitFailure::RefusedInCallersTransaction << 0;
+}
+
+// A bulk write whose commit fails says so to its caller, at the write that
+// lost its batch and again where bulk-write mode ends; what it says stored
+// is what the file holds.
+void TestStore::bulkCommitFailuresReachTheCaller()
+{
+    QFETCH(CommitFailure, failure);
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    StoreError err;
+    CommitRefusal hook(StoreConnection::get(t.path(), false, &err)->db().handle());
+    QVERIFY(t.beginBulkWrite().ok());
+    auto insertSome = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Record r = makeItem(QString::number(i));
+            QVERIFY(t.insert(r).ok());
+        }
+    };
+    switch (failure) {
+    case CommitFailure::ReaderAtClose: {
+        insertSome(20);
+        RawConnection reader(t.path());
+        QCOMPARE(reader.exec("BEGIN"), SQLITE_OK);
+        QCOMPARE(reader.column("SELECT count(*) FROM Items"), QStringList{"0"}); // holds its read lock
+        const StoreError closed = t.close();
+        QCOMPARE(closed.code, int(StoreCode::FileLocked));
+        reader.exec("COMMIT");
+        break;
+    }
+    case CommitFailure::RefusedAtEnd:
+        insertSome(20);
+        hook.refuse = 1;
+        QCOMPARE(t.endBulkWrite().code, int(StoreCode::FileSystemError));
+        break;
+    case CommitFailure::RefusedMidBatch: {
+        hook.refuse = 1;
+        StoreError lost;
+        for (int i = 0; i <= StoreConnection::BulkBatchRows && lost.ok(); ++i) {
+            Record r = makeItem(QString::number(i));
+            lost = t.insert(r);
+        }
+        QCOMPARE(lost.code, int(StoreCode::FileSystemError)); // the write whose batch was lost
+        insertSome(5);
+        QCOMPARE(t.endBulkWrite().code, int(StoreCode::FileSystemError)); // and once more at the end
+        break;
+    }
+    case CommitFailure::RefusedInCallersTransaction: {
+        StoreTransaction tx(t, 1000);
+        insertSome(20);
+        QVERIFY(t.endBulkWrite().ok()); // committed with the caller's transaction
+        hook.refuse = 1;
+        QCOMPARE(tx.commit().code, int(StoreCode::FileSystemError));
+        break;
+    }
+    }
+    t.close();
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QFETCH(int, stored);
+    QCOMPARE(t.records(), stored);
+}
+
+void TestStore::outsideUpdatesChangeTheVersion_data()
+{
+    QTest::addColumn<QString>("file"); // how the file came to be
+    QTest::newRow("made by this build") << "new";
+    QTest::newRow("made by an earlier build") << "earlier";
+    QTest::newRow("table renamed since") << "renamed";
+}
+
+// An update made by another program (the sqlite3 shell) changes the version
+// that the store checks, so a record read before cannot be saved over it.
+void TestStore::outsideUpdatesChangeTheVersion()
+{
+    QFETCH(QString, file);
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    QString table = "Items";
+    t.close();
+    if (file == "earlier") {
+        RawConnection raw(t.path());
+        QCOMPARE(raw.exec("DROP TRIGGER IF EXISTS \"Items:version\""), SQLITE_OK);
+        QCOMPARE(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), QStringList{"0"});
+    } else if (file == "renamed") {
+        QVERIFY(StoreTable::renameTable(this->file(), "Items", "Goods").ok());
+        table = "Goods";
+    }
+    QCOMPARE(t.open(this->file(), table).code, 0);
+    Record held, mine;
+    QVERIFY(t.fetchRow(ids[0], held).ok());
+    QVERIFY(t.fetchRow(ids[1], mine).ok());
+    // The store's own writes move the version on by one, as before.
+    const qint64 before = mine.version();
+    mine.setText(ITM::Name, u"mine");
+    QVERIFY(t.update(mine).ok());
+    QCOMPARE(mine.version(), before + 1);
+    RawConnection raw(t.path());
+    QCOMPARE(raw.exec(QString("UPDATE %1 SET Name = 'edited in the shell' WHERE _id = %2").arg(table).arg(ids[0])),
+             SQLITE_OK);
+    QCOMPARE(raw.exec(QString("UPDATE %1 SET Qty = Qty").arg(table)), SQLITE_OK);
+    held.setText(ITM::Name, u"saved over it");
+    QCOMPARE(t.update(held).code, int(StoreCode::RecordChanged));
+    QCOMPARE(t.update(mine).code, int(StoreCode::RecordChanged));
+    QVERIFY(t.fetchRow(ids[0], held).ok());
+    QCOMPARE(held.text(ITM::Name), QString("edited in the shell"));
+    QCOMPARE(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), QStringList{"1"});
+}
+
+void TestStore::valuesWrittenByOtherMeans_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");  // as the shell writes it
+    QTest::addColumn<qint64>("number");  // as read; NotReadable
+    QTest::newRow("decimal, own form") << "Price" << "1250" << qint64(1250);
+    QTest::newRow("decimal, real") << "Price" << "12.5" << qint64(1250);
+    QTest::newRow("decimal, text") << "Price" << "'12.50'" << qint64(1250);
+    QTest::newRow("decimal, negative text") << "Price" << "'-0.5'" << qint64(-50);
+    QTest::newRow("decimal, text with blanks") << "Price" << "' 7.25 '" << qint64(725);
+    QTest::newRow("decimal, more places than kept") << "Price" << "12.505" << NotReadable;
+    QTest::newRow("decimal, comma for point") << "Price" << "'12,50'" << NotReadable;
+    QTest::newRow("decimal, too large") << "Price" << "1e20" << NotReadable;
+    QTest::newRow("decimal, words") << "Price" << "'twelve'" << NotReadable;
+    QTest::newRow("whole number, text") << "Qty" << "'7'" << qint64(7);
+    QTest::newRow("whole number, real") << "Qty" << "2.5" << NotReadable;
+    QTest::newRow("date, own form") << "Day" << "4" << qint64(4);
+    QTest::newRow("date, text") << "Day" << "'1801-01-01'" << qint64(4);
+    QTest::newRow("date, no such day") << "Day" << "'2024-02-30'" << NotReadable;
+    QTest::newRow("date, other order") << "Day" << "'01/02/2024'" << NotReadable;
+    QTest::newRow("date, real") << "Day" << "5.5" << NotReadable;
+}
+
+// A number or date that another program stored in a form other than the
+// store's own is read by its value, or refused as not readable; never read
+// as something else.
+void TestStore::valuesWrittenByOtherMeans()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(qint64, number);
+    TableDef def;
+    def.label = "Dated";
+    def.prefix = "DAT";
+    def.fields = {{"Name", FieldType::String, 10, 0},
+                  {"Price", FieldType::Decimal, 7, 2},
+                  {"Qty", FieldType::Long, 4, 0},
+                  {"Day", FieldType::Date, 4, 0}};
+    def.keys = {KeyDef{"BYNAME", "Name", {0}}};
+    StoreTable t(&def);
+    QVERIFY(t.create(file(), "Dated").ok());
+    QCOMPARE(t.open(file(), "Dated").code, 0);
+    Record r(&def);
+    r.setText(0, u"row");
+    QVERIFY(t.insert(r).ok());
+    RawConnection raw(t.path());
+    QCOMPARE(raw.exec(QString("UPDATE Dated SET \"%1\" = %2").arg(field, value)), SQLITE_OK);
+    const int f = field == "Price" ? 1 : field == "Qty" ? 2 : 3;
+    Record back;
+    const StoreError fetched = t.fetchRow(r.rowId(), back);
+    StoreCursor c(t, 0);
+    Record listed;
+    const bool next = c.next(listed);
+    if (number != NotReadable) {
+        QVERIFY2(fetched.ok(), qPrintable(fetched.message()));
+        QCOMPARE(back.number(f), number);
+        QVERIFY(next);
+        QCOMPARE(listed.number(f), number);
+        // Saved again, it is in the store's own form.
+        QVERIFY(t.update(back).ok());
+        QCOMPARE(raw.column(QString("SELECT typeof(\"%1\") FROM Dated").arg(field)), QStringList{"integer"});
+    } else {
+        QCOMPARE(fetched.code, int(StoreCode::FileSystemError));
+        QVERIFY2(fetched.detail.startsWith(QString("record %1 not readable: %2").arg(r.rowId()).arg(field)),
+                 qPrintable(fetched.detail));
+        QVERIFY(!next);
+        QCOMPARE(c.error().detail, fetched.detail);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -8,8 +8,11 @@
 #include "layoutcheck.h"
 #include "mdiframe.h"
 #include "querykit.h"
+#include "storeconnection.h"
 #include "storetable.h"
 #include "workfile.h"
+
+#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -61,6 +64,7 @@ private slots:
     void startExports();
     void progressOutcomes_data();
     void progressOutcomes();
+    void fieldListWriteFailuresReported();
 
 private:
     ExportForm *open(ExportFile file);
@@ -455,6 +459,36 @@ void TestExportForm::progressOutcomes()
     else
         QCOMPARE(bytes, QByteArray("previous"));
     QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("progress.txt.*")}, QDir::Files), QStringList());
+}
+
+
+// A write of the field list that the store refuses (here its commit) is
+// reported as the forms report failed writes; the list shows what is stored,
+// and the user may try again.
+void TestExportForm::fieldListWriteFailuresReported()
+{
+    ExportForm *form = open(ExportFile::Customers);
+    QVERIFY(form);
+    StoreError err;
+    std::shared_ptr<StoreConnection> conn = StoreConnection::get(exportselsAccess->table().path(), false, &err);
+    QVERIFY(conn);
+    bool refuse = true;
+    sqlite3_commit_hook(conn->db().handle(), [](void *p) -> int { return *static_cast<bool *>(p) ? 1 : 0; }, &refuse);
+    m_script->answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::Yes)
+        .answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::No);
+    buttonNamed(form, QStringLiteral("UntagAll"))->click();
+    QCOMPARE(form->tags(), QList<bool>(29, true)); // nothing was stored
+    auto *list = form->findChild<QTreeWidget *>();
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("1"));
+    // Tried again once the store takes writes again: stored.
+    m_script->answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::Yes, [&] { refuse = false; });
+    refuse = true;
+    buttonNamed(form, QStringLiteral("UntagAll"))->click();
+    QCOMPARE(form->tags(), QList<bool>(29, false));
+    sqlite3_commit_hook(conn->db().handle(), nullptr, nullptr);
+    VERIFY_SCRIPT(*m_script);
+    const QString asked = m_script->asked().last().text;
+    QVERIFY2(asked.contains(QStringLiteral("Error:")), qPrintable(asked));
 }
 
 QTEST_MAIN(TestExportForm)

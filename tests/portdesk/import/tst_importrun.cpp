@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 // The import run without its windows: CSV fixtures converted into each
 // destination file and read back.
@@ -30,6 +31,7 @@ private slots:
     void skipFirstAndMaximum_data();
     void skipFirstAndMaximum();
     void cancelKeepsCommittedBatches();
+    void failedLastCommitIsReported();
     void pythonCsvImportsTheSameValues_data();
     void pythonCsvImportsTheSameValues();
     void runsBesideAnOpenFileObject();
@@ -388,6 +390,32 @@ void TestImportRun::cancelKeepsCommittedBatches()
     QCOMPARE(reported, (QList<qint64>{3}));
     QCOMPARE(out.inserted, 3);
     QCOMPARE(records(ImportTarget::Products).size(), 3);
+}
+
+// The last batch cannot commit (another program reads the file meanwhile):
+// the run ends with the error and counts only what the file holds.
+void TestImportRun::failedLastCommitIsReported()
+{
+    write("five.csv", "r1\nr2\nr3\nr4\nr5\n");
+    ImportJob j = job(ImportTarget::Products, "five.csv", {{1, 1}});
+    j.batchSize = 2;
+    sqlite3 *reader = nullptr;
+    std::atomic_bool cancel = false;
+    const QString path = StoreTable::resolvedPath(j.destinationName);
+    const ImportOutcome out = runImport(j, [&](qint64 n) {
+        if (n == 4 && !reader && sqlite3_open(path.toUtf8().constData(), &reader) == SQLITE_OK) {
+            sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_exec(reader, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        }
+    }, cancel);
+    QVERIFY(reader);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    QCOMPARE(out.error.code, int(StoreCode::FileLocked));
+    QVERIFY(!out.errorText.isEmpty());
+    QCOMPARE(out.processed, 4);
+    QCOMPARE(out.inserted, 4);
+    QCOMPARE(records(ImportTarget::Products).size(), 4);
 }
 
 // The file Python's csv module writes (Windows-1252, quotes doubled, commas

@@ -13,6 +13,7 @@
 #include "mdiframe.h"
 #include "pictureentry.h"
 #include "procedures.h"
+#include "productform.h"
 #include "shell.h"
 #include "storecursor.h"
 #include "windowhost.h"
@@ -34,7 +35,7 @@ namespace {
 
 FileAccess *fileOf(const QString &form)
 {
-    return form == u"UpdateCustomers" ? CustomersAccess : VendorsAccess;
+    return form == u"UpdateCustomers" ? CustomersAccess : form == u"UpdateProducts" ? ProductsAccess : VendorsAccess;
 }
 
 } // namespace
@@ -60,6 +61,8 @@ private slots:
     void closeWithChangesAndDelete();
     void selectStates();
     void screenshot();
+    void recordNoListShowsRefused_data();
+    void recordNoListShowsRefused();
 
 private:
     ContactFormWindow *openForm(const QString &name, int request, const Record &record);
@@ -80,6 +83,7 @@ void TestContactForms::initTestCase()
     setGlobalErrors(&m_errors);
     fillStates();
     registerContactForms();
+    registerProductForm();
 }
 
 void TestContactForms::init()
@@ -448,6 +452,67 @@ void TestContactForms::screenshot()
         QTRY_VERIFY(!m_caller->callee());
         m_script->clear();
     }
+}
+
+void TestContactForms::recordNoListShowsRefused_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QList<int>>("blanked"); // entries given only blanks
+    QTest::addColumn<QString>("refusal");    // the message's title; empty: saved
+    const QList<int> contactKeys = {VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::MI};
+    QTest::newRow("product, nothing typed") << "UpdateProducts" << QList<int>{} << "Blank Description";
+    QTest::newRow("product, blanks typed") << "UpdateProducts" << QList<int>{PRO::Description} << "Blank Description";
+    QTest::newRow("vendor without a name, primed names kept")
+        << "UpdateVendors" << QList<int>{VEN::VendorName} << "";
+    QTest::newRow("vendor with every listed field blank") << "UpdateVendors" << contactKeys << "Blank Vendor";
+    QTest::newRow("customer with every field blank: listed by company") << "UpdateCustomers" << contactKeys << "";
+}
+
+// A record that no list of its file would show (every key that lists the
+// file leaves it out) is refused with a message and the form stays open;
+// one that some list shows is saved.
+void TestContactForms::recordNoListShowsRefused()
+{
+    QFETCH(QString, form);
+    QFETCH(QList<int>, blanked);
+    QFETCH(QString, refusal);
+    FileAccess *file = fileOf(form);
+    QCOMPARE(file->open(), 0);
+    const Record fresh = file->newRecord();
+    file->close();
+    ProcedureWindow *w = createRecordProcedure(form, RequestInsert, fresh);
+    QVERIFY(w);
+    m_caller->open(w);
+    auto *update = qobject_cast<UpdateForm *>(m_host->activeWindow());
+    QVERIFY(update);
+    auto *product = qobject_cast<ProductFormWindow *>(update);
+    auto *contact = qobject_cast<ContactFormWindow *>(update);
+    for (int field : blanked)
+        (product ? product->entryOf(field) : contact->entry(field))->setText(QStringLiteral("   "));
+    QCOMPARE(file->open(), 0);
+    if (refusal.isEmpty()) {
+        m_script->answerMessage(QStringLiteral("Record Added"), MessageAnswer::No);
+        QVERIFY(update->accept());
+        VERIFY_SCRIPT(*m_script);
+        QCOMPARE(file->table().records(), 1);
+        bool listed = false;
+        for (int k = 0; k < file->def()->keys.size() && !listed; ++k) {
+            StoreCursor c(file->table(), k);
+            Record r;
+            listed = c.next(r);
+        }
+        QVERIFY(listed);
+    } else {
+        m_script->answerMessage(refusal, MessageAnswer::Ok);
+        QVERIFY(!update->accept());
+        VERIFY_SCRIPT(*m_script);
+        QVERIFY(!update->isClosed());
+        QCOMPARE(file->table().records(), 0);
+        const int key = product ? int(PRO::Description) : int(VEN::VendorName);
+        QCOMPARE(QApplication::focusWidget(), product ? product->entryOf(key) : contact->entry(key));
+        QVERIFY(m_script->asked().last().text.contains(QStringLiteral("never listed")));
+    }
+    file->close();
 }
 
 QTEST_MAIN(TestContactForms)
