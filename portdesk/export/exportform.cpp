@@ -14,6 +14,7 @@
 #include "storecursor.h"
 #include "windowhost.h"
 #include "workfile.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,6 +31,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -230,9 +233,10 @@ int ExportForm::init()
     if (day >= 0)
         m_dates->button(int(day))->setChecked(true);
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    buildCatalogue();
-    QApplication::restoreOverrideCursor();
+    {
+        WaitCursor wait;
+        buildCatalogue();
+    }
     loadList();
     updateCommaControls();
     // Inside its subwindow the layout does not keep the form from being
@@ -372,7 +376,7 @@ void ExportForm::retrieveSelection()
 // fields tagged; tags set since the form opened are reset.
 void ExportForm::applySelection(qint64 number)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<WaitCursor> wait(std::in_place);
     buildCatalogue(false);
     const QStringList fields = ExportSelectionFields(number);
     QStringList missing;
@@ -390,7 +394,7 @@ void ExportForm::applySelection(qint64 number)
         t.update(row);
     }
     t.endBulkWrite();
-    QApplication::restoreOverrideCursor();
+    wait.reset();
     for (const QString &field : std::as_const(missing))
         ReportSelectionFieldNotFound(field, m_member.fileName, this);
 }

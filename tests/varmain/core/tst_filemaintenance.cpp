@@ -8,6 +8,7 @@
 #include "sqlitedb.h"
 #include "storecursor.h"
 #include "storetable.h"
+#include "drainevents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -563,7 +564,7 @@ void TestFileMaintenance::screenshots()
         auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
         QVERIFY(progress);
         progress->subWindow()->move(200, 320);
-        QTest::qWait(50);
+        DRAIN_EVENTS();
         QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager-progress.png"))));
     });
     run(w, "&Build");
