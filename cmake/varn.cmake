@@ -17,13 +17,15 @@ function(varn_tests)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   file(GLOB _support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp
                                        ${CMAKE_CURRENT_SOURCE_DIR}/support_*.h)
+  varn_link_items(_deps ${ARG_DEPS})
+  varn_check_linked_once("tests in ${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_DEPS})
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" _prefix "${_rel}")
   foreach(_t ${_tests})
     get_filename_component(_name ${_t} NAME_WE)
     set(_exe "${_prefix}_${_name}")
     add_executable(${_exe} ${_t} ${_support})
-    target_link_libraries(${_exe} PRIVATE Qt6::Test ${ARG_DEPS})
+    target_link_libraries(${_exe} PRIVATE Qt6::Test ${_deps})
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${_exe} PRIVATE VARN_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
     add_test(NAME ${_exe} COMMAND ${_exe})
@@ -52,7 +54,10 @@ endfunction()
 #   The shared library <target> is linked from those objects and exports only
 #   what the public header marks; the static <target>_internal, linked from the
 #   same objects, lets the tests reach the library's inner parts. A program
-#   links <target>; a test links <target>_internal, never both.
+#   links <target>; a test links <target>_internal, never both: the static
+#   twin links its kit siblings' static twins, so one test process holds one
+#   copy of each library. Static twins are linked whole (every object, the
+#   compiled-in resources among them, as the shared library would have them).
 #   DEFINES are the macros the library's own code is compiled with.
 function(varn_kit_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;DEFINES" ${ARGN})
@@ -72,5 +77,63 @@ function(varn_kit_library target)
   add_library(${target}_internal STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${target}_objects>)
   target_include_directories(${target}_internal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${target}_internal PUBLIC ${ARG_DEFINES})
-  target_link_libraries(${target}_internal PUBLIC ${ARG_DEPS})
+  varn_link_items(_internal_deps KITS_AS_STATIC ${ARG_DEPS})
+  target_link_libraries(${target}_internal PUBLIC ${_internal_deps})
+  set_property(GLOBAL APPEND PROPERTY VARN_KIT_LIBRARIES ${target})
+endfunction()
+
+# varn_link_items(<out> [KITS_AS_STATIC] libs...)
+#   The link items for a target that takes kit libraries' static twins: each
+#   <lib>_internal named is linked whole; with KITS_AS_STATIC a kit library
+#   named by its shared name becomes its static twin too. Anything else stays
+#   as named.
+function(varn_link_items out)
+  cmake_parse_arguments(ARG "KITS_AS_STATIC" "" "" ${ARGN})
+  get_property(_kits GLOBAL PROPERTY VARN_KIT_LIBRARIES)
+  set(_items)
+  foreach(_d ${ARG_UNPARSED_ARGUMENTS})
+    if(_d MATCHES "_internal$")
+      list(APPEND _items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_d}>")
+    elseif(ARG_KITS_AS_STATIC AND _d IN_LIST _kits)
+      list(APPEND _items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_d}_internal>")
+    else()
+      list(APPEND _items ${_d})
+    endif()
+  endforeach()
+  set(${out} ${_items} PARENT_SCOPE)
+endfunction()
+
+# varn_link_closure(<out> libs...)
+#   Every project library the named libraries bring into a link, themselves
+#   included.
+function(varn_link_closure out)
+  set(_seen)
+  set(_todo ${ARGN})
+  while(_todo)
+    list(POP_FRONT _todo _d)
+    string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$" "\\1" _d "${_d}")
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
+    if(_d MATCHES "::" OR NOT TARGET ${_d} OR _d IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_d})
+    get_target_property(_next ${_d} INTERFACE_LINK_LIBRARIES)
+    if(_next)
+      list(APPEND _todo ${_next})
+    endif()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# varn_check_linked_once(<what> libs...)
+#   Stops the configuration when a link of the named libraries would hold a
+#   kit library twice: shared and as its static twin.
+function(varn_check_linked_once what)
+  varn_link_closure(_all ${ARGN})
+  get_property(_kits GLOBAL PROPERTY VARN_KIT_LIBRARIES)
+  foreach(_k ${_kits})
+    if(_k IN_LIST _all AND ${_k}_internal IN_LIST _all)
+      message(FATAL_ERROR "${what} link ${_k} twice (shared and static): ${_all}")
+    endif()
+  endforeach()
 endfunction()

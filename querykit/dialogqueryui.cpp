@@ -6,6 +6,7 @@
 #include "displaytexts.h"
 #include "queryui.h"
 #include "windowtexts.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -124,7 +127,7 @@ public:
             note->show();
             note->repaint();
             m_note = note;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_wait.emplace();
         } else if (m_note) {
             m_note->setText(messageDisplayText(text));
         }
@@ -135,7 +138,7 @@ public:
             return;
         if (m_note)
             m_note->close();
-        QApplication::restoreOverrideCursor();
+        m_wait.reset();
     }
     bool editQueryDescription(bool isNew, QString &description) override
     {
@@ -147,6 +150,7 @@ private:
 
     int m_depth = 0;
     QPointer<QLabel> m_note;
+    std::optional<WaitCursor> m_wait;
 };
 
 } // namespace

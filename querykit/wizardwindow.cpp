@@ -259,7 +259,7 @@ void QueryWizardWindow::showValueControls()
         return;
     m_lookupButton->hide();
     m_entry->setMaximumWidth(QWIDGETSIZE_MAX);
-    if (QAbstractButton *b = m_compareGroup->button(m_query.COMPARETO ? m_query.COMPARETO : CompareTo::Constant))
+    if (QAbstractButton *b = m_compareGroup->button(m_query.COMPARETO ? int(m_query.COMPARETO) : int(CompareTo::Constant)))
         b->setChecked(true);
     if (m_query.COMPARETO == 0)
         m_query.COMPARETO = CompareTo::Constant;

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (when missing) and builds the project.
 # Usage: scripts/setup.sh [build-dir] [extra cmake args...]
+# VARN_PACKAGES (space-separated) names more packages to install first, for
+# scripts that need tools beside the build (scripts/test.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
 shift || true
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
-          libsqlite3-dev sqlite3 libbenchmark-dev libgl-dev xvfb xauth fonts-dejavu-core gdal-bin
-          clang libclang-rt-14-dev libwmf-bin gsfonts fonts-liberation poppler-utils python3 strace)
+# The compiler, CMake, Qt and SQLite; the fonts the report pages are drawn in
+# ("Arial" is drawn with Liberation Sans).
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libsqlite3-dev libgl-dev
+          fonts-dejavu-core fonts-liberation)
+# The benchmarks time sqlite3 and ogr2ogr as their references.
+case " $* " in *" -DVARN_BENCH=ON "*) packages+=(sqlite3 gdal-bin) ;; esac
+read -r -d "" -a extra <<<"${VARN_PACKAGES:-}" || true
+packages+=("${extra[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

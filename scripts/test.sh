@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Sets up (installing missing packages), builds with AddressSanitizer and
+# Sets up (installing missing packages: the build's and the tools the tests
+# and fuzz targets use), builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test; then builds the fuzz
 # targets with clang and runs each over its seed corpus.
+# With VARN_RELEASE=1 the tests are also built and run in a Release build
+# (build-release/): about as long again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+
+# Tools the tests run (ogr2ogr, pdftotext, wmf2svg with its fonts, the sqlite3
+# shell, strace to stop a writer at a rename, python3's
+# csv module), a display server for looking at windows, and clang with its
+# runtime for the fuzz targets.
+export VARN_PACKAGES="${VARN_PACKAGES:-} gdal-bin poppler-utils libwmf-bin gsfonts python3 sqlite3 strace xvfb xauth
+                      clang libclang-rt-14-dev"
+
 build="$here/build-test"
 "$here/scripts/setup.sh" "$build" -DVARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+
+if [ "${VARN_RELEASE:-0}" = 1 ]; then
+  release="$here/build-release"
+  "$here/scripts/setup.sh" "$release" -DCMAKE_BUILD_TYPE=Release
+  (cd "$release" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+fi
 
 # The fuzz targets in a build of their own (only the runtime and the targets
 # are built), each run once over every input of its corpus: a regression run

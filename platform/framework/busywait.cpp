@@ -1,4 +1,5 @@
 #include "busywait.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ StoreError retryWhileLocked(QWidget *widget, const QString &status, const std::f
     QPointer<QWidget> guard(widget);
     QElapsedTimer waited;
     waited.start();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     showStatus(guard, status);
     while (e.code == StoreCode::FileLocked && waited.elapsed() < g_waitMs) {
         // Repaints (the status text) only: no timer or queued call may run
@@ -49,6 +50,5 @@ StoreError retryWhileLocked(QWidget *widget, const QString &status, const std::f
         e = attempt();
     }
     showStatus(guard, QString());
-    QApplication::restoreOverrideCursor();
     return e;
 }

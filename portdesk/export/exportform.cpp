@@ -14,6 +14,7 @@
 #include "storecursor.h"
 #include "windowhost.h"
 #include "workfile.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,6 +31,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -230,9 +233,11 @@ int ExportForm::init()
     if (day >= 0)
         m_dates->button(int(day))->setChecked(true);
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const StoreError built = buildCatalogue();
-    QApplication::restoreOverrideCursor();
+    StoreError built;
+    {
+        WaitCursor wait;
+        built = buildCatalogue();
+    }
     retryWrite(built, Msg::InsertFailed);
     loadList();
     updateCommaControls();
@@ -408,7 +413,7 @@ void ExportForm::applySelection(qint64 number)
     StoreError err;
     do {
         missing.clear();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::optional<WaitCursor> wait(std::in_place);
         err = buildCatalogue(false);
         if (err.ok())
             err = t.beginBulkWrite();
@@ -428,7 +433,7 @@ void ExportForm::applySelection(qint64 number)
             if (err.ok())
                 err = ended;
         }
-        QApplication::restoreOverrideCursor();
+        wait.reset();
     } while (retryWrite(err, Msg::UpdateFailed));
     if (!err.ok())
         return;

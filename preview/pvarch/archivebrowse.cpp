@@ -9,6 +9,7 @@
 #include "listformat.h"
 #include "picture.h"
 #include "pictureentry.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -280,9 +281,10 @@ bool ArchiveBrowse::eventFilter(QObject *watched, QEvent *event)
 
 void ArchiveBrowse::reload(const Record *around)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const int row = around ? m_model->loadAround(*around) : m_model->loadFirst();
-    QGuiApplication::restoreOverrideCursor();
+    const int row = [&] {
+        WaitCursor wait;
+        return around ? m_model->loadAround(*around) : m_model->loadFirst();
+    }();
     m_view->highlight(row);
     selectionChanged();
 }
@@ -501,9 +503,10 @@ qint32 ArchiveForm::deleteRun()
         int(MessageAnswer::Ok) | int(MessageAnswer::Cancel), MessageAnswer::Cancel, parentWidget());
     if (answer != MessageAnswer::Ok)
         return m_response = 2;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const quint8 failed = DeleteArchivedRun(m_s, qint32(m_run.number(ArchiveHeaders::ID)));
-    QGuiApplication::restoreOverrideCursor();
+    const quint8 failed = [&] {
+        WaitCursor wait;
+        return DeleteArchivedRun(m_s, qint32(m_run.number(ArchiveHeaders::ID)));
+    }();
     return m_response = failed ? 2 : 1;
 }
 

@@ -9,11 +9,14 @@
 #include "dialogservice.h"
 #include "storecursor.h"
 #include "wmf.h"
+#include "waitcursor.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+#include <optional>
 
 namespace {
 
@@ -78,8 +81,7 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
                           {.escapeStops = true, .barName = QStringLiteral("Progress")});
     const qint64 total = from.pageCount();
     qint64 copied = 0;
-    if (QGuiApplication *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        app->setOverrideCursor(Qt::WaitCursor);
+    std::optional<WaitCursor> wait(std::in_place);
 
     Failure failure;
     StoreCursor reports(from.reports(), ArchiveReports::IDKey);
@@ -177,8 +179,7 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
         if (!e.ok())
             failure.why = e.message();
     }
-    if (QGuiApplication *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        app->restoreOverrideCursor();
+    wait.reset();
     if (failure.failed()) {
         tx.rollback();
         window.hide();

@@ -7,6 +7,7 @@
 #include "globalprinter.h"
 #include "inifile.h"
 #include "previewicons.h"
+#include "waitcursor.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -26,7 +27,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
                              bool printPreselected, QWidget *parent)
     : QDialog(parent), m_s(s), m_pages(pages), m_printPreselected(printPreselected)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     setWindowTitle(QStringLiteral("Report: ") + s.global.PVGREPORTTITLE.trimmed());
     setWindowModality(Qt::ApplicationModal);
 
@@ -125,7 +126,6 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     loadPrinter();
     selectInitial();
     buildSummary();
-    QGuiApplication::restoreOverrideCursor();
 }
 
 QString PreDestWindow::iniPath() const

@@ -8,6 +8,7 @@
 #include "dialogservice.h"
 #include "inifile.h"
 #include "pvdest.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -757,9 +758,10 @@ void QVR_USERDEFAULTS(PreviewSession &s, const QString &sectionName, const QStri
     Q_UNUSED(orientation);
     if (sectionName.trimmed().isEmpty())
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto *window = new UserDefaultsWindow(s, sectionName, QApplication::activeWindow());
-    QGuiApplication::restoreOverrideCursor();
+    auto *window = [&] {
+        WaitCursor wait;
+        return new UserDefaultsWindow(s, sectionName, QApplication::activeWindow());
+    }();
     window->exec();
     delete window;
 }

@@ -9,6 +9,7 @@
 
 #include "archivefile.h"
 #include "dialogscript.h"
+#include "pageimages.h"
 #include "globalprinter.h"
 #include "sqlitedb.h"
 #include "wmf.h"
@@ -106,7 +107,6 @@ private:
     qint32 archive(const QString &folder, const PreviewPageQueue &pages, const QString &report,
                    const QString &description, quint8 replace = 0, bool landscape = false);
     QTemporaryDir m_dir;
-    int m_made = 0;
 };
 
 void TestArchive::init()
@@ -117,15 +117,7 @@ void TestArchive::init()
 PreviewPageQueue TestArchive::makePages(int n, const QString &tag)
 {
     PreviewPageQueue q;
-    for (int k = 1; k <= n; ++k) {
-        Wmf::Writer w;
-        w.text(1000, 1000, QStringLiteral("%1PAGE%2").arg(tag).arg(k));
-        const QString name = m_dir.filePath(QStringLiteral("page%1.wmf").arg(++m_made));
-        QFile f(name);
-        f.open(QIODevice::WriteOnly);
-        f.write(w.finish());
-        q.append(name);
-    }
+    q.files = writePageImages(m_dir.path(), n, {.prefix = tag});
     return q;
 }
 

@@ -13,6 +13,7 @@
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
+#include "pageimages.h"
 #include "globalprinter.h"
 #include "pictureentry.h"
 #include "wmf.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -33,6 +35,25 @@
 #include <functional>
 
 namespace {
+
+// Calls `act` with every window shown while the watch lives, as it is shown.
+class ShownWatch : public QObject
+{
+public:
+    explicit ShownWatch(std::function<void(QWidget *)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
+    ~ShownWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+            m_act(static_cast<QWidget *>(o));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_act;
+};
 
 // Acts on the first modal window of type T that opens. A window still open
 // after the watchdog is rejected, so that a fault fails instead of hanging.
@@ -124,15 +145,7 @@ PreviewSession &TestArchiveWindows::session()
 PreviewPageQueue TestArchiveWindows::makePages(int n)
 {
     PreviewPageQueue q;
-    for (int k = 1; k <= n; ++k) {
-        Wmf::Writer w;
-        w.text(1000, 1000, QStringLiteral("PAGE%1").arg(k));
-        const QString name = m_dir.filePath(QStringLiteral("p%1.wmf").arg(++m_made));
-        QFile f(name);
-        f.open(QIODevice::WriteOnly);
-        f.write(w.finish());
-        q.append(name);
-    }
+    q.files = writePageImages(m_dir.path(), n);
     return q;
 }
 
@@ -415,10 +428,18 @@ void TestArchiveWindows::cancelledArchivingLeavesNothing()
     QCOMPARE(archive(QStringLiteral("Before"), 2), 1);
     PreviewSession &s = session();
     PreviewPageQueue pages = makePages(10);
+    // Cancel is pressed as the first page goes in: however fast the run,
+    // the click lands while the work is under way.
     QString title;
-    whenOpen<ProgressWindow>([&](ProgressWindow *p) {
+    ShownWatch watch([&](QWidget *w) {
+        auto *p = qobject_cast<ProgressWindow *>(w);
+        if (!p)
+            return;
         title = p->windowTitle();
-        QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
+        QObject::connect(p->bar(), &QProgressBar::valueChanged, p, [p](int value) {
+            if (value > 0 && p->cancelButton()->isEnabled())
+                QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
+        });
     });
     QCOMPARE(QVR_ARCHIVEREPORT(s, pages, QStringLiteral("Cancelled"), QString(), 0, 1), 0);
     QCOMPARE(title, QStringLiteral("Archiving Report"));

@@ -8,6 +8,7 @@
 #include "pvmain.h"
 #include "userdefaults.h"
 #include "support_previewpages.h"
+#include "drainevents.h"
 
 #include "destwindow.h"
 #include "previewdialogs.h"
@@ -1082,13 +1083,13 @@ void TestPreviewWindow::screenshots()
     p.pages.files = pages(50, {7});
     p.open();
     p.key(Qt::Key_Space);
-    QTest::qWait(100);
+    DRAIN_EVENTS();
     p.w->grab().save(folder + QStringLiteral("/preview-fullpage.png"));
     p.press(B::FitHeight);
     p.w->grab().save(folder + QStringLiteral("/preview-fitheight.png"));
     for (Qt::Key k : {Qt::Key_2, Qt::Key_4, Qt::Key_6}) {
         p.key(k);
-        QTest::qWait(100);
+        DRAIN_EVENTS();
         p.w->grab().save(folder + QStringLiteral("/preview-thumbs%1.png").arg(p.w->viewSize()));
     }
     QTest::mouseDClick(p.w->thumbnails()->image(1), Qt::LeftButton);

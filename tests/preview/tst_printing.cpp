@@ -5,6 +5,7 @@
 #include "pvprint.h"
 
 #include "dialogscript.h"
+#include "pageimages.h"
 #include "globalprinter.h"
 #include "wmf.h"
 #include "printingwindow.h"
@@ -80,17 +81,7 @@ void TestPrinting::init()
 
 QStringList TestPrinting::makePages(int n)
 {
-    QStringList files;
-    for (int k = 1; k <= n; ++k) {
-        Wmf::Writer w;
-        w.text(1000, 1000, QStringLiteral("PAGE%1").arg(k));
-        const QString name = m_dir.filePath(QStringLiteral("p%1-%2.wmf").arg(k).arg(QTest::currentDataTag()).replace(' ', '_'));
-        QFile f(name);
-        f.open(QIODevice::WriteOnly);
-        f.write(w.finish());
-        files << name;
-    }
-    return files;
+    return writePageImages(m_dir.path(), n);
 }
 
 void TestPrinting::printsToPdf_data()

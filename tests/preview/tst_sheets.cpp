@@ -8,6 +8,7 @@
 #include "sheets.h"
 
 #include "dialogscript.h"
+#include "pageimages.h"
 #include "globalprinter.h"
 #include "report.h"
 #include "wmf.h"
@@ -112,21 +113,9 @@ void TestSheets::init()
 
 QStringList TestSheets::makePages(int n, bool landscape)
 {
-    QStringList files;
-    for (int k = 1; k <= n; ++k) {
-        Wmf::Writer w(landscape ? QSize(11000, 8500) : QSize(8500, 11000));
-        Wmf::Font f;
-        f.height = 200;
-        w.setFont(f);
-        w.text(1500, 1500, QStringLiteral("PAGE%1").arg(k));
-        const QString name = m_dir.filePath(
-            QStringLiteral("p%1-%2.wmf").arg(k).arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
-        QFile file(name);
-        file.open(QIODevice::WriteOnly);
-        file.write(w.finish());
-        files << name;
-    }
-    return files;
+    return writePageImages(m_dir.path(), n,
+                           {.at = {1500, 1500}, .size = landscape ? QSize(11000, 8500) : QSize(8500, 11000),
+                            .fontHeight = 200});
 }
 
 void TestSheets::printList_data()

@@ -8,6 +8,7 @@
 
 #include "childrun.h"
 #include "dialogscript.h"
+#include "pageimages.h"
 #include "wmf.h"
 
 #include <QApplication>
@@ -92,17 +93,12 @@ private:
 PreviewPageQueue TestTextExport::makePages(int n, const QString &lastWord, const QString &placeholder)
 {
     PreviewPageQueue pages;
-    const QString tag = QString::fromLatin1(QTest::currentTestFunction());
-    for (int k = 1; k <= n; ++k) {
-        Wmf::Writer w;
-        w.text(500, 1000, QStringLiteral("PAGE%1").arg(k));
+    pages.files = writePageImages(m_dir.path(), n, {.at = {500, 1000}, .more = [&](Wmf::Writer &w, int k) {
         if (!placeholder.isEmpty())
             w.text(500, 2000, placeholder);
         if (k == n && !lastWord.isEmpty())
             w.text(500, 3000, lastWord);
-        pages.append(m_dir.filePath(QStringLiteral("%1-%2.wmf").arg(tag).arg(k)));
-        writeFile(pages.files.last(), w.finish());
-    }
+    }});
     return pages;
 }
 

@@ -2,6 +2,7 @@
 // saving, reusing, typing and combining queries.
 
 #include "dialogscript.h"
+#include "procedurewindows.h"
 #include "accessibility.h"
 #include "daynumber.h"
 #include "displaytexts.h"
@@ -150,10 +151,7 @@ void TestWizard::call(const QString &query, const QString &description, KvqwWiza
 
 ProcedureWindow *TestWizard::windowNamed(const QString &procedure) const
 {
-    for (ProcedureWindow *w : m_host->windows())
-        if (w->procedureName() == procedure && !w->isClosed())
-            return w;
-    return nullptr;
+    return ::windowNamed(*m_host, procedure);
 }
 
 QueryWizardWindow *TestWizard::wizard() const
@@ -239,8 +237,6 @@ void TestWizard::newQueryOfTwoConditions()
     QCOMPARE(list(w, QStringLiteral("Current Query"))->topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
     addCondition(2, 2, QStringLiteral("100"));       // Cost Is Greater Than 100
 
-    QGuiApplication::processEvents();
-    w->grab().save(QStringLiteral("/tmp/qwizard-conditions.png"));
 
     m_store->ui.answers = {MessageAnswer::No}; // do not save
     click(w, QStringLiteral("Finish"));

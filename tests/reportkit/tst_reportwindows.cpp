@@ -4,6 +4,7 @@
 
 #include "callerwindow.h"
 #include "dialogscript.h"
+#include "procedurewindows.h"
 #include "formatwizard.h"
 #include "helpwindow.h"
 #include "mdiframe.h"
@@ -167,17 +168,12 @@ void TestReportWindows::cleanup()
 
 ProcedureWindow *TestReportWindows::windowNamed(const QString &procedure) const
 {
-    for (ProcedureWindow *w : m_frame->host.windows())
-        if (w->procedureName() == procedure && !w->isClosed())
-            return w;
-    return nullptr;
+    return ::windowNamed(m_frame->host, procedure);
 }
 
 template <class T> T *TestReportWindows::waitFor(const QString &procedure)
 {
-    // Open and not waiting for a window of its own.
-    const bool open = QTest::qWaitFor([&] { return windowNamed(procedure) && !windowNamed(procedure)->callee(); });
-    T *window = open ? dynamic_cast<T *>(windowNamed(procedure)) : nullptr;
+    T *window = readyWindow<T>(m_frame->host, procedure);
     if (!window)
         QTest::qFail(qPrintable(procedure + QStringLiteral(" did not open")), __FILE__, __LINE__);
     return window;

@@ -4,6 +4,7 @@
 #include "globalprinter.h"
 #include "recordprocess.h"
 #include "storetable.h"
+#include "waitcursor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,10 +184,11 @@ void ReportRun::askDestination()
     buildLayout(m_layout);
 
     GlobalPrinter &printer = GlobalPrinter::instance();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_savedPrinter = printer.snapshot();
-    m_printerSaved = true;
-    QGuiApplication::restoreOverrideCursor();
+    {
+        WaitCursor wait;
+        m_savedPrinter = printer.snapshot();
+        m_printerSaved = true;
+    }
     printer.setCopies(1);
 
     m_settings = ReportPreviewSettings();
@@ -304,10 +306,9 @@ void ReportRun::restorePrinter()
         return;
     m_printerSaved = false;
     GlobalPrinter &printer = GlobalPrinter::instance();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     printer.restore(m_savedPrinter);
     printer.setPrintToFile(false);
-    QGuiApplication::restoreOverrideCursor();
 }
 
 int ReportRun::shutdown()

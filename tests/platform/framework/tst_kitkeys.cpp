@@ -7,6 +7,7 @@
 #include "procedurewindow.h"
 #include "stockmessages.h"
 #include "windowhost.h"
+#include "today.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,8 +129,9 @@ void TestKitKeys::calendarKeyOnOtherControls()
     const int day = DayNumber::fromQDate(QDate(2024, 5, 15));
     script.answerCalendar(QString::number(day)).answerCalendar(QString::number(day));
     m_form->text->setText(QStringLiteral("note"));
+    const Today today;
     press(m_form->text, Qt::Key_F6);
-    QCOMPARE(script.asked().at(0).calendar.firstDay, DayNumber::today());
+    QVERIFY(today.has(script.asked().at(0).calendar.firstDay));
     QCOMPARE(m_form->text->text(), EntryPicture::shortDate(day));
     QCOMPARE(EntryPicture::parse(u"@d17", m_form->text->text()), QString::number(day));
 

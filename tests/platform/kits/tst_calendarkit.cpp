@@ -1,6 +1,7 @@
 #include "calendardialog.h"
 #include "calendarkit.h"
 #include "daynumber.h"
+#include "today.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -67,9 +68,10 @@ void TestCalendarKit::dialogTakesHighlightedDay()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.date(), QDate(2024, 5, 16));
 
+    const Today today;
     CalendarDialog empty;
     empty.setDate(QDate());
-    QCOMPARE(empty.date(), QDate::currentDate());
+    QVERIFY(today.has(DayNumber::fromQDate(empty.date())));
 }
 
 // Every button is named by what it does, and the chosen date is read as
@@ -88,8 +90,8 @@ void TestCalendarKit::dialogReadByScreenReaders()
         QVERIFY2(!name.isEmpty(), qPrintable(b->objectName()));
         names << name;
     }
-    for (const QString &name : {"Previous Month", "Next Month", "OK", "Cancel", "Today"})
-        QVERIFY2(names.contains(name), qPrintable(name));
+    for (const char *name : {"Previous Month", "Next Month", "OK", "Cancel", "Today"})
+        QVERIFY2(names.contains(QLatin1String(name)), name);
     QAbstractButton *previous = nullptr;
     for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
         if (b->accessibleName() == u"Previous Month")

@@ -398,8 +398,10 @@ private slots:
     {
         PageFiles live;
         QVERIFY(live.isValid());
-        const QString dead = QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("crashed"));
-        QVERIFY(QDir().mkpath(dead));
+        // A name of its own: other test runs share the temporary folder.
+        QTemporaryDir deadFolder(QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("crashed-XXXXXX")));
+        QVERIFY(deadFolder.isValid());
+        const QString dead = deadFolder.path();
         QFile lock(QDir(dead).filePath(QStringLiteral("run.lock")));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         // The lock file of a process that no longer exists.

@@ -92,7 +92,9 @@ void TestDayNumber::conversions()
     QVERIFY(DayNumber::toQDate(0).isNull());
     QCOMPARE(DayNumber::fromQDate(QDate()), 0);
     QCOMPARE(DayNumber::fromQDate(QDate(1700, 1, 1)), 0);
-    QCOMPARE(DayNumber::toQDate(DayNumber::today()), QDate::currentDate());
+    const QDate before = QDate::currentDate();
+    const QDate today = DayNumber::toQDate(DayNumber::today());
+    QVERIFY2(today == before || today == QDate::currentDate(), qPrintable(today.toString()));
 }
 
 void TestDayNumber::timeNumbers()

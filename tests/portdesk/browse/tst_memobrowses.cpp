@@ -7,6 +7,7 @@
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
+#include "procedurewindows.h"
 #include "dictionary.h"
 #include "drainevents.h"
 #include "guierrorreporter.h"
@@ -192,10 +193,7 @@ QStringList TestMemoBrowses::listed(MemoBrowseWindow *w, int field) const
 
 ProcedureWindow *TestMemoBrowses::windowNamed(const QString &procedure) const
 {
-    for (ProcedureWindow *w : m_host->windows())
-        if (w->procedureName() == procedure && !w->isClosed())
-            return w;
-    return nullptr;
+    return ::windowNamed(*m_host, procedure);
 }
 
 void TestMemoBrowses::typeQuery(MemoBrowseWindow *w, const QString &query)
@@ -573,7 +571,7 @@ void TestMemoBrowses::laidOutAndNamed()
     MemoBrowseWindow *w = open(which);
     QVERIFY(w);
     QTRY_VERIFY(w->isVisible());
-    QTest::qWait(20); // let the layout settle before measuring it
+    DRAIN_EVENTS(); // the layout settles before it is measured
     QCOMPARE(cutOff(w), QString());
     for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
         if (!b->isVisibleTo(w) || qobject_cast<QTabBar *>(b->parentWidget()))
@@ -606,7 +604,7 @@ void TestMemoBrowses::laidOutAndNamed()
         QVERIFY(w->minimumWidth() >= w->list()->view()->neededWidth());
     w->subWindow()->resize(80, 60);
     QTRY_COMPARE(w->size(), w->minimumSize());
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QCOMPARE(cutOff(w), QString());
     w->subWindow()->resize(4000, 3000);
     if (which == 0)
@@ -619,7 +617,7 @@ void TestMemoBrowses::laidOutAndNamed()
     const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
     if (!folder.isEmpty()) {
         w->subWindow()->move(0, 0);
-        QTest::qWait(50);
+        DRAIN_EVENTS();
         QVERIFY(w->subWindow()->grab().save(QDir(folder).filePath(picture)));
     }
 }
@@ -713,7 +711,7 @@ void TestMemoBrowses::reopensAsLeft()
     MemoBrowseWindow *w = open(0);
     QVERIFY(w);
     QTRY_VERIFY(w->isVisible());
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     const QSize sub = w->subWindow()->size();
     const QSize inside = w->size();
     m_host->closeAll();
@@ -721,7 +719,7 @@ void TestMemoBrowses::reopensAsLeft()
     w = open(0);
     QVERIFY(w);
     QTRY_VERIFY(w->isVisible());
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QCOMPARE(w->subWindow()->size(), sub);
     QVERIFY2(w->width() >= inside.width(), qPrintable(QStringLiteral("%1 < %2").arg(w->width()).arg(inside.width())));
     QCOMPARE(w->height(), inside.height());

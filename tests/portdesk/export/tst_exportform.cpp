@@ -1,4 +1,6 @@
 #include "dialogscript.h"
+#include "drainevents.h"
+#include "procedurewindows.h"
 #include "dictionary.h"
 #include "exportform.h"
 #include "exportprogress.h"
@@ -139,10 +141,7 @@ ExportForm *TestExportForm::open(ExportFile file)
 
 ProcedureWindow *TestExportForm::windowNamed(const QString &name) const
 {
-    for (ProcedureWindow *w : m_frame->host.windows())
-        if (w->procedureName() == name && !w->isClosed())
-            return w;
-    return nullptr;
+    return ::windowNamed(m_frame->host, name);
 }
 
 void TestExportForm::opensWithDefaults_data()
@@ -181,11 +180,11 @@ void TestExportForm::opensWithDefaults()
     QVERIFY(!HelpWindow::pagePath(form->helpKeyword()).isEmpty());
     // Nothing is cut off, at the opening size or at the least size.
     QTRY_VERIFY(form->isVisible());
-    QTest::qWait(20);
+    DRAIN_EVENTS(); // the layout settles before it is measured
     QCOMPARE(cutOff(form), QString());
     form->subWindow()->resize(80, 60);
     QTRY_COMPARE(form->size(), form->minimumSize());
-    QTest::qWait(20);
+    DRAIN_EVENTS(); // the layout settles before it is measured
     QCOMPARE(cutOff(form), QString());
 }
 

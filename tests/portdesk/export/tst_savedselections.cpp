@@ -2,10 +2,12 @@
 #include "browseview.h"
 #include "descriptionwindow.h"
 #include "dialogscript.h"
+#include "procedurewindows.h"
 #include "dictionary.h"
 #include "exportform.h"
 #include "guierrorreporter.h"
 #include "mdiframe.h"
+#include "namedcontrols.h"
 #include "pictureentry.h"
 #include "savedselections.h"
 #include "storecursor.h"
@@ -37,28 +39,8 @@ private slots:
 
 private:
     ExportForm *open(ExportFile file);
-    ProcedureWindow *windowNamed(const QString &name) const
-    {
-        for (ProcedureWindow *w : m_frame->host.windows())
-            if (w->procedureName() == name && !w->isClosed())
-                return w;
-        return nullptr;
-    }
-    template <class T> T *waitFor(const QString &procedure)
-    {
-        if (!QTest::qWaitFor([&] { return windowNamed(procedure) && windowNamed(procedure)->isOpened(); }))
-            return nullptr;
-        return dynamic_cast<T *>(windowNamed(procedure));
-    }
-    template <class T> T *named(QWidget *w, const QString &name)
-    {
-        for (T *c : w->findChildren<T *>())
-            if (c->accessibleName() == name)
-                return c;
-        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
-        return nullptr;
-    }
-    void click(QWidget *w, const QString &name) { named<QAbstractButton>(w, name)->click(); }
+    ProcedureWindow *windowNamed(const QString &name) const { return ::windowNamed(m_frame->host, name); }
+    template <class T> T *waitFor(const QString &procedure) { return openedWindow<T>(m_frame->host, procedure); }
     // Tags exactly the rows `rows` of the form's list through its buttons.
     void tagRows(ExportForm *form, const QList<int> &rows);
     // "&Retrieve", then the listed selection `row` highlighted and selected.

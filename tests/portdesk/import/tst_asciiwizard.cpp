@@ -1,12 +1,15 @@
 #include "asciiwizard.h"
 #include "dbfwizard.h"
 #include "dialogscript.h"
+#include "procedurewindows.h"
 #include "drainevents.h"
 #include "fielddraglist.h"
 #include "helpwindow.h"
 #include "importwindows.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "namedcontrols.h"
+#include "support_wizardfixture.h"
 #include "portstart.h"
 #include "recordingreporter.h"
 #include "storetable.h"
@@ -27,7 +30,7 @@
 
 // The comma-separated import wizards driven through their widgets in a frame,
 // every question answered by the scripted dialog service.
-class TestAsciiWizard : public QObject
+class TestAsciiWizard : public QObject, protected ImportWizardFixture
 {
     Q_OBJECT
 private slots:
@@ -47,36 +50,10 @@ private slots:
     void laidOutAndNamed();
 
 private:
-    QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(file(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     // Opens a wizard (warning answered "Continue") and reads the first record of `csv`.
     AsciiImportWizard *open(ProcedureWindow *window, const QString &csv);
-    template <class T> T *named(QWidget *w, const QString &name)
-    {
-        for (T *c : w->findChildren<T *>())
-            if (c->accessibleName() == name)
-                return c;
-        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
-        return nullptr;
-    }
-    ProcedureWindow *windowNamed(const QString &procedure)
-    {
-        for (ProcedureWindow *w : m_frame->host.windows())
-            if (w->procedureName() == procedure && !w->isClosed())
-                return w;
-        return nullptr;
-    }
-    template <class T> T *waitFor(const QString &procedure)
-    {
-        QTest::qWaitFor([&] { return windowNamed(procedure) && !windowNamed(procedure)->callee(); });
-        return dynamic_cast<T *>(windowNamed(procedure));
-    }
-    void click(QWidget *w, const QString &name) { named<QAbstractButton>(w, name)->click(); }
+    ProcedureWindow *windowNamed(const QString &procedure) const { return ::windowNamed(m_frame->host, procedure); }
+    template <class T> T *waitFor(const QString &procedure) { return readyWindow<T>(m_frame->host, procedure); }
     void drag(AsciiImportWizard *wizard, int column, const QString &destination);
     QList<Record> records(ImportTarget t)
     {
@@ -101,34 +78,18 @@ private:
         return out;
     }
 
-    std::unique_ptr<MdiFrame> m_frame;
-    std::unique_ptr<DialogScript> m_script;
     RecordingReporter m_errors;
 };
 
 void TestAsciiWizard::init()
 {
-    m_frame = std::make_unique<MdiFrame>();
-    QVERIFY(m_frame->showActive());
-    m_script = std::make_unique<DialogScript>();
-    setStartupFolder(m_frame->dir.path());
-    setDataPath(m_frame->dir.path() + u'/');
-    SetDataFileNames();
-    DictionaryInit();
-    WorkFileInit();
+    QVERIFY(openFrame(1));
     m_errors.shown.clear();
-    Glo_impwarning = 1;
 }
 
 void TestAsciiWizard::cleanup()
 {
-    m_frame->host.closeAll();
-    QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    VERIFY_SCRIPT(*m_script);
-    m_script.reset();
-    WorkFileKill();
-    DictionaryKill();
-    m_frame.reset();
+    closeFrame();
 }
 
 AsciiImportWizard *TestAsciiWizard::open(ProcedureWindow *window, const QString &csv)
@@ -226,7 +187,8 @@ void TestAsciiWizard::linkByMouseAndImport()
     // Right click on TAX: the override text.
     QTreeWidgetItem *tax = dest->findItems(QStringLiteral("TAX"), Qt::MatchExactly).value(0);
     dest->scrollToItem(tax);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, dest->visualItemRect(tax).center());
+    const QPoint taxAt = dest->visualItemRect(tax).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, taxAt, dest->viewport()->mapToGlobal(taxAt));
     QApplication::sendEvent(dest->viewport(), &menu);
     auto *override = waitFor<OverrideTextWindow>(QStringLiteral("GetOvrText"));
     QVERIFY(override);
@@ -436,7 +398,7 @@ void TestAsciiWizard::laidOutAndNamed()
     ProcedureWindow *w = openers[which]();
     QVERIFY(m_frame->host.start(w));
     QTRY_VERIFY(w->isVisible());
-    QTest::qWait(20); // let the layout settle before measuring it
+    DRAIN_EVENTS(); // the layout settles before it is measured
     QCOMPARE(cutOff(w), QString());
     QVERIFY(!HelpWindow::pagePath(w->helpKeyword()).isEmpty());
     for (QWidget *c : w->findChildren<QWidget *>()) {
@@ -453,7 +415,7 @@ void TestAsciiWizard::laidOutAndNamed()
     }
     w->subWindow()->resize(80, 60);
     QTRY_COMPARE(w->size(), w->minimumSize());
-    QTest::qWait(20);
+    DRAIN_EVENTS();
     QCOMPARE(cutOff(w), QString());
 }
 

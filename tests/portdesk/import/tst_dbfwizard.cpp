@@ -7,6 +7,8 @@
 #include "drainevents.h"
 #include "importwindows.h"
 #include "mdiframe.h"
+#include "namedcontrols.h"
+#include "support_wizardfixture.h"
 #include "portstart.h"
 #include "procedures.h"
 #include "recordingreporter.h"
@@ -23,7 +25,7 @@
 
 // The dBase import wizards driven through their widgets in a frame, every
 // question answered by the scripted dialog service.
-class TestDBaseWizard : public QObject
+class TestDBaseWizard : public QObject, protected ImportWizardFixture
 {
     Q_OBJECT
 private slots:
@@ -39,24 +41,8 @@ private slots:
     void menuProcedures();
 
 private:
-    QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(file(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     // Opens a wizard (warning answered "Continue"), chooses `dbf` and presses First.
     DBaseImportWizard *open(ProcedureWindow *window, const QString &dbf);
-    template <class T> T *named(QWidget *w, const QString &name)
-    {
-        for (T *c : w->findChildren<T *>())
-            if (c->accessibleName() == name)
-                return c;
-        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
-        return nullptr;
-    }
-    void click(QWidget *w, const QString &name) { named<QAbstractButton>(w, name)->click(); }
     static QStringList column(QTreeWidget *list, int c)
     {
         QStringList out;
@@ -80,8 +66,6 @@ private:
         return out;
     }
 
-    std::unique_ptr<MdiFrame> m_frame;
-    std::unique_ptr<DialogScript> m_script;
     RecordingReporter m_errors;
 };
 
@@ -142,27 +126,13 @@ QByteArray memo()
 
 void TestDBaseWizard::init()
 {
-    m_frame = std::make_unique<MdiFrame>();
-    QVERIFY(m_frame->showActive());
-    m_script = std::make_unique<DialogScript>();
-    setStartupFolder(m_frame->dir.path());
-    setDataPath(m_frame->dir.path() + u'/');
-    SetDataFileNames();
-    DictionaryInit();
-    WorkFileInit();
+    QVERIFY(openFrame(1));
     m_errors.shown.clear();
-    Glo_impwarning = 1;
 }
 
 void TestDBaseWizard::cleanup()
 {
-    m_frame->host.closeAll();
-    QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    VERIFY_SCRIPT(*m_script);
-    m_script.reset();
-    WorkFileKill();
-    DictionaryKill();
-    m_frame.reset();
+    closeFrame();
 }
 
 DBaseImportWizard *TestDBaseWizard::open(ProcedureWindow *window, const QString &dbf)

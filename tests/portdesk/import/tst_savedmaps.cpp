@@ -3,7 +3,11 @@
 #include "browseview.h"
 #include "descriptionwindow.h"
 #include "dialogscript.h"
+#include "drainevents.h"
+#include "procedurewindows.h"
 #include "mdiframe.h"
+#include "namedcontrols.h"
+#include "support_wizardfixture.h"
 #include "pictureentry.h"
 #include "portstart.h"
 #include "guierrorreporter.h"
@@ -19,7 +23,7 @@
 
 // Saved import maps driven through the wizard's "S&ave" and "&Retrieve" and
 // the map windows, every question answered by the scripted dialog service.
-class TestSavedMaps : public QObject
+class TestSavedMaps : public QObject, protected ImportWizardFixture
 {
     Q_OBJECT
 private slots:
@@ -36,36 +40,9 @@ private slots:
     void changeMovesAMapAndDeleteTakesItsRows();
 
 private:
-    QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(file(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     AsciiImportWizard *open(ProcedureWindow *window, const QString &csv);
-    template <class T> T *named(QWidget *w, const QString &name)
-    {
-        for (T *c : w->findChildren<T *>())
-            if (c->accessibleName() == name)
-                return c;
-        QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
-        return nullptr;
-    }
-    ProcedureWindow *windowNamed(const QString &procedure)
-    {
-        for (ProcedureWindow *w : m_frame->host.windows())
-            if (w->procedureName() == procedure && !w->isClosed())
-                return w;
-        return nullptr;
-    }
-    template <class T> T *waitFor(const QString &procedure)
-    {
-        if (!QTest::qWaitFor([&] { return windowNamed(procedure) && windowNamed(procedure)->isOpened(); }))
-            return nullptr;
-        return dynamic_cast<T *>(windowNamed(procedure));
-    }
-    void click(QWidget *w, const QString &name) { named<QAbstractButton>(w, name)->click(); }
+    ProcedureWindow *windowNamed(const QString &procedure) const { return ::windowNamed(m_frame->host, procedure); }
+    template <class T> T *waitFor(const QString &procedure) { return openedWindow<T>(m_frame->host, procedure); }
     // "S&ave" with `description` typed and OK.
     void save(AsciiImportWizard *wizard, const QString &description);
     // "&Retrieve", the first listed map highlighted and selected.
@@ -95,33 +72,17 @@ private:
         return out;
     }
 
-    std::unique_ptr<MdiFrame> m_frame;
-    std::unique_ptr<DialogScript> m_script;
     GuiErrorReporter m_errors;
 };
 
 void TestSavedMaps::init()
 {
-    m_frame = std::make_unique<MdiFrame>();
-    QVERIFY(m_frame->showActive());
-    m_script = std::make_unique<DialogScript>();
-    setStartupFolder(m_frame->dir.path());
-    setDataPath(m_frame->dir.path() + u'/');
-    SetDataFileNames();
-    DictionaryInit();
-    WorkFileInit();
-    Glo_impwarning = 0;
+    QVERIFY(openFrame(0));
 }
 
 void TestSavedMaps::cleanup()
 {
-    m_frame->host.closeAll();
-    QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    VERIFY_SCRIPT(*m_script);
-    m_script.reset();
-    WorkFileKill();
-    DictionaryKill();
-    m_frame.reset();
+    closeFrame();
 }
 
 AsciiImportWizard *TestSavedMaps::open(ProcedureWindow *window, const QString &csv)
@@ -246,7 +207,7 @@ void TestSavedMaps::descriptionDecidesWhatIsStored()
     QVERIFY(ask);
     auto *entry = named<QLineEdit>(ask, QStringLiteral("Structure Description"));
     click(ask, QStringLiteral("OK")); // blank: stays open
-    QTest::qWait(0);
+    DRAIN_EVENTS();
     QVERIFY(windowNamed(QStringLiteral("GetImpDesc")));
     QTest::keyClicks(entry, typed);
     click(ask, QStringLiteral("Cancel"));

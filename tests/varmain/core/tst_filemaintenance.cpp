@@ -9,6 +9,7 @@
 #include "storecursor.h"
 #include "storedamage.h"
 #include "storetable.h"
+#include "drainevents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -634,7 +635,7 @@ void TestFileMaintenance::screenshots()
         auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
         QVERIFY(progress);
         progress->subWindow()->move(200, 320);
-        QTest::qWait(50);
+        DRAIN_EVENTS();
         QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager-progress.png"))));
     });
     run(w, "&Build");

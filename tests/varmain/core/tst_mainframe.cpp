@@ -145,7 +145,7 @@ void TestMainFrame::init()
 void TestMainFrame::cleanup()
 {
     delete MainFrame::current();
-    QTest::qWait(1);
+    DRAIN_EVENTS(); // the frame's deferred deletions
     delete m_script;
     DictionaryKill();
     delete m_dir;
@@ -364,7 +364,7 @@ void TestMainFrame::secondCloseRequestDuringTheQuestionIsDropped()
     MainFrame *frame = openFrame();
     m_script->answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Yes, [&] {
         frame->close();
-        QTest::qWait(10);
+        DRAIN_EVENTS();
     });
     frame->requestExit();
     QTRY_COMPARE(m_chosen, 2);

@@ -13,6 +13,7 @@
 #include "programstart.h"
 #include "updateform.h"
 #include "windowhost.h"
+#include "drainevents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -402,7 +403,7 @@ void TestPathsTable::screenshots()
     table->subWindow()->move(10, 10);
     button(table, QStringLiteral("C&opy"))->click();
     form()->subWindow()->move(60, 300);
-    QTest::qWait(50);
+    DRAIN_EVENTS();
     QVERIFY(m_area->grab().save(QDir(folder).filePath(QStringLiteral("paths.png"))));
 }
 

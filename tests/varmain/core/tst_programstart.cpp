@@ -37,8 +37,11 @@ void TestProgramStart::startUpPreparesTheProcess()
     setStartupFolder(dir.path());
     Glo::states.clear();
     // The page-image folder of a report run whose process died.
-    const QString crashed = QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("startup-test"));
-    QVERIFY(QDir().mkpath(crashed));
+    // A name of its own: other test runs share the temporary folder.
+    QTemporaryDir crashedFolder(
+        QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("startup-test-XXXXXX")));
+    QVERIFY(crashedFolder.isValid());
+    const QString crashed = crashedFolder.path();
     QFile lock(QDir(crashed).filePath(QStringLiteral("run.lock")));
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray("999999999\nvarmain\n") + QSysInfo::machineHostName().toUtf8() + "\n");

@@ -17,6 +17,7 @@
 #include "shell.h"
 #include "storecursor.h"
 #include "windowhost.h"
+#include "today.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -167,12 +168,13 @@ void TestContactForms::newRecordPrimed()
     QCOMPARE(file->open(), 0);
     const Record fresh = file->newRecord();
     file->close();
+    const Today today;
     ContactFormWindow *w = openForm(form, RequestInsert, fresh);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), title);
     for (int field : {VEN::LastName, VEN::FirstName, VEN::MI, VEN::PrimaryID})
         QCOMPARE(w->entry(field)->text(), QStringLiteral("."));
-    QCOMPARE(w->entry(VEN::VendDate)->text(), EntryPicture::shortDate(DayNumber::today()));
+    QVERIFY(today.shown(EntryPicture::shortDate).contains(w->entry(VEN::VendDate)->text()));
     const bool vendor = form != u"UpdateCustomers";
     QCOMPARE(w->calendarButton() != nullptr, vendor);
     QCOMPARE(w->checkBox(VEN::MFG) != nullptr, vendor);
@@ -347,14 +349,15 @@ void TestContactForms::dateKeysAndCalendar()
     QCOMPARE(date->storedValue().toInt(), DayNumber::dateNumber(3, 1, 2023)); // 29 Feb 2023 rolls over
     QTest::keyClick(date, Qt::Key_Home, Qt::ShiftModifier);
     QCOMPARE(date->storedValue().toInt(), DayNumber::dateNumber(1, 1, 2023));
+    const Today today;
     QTest::keyClick(date, Qt::Key_Home);
-    QCOMPARE(date->storedValue().toInt(), DayNumber::today());
+    QVERIFY(today.has(date->storedValue().toInt()));
 
     // The calendar button starts at the entry's date; a blank answer keeps it.
     m_script->answerCalendar(QString());
     m_script->answerCalendar(QString::number(start));
     w->calendarButton()->click();
-    QCOMPARE(date->storedValue().toInt(), DayNumber::today());
+    QVERIFY(today.has(date->storedValue().toInt()));
     w->calendarButton()->click();
     VERIFY_SCRIPT(*m_script);
     QCOMPARE(date->storedValue().toInt(), start);
@@ -442,10 +445,10 @@ void TestContactForms::screenshot()
         ContactFormWindow *w = openForm(form, RequestInsert, form == u"UpdateVendors" ? fresh : Record(&customersDef()));
         QVERIFY(w);
         w->subWindow()->adjustSize();
-        QTest::qWait(50);
+        DRAIN_EVENTS();
         w->subWindow()->grab().save(QDir(folder).filePath(form.toLower() + QStringLiteral(".png")));
         w->sheet()->setCurrentIndex(1);
-        QTest::qWait(50);
+        DRAIN_EVENTS();
         w->subWindow()->grab().save(QDir(folder).filePath(form.toLower() + QStringLiteral("-2.png")));
         m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
         w->cancelButton()->click();

@@ -14,6 +14,7 @@
 #include "procedures.h"
 #include "storecursor.h"
 #include "windowhost.h"
+#include "drainevents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -526,14 +527,14 @@ void TestLookupBrowses::screenshots()
     QTest::keyClick(w->list()->view(), Qt::Key_Down);
     w->changeButton()->click();
     m_host->activeWindow()->subWindow()->move(430, 400);
-    QTest::qWait(50);
+    DRAIN_EVENTS();
     QVERIFY(m_area->grab().save(QDir(folder).filePath(QStringLiteral("lookup-windows.png"))));
     // The currency browse in use: the form gone, the name tab narrowed.
     m_host->activeWindow()->requestClose();
     QTRY_VERIFY(w->subWindow()->isEnabled());
     w->sheet()->setCurrentIndex(1);
     QTest::keyClicks(w->list()->view(), "s");
-    QTest::qWait(50);
+    DRAIN_EVENTS();
     QVERIFY(w->subWindow()->grab().save(QDir(folder).filePath(QStringLiteral("currency-browse.png"))));
 }
 

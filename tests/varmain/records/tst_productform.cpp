@@ -9,6 +9,7 @@
 #include "pictureentry.h"
 #include "procedures.h"
 #include "productform.h"
+#include "today.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -119,7 +120,7 @@ ProductFormWindow *TestProductForm::open(int request, const Record &record)
     auto *w = qobject_cast<ProductFormWindow *>(createRecordProcedure(QStringLiteral("UpdateProducts"), request, record));
     if (!w || !m_frame->host.start(w))
         return nullptr;
-    QTest::qWait(10); // the form puts the focus on its first field once shown
+    [] { DRAIN_EVENTS(); }(); // the form puts the focus on its first field once shown
     return w;
 }
 
@@ -145,11 +146,12 @@ void TestProductForm::add(FileAccess *file, int field, const QString &value)
 
 void TestProductForm::savesAndReadsBackEveryKind()
 {
+    const Today today;
     ProductFormWindow *w = openNew();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Adding a Product Record"));
     QCOMPARE(w->sheet()->count(), 4);
-    QCOMPARE(w->entryOf(PRO::Date1)->storedValue(), QString::number(DayNumber::today()));
+    QVERIFY(today.has(w->entryOf(PRO::Date1)->storedValue().toInt()));
     QVERIFY(w->entryOf(PRO::Date2)->text().isEmpty()); // @d17B
     QCOMPARE(w->entryOf(PRO::TaxAmount)->text(), QStringLiteral("0.00")); // @n11.2
 
@@ -176,7 +178,7 @@ void TestProductForm::savesAndReadsBackEveryKind()
     QCOMPARE(r.text(PRO::Cost), QStringLiteral("0.01"));
     QCOMPARE(r.text(PRO::SizeFile), QStringLiteral("1234567"));
     QCOMPARE(r.text(PRO::Shipping3), QStringLiteral("9999.99"));
-    QCOMPARE(r.text(PRO::Date1), QString::number(DayNumber::today()));
+    QVERIFY(today.has(r.text(PRO::Date1).toInt()));
     QCOMPARE(r.text(PRO::Date2), date(2, 29, 2004));
     QCOMPARE(r.text(PRO::DateFile), date(12, 31, 1999));
     QCOMPARE(r.text(PRO::PTBRefN2), QStringLiteral("R-2"));
@@ -233,6 +235,7 @@ void TestProductForm::shippingLimit()
     m_script->answerMessage(accepted ? QStringLiteral("Record Added") : QStringLiteral("Invalid Entry"),
                             accepted ? MessageAnswer::Yes : MessageAnswer::Ok);
     w->sheet()->setCurrentIndex(w->sheet()->count() - 1);
+    const Today today;
     w->okButton()->click();
     VERIFY_SCRIPT(*m_script);
     QVERIFY(w->isOpened());
@@ -240,7 +243,7 @@ void TestProductForm::shippingLimit()
         QCOMPARE(w->sheet()->currentIndex(), 0);
         QTRY_COMPARE(w->focusWidget(), static_cast<QWidget *>(w->entryOf(PRO::Description)));
         QVERIFY(w->entryOf(PRO::Description)->text().isEmpty());
-        QCOMPARE(w->entryOf(PRO::Date1)->storedValue(), QString::number(DayNumber::today()));
+        QVERIFY(today.has(w->entryOf(PRO::Date1)->storedValue().toInt()));
     }
     QCOMPARE(stored(QStringLiteral("Freight")).text(PRO::Description).isEmpty(), !accepted);
     if (accepted)
@@ -457,7 +460,7 @@ void TestProductForm::screenshot()
     w->subWindow()->adjustSize();
     for (int i = 0; i < w->sheet()->count(); ++i) {
         w->sheet()->setCurrentIndex(i);
-        QTest::qWait(10);
+        DRAIN_EVENTS();
         QVERIFY(m_frame->main.grab().save(folder + QStringLiteral("/productform%1.png").arg(i)));
     }
 }

@@ -6,6 +6,7 @@
 #include "browsemodel.h"
 #include "browseview.h"
 #include "dialogscript.h"
+#include "procedurewindows.h"
 #include "dictionary.h"
 #include "globals.h"
 #include "guierrorreporter.h"
@@ -21,6 +22,7 @@
 #include "shell.h"
 #include "storecursor.h"
 #include "windowhost.h"
+#include "drainevents.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -230,10 +232,7 @@ QStringList TestQueryBrowses::popupItems(QueryBrowseWindow *w)
 
 ProcedureWindow *TestQueryBrowses::windowNamed(const QString &procedure) const
 {
-    for (ProcedureWindow *w : m_host->windows())
-        if (w->procedureName() == procedure && !w->isClosed())
-            return w;
-    return nullptr;
+    return ::windowNamed(*m_host, procedure);
 }
 
 void TestQueryBrowses::typeQuery(QueryBrowseWindow *w, const QString &query)
@@ -1000,13 +999,13 @@ void TestQueryBrowses::screenshots()
     ProductsAccess->close();
     QueryBrowseWindow *products = open(browseProductsMember());
     products->subWindow()->move(0, 0);
-    QTest::qWait(50);
+    DRAIN_EVENTS();
     QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-products.png"))));
     products->closeButton()->click();
     QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseProducts")));
     QueryBrowseWindow *vendors = open(browseVendorsMember());
     vendors->subWindow()->move(0, 0);
-    QTest::qWait(50);
+    DRAIN_EVENTS();
     QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-vendors.png"))));
 }
 

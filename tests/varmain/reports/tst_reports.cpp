@@ -2,6 +2,7 @@
 // the destination question and the hand-over answered by a scripted preview
 // manager, the pages read back as texts.
 #include "dialogscript.h"
+#include "procedurewindows.h"
 #include "columnreports.h"
 #include "dictionary.h"
 #include "globals.h"
@@ -301,17 +302,12 @@ ReportRun *TestReports::start(ProcedureWindow *w)
 
 ProcedureWindow *TestReports::windowNamed(const QString &procedure) const
 {
-    for (ProcedureWindow *w : m_host->windows())
-        if (w->procedureName() == procedure && !w->isClosed())
-            return w;
-    return nullptr;
+    return ::windowNamed(*m_host, procedure);
 }
 
 ProcedureWindow *TestReports::readyWindow(const QString &procedure) const
 {
-    QTest::qWaitFor([&] { return windowNamed(procedure) && !windowNamed(procedure)->callee(); });
-    ProcedureWindow *w = windowNamed(procedure);
-    return w && !w->callee() ? w : nullptr;
+    return ::readyWindow(*m_host, procedure);
 }
 
 void TestReports::answerQueryOptions(const QString &button)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "mdiframe.h"
+#include "portstart.h"
+#include "workfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+// What the import wizards' tests share: a frame over a fresh folder that is
+// the start-up folder and the data path, the dictionary and the work file
+// open, and the scripted dialog service.
+class ImportWizardFixture
+{
+protected:
+    // Before each test; `warning` is the exclusive-access warning setting.
+    bool openFrame(int warning)
+    {
+        m_frame = std::make_unique<MdiFrame>();
+        if (!m_frame->showActive())
+            return false;
+        m_script = std::make_unique<DialogScript>();
+        setStartupFolder(m_frame->dir.path());
+        setDataPath(m_frame->dir.path() + u'/');
+        SetDataFileNames();
+        DictionaryInit();
+        WorkFileInit();
+        Glo_impwarning = warning;
+        return true;
+    }
+    // After each test: every window closed and every scripted answer used.
+    void closeFrame()
+    {
+        m_frame->host.closeAll();
+        QTRY_VERIFY(m_frame->host.windows().isEmpty());
+        VERIFY_SCRIPT(*m_script);
+        m_script.reset();
+        WorkFileKill();
+        DictionaryKill();
+        m_frame.reset();
+    }
+
+    QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    std::unique_ptr<MdiFrame> m_frame;
+    std::unique_ptr<DialogScript> m_script;
+};
