@@ -55,6 +55,13 @@ struct ReportFont
 // Serif" with the desktop's sans), sized in logical units.
 QFont reportFont(const Wmf::Font &font);
 
+// The width, in thousandths of an inch, that `text` takes on a page in `font`.
+int reportTextWidth(const ReportFont &font, const QString &text);
+// The width, in thousandths of an inch, of the widest text `picture` shows
+// in `font` (Picture::fullWidthTexts); 0 for a text picture and for a text
+// that is no picture.
+int widestValueWidth(const QString &picture, const ReportFont &font);
+
 enum class BandKind {
     PageHeader,  // printed on each page just before its first band
     PageFooter,  // printed when a page ends

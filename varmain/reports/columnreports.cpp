@@ -362,6 +362,11 @@ protected:
             ReportControl *c = t.value(0, 0, f.width, 167, QString::fromLatin1(f.picture), {}, 10, f.control);
             if (f.total)
                 c->alignment = Alignment::Right;
+            // A column is never narrower than its heading (drawn in the
+            // report's font) or its picture's widest value: a date of the
+            // locale's form or a number of the picture's size is never cut.
+            c->rect.setWidth(std::max({c->rect.width(), reportTextWidth(r.defaultFont, QString::fromLatin1(f.desc)),
+                                       widestValueWidth(c->picture, c->font)}));
         }
 
         BandLayout foot(r, addBand(r, m_m.footerBand, BandKind::PageFooter, QRect(500, 10260, 7500, 219)));
@@ -377,7 +382,9 @@ protected:
         r.control(4)->text = locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("  ")
                              + locale.toString(now.time(), QStringLiteral("h:mmAP"));
         Report::setTarget(&r);
-        const int widthBefore = r.sheet().width();
+        // The width the builder widens on landscape and URADJUST measures
+        // its change from: the body's, not the paper's.
+        const int widthBefore = r.body().width();
         URINIT(m_chosen.breaks);
         for (const ColumnField &f : m_m.fields) {
             const int field = f.field;
@@ -385,7 +392,7 @@ protected:
                           m_totalsBand, 1, m_chosen.breaks, m_controlCount);
         }
         URPOST(m_chosen.columns, 1, m_m.footerBand, m_chosen.breaks);
-        if (r.sheet().width() != widthBefore) {
+        if (r.body().width() != widthBefore) {
             URADJUST(8, widthBefore, 3);
             URADJUST(7, widthBefore, 3);
             URADJUST(m_m.pageNumberControl, widthBefore, 2);
