@@ -979,6 +979,7 @@ void TestReports::columnsShowHeadingAndWidestValue()
     Glo::reportformat = format;
     m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
     m_dialogs->answerMessage(QStringLiteral("Maximum Page Width Exceeded"), MessageAnswer::Ok);
+    m_preview->drawPages = qEnvironmentVariableIsSet("VARN_PEEK");
     QStringList problems;
     int headings = 0, values = 0;
     m_preview->onReport = [&](const Report *report) {
@@ -1040,6 +1041,8 @@ void TestReports::columnsShowHeadingAndWidestValue()
     buttonTexted(wizard, QStringLiteral("&Apply"))->click();
     answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
     QTRY_VERIFY(m_outcome.has_value());
+    for (int i = 0; i < m_preview->images.size(); ++i) // VARN_PEEK: to look at by hand
+        m_preview->images[i].save(qEnvironmentVariable("VARN_PEEK") + QStringLiteral("%1-%2.png").arg(which).arg(i));
     QCOMPARE(headings, which == 0 ? 45 : which == 1 ? 47 : which == 2 ? 30 : 28);
     QVERIFY(values > 0);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
