@@ -31,6 +31,7 @@ namespace ReportPaper {
 constexpr int Letter = 1;
 constexpr int Legal = 5;
 constexpr int A4 = 9;
+constexpr int UserSize = 256; // a size of its own (Report::setSheetSize)
 // Portrait size of a paper code; Letter for an unknown code.
 QSize size(int code);
 QPageSize::PageSizeId pageSizeId(int code);

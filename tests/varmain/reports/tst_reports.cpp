@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -898,17 +899,30 @@ void TestReports::landscapeHeaderSpansTheBody_data()
 {
     QTest::addColumn<bool>("custom"); // the custom Customers report, else Products from its browse
     QTest::addColumn<int>("pageNumberX"); // in the page footer, before the turn
-    QTest::newRow("browse report") << false << 6427;
-    QTest::newRow("custom report") << true << 6771;
+    QTest::addColumn<int>("paper");       // in the printer
+    QTest::addColumn<QSize>("sheet");     // the page turned, thousandths of an inch
+    const QSize letter(11000, 8500), a4(11693, 8268);
+    QTest::newRow("browse report, Letter") << false << 6427 << ReportPaper::Letter << letter;
+    QTest::newRow("custom report, Letter") << true << 6771 << ReportPaper::Letter << letter;
+    QTest::newRow("browse report, A4") << false << 6427 << ReportPaper::A4 << a4;
+    QTest::newRow("custom report, A4") << true << 6771 << ReportPaper::A4 << a4;
 }
 
-// Columns too wide for a portrait page turn it landscape, printed to PDF:
-// both header lines run across the whole landscape body (0.5 in to
-// 10.75 in of the 11 in page) and the page number moves right with it.
+// Columns too wide for a portrait page turn it landscape, on the printer's
+// paper, printed to PDF: both header lines run across the whole landscape
+// body (from 0.5 in to as far from the sheet's right edge as the portrait
+// body was: 10.75 in of the 11 in Letter page) and the page number moves
+// right with it, as far as the sheet grew in width.
 void TestReports::landscapeHeaderSpansTheBody()
 {
     QFETCH(bool, custom);
     QFETCH(int, pageNumberX);
+    QFETCH(int, paper);
+    QFETCH(QSize, sheet);
+    GlobalPrinter::instance().setPaper(paper);
+    const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
+    const int gain = sheet.width() - sheet.height(); // what the body gains on the turn
+    const int bodyRight = 500 + 7750 + gain;
     const QString pdf = m_dir->filePath(QStringLiteral("landscape.pdf"));
     printPagesTo(pdf);
     if (custom) {
@@ -930,27 +944,29 @@ void TestReports::landscapeHeaderSpansTheBody()
     QCOMPARE(*m_outcome, 1);
 
     if (qEnvironmentVariableIsSet("VARN_PEEK")) // to look at by hand
-        QFile::copy(pdf, qEnvironmentVariable("VARN_PEEK") + QString::number(custom) + QStringLiteral(".pdf"));
+        QFile::copy(pdf, qEnvironmentVariable("VARN_PEEK") + QString::number(custom) + QLatin1Char('-')
+                             + QString::number(paper) + QStringLiteral(".pdf"));
     QSizeF page;
     const QList<PdfWord> words = pdfWords(pdf, &page);
-    QVERIFY2(page.toSize() == QSize(792, 612), qPrintable(pdfText(pdf))); // Letter, turned
     auto across = [](int thousandths) { return thousandths * 72 / 1000.0; };
+    QVERIFY2(qAbs(page.width() - across(sheet.width())) < 1 && qAbs(page.height() - across(sheet.height())) < 1,
+             qPrintable(QStringLiteral("%1 x %2 pt: %3").arg(page.width()).arg(page.height()).arg(pdfText(pdf))));
     const auto pageWord = std::find_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text == "Page"; });
     QVERIFY(pageWord != words.end());
-    QVERIFY2(qAbs(pageWord->box.left() - across(500 + pageNumberX + 2500)) < 4,
+    QVERIFY2(qAbs(pageWord->box.left() - across(500 + pageNumberX + gain)) < 4,
              qPrintable(QString::number(pageWord->box.left())));
     for (const PdfWord &w : words)
-        QVERIFY2(w.box.right() <= across(10750) + 2, qPrintable(w.text)); // nothing past the body
+        QVERIFY2(w.box.right() <= across(bodyRight) + 2, qPrintable(w.text)); // nothing past the body
 
     const int dpi = 50;
     const QImage image = pdfImage(pdf, dpi, m_dir->path());
     QVERIFY(!image.isNull());
-    const QList<QPair<int, int>> lines = horizontalLines(image, image.height() * 1250 / 8500);
+    const QList<QPair<int, int>> lines = horizontalLines(image, image.height() * 1250 / sheet.height());
     QCOMPARE(lines.size(), 2);
     const double scale = image.width() / page.width();
     for (const auto &[first, last] : lines) {
         QVERIFY2(qAbs(first - across(500) * scale) <= 2, qPrintable(QString::number(first)));
-        QVERIFY2(qAbs(last - across(10750) * scale) <= 2, qPrintable(QString::number(last)));
+        QVERIFY2(qAbs(last - across(bodyRight) * scale) <= 2, qPrintable(QString::number(last)));
     }
 }
 
