@@ -8,7 +8,6 @@ namespace N = ReportBuilderNumber;
 // A line of the default report font: the height of a created text.
 constexpr int TextHeight = 167;
 constexpr int ColumnGap = 125;
-constexpr int LandscapeGain = 2500;
 
 QString clipped(const QString &s)
 {
@@ -349,18 +348,23 @@ void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB, 
                         MessageIcon::Exclamation);
                 }
             } else {
+                // The body turns with the paper: it gains what the sheet
+                // gains in width (2500 on Letter) and loses it in height, so
+                // it keeps its margins to the sheet's right and bottom edges.
+                const QSize portrait = r->sheet();
+                const int gain = qMax(0, portrait.height() - portrait.width());
                 r->setLandscape(true);
                 QRect body = r->body();
-                body.setWidth(body.width() + LandscapeGain);
-                body.setHeight(body.height() - LandscapeGain);
+                body.setWidth(body.width() + gain);
+                body.setHeight(body.height() - gain);
                 r->setBody(body);
                 Item a(r, FixedControlA);
-                a.setWidth(a.width() + LandscapeGain);
+                a.setWidth(a.width() + gain);
                 Item b(r, FixedControlB);
-                b.moveUp(LandscapeGain);
-                b.setWidth(b.width() + LandscapeGain);
+                b.moveUp(gain);
+                b.setWidth(b.width() + gain);
                 if (ReportBand *detail = r->band(N::Detail))
-                    detail->rect.setWidth(Item(r, FixedControlA).width() + LandscapeGain);
+                    detail->rect.setWidth(Item(r, FixedControlA).width() + gain);
             }
         }
         for (int number : columnControls(r, column, suppressed)) {

@@ -36,6 +36,11 @@ QPrinter &GlobalPrinter::printer()
     if (!m_printer) {
         m_printer = new QPrinter(QPrinter::HighResolution);
         m_printer->setFullPage(true); // page images carry their own margins
+        // With no printer installed there is no paper to take: files are
+        // written on Letter, the paper the reports are made for, not on the
+        // locale's paper.
+        if (QPrinterInfo::defaultPrinter().isNull())
+            m_printer->setPageSize(QPageSize(QPageSize::Letter));
         // A QPrinter must not outlive the application object.
         qAddPostRoutine([] {
             GlobalPrinter &self = GlobalPrinter::instance();

@@ -69,6 +69,8 @@ public:
 
     int copies() const;
     void setCopies(int copies); // below 1 counts as 1
+    // The paper in the printer: its own default until set; Letter when no
+    // printer is installed. 0 for a size of its own (paperSize()).
     int paper() const;
     void setPaper(int code);
     QSize paperSize() const; // thousandths of an inch, portrait

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -77,20 +78,42 @@ QRect rectOf(const QByteArray &p) // bottom, right, top, left
 constexpr double kLargestCachedGlyphPixels = 256;
 constexpr double kLargestGlyphPixels = 100000;
 
+// True when the painter draws into pixels (an image, a pixmap, a widget);
+// false for output that keeps text as text (PDF, a printer, a picture).
+bool drawsPixels(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device || device->devType() == QInternal::Printer || device->devType() == QInternal::Picture)
+        return false;
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine)
+        return true;
+    switch (engine->type()) {
+    case QPaintEngine::Pdf:
+    case QPaintEngine::Picture:
+    case QPaintEngine::SVG:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void drawText(QPainter &painter, PlayState &s, int x, int y, const QString &text,
               const std::optional<QRect> &clip, QList<PlacedText> *placed)
 {
     if (text.isEmpty())
         return;
-    // Glyphs larger than the font engine's cache (a big zoom, or a damaged
-    // file whose box squeezes one axis) are drawn as outlines; the cache
-    // cannot hold glyphs of thousands of pixels. Absurd sizes are not drawn.
+    // On a raster target, glyphs larger than the font engine's cache (a big
+    // zoom, or a damaged file whose box squeezes one axis) are drawn as
+    // outlines; the cache cannot hold glyphs of thousands of pixels. Absurd
+    // sizes are not drawn. PDF and printer output keep every text as text,
+    // whatever its size, so that it can be searched and copied.
     const QTransform &t = painter.deviceTransform();
     const double deviceScale = qMax(qHypot(t.m11(), t.m12()), qHypot(t.m21(), t.m22()));
     const double glyphPixels = double(qMax(1, s.font.height)) * deviceScale;
     if (glyphPixels > kLargestGlyphPixels)
         return;
-    const bool asOutline = glyphPixels > kLargestCachedGlyphPixels;
+    const bool asOutline = glyphPixels > kLargestCachedGlyphPixels && drawsPixels(painter);
     const QFont font = reportFont(s.font);
     const QFontMetricsF fm(font);
     painter.save();

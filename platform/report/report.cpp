@@ -6,9 +6,16 @@
 #include <QFontMetricsF>
 #include <QHash>
 
+#include <cmath>
+
 namespace {
 
 Report *g_target = nullptr;
+
+// Where a box's caption stands on its top edge, and the blank left on each
+// side of it (thousandths of an inch).
+constexpr int BoxCaptionIndent = 100;
+constexpr int BoxCaptionMargin = 40;
 
 // Font metrics in logical units, kept per font (and per thread: a report
 // may run on a worker thread).
@@ -162,6 +169,20 @@ void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target
 }
 
 } // namespace
+
+int reportTextWidth(const ReportFont &font, const QString &text)
+{
+    return int(std::ceil(metricsFor(font.toWmf()).horizontalAdvance(text)));
+}
+
+int widestValueWidth(const QString &picture, const ReportFont &font)
+{
+    const std::optional<Picture> p = Picture::parse(picture);
+    int widest = 0;
+    for (const QString &text : p ? p->fullWidthTexts() : QStringList())
+        widest = qMax(widest, reportTextWidth(font, text));
+    return widest;
+}
 
 Wmf::Font ReportFont::toWmf() const
 {
@@ -543,17 +564,34 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
         return;
     }
     case ControlKind::Box: {
-        w.setPen(c->font.color, 10);
-        w.setBrush(0xFFFFFF, c->transparent);
         QRect box = r;
         box.setBottom(qMin(box.bottom(), clipBottom - 1));
-        w.rectangle(box);
-        if (!c->text.isEmpty()) {
-            w.setFont(font);
-            w.setTextColor(c->font.color);
-            const QFontMetricsF fm = metricsFor(font);
-            w.text(r.left() + 100, r.top() - int(fm.height() / 2), c->text);
+        if (c->text.isEmpty()) {
+            w.setPen(c->font.color, 10);
+            w.setBrush(0xFFFFFF, c->transparent);
+            w.rectangle(box);
+            return;
         }
+        // A captioned box is drawn as a group box is: its caption sits on
+        // the top edge, the edge breaks behind it, and the caption stands
+        // on blank paper, so no line under it runs through its letters.
+        const QFontMetricsF fm = metricsFor(font);
+        const int captionLeft = r.left() + BoxCaptionIndent;
+        const int captionTop = r.top() - int(fm.height() / 2);
+        const QRect blank(captionLeft - BoxCaptionMargin, captionTop,
+                          int(fm.horizontalAdvance(c->text) + 0.5) + 2 * BoxCaptionMargin, int(fm.height() + 0.5));
+        w.setPen(0, 0, 5);
+        w.setBrush(0xFFFFFF, false);
+        if (!c->transparent)
+            w.rectangle(box);
+        w.rectangle(blank);
+        w.setPen(c->font.color, 10);
+        const QPoint gapEnd(qMin(blank.right(), box.right()), box.top());
+        const QPoint gapStart(qMax(blank.left(), box.left()), box.top());
+        w.polyline({gapEnd, box.topRight(), box.bottomRight(), box.bottomLeft(), box.topLeft(), gapStart});
+        w.setFont(font);
+        w.setTextColor(c->font.color);
+        w.text(captionLeft, captionTop, c->text);
         return;
     }
     case ControlKind::Image: {

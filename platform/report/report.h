@@ -31,6 +31,7 @@ namespace ReportPaper {
 constexpr int Letter = 1;
 constexpr int Legal = 5;
 constexpr int A4 = 9;
+constexpr int UserSize = 256; // a size of its own (Report::setSheetSize)
 // Portrait size of a paper code; Letter for an unknown code.
 QSize size(int code);
 QPageSize::PageSizeId pageSizeId(int code);
@@ -54,6 +55,13 @@ struct ReportFont
 // ("Arial" is drawn with the metric-compatible Liberation Sans, "MS Sans
 // Serif" with the desktop's sans), sized in logical units.
 QFont reportFont(const Wmf::Font &font);
+
+// The width, in thousandths of an inch, that `text` takes on a page in `font`.
+int reportTextWidth(const ReportFont &font, const QString &text);
+// The width, in thousandths of an inch, of the widest text `picture` shows
+// in `font` (Picture::fullWidthTexts); 0 for a text picture and for a text
+// that is no picture.
+int widestValueWidth(const QString &picture, const ReportFont &font);
 
 enum class BandKind {
     PageHeader,  // printed on each page just before its first band

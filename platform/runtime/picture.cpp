@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace {
@@ -418,6 +420,53 @@ std::optional<QString> Picture::parsePattern(QStringView shown, QString *error) 
     while (drop + 1 < digits.size() && kinds[offset + drop] == u'<' && digits[drop] == u'0')
         ++drop;
     return digits.mid(drop);
+}
+
+QStringList Picture::fullWidthTexts() const
+{
+    QStringList out;
+    switch (m_kind) {
+    case Kind::String:
+        break;
+    case Kind::Number: {
+        qint64 nines = 0;
+        for (int digits = 1; digits <= 18; ++digits) {
+            nines = nines * 10 + 9;
+            for (qint64 units : {nines, -nines}) {
+                const QString shown = formatNumber(Decimal(units, m_places));
+                if (shown.size() <= m_width)
+                    out << shown;
+            }
+        }
+        break;
+    }
+    case Kind::Date:
+        // Two-digit days in every month, and a week of them for the names
+        // of the days.
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 22; day <= 28; ++day)
+                out << formatDate(DayNumber::dateNumber(month, day, 2000));
+        break;
+    case Kind::Time:
+        for (int hour = 0; hour < 24; ++hour)
+            out << formatTime(TimeNumber::fromQTime(QTime(hour, 58, 58)));
+        break;
+    case Kind::Pattern:
+        out << formatPattern(QString(std::count_if(m_pattern.begin(), m_pattern.end(), isPatternDigit), u'8'));
+        break;
+    case Kind::KeyIn: {
+        QString filled;
+        for (QChar p : m_pattern) {
+            if (p == u'|')
+                continue;
+            filled += p == u'#' || p == u'<' ? QChar(u'8') : p == u'_' ? QChar(u'w') : isKeyInData(p) ? QChar(u'W') : p;
+        }
+        out << formatKeyIn(filled);
+        break;
+    }
+    }
+    out.removeAll(QString());
+    return out;
 }
 
 QString Picture::formatKeyIn(QStringView text) const { return clipRight(text).toString(); }

@@ -4,6 +4,7 @@
 #include "decimal.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // A display picture of the runtime: how a value is shown in an entry, a list
@@ -104,6 +105,13 @@ public:
     int width() const { return m_width; }
     // Decimal places of a number picture; 0 for the other kinds.
     int places() const { return m_places; }
+
+    // Texts among which is the widest this picture shows: the largest
+    // numbers of its size (negative too), a date in every month and on every
+    // day of the week, a time at every hour, a pattern or key-in with every
+    // position filled. Empty for a text picture, whose value is any text of
+    // its length. A caller measures them in its font to size a control.
+    QStringList fullWidthTexts() const;
 
     // Numbers; dates given as day numbers; times as time numbers; patterns
     // take the whole part's digits; a text picture shows the plain number.

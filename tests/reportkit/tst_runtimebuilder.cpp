@@ -236,6 +236,35 @@ private slots:
         QVERIFY(host.report.control(3005)->hidden);
     }
 
+    // The body gains on the turn what the sheet gains in width, and loses
+    // it in height: it keeps its margins to the sheet's right and bottom.
+    void theBodyTurnsWithThePaper_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("gain");
+        QTest::newRow("Letter") << ReportPaper::Letter << 2500;
+        QTest::newRow("A4") << ReportPaper::A4 << 11693 - 8268;
+        QTest::newRow("Legal") << ReportPaper::Legal << 5500;
+    }
+    void theBodyTurnsWithThePaper()
+    {
+        QFETCH(int, paper);
+        QFETCH(int, gain);
+        ScriptedMessages messages;
+        Host host({{QStringLiteral("PRO:F0"), 5000, ColumnPlain, {}}, {QStringLiteral("PRO:F1"), 3000, ColumnPlain, {}}});
+        host.report.setPaper(paper);
+        const QRect portrait = host.report.body();
+        const int footerTop = host.report.band(FooterBand)->rect.top();
+        BreakGroup group;
+        host.build(group);
+        QVERIFY(host.report.landscape());
+        QCOMPARE(host.report.body().size(), portrait.size() + QSize(gain, -gain));
+        QCOMPARE(host.report.sheet().width() - host.report.body().right(),
+                 host.report.sheet().height() - portrait.right());
+        QCOMPARE(host.report.band(FooterBand)->rect.top(), footerTop - gain);
+        QVERIFY(messages.titles.isEmpty());
+    }
+
     void adjustFollowsTheWidthChange_data()
     {
         QTest::addColumn<int>("mode");

@@ -34,6 +34,9 @@ struct ColumnField
     int width;
 };
 
+// The size of the columns' text (values, headings and totals).
+constexpr int ColumnPoints = 9;
+
 struct SortField
 {
     const char *desc;
@@ -341,6 +344,12 @@ protected:
     void buildLayout(Report &r) override
     {
         r.setBody(QRect(500, 1250, 7750, 9010));
+        // The columns the builder makes (values, headings, totals) take the
+        // report's font. At 9 points the tables' widths hold their usual
+        // headings and dates; at 10, "Vendor Date" and "10 May 2026" are
+        // wider than their 719, and widening them would push the browse's
+        // own five vendor columns off the landscape page.
+        r.defaultFont.points = ColumnPoints;
         BandLayout h(r, addBand(r, 1, BandKind::PageHeader, QRect(500, 500, 7750, 760)));
         h.value(10, 10, 5000, 300, QStringLiteral("@s40"), [this] { return m_chosen.description; }, 16, 2);
         h.label(5200, 20, QStringLiteral("Date"), 0, 0, 8);
@@ -359,9 +368,15 @@ protected:
         templates->hidden = true;
         BandLayout t(r, templates);
         for (const ColumnField &f : m_m.fields) {
-            ReportControl *c = t.value(0, 0, f.width, 167, QString::fromLatin1(f.picture), {}, 10, f.control);
+            ReportControl *c =
+                t.value(0, 0, f.width, 167, QString::fromLatin1(f.picture), {}, ColumnPoints, f.control);
             if (f.total)
                 c->alignment = Alignment::Right;
+            // A column is never narrower than its heading or its picture's
+            // widest value (a date of the locale's form, a number of the
+            // picture's size), so neither is cut.
+            c->rect.setWidth(std::max({c->rect.width(), reportTextWidth(r.defaultFont, QString::fromLatin1(f.desc)),
+                                       widestValueWidth(c->picture, r.defaultFont)}));
         }
 
         BandLayout foot(r, addBand(r, m_m.footerBand, BandKind::PageFooter, QRect(500, 10260, 7500, 219)));
@@ -377,7 +392,9 @@ protected:
         r.control(4)->text = locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("  ")
                              + locale.toString(now.time(), QStringLiteral("h:mmAP"));
         Report::setTarget(&r);
-        const int widthBefore = r.sheet().width();
+        // The width the builder widens on landscape and URADJUST measures
+        // its change from: the body's, not the paper's.
+        const int widthBefore = r.body().width();
         URINIT(m_chosen.breaks);
         for (const ColumnField &f : m_m.fields) {
             const int field = f.field;
@@ -385,7 +402,7 @@ protected:
                           m_totalsBand, 1, m_chosen.breaks, m_controlCount);
         }
         URPOST(m_chosen.columns, 1, m_m.footerBand, m_chosen.breaks);
-        if (r.sheet().width() != widthBefore) {
+        if (r.body().width() != widthBefore) {
             URADJUST(8, widthBefore, 3);
             URADJUST(7, widthBefore, 3);
             URADJUST(m_m.pageNumberControl, widthBefore, 2);

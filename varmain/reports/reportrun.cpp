@@ -236,6 +236,15 @@ void ReportRun::askDestination()
 
 int ReportRun::openReport()
 {
+    // The report is laid out on the paper of the printer it prints with.
+    const GlobalPrinter &printer = GlobalPrinter::instance();
+    if (const int paper = printer.paper(); paper != 0) {
+        m_layout.setPaper(paper);
+        m_layout.setSheetSize(QSize());
+    } else {
+        m_layout.setPaper(ReportPaper::UserSize);
+        m_layout.setSheetSize(printer.paperSize());
+    }
     const int result = ReportWindow::openReport();
     if (result == OutcomeProceed)
         reportOpened(m_layout);

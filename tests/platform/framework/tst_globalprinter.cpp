@@ -2,6 +2,7 @@
 #include "report.h"
 
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,6 +15,16 @@ class TestGlobalPrinter : public QObject
     Q_OBJECT
 
 private slots:
+    // First: the printer is made on first use.
+    void withoutAPrinterThePaperIsLetter()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("a printer is installed: its own paper is the default");
+        const GlobalPrinter &p = GlobalPrinter::instance();
+        QCOMPARE(p.paper(), ReportPaper::Letter);
+        QCOMPARE(p.paperSize(), QSize(8500, 11000));
+    }
+
     void snapshotRestoresEverySetting()
     {
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -488,6 +489,68 @@ private slots:
             QPainter painter(&image);
             paintPage(doc, painter, QRectF(image.rect()));
         }
+    }
+
+    void titlesStayTextInPdf_data()
+    {
+        QTest::addColumn<bool>("printer"); // QPrinter writing PDF, else QPdfWriter
+        QTest::newRow("printer to a PDF file") << true;
+        QTest::newRow("PDF writer") << false;
+    }
+
+    // Titles of any size are text in a PDF (found by search and by
+    // pdftotext), not outlines: 16 points at 1200 dots per inch is larger
+    // than the glyphs a screen image caches.
+    void titlesStayTextInPdf()
+    {
+        QFETCH(bool, printer);
+        const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdfToText.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed; scripts/setup.sh installs it");
+        Report report;
+        ReportBand *header = report.addBand(1, BandKind::PageHeader);
+        int y = 0;
+        for (const auto &[text, points] : {std::pair{"Sixteen", 16}, std::pair{"Seventytwo", 72}}) {
+            ReportControl *title = report.addControl(0, ControlKind::String, header);
+            title->text = QLatin1String(text);
+            title->font.points = points;
+            title->rect = QRect(0, y, 0, 0);
+            y += points * 20;
+        }
+        ReportControl *line = report.addControl(11, ControlKind::String, report.addBand(10, BandKind::Detail));
+        line->text = QStringLiteral("Body");
+        QVERIFY(report.open());
+        QVERIFY(report.print(10));
+        QVERIFY(report.close());
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("titles.pdf"));
+        {
+            std::unique_ptr<QPagedPaintDevice> device;
+            QRectF sheet;
+            if (printer) {
+                auto *p = new QPrinter(QPrinter::HighResolution);
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(pdf);
+                p->setFullPage(true);
+                sheet = p->pageLayout().fullRectPixels(p->resolution());
+                device.reset(p);
+            } else {
+                auto *w = new QPdfWriter(pdf);
+                w->setResolution(1200);
+                w->setPageMargins(QMarginsF());
+                sheet = w->pageLayout().fullRectPixels(w->resolution());
+                device.reset(w);
+            }
+            QPainter painter(device.get());
+            QVERIFY(paintPage(report.pages().first(), painter, sheet));
+        }
+        QProcess run;
+        run.start(pdfToText, {pdf, QStringLiteral("-")});
+        QVERIFY(run.waitForFinished(60000));
+        const QString text = QString::fromUtf8(run.readAllStandardOutput());
+        for (const char *word : {"Sixteen", "Seventytwo", "Body"})
+            QVERIFY2(text.contains(QLatin1String(word)), qPrintable(QLatin1String(word) + QStringLiteral(" in: ") + text));
     }
 
     // The same page on a screen image and in a PDF: every text at the same

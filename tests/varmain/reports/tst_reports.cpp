@@ -15,6 +15,7 @@
 #include "pvmain.h"
 #include "querykit.h"
 #include "querytexts.h"
+#include "picture.h"
 #include "report.h"
 #include "reportrun.h"
 #include "reports.h"
@@ -26,13 +27,17 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -50,8 +55,13 @@ struct PreviewScript
     int destinationCalls = 0, previewCalls = 0, cleanupCalls = 0;
     QList<QStringList> pages; // the texts of each page handed over
     ReportPreviewSettings settings;
+    bool drawPages = false;   // draw each page into `images`, with its texts' places
+    QList<QImage> images;     // at PageImageScale pixels per thousandth of an inch
+    QList<QList<PlacedText>> placed;
+    std::function<void(const Report *)> onReport; // the report as it is handed over
 };
 PreviewScript *script = nullptr;
+constexpr double PageImageScale = 0.2; // 200 pixels to the inch
 
 QStringList pageTexts(const QString &file)
 {
@@ -76,12 +86,23 @@ void installScriptedPreview()
                 QTimer::singleShot(0, after);
         });
     };
-    m.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, const Report *,
+    m.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, const Report *report,
                          std::function<void(int)> then) {
         ++script->previewCalls;
         script->settings = s;
-        for (const QString &p : pages)
+        for (const QString &p : pages) {
             script->pages << pageTexts(p);
+            if (!script->drawPages)
+                continue;
+            QImage image(pageSize(p) * PageImageScale, QImage::Format_RGB32);
+            QList<PlacedText> placed;
+            QPainter painter(&image);
+            paintPage(p, painter, QRectF(image.rect()), &placed);
+            script->images << image;
+            script->placed << placed;
+        }
+        if (script->onReport)
+            script->onReport(report);
         const int r = script->result;
         QTimer::singleShot(0, [then, r] { then(r); });
     };
@@ -197,6 +218,86 @@ QPushButton *buttonTexted(QWidget *window, const QString &text)
     return nullptr;
 }
 
+struct PdfWord
+{
+    QString text;
+    QRectF box; // points
+};
+
+// The words of the first page of `pdf` with their boxes, as pdftotext reads
+// them, and the page's size in points.
+QList<PdfWord> pdfWords(const QString &pdf, QSizeF *page)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"),
+              {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+               QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!run.waitForFinished(60000))
+        return {};
+    const QString html = QString::fromUtf8(run.readAllStandardOutput());
+    static const QRegularExpression pageSize(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
+    const QRegularExpressionMatch size = pageSize.match(html);
+    *page = size.hasMatch() ? QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble()) : QSizeF();
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> out;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out << PdfWord{m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+    }
+    return out;
+}
+
+// The text of `pdf`, laid out as on its pages.
+QString pdfText(const QString &pdf)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return run.waitForFinished(60000) ? QString::fromUtf8(run.readAllStandardOutput()) : QString();
+}
+
+// The first page of `pdf` drawn in grey by poppler, `dpi` dots to the inch.
+QImage pdfImage(const QString &pdf, int dpi, const QString &folder)
+{
+    const QString base = folder + QStringLiteral("/page");
+    QProcess run;
+    run.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                           QStringLiteral("-singlefile"), pdf, base});
+    if (!run.waitForFinished(60000))
+        return {};
+    return QImage(base + QStringLiteral(".pgm"));
+}
+
+// The rows of `image` above `bottom` that hold a horizontal line (a run of
+// dark pixels at least half as wide as the image): their first and last
+// dark pixel, one entry per line however thick it is drawn.
+QList<QPair<int, int>> horizontalLines(const QImage &image, int bottom)
+{
+    QList<QPair<int, int>> lines;
+    bool inLine = false;
+    for (int y = 0; y < qMin(bottom, image.height()); ++y) {
+        int first = -1, last = -1, run = 0, longest = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                longest = qMax(longest, ++run);
+            } else {
+                run = 0;
+            }
+        }
+        const bool line = longest > image.width() / 2;
+        if (line && !inLine)
+            lines << qMakePair(first, last);
+        else if (line)
+            lines.last().second = qMax(lines.last().second, last);
+        inLine = line;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -221,6 +322,12 @@ private slots:
     void currentViewFormat_data();
     void currentViewFormat();
     void wideColumnsTurnLandscape();
+    void landscapeHeaderSpansTheBody_data();
+    void landscapeHeaderSpansTheBody();
+    void columnsShowHeadingAndWidestValue_data();
+    void columnsShowHeadingAndWidestValue();
+    void captionsBreakTheirBoxes_data();
+    void captionsBreakTheirBoxes();
     void sortOrderOfTheLayout_data();
     void sortOrderOfTheLayout();
     void layoutChooserCancelled_data();
@@ -238,6 +345,12 @@ private:
     void addProduct(const QString &name, const QString &price, const QString &memo = QString());
     void addContact(bool vendor, const QString &name, const QString &city);
     void addPath(const QString &desc, const QString &path);
+    // The destination is answered "Print" and the pages are printed at once
+    // by the preview manager's printing engine, into `pdf`.
+    void printPagesTo(const QString &pdf);
+    // A new custom layout named `name` of these columns, made in the chooser
+    // of the running custom report and chosen.
+    bool chooseNewLayout(const QString &name, const QStringList &columns);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DialogScript> m_dialogs;
@@ -351,6 +464,56 @@ void TestReports::addPath(const QString &desc, const QString &path)
     r.setText(PAT::PathName, path);
     QCOMPARE(PathsAccess->insert(r), 0);
     PathsAccess->close();
+}
+
+void TestReports::printPagesTo(const QString &pdf)
+{
+    GlobalPrinter::instance().setPrintToFile(true, pdf);
+    ReportPreviewManager printing = *reportPreviewManager();
+    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
+                                const Report *report, std::function<void(int)> then) {
+        PreviewPageQueue queue;
+        queue.files = pages;
+        PreviewParameterGroup g = groupOf(s);
+        g.PVGRPT_DEST = DestinationPrint;
+        then(QVR_REPORTPREVIEW(queue, g, report, 0, 1, quint8(1)));
+    };
+    printing.cleanupFiles = [](QStringList &pages) {
+        PreviewPageQueue queue;
+        queue.files = pages;
+        QVR_CLEANUPFILES(queue);
+        pages = queue.files;
+    };
+    installReportPreviewManager(printing);
+    m_preview->destination = ReportDestination::Print;
+}
+
+bool TestReports::chooseNewLayout(const QString &name, const QStringList &columns)
+{
+    ProcedureWindow *chooser = readyWindow(QStringLiteral("URBROWSE"));
+    if (!chooser || !clickNamed(chooser, QStringLiteral("New...")))
+        return false;
+    ProcedureWindow *form = readyWindow(QStringLiteral("ReportEntryForm"));
+    auto *entry = form ? findNamed<QLineEdit>(form, QStringLiteral("Report")) : nullptr;
+    if (!entry)
+        return false;
+    QTest::keyClicks(entry, name);
+    if (!clickNamed(form, QStringLiteral("OK")))
+        return false;
+    ProcedureWindow *wizard = readyWindow(QStringLiteral("REPORTWIZARD"));
+    if (!wizard)
+        return false;
+    for (const QString &column : columns)
+        if (!chooseRow(wizard, QStringLiteral("Available fields"), column) || !clickNamed(wizard, QStringLiteral("Add")))
+            return false;
+    if (!clickNamed(wizard, QStringLiteral("OK")))
+        return false;
+    // Chosen once the layout is stored and the chooser shows its columns.
+    if (!QTest::qWaitFor([&] { return boxText(chooser, QStringLiteral("Columns Printed")) == columns.join(", "); }))
+        return false;
+    if (!chooseRow(chooser, QStringLiteral("Report Description"), name))
+        return false;
+    return clickNamed(chooser, QStringLiteral("Select"));
 }
 
 void TestReports::fullDescription_data()
@@ -611,25 +774,7 @@ void TestReports::fullDescriptionPrintedToPdf()
         ProductsAccess->close();
     }
     const QString pdf = m_dir->filePath(QStringLiteral("products.pdf"));
-    GlobalPrinter::instance().setPrintToFile(true, pdf);
-    // The destination is answered "Print"; the pages are printed at once.
-    ReportPreviewManager printing = *reportPreviewManager();
-    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
-                                const Report *report, std::function<void(int)> then) {
-        PreviewPageQueue queue;
-        queue.files = pages;
-        PreviewParameterGroup g = groupOf(s);
-        g.PVGRPT_DEST = DestinationPrint;
-        then(QVR_REPORTPREVIEW(queue, g, report, 0, 1, quint8(1)));
-    };
-    printing.cleanupFiles = [](QStringList &pages) {
-        PreviewPageQueue queue;
-        queue.files = pages;
-        QVR_CLEANUPFILES(queue);
-        pages = queue.files;
-    };
-    installReportPreviewManager(printing);
-    m_preview->destination = ReportDestination::Print;
+    printPagesTo(pdf);
     QVERIFY(start(RPTFullDescProduct()));
     answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
     QTRY_VERIFY(m_outcome.has_value());
@@ -744,6 +889,226 @@ void TestReports::wideColumnsTurnLandscape()
         QVERIFY2(t.contains(QString::fromLatin1(s)), s);
     QVERIFY(!t.contains(QStringLiteral("Local Link"))); // starts past the landscape edge
     QCOMPARE(m_dialogs->askedTitles().count(QStringLiteral("Maximum Page Width Exceeded")), 1);
+}
+
+void TestReports::landscapeHeaderSpansTheBody_data()
+{
+    QTest::addColumn<bool>("custom"); // the custom Customers report, else Products from its browse
+    QTest::addColumn<int>("pageNumberX"); // in the page footer, before the turn
+    QTest::addColumn<int>("paper");       // in the printer
+    QTest::addColumn<QSize>("sheet");     // the page turned, thousandths of an inch
+    const QSize letter(11000, 8500), a4(11693, 8268);
+    QTest::newRow("browse report, Letter") << false << 6427 << ReportPaper::Letter << letter;
+    QTest::newRow("custom report, Letter") << true << 6771 << ReportPaper::Letter << letter;
+    QTest::newRow("browse report, A4") << false << 6427 << ReportPaper::A4 << a4;
+    QTest::newRow("custom report, A4") << true << 6771 << ReportPaper::A4 << a4;
+}
+
+// Columns too wide for a portrait page turn it landscape, on the printer's
+// paper, printed to PDF: both header lines run across the whole landscape
+// body (from 0.5 in to as far from the sheet's right edge as the portrait
+// body was: 10.75 in of the 11 in Letter page) and the page number moves
+// right with it, as far as the sheet grew in width.
+void TestReports::landscapeHeaderSpansTheBody()
+{
+    QFETCH(bool, custom);
+    QFETCH(int, pageNumberX);
+    QFETCH(int, paper);
+    QFETCH(QSize, sheet);
+    GlobalPrinter::instance().setPaper(paper);
+    const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
+    const int gain = sheet.width() - sheet.height(); // what the body gains on the turn
+    const int bodyRight = 500 + 7750 + gain;
+    const QString pdf = m_dir->filePath(QStringLiteral("landscape.pdf"));
+    printPagesTo(pdf);
+    if (custom) {
+        addContact(false, QStringLiteral("Acme"), QStringLiteral("Springfield"));
+        QVERIFY(start(RPTCustomersMain()));
+        QVERIFY(chooseNewLayout(QStringLiteral("Wide customers"),
+                                {"Company", "Primary Association", "Address 1", "City"}));
+    } else {
+        addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+        Glo::reportformat = QStringLiteral("~Description~|~Category - Product~|~MFG~");
+        m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+        QVERIFY(start(RPTProducts()));
+        QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+        buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    }
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_outcome.has_value(), 30000);
+    installScriptedPreview();
+    QCOMPARE(*m_outcome, 1);
+
+    if (qEnvironmentVariableIsSet("VARN_PEEK")) // to look at by hand
+        QFile::copy(pdf, qEnvironmentVariable("VARN_PEEK") + QString::number(custom) + QLatin1Char('-')
+                             + QString::number(paper) + QStringLiteral(".pdf"));
+    QSizeF page;
+    const QList<PdfWord> words = pdfWords(pdf, &page);
+    auto across = [](int thousandths) { return thousandths * 72 / 1000.0; };
+    QVERIFY2(qAbs(page.width() - across(sheet.width())) < 1 && qAbs(page.height() - across(sheet.height())) < 1,
+             qPrintable(QStringLiteral("%1 x %2 pt: %3").arg(page.width()).arg(page.height()).arg(pdfText(pdf))));
+    const auto pageWord = std::find_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text == "Page"; });
+    QVERIFY(pageWord != words.end());
+    QVERIFY2(qAbs(pageWord->box.left() - across(500 + pageNumberX + gain)) < 4,
+             qPrintable(QString::number(pageWord->box.left())));
+    for (const PdfWord &w : words)
+        QVERIFY2(w.box.right() <= across(bodyRight) + 2, qPrintable(w.text)); // nothing past the body
+
+    const int dpi = 50;
+    const QImage image = pdfImage(pdf, dpi, m_dir->path());
+    QVERIFY(!image.isNull());
+    const QList<QPair<int, int>> lines = horizontalLines(image, image.height() * 1250 / sheet.height());
+    QCOMPARE(lines.size(), 2);
+    const double scale = image.width() / page.width();
+    for (const auto &[first, last] : lines) {
+        QVERIFY2(qAbs(first - across(500) * scale) <= 2, qPrintable(QString::number(first)));
+        QVERIFY2(qAbs(last - across(bodyRight) * scale) <= 2, qPrintable(QString::number(last)));
+    }
+}
+
+void TestReports::columnsShowHeadingAndWidestValue_data()
+{
+    QTest::addColumn<int>("which"); // 0 RPTProducts, 1 RPTProductsQL, 2 RPTVendors, 3 RPTCustomers
+    QTest::addColumn<QString>("format");
+    QTest::newRow("RPTProducts") << 0 << "~Description~";
+    QTest::newRow("RPTProductsQL") << 1 << "~Description~";
+    QTest::newRow("RPTVendors") << 2 << "~Vendor Name~";
+    QTest::newRow("RPTCustomers") << 3 << "~Company~";
+}
+
+// Every column of a report's field table, laid out: its heading and the
+// widest value its picture can show (under the locale the tests run in)
+// fit inside its control, so neither is cut. Text values are the user's
+// text, cut at the column's width, and are left out.
+void TestReports::columnsShowHeadingAndWidestValue()
+{
+    QFETCH(int, which);
+    QFETCH(QString, format);
+    if (which < 2)
+        addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    else
+        addContact(which == 2, QStringLiteral("Acme"), QStringLiteral("Springfield"));
+    Glo::reportformat = format;
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    m_dialogs->answerMessage(QStringLiteral("Maximum Page Width Exceeded"), MessageAnswer::Ok);
+    m_preview->drawPages = qEnvironmentVariableIsSet("VARN_PEEK");
+    QStringList problems;
+    int headings = 0, values = 0;
+    m_preview->onReport = [&](const Report *report) {
+        auto widthOf = [](const ReportControl *c, const QString &text) {
+            return QFontMetricsF(reportFont(c->font.toWmf())).horizontalAdvance(text);
+        };
+        for (int n = 1000; n < 1100; ++n) {
+            const ReportControl *value = report->control(n);
+            const ReportControl *heading = report->control(n + 2000);
+            if (!value || !heading)
+                continue;
+            ++headings;
+            if (widthOf(heading, heading->text) > heading->rect.width())
+                problems << QStringLiteral("heading %1 (%2)").arg(heading->text).arg(heading->rect.width());
+            // The picture's widest values: every day of a year, numbers of
+            // nines filling the picture's size, patterns of eights.
+            const std::optional<Picture> picture = Picture::parse(value->picture);
+            QVERIFY(picture);
+            QStringList shown;
+            if (picture->isDate()) {
+                for (int day = DayNumber::dateNumber(1, 1, 2026); day <= DayNumber::dateNumber(12, 31, 2026); ++day)
+                    shown << picture->format(Decimal::fromInt(day));
+            } else if (picture->isNumeric()) {
+                const QString places = picture->places() ? QStringLiteral(".") + QString(picture->places(), u'9')
+                                                         : QString();
+                for (int digits = 1; digits <= picture->width(); ++digits)
+                    for (const QString &sign : {QString(), QStringLiteral("-")})
+                        shown << picture->format(*Decimal::parse(sign + QString(digits, u'9') + places));
+            } else if (picture->isPattern() || picture->isKeyIn()) {
+                // Every position filled: the digits of "@P...P", the laid-out
+                // text of "@K...K".
+                QString body = value->picture.mid(2);
+                body.chop(body.endsWith(u'B') ? 2 : 1);
+                QString filled;
+                for (QChar c : std::as_const(body)) {
+                    if (c == u'#' || c == u'<')
+                        filled += u'8';
+                    else if (c != u'|' && picture->isKeyIn())
+                        filled += c;
+                }
+                shown << picture->format(filled);
+            }
+            for (const QString &text : std::as_const(shown)) {
+                if (text.size() > picture->width())
+                    continue; // does not fit the picture itself: shown whole, never cut
+                ++values;
+                if (widthOf(value, text) > value->rect.width()) {
+                    problems << QStringLiteral("%1 value \"%2\" (%3)").arg(heading->text, text).arg(value->rect.width());
+                    break;
+                }
+            }
+        }
+    };
+    QVERIFY(start(which == 0 ? RPTProducts() : which == 1 ? RPTProductsQL() : which == 2 ? RPTVendors() : RPTCustomers()));
+    ProcedureWindow *wizard = readyWindow(QStringLiteral("REPORTWIZARD"));
+    QVERIFY(wizard);
+    while (clickNamed(wizard, QStringLiteral("Add"))) {
+    }
+    buttonTexted(wizard, QStringLiteral("&Apply"))->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    for (int i = 0; i < m_preview->images.size(); ++i) // VARN_PEEK: to look at by hand
+        m_preview->images[i].save(qEnvironmentVariable("VARN_PEEK") + QStringLiteral("%1-%2.png").arg(which).arg(i));
+    QCOMPARE(headings, which == 0 ? 45 : which == 1 ? 47 : which == 2 ? 30 : 28);
+    QVERIFY(values > 0);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+}
+
+void TestReports::captionsBreakTheirBoxes_data()
+{
+    QTest::addColumn<int>("which"); // 0 products, 1 vendors
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("products") << 0 << QStringList{"Quote 1", "Quote 2", "Quote 3"};
+    QTest::newRow("vendors") << 1
+                             << QStringList{"Primary", "Address", "Phone", "Links - Local and Internet",
+                                            "International Address and Phone"};
+}
+
+// The caption of a box stands on its top edge as a group box's does: no
+// line runs through its letters (neither the edge nor a line just above),
+// and the edge goes on at both sides of it.
+void TestReports::captionsBreakTheirBoxes()
+{
+    QFETCH(int, which);
+    QFETCH(QStringList, captions);
+    if (which == 0)
+        addProduct(QStringLiteral("Lathe"), QStringLiteral("12"));
+    else
+        addContact(true, QStringLiteral("Acme"), QStringLiteral("Springfield"));
+    m_preview->drawPages = true;
+    QVERIFY(start(which == 0 ? RPTFullDescProduct() : RPTFullDescVendors()));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->images.size(), 1);
+    const QImage &image = m_preview->images.first();
+    if (qEnvironmentVariableIsSet("VARN_PEEK"))
+        image.save(qEnvironmentVariable("VARN_PEEK") + QString::number(which) + QStringLiteral(".png"));
+    auto dark = [&](int x, int y) { return image.valid(x, y) && qGray(image.pixel(x, y)) < 128; };
+    for (const QString &caption : captions) {
+        const auto placed = std::find_if(m_preview->placed.first().begin(), m_preview->placed.first().end(),
+                                         [&](const PlacedText &t) { return t.text == caption; });
+        QVERIFY2(placed != m_preview->placed.first().end(), qPrintable(caption));
+        const QRect box = placed->deviceRect.toAlignedRect();
+        bool edgeLeft = false, edgeRight = false;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            int run = 0, longest = 0;
+            for (int x = box.left(); x <= box.right(); ++x) {
+                run = dark(x, y) ? run + 1 : 0;
+                longest = qMax(longest, run);
+            }
+            QVERIFY2(longest < box.width() / 2, qPrintable(QStringLiteral("%1: a line through it at %2").arg(caption).arg(y)));
+            const int beside = int(80 * PageImageScale); // past the blank the caption stands on
+            edgeLeft = edgeLeft || (dark(box.left() - beside, y) && dark(box.left() - beside - 1, y));
+            edgeRight = edgeRight || (dark(box.right() + beside, y) && dark(box.right() + beside + 1, y));
+        }
+        QVERIFY2(edgeLeft && edgeRight, qPrintable(caption + QStringLiteral(": the box's edge is missing")));
+    }
 }
 
 void TestReports::sortOrderOfTheLayout_data()
