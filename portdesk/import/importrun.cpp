@@ -8,6 +8,7 @@
 #include "picture.h"
 #include "storetable.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -241,7 +242,9 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     QStringList values;
     Record rec(dest.def), found(dest.def);
     while (!atEnd) {
-        StoreTransaction tx(table, job.waitMs);
+        StoreTransaction tx(table, job.waitMs, StoreTransaction::Writes::Batch);
+        QElapsedTimer batchClock;
+        batchClock.start();
         if (!tx.isActive()) {
             out.error = tx.error();
             out.errorText = tx.error().message();
@@ -249,7 +252,9 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         }
         qint64 processed = 0, inserted = 0, duplicates = 0, failures = 0;
         bool skipped = false;
-        for (int n = 0; n < batch;) {
+        // A batch ends at its count or its time, whichever comes first, so
+        // that other programs' readers never wait long for its commit.
+        for (int n = 0; n < batch && (n == 0 || !batchClock.hasExpired(job.batchMs));) {
             if (opt.maxRecords > 0 && out.processed + processed >= opt.maxRecords) {
                 atEnd = true;
                 break;

@@ -95,20 +95,52 @@ bool useQuickScan(const PreviewSession &s)
     return s.internal.PVIALLOWQUICKSEARCH && s.internal.PVIQUICKSEARCH;
 }
 
-// Whether page file `file` holds the search text. `opened` false when the
-// file could not be read.
-bool pageMatches(PreviewSession &s, const QString &file, const Search &g, bool &opened)
+// The words of a search text as the bytes a page file must hold for the text
+// to be on the page (lower case unless the case must match); none when a
+// word is not plain ASCII, whose other cases the bytes cannot tell.
+//
+// The page's text is its texts' bytes joined with blanks, so each blank-free
+// word of the search text lies within one text record, and so within the
+// file's bytes; an ASCII word matches no other character in either case.
+QList<QByteArray> requiredWords(const QString &text, bool matchCase)
 {
-    if (useQuickScan(s)) {
-        QFile f(file);
-        opened = f.open(QIODevice::ReadOnly);
-        return opened && quickScan(f, ansi(g.text), g.matchCase) > 0;
+    QList<QByteArray> words;
+    for (const QStringView word : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QChar c : word)
+            if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+                return {};
+        const QByteArray bytes = word.toLatin1();
+        words.append(matchCase ? bytes : bytes.toLower());
     }
-    QList<PageText> texts;
+    return words;
+}
+
+bool holdsWords(const QByteArray &bytes, const QList<QByteArray> &words, bool matchCase)
+{
+    if (words.isEmpty())
+        return true;
+    const QByteArray scanned = matchCase ? bytes : bytes.toLower();
+    return std::all_of(words.cbegin(), words.cend(), [&](const QByteArray &w) { return scanned.contains(w); });
+}
+
+// Whether page file `file` holds the search text. `opened` false when the
+// file could not be read. A page whose bytes lack a word of the search text
+// is passed over without reading its records.
+bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const QList<QByteArray> &words,
+                 bool &opened)
+{
+    QFile f(file);
+    opened = f.open(QIODevice::ReadOnly);
+    if (!opened)
+        return false;
+    if (useQuickScan(s))
+        return quickScan(f, ansi(g.text), g.matchCase) > 0;
+    const QByteArray bytes = f.readAll();
+    if (!holdsWords(bytes, words, g.matchCase))
+        return false;
     const bool byColumn = s.internal.PVISEARCHBYCOLUMN;
-    opened = ExtractPageTexts(file, byColumn, texts);
-    return opened && textMatches(pageSearchText(texts, byColumn), g.text, g.matchCase, g.wholeWord,
-                                 clipRight(s.global.PVGADDONCHRLIST));
+    return textMatches(pageSearchText(pageTexts(bytes, byColumn), byColumn), g.text, g.matchCase, g.wholeWord,
+                       clipRight(s.global.PVGADDONCHRLIST));
 }
 
 void addMark(PreviewSession &s, qint32 page, const QString &file)
@@ -383,6 +415,7 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
         position = 0;
     qint32 result = position, firstHit = 0;
     const qint32 count = qint32(pages.size());
+    const QList<QByteArray> words = requiredWords(g.text, g.matchCase);
     if (m == QLatin1Char('N')) {
         for (qint32 page = position + 1; page <= count; ++page) {
             if (window) {
@@ -393,7 +426,7 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
                 QCoreApplication::processEvents();
             }
             bool opened = false;
-            const bool hit = pageMatches(s, pages.files.at(page - 1), g, opened);
+            const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
             if (!opened)
                 break;
             if (!hit)
@@ -417,7 +450,7 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
                 QCoreApplication::processEvents();
             }
             bool opened = false;
-            const bool hit = pageMatches(s, pages.files.at(page - 1), g, opened);
+            const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
             if (!opened)
                 break;
             if (hit) {
