@@ -770,39 +770,22 @@ StoreError StoreTable::renameTable(const QString &storedName, const QString &fro
     });
 }
 
-StoreTransaction::StoreTransaction(StoreTable &table, int waitMs, Writes writes) : m_conn(table.m_conn)
+StoreTransaction::StoreTransaction(StoreTable &table, int waitMs) : m_conn(table.m_conn)
 {
     if (!m_conn) {
         m_error = StoreError(StoreCode::FileNotOpen);
         return;
     }
-    SqliteDb &db = m_conn->db();
-    if (writes == Writes::Batch && !db.inTransaction() && !m_conn->inBulk()) {
-        m_cacheRaised = true;
-        m_savedCacheSize = db.queryInt("PRAGMA cache_size");
-        db.exec("PRAGMA cache_size = -65536"); // 64 MiB, more than a batch needs
-        db.exec("PRAGMA cache_spill = OFF");
-    }
-    m_tx = std::make_unique<SqliteTransaction>(db, waitMs);
+    m_tx = std::make_unique<SqliteTransaction>(m_conn->db(), waitMs);
     if (!m_tx->isActive()) {
         m_error = m_conn->error(m_tx->beginResult());
         m_tx.reset();
-        restoreCache();
         return;
     }
     m_conn->enterTransaction();
 }
 
 StoreTransaction::~StoreTransaction() { rollback(); }
-
-void StoreTransaction::restoreCache()
-{
-    if (!m_cacheRaised)
-        return;
-    m_cacheRaised = false;
-    m_conn->db().exec("PRAGMA cache_spill = ON");
-    m_conn->db().exec("PRAGMA cache_size = " + QByteArray::number(m_savedCacheSize));
-}
 
 bool StoreTransaction::isActive() const { return m_tx && m_tx->isActive(); }
 
@@ -815,7 +798,6 @@ StoreError StoreTransaction::commit()
         return m_conn->error(rc);
     m_tx.reset();
     m_conn->leaveTransaction();
-    restoreCache();
     return StoreError();
 }
 
@@ -826,5 +808,4 @@ void StoreTransaction::rollback()
     m_tx->rollback();
     m_tx.reset();
     m_conn->leaveTransaction();
-    restoreCache();
 }

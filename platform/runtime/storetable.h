@@ -175,16 +175,10 @@ private:
 // opened on this thread takes part. Begins at once, waiting up to `waitMs` ms
 // for other writers (FileLocked when they do not finish in time); rolls back
 // unless committed. Nested transactions become savepoints.
-//
-// A Batch transaction (many writes, as an import's) keeps its writes in a
-// page cache made large enough for them and never spilled to the file
-// before the commit, so that other programs read on until it commits; the
-// cache is set back when it ends.
 class StoreTransaction
 {
 public:
-    enum class Writes { Few, Batch };
-    StoreTransaction(StoreTable &table, int waitMs, Writes writes = Writes::Few);
+    StoreTransaction(StoreTable &table, int waitMs);
     ~StoreTransaction();
     StoreTransaction(const StoreTransaction &) = delete;
     StoreTransaction &operator=(const StoreTransaction &) = delete;
@@ -196,11 +190,7 @@ public:
     void rollback();
 
 private:
-    void restoreCache();
-
     std::shared_ptr<StoreConnection> m_conn;
     std::unique_ptr<class SqliteTransaction> m_tx;
     StoreError m_error;
-    qint64 m_savedCacheSize = 0;
-    bool m_cacheRaised = false;
 };

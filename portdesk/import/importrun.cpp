@@ -242,7 +242,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     QStringList values;
     Record rec(dest.def), found(dest.def);
     while (!atEnd) {
-        StoreTransaction tx(table, job.waitMs, StoreTransaction::Writes::Batch);
+        StoreTransaction tx(table, job.waitMs);
         QElapsedTimer batchClock;
         batchClock.start();
         if (!tx.isActive()) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -89,6 +90,27 @@ Search parseGroup(const QString &group)
     g.deleteUnmarked = option(33);
     return g;
 }
+
+// The events of the frame (the window's progress, Cancel and Esc) let
+// through every few milliseconds while pages are read, not after every page:
+// a page that holds nothing wanted takes a few microseconds.
+class EventTurns
+{
+public:
+    bool due() const { return !m_clock.isValid() || m_clock.hasExpired(TurnMs); }
+    void let(ProgressWindow *window, int percent)
+    {
+        if (window)
+            window->setProgress(percent);
+        else
+            QCoreApplication::processEvents();
+        m_clock.start();
+    }
+
+private:
+    static constexpr qint64 TurnMs = 15;
+    QElapsedTimer m_clock;
+};
 
 bool useQuickScan(const PreviewSession &s)
 {
@@ -416,15 +438,13 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
     qint32 result = position, firstHit = 0;
     const qint32 count = qint32(pages.size());
     const QList<QByteArray> words = requiredWords(g.text, g.matchCase);
+    EventTurns turn;
     if (m == QLatin1Char('N')) {
         for (qint32 page = position + 1; page <= count; ++page) {
-            if (window) {
-                window->setProgress(qMin(100, (page - 1) * 100 / count));
-                if (window->cancelled())
-                    break; // the result stays what it was
-            } else {
-                QCoreApplication::processEvents();
-            }
+            if (turn.due())
+                turn.let(window, qMin(100, (page - 1) * 100 / count));
+            if (window && window->cancelled())
+                break; // the result stays what it was
             bool opened = false;
             const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
             if (!opened)
@@ -442,13 +462,10 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
             result = firstHit;
     } else if (m == QLatin1Char('P')) {
         for (qint32 page = qMin(position - 1, count); page >= 1; --page) {
-            if (window) {
-                window->setProgress(qMax(0, (page + 1) * 100 / count));
-                if (window->cancelled())
-                    break;
-            } else {
-                QCoreApplication::processEvents();
-            }
+            if (turn.due())
+                turn.let(window, qMax(0, (page + 1) * 100 / count));
+            if (window && window->cancelled())
+                break;
             bool opened = false;
             const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
             if (!opened)
@@ -527,14 +544,12 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
         progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr);
     ProgressWindow *window = closer.get();
     const qint32 count = qint32(pages.size());
+    EventTurns turn;
     for (qint32 page = 1; page <= count; ++page) {
-        if (window) {
-            window->setProgress(page * 100 / count);
-            if (window->cancelled())
-                break;
-        } else {
-            QCoreApplication::processEvents();
-        }
+        if (turn.due())
+            turn.let(window, page * 100 / count);
+        if (window && window->cancelled())
+            break;
         QList<PageText> texts;
         s.internal.PVISEARCHTEXT = searchGroup(QString());
         if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.PVISEARCHTEXT, page, &texts) == 0)
