@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -117,38 +118,68 @@ bool useQuickScan(const PreviewSession &s)
     return s.internal.PVIALLOWQUICKSEARCH && s.internal.PVIQUICKSEARCH;
 }
 
-// The words of a search text as the bytes a page file must hold for the text
-// to be on the page (lower case unless the case must match); none when a
-// word is not plain ASCII, whose other cases the bytes cannot tell.
+// A word of a search text looked for in a page file's bytes (Horspool's
+// search, ASCII letters of either case alike unless the case must match).
+class WordFinder
+{
+public:
+    WordFinder(const QByteArray &word, bool matchCase) : m_word(matchCase ? word : word.toLower()), m_fold(!matchCase)
+    {
+        const qsizetype n = m_word.size();
+        std::fill(std::begin(m_skip), std::end(m_skip), n);
+        for (qsizetype k = 0; k + 1 < n; ++k) {
+            const auto c = static_cast<unsigned char>(m_word.at(k));
+            m_skip[c] = n - 1 - k;
+            if (m_fold && c >= 'a' && c <= 'z')
+                m_skip[c - 'a' + 'A'] = n - 1 - k;
+        }
+    }
+    bool in(QByteArrayView bytes) const
+    {
+        const qsizetype n = m_word.size();
+        const char *data = bytes.data();
+        for (qsizetype at = 0; at + n <= bytes.size();
+             at += m_skip[static_cast<unsigned char>(data[at + n - 1])]) {
+            qsizetype k = n - 1;
+            while (k >= 0 && fold(data[at + k]) == m_word.at(k))
+                --k;
+            if (k < 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    char fold(char c) const { return m_fold && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+    QByteArray m_word;
+    bool m_fold;
+    qsizetype m_skip[256];
+};
+
+// The words of a search text that a page file's bytes must hold for the text
+// to be on the page; none when a word is not plain ASCII, whose other cases
+// the bytes cannot tell.
 //
 // The page's text is its texts' bytes joined with blanks, so each blank-free
 // word of the search text lies within one text record, and so within the
 // file's bytes; an ASCII word matches no other character in either case.
-QList<QByteArray> requiredWords(const QString &text, bool matchCase)
+std::vector<WordFinder> requiredWords(const QString &text, bool matchCase)
 {
-    QList<QByteArray> words;
+    std::vector<WordFinder> words;
     for (const QStringView word : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         for (const QChar c : word)
             if (c.unicode() < 0x21 || c.unicode() > 0x7e)
                 return {};
-        const QByteArray bytes = word.toLatin1();
-        words.append(matchCase ? bytes : bytes.toLower());
+        words.emplace_back(word.toLatin1(), matchCase);
     }
     return words;
-}
-
-bool holdsWords(const QByteArray &bytes, const QList<QByteArray> &words, bool matchCase)
-{
-    if (words.isEmpty())
-        return true;
-    const QByteArray scanned = matchCase ? bytes : bytes.toLower();
-    return std::all_of(words.cbegin(), words.cend(), [&](const QByteArray &w) { return scanned.contains(w); });
 }
 
 // Whether page file `file` holds the search text. `opened` false when the
 // file could not be read. A page whose bytes lack a word of the search text
 // is passed over without reading its records.
-bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const QList<QByteArray> &words,
+bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const std::vector<WordFinder> &words,
                  bool &opened)
 {
     QFile f(file);
@@ -158,7 +189,7 @@ bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const 
     if (useQuickScan(s))
         return quickScan(f, ansi(g.text), g.matchCase) > 0;
     const QByteArray bytes = f.readAll();
-    if (!holdsWords(bytes, words, g.matchCase))
+    if (!std::all_of(words.cbegin(), words.cend(), [&](const WordFinder &w) { return w.in(bytes); }))
         return false;
     const bool byColumn = s.internal.PVISEARCHBYCOLUMN;
     return textMatches(pageSearchText(pageTexts(bytes, byColumn), byColumn), g.text, g.matchCase, g.wholeWord,
@@ -437,7 +468,7 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
         position = 0;
     qint32 result = position, firstHit = 0;
     const qint32 count = qint32(pages.size());
-    const QList<QByteArray> words = requiredWords(g.text, g.matchCase);
+    const std::vector<WordFinder> words = requiredWords(g.text, g.matchCase);
     EventTurns turn;
     if (m == QLatin1Char('N')) {
         for (qint32 page = position + 1; page <= count; ++page) {
