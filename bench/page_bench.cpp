@@ -3,6 +3,8 @@
 //                 record scan of every page) / `grep -c` of the same texts
 //                 written to one plain text file
 //   page_search_repeat  the same search once more / the same grep
+// The search runs as from the preview window (a window is shown first), with
+// its "Searching for Text" window.
 //   page_export   the ASCII export of all pages, in seconds (informational)
 //
 // Usage: page_bench [pages, default 1000]
@@ -16,6 +18,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -50,6 +56,17 @@ int main(int argc, char **argv)
             return 1;
         f.write(plain);
     }
+
+    // The search is asked for from the preview window: a window with its
+    // buttons and a progress bar is up and painted before the clock starts,
+    // as it is then.
+    QWidget frame;
+    auto *layout = new QVBoxLayout(&frame);
+    layout->addWidget(new QPushButton(QStringLiteral("Find")));
+    layout->addWidget(new QProgressBar);
+    frame.resize(400, 300);
+    frame.show();
+    QCoreApplication::processEvents();
 
     PreviewSession s;
     const long kbBefore = residentKb();

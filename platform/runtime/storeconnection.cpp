@@ -215,19 +215,6 @@ void StoreConnection::restoreCache()
 
 void StoreConnection::noteBulkWrite()
 {
-    if (m_bulkDepth == 0 && m_userTransactions > 0) {
-        // A caller's transaction that writes (an import's batch, which ends
-        // by count or time as a bulk batch does): its changed pages stay in
-        // a cache large enough for a batch rather than being spilled to the
-        // file early, which would lock other programs' readers out until it
-        // commits. Past that size it spills as usual.
-        if (!m_cacheRaised) {
-            m_cacheRaised = true;
-            m_cacheSize = m_db.queryInt("PRAGMA cache_size");
-            m_db.exec("PRAGMA cache_size = -65536");
-        }
-        return;
-    }
     if (m_bulkDepth == 0 || m_userTransactions > 0)
         return;
     if (!m_bulk) {
@@ -252,12 +239,10 @@ void StoreConnection::noteBulkWrite()
 
 void StoreConnection::leaveTransaction()
 {
-    if (--m_userTransactions == 0 && m_bulkDepth == 0) {
-        if (m_bulk) {
-            if (m_bulk->isActive())
-                m_bulk->commit();
-            m_bulk.reset();
-        }
+    if (--m_userTransactions == 0 && m_bulkDepth == 0 && m_bulk) {
+        if (m_bulk->isActive())
+            m_bulk->commit();
+        m_bulk.reset();
         restoreCache();
     }
 }

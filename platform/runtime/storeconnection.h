@@ -64,8 +64,6 @@ public:
     StoreError endBulk();
     bool inBulk() const { return m_bulkDepth > 0; }
     // Counts a write made in bulk mode; commits the batch when it is full.
-    // A write in a caller's transaction outside bulk mode raises the cache as
-    // bulk mode does (spilling only past its size) until the transaction ends.
     void noteBulkWrite();
     // Transactions of callers (StoreTransaction) count here, so that a flush
     // never commits one of them halfway.

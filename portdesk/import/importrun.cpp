@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 // dBase dates are stored as their eight digits, year first.
@@ -221,6 +222,21 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         return out;
     }
     out.error = {};
+
+    // A batch's changed pages stay in a page cache large enough for it
+    // rather than being spilled to the file before its commit, which would
+    // lock other programs' readers out until it commits. The connection is
+    // the table's own (one per file and thread); its cache is set back at
+    // the end of the run.
+    StoreError noConnection;
+    const std::shared_ptr<StoreConnection> connection = StoreConnection::get(table.path(), false, &noConnection);
+    const qint64 cacheSize = connection ? connection->db().queryInt("PRAGMA cache_size") : 0;
+    if (connection)
+        connection->db().exec("PRAGMA cache_size = -65536");
+    const auto restoreCache = qScopeGuard([&] {
+        if (connection)
+            connection->db().exec("PRAGMA cache_size = " + QByteArray::number(cacheSize));
+    });
 
     const bool keepDuplicates = opt.checkDupes && opt.dupeFile;
     SharedText dupesName;
