@@ -14,7 +14,7 @@
 // Usage: reader_wait_bench [rows [products]]
 
 #include "benchsupport.h"
-#include "importrun.h"
+#include "benchimport.h"
 #include "storecursor.h"
 #include "storetable.h"
 #include "workfile.h"
@@ -165,13 +165,7 @@ int main(int argc, char **argv)
     writeCsv(csv, rows);
     StoreTable(dest.def).create(dest.storedName(), dest.def->label);
 
-    // The import run, as the import window starts it.
-    ImportJob job;
-    job.dest = &dest;
-    job.sourcePath = csv;
-    job.destinationName = dest.storedName();
-    job.duplicatesPath = QDir(dir.path()).filePath(QStringLiteral("DUPES.TXT"));
-    job.rows = BuildDestFields(dest);
+    ImportJob job = productsImportJob(dest, dir.path(), csv);
     // The file's columns: description, price, category, memo.
     for (DestFieldRow &row : job.rows) {
         const DestFieldDef &f = dest.fields.at(row.seq - 1);
@@ -180,9 +174,6 @@ int main(int argc, char **argv)
         else if (f.cls != FieldClass::Date)
             row.linkedSeq = f.field == PRO::Description ? 1 : f.field == PRO::Price ? 2 : f.field == PRO::PCategory ? 3 : 0;
     }
-    job.options.skipFirst = true;
-    job.options.checkDupes = true;
-    job.primed = Record(dest.def);
     std::atomic_bool cancel = false;
     long kbBefore = residentKb();
     double ms = 0;
