@@ -13,6 +13,7 @@
 //
 // Usage: browse_bench [rows, default 1000000] [file to keep and reuse]
 
+#include "benchsupport.h"
 #include "browselist.h"
 #include "browselocator.h"
 #include "browsemodel.h"
@@ -155,15 +156,6 @@ private:
     QString m_lastDescription;
 };
 
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * 4 : -1;
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -189,8 +181,7 @@ void press(QWidget *w, int key, const QString &text = QString())
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    runHeadlessUnlessAsked();
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
@@ -269,7 +260,7 @@ int main(int argc, char **argv)
 
     // --- browse_page_down --------------------------------------------------------------
     {
-        const long before = residentKiB();
+        const long before = residentKb();
         int most = 0;
         double ours[2] = {0, 0};
         for (int paint = 0; paint < 2; ++paint) {
@@ -285,7 +276,7 @@ int main(int argc, char **argv)
             }
             ours[paint] = t.nsecsElapsed() / 1e6;
         }
-        const long after = residentKiB();
+        const long after = residentKb();
         // The plain side reads the rows the user passed, page after page.
         const int passed = 100 * view->visibleRows();
         plain.at("m");

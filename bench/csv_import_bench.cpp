@@ -8,7 +8,7 @@
 //
 // Usage: csv_import_bench [rows [records per transaction]]
 
-#include "importrun.h"
+#include "benchimport.h"
 #include "storetable.h"
 #include "workfile.h"
 
@@ -87,17 +87,9 @@ int main(int argc, char **argv)
     writeCsv(csv, rows, dest);
     StoreTable(dest.def).create(dest.storedName(), dest.def->label);
 
-    ImportJob job;
-    job.dest = &dest;
-    job.sourcePath = csv;
-    job.destinationName = dest.storedName();
-    job.duplicatesPath = QDir(dir.path()).filePath(QStringLiteral("DUPES.TXT"));
-    job.rows = BuildDestFields(dest);
+    ImportJob job = productsImportJob(dest, dir.path(), csv);
     for (DestFieldRow &row : job.rows)
         row.linkedSeq = row.seq;
-    job.options.skipFirst = true;
-    job.options.checkDupes = true;
-    job.primed = Record(dest.def);
     if (argc > 2)
         job.batchSize = atoi(argv[2]);
     const long before = peakKb();

@@ -1,14 +1,16 @@
-// Exports of 100,000 products against outside tools converting the same
-// records, in one run:
-//   dbase_export  our dBase IV export with memos (every field tagged) against
-//                 GDAL's ogr2ogr turning a CSV of the same records into a
-//                 dBase file
-//   csv_export    our comma-delimited export against the sqlite3 shell
-//                 writing the same table with ".mode csv"
-// Each case ends with a line "RATIO <case> <ours/reference>".
+// Exports of 10,000 and of 100,000 products against outside tools
+// converting the same records, in one run:
+//   dbase_export_<n>  our dBase IV export with memos (every field tagged)
+//                     against GDAL's ogr2ogr turning a CSV of the same
+//                     records into a dBase file
+//   csv_export_<n>    our comma-delimited export against the sqlite3 shell
+//                     writing the same table with ".mode csv"
+// Each case ends with a line "RATIO <case> <ours/reference>"; the resident
+// memory is printed before and after.
 //
-// Usage: export_bench [records, default 100000]
+// Usage: export_bench [records, default 10000 and 100000]
 
+#include "benchsupport.h"
 #include "dictionary.h"
 #include "exportpass.h"
 #include "storetable.h"
@@ -45,22 +47,15 @@ bool runTool(const QString &program, const QStringList &args, const QByteArray &
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One size: the products file made, both exports and both tools timed.
+void measure(const QString &folder, int n)
 {
-    QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    setStartupFolder(dir.path());
-    setDataPath(dir.path() + u'/');
-    DictionaryInit();
+    setDataPath(folder + u'/');
     SetDataFileNames();
-
     StoreTable products(&productsDef());
     if (!products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok() ||
         !products.open(Glo_productsfile.get(), QStringLiteral("Products")).ok())
-        return 1;
+        return;
     products.beginBulkWrite();
     Record r(&productsDef());
     for (int i = 0; i < n; ++i) {
@@ -78,6 +73,7 @@ int main(int argc, char **argv)
     products.endBulkWrite();
     products.close();
 
+    const QDir dir(folder);
     auto exportTo = [&](ExportFormat format, const QString &name) {
         ExportJob job;
         job.file = ExportFile::Products;
@@ -106,8 +102,27 @@ int main(int argc, char **argv)
     std::printf("records %d\n", n);
     std::printf("dbase_export ours %.0f ms, ogr2ogr %.0f ms\n", ourDbase, ogr);
     std::printf("csv_export ours %.0f ms, sqlite3 %.0f ms\n", ourCsv, sqliteCsv);
-    std::printf("RATIO dbase_export %.3f\n", ourDbase / ogr);
-    std::printf("RATIO csv_export %.3f\n", ourCsv / sqliteCsv);
+    std::printf("RATIO dbase_export_%d %.3f\n", n, ourDbase / ogr);
+    std::printf("RATIO csv_export_%d %.3f\n", n, ourCsv / sqliteCsv);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QList<int> sizes = argc > 1 ? QList<int>{std::atoi(argv[1])} : QList<int>{10000, 100000};
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    setDataPath(dir.path() + u'/');
+    DictionaryInit();
+    const long kbBefore = residentKb();
+    for (int n : sizes) {
+        const QString folder = dir.filePath(QString::number(n));
+        QDir().mkpath(folder);
+        measure(folder, n);
+    }
+    std::printf("resident memory %ld KiB before, %ld KiB after\n", kbBefore, residentKb());
     DictionaryKill();
     return 0;
 }

@@ -2,10 +2,14 @@
 //   page_search   a search for a word that is on the last page only (the
 //                 record scan of every page) / `grep -c` of the same texts
 //                 written to one plain text file
+//   page_search_repeat  the same search once more / the same grep
+// The search runs as from the preview window (a window is shown first), with
+// its "Searching for Text" window.
 //   page_export   the ASCII export of all pages, in seconds (informational)
 //
 // Usage: page_bench [pages, default 1000]
 
+#include "benchsupport.h"
 #include "pvarch.h"
 #include "wmf.h"
 
@@ -14,11 +18,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runHeadlessUnlessAsked();
     QApplication app(argc, argv);
     const int pages = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     QTemporaryDir dir;
@@ -49,11 +57,26 @@ int main(int argc, char **argv)
         f.write(plain);
     }
 
+    // The search is asked for from the preview window: a window with its
+    // buttons and a progress bar is up and painted before the clock starts,
+    // as it is then.
+    QWidget frame;
+    auto *layout = new QVBoxLayout(&frame);
+    layout->addWidget(new QPushButton(QStringLiteral("Find")));
+    layout->addWidget(new QProgressBar);
+    frame.resize(400, 300);
+    frame.show();
+    QCoreApplication::processEvents();
+
     PreviewSession s;
+    const long kbBefore = residentKb();
     QElapsedTimer timer;
     timer.start();
     const qint32 found = QVR_TEXTSEARCH(s, queue, QStringLiteral("N"), searchGroup(QStringLiteral("zanzibar"), false, true), 0);
     const double ours = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const qint32 again = QVR_TEXTSEARCH(s, queue, QStringLiteral("N"), searchGroup(QStringLiteral("zanzibar"), false, true), 0);
+    const double oursAgain = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
     QProcess grep;
@@ -66,8 +89,10 @@ int main(int argc, char **argv)
     const double exportSeconds = timer.nsecsElapsed() / 1e9;
 
     std::printf("pages %d, found on page %d (grep: %s)\n", pages, found, grep.readAllStandardOutput().trimmed().constData());
-    std::printf("search %.3f s, grep %.3f s, export %.3f s\n", ours, theirs, exportSeconds);
+    std::printf("search %.3f s (again %.3f s), grep %.3f s, export %.3f s\n", ours, oursAgain, theirs, exportSeconds);
+    std::printf("resident memory %ld KiB before the search, %ld KiB after the export\n", kbBefore, residentKb());
     std::printf("RATIO page_search %.2f\n", theirs > 0 ? ours / theirs : 0.0);
+    std::printf("RATIO page_search_repeat %.2f\n", theirs > 0 ? oursAgain / theirs : 0.0);
     std::printf("RATIO page_export_seconds %.3f\n", exportSeconds);
-    return found == pages ? 0 : 1;
+    return found == pages && again == pages ? 0 : 1;
 }

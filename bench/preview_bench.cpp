@@ -12,6 +12,7 @@
 //
 // Usage: preview_bench [pages, default 1000]
 
+#include "benchsupport.h"
 #include "previewviews.h"
 #include "previewwindow.h"
 #include "report.h"
@@ -28,15 +29,6 @@
 #include <cstdio>
 
 namespace {
-
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
-}
 
 QStringList writePages(const QString &folder, int count)
 {
@@ -78,7 +70,7 @@ QImage drawn(const QString &file, QSize size)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runHeadlessUnlessAsked();
     QApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     QTemporaryDir dir;

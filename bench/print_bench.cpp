@@ -2,13 +2,19 @@
 // manager's printing engine (with its "Printing" window and Cancel), against
 // the same pages painted straight into a QPdfWriter, in one run:
 //   print_pdf     ours / direct
-// It also measures the longest gap between two turns of the event loop
-// while the engine prints (a ticking timer on the same thread), which must
-// stay under 100 ms for the frame to stay responsive.
+//   print_pdf_gap the longest gap between two turns of the event loop while
+//                 the engine prints (a ticking timer on the same thread), in
+//                 ms / 50: the frame stays responsive at 1 or less
+// The resident memory is printed before and after the engine's run.
 //
 // Usage: print_bench [pages, default 1000]
+// With GAPS set in the environment, every gap over 45 ms is printed with its
+// time.
 
+#include "benchsupport.h"
 #include "pvprint.h"
+
+#include "globalprinter.h"
 
 #include "report.h"
 #include "wmf.h"
@@ -24,7 +30,7 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runHeadlessUnlessAsked();
     QApplication app(argc, argv);
     const int count = argc > 1 ? atoi(argv[1]) : 1000;
     QTemporaryDir dir;
@@ -57,6 +63,13 @@ int main(int argc, char **argv)
     }
     const qint64 direct = t.nsecsElapsed();
 
+    // The printer is set up once per process, on its first use: the print
+    // support loads and asks the print system for its printers. That is
+    // timed on its own, before the run, as the report benchmark does.
+    t.restart();
+    GlobalPrinter::instance().snapshot();
+    const double printerMs = t.nsecsElapsed() / 1e6;
+
     // Ours: the engine with its window, one page image per timer turn group.
     PreviewSession s;
     s.global.PVGCOPIES = 1;
@@ -68,11 +81,15 @@ int main(int argc, char **argv)
     queue.files = pages;
     QElapsedTimer gap;
     qint64 longest = 0;
+    const long kbBefore = residentKb();
     QTimer tick;
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (gap.isValid())
-            longest = qMax(longest, gap.elapsed());
+        if (gap.isValid()) {
+            longest = qMax(longest, gap.nsecsElapsed());
+            if (gap.nsecsElapsed() > 45000000 && qEnvironmentVariableIsSet("GAPS"))
+                std::printf("gap %.1f ms at %.0f ms\n", gap.nsecsElapsed() / 1e6, t.nsecsElapsed() / 1e6);
+        }
         gap.restart();
     });
     tick.start();
@@ -81,8 +98,11 @@ int main(int argc, char **argv)
     const qint64 ours = t.nsecsElapsed();
     tick.stop();
 
-    std::printf("pages %d: direct %.1f ms, ours %.1f ms, longest event-loop gap %lld ms\n", count, direct / 1e6,
-                ours / 1e6, longest);
+    std::printf("pages %d: direct %.1f ms, ours %.1f ms, longest event-loop gap %.1f ms\n", count, direct / 1e6,
+                ours / 1e6, longest / 1e6);
+    std::printf("first use of the printer in the process (before the run): %.0f ms\n", printerMs);
+    std::printf("resident memory %ld KiB before the engine, %ld KiB after\n", kbBefore, residentKb());
     std::printf("RATIO print_pdf %.3f\n", double(ours) / double(direct));
+    std::printf("RATIO print_pdf_gap %.3f\n", longest / 1e6 / 50.0);
     return 0;
 }

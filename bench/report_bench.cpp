@@ -10,6 +10,7 @@
 //
 // Usage: report_bench [pages, default 1000]
 
+#include "benchsupport.h"
 #include "report.h"
 
 #include <QElapsedTimer>
@@ -47,19 +48,11 @@ QString memoOf(int page)
         .repeated(3);
 }
 
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    runHeadlessUnlessAsked();
     QGuiApplication app(argc, argv);
     const int pages = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     int page = 0;

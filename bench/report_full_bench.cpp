@@ -6,15 +6,17 @@
 //                written (Query Options answered "Do Not Apply a Query",
 //                destination Preview; the clock stops when the pages are
 //                handed to the preview manager) / plain SQLite + text file
-// Prints the pages per second, and the longest gap between two turns of the
-// event loop during the run (a zero-time timer counts the turns): the frame
-// must never freeze, the target is under 100 ms.
+// Prints the pages per second, the resident memory before and after the run,
+// and the longest gap between two turns of the event loop during the run (a
+// zero-time timer counts the turns) as "RATIO report_full_gap <ms / 50>": the
+// frame must never freeze, the target is 1 or less.
 //
 // Usage: report_full_bench [products]
 // With GAPS set in the environment, every gap over 45 ms is printed with its
 // time, and the times of the first steps (Query Options, destination, first
 // pages).
 
+#include "benchsupport.h"
 #include "dictionary.h"
 #include "errorreporter.h"
 #include "globalprinter.h"
@@ -127,7 +129,7 @@ double plainRun(const QString &dbPath, const QString &outPath, const QStringList
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runHeadlessUnlessAsked();
     QApplication app(argc, argv);
     const int count = argc > 1 ? atoi(argv[1]) : 10000;
     QTemporaryDir dir;
@@ -229,6 +231,7 @@ int main(int argc, char **argv)
     });
 
     int outcome = -1;
+    const long kbBefore = residentKb();
     auto *run = qobject_cast<ReportRun *>(RPTFullDescProduct());
     int pageCount = 0;
     run->layout().onPage = [&](const QString &) {
@@ -263,7 +266,9 @@ int main(int argc, char **argv)
     std::printf("longest gap between event-loop turns during the run: %.1f ms (%.1f ms while the records "
                 "flow, after the destination question)\n",
                 longestGap / 1e6, longestFlowingGap / 1e6);
+    std::printf("resident memory %ld KiB before the run, %ld KiB after\n", kbBefore, residentKb());
     std::printf("RATIO report_full %.2f\n", plain > 0 ? ours / plain : 0.0);
+    std::printf("RATIO report_full_gap %.3f\n", longestGap / 1e6 / 50.0);
     DictionaryKill();
     return pages == count ? 0 : 1;
 }

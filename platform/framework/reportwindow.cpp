@@ -92,7 +92,9 @@ void ReportWindow::step()
     }
     QElapsedTimer slice;
     slice.start();
+    const qint64 sliceNs = qint64(m_sliceMs) * 1000000;
     do {
+        const qint64 recordStart = slice.nsecsElapsed();
         if (m_ended)
             return; // closed while a record was taken
         if (m_pending) {
@@ -114,7 +116,8 @@ void ReportWindow::step()
             fail(m_report->lastError());
             return;
         }
-    } while (slice.elapsed() < m_sliceMs);
+        m_recordNs = std::max(slice.nsecsElapsed() - recordStart, m_recordNs - m_recordNs / 4);
+    } while (slice.nsecsElapsed() + m_recordNs < sliceNs);
     showProgress();
     // A zero timer lets every waiting event (Cancel, repaints, other
     // windows) run before the next slice.

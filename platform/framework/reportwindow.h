@@ -40,7 +40,9 @@ public:
     void setReport(Report *report) { m_report = report; }
     RecordProcess *process() const { return m_process; }
     Report *report() const { return m_report; }
-    // How long one slice of records may run before events are let through.
+    // How long one slice of records may run before events are let through:
+    // a slice takes another record only while the time records have taken
+    // lately still fits in what is left of it.
     void setTimeSlice(int ms) { m_sliceMs = ms; }
 
     // The page files of the run so far, in page order.
@@ -77,7 +79,8 @@ private:
     QLabel *m_text = nullptr;
     QLabel *m_percent = nullptr;
     QPushButton *m_cancel = nullptr;
-    int m_sliceMs = 40;
+    int m_sliceMs = 25;
+    qint64 m_recordNs = 0; // a record's time lately: the longest, fading
     bool m_started = false;
     bool m_pending = false; // the first record is read and waits to be taken
     bool m_ended = false;

@@ -16,6 +16,17 @@ constexpr char EndOfFileMark = 0x1A;
 constexpr qint64 ChunkSize = 64 * 1024;
 constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
+// The next piece of `device`: at most ChunkSize bytes, and of a device that
+// knows its size no more than it still holds, so that a small file costs
+// what it holds rather than a whole chunk.
+QByteArray readChunk(QIODevice &device)
+{
+    qint64 want = ChunkSize;
+    if (!device.isSequential())
+        want = std::clamp<qint64>(device.size() - device.pos(), 1, ChunkSize);
+    return device.read(want);
+}
+
 QString quotedValue(const QString &text)
 {
     QString doubled = text;
@@ -125,7 +136,7 @@ void CsvReader::detectEncoding()
     const qint64 resume = m_device.pos();
     if (!m_device.seek(0))
         return;
-    for (QByteArray chunk; !(chunk = m_device.read(ChunkSize)).isEmpty();)
+    for (QByteArray chunk; !(chunk = readChunk(m_device)).isEmpty();)
         detector.add(chunk);
     m_device.seek(resume);
     m_utf8 = detector.isUtf8();
@@ -146,7 +157,7 @@ bool CsvReader::seek(qint64 pos)
 int CsvReader::peek()
 {
     if (m_at >= m_buffer.size()) {
-        m_buffer = m_device.read(ChunkSize);
+        m_buffer = readChunk(m_device);
         m_at = 0;
         if (m_buffer.isEmpty())
             return -1;

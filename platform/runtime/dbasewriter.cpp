@@ -185,7 +185,18 @@ DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value
         if (!cleared && !std::holds_alternative<DBase::DateValue>(value))
             return wrongKind();
         const QDate date = cleared ? QDate() : DayNumber::toQDate(std::get<DBase::DateValue>(value).day);
-        *out = date.isValid() ? date.toString(u"yyyyMMdd").toLatin1() : QByteArray(DBase::DateWidth, ' ');
+        if (!date.isValid()) {
+            *out = QByteArray(DBase::DateWidth, ' ');
+        } else if (date.year() >= 1 && date.year() <= 9999) {
+            // The eight digits, year first, without a date format's parsing.
+            char digits[DBase::DateWidth];
+            int n = date.year() * 10000 + date.month() * 100 + date.day();
+            for (int k = DBase::DateWidth - 1; k >= 0; --k, n /= 10)
+                digits[k] = char('0' + n % 10);
+            *out = QByteArray(digits, DBase::DateWidth);
+        } else {
+            *out = date.toString(u"yyyyMMdd").toLatin1();
+        }
         return {};
     }
     case DBase::Logical:

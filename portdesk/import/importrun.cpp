@@ -8,7 +8,9 @@
 #include "picture.h"
 #include "storetable.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 // dBase dates are stored as their eight digits, year first.
@@ -221,6 +223,21 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     }
     out.error = {};
 
+    // A batch's changed pages stay in a page cache large enough for it
+    // rather than being spilled to the file before its commit, which would
+    // lock other programs' readers out until it commits. The connection is
+    // the table's own (one per file and thread); its cache is set back at
+    // the end of the run.
+    StoreError noConnection;
+    const std::shared_ptr<StoreConnection> connection = StoreConnection::get(table.path(), false, &noConnection);
+    const qint64 cacheSize = connection ? connection->db().queryInt("PRAGMA cache_size") : 0;
+    if (connection)
+        connection->db().exec("PRAGMA cache_size = -65536");
+    const auto restoreCache = qScopeGuard([&] {
+        if (connection)
+            connection->db().exec("PRAGMA cache_size = " + QByteArray::number(cacheSize));
+    });
+
     const bool keepDuplicates = opt.checkDupes && opt.dupeFile;
     SharedText dupesName;
     dupesName.set(job.duplicatesPath);
@@ -242,6 +259,8 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     Record rec(dest.def), found(dest.def);
     while (!atEnd) {
         StoreTransaction tx(table, job.waitMs);
+        QElapsedTimer batchClock;
+        batchClock.start();
         if (!tx.isActive()) {
             out.error = tx.error();
             out.errorText = tx.error().message();
@@ -249,7 +268,9 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         }
         qint64 processed = 0, inserted = 0, duplicates = 0, failures = 0;
         bool skipped = false;
-        for (int n = 0; n < batch;) {
+        // A batch ends at its count or its time, whichever comes first, so
+        // that other programs' readers never wait long for its commit.
+        for (int n = 0; n < batch && (n == 0 || !batchClock.hasExpired(job.batchMs));) {
             if (opt.maxRecords > 0 && out.processed + processed >= opt.maxRecords) {
                 atEnd = true;
                 break;

@@ -63,7 +63,9 @@ QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination 
 // Characters kept of a source column: the widest destination field (the memo).
 inline constexpr int ImportColumnChars = 2000;
 
-inline constexpr int ImportBatchRecords = StoreConnection::BulkBatchRows;
+// Records per transaction at most; a batch also ends after the store's bulk
+// time (StoreConnection::BulkBatchMs), whichever comes first.
+inline constexpr int ImportBatchRecords = 10 * StoreConnection::BulkBatchRows;
 
 struct ImportJob
 {
@@ -75,10 +77,12 @@ struct ImportJob
     ImportOptions options;
     QList<DestFieldRow> rows;
     Record primed;             // the new record as the file object primes it
-    // Records per transaction: as many as the store's own bulk writes commit
-    // together. Other readers wait only while a batch commits; fewer, larger
-    // commits spare the file's sync per batch, which is most of a run's time.
+    // Records per transaction, and the time after which a batch ends sooner:
+    // as long as the store's own bulk writes collect. Other readers wait only
+    // while a batch commits; fewer, larger commits spare the file's sync per
+    // batch, which is most of a run's time.
     int batchSize = ImportBatchRecords;
+    int batchMs = StoreConnection::BulkBatchMs;
     int waitMs = 30000;        // how long a batch waits for other writers
 };
 

@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -92,25 +94,108 @@ Search parseGroup(const QString &group)
     return g;
 }
 
+// The events of the frame (the window's progress, Cancel and Esc) let
+// through every few milliseconds while pages are read, not after every page:
+// a page that holds nothing wanted takes a few microseconds.
+class EventTurns
+{
+public:
+    bool due() const { return !m_clock.isValid() || m_clock.hasExpired(TurnMs); }
+    void let(ProgressWindow *window, int percent)
+    {
+        if (window)
+            window->setProgress(percent);
+        else
+            QCoreApplication::processEvents();
+        m_clock.start();
+    }
+
+private:
+    static constexpr qint64 TurnMs = 15;
+    QElapsedTimer m_clock;
+};
+
 bool useQuickScan(const PreviewSession &s)
 {
     return s.internal.PVIALLOWQUICKSEARCH && s.internal.PVIQUICKSEARCH;
 }
 
-// Whether page file `file` holds the search text. `opened` false when the
-// file could not be read.
-bool pageMatches(PreviewSession &s, const QString &file, const Search &g, bool &opened)
+// A word of a search text looked for in a page file's bytes (Horspool's
+// search, ASCII letters of either case alike unless the case must match).
+class WordFinder
 {
-    if (useQuickScan(s)) {
-        QFile f(file);
-        opened = f.open(QIODevice::ReadOnly);
-        return opened && quickScan(f, ansi(g.text), g.matchCase) > 0;
+public:
+    WordFinder(const QByteArray &word, bool matchCase) : m_word(matchCase ? word : word.toLower()), m_fold(!matchCase)
+    {
+        const qsizetype n = m_word.size();
+        std::fill(std::begin(m_skip), std::end(m_skip), n);
+        for (qsizetype k = 0; k + 1 < n; ++k) {
+            const auto c = static_cast<unsigned char>(m_word.at(k));
+            m_skip[c] = n - 1 - k;
+            if (m_fold && c >= 'a' && c <= 'z')
+                m_skip[c - 'a' + 'A'] = n - 1 - k;
+        }
     }
-    QList<PageText> texts;
+    bool in(QByteArrayView bytes) const
+    {
+        const qsizetype n = m_word.size();
+        const char *data = bytes.data();
+        for (qsizetype at = 0; at + n <= bytes.size();
+             at += m_skip[static_cast<unsigned char>(data[at + n - 1])]) {
+            qsizetype k = n - 1;
+            while (k >= 0 && fold(data[at + k]) == m_word.at(k))
+                --k;
+            if (k < 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    char fold(char c) const { return m_fold && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+    QByteArray m_word;
+    bool m_fold;
+    qsizetype m_skip[256];
+};
+
+// The words of a search text that a page file's bytes must hold for the text
+// to be on the page; none when a word is not plain ASCII, whose other cases
+// the bytes cannot tell.
+//
+// The page's text is its texts' bytes joined with blanks, so each blank-free
+// word of the search text lies within one text record, and so within the
+// file's bytes; an ASCII word matches no other character in either case.
+std::vector<WordFinder> requiredWords(const QString &text, bool matchCase)
+{
+    std::vector<WordFinder> words;
+    for (const QStringView word : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QChar c : word)
+            if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+                return {};
+        words.emplace_back(word.toLatin1(), matchCase);
+    }
+    return words;
+}
+
+// Whether page file `file` holds the search text. `opened` false when the
+// file could not be read. A page whose bytes lack a word of the search text
+// is passed over without reading its records.
+bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const std::vector<WordFinder> &words,
+                 bool &opened)
+{
+    QFile f(file);
+    opened = f.open(QIODevice::ReadOnly);
+    if (!opened)
+        return false;
+    if (useQuickScan(s))
+        return quickScan(f, ansi(g.text), g.matchCase) > 0;
+    const QByteArray bytes = f.readAll();
+    if (!std::all_of(words.cbegin(), words.cend(), [&](const WordFinder &w) { return w.in(bytes); }))
+        return false;
     const bool byColumn = s.internal.PVISEARCHBYCOLUMN;
-    opened = ExtractPageTexts(file, byColumn, texts);
-    return opened && textMatches(pageSearchText(texts, byColumn), g.text, g.matchCase, g.wholeWord,
-                                 clipRight(s.global.PVGADDONCHRLIST));
+    return textMatches(pageSearchText(pageTexts(bytes, byColumn), byColumn), g.text, g.matchCase, g.wholeWord,
+                       clipRight(s.global.PVGADDONCHRLIST));
 }
 
 void addMark(PreviewSession &s, qint32 page, const QString &file)
@@ -385,17 +470,16 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
         position = 0;
     qint32 result = position, firstHit = 0;
     const qint32 count = qint32(pages.size());
+    const std::vector<WordFinder> words = requiredWords(g.text, g.matchCase);
+    EventTurns turn;
     if (m == QLatin1Char('N')) {
         for (qint32 page = position + 1; page <= count; ++page) {
-            if (window) {
-                window->setProgress(qMin(100, (page - 1) * 100 / count));
-                if (window->cancelled())
-                    break; // the result stays what it was
-            } else {
-                QCoreApplication::processEvents();
-            }
+            if (turn.due())
+                turn.let(window, qMin(100, (page - 1) * 100 / count));
+            if (window && window->cancelled())
+                break; // the result stays what it was
             bool opened = false;
-            const bool hit = pageMatches(s, pages.files.at(page - 1), g, opened);
+            const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
             if (!opened)
                 break;
             if (!hit)
@@ -411,15 +495,12 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
             result = firstHit;
     } else if (m == QLatin1Char('P')) {
         for (qint32 page = qMin(position - 1, count); page >= 1; --page) {
-            if (window) {
-                window->setProgress(qMax(0, (page + 1) * 100 / count));
-                if (window->cancelled())
-                    break;
-            } else {
-                QCoreApplication::processEvents();
-            }
+            if (turn.due())
+                turn.let(window, qMax(0, (page + 1) * 100 / count));
+            if (window && window->cancelled())
+                break;
             bool opened = false;
-            const bool hit = pageMatches(s, pages.files.at(page - 1), g, opened);
+            const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
             if (!opened)
                 break;
             if (hit) {
@@ -499,14 +580,12 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
         progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr);
     ProgressWindow *window = closer.get();
     const qint32 count = qint32(pages.size());
+    EventTurns turn;
     for (qint32 page = 1; page <= count; ++page) {
-        if (window) {
-            window->setProgress(page * 100 / count);
-            if (window->cancelled())
-                break;
-        } else {
-            QCoreApplication::processEvents();
-        }
+        if (turn.due())
+            turn.let(window, page * 100 / count);
+        if (window && window->cancelled())
+            break;
         QList<PageText> texts;
         s.internal.PVISEARCHTEXT = searchGroup(QString());
         if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.PVISEARCHTEXT, page, &texts) == 0)

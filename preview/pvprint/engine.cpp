@@ -187,18 +187,23 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
         QEventLoop loop;
         QTimer timer;
         timer.setInterval(0);
+        // A turn takes another page only while the longest page so far still
+        // fits in what is left of SliceNs, whatever the group sizes, so the
+        // frame never waits long for its events.
+        constexpr qint64 SliceNs = 20'000'000;
+        qint64 pageNs = 0;
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
             if (window.cancelled()) {
                 loop.quit();
                 return;
             }
-            // At most about 40 ms per turn, whatever the group sizes, so the
-            // frame never waits long for its events.
             QElapsedTimer slice;
             slice.start();
-            for (int g = 0; g < timerGroups && next < count && !slice.hasExpired(40); ++g) {
+            const auto roomForPage = [&] { return slice.nsecsElapsed() + pageNs < SliceNs; };
+            for (int g = 0; g < timerGroups && next < count && (g == 0 || roomForPage()); ++g) {
                 window.setStatus(printed + 1);
-                for (int k = 0; k < groupPages && next < count && (k == 0 || !slice.hasExpired(40)); ++k) {
+                for (int k = 0; k < groupPages && next < count && ((g == 0 && k == 0) || roomForPage()); ++k) {
+                    const qint64 pageStart = slice.nsecsElapsed();
                     window.advanceAnimation();
                     if (next > 0 && !printer.newPage()) {
                         failed = true;
@@ -219,6 +224,9 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
                     paintSheet(painter, printer, page);
                     ++next;
                     ++printed;
+                    // The estimate follows the pages, an unusually slow one
+                    // fading out over the next few.
+                    pageNs = std::max(slice.nsecsElapsed() - pageStart, pageNs - pageNs / 4);
                 }
                 window.setProgress(5 + 93 * printed / qMax(1, total));
             }

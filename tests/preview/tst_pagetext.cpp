@@ -105,6 +105,8 @@ private slots:
     void quickScan_data();
     void quickScan();
     void searchNextAndPrevious();
+    void searchSeesTheJoinedText_data();
+    void searchSeesTheJoinedText();
     void markAllFindsWithoutNotFound_data();
     void markAllFindsWithoutNotFound();
     void numberText_data();
@@ -275,6 +277,52 @@ void TestPageText::searchNextAndPrevious()
     // Quick search reads the files as bytes.
     s.internal.PVIALLOWQUICKSEARCH = s.internal.PVIQUICKSEARCH = 1;
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", g, 0), 2);
+    VERIFY_SCRIPT(script);
+}
+
+// A page whose bytes lack a word of the search text is passed over unread;
+// what is found is still what the page's joined text holds.
+void TestPageText::searchSeesTheJoinedText_data()
+{
+    QTest::addColumn<QStringList>("texts"); // one row, left to right
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<bool>("found");
+    const QStringList two = {"alpha beta", "cat dog"};
+    QTest::newRow("across two texts") << two << "beta cat" << false << false << true;
+    QTest::newRow("across two texts, whole words") << two << "beta cat" << false << true << true;
+    QTest::newRow("words in the wrong order") << two << "cat beta" << false << false << false;
+    QTest::newRow("a word split by the join") << two << "betacat" << false << false << false;
+    QTest::newRow("other case") << QStringList{"ZanZibar"} << "zanzibar" << false << false << true;
+    QTest::newRow("other case, case to match") << QStringList{"ZanZibar"} << "zanzibar" << true << false << false;
+    QTest::newRow("same case, case to match") << QStringList{"ZanZibar"} << "ZanZibar" << true << false << true;
+    QTest::newRow("accented, other case") << QStringList{"Caf\u00e9 au lait"} << "CAF\u00c9" << false << false << true;
+    QTest::newRow("punctuation") << QStringList{"Total: 12.50"} << "l: 12.5" << false << false << true;
+    QTest::newRow("absent") << two << "zebra" << false << false << false;
+}
+
+void TestPageText::searchSeesTheJoinedText()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, search);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, wholeWord);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    QList<std::tuple<int, int, QString>> items;
+    for (int k = 0; k < texts.size(); ++k)
+        items.append({100 + 2000 * k, 300, texts.at(k)});
+    for (int k = 1; k <= 2; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        QVERIFY(writeFile(pages.files.last(), page(k == 2 ? items : QList<std::tuple<int, int, QString>>{{100, 300, "nothing"}})));
+    }
+    PreviewSession s;
+    DialogScript script;
+    if (!found)
+        script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup(search, matchCase, wholeWord), 0), found ? 2 : 0);
     VERIFY_SCRIPT(script);
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <sqlite3.h>
 
 // The import run without its windows: CSV fixtures converted into each
@@ -379,6 +380,7 @@ void TestImportRun::cancelKeepsCommittedBatches()
     write("twenty.csv", csv);
     ImportJob j = job(ImportTarget::Products, "twenty.csv", {{1, 1}});
     j.batchSize = 3;
+    j.batchMs = std::numeric_limits<int>::max(); // the batches end by their count alone
     std::atomic_bool cancel = false;
     QList<qint64> reported;
     const ImportOutcome out = runImport(j, [&](qint64 n) {

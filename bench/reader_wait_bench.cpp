@@ -1,0 +1,213 @@
+// The other program's reader while one program writes a products file, in
+// one run, the reader in a second process (as the two programs share a data
+// path):
+//   reader_wait_import  the longest read (count, the page at a locator, the
+//                       last page, each retried once when the file stays
+//                       busy) while N CSV rows (default 500,000) go through
+//                       the import run, duplicate check on
+//   reader_wait_bulk    the same while M products (default 1,000,000) are
+//                       added in bulk-write mode
+// Each prints the longest wait in seconds as "RATIO <case> <seconds>" (the
+// target is at most 1 s), the reads made and failed, and the resident memory
+// of the writer before and after.
+//
+// Usage: reader_wait_bench [rows [products]]
+
+#include "benchsupport.h"
+#include "benchimport.h"
+#include "storecursor.h"
+#include "storetable.h"
+#include "workfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+constexpr int PageRows = 40;
+
+void setUpDataPath(const QString &folder)
+{
+    setStartupFolder(folder);
+    setDataPath(folder + u'/');
+    SetDataFileNames();
+    DictionaryInit();
+    WorkFileInit();
+}
+
+// One read, retried once when the file stays busy; false when both failed.
+bool readWithRetry(const std::function<StoreError()> &read)
+{
+    return read().ok() || read().ok();
+}
+
+// The reader: count, the page at a locator and the last page, over and over
+// until `stopFile` exists. Prints "reads N failed F longest MS".
+int runReader(const QString &folder, const QString &stopFile)
+{
+    setUpDataPath(folder);
+    const ImportDestination &dest = importDestination(ImportTarget::Products);
+    StoreTable table(dest.def);
+    for (int tries = 0; !table.open(dest.storedName(), dest.def->label, OpenMode::SharedRead).ok();
+         ++tries) {
+        if (tries > 100)
+            return 1;
+        QThread::msleep(10);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    qint64 reads = 0, failed = 0, longestNs = 0;
+    QElapsedTimer clock;
+    QList<Record> rows;
+    Record at(dest.def);
+    auto timed = [&](const std::function<StoreError()> &read) {
+        clock.restart();
+        ++reads;
+        if (!readWithRetry(read))
+            ++failed;
+        longestNs = std::max(longestNs, clock.nsecsElapsed());
+    };
+    for (int round = 0; !QFile::exists(stopFile); ++round) {
+        timed([&] {
+            StoreError e;
+            table.records(&e);
+            return e;
+        });
+        timed([&] {
+            StoreCursor c(table, 0);
+            at.clear();
+            at.setText(0, QStringLiteral("Text %1").arg(round * 7919 % 100000));
+            c.startAt(at, 1);
+            rows.clear();
+            c.readPage(StoreCursor::Forward, PageRows, rows);
+            return c.error();
+        });
+        timed([&] {
+            StoreCursor c(table, 0);
+            rows.clear();
+            c.readPage(StoreCursor::Backward, PageRows, rows);
+            return c.error();
+        });
+    }
+    std::printf("reads %lld failed %lld longest %.1f\n", reads, failed, longestNs / 1e6);
+    return 0;
+}
+
+// The reader in its own process, started and stopped around `write`.
+struct ReaderResult
+{
+    qint64 reads = 0, failed = 0;
+    double longestMs = -1;
+};
+
+ReaderResult withReader(const QString &folder, const std::function<void()> &write)
+{
+    const QString stop = QDir(folder).filePath(QStringLiteral("stop.reader"));
+    QFile::remove(stop);
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reader"), folder, stop});
+    if (!reader.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "the reader did not start\n");
+        return {};
+    }
+    reader.readLine();
+    write();
+    QFile(stop).open(QIODevice::WriteOnly);
+    reader.waitForFinished(60000);
+    const QList<QByteArray> words = reader.readAllStandardOutput().simplified().split(' ');
+    ReaderResult r;
+    if (words.size() >= 6) {
+        r.reads = words.at(1).toLongLong();
+        r.failed = words.at(3).toLongLong();
+        r.longestMs = words.at(5).toDouble();
+    }
+    return r;
+}
+
+void writeCsv(const QString &path, int rows)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("Description,Price,Category,Memo\r\n");
+    for (int r = 0; r < rows; ++r)
+        f.write("Text " + QByteArray::number(r * 7) + "," + QByteArray::number(r % 1000) + ".25,Tools,\"A memo, row " +
+                QByteArray::number(r) + "\"\r\n");
+}
+
+void report(const char *name, const ReaderResult &r, double writeMs, long kbBefore, long kbAfter)
+{
+    std::printf("%s: written in %.0f ms; reader: %lld reads, %lld failed after the retry, longest %.1f ms; "
+                "resident memory %ld KiB before, %ld KiB after\n",
+                name, writeMs, r.reads, r.failed, r.longestMs, kbBefore, kbAfter);
+    std::printf("RATIO %s %.3f\n", name, r.longestMs / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 3 && QByteArray(argv[1]) == "--reader")
+        return runReader(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const int rows = argc > 1 ? atoi(argv[1]) : 500000;
+    const int products = argc > 2 ? atoi(argv[2]) : 1000000;
+    QTemporaryDir dir;
+    setUpDataPath(dir.path());
+    const ImportDestination &dest = importDestination(ImportTarget::Products);
+    const QString csv = QDir(dir.path()).filePath(QStringLiteral("products.csv"));
+    writeCsv(csv, rows);
+    StoreTable(dest.def).create(dest.storedName(), dest.def->label);
+
+    ImportJob job = productsImportJob(dest, dir.path(), csv);
+    // The file's columns: description, price, category, memo.
+    for (DestFieldRow &row : job.rows) {
+        const DestFieldDef &f = dest.fields.at(row.seq - 1);
+        if (f.cls == FieldClass::Memo)
+            row.linkedSeq = 4;
+        else if (f.cls != FieldClass::Date)
+            row.linkedSeq = f.field == PRO::Description ? 1 : f.field == PRO::Price ? 2 : f.field == PRO::PCategory ? 3 : 0;
+    }
+    std::atomic_bool cancel = false;
+    long kbBefore = residentKb();
+    double ms = 0;
+    ImportOutcome out;
+    const ReaderResult imported = withReader(dir.path(), [&] {
+        QElapsedTimer t;
+        t.start();
+        out = runImport(job, {}, cancel);
+        ms = t.nsecsElapsed() / 1e6;
+    });
+    std::printf("import: %lld rows inserted, error \"%s\"\n", qint64(out.inserted), qPrintable(out.errorText));
+    report("reader_wait_import", imported, ms, kbBefore, residentKb());
+
+    kbBefore = residentKb();
+    const ReaderResult bulk = withReader(dir.path(), [&] {
+        QElapsedTimer t;
+        t.start();
+        StoreTable table(dest.def);
+        table.open(dest.storedName(), dest.def->label);
+        table.beginBulkWrite();
+        Record r(dest.def);
+        for (int i = 0; i < products; ++i) {
+            r.clear();
+            r.setRowId(0);
+            r.setText(PRO::Description, QStringLiteral("Product %1").arg(i * 7919 % products));
+            r.setText(PRO::Price, QStringLiteral("%1.25").arg(i % 1000));
+            r.setText(PRO::PCategory, QStringLiteral("Tools"));
+            table.insert(r);
+        }
+        table.endBulkWrite();
+        ms = t.nsecsElapsed() / 1e6;
+    });
+    report("reader_wait_bulk", bulk, ms, kbBefore, residentKb());
+    WorkFileKill();
+    DictionaryKill();
+    return 0;
+}
