@@ -1,6 +1,7 @@
 #pragma once
 
 #include "procedurewindow.h"
+#include "valuelabel.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -49,8 +50,8 @@ public:
     std::unique_ptr<PageFiles> takePages();
 
     QProgressBar *progressBar() const { return m_bar; }
-    QLabel *textLine() const { return m_text; }
-    QLabel *percentLabel() const { return m_percent; }
+    ValueLabel *textLine() const { return m_text; }
+    ValueLabel *percentLabel() const { return m_percent; }
     QPushButton *cancelButton() const { return m_cancel; }
 
 protected:
@@ -74,8 +75,8 @@ private:
     RecordProcess *m_process = nullptr;
     Report *m_report = nullptr;
     QProgressBar *m_bar = nullptr;
-    QLabel *m_text = nullptr;
-    QLabel *m_percent = nullptr;
+    ValueLabel *m_text = nullptr;
+    ValueLabel *m_percent = nullptr;
     QPushButton *m_cancel = nullptr;
     int m_sliceMs = 40;
     bool m_started = false;

@@ -15,6 +15,7 @@
 #include "dialogscript.h"
 #include "globalprinter.h"
 #include "pictureentry.h"
+#include "screenreadercheck.h"
 #include "wmf.h"
 
 #include <QApplication>
@@ -416,12 +417,15 @@ void TestArchiveWindows::cancelledArchivingLeavesNothing()
     PreviewSession &s = session();
     PreviewPageQueue pages = makePages(10);
     QString title;
+    QStringList unheard;
     whenOpen<ProgressWindow>([&](ProgressWindow *p) {
         title = p->windowTitle();
+        unheard = unreadableTexts(p);
         QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
     });
     QCOMPARE(QVR_ARCHIVEREPORT(s, pages, QStringLiteral("Cancelled"), QString(), 0, 1), 0);
     QCOMPARE(title, QStringLiteral("Archiving Report"));
+    QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QLatin1Char('\n'))));
     ArchiveFile file;
     QVERIFY(s.openExistingArchive(file));
     QCOMPARE(file.headers().records(), qint64(1));

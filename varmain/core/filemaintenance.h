@@ -2,6 +2,7 @@
 
 #include "maintenanceaction.h"
 #include "procedurewindow.h"
+#include "valuelabel.h"
 
 #include <QList>
 #include <functional>
@@ -119,11 +120,11 @@ private:
     bool m_cancelled = false;
     QThread *m_thread = nullptr;
     MaintenanceWorker *m_worker = nullptr;
-    QLabel *m_file = nullptr;
-    QLabel *m_action = nullptr;
+    ValueLabel *m_file = nullptr;
+    ValueLabel *m_action = nullptr;
     QProgressBar *m_bar = nullptr;
-    QLabel *m_percent = nullptr;
-    QLabel *m_left = nullptr;
+    ValueLabel *m_percent = nullptr;
+    ValueLabel *m_left = nullptr;
     QPushButton *m_cancel = nullptr;
 };
 
