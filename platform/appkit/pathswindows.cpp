@@ -9,6 +9,7 @@
 #include "dictionary.h"
 #include "drawnicons.h"
 #include "querykit.h"
+#include "valuelabel.h"
 #include "windowcontrols.h"
 #include "windowhost.h"
 
@@ -64,11 +65,10 @@ public:
         l->view()->setAccessibleName(QStringLiteral("Paths"));
 
         auto *locatorPrompt = new QLabel(m_setup.locatorPrompt);
-        m_locator = new QLabel;
+        m_locator = new ValueLabel(m_setup.locatorPrompt);
         m_locator->setFrameShape(QFrame::Panel);
         m_locator->setFrameShadow(QFrame::Sunken);
         m_locator->setMinimumWidth(m_locator->fontMetrics().averageCharWidth() * 42);
-        makeDisplayString(m_locator, m_setup.locatorPrompt);
         auto *must = new QLabel(QStringLiteral("You Must Choose/Create a Valid Path Before Running Program. Refer to Help!"));
         QFont bold = must->font();
         bold.setBold(true);
@@ -184,7 +184,7 @@ private:
     }
 
     PathsTableSetup m_setup;
-    QLabel *m_locator;
+    ValueLabel *m_locator;
     QPushButton *m_select, *m_new, *m_modify, *m_delete, *m_copy;
 };
 

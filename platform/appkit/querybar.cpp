@@ -6,6 +6,7 @@
 #include "dialogservice.h"
 #include "drawnicons.h"
 #include "fileaccess.h"
+#include "valuelabel.h"
 #include "windowcontrols.h"
 #include "windowhost.h"
 
@@ -51,7 +52,7 @@ QueryBar::QueryBar(BrowseWindow *window, const Setup &setup) : QObject(window), 
 
 QueryBar::~QueryBar() = default;
 
-void QueryBar::setDescriptionDisplay(QLabel *display) { m_descDisplay = display; }
+void QueryBar::setDescriptionDisplay(ValueLabel *display) { m_descDisplay = display; }
 
 void QueryBar::initFields()
 {

@@ -13,7 +13,7 @@
 
 class BrowseWindow;
 class FileAccess;
-class QLabel;
+class ValueLabel;
 class QPushButton;
 class QToolButton;
 
@@ -48,7 +48,7 @@ public:
     QToolButton *navigationButton(int i) const { return m_nav[i]; }
     QToolButton *filterToggle() const { return m_toggle; }
     // Where the query's description is shown (set by the browse; may be null).
-    void setDescriptionDisplay(QLabel *display);
+    void setDescriptionDisplay(ValueLabel *display);
 
     // At the browse's opening, before its list is read: the field list
     // handed to the query library (a faulty list is reported and Query is
@@ -89,7 +89,7 @@ private:
     ExpressionNames m_navNames;
     ViewFilter m_navFilter;
 
-    QPointer<QLabel> m_descDisplay;
+    QPointer<ValueLabel> m_descDisplay;
     QPushButton *m_query, *m_reset;
     QToolButton *m_nav[4];
     QToolButton *m_toggle;

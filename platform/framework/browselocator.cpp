@@ -10,7 +10,7 @@ void BrowseLocator::setText(const QString &text)
         m_display->setText(m_text);
 }
 
-void BrowseLocator::setDisplay(QLabel *display)
+void BrowseLocator::setDisplay(ValueLabel *display)
 {
     m_display = display;
     if (m_display)

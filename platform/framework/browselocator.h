@@ -1,5 +1,7 @@
 #pragma once
 
+#include "valuelabel.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -36,8 +38,8 @@ public:
     void setMaxLength(int characters) { m_maxLength = characters; }
 
     // The control that shows the typed text (not owned; may be null).
-    void setDisplay(QLabel *display);
-    QLabel *display() const { return m_display; }
+    void setDisplay(ValueLabel *display);
+    ValueLabel *display() const { return m_display; }
 
     // Takes a key pressed in the list. True when the text changed.
     bool takeKey(const QKeyEvent &event);
@@ -50,7 +52,7 @@ private:
     Kind m_kind;
     QString m_text;
     int m_maxLength = 0;
-    QPointer<QLabel> m_display;
+    QPointer<ValueLabel> m_display;
 };
 
 // Jumps to the first row whose field is at or after the typed text.

@@ -15,8 +15,7 @@ ProgressWindow::ProgressWindow(const QString &title, const Options &options, QWi
     setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(this);
     if (options.withText) {
-        m_text = new QLabel(this);
-        m_text->setAccessibleName(QStringLiteral("Pages"));
+        m_text = new ValueLabel(QStringLiteral("Pages"), QString(), this);
         layout->addWidget(m_text);
     }
     m_bar = new QProgressBar(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "valuelabel.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -41,7 +43,7 @@ public:
 
     QProgressBar *bar() const { return m_bar; }
     QProgressBar *progressBar() const { return m_bar; }
-    QLabel *text() const { return m_text; }
+    ValueLabel *text() const { return m_text; }
     QPushButton *cancelButton() const { return m_cancel; }
 
 public slots:
@@ -53,7 +55,7 @@ protected:
 private:
     void askToStop();
 
-    QLabel *m_text = nullptr;
+    ValueLabel *m_text = nullptr;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_stoppable = false;

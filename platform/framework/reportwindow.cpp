@@ -18,11 +18,9 @@ ReportWindow::ReportWindow(const QString &procedureName, QWidget *parent) : Proc
     m_bar->setTextVisible(false); // the percentage is the line below
     m_bar->setMinimumWidth(220);  // room for the title too
     m_bar->setAccessibleName(QStringLiteral("Progress"));
-    m_text = new QLabel;
-    m_text->setAccessibleName(QStringLiteral("Report"));
-    m_percent = new QLabel(QStringLiteral("0% Complete"));
+    m_text = new ValueLabel(QStringLiteral("Report"));
+    m_percent = new ValueLabel(QStringLiteral("Complete"), QStringLiteral("0% Complete"));
     m_percent->setAlignment(Qt::AlignCenter);
-    m_percent->setAccessibleName(QStringLiteral("Complete"));
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
     auto *layout = new QGridLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "procedurewindow.h"
+#include "valuelabel.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -51,8 +52,8 @@ public:
     std::unique_ptr<PageFiles> takePages();
 
     QProgressBar *progressBar() const { return m_bar; }
-    QLabel *textLine() const { return m_text; }
-    QLabel *percentLabel() const { return m_percent; }
+    ValueLabel *textLine() const { return m_text; }
+    ValueLabel *percentLabel() const { return m_percent; }
     QPushButton *cancelButton() const { return m_cancel; }
 
 protected:
@@ -76,8 +77,8 @@ private:
     RecordProcess *m_process = nullptr;
     Report *m_report = nullptr;
     QProgressBar *m_bar = nullptr;
-    QLabel *m_text = nullptr;
-    QLabel *m_percent = nullptr;
+    ValueLabel *m_text = nullptr;
+    ValueLabel *m_percent = nullptr;
     QPushButton *m_cancel = nullptr;
     int m_sliceMs = 25;
     qint64 m_recordNs = 0; // a record's time lately: the longest, fading

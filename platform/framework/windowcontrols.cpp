@@ -1,9 +1,6 @@
 #include "windowcontrols.h"
 
-#include "accessibility.h"
-
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPushButton>
 
 QPushButton *makeButton(const QString &text, const QString &tip, QWidget *parent)
@@ -40,16 +37,4 @@ QSize dialogUnits(const QWidget *w, int x, int y)
 {
     const QFontMetrics fm = w->fontMetrics();
     return QSize(x * fm.averageCharWidth() / 4, y * fm.height() / 8);
-}
-
-QLabel *displayString(const QString &name, int characters)
-{
-    auto *label = new QLabel;
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * (qMin(characters, 40) + 2));
-    makeDisplayString(label, name);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return label;
 }

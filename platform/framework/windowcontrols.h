@@ -28,7 +28,3 @@ QColor colorFromValue(qint32 value);
 // Dialog units to pixels, from the widget's font (4 units across the
 // average character, 8 down its height).
 QSize dialogUnits(const QWidget *w, int x, int y);
-
-// A read-only display string sized for `characters` (at most 40 shown
-// wide), read by screen readers as `name` followed by its value.
-QLabel *displayString(const QString &name, int characters);

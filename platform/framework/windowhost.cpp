@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLayout>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
@@ -151,6 +153,44 @@ void WindowHost::widenForLists(QMdiSubWindow *sub) const
         window->resize(width, window->height());
 }
 
+// A window opened for the first time that is larger than the workspace
+// makes the frame grow, as far as the screen's free area allows (the frame
+// never shrinks); what still does not fit is held to the workspace, down to
+// the least size the window's controls need.
+void WindowHost::fitWorkspace(QMdiSubWindow *sub) const
+{
+    QWidget *frame = m_area->window();
+    const QSize view = m_area->viewport()->size();
+    const QSize need = sub->size();
+    if (view.isEmpty() || (need.width() <= view.width() && need.height() <= view.height()))
+        return;
+    QSize grown = view;
+    if (frame != m_area && frame->isVisible() && !frame->isMaximized() && !frame->isFullScreen()) {
+        if (const QScreen *screen = frame->screen()) {
+            const QRect free = screen->availableGeometry();
+            const QSize decoration = frame->frameGeometry().size() - frame->size();
+            const QSize before = frame->size();
+            const QSize wanted = before + (need - view).expandedTo(QSize(0, 0));
+            const QSize size = wanted.boundedTo(free.size() - decoration).expandedTo(before);
+            if (size != before) {
+                frame->resize(size);
+                // Kept on the screen: a frame that grew past its edge moves back.
+                QRect outer(frame->frameGeometry().topLeft(), size + decoration);
+                outer.moveLeft(std::max(free.left(), std::min(outer.left(), free.right() + 1 - outer.width())));
+                outer.moveTop(std::max(free.top(), std::min(outer.top(), free.bottom() + 1 - outer.height())));
+                if (outer.topLeft() != frame->frameGeometry().topLeft())
+                    frame->move(outer.topLeft());
+                if (QLayout *layout = frame->layout())
+                    layout->activate();
+                grown = view + (size - before);
+            }
+        }
+    }
+    const QSize held = need.boundedTo(grown).expandedTo(sub->minimumSizeHint());
+    if (held != need)
+        sub->resize(held);
+}
+
 void WindowHost::show(ProcedureWindow *window)
 {
     // A size the window's code gave it is its size on first opening.
@@ -190,8 +230,10 @@ void WindowHost::show(ProcedureWindow *window)
         sub->showMaximized();
     } else {
         sub->show();
-        if (!placedBefore)
+        if (!placedBefore) {
             widenForLists(sub);
+            fitWorkspace(sub);
+        }
         else if (window->maximumWidth() < sub->contentsRect().width())
             // The saved size is one the window had after it was widened
             // for its lists: it fills that size again.

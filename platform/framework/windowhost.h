@@ -103,6 +103,7 @@ private:
     bool prepareClose(ProcedureWindow *window);
     void keepInView(QMdiSubWindow *sub) const;
     void widenForLists(QMdiSubWindow *sub) const;
+    void fitWorkspace(QMdiSubWindow *sub) const;
     void returnToCaller(ProcedureWindow *callee, bool calleeWasActive);
     void cycle(int step);
 

@@ -11,6 +11,7 @@
 #include "querybar.h"
 #include "queryfields.h"
 #include "shell.h"
+#include "valuelabel.h"
 #include "windowcontrols.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ MemoBrowseWindow::MemoBrowseWindow(const MemoBrowseMember &member)
         auto *page = new QWidget;
         auto *row = new QHBoxLayout(page);
         row->setContentsMargins(6, 2, 6, 2);
-        QLabel *display = displayString(member.locatorPrompt, t.locatorWidth);
+        ValueLabel *display = displayString(member.locatorPrompt, t.locatorWidth);
         auto *prompt = new QLabel(member.locatorPrompt);
         prompt->setBuddy(display);
         row->addWidget(prompt);
@@ -190,7 +191,7 @@ QWidget *MemoBrowseWindow::buildProductDetails()
     // Each currency code shows the prompt "CC"; screen readers tell the
     // three apart by their number.
     auto add = [&](int row, int column, const QString &prompt, const QString &name, int characters) {
-        QLabel *display = displayString(name, characters);
+        ValueLabel *display = displayString(name, characters);
         auto *label = new QLabel(prompt);
         label->setBuddy(display);
         grid->addWidget(label, row, column);
@@ -211,7 +212,7 @@ QWidget *MemoBrowseWindow::buildProductDetails()
     return box;
 }
 
-QLabel *MemoBrowseWindow::detail(const QString &name) const
+ValueLabel *MemoBrowseWindow::detail(const QString &name) const
 {
     for (const auto &d : m_details)
         if (d.first == name)
@@ -234,11 +235,11 @@ void MemoBrowseWindow::showRecord()
         return;
     if (r.isNull()) {
         for (const auto &d : std::as_const(m_details))
-            d.second->clear();
+            d.second->setText(QString());
         return;
     }
     auto set = [&](const QString &name, const QString &text) {
-        if (QLabel *l = detail(name))
+        if (ValueLabel *l = detail(name))
             l->setText(text);
     };
     set(QStringLiteral("MFG"), r.text(PRO::MFG));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browsewindow.h"
+#include "valuelabel.h"
 
 #include <QList>
 #include <QString>
@@ -70,7 +71,7 @@ public:
     // Display string of a product detail by its name ("MFG", "Product
     // Category", "Price", "Price 2", "Price 3", "CC", "CC 2", "CC 3", "Date",
     // "Extended"); null when none.
-    QLabel *detail(const QString &name) const;
+    ValueLabel *detail(const QString &name) const;
 
     QPushButton *linkButton() const { return m_link; }
     QPushButton *queryButton() const;
@@ -96,9 +97,9 @@ private:
     const MemoBrowseMember &m_member;
     QueryBar *m_bar;
     QTabWidget *m_sheet;
-    QList<QLabel *> m_locators;
-    QLabel *m_queryDesc;
-    QList<QPair<QString, QLabel *>> m_details;
+    QList<ValueLabel *> m_locators;
+    ValueLabel *m_queryDesc;
+    QList<QPair<QString, ValueLabel *>> m_details;
     QPlainTextEdit *m_memo;
     QPushButton *m_link, *m_help, *m_close;
 };

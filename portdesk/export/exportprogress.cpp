@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "dialogservice.h"
 #include "errorreporter.h"
+#include "valuelabel.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -22,10 +23,8 @@ ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setAccessibleName(QStringLiteral("Progress"));
-    m_userText = new QLabel;
-    makeDisplayString(m_userText, QStringLiteral("Progress text"));
-    m_percentText = new QLabel;
-    makeDisplayString(m_percentText, QStringLiteral("Percent completed"));
+    m_userText = new ValueLabel(QStringLiteral("Progress text"));
+    m_percentText = new ValueLabel(QStringLiteral("Percent completed"));
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     layout->addWidget(m_bar);
     layout->addWidget(m_userText);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class QLabel;
+class ValueLabel;
 class QProgressBar;
 class QPushButton;
 class QThread;
@@ -42,8 +42,8 @@ private:
     std::shared_ptr<ExportPass> m_pass;
     QThread *m_thread = nullptr;
     QProgressBar *m_bar;
-    QLabel *m_userText;
-    QLabel *m_percentText;
+    ValueLabel *m_userText;
+    ValueLabel *m_percentText;
     QPushButton *m_cancel;
     bool m_ended = false;
 };

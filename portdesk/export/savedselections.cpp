@@ -8,6 +8,7 @@
 #include "pictureentry.h"
 #include "storecursor.h"
 #include "storetable.h"
+#include "valuelabel.h"
 #include "windowcontrols.h"
 #include "workfile.h"
 
@@ -201,13 +202,11 @@ ExportSelectionFormWindow::ExportSelectionFormWindow(int request, const Record &
 
     auto *fields = new QFormLayout;
     auto *filePrompt = new QLabel(QStringLiteral("Filename:"));
-    m_fileName = new QLabel(record.isNull() ? QString() : record.text(OTLY::FILENAME));
-    makeDisplayString(m_fileName, QStringLiteral("Filename"));
+    m_fileName = new ValueLabel(QStringLiteral("Filename"), record.isNull() ? QString() : record.text(OTLY::FILENAME));
     m_fileName->setMinimumWidth(m_fileName->fontMetrics().averageCharWidth() * 15);
     fields->addRow(filePrompt, m_fileName);
     auto *typePrompt = new QLabel(QStringLiteral("Type:"));
-    m_type = new QLabel(record.isNull() ? QString() : record.text(OTLY::TYPE));
-    makeDisplayString(m_type, QStringLiteral("Type"));
+    m_type = new ValueLabel(QStringLiteral("Type"), record.isNull() ? QString() : record.text(OTLY::TYPE));
     fields->addRow(typePrompt, m_type);
     auto *descPrompt = new QLabel(QStringLiteral("Description:"));
     m_description = bindEntry(new PictureEntry(QStringLiteral("@s50")), OTLY::DESCRIPTION, descPrompt);

@@ -12,6 +12,7 @@
 
 #include "browsewindow.h"
 #include "updateform.h"
+#include "valuelabel.h"
 
 #include <functional>
 
@@ -77,6 +78,6 @@ protected:
     int init() override;
 
 private:
-    QLabel *m_fileName, *m_type;
+    ValueLabel *m_fileName, *m_type;
     PictureEntry *m_description;
 };

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,28 @@ namespace {
 // The texts the lists show are cut to 30 characters; the values stay whole.
 constexpr int ShownChars = 30;
 }
+
+namespace {
+
+// Makes each column of `list` as wide as the list format gives it (`units`,
+// in dialog units) and never narrower than its heading, and the list as wide
+// as its columns, so that the last ones show without scrolling.
+void fitColumns(QTreeWidget *list, std::initializer_list<int> units)
+{
+    QStyle *style = list->style();
+    const int margin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list) + 8;
+    int columns = 0;
+    int c = 0;
+    for (const int u : units) {
+        const int heading = list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(c));
+        const int width = std::max(dialogUnits(list, u, 0).width(), heading + margin);
+        list->header()->resizeSection(c++, width);
+        columns += width;
+    }
+    list->setMinimumWidth(columns + 2 * list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+}
+
+} // namespace
 
 AsciiImportWizard::AsciiImportWizard(ImportTarget target) : AsciiImportWizard(target, ImportSourceKind::Csv) {}
 
@@ -129,6 +152,7 @@ void AsciiImportWizard::buildWindow()
     m_destList->setColumnCount(4);
     m_destList->setHeaderLabels({QStringLiteral("Existing Field"), QStringLiteral("Source File Field"),
                                  QStringLiteral("Override"), QStringLiteral("No.")});
+    fitColumns(m_destList, {71, 71, 51, 24});
     m_destList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_destList->setToolTip(QStringLiteral("Double click: unlink. Right click: override text"));
     grid->addWidget(m_sourceList, 5, 0, 1, 2);

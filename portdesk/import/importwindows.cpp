@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "dialogservice.h"
 #include "errorreporter.h"
+#include "valuelabel.h"
 #include "windowcontrols.h"
 
 #include <QApplication>
@@ -146,8 +147,7 @@ DupesFoundWindow::DupesFoundWindow(qint64 count, bool listed, const QString &dup
 {
     setWindowTitle(QStringLiteral("Duplicates Found"));
     auto *prompt = new QLabel(QStringLiteral("Total duplicates found:"));
-    auto *value = new QLabel(QString::number(count));
-    makeDisplayString(value, QStringLiteral("Total duplicates found"));
+    auto *value = new ValueLabel(QStringLiteral("Total duplicates found"), QString::number(count));
     auto *cont = makeButton(QStringLiteral("&Continue"));
     auto *view = makeButton(QStringLiteral("&View Duplicates"), QStringLiteral("Look at the duplicates file"));
     view->setEnabled(listed);
@@ -168,8 +168,7 @@ OverrideTextWindow::OverrideTextWindow(const QString &fieldName, const QString &
     : ProcedureWindow(QStringLiteral("GetOvrText")), m_accepted(std::move(accepted))
 {
     setWindowTitle(QStringLiteral("Enter the Override Text"));
-    auto *name = new QLabel(fieldName.left(40));
-    makeDisplayString(name, QStringLiteral("Field"));
+    auto *name = new ValueLabel(QStringLiteral("Field"), fieldName.left(40));
     auto *info = new QLabel(QStringLiteral(
         "The text you enter here will be inserted into the above field for every record, regardless of what is in "
         "the incoming file. You can also insert text into fields which have not been matched against any incoming "
@@ -232,10 +231,9 @@ ImportProgressWindow::ImportProgressWindow(ImportJob job, std::shared_ptr<Import
     setWindowTitle(QStringLiteral("Importing Records"));
     setKitKeys(false);
     auto *prompt = new QLabel(QStringLiteral("Records processed:"));
-    m_count = new QLabel(QStringLiteral("0"));
+    m_count = new ValueLabel(QStringLiteral("Records processed"), QStringLiteral("0"));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_count->setMinimumWidth(100);
-    makeDisplayString(m_count, QStringLiteral("Records processed"));
     m_cancelButton = makeButton(QStringLiteral("&Cancel"), QStringLiteral("Stop the import after the records being written"));
     connect(m_cancelButton, &QPushButton::clicked, this, &ImportProgressWindow::cancel);
     auto *layout = new QGridLayout(this);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class ValueLabel;
 class QLineEdit;
 class QCheckBox;
 class QListWidget;
@@ -111,7 +112,7 @@ private:
     std::shared_ptr<ImportOutcome> m_outcome;
     std::atomic_bool m_cancel = false;
     QThread *m_thread = nullptr;
-    QLabel *m_count = nullptr;
+    ValueLabel *m_count = nullptr;
     QPushButton *m_cancelButton = nullptr;
     bool m_ended = false;
 };

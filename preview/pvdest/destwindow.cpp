@@ -5,6 +5,7 @@
 #include "dialogservice.h"
 #include "previewicons.h"
 #include "globalprinter.h"
+#include "valuelabel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -47,15 +48,15 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     gl->addLayout(icons);
     m_printer = new QRadioButton(QStringLiteral(" Printer "), general);
     m_printer->setAccessibleName(QStringLiteral("Printer"));
-    m_printerLabel = new QLabel(general);
-    m_printerLabel->setAccessibleName(QStringLiteral("Printer name"));
+    m_printerLabel = new ValueLabel(QStringLiteral("Printer name"), QString(), general);
     m_file = new QRadioButton(QStringLiteral(" File "), general);
     m_file->setAccessibleName(QStringLiteral("File"));
     m_fileEntry = new QLineEdit(general);
     m_fileEntry->setAccessibleName(QStringLiteral("File name"));
     m_fileButton = new QPushButton(QStringLiteral("File"), general);
     m_fileButton->setToolTip(QStringLiteral("Select a path and filename"));
-    m_fileButton->setAccessibleName(QStringLiteral("Select a path and filename"));
+    // Heard with its caption, which the option beside it shares.
+    m_fileButton->setAccessibleName(QStringLiteral("File (select a path and filename)"));
     auto *dest = new QButtonGroup(general);
     dest->addButton(m_printer, 1);
     dest->addButton(m_file, 2);

@@ -8,6 +8,7 @@ class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class ValueLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -93,7 +94,7 @@ private:
     QTabWidget *m_sheet = nullptr;
     QWidget *m_optionsTab = nullptr;
     QRadioButton *m_printer = nullptr, *m_file = nullptr;
-    QLabel *m_printerLabel = nullptr;
+    ValueLabel *m_printerLabel = nullptr;
     QLineEdit *m_fileEntry = nullptr;
     QPushButton *m_fileButton = nullptr;
     QLabel *m_copiesPrompt = nullptr;

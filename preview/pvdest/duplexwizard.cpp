@@ -2,6 +2,7 @@
 
 #include "dialogservice.h"
 #include "inifile.h"
+#include "valuelabel.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -63,8 +64,7 @@ DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent) : QDial
     m_key = s.internal.PVIPRINTERNAME.trimmed() + QStringLiteral(" on ") + s.internal.PVIPRINTERPORT;
     m_stored = storedAnswers(iniPath(), m_key);
 
-    m_printer = new QLabel(m_key.left(120), this);
-    m_printer->setAccessibleName(QStringLiteral("Printer"));
+    m_printer = new ValueLabel(QStringLiteral("Printer"), m_key.left(120), this);
     m_printer->setFocusPolicy(Qt::NoFocus);
     m_sheet = new QTabWidget(this);
     m_sheet->setAccessibleName(QStringLiteral("Duplex Printing Wizard steps"));

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class ValueLabel;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -57,7 +58,7 @@ private:
     int m_mode = 1;
     QString m_key, m_stored, m_result;
     bool m_done = false;
-    QLabel *m_printer = nullptr;
+    ValueLabel *m_printer = nullptr;
     QTabWidget *m_sheet = nullptr;
     QWidget *m_pages[6] = {};
     QRadioButton *m_manual[2] = {}, *m_faceUp[2] = {}, *m_tray[2] = {}, *m_correct[2] = {};

@@ -37,8 +37,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     auto *g = new QVBoxLayout(general);
     m_retrievedBox = new QGroupBox(QStringLiteral("Retrieved"), general);
     m_retrievedBox->hide();
-    m_retrievedText = new QLabel(m_retrievedBox);
-    m_retrievedText->setAccessibleName(QStringLiteral("Retrieved"));
+    m_retrievedText = new ValueLabel(QStringLiteral("Retrieved"), QString(), m_retrievedBox);
     (new QVBoxLayout(m_retrievedBox))->addWidget(m_retrievedText);
     g->addWidget(m_retrievedBox);
     m_summaryText = new QPlainTextEdit(general);
@@ -61,18 +60,14 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     auto *st = new QVBoxLayout(m_setupTab);
     auto *box = new QGroupBox(QStringLiteral("Memorized"), m_setupTab);
     auto *form = new QFormLayout(box);
-    m_memName = new QLabel(box);
-    m_memPort = new QLabel(box);
-    m_memBin = new QLabel(box);
-    m_memCopies = new QLabel(box);
+    m_memName = new ValueLabel(QStringLiteral("Printer Name"), QString(), box);
+    m_memPort = new ValueLabel(QStringLiteral("Printer Port"), QString(), box);
+    m_memBin = new ValueLabel(QStringLiteral("Paper Source"), QString(), box);
+    m_memCopies = new ValueLabel(QStringLiteral("Copies"), QString(), box);
     form->addRow(QStringLiteral("Printer Name"), m_memName);
     form->addRow(QStringLiteral("Printer Port"), m_memPort);
     form->addRow(QStringLiteral("Paper Source"), m_memBin);
     form->addRow(QStringLiteral("Copies"), m_memCopies);
-    m_memName->setAccessibleName(QStringLiteral("Printer Name"));
-    m_memPort->setAccessibleName(QStringLiteral("Printer Port"));
-    m_memBin->setAccessibleName(QStringLiteral("Paper Source"));
-    m_memCopies->setAccessibleName(QStringLiteral("Copies"));
     st->addWidget(box);
     m_memorize = new QPushButton(QStringLiteral("Memorize Printer Setup"), m_setupTab);
     m_memorize->setToolTip(QStringLiteral("Memorize current printer setup for next use"));
@@ -277,7 +272,7 @@ void PreDestWindow::dropRetrieved()
     m_retrieve->setToolTip(QStringLiteral(" Retrieve archived reports "));
     m_held = false;
     m_s.internal.PVIARCHIVEDPAGES = 0;
-    m_retrievedText->clear();
+    m_retrievedText->setText(QString());
     m_retrievedBox->hide();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pvbase.h"
+#include "valuelabel.h"
 
 #include <QDialog>
 
@@ -78,10 +79,10 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_retrieve = nullptr;
-    QLabel *m_retrievedText = nullptr;
+    ValueLabel *m_retrievedText = nullptr;
     bool m_held = false;
     QWidget *m_setupTab = nullptr;
-    QLabel *m_memName = nullptr, *m_memPort = nullptr, *m_memBin = nullptr, *m_memCopies = nullptr;
+    ValueLabel *m_memName = nullptr, *m_memPort = nullptr, *m_memBin = nullptr, *m_memCopies = nullptr;
     QPushButton *m_memorize = nullptr;
     QPushButton *m_clear = nullptr;
     QPushButton *m_help = nullptr;

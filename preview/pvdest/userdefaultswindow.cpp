@@ -8,6 +8,7 @@
 #include "dialogservice.h"
 #include "inifile.h"
 #include "pvdest.h"
+#include "valuelabel.h"
 #include "waitcursor.h"
 
 #include <QApplication>
@@ -92,10 +93,10 @@ CheckedSpinBox *percentBox(const QString &name, QWidget *parent)
 
 // A wrapped text in a fixed room (enough for the longest hint title): a
 // height that followed the width would let the hints squeeze the tabs.
-class FixedHeightLabel : public QLabel
+class FixedHeightLabel : public ValueLabel
 {
 public:
-    using QLabel::QLabel;
+    FixedHeightLabel(const QString &caption, QWidget *parent) : ValueLabel(caption, QString(), parent) {}
     bool hasHeightForWidth() const override { return false; }
 };
 
@@ -133,11 +134,10 @@ UserDefaultsWindow::UserDefaultsWindow(PreviewSession &s, const QString &section
     m_sheet->addTab(m_tabs[Printing], QStringLiteral("Printing"));
 
     auto *hints = group(QStringLiteral("Option hints"), this);
-    m_hintTitle = new FixedHeightLabel(hints);
+    m_hintTitle = new FixedHeightLabel(QStringLiteral("Hint"), hints);
     m_hintTitle->setWordWrap(true);
     m_hintTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_hintTitle->setMinimumHeight(m_hintTitle->fontMetrics().lineSpacing() * 4 + 4);
-    makeDisplayString(m_hintTitle, QStringLiteral("Hint"));
     m_hintText = new QPlainTextEdit(hints);
     m_hintText->setReadOnly(true);
     m_hintText->setAccessibleName(QStringLiteral("Hint text"));

@@ -19,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class ValueLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -128,7 +129,7 @@ private:
     QLabel *m_layoutPicture = nullptr, *m_collationPicture = nullptr;
     CheckedSpinBox *m_copies = nullptr;
     QCheckBox *m_collate = nullptr, *m_reverse = nullptr, *m_duplex = nullptr;
-    QLabel *m_hintTitle = nullptr;
+    ValueLabel *m_hintTitle = nullptr;
     QPlainTextEdit *m_hintText = nullptr;
     QCheckBox *m_saveGlobal = nullptr;
     QPushButton *m_ok = nullptr, *m_cancel = nullptr, *m_help = nullptr;

@@ -121,11 +121,10 @@ ThumbnailPane::ThumbnailPane(PageImageCache &cache, QWidget *parent) : QWidget(p
         m_frame[k]->installEventFilter(this);
         m_image[k] = new ThumbnailImage(cache, this);
         m_image[k]->installEventFilter(this);
-        m_label[k] = new QLabel(this);
+        m_label[k] = new ValueLabel(QStringLiteral("Page number"), QString(), this);
         m_label[k]->setAutoFillBackground(true);
         m_label[k]->setAlignment(Qt::AlignCenter);
         m_label[k]->setFrameShape(QFrame::Box);
-        m_label[k]->setAccessibleName(QStringLiteral("Page number %1").arg(k + 1));
         m_label[k]->installEventFilter(this);
         m_pick[k] = new QPushButton(QStringLiteral("&%1").arg(k + 1), this);
         m_pick[k]->setAccessibleName(QString::number(k + 1));

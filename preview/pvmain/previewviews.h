@@ -5,6 +5,7 @@
 // frame, a page-number label, a thumbnail image and a hidden picking button).
 
 #include "previewlayout.h"
+#include "valuelabel.h"
 #include "wmf.h"
 
 #include <QFrame>
@@ -120,7 +121,7 @@ private:
     ThumbnailLayout m_layout;
     int m_shown = 0;
     QFrame *m_frame[6] = {};
-    QLabel *m_label[6] = {};
+    ValueLabel *m_label[6] = {};
     ThumbnailImage *m_image[6] = {};
     QPushButton *m_pick[6] = {};
     QFrame *m_highlight = nullptr;

@@ -9,6 +9,7 @@
 
 #include "pvdest.h"
 #include "report.h"
+#include "valuelabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,8 +111,7 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
 
     buildToolBar();
 
-    m_prompt = new QLabel(this);
-    m_prompt->setAccessibleName(QStringLiteral("Prompt"));
+    m_prompt = new ValueLabel(QStringLiteral("Prompt"), QString(), this);
     m_prompt->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 2px 6px; }"));
     m_promptAction = m_toolBar->addWidget(m_prompt);
     m_promptAction->setVisible(false);
@@ -180,13 +180,11 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     status->setSizeGripEnabled(!m_fixed);
     static const char *zoneNames[4] = {"Pages to print", "Printer", "Pages shown", "Zoom"};
     for (int k = 0; k < 4; ++k) {
-        m_zone[k] = new QLabel;
-        m_zone[k]->setAccessibleName(QLatin1String(zoneNames[k]));
+        m_zone[k] = new ValueLabel(QLatin1String(zoneNames[k]));
         m_zone[k]->setContentsMargins(6, 0, 6, 0);
         status->addWidget(m_zone[k], k == 1 ? 1 : 0);
     }
-    m_pageMessage = new QLabel;
-    m_pageMessage->setAccessibleName(QStringLiteral("Page message"));
+    m_pageMessage = new ValueLabel(QStringLiteral("Page message"));
     m_pageMessage->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
     m_pageMessage->hide();
     status->addWidget(m_pageMessage, 1);
@@ -762,7 +760,7 @@ void PreviewWindow::afterEvent()
 
 void PreviewWindow::showZone(int zone, const QString &text)
 {
-    QLabel *label = m_zone[zone - 1];
+    ValueLabel *label = m_zone[zone - 1];
     if (label->text() != text)
         label->setText(text);
 }

@@ -3,6 +3,7 @@
 #include "previewlayout.h"
 #include "pvbase.h"
 #include "userdefaults.h"
+#include "valuelabel.h"
 
 #include <QDialog>
 
@@ -204,8 +205,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     PageCanvas *m_canvas = nullptr;
     ThumbnailPane *m_pane = nullptr;
-    QLabel *m_prompt = nullptr;
+    ValueLabel *m_prompt = nullptr;
     QAction *m_promptAction = nullptr;
-    QLabel *m_zone[4] = {};
-    QLabel *m_pageMessage = nullptr;
+    ValueLabel *m_zone[4] = {};
+    ValueLabel *m_pageMessage = nullptr;
 };

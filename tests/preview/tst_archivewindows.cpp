@@ -16,6 +16,7 @@
 #include "pageimages.h"
 #include "globalprinter.h"
 #include "pictureentry.h"
+#include "screenreadercheck.h"
 #include "wmf.h"
 
 #include <QApplication>
@@ -431,11 +432,13 @@ void TestArchiveWindows::cancelledArchivingLeavesNothing()
     // Cancel is pressed as the first page goes in: however fast the run,
     // the click lands while the work is under way.
     QString title;
+    QStringList unheard;
     ShownWatch watch([&](QWidget *w) {
         auto *p = qobject_cast<ProgressWindow *>(w);
         if (!p)
             return;
         title = p->windowTitle();
+        unheard = unreadableTexts(p);
         QObject::connect(p->bar(), &QProgressBar::valueChanged, p, [p](int value) {
             if (value > 0 && p->cancelButton()->isEnabled())
                 QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
@@ -443,6 +446,7 @@ void TestArchiveWindows::cancelledArchivingLeavesNothing()
     });
     QCOMPARE(QVR_ARCHIVEREPORT(s, pages, QStringLiteral("Cancelled"), QString(), 0, 1), 0);
     QCOMPARE(title, QStringLiteral("Archiving Report"));
+    QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QLatin1Char('\n'))));
     ArchiveFile file;
     QVERIFY(s.openExistingArchive(file));
     QCOMPARE(file.headers().records(), qint64(1));

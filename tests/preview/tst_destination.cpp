@@ -10,6 +10,7 @@
 #include "dialogscript.h"
 #include "globalprinter.h"
 #include "inifile.h"
+#include "screenreadercheck.h"
 #include "wmf.h"
 
 #include <QApplication>
@@ -160,6 +161,10 @@ void TestDestination::memorizeAndClear()
     QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")), GlobalPrinter::instance().printerInUse());
     QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Copy")), QStringLiteral("2"));
     QVERIFY(w.clearButton()->isEnabled());
+    // The memorized values are heard, each with its prompt.
+    w.sheet()->setCurrentWidget(w.printerSetupTab());
+    w.show();
+    VERIFY_READABLE(&w);
     QVERIFY(w.printOption()->isChecked()); // back to the first choice
     QTest::mouseClick(w.clearButton(), Qt::LeftButton);
     QVERIFY(!file.contains(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")));

@@ -3,6 +3,7 @@
 #include "destwindow.h"
 
 #include "dialogscript.h"
+#include "screenreadercheck.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -207,6 +208,7 @@ void TestDestWindow::summary()
     DestWindow w(s, q);
     QCOMPARE(w.fileOption()->isChecked(), toFile);
     QCOMPARE(w.summary(), expected);
+    VERIFY_READABLE(&w); // the printer's name and the summary among them
 }
 
 void TestDestWindow::singlePageShowsOnlyCopies()

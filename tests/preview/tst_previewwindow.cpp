@@ -14,6 +14,7 @@
 #include "previewdialogs.h"
 #include "dialogscript.h"
 #include "globalprinter.h"
+#include "screenreadercheck.h"
 
 #include <QAction>
 #include <QAbstractSpinBox>
@@ -277,6 +278,10 @@ void TestPreviewWindow::viewsAndPaging()
     else
         QVERIFY(p.zone(4).endsWith(zoom));
     QCOMPARE(p.w->windowTitle(), title);
+    // A screen reader hears each status zone and page number with its value.
+    QCOMPARE(QAccessible::queryAccessibleInterface(p.w->statusZone(3))->text(QAccessible::Name),
+             QStringLiteral("Pages shown: ") + pagesShown);
+    VERIFY_READABLE(p.w.get());
     VERIFY_SCRIPT(script);
 }
 

@@ -253,8 +253,7 @@ MaintenanceProgress::MaintenanceProgress(MaintenanceAction action, QList<Mainten
     setHelpKeyword(QStringLiteral("~File_Manager"));
 
     auto value = [this](const QString &name) {
-        auto *label = new QLabel(this);
-        label->setAccessibleName(name);
+        auto *label = new ValueLabel(name, QString(), this);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setMinimumWidth(160);
         return label;

@@ -2,6 +2,7 @@
 
 #include "maintenanceaction.h"
 #include "procedurewindow.h"
+#include "valuelabel.h"
 
 #include <QList>
 #include <functional>
@@ -130,11 +131,11 @@ private:
     QThread *m_thread = nullptr;
     MaintenanceWorker *m_worker = nullptr;
     QProcess *m_repair = nullptr;
-    QLabel *m_file = nullptr;
-    QLabel *m_action = nullptr;
+    ValueLabel *m_file = nullptr;
+    ValueLabel *m_action = nullptr;
     QProgressBar *m_bar = nullptr;
-    QLabel *m_percent = nullptr;
-    QLabel *m_left = nullptr;
+    ValueLabel *m_percent = nullptr;
+    ValueLabel *m_left = nullptr;
     QPushButton *m_cancel = nullptr;
 };
 

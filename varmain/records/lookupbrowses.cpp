@@ -7,6 +7,7 @@
 #include "dictionary.h"
 #include "lookupwindows.h"
 #include "procedures.h"
+#include "valuelabel.h"
 #include "windowcontrols.h"
 
 #include <QFrame>
@@ -196,15 +197,14 @@ CurrencyBrowseWindow::CurrencyBrowseWindow(int request)
 
     m_sheet = new QTabWidget;
     m_sheet->setAccessibleName(QStringLiteral("Sort Order"));
-    auto locatorPage = [](QLabel **display, int characters) {
+    auto locatorPage = [](ValueLabel **display, int characters) {
         auto *page = new QWidget;
         auto *row = new QHBoxLayout(page);
         auto *prompt = new QLabel(QStringLiteral("Locator"));
-        *display = new QLabel;
+        *display = new ValueLabel(QStringLiteral("Locator"));
         (*display)->setFrameShape(QFrame::Panel);
         (*display)->setFrameShadow(QFrame::Sunken);
         (*display)->setMinimumWidth((*display)->fontMetrics().averageCharWidth() * (characters + 2));
-        makeDisplayString(*display, QStringLiteral("Locator"));
         row->addWidget(prompt);
         row->addWidget(*display);
         row->addStretch(1);

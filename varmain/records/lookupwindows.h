@@ -2,6 +2,7 @@
 
 #include "browsewindow.h"
 #include "updateform.h"
+#include "valuelabel.h"
 
 #include <QString>
 
@@ -75,7 +76,7 @@ public:
 
 private:
     QTabWidget *m_sheet;
-    QLabel *m_codeLocator, *m_nameLocator;
+    ValueLabel *m_codeLocator, *m_nameLocator;
     QPushButton *m_select, *m_insert, *m_change, *m_delete, *m_close, *m_help;
 };
 

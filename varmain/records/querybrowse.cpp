@@ -13,6 +13,7 @@
 #include "procedures.h"
 #include "querybar.h"
 #include "shell.h"
+#include "valuelabel.h"
 #include "windowcontrols.h"
 #include "windowhost.h"
 
@@ -89,7 +90,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     for (const QueryBrowseTab &t : member.tabs) {
         auto *page = new QWidget;
         auto *row = new QHBoxLayout(page);
-        QLabel *display = displayString(QStringLiteral("Locator"), t.locatorWidth);
+        ValueLabel *display = displayString(QStringLiteral("Locator"), t.locatorWidth);
         auto *prompt = new QLabel(member.locatorPrompt);
         prompt->setBuddy(display);
         row->addWidget(prompt);
@@ -256,7 +257,7 @@ QWidget *QueryBrowseWindow::buildDetails()
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     auto add = [&](int row, int column, const QString &prompt, int characters) {
-        QLabel *display = displayString(prompt, characters);
+        ValueLabel *display = displayString(prompt, characters);
         auto *label = new QLabel(prompt);
         label->setBuddy(display);
         grid->addWidget(label, row, column);
@@ -294,7 +295,7 @@ QWidget *QueryBrowseWindow::buildDownloadDetails()
     for (const auto &[prompt, characters] : {qMakePair(QStringLiteral("Description of File"), 40),
                                              qMakePair(QStringLiteral("Size"), 10),
                                              qMakePair(QStringLiteral("Date"), 10)}) {
-        QLabel *display = displayString(prompt, characters);
+        ValueLabel *display = displayString(prompt, characters);
         auto *label = new QLabel(prompt);
         label->setBuddy(display);
         row->addWidget(label);
@@ -311,7 +312,7 @@ QWidget *QueryBrowseWindow::buildPhoneDetails()
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     auto add = [&](int row, int column, const QString &prompt, const QString &name, int characters) {
-        QLabel *display = displayString(name, characters);
+        ValueLabel *display = displayString(name, characters);
         if (!prompt.isEmpty()) {
             auto *label = new QLabel(prompt);
             label->setBuddy(display);
@@ -333,7 +334,7 @@ QWidget *QueryBrowseWindow::buildPhoneDetails()
     return box;
 }
 
-QLabel *QueryBrowseWindow::detail(const QString &prompt) const
+ValueLabel *QueryBrowseWindow::detail(const QString &prompt) const
 {
     for (const auto &d : m_details)
         if (d.first == prompt)
@@ -349,12 +350,12 @@ void QueryBrowseWindow::showDetails()
     if (m_details.isEmpty())
         return;
     auto set = [&](const QString &prompt, const QString &text) {
-        if (QLabel *l = detail(prompt))
+        if (ValueLabel *l = detail(prompt))
             l->setText(r.isNull() ? QString() : text);
     };
     if (r.isNull()) {
         for (const auto &d : m_details)
-            d.second->clear();
+            d.second->setText(QString());
         if (m_picture)
             m_picture->clear();
         return;

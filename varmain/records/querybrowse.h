@@ -6,6 +6,7 @@
 #include "querybar.h"
 #include "querykit.h"
 #include "storecursor.h"
+#include "valuelabel.h"
 
 #include <QList>
 #include <QString>
@@ -107,7 +108,7 @@ public:
     // Display string of a detail by its prompt ("MFG", "Price 2"; the phone
     // lists' "1st", "1st Ext", "1st Type", "2nd", ..., "Int 1", "Account#");
     // null when none.
-    QLabel *detail(const QString &prompt) const;
+    ValueLabel *detail(const QString &prompt) const;
 
     QPushButton *selectButton() const { return m_select; }
     QPushButton *linkButton() const { return m_link; }
@@ -159,9 +160,9 @@ private:
     QueryBar *m_bar;
 
     QTabWidget *m_sheet = nullptr;
-    QList<QLabel *> m_locators;
-    QLabel *m_queryDescLabel = nullptr;
-    QList<QPair<QString, QLabel *>> m_details;
+    QList<ValueLabel *> m_locators;
+    ValueLabel *m_queryDescLabel = nullptr;
+    QList<QPair<QString, ValueLabel *>> m_details;
     QLabel *m_picture = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     QPushButton *m_select, *m_link, *m_reports = nullptr, *m_copy, *m_new, *m_modify, *m_delete, *m_help, *m_close;

@@ -126,7 +126,7 @@ int ReportRun::init()
     m_process->setKeyOrder(m_setup.key);
     setProcess(m_process.get());
     setReport(&m_layout);
-    textLine()->clear();
+    textLine()->setText(QString());
     // The layout step and the questions run once the window is up; the
     // window stays out of sight until the records flow.
     QPointer<ReportRun> self(this);

@@ -115,7 +115,7 @@ public:
         tabs = new QTabBar;
         tabs->addTab(QStringLiteral("By Name"));
         tabs->addTab(QStringLiteral("By Code"));
-        locatorText = new QLabel;
+        locatorText = new ValueLabel(QStringLiteral("Locator"));
         select = new QPushButton(QStringLiteral("&Select"));
         insert = new QPushButton(QStringLiteral("&Insert"));
         change = new QPushButton(QStringLiteral("&Change"));
@@ -150,7 +150,7 @@ public:
         resize(400, 300);
     }
     QTabBar *tabs;
-    QLabel *locatorText;
+    ValueLabel *locatorText;
     QPushButton *select, *insert, *change, *remove, *close;
     QPointer<ThingsForm> lastForm;
     QString formName = QStringLiteral("UpdateThings");

@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "screenreadercheck.h"
 #include "mdiframe.h"
 #include "recordprocess.h"
 #include "report.h"
@@ -187,12 +188,17 @@ private slots:
         QPointer<ListWindow> w = start();
         w->setTimeSlice(0);
         int seen = -1;
+        QStringList unheard{QStringLiteral("not looked at")};
         m_process->onTake = [&] {
-            if (m_process->taken.size() == 301)
+            if (m_process->taken.size() == 301) {
                 seen = w->progressBar()->value();
+                unheard = unreadableTexts(w);
+            }
         };
         QTRY_VERIFY(w.isNull());
         QCOMPARE(seen, 50);
+        // While it runs, a screen reader hears the percentage line too.
+        QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QLatin1Char('\n'))));
         QCOMPARE(m_process->percentText(), QStringLiteral("100% Complete"));
         VERIFY_SCRIPT(script);
     }

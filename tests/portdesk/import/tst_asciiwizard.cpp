@@ -12,6 +12,7 @@
 #include "support_wizardfixture.h"
 #include "portstart.h"
 #include "recordingreporter.h"
+#include "screenreadercheck.h"
 #include "storetable.h"
 #include "workfile.h"
 
@@ -267,6 +268,7 @@ void TestAsciiWizard::duplicatesWindowAndViewers()
     auto *found = waitFor<DupesFoundWindow>(QStringLiteral("DupesFound"));
     QVERIFY(found);
     QCOMPARE(named<QLabel>(found, QStringLiteral("Total duplicates found"))->text(), QStringLiteral("2"));
+    VERIFY_READABLE(found); // "Total duplicates found: 2"
     click(found, QStringLiteral("View Duplicates"));
     auto *viewer = waitFor<TextViewerWindow>(QStringLiteral("ViewDupesFile"));
     QVERIFY(viewer);
@@ -333,6 +335,7 @@ void TestAsciiWizard::cancelledRunSaysHowManyWereImported()
     auto *progress = waitFor<ImportProgressWindow>(QStringLiteral("ImportProgress"));
     QVERIFY(progress);
     QCOMPARE(progress->windowTitle(), QStringLiteral("Importing Records"));
+    VERIFY_READABLE(progress); // "Records processed" with the count, while the run waits
     click(progress, QStringLiteral("Cancel"));
     held.reset(); // the run's first batch goes ahead
     QTRY_VERIFY(m_frame->host.windows().isEmpty());

@@ -5,6 +5,7 @@
 #include "mdiframe.h"
 #include "procedures.h"
 #include "procedurewindow.h"
+#include "screenreadercheck.h"
 #include "sqlitedb.h"
 #include "storecursor.h"
 #include "storedamage.h"
@@ -127,6 +128,7 @@ private:
     GuiErrorReporter m_errors;
     QList<int> m_filesLeft;
     QList<int> m_doneRows;
+    QStringList m_unheard;
 };
 
 void TestFileMaintenance::initTestCase() { setGlobalErrors(&m_errors); }
@@ -143,6 +145,7 @@ void TestFileMaintenance::init()
     m_frame = std::make_unique<MdiFrame>();
     QVERIFY(m_frame->showActive());
     m_filesLeft.clear();
+    m_unheard.clear();
     m_doneRows.clear();
     for (int row = CurrencyRow; row <= VendorsRow; ++row)
         fill(row, row + 2);
@@ -207,7 +210,11 @@ void TestFileMaintenance::run(FileMaintenance *w, const QString &caption)
         progress = qobject_cast<MaintenanceProgress *>(opened);
         if (progress)
         {
-            connect(progress, &MaintenanceProgress::filesLeftShown, this, [this](int n) { m_filesLeft << n; });
+            connect(progress, &MaintenanceProgress::filesLeftShown, this, [this, p = progress.data()](int n) {
+                m_filesLeft << n;
+                // While the work runs, a screen reader hears every value.
+                m_unheard += unreadableTexts(p);
+            });
             connect(progress, &MaintenanceProgress::fileDone, this, [this](int row) { m_doneRows << row; });
         }
     });
@@ -217,6 +224,7 @@ void TestFileMaintenance::run(FileMaintenance *w, const QString &caption)
     QCOMPARE(progress->windowTitle(), QStringLiteral("Progress..."));
     QTRY_VERIFY_WITH_TIMEOUT(!progress, 60000);
     QTRY_VERIFY(w->isEnabled() && w->subWindow()->isEnabled());
+    QVERIFY2(m_unheard.isEmpty(), qPrintable(m_unheard.join(QLatin1Char('\n'))));
 }
 
 void TestFileMaintenance::tagAllInfoFillsEveryRow()

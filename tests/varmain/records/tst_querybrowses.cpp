@@ -86,7 +86,12 @@ QStringList displaySaid(QWidget *display)
     QAccessibleTextInterface *text = a ? a->textInterface() : nullptr;
     if (!text)
         return {};
-    return {a->text(QAccessible::Name), text->text(0, text->characterCount())};
+    // A shown value is heard as "prompt: value": the prompt is compared.
+    QString name = a->text(QAccessible::Name);
+    const QString value = text->text(0, text->characterCount());
+    if (!value.isEmpty() && name.endsWith(QStringLiteral(": ") + value))
+        name.chop(value.size() + 2);
+    return {name, value};
 }
 
 QPushButton *visibleButton(QWidget *window, const QString &name)

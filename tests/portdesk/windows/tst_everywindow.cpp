@@ -1,0 +1,153 @@
+#include "appglobals.h"
+#include "asciiwizard.h"
+#include "dialogscript.h"
+#include "dictionary.h"
+#include "drainevents.h"
+#include "exportform.h"
+#include "importwindows.h"
+#include "memobrowse.h"
+#include "offscreenscreen.h"
+#include "portcommands.h"
+#include "portframe.h"
+#include "portstart.h"
+#include "procedures.h"
+#include "screenreadercheck.h"
+#include "valuelabel.h"
+#include "windowhost.h"
+#include "workspacecheck.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using portdesk::ImportExportFrame;
+
+// Every window of the import/export program that its menus and toolbar open,
+// as at the first start on the screen: each fits the frame's workspace (the
+// frame grows for it as far as the screen allows) with every button in
+// view, and a screen reader hears every text it shows. The windows of the
+// import run are opened as the run opens them.
+class TestEveryWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void menuAndToolbarWindows_data();
+    void menuAndToolbarWindows();
+    void windowsOfTheImportRun();
+
+private:
+    ImportExportFrame *openFrame();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogScript> m_script;
+    QString m_folderBefore;
+};
+
+void TestEveryWindow::initTestCase()
+{
+    registerImportProcedures();
+    registerExportProcedures();
+    portdesk::registerBrowseProcedures();
+}
+
+void TestEveryWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_script = std::make_unique<DialogScript>();
+    m_folderBefore = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    setStartupFolder(QString());
+    setDataPath(QString());
+    portdesk::programStartUp();
+    Glo_impwarning = 0; // the import warning is a question, not a window
+}
+
+void TestEveryWindow::cleanup()
+{
+    delete ImportExportFrame::current();
+    DRAIN_EVENTS();
+    portdesk::programCloseDown();
+    const QString problems = m_script->report();
+    m_script.reset();
+    QDir::setCurrent(m_folderBefore);
+    m_dir.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The frame at its first size on the screen, ready on the temporary folder.
+ImportExportFrame *TestEveryWindow::openFrame()
+{
+    auto *frame = new ImportExportFrame;
+    frame->setSplashFactory({});
+    const QString path = m_dir->path() + QLatin1Char('/');
+    frame->setPathChooser([path](WindowHost &, std::function<void(bool)> then) {
+        setDataPath(path);
+        SetDataFileNames();
+        then(true);
+    });
+    frame->open();
+    frame->activateWindow();
+    [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QTRY_VERIFY(frame->isReady());
+    }();
+    return frame;
+}
+
+void TestEveryWindow::menuAndToolbarWindows_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("procedure");
+    QSet<QString> seen;
+    auto add = [&](FrameCommand command, const QString &procedure) {
+        if ((command != FrameCommand::Start && command != FrameCommand::Call) || procedure.isEmpty()
+            || seen.contains(procedure))
+            return;
+        seen.insert(procedure);
+        QTest::newRow(qPrintable(procedure)) << int(command) << procedure;
+    };
+    for (const FrameMenuItem &i : portdesk::frameMenuItems())
+        add(i.command, i.procedure);
+    for (const FrameToolButton &b : portdesk::frameToolButtons())
+        add(b.command, b.procedure);
+    QTest::newRow("About") << int(FrameCommand::About) << QString();
+}
+
+void TestEveryWindow::menuAndToolbarWindows()
+{
+    QFETCH(int, command);
+    QFETCH(QString, procedure);
+    ImportExportFrame *frame = openFrame();
+    QVERIFY(frame);
+    frame->run(FrameCommand(command), procedure);
+    ProcedureWindow *w = nullptr;
+    QTRY_VERIFY((w = frame->host().activeWindow()));
+    QVERIFY(w->subWindow());
+    const QString cut = cutOffInWorkspace(w->subWindow());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    VERIFY_READABLE(w);
+}
+
+void TestEveryWindow::windowsOfTheImportRun()
+{
+    ImportExportFrame *frame = openFrame();
+    QVERIFY(frame);
+    const QString dupes = m_dir->filePath(QStringLiteral("DUPES.TXT"));
+    frame->host().start(new DupesFoundWindow(7, true, dupes));
+    ProcedureWindow *w = nullptr;
+    QTRY_VERIFY((w = frame->host().activeWindow()));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Duplicates Found"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->findChild<ValueLabel *>())->text(QAccessible::Name),
+             QStringLiteral("Total duplicates found: 7"));
+    VERIFY_READABLE(w);
+    const QString cut = cutOffInWorkspace(w->subWindow());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+VARN_TEST_MAIN_ON_SCREEN(TestEveryWindow)
+#include "tst_everywindow.moc"
