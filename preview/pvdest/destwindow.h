@@ -35,7 +35,7 @@ public:
     QWidget *optionsTab() const { return m_optionsTab; }
     QRadioButton *printerOption() const { return m_printer; }
     // "<printer> on <port>".
-    QLabel *printerText() const { return m_printerLabel; }
+    ValueLabel *printerText() const { return m_printerLabel; }
     QRadioButton *fileOption() const { return m_file; }
     QLineEdit *fileEntry() const { return m_fileEntry; }
     QPushButton *fileButton() const { return m_fileButton; }

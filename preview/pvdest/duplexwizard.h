@@ -25,7 +25,7 @@ public:
     // The INI key: "<printer> on <port>".
     QString key() const { return m_key; }
     // The header: the printer and its port, as in the key.
-    QLabel *printerText() const { return m_printer; }
+    ValueLabel *printerText() const { return m_printer; }
 
     QTabWidget *sheet() const { return m_sheet; }
     QRadioButton *manualYes() const { return m_manual[0]; }
