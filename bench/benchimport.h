@@ -4,7 +4,7 @@
 // file into the products file of the data path, header line skipped,
 // duplicate check on, the columns not yet linked.
 
-#include "importrun.h"
+#include "portdesk/import/importrun.h"
 
 #include <QDir>
 

@@ -14,15 +14,15 @@
 // Usage: browse_bench [rows, default 1000000] [file to keep and reuse]
 
 #include "benchsupport.h"
-#include "browselist.h"
-#include "browselocator.h"
-#include "browsemodel.h"
-#include "browseview.h"
-#include "dictionary.h"
-#include "fileaccess.h"
-#include "procedurewindow.h"
-#include "storetable.h"
-#include "upper.h"
+#include "framework/browselist.h"
+#include "framework/browselocator.h"
+#include "framework/browsemodel.h"
+#include "framework/browseview.h"
+#include "dictionary/dictionary.h"
+#include "runtime/fileaccess.h"
+#include "framework/procedurewindow.h"
+#include "runtime/storetable.h"
+#include "runtime/upper.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

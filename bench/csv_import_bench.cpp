@@ -9,8 +9,8 @@
 // Usage: csv_import_bench [rows [records per transaction]]
 
 #include "benchimport.h"
-#include "storetable.h"
-#include "workfile.h"
+#include "runtime/storetable.h"
+#include "portdesk/core/workfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 // over the same rows (in-memory database). Prints the best of several runs of
 // each and ends with "RATIO eval_filter <ours/sqlite>".
 
-#include "expression.h"
-#include "filterset.h"
-#include "record.h"
+#include "runtime/expression.h"
+#include "runtime/filterset.h"
+#include "runtime/record.h"
 
 #include <sqlite3.h>
 

@@ -11,9 +11,9 @@
 // Usage: export_bench [records, default 10000 and 100000]
 
 #include "benchsupport.h"
-#include "dictionary.h"
-#include "exportpass.h"
-#include "storetable.h"
+#include "dictionary/dictionary.h"
+#include "portdesk/export/exportpass.h"
+#include "runtime/storetable.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 // Usage: page_bench [pages, default 1000]
 
 #include "benchsupport.h"
-#include "pvarch.h"
-#include "wmf.h"
+#include "pvarch/pvarch.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

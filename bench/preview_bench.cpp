@@ -13,10 +13,10 @@
 // Usage: preview_bench [pages, default 1000]
 
 #include "benchsupport.h"
-#include "previewviews.h"
-#include "previewwindow.h"
-#include "report.h"
-#include "wmf.h"
+#include "pvmain/previewviews.h"
+#include "pvmain/previewwindow.h"
+#include "report/report.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

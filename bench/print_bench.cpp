@@ -12,12 +12,12 @@
 // time.
 
 #include "benchsupport.h"
-#include "pvprint.h"
+#include "pvprint/pvprint.h"
 
-#include "globalprinter.h"
+#include "framework/globalprinter.h"
 
-#include "report.h"
-#include "wmf.h"
+#include "report/report.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,9 +15,9 @@
 
 #include "benchsupport.h"
 #include "benchimport.h"
-#include "storecursor.h"
-#include "storetable.h"
-#include "workfile.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
+#include "portdesk/core/workfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 // Usage: report_bench [pages, default 1000]
 
 #include "benchsupport.h"
-#include "report.h"
+#include "report/report.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -17,19 +17,19 @@
 // pages).
 
 #include "benchsupport.h"
-#include "dictionary.h"
-#include "errorreporter.h"
-#include "globalprinter.h"
-#include "inifile.h"
-#include "procedurewindow.h"
-#include "querykit.h"
-#include "querytexts.h"
-#include "reportpreview.h"
-#include "reportrun.h"
-#include "reports.h"
-#include "storetable.h"
-#include "windowhost.h"
-#include "wmf.h"
+#include "dictionary/dictionary.h"
+#include "runtime/errorreporter.h"
+#include "framework/globalprinter.h"
+#include "runtime/inifile.h"
+#include "framework/procedurewindow.h"
+#include "querykit/querykit.h"
+#include "appkit/querytexts.h"
+#include "varmain/reports/reportpreview.h"
+#include "varmain/reports/reportrun.h"
+#include "varmain/reports/reports.h"
+#include "runtime/storetable.h"
+#include "framework/windowhost.h"
+#include "runtime/wmf.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -11,10 +11,10 @@
 //
 // Usage: store_bench [rows in the large file, default 1000000]
 
-#include "dictionary.h"
-#include "upper.h"
-#include "storecursor.h"
-#include "storetable.h"
+#include "dictionary/dictionary.h"
+#include "runtime/upper.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -5,7 +5,8 @@ function(varn_library target)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${target} SHARED ${_src})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  varn_include_root(_root)
+  target_include_directories(${target} PUBLIC ${_root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
@@ -44,7 +45,8 @@ function(varn_static target)
                                    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${target} STATIC ${_src})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  varn_include_root(_root)
+  target_include_directories(${target} PUBLIC ${_root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
@@ -66,20 +68,22 @@ function(varn_kit_library target)
   add_library(${target}_objects OBJECT ${_src})
   set_target_properties(${target}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${target}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  varn_include_root(_root)
+  target_include_directories(${target}_objects PUBLIC ${_root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${target}_objects PRIVATE ${ARG_DEFINES})
   target_link_libraries(${target}_objects PUBLIC ${ARG_DEPS})
 
   add_library(${target} SHARED $<TARGET_OBJECTS:${target}_objects>)
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${_root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 
   add_library(${target}_internal STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${target}_objects>)
-  target_include_directories(${target}_internal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target}_internal PUBLIC ${_root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${target}_internal PUBLIC ${ARG_DEFINES})
   varn_link_items(_internal_deps KITS_AS_STATIC ${ARG_DEPS})
   target_link_libraries(${target}_internal PUBLIC ${_internal_deps})
   set_property(GLOBAL APPEND PROPERTY VARN_KIT_LIBRARIES ${target})
+  varn_export_header(${target})
 endfunction()
 
 # varn_link_items(<out> [KITS_AS_STATIC] libs...)
@@ -135,5 +139,35 @@ function(varn_check_linked_once what)
     if(_k IN_LIST _all AND ${_k}_internal IN_LIST _all)
       message(FATAL_ERROR "${what} link ${_k} twice (shared and static): ${_all}")
     endif()
+  endforeach()
+endfunction()
+
+# varn_include_root(<out>)
+#   The folder the current library's headers are included from, so that an
+#   include names the library: "runtime/storetable.h" (platform/runtime),
+#   "pvbase/pvbase.h" (preview/pvbase), "querykit/querykit.h",
+#   "varmain/core/..." (a program's part).
+function(varn_include_root out)
+  get_filename_component(_parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  if(_parent STREQUAL PROJECT_SOURCE_DIR OR _parent STREQUAL "${PROJECT_SOURCE_DIR}/platform"
+     OR _parent STREQUAL "${PROJECT_SOURCE_DIR}/preview")
+    set(${out} ${_parent} PARENT_SCOPE)
+  else()
+    set(${out} ${PROJECT_SOURCE_DIR} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# varn_export_header(<target>)
+#   <lib>/<lib>_export.h in the build tree, defining <LIB>_EXPORT: the mark of
+#   what a kit library exports (everything else is hidden). Called once the
+#   library's targets (<target>_objects, <target>, <target>_internal) exist.
+function(varn_export_header target)
+  include(GenerateExportHeader)
+  varn_include_root(_root)
+  file(RELATIVE_PATH _prefix ${_root} ${CMAKE_CURRENT_SOURCE_DIR})
+  generate_export_header(${target}_objects BASE_NAME ${target}
+                         EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/include/${_prefix}/${target}_export.h)
+  foreach(_t ${target}_objects ${target} ${target}_internal)
+    target_include_directories(${_t} PUBLIC ${CMAKE_BINARY_DIR}/include)
   endforeach()
 endfunction()

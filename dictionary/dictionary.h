@@ -9,8 +9,8 @@
 // VEN::VendorName (the Vendors prefix text is "ven"), CUS::KEYCOMPANY ...
 // Keys are all ascending; duplicates keep insertion order.
 
-#include "filerelations.h"
-#include "record.h"
+#include "runtime/filerelations.h"
+#include "runtime/record.h"
 
 #include <QMutex>
 #include <QString>

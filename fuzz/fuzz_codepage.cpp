@@ -1,6 +1,6 @@
 // Code pages: every byte of both 8-bit sets comes back through decode and
 // encode; bytes taken as UTF-8 text are valid UTF-8, in one piece or many.
-#include "codepage.h"
+#include "runtime/codepage.h"
 
 #include <cstdlib>
 

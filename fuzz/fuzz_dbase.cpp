@@ -1,7 +1,7 @@
 // dBase table and memo files: the reader, the record values and the memos
 // they point to. The input is a table, optionally followed by a memo file
 // after the 4 bytes "MEMO".
-#include "dbasereader.h"
+#include "runtime/dbasereader.h"
 
 #include <QBuffer>
 

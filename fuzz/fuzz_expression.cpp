@@ -1,6 +1,6 @@
 // Expressions: compiled against a small table and evaluated on a record.
-#include "expression.h"
-#include "record.h"
+#include "runtime/expression.h"
+#include "runtime/record.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // INI files: the input is the file; every section and key is read, one
 // value is set and read back.
-#include "inifile.h"
+#include "runtime/inifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // List formats: any text is parsed; what a parsed format writes out parses
 // again to the same format.
-#include "listformat.h"
+#include "runtime/listformat.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // parsed and used on the text as typed; for a number picture, what a value
 // is shown as must read back as that value (at the picture's places, or
 // whole when it is too long for them).
-#include "picture.h"
+#include "runtime/picture.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Page images (Windows metafiles): the reader, the record-by-record text scan
 // and the player that draws them. Page files and archived pages come back
 // from disk, so every byte of them is outside input.
-#include "report.h"
-#include "wmf.h"
+#include "report/report.h"
+#include "runtime/wmf.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "choicewindow.h"
 
-#include "accessibility.h"
-#include "drawnicons.h"
+#include "framework/accessibility.h"
+#include "framework/drawnicons.h"
 #include "querykit.h"
 #include "querystore.h"
-#include "windowhost.h"
+#include "framework/windowhost.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -6,7 +6,7 @@
 // buttons; a button ends the window with its value as the response, any
 // other close with 0.
 
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 
 #include <QList>
 #include <QString>

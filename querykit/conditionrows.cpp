@@ -1,12 +1,12 @@
 #include "conditionrows.h"
 
 #include "displaytexts.h"
-#include "expression.h" // quotedText
+#include "runtime/expression.h" // quotedText
 #include "fieldsqueue.h"
-#include "picture.h"
+#include "runtime/picture.h"
 #include "queryui.h"
-#include "record.h" // clipped
-#include "upper.h"
+#include "runtime/record.h" // clipped
+#include "runtime/upper.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // shown through the framework's dialog service: a thin adapter, the library's
 // default interface.
 
-#include "dialogservice.h"
+#include "framework/dialogservice.h"
 #include "displaytexts.h"
 #include "queryui.h"
 #include "windowtexts.h"
-#include "waitcursor.h"
+#include "framework/waitcursor.h"
 
 #include <QApplication>
 #include <QDialog>

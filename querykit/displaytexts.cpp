@@ -1,7 +1,7 @@
 #include "displaytexts.h"
 
 #include "querykit.h"
-#include "record.h" // clipped
+#include "runtime/record.h" // clipped
 
 #include <QHash>
 

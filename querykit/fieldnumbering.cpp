@@ -5,7 +5,7 @@
 #include "fieldsqueue.h"
 #include "querystore.h"
 #include "queryui.h"
-#include "storecursor.h"
+#include "runtime/storecursor.h"
 #include "storenames.h"
 
 #include <QSet>

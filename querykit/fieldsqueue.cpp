@@ -1,7 +1,7 @@
 #include "fieldsqueue.h"
 
-#include "record.h" // clipped
-#include "upper.h"
+#include "runtime/record.h" // clipped
+#include "runtime/upper.h"
 
 #include <QSet>
 

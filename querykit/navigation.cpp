@@ -1,16 +1,16 @@
 // Stepping through the records of a host's view that meet a query, the test
 // of a related view, and the placeholder replacement in query texts.
 
-#include "drawnicons.h"
+#include "framework/drawnicons.h"
 #include "querykit.h"
 #include "querystore.h" // errorWithCode
 #include "queryui.h"
 #include "savedqueries.h"
-#include "record.h" // clipped
-#include "storetable.h"
-#include "upper.h"
-#include "procedurewindow.h"
-#include "windowhost.h"
+#include "runtime/record.h" // clipped
+#include "runtime/storetable.h"
+#include "runtime/upper.h"
+#include "framework/procedurewindow.h"
+#include "framework/windowhost.h"
 
 #include <QProgressBar>
 #include <QPushButton>

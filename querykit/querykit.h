@@ -14,9 +14,9 @@
 // exists once per process and has no lock; call it from one thread at a
 // time (the program's window thread).
 
-#include "errorreporter.h" // MessageAnswer, MessageIcon
-#include "expression.h"    // ExpressionNames
-#include "storecursor.h"   // StoreCursor, StorePosition
+#include "runtime/errorreporter.h" // MessageAnswer, MessageIcon
+#include "runtime/expression.h"    // ExpressionNames
+#include "runtime/storecursor.h"   // StoreCursor, StorePosition
 
 #include <QList>
 #include <QString>
@@ -30,11 +30,7 @@ class ProcedureWindow;
 class StoreTable;
 class WindowHost;
 
-#if defined(QUERYKIT_LIBRARY)
-#define QUERYKIT_EXPORT Q_DECL_EXPORT
-#else
-#define QUERYKIT_EXPORT Q_DECL_IMPORT
-#endif
+#include "querykit/querykit_export.h"
 
 // ---------------------------------------------------------------------------
 // Field lists

@@ -2,9 +2,9 @@
 
 #include "displaytexts.h"
 #include "queryui.h"
-#include "storecursor.h"
+#include "runtime/storecursor.h"
 #include "storenames.h"
-#include "storeopen.h"
+#include "runtime/storeopen.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // All of it exists once per process and belongs to the window thread.
 
 #include "querytables.h"
-#include "storetable.h"
+#include "runtime/storetable.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 // store's format, shared with older stores and other stations.
 
 #include "conditionrows.h"
-#include "record.h"
+#include "runtime/record.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 #include "fieldsqueue.h"
 #include "querystore.h"
 #include "queryui.h"
-#include "storecursor.h"
+#include "runtime/storecursor.h"
 #include "storenames.h"
-#include "upper.h"
+#include "runtime/upper.h"
 
 namespace {
 

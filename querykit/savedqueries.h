@@ -7,7 +7,7 @@
 
 #include "conditionrows.h"
 #include "querykit.h"
-#include "storeerror.h"
+#include "runtime/storeerror.h"
 
 // Clears the current query (number 0, no stored row): a new query.
 void clearCurrentQuery();

@@ -1,14 +1,14 @@
 #include "savedquerylist.h"
 
 #include "displaytexts.h"
-#include "drawnicons.h"
+#include "framework/drawnicons.h"
 #include "fieldsqueue.h"
 #include "querystore.h"
 #include "queryui.h"
 #include "savedqueries.h"
-#include "storecursor.h"
+#include "runtime/storecursor.h"
 #include "storenames.h"
-#include "upper.h"
+#include "runtime/upper.h"
 #include "windowtexts.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // in the current query buffer (QueryStore::query()) and the code in
 // QwResponse.
 
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "storenames.h"
 
 #include "querykit.h"
-#include "record.h" // clipped
+#include "runtime/record.h" // clipped
 
 qint32 KVQW_Response = 0;
 QString KVQW_FilePath;

@@ -1,6 +1,6 @@
 #include "windowtexts.h"
 
-#include "accessibility.h"
+#include "framework/accessibility.h"
 #include "displaytexts.h"
 
 #include <QAbstractButton>

@@ -3,10 +3,10 @@
 #include "wizardparts.h"
 
 #include "displaytexts.h"
-#include "pictureentry.h"
+#include "framework/pictureentry.h"
 #include "querystore.h"
 #include "queryui.h"
-#include "record.h" // clipped
+#include "runtime/record.h" // clipped
 #include "savedqueries.h"
 #include "windowtexts.h"
 

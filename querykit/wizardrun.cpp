@@ -8,10 +8,10 @@
 #include "displaytexts.h"
 #include "querystore.h"
 #include "queryui.h"
-#include "record.h" // clipped
+#include "runtime/record.h" // clipped
 #include "savedqueries.h"
 #include "savedquerylist.h"
-#include "windowhost.h"
+#include "framework/windowhost.h"
 #include "wizardwindow.h"
 
 #include <QApplication>

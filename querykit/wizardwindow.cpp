@@ -2,16 +2,16 @@
 
 #include "wizardparts.h"
 
-#include "decimal.h"
+#include "runtime/decimal.h"
 #include "displaytexts.h"
-#include "entrypicture.h"
-#include "pictureentry.h"
+#include "framework/entrypicture.h"
+#include "framework/pictureentry.h"
 #include "querystore.h"
 #include "queryui.h"
-#include "record.h" // clipped
+#include "runtime/record.h" // clipped
 #include "savedqueries.h"
-#include "stockmessages.h"
-#include "windowcontrols.h"
+#include "runtime/stockmessages.h"
+#include "framework/windowcontrols.h"
 #include "windowtexts.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // which the caller reads after the window has ended.
 
 #include "conditionrows.h"
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 #include "querykit.h"
 
 #include <memory>

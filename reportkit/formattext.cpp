@@ -1,6 +1,6 @@
 #include "formattext.h"
 
-#include "record.h"
+#include "runtime/record.h"
 
 namespace ReportKit {
 

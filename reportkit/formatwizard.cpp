@@ -2,7 +2,7 @@
 
 #include "formattext.h"
 #include "messages.h"
-#include "record.h" // clipped
+#include "runtime/record.h" // clipped
 #include "reportentryform.h"
 #include "rwfile.h"
 #include "sortdesigner.h"

@@ -7,8 +7,8 @@
 // and leaves the result in a shared outcome that REPORTWIZARD hands to the
 // caller once the window has ended.
 
-#include "fielddraglist.h"
-#include "procedurewindow.h"
+#include "framework/fielddraglist.h"
+#include "framework/procedurewindow.h"
 #include "reportkit.h"
 
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
 #include "messages.h"
 
-#include "dialogservice.h"
+#include "framework/dialogservice.h"
 
 #include <QApplication>
 

@@ -6,9 +6,9 @@
 #include "reportentryform.h"
 #include "rwfile.h"
 #include "sortdesigner.h"
-#include "storecursor.h"
-#include "storetable.h"
-#include "upper.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
+#include "runtime/upper.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 // leaves the chosen definition's layout in a shared outcome that URBROWSE
 // hands to the caller once the window has ended.
 
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 #include "rwstate.h"
 
 #include <memory>

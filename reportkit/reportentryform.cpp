@@ -1,9 +1,9 @@
 #include "reportentryform.h"
-#include "waitcursor.h"
+#include "framework/waitcursor.h"
 
 #include "messages.h"
 #include "rwfile.h"
-#include "storetable.h"
+#include "runtime/storetable.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -12,7 +12,7 @@
 // deletes it again when the form ends without completing. A delete asks
 // "Confirm Delete" and ends without showing the window.
 
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 #include "rwstate.h"
 
 class QLabel;

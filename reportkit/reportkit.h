@@ -9,8 +9,8 @@
 // All calls run on the caller's thread (the GUI thread for the windows); the
 // library keeps one set of state per process and does not serialise it.
 
-#include "errorreporter.h"
-#include "report.h"
+#include "runtime/errorreporter.h"
+#include "report/report.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +24,7 @@ class WindowHost;
 
 // Internal names are not exported; the tests link the library's internals
 // (reportkit_internal).
-#define REPORTKIT_EXPORT __attribute__((visibility("default")))
+#include "reportkit/reportkit_export.h"
 
 // ---------------------------------------------------------------------------
 // Queues and the break group. The host owns them and passes them by reference;

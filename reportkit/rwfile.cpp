@@ -2,9 +2,9 @@
 
 #include "messages.h"
 
-#include "storecursor.h"
-#include "storeopen.h"
-#include "storetable.h"
+#include "runtime/storecursor.h"
+#include "runtime/storeopen.h"
+#include "runtime/storetable.h"
 
 #include <limits>
 

@@ -12,7 +12,7 @@
 
 #include "rwstate.h"
 
-#include "storeerror.h"
+#include "runtime/storeerror.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 
 #include "reportkit.h"
 
-#include "record.h"
+#include "runtime/record.h"
 
 // The report font of a definition; carried with the record, never read or set
 // on its own.

@@ -2,7 +2,7 @@
 
 #include "formattext.h"
 #include "reportentryform.h"
-#include "record.h" // clipped
+#include "runtime/record.h" // clipped
 
 #include <QButtonGroup>
 

@@ -7,7 +7,7 @@
 //
 // Also the two readable forms of a sort order that the library's windows show.
 
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 #include "reportkit.h"
 
 #include <memory>

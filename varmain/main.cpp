@@ -1,11 +1,11 @@
-#include "contactforms.h"
-#include "filemaintenance.h"
-#include "lookupbrowses.h"
-#include "productform.h"
-#include "programstart.h"
-#include "querybrowses.h"
-#include "programpreview.h"
-#include "reports.h"
+#include "varmain/records/contactforms.h"
+#include "varmain/core/filemaintenance.h"
+#include "varmain/records/lookupbrowses.h"
+#include "varmain/records/productform.h"
+#include "varmain/core/programstart.h"
+#include "varmain/records/querybrowses.h"
+#include "varmain/reports/programpreview.h"
+#include "varmain/reports/reports.h"
 
 #include <QApplication>
 

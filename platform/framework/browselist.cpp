@@ -5,8 +5,8 @@
 #include "busywait.h"
 #include "dialogservice.h"
 #include "drawnicons.h"
-#include "fileaccess.h"
-#include "listformat.h"
+#include "runtime/fileaccess.h"
+#include "runtime/listformat.h"
 #include "procedurewindow.h"
 
 #include <QAbstractButton>

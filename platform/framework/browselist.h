@@ -1,9 +1,9 @@
 #pragma once
 
 #include "browselocator.h"
-#include "expression.h"
-#include "filterset.h"
-#include "record.h"
+#include "runtime/expression.h"
+#include "runtime/filterset.h"
+#include "runtime/record.h"
 #include "windowcodes.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "browsemodel.h"
 
 #include "busywait.h"
-#include "storetable.h"
+#include "runtime/storetable.h"
 
 #include <QFileInfo>
 #include <algorithm>

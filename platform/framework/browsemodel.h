@@ -1,9 +1,9 @@
 #pragma once
 
-#include "listformat.h"
-#include "picture.h"
-#include "record.h"
-#include "storecursor.h"
+#include "runtime/listformat.h"
+#include "runtime/picture.h"
+#include "runtime/record.h"
+#include "runtime/storecursor.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

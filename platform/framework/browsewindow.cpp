@@ -2,7 +2,7 @@
 
 #include "browselist.h"
 #include "browseview.h"
-#include "filerelations.h"
+#include "runtime/filerelations.h"
 
 #include <QAbstractButton>
 

@@ -1,7 +1,7 @@
 #include "controlvalue.h"
 
-#include "daynumber.h"
-#include "decimal.h"
+#include "runtime/daynumber.h"
+#include "runtime/decimal.h"
 #include "entrypicture.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errorreporter.h"
+#include "runtime/errorreporter.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "entrypicture.h"
 
-#include "picture.h"
+#include "runtime/picture.h"
 
 namespace {
 

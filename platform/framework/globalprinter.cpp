@@ -1,6 +1,6 @@
 #include "globalprinter.h"
 
-#include "report.h"
+#include "report/report.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -1,7 +1,7 @@
 #include "guierrorreporter.h"
 
 #include "dialogservice.h"
-#include "stockmessages.h"
+#include "runtime/stockmessages.h"
 
 MessageAnswer GuiErrorReporter::throwMessage(int number, const ErrorContext &ctx)
 {

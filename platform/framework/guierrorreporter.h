@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errorreporter.h"
+#include "runtime/errorreporter.h"
 
 // The error reporter of the programs: shows the stock messages (titles,
 // texts, icons, buttons and default buttons of stockmessages.h, macros

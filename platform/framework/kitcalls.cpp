@@ -1,10 +1,10 @@
 #include "kitcalls.h"
 
 #include "controlvalue.h"
-#include "daynumber.h"
+#include "runtime/daynumber.h"
 #include "dialogservice.h"
 #include "entrypicture.h"
-#include "record.h"
+#include "runtime/record.h"
 
 QString Glo_calculatorresult;
 QString Glo_calendarresult;

@@ -1,7 +1,7 @@
 #include "pictureentry.h"
 
 #include "entrypicture.h"
-#include "picture.h"
+#include "runtime/picture.h"
 
 PictureEntry::PictureEntry(const QString &picture, QWidget *parent)
     : QLineEdit(parent)

@@ -1,6 +1,6 @@
 #include "recordprocess.h"
 
-#include "storetable.h"
+#include "runtime/storetable.h"
 
 #include <QRegularExpression>
 #include <algorithm>

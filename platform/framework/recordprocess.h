@@ -1,9 +1,9 @@
 #pragma once
 
-#include "filterset.h"
-#include "record.h"
-#include "storecursor.h"
-#include "storeerror.h"
+#include "runtime/filterset.h"
+#include "runtime/record.h"
+#include "runtime/storecursor.h"
+#include "runtime/storeerror.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "reportwindow.h"
 
 #include "recordprocess.h"
-#include "report.h"
+#include "report/report.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "shell.h"
 
 #include "dialogservice.h"
-#include "record.h"
+#include "runtime/record.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

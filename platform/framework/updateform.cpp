@@ -3,9 +3,9 @@
 #include "accessibility.h"
 #include "busywait.h"
 #include "entrypicture.h"
-#include "fileaccess.h"
-#include "filerelations.h"
-#include "picture.h"
+#include "runtime/fileaccess.h"
+#include "runtime/filerelations.h"
+#include "runtime/picture.h"
 #include "pictureentry.h"
 #include "windowcontrols.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "procedurewindow.h"
-#include "record.h"
-#include "storeerror.h"
+#include "runtime/record.h"
+#include "runtime/storeerror.h"
 
 #include <QAbstractButton>
 

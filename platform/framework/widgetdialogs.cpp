@@ -1,9 +1,9 @@
 #include "widgetdialogs.h"
 
-#include "calculatordialog.h"
-#include "calendardialog.h"
-#include "calendarkit.h"
-#include "daynumber.h"
+#include "kits/calculatordialog.h"
+#include "kits/calendardialog.h"
+#include "kits/calendarkit.h"
+#include "runtime/daynumber.h"
 #include "helpwindow.h"
 #include "printsetupdialog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inifile.h"
+#include "runtime/inifile.h"
 #include "windowcodes.h"
 
 #include <QMdiArea>

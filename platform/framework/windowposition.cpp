@@ -1,6 +1,6 @@
 #include "windowposition.h"
 
-#include "inifile.h"
+#include "runtime/inifile.h"
 
 #include <QWidget>
 

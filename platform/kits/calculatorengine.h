@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decimal.h"
+#include "runtime/decimal.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "calendardialog.h"
 
-#include "daynumber.h"
+#include "runtime/daynumber.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>

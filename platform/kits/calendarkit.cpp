@@ -1,6 +1,6 @@
 #include "calendarkit.h"
 
-#include "daynumber.h"
+#include "runtime/daynumber.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "fileconversion.h"
 
-#include "sqlitedb.h"
+#include "runtime/sqlitedb.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 // structure number or layout is recognised (error 47) and left untouched,
 // never converted or misread.
 
-#include "record.h"
-#include "sharelock.h"
-#include "storeerror.h"
-#include "storetable.h"
+#include "runtime/record.h"
+#include "runtime/sharelock.h"
+#include "runtime/storeerror.h"
+#include "runtime/storetable.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "report.h"
 
-#include "binaryio.h"
-#include "codepage.h"
+#include "runtime/binaryio.h"
+#include "runtime/codepage.h"
 
 #include <QFont>
 #include <QFontDatabase>

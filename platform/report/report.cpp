@@ -1,7 +1,7 @@
 #include "report.h"
 
-#include "binaryio.h"
-#include "picture.h"
+#include "runtime/binaryio.h"
+#include "runtime/picture.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decimal.h"
-#include "wmf.h"
+#include "runtime/decimal.h"
+#include "runtime/wmf.h"
 
 #include <QList>
 #include <QMarginsF>

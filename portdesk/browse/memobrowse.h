@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browsewindow.h"
-#include "valuelabel.h"
+#include "framework/browsewindow.h"
+#include "framework/valuelabel.h"
 
 #include <QList>
 #include <QString>

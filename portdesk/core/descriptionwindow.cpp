@@ -1,7 +1,7 @@
 #include "descriptionwindow.h"
 
-#include "record.h"
-#include "windowcontrols.h"
+#include "runtime/record.h"
+#include "framework/windowcontrols.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "outsidefiles.h"
 
-#include "codepage.h"
-#include "record.h"
+#include "runtime/codepage.h"
+#include "runtime/record.h"
 
 #include <QDir>
 #include <memory>

@@ -15,9 +15,9 @@
 //
 // A relative name lies in the start-up folder, where the program works.
 
-#include "dictionary.h"
-#include "errorreporter.h"
-#include "storeerror.h"
+#include "dictionary/dictionary.h"
+#include "runtime/errorreporter.h"
+#include "runtime/storeerror.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "portframe.h"
 
-#include "appglobals.h"
+#include "appkit/appglobals.h"
 #include "portcommands.h"
 #include "portpaths.h"
 #include "portsplash.h"

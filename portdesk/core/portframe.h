@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appframe.h"
+#include "appkit/appframe.h"
 
 namespace portdesk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pathswindows.h"
+#include "appkit/pathswindows.h"
 
 namespace portdesk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "splashbase.h"
+#include "appkit/splashbase.h"
 
 namespace portdesk {
 

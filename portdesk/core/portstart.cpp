@@ -1,10 +1,10 @@
 #include "portstart.h"
 
-#include "appglobals.h"
-#include "dictionary.h"
+#include "appkit/appglobals.h"
+#include "dictionary/dictionary.h"
 #include "portframe.h"
-#include "querykit.h"
-#include "querytexts.h"
+#include "querykit/querykit.h"
+#include "appkit/querytexts.h"
 #include "workfile.h"
 
 int Glo_impwarning = 0;

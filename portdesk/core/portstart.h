@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programshell.h"
+#include "appkit/programshell.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "workfile.h"
 
 #include "outsidefiles.h"
-#include "storetable.h"
+#include "runtime/storetable.h"
 
 #include <QDir>
 

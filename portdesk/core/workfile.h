@@ -18,8 +18,8 @@
 // fields are all blank or zero. Field and key numbers are constants per
 // prefix: SOF::DESC, IMPL::k_sysid ...
 
-#include "dictionary.h"
-#include "storeerror.h"
+#include "dictionary/dictionary.h"
+#include "runtime/storeerror.h"
 
 #include <QList>
 #include <QString>

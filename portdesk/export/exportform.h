@@ -1,8 +1,8 @@
 #pragma once
 
 #include "exportlayout.h"
-#include "procedurewindow.h"
-#include "storeerror.h"
+#include "framework/procedurewindow.h"
+#include "runtime/storeerror.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "exportlayout.h"
 
-#include "dictionary.h"
-#include "querykit.h"
+#include "dictionary/dictionary.h"
+#include "querykit/querykit.h"
 
 namespace {
 

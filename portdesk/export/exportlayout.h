@@ -10,9 +10,9 @@
 // the memo is the last tag. Tag lists may be of any length: tags beyond the
 // fields are ignored, missing tags count as untagged.
 
-#include "csvfile.h"
-#include "dbaseformat.h"
-#include "record.h"
+#include "runtime/csvfile.h"
+#include "runtime/dbaseformat.h"
+#include "runtime/record.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "exportpass.h"
 
-#include "csvfile.h"
-#include "dbasewriter.h"
-#include "filereplace.h"
-#include "filterset.h"
-#include "storecursor.h"
-#include "storetable.h"
+#include "runtime/csvfile.h"
+#include "runtime/dbasewriter.h"
+#include "runtime/filereplace.h"
+#include "runtime/filterset.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "exportprogress.h"
 
-#include "accessibility.h"
-#include "dialogservice.h"
-#include "errorreporter.h"
-#include "valuelabel.h"
+#include "framework/accessibility.h"
+#include "framework/dialogservice.h"
+#include "runtime/errorreporter.h"
+#include "framework/valuelabel.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exportpass.h"
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 
 #include <memory>
 

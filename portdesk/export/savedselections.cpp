@@ -1,16 +1,16 @@
 #include "savedselections.h"
 
-#include "accessibility.h"
-#include "browselist.h"
-#include "browseview.h"
-#include "dialogservice.h"
-#include "filerelations.h"
-#include "pictureentry.h"
-#include "storecursor.h"
-#include "storetable.h"
-#include "valuelabel.h"
-#include "windowcontrols.h"
-#include "workfile.h"
+#include "framework/accessibility.h"
+#include "framework/browselist.h"
+#include "framework/browseview.h"
+#include "framework/dialogservice.h"
+#include "runtime/filerelations.h"
+#include "framework/pictureentry.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
+#include "framework/valuelabel.h"
+#include "framework/windowcontrols.h"
+#include "portdesk/core/workfile.h"
 
 #include <QEvent>
 #include <QFormLayout>

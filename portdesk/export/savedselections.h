@@ -10,9 +10,9 @@
 // either dBase format) is shown in the list only: applying a selection
 // changes the tags, never the format or an option.
 
-#include "browsewindow.h"
-#include "updateform.h"
-#include "valuelabel.h"
+#include "framework/browsewindow.h"
+#include "framework/updateform.h"
+#include "framework/valuelabel.h"
 
 #include <functional>
 

@@ -1,14 +1,14 @@
 #include "asciiwizard.h"
 
 #include "dbfwizard.h"
-#include "dialogservice.h"
-#include "fielddraglist.h"
+#include "framework/dialogservice.h"
+#include "framework/fielddraglist.h"
 #include "importrun.h"
 #include "importwindows.h"
-#include "portstart.h" // Glo_impwarning
-#include "procedures.h"
+#include "portdesk/core/portstart.h" // Glo_impwarning
+#include "appkit/procedures.h"
 #include "savedmaps.h"
-#include "windowcontrols.h"
+#include "framework/windowcontrols.h"
 
 #include <QApplication>
 #include <QButtonGroup>

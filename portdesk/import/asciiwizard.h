@@ -13,10 +13,10 @@
 // The dBase wizards (dbfwizard.h) are this window with a dBase source: the
 // lists, mapping, options, run and duplicates handling are the same.
 
-#include "csvfile.h"
+#include "runtime/csvfile.h"
 #include "importfields.h"
 #include "importrun.h"
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 
 #include <QFile>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "dbfsource.h"
 
-#include "filereplace.h"
-#include "record.h"
+#include "runtime/filereplace.h"
+#include "runtime/record.h"
 
 DBaseSource::DBaseSource() : m_reader(std::make_unique<DBaseReader>(m_table)) {}
 

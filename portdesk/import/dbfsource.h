@@ -7,8 +7,8 @@
 //
 // Records marked deleted ("*") are neither shown nor imported.
 
-#include "codepage.h"
-#include "dbasereader.h"
+#include "runtime/codepage.h"
+#include "runtime/dbasereader.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "dbfwizard.h"
 
-#include "dialogservice.h"
-#include "drawnicons.h"
-#include "procedures.h"
-#include "windowcontrols.h"
+#include "framework/dialogservice.h"
+#include "framework/drawnicons.h"
+#include "appkit/procedures.h"
+#include "framework/windowcontrols.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -5,8 +5,8 @@
 // to), the options kept in "DORVA.INI" and the import map built from the
 // links and override texts.
 
-#include "dictionary.h"
-#include "inifile.h"
+#include "dictionary/dictionary.h"
+#include "runtime/inifile.h"
 
 #include <QList>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "importrun.h"
 
-#include "codepage.h"
-#include "csvfile.h"
-#include "daynumber.h"
+#include "runtime/codepage.h"
+#include "runtime/csvfile.h"
+#include "runtime/daynumber.h"
 #include "dbfsource.h"
-#include "outsidefiles.h"
-#include "picture.h"
-#include "storetable.h"
+#include "portdesk/core/outsidefiles.h"
+#include "runtime/picture.h"
+#include "runtime/storetable.h"
 
 #include <QElapsedTimer>
 #include <QFile>

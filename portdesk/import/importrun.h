@@ -7,10 +7,10 @@
 // other program keep reading the file meanwhile.
 
 #include "importfields.h"
-#include "picture.h"
-#include "record.h"
-#include "storeconnection.h"
-#include "storeerror.h"
+#include "runtime/picture.h"
+#include "runtime/record.h"
+#include "runtime/storeconnection.h"
+#include "runtime/storeerror.h"
 
 #include <QStringList>
 #include <atomic>

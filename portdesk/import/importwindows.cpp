@@ -1,11 +1,11 @@
 #include "importwindows.h"
 
-#include "accessibility.h"
-#include "codepage.h"
-#include "dialogservice.h"
-#include "errorreporter.h"
-#include "valuelabel.h"
-#include "windowcontrols.h"
+#include "framework/accessibility.h"
+#include "runtime/codepage.h"
+#include "framework/dialogservice.h"
+#include "runtime/errorreporter.h"
+#include "framework/valuelabel.h"
+#include "framework/windowcontrols.h"
 
 #include <QApplication>
 #include <QCheckBox>

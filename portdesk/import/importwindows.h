@@ -5,7 +5,7 @@
 // and the two text viewers.
 
 #include "importrun.h"
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 
 #include <QThread>
 #include <atomic>

@@ -1,15 +1,15 @@
 #include "savedmaps.h"
 
-#include "browselist.h"
-#include "browselocator.h"
-#include "browseview.h"
-#include "dialogservice.h"
-#include "descriptionwindow.h"
-#include "filerelations.h"
-#include "pictureentry.h"
-#include "storetable.h"
-#include "windowcontrols.h"
-#include "workfile.h"
+#include "framework/browselist.h"
+#include "framework/browselocator.h"
+#include "framework/browseview.h"
+#include "framework/dialogservice.h"
+#include "portdesk/core/descriptionwindow.h"
+#include "runtime/filerelations.h"
+#include "framework/pictureentry.h"
+#include "runtime/storetable.h"
+#include "framework/windowcontrols.h"
+#include "portdesk/core/workfile.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -16,9 +16,9 @@
 // RetrieveImportMap with its own rows and source texts; the routines work on
 // the shared DestFieldRow list, whatever kind of source the wizard reads.
 
-#include "browsewindow.h"
+#include "framework/browsewindow.h"
 #include "importfields.h"
-#include "updateform.h"
+#include "framework/updateform.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "asciiwizard.h"
-#include "exportform.h"
-#include "memobrowse.h"
-#include "portstart.h"
+#include "portdesk/import/asciiwizard.h"
+#include "portdesk/export/exportform.h"
+#include "portdesk/browse/memobrowse.h"
+#include "portdesk/core/portstart.h"
 
 #include <QApplication>
 

@@ -6,13 +6,13 @@
 // leaves a run without its pages or pages without their run.
 
 #include "pagetext.h"
-#include "waitcursor.h"
+#include "framework/waitcursor.h"
 #include "pvarch.h"
 
-#include "archivefile.h"
-#include "progresswindow.h"
+#include "pvbase/archivefile.h"
+#include "framework/progresswindow.h"
 
-#include "daynumber.h"
+#include "runtime/daynumber.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #include "archivebrowse.h"
 #include "pvarch.h"
 
-#include "archivefile.h"
+#include "pvbase/archivefile.h"
 
-#include "browsemodel.h"
-#include "browseview.h"
-#include "dialogservice.h"
-#include "listformat.h"
-#include "picture.h"
-#include "pictureentry.h"
-#include "waitcursor.h"
+#include "framework/browsemodel.h"
+#include "framework/browseview.h"
+#include "framework/dialogservice.h"
+#include "runtime/listformat.h"
+#include "runtime/picture.h"
+#include "framework/pictureentry.h"
+#include "framework/waitcursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pvbase.h"
-#include "record.h"
+#include "pvbase/pvbase.h"
+#include "runtime/record.h"
 
 #include <QDialog>
 

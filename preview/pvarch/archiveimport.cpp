@@ -3,13 +3,13 @@
 
 #include "pvarch.h"
 
-#include "archivefile.h"
-#include "progresswindow.h"
+#include "pvbase/archivefile.h"
+#include "framework/progresswindow.h"
 
-#include "dialogservice.h"
-#include "storecursor.h"
-#include "wmf.h"
-#include "waitcursor.h"
+#include "framework/dialogservice.h"
+#include "runtime/storecursor.h"
+#include "runtime/wmf.h"
+#include "framework/waitcursor.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "pagetext.h"
 
-#include "codepage.h"
-#include "dialogservice.h"
-#include "filereplace.h"
-#include "progresswindow.h"
-#include "wmf.h"
+#include "runtime/codepage.h"
+#include "framework/dialogservice.h"
+#include "runtime/filereplace.h"
+#include "framework/progresswindow.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,15 +3,13 @@
 // The text printed on report pages, read back from their page-image files:
 // the text scan, the page search, the page renumbering and the ASCII export.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
 
-#ifndef PVARCH_EXPORT
-#define PVARCH_EXPORT __attribute__((visibility("default")))
-#endif
+#include "pvarch/pvarch_export.h"
 
 // One text of a page (an entry of the work queue).
 struct PageText

@@ -8,9 +8,9 @@
 // (see archivefile.h). Its runs are reached only through pvmain's archive
 // exports: no report of the programs switches the archive on.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
-#define PVARCH_EXPORT __attribute__((visibility("default")))
+#include "pvarch/pvarch_export.h"
 
 class Record;
 

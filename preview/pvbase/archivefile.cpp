@@ -1,8 +1,8 @@
 #include "archivefile.h"
 
-#include "storeconnection.h"
-#include "storecursor.h"
-#include "sqlitedb.h"
+#include "runtime/storeconnection.h"
+#include "runtime/storecursor.h"
+#include "runtime/sqlitedb.h"
 
 #include <QFileInfo>
 

@@ -10,10 +10,10 @@
 // SQLite table in the same file, written through the same connection, so
 // that a StoreTransaction on the headers covers all three tables.
 
-#include "record.h"
-#include "storecursor.h"
-#include "storeerror.h"
-#include "storetable.h"
+#include "runtime/record.h"
+#include "runtime/storecursor.h"
+#include "runtime/storeerror.h"
+#include "runtime/storetable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,9 +21,7 @@
 #include <functional>
 #include <memory>
 
-#ifndef PVBASE_EXPORT
-#define PVBASE_EXPORT __attribute__((visibility("default")))
-#endif
+#include "pvbase/pvbase_export.h"
 
 class SqliteDb;
 

@@ -1,6 +1,6 @@
 #include "pvbase.h"
 
-#include "codepage.h"
+#include "runtime/codepage.h"
 
 #include <QtEndian>
 

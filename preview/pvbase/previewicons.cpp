@@ -1,6 +1,6 @@
 #include "previewicons.h"
 
-#include "drawnicons.h"
+#include "framework/drawnicons.h"
 
 #include <QList>
 #include <QPainter>

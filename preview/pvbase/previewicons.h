@@ -5,9 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#ifndef PVBASE_EXPORT
-#define PVBASE_EXPORT __attribute__((visibility("default")))
-#endif
+#include "pvbase/pvbase_export.h"
 
 // The preview manager's pictures, added to the program's pictures
 // (drawnicons.h) whenever this library is loaded: the toolbar buttons

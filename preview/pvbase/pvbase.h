@@ -19,7 +19,7 @@
 
 class ArchiveFile;
 
-#define PVBASE_EXPORT __attribute__((visibility("default")))
+#include "pvbase/pvbase_export.h"
 
 // Destination codes.
 enum PreviewDestination : quint8 {

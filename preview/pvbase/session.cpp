@@ -2,10 +2,10 @@
 
 #include "archivefile.h"
 
-#include "dialogservice.h"
-#include "helpwindow.h"
-#include "inifile.h"
-#include "wmf.h"
+#include "framework/dialogservice.h"
+#include "framework/helpwindow.h"
+#include "runtime/inifile.h"
+#include "runtime/wmf.h"
 
 #include <QBuffer>
 #include <QDir>

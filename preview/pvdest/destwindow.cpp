@@ -1,11 +1,11 @@
 #include "destwindow.h"
 #include "predestwindow.h"
-#include "pvarch.h"
+#include "pvarch/pvarch.h"
 
-#include "dialogservice.h"
-#include "previewicons.h"
-#include "globalprinter.h"
-#include "valuelabel.h"
+#include "framework/dialogservice.h"
+#include "pvbase/previewicons.h"
+#include "framework/globalprinter.h"
+#include "framework/valuelabel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

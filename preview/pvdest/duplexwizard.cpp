@@ -1,8 +1,8 @@
 #include "duplexwizard.h"
 
-#include "dialogservice.h"
-#include "inifile.h"
-#include "valuelabel.h"
+#include "framework/dialogservice.h"
+#include "runtime/inifile.h"
+#include "framework/valuelabel.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

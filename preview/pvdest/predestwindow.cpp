@@ -1,13 +1,13 @@
 #include "predestwindow.h"
 #include "pvdest.h"
 
-#include "pvarch.h"
+#include "pvarch/pvarch.h"
 
-#include "dialogservice.h"
-#include "globalprinter.h"
-#include "inifile.h"
-#include "previewicons.h"
-#include "waitcursor.h"
+#include "framework/dialogservice.h"
+#include "framework/globalprinter.h"
+#include "runtime/inifile.h"
+#include "pvbase/previewicons.h"
+#include "framework/waitcursor.h"
 
 #include <QCloseEvent>
 #include <QFile>

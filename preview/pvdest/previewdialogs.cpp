@@ -2,10 +2,10 @@
 
 #include "previewdialogs.h"
 
-#include "accessibility.h"
-#include "dialogservice.h"
-#include "previewicons.h"
-#include "pagetext.h"
+#include "framework/accessibility.h"
+#include "framework/dialogservice.h"
+#include "pvbase/previewicons.h"
+#include "pvarch/pagetext.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,11 +4,11 @@
 // question before a report runs ("Report: <title>") and the Report
 // Destination window. Both are application-modal.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QString>
 
-#define PVDEST_EXPORT __attribute__((visibility("default")))
+#include "pvdest/pvdest_export.h"
 
 // Asks Preview or Print and the printer before the run. Returns
 // DestinationCancelled, DestinationPreview or DestinationPrint (plus 10

@@ -2,14 +2,14 @@
 
 #include "userdefaultswindow.h"
 
-#include "accessibility.h"
+#include "framework/accessibility.h"
 #include "checkedspinbox.h"
-#include "previewicons.h"
-#include "dialogservice.h"
-#include "inifile.h"
+#include "pvbase/previewicons.h"
+#include "framework/dialogservice.h"
+#include "runtime/inifile.h"
 #include "pvdest.h"
-#include "valuelabel.h"
-#include "waitcursor.h"
+#include "framework/valuelabel.h"
+#include "framework/waitcursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>

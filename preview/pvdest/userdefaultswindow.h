@@ -8,7 +8,7 @@
 // global defaults" to the global sections (and the report's own copies of
 // them are removed).
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "pageactions.h"
-#include "progresswindow.h"
-#include "waitcursor.h"
+#include "framework/progresswindow.h"
+#include "framework/waitcursor.h"
 
-#include "pvdest.h"
+#include "pvdest/pvdest.h"
 
 #include <QApplication>
 #include <QFile>

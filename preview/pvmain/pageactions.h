@@ -5,7 +5,7 @@
 // and removing a report's page files (the purge), each long one with its
 // small progress window.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QWidget>
 

@@ -4,12 +4,12 @@
 #include "previewwindow.h"
 #include "pageactions.h"
 #include "printactions.h"
-#include "previewicons.h"
+#include "pvbase/previewicons.h"
 #include "previewviews.h"
 
-#include "pvarch.h"
-#include "pvdest.h"
-#include "pvprint.h"
+#include "pvarch/pvarch.h"
+#include "pvdest/pvdest.h"
+#include "pvprint/pvprint.h"
 
 #include <QAction>
 #include <QLabel>

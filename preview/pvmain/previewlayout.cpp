@@ -1,7 +1,7 @@
 #include "previewlayout.h"
 
-#include "report.h"
-#include "wmf.h"
+#include "report/report.h"
+#include "runtime/wmf.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "previewviews.h"
 
-#include "report.h"
+#include "report/report.h"
 
 #include <QLabel>
 #include <QMouseEvent>

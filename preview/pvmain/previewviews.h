@@ -5,8 +5,8 @@
 // frame, a page-number label, a thumbnail image and a hidden picking button).
 
 #include "previewlayout.h"
-#include "valuelabel.h"
-#include "wmf.h"
+#include "framework/valuelabel.h"
+#include "runtime/wmf.h"
 
 #include <QFrame>
 #include <QPointer>

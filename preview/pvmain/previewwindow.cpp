@@ -4,12 +4,12 @@
 
 #include "previewwindow.h"
 #include "pageactions.h"
-#include "previewicons.h"
+#include "pvbase/previewicons.h"
 #include "previewviews.h"
 
-#include "pvdest.h"
-#include "report.h"
-#include "valuelabel.h"
+#include "pvdest/pvdest.h"
+#include "report/report.h"
+#include "framework/valuelabel.h"
 
 #include <QAction>
 #include <QApplication>

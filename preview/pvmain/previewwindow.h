@@ -1,9 +1,9 @@
 #pragma once
 
 #include "previewlayout.h"
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 #include "userdefaults.h"
-#include "valuelabel.h"
+#include "framework/valuelabel.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 // What print all answers when the printer could not be used.
 constexpr qint32 PrintFailed = -1;

@@ -1,14 +1,14 @@
 #include "pvmain.h"
-#include "waitcursor.h"
+#include "framework/waitcursor.h"
 
-#include "pvarch.h"
-#include "pvdest.h"
-#include "pvprint.h"
+#include "pvarch/pvarch.h"
+#include "pvdest/pvdest.h"
+#include "pvprint/pvprint.h"
 
-#include "archivefile.h"
-#include "dialogservice.h"
-#include "globalprinter.h"
-#include "report.h"
+#include "pvbase/archivefile.h"
+#include "framework/dialogservice.h"
+#include "framework/globalprinter.h"
+#include "report/report.h"
 
 #include <QApplication>
 #include <QFile>

@@ -7,14 +7,14 @@
 // are application-modal, so no second report can reach the manager while a
 // call is in progress.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-#define PVMAIN_EXPORT __attribute__((visibility("default")))
+#include "pvmain/pvmain_export.h"
 
 class Report;
 

@@ -4,14 +4,14 @@
 #include "pvmain.h"
 #include "printactions.h"
 
-#include "pvarch.h"
-#include "pvdest.h"
-#include "pvprint.h"
+#include "pvarch/pvarch.h"
+#include "pvdest/pvdest.h"
+#include "pvprint/pvprint.h"
 #include "previewwindow.h"
 #include "userdefaults.h"
 
-#include "globalprinter.h"
-#include "report.h"
+#include "framework/globalprinter.h"
+#include "report/report.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "userdefaults.h"
 
-#include "inifile.h"
+#include "runtime/inifile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // global ones. The preview reads them when it starts and again after the
 // "View and Print Defaults" window (QVR_USERDEFAULTS) has closed.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "duplex.h"
 
-#include "pvdest.h"
+#include "pvdest/pvdest.h"
 
 #include <algorithm>
 

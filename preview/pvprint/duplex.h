@@ -4,7 +4,7 @@
 // itself: the backs first, then, after the user has put the stack back,
 // the fronts, in the order the printer's paper handling needs.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QList>
 #include <QString>

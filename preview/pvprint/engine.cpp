@@ -1,13 +1,13 @@
 #include "pvprint.h"
-#include "pvarch.h"
+#include "pvarch/pvarch.h"
 #include "printingwindow.h"
 #include "duplex.h"
 #include "sheets.h"
-#include "pvdest.h"
+#include "pvdest/pvdest.h"
 
-#include "dialogservice.h"
-#include "globalprinter.h"
-#include "report.h"
+#include "framework/dialogservice.h"
+#include "framework/globalprinter.h"
+#include "report/report.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

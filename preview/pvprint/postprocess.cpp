@@ -1,8 +1,8 @@
 #include "pvprint.h"
-#include "pvarch.h"
+#include "pvarch/pvarch.h"
 #include "sheets.h"
 
-#include "dialogservice.h"
+#include "framework/dialogservice.h"
 
 #include <QCoreApplication>
 #include <QDir>

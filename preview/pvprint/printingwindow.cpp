@@ -1,6 +1,6 @@
 #include "printingwindow.h"
 
-#include "previewicons.h"
+#include "pvbase/previewicons.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

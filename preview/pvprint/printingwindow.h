@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QWidget>
 

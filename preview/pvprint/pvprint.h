@@ -6,11 +6,11 @@
 // post-processing of a page list (marked pages, saved metafiles, copies,
 // collation, reverse order).
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QStringList>
 
-#define PVPRINT_EXPORT __attribute__((visibility("default")))
+#include "pvprint/pvprint_export.h"
 
 // Resets the values of one print run in `s.internal`.
 PVPRINT_EXPORT void QVR_CLEARNONPASSED(PreviewSession &s);

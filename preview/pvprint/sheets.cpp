@@ -1,6 +1,6 @@
 #include "sheets.h"
 
-#include "report.h"
+#include "report/report.h"
 
 #include <QCoreApplication>
 #include <QFile>

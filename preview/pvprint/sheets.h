@@ -4,7 +4,7 @@
 // sheet of two or four pages), their copies and order, and the rendering of
 // a sheet through the report engine's image controls into a page image.
 
-#include "pvbase.h"
+#include "pvbase/pvbase.h"
 
 #include <QLine>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "dictionary.h"
+#include "dictionary/dictionary.h"
 #include "recordingreporter.h"
-#include "storecursor.h"
+#include "runtime/storecursor.h"
 
 #include <QDir>
 #include <QTemporaryDir>

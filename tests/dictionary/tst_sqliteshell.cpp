@@ -1,8 +1,8 @@
-#include "dictionary.h"
-#include "storecursor.h"
-#include "storetable.h"
+#include "dictionary/dictionary.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 
-#include "daynumber.h"
+#include "runtime/daynumber.h"
 
 #include <QDate>
 #include <QProcess>

@@ -4,7 +4,7 @@
 // "PAGEk" (read back from printed PDFs), 30 lines of catalogue text and a
 // footer "Page k of n"; the pages listed in `special` also hold "Zanzibar".
 
-#include "wmf.h"
+#include "runtime/wmf.h"
 
 #include <QDir>
 #include <QFile>

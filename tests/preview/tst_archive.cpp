@@ -3,16 +3,16 @@
 // retrieved pages, removal, import with its cross-reference log, and the
 // failures that must leave the archive as it was.
 
-#include "pvarch.h"
-#include "pvmain.h"
-#include "pvprint.h"
+#include "pvarch/pvarch.h"
+#include "pvmain/pvmain.h"
+#include "pvprint/pvprint.h"
 
-#include "archivefile.h"
+#include "pvbase/archivefile.h"
 #include "dialogscript.h"
 #include "pageimages.h"
-#include "globalprinter.h"
-#include "sqlitedb.h"
-#include "wmf.h"
+#include "framework/globalprinter.h"
+#include "runtime/sqlitedb.h"
+#include "runtime/wmf.h"
 
 #include <QCryptographicHash>
 #include <QDir>

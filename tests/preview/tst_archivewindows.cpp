@@ -2,22 +2,22 @@
 // browse and its form, Retrieve and Clear Choice in the destination
 // question, and the Archive tab of the Report Destination window.
 
-#include "archivebrowse.h"
-#include "destwindow.h"
-#include "predestwindow.h"
-#include "pvarch.h"
-#include "pvmain.h"
+#include "pvarch/archivebrowse.h"
+#include "pvdest/destwindow.h"
+#include "pvdest/predestwindow.h"
+#include "pvarch/pvarch.h"
+#include "pvmain/pvmain.h"
 
-#include "archivefile.h"
-#include "progresswindow.h"
-#include "browsemodel.h"
-#include "browseview.h"
+#include "pvbase/archivefile.h"
+#include "framework/progresswindow.h"
+#include "framework/browsemodel.h"
+#include "framework/browseview.h"
 #include "dialogscript.h"
 #include "pageimages.h"
-#include "globalprinter.h"
-#include "pictureentry.h"
+#include "framework/globalprinter.h"
+#include "framework/pictureentry.h"
 #include "screenreadercheck.h"
-#include "wmf.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QDir>

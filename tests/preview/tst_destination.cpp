@@ -1,17 +1,17 @@
 // The destination question before a run, and the hand-over after it, driven
 // through their real windows.
 
-#include "destwindow.h"
-#include "duplexwizard.h"
-#include "previewwindow.h"
-#include "predestwindow.h"
-#include "pvmain.h"
+#include "pvdest/destwindow.h"
+#include "pvdest/duplexwizard.h"
+#include "pvmain/previewwindow.h"
+#include "pvdest/predestwindow.h"
+#include "pvmain/pvmain.h"
 
 #include "dialogscript.h"
-#include "globalprinter.h"
-#include "inifile.h"
+#include "framework/globalprinter.h"
+#include "runtime/inifile.h"
 #include "screenreadercheck.h"
-#include "wmf.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QCheckBox>

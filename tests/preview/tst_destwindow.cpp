@@ -1,6 +1,6 @@
 // The Report Destination window: its rules, pictures, summary and reply.
 
-#include "destwindow.h"
+#include "pvdest/destwindow.h"
 
 #include "dialogscript.h"
 #include "screenreadercheck.h"

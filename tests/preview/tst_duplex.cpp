@@ -2,13 +2,13 @@
 // the re-insert prompts, the wizard that keeps the answers per printer, and
 // the printing that asks it.
 
-#include "duplex.h"
-#include "duplexwizard.h"
-#include "pvprint.h"
+#include "pvprint/duplex.h"
+#include "pvdest/duplexwizard.h"
+#include "pvprint/pvprint.h"
 
 #include "dialogscript.h"
-#include "globalprinter.h"
-#include "inifile.h"
+#include "framework/globalprinter.h"
+#include "runtime/inifile.h"
 
 #include <QApplication>
 #include <QPushButton>

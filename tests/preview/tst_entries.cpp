@@ -1,6 +1,6 @@
 // The entries that work on page lists without a window.
 
-#include "pvmain.h"
+#include "pvmain/pvmain.h"
 
 #include <QFile>
 #include <QTemporaryDir>

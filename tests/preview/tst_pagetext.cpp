@@ -1,13 +1,13 @@
 // Page texts read back from page images: the scan, the search, the
 // renumbering in place and the ASCII export, on hand-made metafiles.
 
-#include "pvarch.h"
-#include "pvmain.h"
-#include "pvprint.h"
+#include "pvarch/pvarch.h"
+#include "pvmain/pvmain.h"
+#include "pvprint/pvprint.h"
 
 #include "dialogscript.h"
-#include "globalprinter.h"
-#include "wmf.h"
+#include "framework/globalprinter.h"
+#include "runtime/wmf.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The settings group's byte layout and the unpacking of its option bytes.
 
-#include "pvbase.h"
-#include "pvprint.h"
+#include "pvbase/pvbase.h"
+#include "pvprint/pvprint.h"
 
 #include <QtEndian>
 #include <QTest>

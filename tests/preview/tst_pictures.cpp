@@ -2,9 +2,9 @@
 // one registry (none falls back to the neutral square), and a name is drawn
 // the same whoever asks for it.
 
-#include "previewicons.h"
+#include "pvbase/previewicons.h"
 
-#include "drawnicons.h"
+#include "framework/drawnicons.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -2,10 +2,10 @@
 // Pages by Range, Page Search, the two fixed questions and the developer
 // window.
 
-#include "previewdialogs.h"
+#include "pvdest/previewdialogs.h"
 
 #include "dialogscript.h"
-#include "helpwindow.h"
+#include "framework/helpwindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

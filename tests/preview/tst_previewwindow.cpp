@@ -2,18 +2,18 @@
 // pages: views, zoom, marks, deletion, leaving, printing, search; and the
 // geometry of its views.
 
-#include "pageactions.h"
-#include "previewviews.h"
-#include "previewwindow.h"
-#include "pvmain.h"
-#include "userdefaults.h"
+#include "pvmain/pageactions.h"
+#include "pvmain/previewviews.h"
+#include "pvmain/previewwindow.h"
+#include "pvmain/pvmain.h"
+#include "pvmain/userdefaults.h"
 #include "support_previewpages.h"
 #include "drainevents.h"
 
-#include "destwindow.h"
-#include "previewdialogs.h"
+#include "pvdest/destwindow.h"
+#include "pvdest/previewdialogs.h"
 #include "dialogscript.h"
-#include "globalprinter.h"
+#include "framework/globalprinter.h"
 #include "screenreadercheck.h"
 
 #include <QAction>

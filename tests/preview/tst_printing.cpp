@@ -1,14 +1,14 @@
 // The printing engine and the page-list post-processing, read back from the
 // PDF files they write (pdfinfo / pdftotext).
 
-#include "pvmain.h"
-#include "pvprint.h"
+#include "pvmain/pvmain.h"
+#include "pvprint/pvprint.h"
 
 #include "dialogscript.h"
 #include "pageimages.h"
-#include "globalprinter.h"
-#include "wmf.h"
-#include "printingwindow.h"
+#include "framework/globalprinter.h"
+#include "runtime/wmf.h"
+#include "pvprint/printingwindow.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,16 +2,16 @@
 // 4-up), the sheet layouts, and 2-up and 4-up sheets printed to PDF and read
 // back with pdfinfo and pdftotext.
 
-#include "destwindow.h"
-#include "printactions.h"
-#include "pvprint.h"
-#include "sheets.h"
+#include "pvdest/destwindow.h"
+#include "pvmain/printactions.h"
+#include "pvprint/pvprint.h"
+#include "pvprint/sheets.h"
 
 #include "dialogscript.h"
 #include "pageimages.h"
-#include "globalprinter.h"
-#include "report.h"
-#include "wmf.h"
+#include "framework/globalprinter.h"
+#include "report/report.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,14 +2,14 @@
 // of the long page-text work ("Searching for Text", "Renumbering Pages",
 // "Exporting Pages") with Cancel and Esc.
 
-#include "destwindow.h"
-#include "pvarch.h"
-#include "progresswindow.h"
+#include "pvdest/destwindow.h"
+#include "pvarch/pvarch.h"
+#include "framework/progresswindow.h"
 
 #include "childrun.h"
 #include "dialogscript.h"
 #include "pageimages.h"
-#include "wmf.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The user's viewing and printing defaults: what the preview loads from the
 // user INI file, section by section.
 
-#include "userdefaults.h"
+#include "pvmain/userdefaults.h"
 
-#include "inifile.h"
+#include "runtime/inifile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

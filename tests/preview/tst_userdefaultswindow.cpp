@@ -2,13 +2,13 @@
 // the user INI file, what it writes there (report section or global
 // sections), and its rules between controls.
 
-#include "userdefaults.h"
-#include "pvdest.h"
-#include "userdefaultswindow.h"
+#include "pvmain/userdefaults.h"
+#include "pvdest/pvdest.h"
+#include "pvdest/userdefaultswindow.h"
 
-#include "checkedspinbox.h"
+#include "pvdest/checkedspinbox.h"
 #include "dialogscript.h"
-#include "inifile.h"
+#include "runtime/inifile.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "support_querykit.h"
 
-#include "querystore.h"
-#include "sqlitedb.h"
+#include "querykit/querystore.h"
+#include "runtime/sqlitedb.h"
 
 #include <sqlite3.h>
 

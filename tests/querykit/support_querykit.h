@@ -3,7 +3,7 @@
 // Shared pieces of the query library's tests: field definitions, a small
 // field list, and a scripted message interface.
 
-#include "querykit.h"
+#include "querykit/querykit.h"
 
 #include <QList>
 #include <QString>

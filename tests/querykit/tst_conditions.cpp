@@ -1,8 +1,8 @@
 // Condition rows and the filter expressions built from them.
 
-#include "conditionrows.h"
-#include "displaytexts.h"
-#include "expression.h"
+#include "querykit/conditionrows.h"
+#include "querykit/displaytexts.h"
+#include "runtime/expression.h"
 #include "support_querykit.h"
 
 #include <QTest>

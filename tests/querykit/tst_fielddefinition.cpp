@@ -1,6 +1,6 @@
 // Field-definition strings and the numbering of a field list in memory.
 
-#include "fieldsqueue.h"
+#include "querykit/fieldsqueue.h"
 #include "support_querykit.h"
 
 #include <QTest>

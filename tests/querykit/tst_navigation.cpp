@@ -2,10 +2,10 @@
 // the placeholder replacement.
 
 #include "dialogscript.h"
-#include "procedurewindow.h"
-#include "storetable.h"
+#include "framework/procedurewindow.h"
+#include "runtime/storetable.h"
 #include "support_querykit.h"
-#include "windowhost.h"
+#include "framework/windowhost.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

@@ -1,10 +1,10 @@
 // The query store: numbering a class's fields, keeping saved queries valid
 // when the field list changes, opening, converting and locking the tables.
 
-#include "fieldsqueue.h"
-#include "querystore.h"
-#include "savedqueries.h"
-#include "storenames.h"
+#include "querykit/fieldsqueue.h"
+#include "querykit/querystore.h"
+#include "querykit/savedqueries.h"
+#include "querykit/storenames.h"
 #include "support_querykit.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Saved queries: saving, restoring, deleting and listing them in the store.
 
-#include "querystore.h"
-#include "savedqueries.h"
+#include "querykit/querystore.h"
+#include "querykit/savedqueries.h"
 #include "support_querykit.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // Set-up of the query library: display texts, where the store lives, and
 // what the shared library exports.
 
-#include "displaytexts.h"
-#include "querykit.h"
-#include "storenames.h"
+#include "querykit/displaytexts.h"
+#include "querykit/querykit.h"
+#include "querykit/storenames.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -3,15 +3,15 @@
 
 #include "dialogscript.h"
 #include "procedurewindows.h"
-#include "accessibility.h"
-#include "daynumber.h"
-#include "displaytexts.h"
-#include "drawnicons.h"
-#include "querystore.h"
-#include "savedquerylist.h"
+#include "framework/accessibility.h"
+#include "runtime/daynumber.h"
+#include "querykit/displaytexts.h"
+#include "framework/drawnicons.h"
+#include "querykit/querystore.h"
+#include "querykit/savedquerylist.h"
 #include "support_querykit.h"
-#include "windowhost.h"
-#include "wizardwindow.h"
+#include "framework/windowhost.h"
+#include "querykit/wizardwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +27,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "pictureentry.h"
+#include "framework/pictureentry.h"
 
 namespace {
 

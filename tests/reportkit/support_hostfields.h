@@ -5,7 +5,7 @@
 // the fields it can be sorted on and its predefined sort orders, and the
 // column formats of the browses whose Reports buttons call those reports.
 
-#include "reportkit.h"
+#include "reportkit/reportkit.h"
 
 namespace HostFields {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportkit.h"
+#include "reportkit/reportkit.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "formattext.h"
-#include "reportkit.h"
+#include "reportkit/formattext.h"
+#include "reportkit/reportkit.h"
 #include "support_hostfields.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "rwfile.h"
+#include "reportkit/rwfile.h"
 #include "support_scriptedmessages.h"
 
-#include "storecursor.h"
-#include "storetable.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 
 #include <QDir>
 #include <QFile>

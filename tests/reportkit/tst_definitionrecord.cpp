@@ -1,5 +1,5 @@
-#include "rwrecord.h"
-#include "rwstate.h"
+#include "reportkit/rwrecord.h"
+#include "reportkit/rwstate.h"
 
 #include <QTest>
 

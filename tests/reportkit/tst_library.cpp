@@ -1,6 +1,6 @@
 #include "dialogscript.h"
-#include "messages.h"
-#include "reportkit.h"
+#include "reportkit/messages.h"
+#include "reportkit/reportkit.h"
 
 #include <QProcess>
 #include <QRegularExpression>

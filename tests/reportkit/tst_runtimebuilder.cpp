@@ -1,4 +1,4 @@
-#include "reportkit.h"
+#include "reportkit/reportkit.h"
 #include "support_scriptedmessages.h"
 
 #include <QtTest>

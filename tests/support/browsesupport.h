@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for tests that drive browse lists through their widgets.
-#include "browselist.h"
+#include "framework/browselist.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "procedurewindow.h"
+#include "framework/procedurewindow.h"
 
 // A window for tests that calls another window (a form, a pick list) and
 // keeps what it answered:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripteddialogs.h"
+#include "framework/scripteddialogs.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "inifile.h"
-#include "windowhost.h"
+#include "runtime/inifile.h"
+#include "framework/windowhost.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

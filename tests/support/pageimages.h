@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wmf.h"
+#include "runtime/wmf.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "procedurewindow.h"
-#include "windowhost.h"
+#include "framework/procedurewindow.h"
+#include "framework/windowhost.h"
 
 #include <QString>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 // An error reporter for tests: keeps every stock message shown, with its
 // macros, and answers with a set button.
-#include "errorreporter.h"
+#include "runtime/errorreporter.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sqlitedb.h"
+#include "runtime/sqlitedb.h"
 
 #include <QFile>
 #include <QList>

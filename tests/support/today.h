@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daynumber.h"
+#include "runtime/daynumber.h"
 
 #include <QList>
 #include <QStringList>

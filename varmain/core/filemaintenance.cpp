@@ -1,9 +1,9 @@
 #include "filemaintenance.h"
 
-#include "dictionary.h"
-#include "fileconversion.h"
-#include "procedures.h"
-#include "windowcontrols.h"
+#include "dictionary/dictionary.h"
+#include "kits/fileconversion.h"
+#include "appkit/procedures.h"
+#include "framework/windowcontrols.h"
 
 #include <QCoreApplication>
 #include <QDir>

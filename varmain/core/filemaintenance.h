@@ -1,8 +1,8 @@
 #pragma once
 
 #include "maintenanceaction.h"
-#include "procedurewindow.h"
-#include "valuelabel.h"
+#include "framework/procedurewindow.h"
+#include "framework/valuelabel.h"
 
 #include <QList>
 #include <functional>

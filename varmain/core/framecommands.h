@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frametables.h"
+#include "appkit/frametables.h"
 
 // The main program's frame commands: its menus and toolbar, as data.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appglobals.h"
+#include "appkit/appglobals.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appframe.h"
+#include "appkit/appframe.h"
 #include "framecommands.h"
 
 // The main program's frame "Main": the program's frame (appframe.h) with the

@@ -1,8 +1,8 @@
 #include "maintenanceaction.h"
 
-#include "fileconversion.h"
-#include "storecursor.h"
-#include "storetable.h"
+#include "kits/fileconversion.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 
 QString maintenanceActionWord(MaintenanceAction action)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pathswindows.h"
+#include "appkit/pathswindows.h"
 
 // The main program's path table "Choose/Create Path" (pathswindows.h): when a
 // path is selected, the report library also points at the definitions in

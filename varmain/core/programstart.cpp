@@ -1,15 +1,15 @@
 #include "programstart.h"
 
-#include "dialogservice.h"
-#include "dictionary.h"
-#include "fileconversion.h"
+#include "framework/dialogservice.h"
+#include "dictionary/dictionary.h"
+#include "kits/fileconversion.h"
 #include "globals.h"
 #include "mainframe.h"
-#include "programshell.h"
-#include "querykit.h"
-#include "querytexts.h"
-#include "report.h"
-#include "reportkit.h"
+#include "appkit/programshell.h"
+#include "querykit/querykit.h"
+#include "appkit/querytexts.h"
+#include "report/report.h"
+#include "reportkit/reportkit.h"
 
 namespace {
 

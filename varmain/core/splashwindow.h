@@ -1,6 +1,6 @@
 #pragma once
 
-#include "splashbase.h"
+#include "appkit/splashbase.h"
 
 // The main program's splash window (splashbase.h).
 class SplashWindow : public SplashScreenBase

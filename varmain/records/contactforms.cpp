@@ -1,18 +1,18 @@
 #include "contactforms.h"
 
 #include "datestepkeys.h"
-#include "daynumber.h"
-#include "dictionary.h"
-#include "drawnicons.h"
-#include "errorreporter.h"
-#include "globals.h"
-#include "kitcalls.h"
+#include "runtime/daynumber.h"
+#include "dictionary/dictionary.h"
+#include "framework/drawnicons.h"
+#include "runtime/errorreporter.h"
+#include "varmain/core/globals.h"
+#include "framework/kitcalls.h"
 #include "lookupbrowses.h"
 #include "lookupwindows.h"
-#include "pictureentry.h"
-#include "procedures.h"
-#include "shell.h"
-#include "windowcontrols.h"
+#include "framework/pictureentry.h"
+#include "appkit/procedures.h"
+#include "framework/shell.h"
+#include "framework/windowcontrols.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updateform.h"
+#include "framework/updateform.h"
 
 class PictureEntry;
 class QCheckBox;

@@ -1,9 +1,9 @@
 #include "datestepkeys.h"
 
-#include "calendarkit.h"
-#include "daynumber.h"
-#include "kitcalls.h"
-#include "pictureentry.h"
+#include "kits/calendarkit.h"
+#include "runtime/daynumber.h"
+#include "framework/kitcalls.h"
+#include "framework/pictureentry.h"
 
 #include <QEvent>
 #include <QKeyEvent>

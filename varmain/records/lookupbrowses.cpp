@@ -1,14 +1,14 @@
 #include "lookupbrowses.h"
 
-#include "accessibility.h"
-#include "browselist.h"
-#include "browselocator.h"
-#include "browseview.h"
-#include "dictionary.h"
+#include "framework/accessibility.h"
+#include "framework/browselist.h"
+#include "framework/browselocator.h"
+#include "framework/browseview.h"
+#include "dictionary/dictionary.h"
 #include "lookupwindows.h"
-#include "procedures.h"
-#include "valuelabel.h"
-#include "windowcontrols.h"
+#include "appkit/procedures.h"
+#include "framework/valuelabel.h"
+#include "framework/windowcontrols.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

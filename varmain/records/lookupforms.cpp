@@ -1,6 +1,6 @@
-#include "dictionary.h"
+#include "dictionary/dictionary.h"
 #include "lookupwindows.h"
-#include "pictureentry.h"
+#include "framework/pictureentry.h"
 
 #include <QFormLayout>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browsewindow.h"
-#include "updateform.h"
-#include "valuelabel.h"
+#include "framework/browsewindow.h"
+#include "framework/updateform.h"
+#include "framework/valuelabel.h"
 
 #include <QString>
 

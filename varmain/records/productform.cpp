@@ -2,12 +2,12 @@
 
 #include "datestepkeys.h"
 
-#include "dictionary.h"
-#include "drawnicons.h"
+#include "dictionary/dictionary.h"
+#include "framework/drawnicons.h"
 #include "lookupwindows.h"
-#include "pictureentry.h"
-#include "shell.h"
-#include "windowcontrols.h"
+#include "framework/pictureentry.h"
+#include "framework/shell.h"
+#include "framework/windowcontrols.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

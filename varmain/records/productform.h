@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updateform.h"
+#include "framework/updateform.h"
 
 #include <QHash>
 #include <QList>

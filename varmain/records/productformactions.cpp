@@ -3,17 +3,17 @@
 // the product image and the form's opening and closing.
 #include "productform.h"
 
-#include "calendarkit.h"
-#include "daynumber.h"
-#include "dialogservice.h"
-#include "dictionary.h"
-#include "entrypicture.h"
-#include "errorreporter.h"
-#include "kitcalls.h"
+#include "kits/calendarkit.h"
+#include "runtime/daynumber.h"
+#include "framework/dialogservice.h"
+#include "dictionary/dictionary.h"
+#include "framework/entrypicture.h"
+#include "runtime/errorreporter.h"
+#include "framework/kitcalls.h"
 #include "lookupbrowses.h"
-#include "pictureentry.h"
-#include "procedures.h"
-#include "shell.h"
+#include "framework/pictureentry.h"
+#include "appkit/procedures.h"
+#include "framework/shell.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

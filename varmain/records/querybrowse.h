@@ -1,12 +1,12 @@
 #pragma once
 
-#include "browsewindow.h"
-#include "expression.h"
-#include "filterset.h"
-#include "querybar.h"
-#include "querykit.h"
-#include "storecursor.h"
-#include "valuelabel.h"
+#include "framework/browsewindow.h"
+#include "runtime/expression.h"
+#include "runtime/filterset.h"
+#include "appkit/querybar.h"
+#include "querykit/querykit.h"
+#include "runtime/storecursor.h"
+#include "framework/valuelabel.h"
 
 #include <QList>
 #include <QString>

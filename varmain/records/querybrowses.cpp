@@ -1,9 +1,9 @@
 #include "querybrowses.h"
 
-#include "dictionary.h"
-#include "procedures.h"
+#include "dictionary/dictionary.h"
+#include "appkit/procedures.h"
 #include "querybrowse.h"
-#include "queryfields.h"
+#include "appkit/queryfields.h"
 
 namespace {
 

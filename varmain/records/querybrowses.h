@@ -1,7 +1,7 @@
 #pragma once
 
-#include "record.h"
-#include "windowcodes.h"
+#include "runtime/record.h"
+#include "framework/windowcodes.h"
 
 class ProcedureWindow;
 struct QueryBrowseMember;

@@ -1,8 +1,8 @@
 #include "repair.h"
 
-#include "filereplace.h"
-#include "sharelock.h"
-#include "sqlitedb.h"
+#include "runtime/filereplace.h"
+#include "runtime/sharelock.h"
+#include "runtime/sqlitedb.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,15 +4,15 @@
 // report's template controls.
 #include "columnreports.h"
 
-#include "dictionary.h"
-#include "globals.h"
-#include "procedures.h"
-#include "queryfields.h"
-#include "recordprocess.h"
-#include "reportkit.h"
+#include "dictionary/dictionary.h"
+#include "varmain/core/globals.h"
+#include "appkit/procedures.h"
+#include "appkit/queryfields.h"
+#include "framework/recordprocess.h"
+#include "reportkit/reportkit.h"
 #include "reportlayout.h"
 #include "reportrun.h"
-#include "storetable.h"
+#include "runtime/storetable.h"
 
 #include <QDateTime>
 #include <QLabel>

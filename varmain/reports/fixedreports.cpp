@@ -1,10 +1,10 @@
 // The reports with a fixed layout: the full description of a product, a
 // vendor or a customer (one record per page) and the list of data paths.
 #include "columnreports.h"
-#include "dictionary.h"
-#include "daynumber.h"
-#include "procedures.h"
-#include "queryfields.h"
+#include "dictionary/dictionary.h"
+#include "runtime/daynumber.h"
+#include "appkit/procedures.h"
+#include "appkit/queryfields.h"
 #include "reportlayout.h"
 #include "reportrun.h"
 #include "reports.h"

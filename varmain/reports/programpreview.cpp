@@ -1,6 +1,6 @@
 #include "programpreview.h"
 
-#include "pvmain.h"
+#include "pvmain/pvmain.h"
 #include "reportpreview.h"
 
 PreviewParameterGroup groupOf(const ReportPreviewSettings &s)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report.h"
+#include "report/report.h"
 
 // Places the controls of a fixed layout in one band: positions and sizes in
 // thousandths of an inch, relative to the band; a width of 0 sizes the

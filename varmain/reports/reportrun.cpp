@@ -1,10 +1,10 @@
 #include "reportrun.h"
 
-#include "fileaccess.h"
-#include "globalprinter.h"
-#include "recordprocess.h"
-#include "storetable.h"
-#include "waitcursor.h"
+#include "runtime/fileaccess.h"
+#include "framework/globalprinter.h"
+#include "framework/recordprocess.h"
+#include "runtime/storetable.h"
+#include "framework/waitcursor.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "querykit.h"
-#include "report.h"
+#include "querykit/querykit.h"
+#include "report/report.h"
 #include "reportpreview.h"
-#include "reportwindow.h"
+#include "framework/reportwindow.h"
 
 #include <QByteArray>
 #include <functional>

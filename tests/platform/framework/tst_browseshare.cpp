@@ -1,5 +1,5 @@
-#include "browsemodel.h"
-#include "storetable.h"
+#include "framework/browsemodel.h"
+#include "runtime/storetable.h"
 #include "support_items.h"
 
 #include <QElapsedTimer>

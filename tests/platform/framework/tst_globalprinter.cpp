@@ -1,5 +1,5 @@
-#include "globalprinter.h"
-#include "report.h"
+#include "framework/globalprinter.h"
+#include "report/report.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>

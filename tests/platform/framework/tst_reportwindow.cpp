@@ -1,10 +1,10 @@
 #include "dialogscript.h"
 #include "screenreadercheck.h"
 #include "mdiframe.h"
-#include "recordprocess.h"
-#include "report.h"
-#include "reportwindow.h"
-#include "storetable.h"
+#include "framework/recordprocess.h"
+#include "report/report.h"
+#include "framework/reportwindow.h"
+#include "runtime/storetable.h"
 
 #include <QDir>
 #include <QFile>

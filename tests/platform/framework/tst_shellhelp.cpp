@@ -1,8 +1,8 @@
-#include "accessibility.h"
+#include "framework/accessibility.h"
 #include "dialogscript.h"
-#include "helpwindow.h"
-#include "procedurewindow.h"
-#include "shell.h"
+#include "framework/helpwindow.h"
+#include "framework/procedurewindow.h"
+#include "framework/shell.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "valuelabel.h"
+#include "framework/valuelabel.h"
 
 #include "screenreadercheck.h"
 

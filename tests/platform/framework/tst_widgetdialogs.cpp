@@ -1,9 +1,9 @@
-#include "calendardialog.h"
-#include "calculatordialog.h"
-#include "daynumber.h"
-#include "helpwindow.h"
-#include "printsetupdialog.h"
-#include "widgetdialogs.h"
+#include "kits/calendardialog.h"
+#include "kits/calculatordialog.h"
+#include "runtime/daynumber.h"
+#include "framework/helpwindow.h"
+#include "framework/printsetupdialog.h"
+#include "framework/widgetdialogs.h"
 
 #include <QApplication>
 #include <QAbstractSpinBox>

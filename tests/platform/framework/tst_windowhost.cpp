@@ -1,8 +1,8 @@
 #include "dialogscript.h"
 #include "mdiframe.h"
-#include "inifile.h"
-#include "procedurewindow.h"
-#include "windowhost.h"
+#include "runtime/inifile.h"
+#include "framework/procedurewindow.h"
+#include "framework/windowhost.h"
 
 #include <QAccessible>
 #include <QApplication>

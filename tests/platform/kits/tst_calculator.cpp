@@ -1,5 +1,5 @@
-#include "calculatordialog.h"
-#include "calculatorengine.h"
+#include "kits/calculatordialog.h"
+#include "kits/calculatorengine.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "calendardialog.h"
-#include "calendarkit.h"
-#include "daynumber.h"
+#include "kits/calendardialog.h"
+#include "kits/calendarkit.h"
+#include "runtime/daynumber.h"
 #include "today.h"
 
 #include <QAbstractButton>

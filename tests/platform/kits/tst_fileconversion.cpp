@@ -1,4 +1,4 @@
-#include "fileconversion.h"
+#include "kits/fileconversion.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "picture.h"
-#include "report.h"
+#include "runtime/picture.h"
+#include "report/report.h"
 
 #include <QBuffer>
 #include <QDir>

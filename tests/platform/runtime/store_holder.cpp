@@ -6,7 +6,7 @@
 //                                            transaction, and waits
 //   store_holder bulk <stored name> <n>      writes n records in bulk-write mode, printing
 //                                            "writing" first and "done <records>" at the end
-#include "storetable.h"
+#include "runtime/storetable.h"
 #include "support_items.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 // Small hand-made tables and records for the expression tests.
 
-#include "record.h"
+#include "runtime/record.h"
 
 #include <memory>
 

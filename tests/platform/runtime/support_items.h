@@ -1,7 +1,7 @@
 #pragma once
 
 // A small table for the record store's tests: keys of every kind.
-#include "record.h"
+#include "runtime/record.h"
 
 namespace ITM {
 enum Field : int { Name, Code, Qty, Price, Group, Id };

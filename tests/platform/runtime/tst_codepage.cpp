@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "runtime/codepage.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "csvfile.h"
-#include "daynumber.h"
+#include "runtime/csvfile.h"
+#include "runtime/daynumber.h"
 
 #include <QBuffer>
 #include <QtTest>

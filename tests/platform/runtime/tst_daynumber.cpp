@@ -1,4 +1,4 @@
-#include "daynumber.h"
+#include "runtime/daynumber.h"
 
 #include <QTest>
 

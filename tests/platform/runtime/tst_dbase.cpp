@@ -1,6 +1,6 @@
-#include "daynumber.h"
-#include "dbasereader.h"
-#include "dbasewriter.h"
+#include "runtime/daynumber.h"
+#include "runtime/dbasereader.h"
+#include "runtime/dbasewriter.h"
 
 #include <QBuffer>
 #include <QFile>

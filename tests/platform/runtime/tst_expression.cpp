@@ -1,6 +1,6 @@
-#include "expression.h"
+#include "runtime/expression.h"
 #include "support_expression.h"
-#include "upper.h"
+#include "runtime/upper.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "filterset.h"
+#include "runtime/filterset.h"
 #include "support_expression.h"
 
 #include <QTest>

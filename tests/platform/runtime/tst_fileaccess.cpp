@@ -1,6 +1,6 @@
-#include "filerelations.h"
+#include "runtime/filerelations.h"
 #include "recordingreporter.h"
-#include "storecursor.h"
+#include "runtime/storecursor.h"
 #include "support_items.h"
 
 #include <QFileInfo>

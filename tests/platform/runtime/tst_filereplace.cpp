@@ -1,5 +1,5 @@
 #include "childrun.h"
-#include "filereplace.h"
+#include "runtime/filereplace.h"
 
 #include <QDir>
 #include <QFile>

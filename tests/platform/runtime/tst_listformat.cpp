@@ -1,5 +1,5 @@
-#include "listformat.h"
-#include "picture.h"
+#include "runtime/listformat.h"
+#include "runtime/picture.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "daynumber.h"
-#include "picture.h"
+#include "runtime/daynumber.h"
+#include "runtime/picture.h"
 
 #include <QLocale>
 #include <QTest>

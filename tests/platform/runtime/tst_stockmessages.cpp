@@ -1,4 +1,4 @@
-#include "stockmessages.h"
+#include "runtime/stockmessages.h"
 
 #include <QSet>
 #include <QTest>

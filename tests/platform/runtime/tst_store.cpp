@@ -1,7 +1,7 @@
-#include "upper.h"
-#include "storeconnection.h"
-#include "storecursor.h"
-#include "storetable.h"
+#include "runtime/upper.h"
+#include "runtime/storeconnection.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 #include "support_items.h"
 
 #include <QFile>

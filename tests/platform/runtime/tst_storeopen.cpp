@@ -1,4 +1,4 @@
-#include "storeopen.h"
+#include "runtime/storeopen.h"
 #include "support_items.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "storecursor.h"
-#include "storetable.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 #include "support_items.h"
 
 #include <QFileInfo>

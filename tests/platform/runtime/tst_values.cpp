@@ -1,6 +1,6 @@
-#include "decimal.h"
-#include "inifile.h"
-#include "record.h"
+#include "runtime/decimal.h"
+#include "runtime/inifile.h"
+#include "runtime/record.h"
 
 #include <QDir>
 #include <QTemporaryDir>

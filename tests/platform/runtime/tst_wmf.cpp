@@ -1,6 +1,6 @@
-#include "binaryio.h"
-#include "codepage.h"
-#include "wmf.h"
+#include "runtime/binaryio.h"
+#include "runtime/codepage.h"
+#include "runtime/wmf.h"
 
 #include <QBuffer>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "csvfile.h"
-#include "outsidefiles.h"
+#include "runtime/csvfile.h"
+#include "portdesk/core/outsidefiles.h"
 #include "recordingreporter.h"
-#include "workfile.h"
+#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

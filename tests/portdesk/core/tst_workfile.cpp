@@ -1,9 +1,9 @@
 #include "recordingreporter.h"
-#include "sqlitedb.h"
-#include "storecursor.h"
-#include "storeschema.h"
-#include "storetable.h"
-#include "workfile.h"
+#include "runtime/sqlitedb.h"
+#include "runtime/storecursor.h"
+#include "runtime/storeschema.h"
+#include "runtime/storetable.h"
+#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // folder and a data path, it runs the main program's start-up, adds a
 // product and holds Products open ("ready"); on a line from its standard
 // input it looks for the other program's product ("seen") and closes down.
-#include "dictionary.h"
-#include "programstart.h"
+#include "dictionary/dictionary.h"
+#include "varmain/core/programstart.h"
 
 #include <QApplication>
 #include <QTextStream>

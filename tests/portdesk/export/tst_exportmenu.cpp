@@ -1,14 +1,14 @@
-#include "appframe.h"
-#include "browsewindow.h"
-#include "browselist.h"
+#include "appkit/appframe.h"
+#include "framework/browsewindow.h"
+#include "framework/browselist.h"
 #include "dialogscript.h"
-#include "dictionary.h"
+#include "dictionary/dictionary.h"
 #include "drainevents.h"
-#include "exportform.h"
-#include "portcommands.h"
-#include "portframe.h"
-#include "portsplash.h"
-#include "portstart.h"
+#include "portdesk/export/exportform.h"
+#include "portdesk/core/portcommands.h"
+#include "portdesk/core/portframe.h"
+#include "portdesk/core/portsplash.h"
+#include "portdesk/core/portstart.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "childrun.h"
-#include "daynumber.h"
-#include "dbasereader.h"
-#include "dictionary.h"
-#include "exportpass.h"
-#include "filereplace.h"
-#include "querykit.h"
-#include "storetable.h"
-#include "workfile.h"
+#include "runtime/daynumber.h"
+#include "runtime/dbasereader.h"
+#include "dictionary/dictionary.h"
+#include "portdesk/export/exportpass.h"
+#include "runtime/filereplace.h"
+#include "querykit/querykit.h"
+#include "runtime/storetable.h"
+#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QFile>

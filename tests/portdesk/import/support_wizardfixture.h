@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dialogscript.h"
-#include "dictionary.h"
+#include "dictionary/dictionary.h"
 #include "mdiframe.h"
-#include "portstart.h"
-#include "workfile.h"
+#include "portdesk/core/portstart.h"
+#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "daynumber.h"
-#include "dbfsource.h"
-#include "exportpass.h"
-#include "importrun.h"
+#include "runtime/daynumber.h"
+#include "portdesk/import/dbfsource.h"
+#include "portdesk/export/exportpass.h"
+#include "portdesk/import/importrun.h"
 #include "recordingreporter.h"
-#include "storetable.h"
-#include "workfile.h"
+#include "runtime/storetable.h"
+#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,12 +1,12 @@
-#include "asciiwizard.h"
-#include "browselist.h"
-#include "browsewindow.h"
+#include "portdesk/import/asciiwizard.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "dialogscript.h"
 #include "drainevents.h"
-#include "portframe.h"
-#include "portsplash.h"
-#include "portstart.h"
-#include "procedures.h"
+#include "portdesk/core/portframe.h"
+#include "portdesk/core/portsplash.h"
+#include "portdesk/core/portstart.h"
+#include "appkit/procedures.h"
 
 #include <QAction>
 #include <QDir>

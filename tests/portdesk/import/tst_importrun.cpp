@@ -1,9 +1,9 @@
-#include "csvfile.h"
-#include "daynumber.h"
-#include "importrun.h"
+#include "runtime/csvfile.h"
+#include "runtime/daynumber.h"
+#include "portdesk/import/importrun.h"
 #include "recordingreporter.h"
-#include "storetable.h"
-#include "workfile.h"
+#include "runtime/storetable.h"
+#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

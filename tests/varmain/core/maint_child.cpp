@@ -6,9 +6,9 @@
 //                                             inside the work prints "inside" and waits to be
 //                                             killed; prints "finished <reports>" when the
 //                                             work ends first
-#include "dictionary.h"
-#include "maintenanceaction.h"
-#include "storetable.h"
+#include "dictionary/dictionary.h"
+#include "varmain/core/maintenanceaction.h"
+#include "runtime/storetable.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "globals.h"
-#include "inifile.h"
-#include "kitcalls.h"
+#include "varmain/core/globals.h"
+#include "runtime/inifile.h"
+#include "framework/kitcalls.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "dialogscript.h"
 #include "mdiframe.h"
-#include "inifile.h"
-#include "shell.h"
-#include "splashwindow.h"
-#include "windowhost.h"
+#include "runtime/inifile.h"
+#include "framework/shell.h"
+#include "varmain/core/splashwindow.h"
+#include "framework/windowhost.h"
 
 #include <QLabel>
 #include <QMainWindow>

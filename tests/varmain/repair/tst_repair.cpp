@@ -1,9 +1,9 @@
-#include "dictionary.h"
-#include "fileconversion.h"
-#include "sharelock.h"
-#include "sqlitedb.h"
+#include "dictionary/dictionary.h"
+#include "kits/fileconversion.h"
+#include "runtime/sharelock.h"
+#include "runtime/sqlitedb.h"
 #include "storedamage.h"
-#include "storetable.h"
+#include "runtime/storetable.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "querytexts.h"
 
-#include "querykit.h"
+#include "querykit/querykit.h"
 
 using namespace Qt::StringLiterals;
 

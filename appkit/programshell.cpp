@@ -2,9 +2,9 @@
 
 #include "appframe.h"
 #include "appglobals.h"
-#include "dialogservice.h"
-#include "dictionary.h"
-#include "guierrorreporter.h"
+#include "framework/dialogservice.h"
+#include "dictionary/dictionary.h"
+#include "framework/guierrorreporter.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "expression.h"
-#include "filterset.h"
-#include "querykit.h"
-#include "record.h"
-#include "storecursor.h"
+#include "runtime/expression.h"
+#include "runtime/filterset.h"
+#include "querykit/querykit.h"
+#include "runtime/record.h"
+#include "runtime/storecursor.h"
 
 #include <QObject>
 #include <QPointer>

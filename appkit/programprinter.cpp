@@ -1,5 +1,5 @@
 #include "programprinter.h"
 
-#include "globalprinter.h"
+#include "framework/globalprinter.h"
 
 QPrinter &programPrinter() { return GlobalPrinter::instance().printer(); }

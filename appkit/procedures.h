@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record.h"
+#include "runtime/record.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "procedures.h"
 
-#include "errorreporter.h"
+#include "runtime/errorreporter.h"
 
 #include <QHash>
 

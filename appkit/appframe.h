@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogservice.h"
+#include "framework/dialogservice.h"
 #include "frametables.h"
 
 #include <QMainWindow>

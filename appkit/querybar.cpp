@@ -1,14 +1,14 @@
 #include "querybar.h"
 
-#include "browselist.h"
-#include "browselocator.h"
-#include "browsewindow.h"
-#include "dialogservice.h"
-#include "drawnicons.h"
-#include "fileaccess.h"
-#include "valuelabel.h"
-#include "windowcontrols.h"
-#include "windowhost.h"
+#include "framework/browselist.h"
+#include "framework/browselocator.h"
+#include "framework/browsewindow.h"
+#include "framework/dialogservice.h"
+#include "framework/drawnicons.h"
+#include "runtime/fileaccess.h"
+#include "framework/valuelabel.h"
+#include "framework/windowcontrols.h"
+#include "framework/windowhost.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "appglobals.h"
 
-#include "kitcalls.h"
+#include "framework/kitcalls.h"
 
 #include <QDir>
 

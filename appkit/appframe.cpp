@@ -1,17 +1,17 @@
 #include "appframe.h"
 
-#include "dialogservice.h"
-#include "dictionary.h"
-#include "drawnicons.h"
-#include "inifile.h"
-#include "helpwindow.h"
-#include "kitcalls.h"
-#include "procedurewindow.h"
+#include "framework/dialogservice.h"
+#include "dictionary/dictionary.h"
+#include "framework/drawnicons.h"
+#include "runtime/inifile.h"
+#include "framework/helpwindow.h"
+#include "framework/kitcalls.h"
+#include "framework/procedurewindow.h"
 #include "procedures.h"
 #include "programprinter.h"
-#include "shell.h"
-#include "windowhost.h"
-#include "windowposition.h"
+#include "framework/shell.h"
+#include "framework/windowhost.h"
+#include "framework/windowposition.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "queryfields.h"
 
-#include "querykit.h"
+#include "querykit/querykit.h"
 
 #include <initializer_list>
 

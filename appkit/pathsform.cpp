@@ -1,9 +1,9 @@
-#include "dialogservice.h"
-#include "dictionary.h"
+#include "framework/dialogservice.h"
+#include "dictionary/dictionary.h"
 #include "pathswindows.h"
-#include "pictureentry.h"
-#include "updateform.h"
-#include "windowcontrols.h"
+#include "framework/pictureentry.h"
+#include "framework/updateform.h"
+#include "framework/windowcontrols.h"
 
 #include <QApplication>
 #include <QDir>

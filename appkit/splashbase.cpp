@@ -1,7 +1,7 @@
 #include "splashbase.h"
 
-#include "drawnicons.h"
-#include "shell.h"
+#include "framework/drawnicons.h"
+#include "framework/shell.h"
 
 #include <QKeyEvent>
 #include <QMdiArea>
