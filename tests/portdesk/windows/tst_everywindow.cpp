@@ -3,6 +3,7 @@
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
+#include "framewalk.h"
 #include "portdesk/export/exportform.h"
 #include "portdesk/import/importwindows.h"
 #include "portdesk/browse/memobrowse.h"
@@ -79,43 +80,14 @@ void TestEveryWindow::cleanup()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-// The frame at its first size on the screen, ready on the temporary folder.
 ImportExportFrame *TestEveryWindow::openFrame()
 {
-    auto *frame = new ImportExportFrame;
-    frame->setSplashFactory({});
-    const QString path = m_dir->path() + QLatin1Char('/');
-    frame->setPathChooser([path](WindowHost &, std::function<void(bool)> then) {
-        setDataPath(path);
-        SetDataFileNames();
-        then(true);
-    });
-    frame->open();
-    frame->activateWindow();
-    [&] {
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
-        QTRY_VERIFY(frame->isReady());
-    }();
-    return frame;
+    return openFrameOn<ImportExportFrame>(m_dir->path() + QLatin1Char('/'));
 }
 
 void TestEveryWindow::menuAndToolbarWindows_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("procedure");
-    QSet<QString> seen;
-    auto add = [&](FrameCommand command, const QString &procedure) {
-        if ((command != FrameCommand::Start && command != FrameCommand::Call) || procedure.isEmpty()
-            || seen.contains(procedure))
-            return;
-        seen.insert(procedure);
-        QTest::newRow(qPrintable(procedure)) << int(command) << procedure;
-    };
-    for (const FrameMenuItem &i : portdesk::frameMenuItems())
-        add(i.command, i.procedure);
-    for (const FrameToolButton &b : portdesk::frameToolButtons())
-        add(b.command, b.procedure);
-    QTest::newRow("About") << int(FrameCommand::About) << QString();
+    addFrameWindowRows(portdesk::frameMenuItems(), portdesk::frameToolButtons());
 }
 
 void TestEveryWindow::menuAndToolbarWindows()

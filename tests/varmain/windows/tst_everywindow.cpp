@@ -3,6 +3,7 @@
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
+#include "framewalk.h"
 #include "varmain/core/filemaintenance.h"
 #include "varmain/core/framecommands.h"
 #include "varmain/records/lookupbrowses.h"
@@ -80,43 +81,14 @@ void TestEveryWindow::cleanup()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-// The frame at its first size on the screen, ready on the temporary folder.
 MainFrame *TestEveryWindow::openFrame()
 {
-    auto *frame = new MainFrame;
-    frame->setSplashFactory({});
-    const QString path = m_dir->path() + QLatin1Char('/');
-    frame->setPathChooser([path](WindowHost &, std::function<void(bool)> then) {
-        setDataPath(path);
-        SetDataFileNames();
-        then(true);
-    });
-    frame->open();
-    frame->activateWindow();
-    [&] {
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
-        QTRY_VERIFY(frame->isReady());
-    }();
-    return frame;
+    return openFrameOn<MainFrame>(m_dir->path() + QLatin1Char('/'));
 }
 
 void TestEveryWindow::menuAndToolbarWindows_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("procedure");
-    QSet<QString> seen;
-    auto add = [&](FrameCommand command, const QString &procedure) {
-        if ((command != FrameCommand::Start && command != FrameCommand::Call) || procedure.isEmpty()
-            || seen.contains(procedure))
-            return;
-        seen.insert(procedure);
-        QTest::newRow(qPrintable(procedure)) << int(command) << procedure;
-    };
-    for (const FrameMenuItem &i : frameMenuItems())
-        add(i.command, i.procedure);
-    for (const FrameToolButton &b : frameToolButtons())
-        add(b.command, b.procedure);
-    QTest::newRow("About") << int(FrameCommand::About) << QString();
+    addFrameWindowRows(frameMenuItems(), frameToolButtons());
 }
 
 void TestEveryWindow::menuAndToolbarWindows()
