@@ -455,12 +455,19 @@ void TestExportPass::cutOffExportLeavesAWholePair()
     const QString fresh = reference.filePath(QStringLiteral("EXPORT.DBF"));
     QCOMPARE(exportTo(fresh), 0);
     const bool dbase = format != ExportFormat::Comma;
-    const QByteArrayList news = dbase ? QByteArrayList{bytesOf(fresh), bytesOf(ExportPass::memoTarget(fresh))}
-                                      : QByteArrayList{bytesOf(fresh)};
+    QByteArrayList news{bytesOf(fresh)};
+    if (dbase)
+        news << bytesOf(ExportPass::memoTarget(fresh));
 
     j.target = dir.filePath(QStringLiteral("EXPORT.DBF"));
-    const QStringList targets = dbase ? QStringList{j.target, ExportPass::memoTarget(j.target)} : QStringList{j.target};
-    const QByteArrayList olds = dbase ? QByteArrayList{"old table\x1a", "old memo"} : QByteArrayList{"old,text\r\n"};
+    QStringList targets{j.target};
+    if (dbase)
+        targets << ExportPass::memoTarget(j.target);
+    QByteArrayList olds;
+    if (dbase)
+        olds << QByteArray("old table\x1a") << QByteArray("old memo");
+    else
+        olds << QByteArray("old,text\r\n");
     for (int i = 0; i < targets.size(); ++i) {
         QFile f(targets.at(i));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(olds.at(i)) == olds.at(i).size());
