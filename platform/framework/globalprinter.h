@@ -61,8 +61,8 @@ public:
     // The system's default printer; blank when none is installed.
     static QString defaultPrinter();
 
-    // Stands in for the print system, for tests: `printers` are installed
-    // and the first is the default. The choice of device is then kept here
+    // For tests: `printers` replace the print system's list of installed
+    // printers, the first being the default. The choice of device is then kept here
     // (a QPrinter cannot hold a printer the system does not have). An empty
     // list gives the real print system back, with its default printer.
     void setInstalledPrinters(const QList<InstalledPrinter> &printers);
