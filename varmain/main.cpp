@@ -1,11 +1,5 @@
-#include "varmain/records/contactforms.h"
-#include "varmain/core/filemaintenance.h"
-#include "varmain/records/lookupbrowses.h"
-#include "varmain/records/productform.h"
 #include "varmain/core/programstart.h"
-#include "varmain/records/querybrowses.h"
-#include "varmain/reports/programpreview.h"
-#include "varmain/reports/reports.h"
+#include "varmain/reports/programprocedures.h"
 
 #include <QApplication>
 
@@ -13,13 +7,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet"));
-    registerLookupProcedures();
-    registerProductForm();
-    registerQueryBrowses();
-    registerContactForms();
-    registerFileMaintenance();
-    installProgramPreviewManager();
-    registerReportProcedures();
+    registerProgramProcedures();
     ProgramStart();
     return 0;
 }

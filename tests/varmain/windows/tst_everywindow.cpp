@@ -1,20 +1,15 @@
 #include "appkit/appglobals.h"
-#include "varmain/records/contactforms.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
 #include "framewalk.h"
-#include "varmain/core/filemaintenance.h"
 #include "varmain/core/framecommands.h"
-#include "varmain/records/lookupbrowses.h"
 #include "varmain/core/mainframe.h"
 #include "offscreenscreen.h"
 #include "appkit/procedures.h"
-#include "varmain/records/productform.h"
-#include "varmain/reports/programpreview.h"
+#include "framework/procedurewindow.h"
+#include "varmain/reports/programprocedures.h"
 #include "varmain/core/programstart.h"
-#include "varmain/records/querybrowses.h"
-#include "varmain/reports/reports.h"
 #include "screenreadercheck.h"
 #include "framework/windowhost.h"
 #include "workspacecheck.h"
@@ -49,13 +44,7 @@ private:
 
 void TestEveryWindow::initTestCase()
 {
-    registerLookupProcedures();
-    registerProductForm();
-    registerQueryBrowses();
-    registerContactForms();
-    registerFileMaintenance();
-    installProgramPreviewManager();
-    registerReportProcedures();
+    registerProgramProcedures();
 }
 
 void TestEveryWindow::init()
