@@ -1,68 +1,22 @@
 #include "pagetext.h"
+#include "renumbering.h"
+#include "textwork.h"
 
-#include "runtime/codepage.h"
 #include "framework/dialogservice.h"
-#include "runtime/filereplace.h"
 #include "framework/progresswindow.h"
-#include "runtime/wmf.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr qint64 QuickBlock = 32000;
-constexpr qint64 QuickCarry = 50;
-
-QByteArray ansi(const QString &text)
-{
-    return CodePage::encode(text, CodePage::Set::Ansi);
-}
-
-QString fromAnsi(const QByteArray &bytes)
-{
-    return CodePage::decode(bytes, CodePage::Set::Ansi);
-}
-
-QString clipRight(QString s)
-{
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
-}
-
-QByteArray clipRight(QByteArray s)
-{
-    while (s.endsWith(' '))
-        s.chop(1);
-    return s;
-}
-
-// Leading blanks off, as a left-justified field reads.
-QByteArray leftJustified(const QByteArray &s)
-{
-    qsizetype k = 0;
-    while (k < s.size() && s.at(k) == ' ')
-        ++k;
-    return s.mid(k);
-}
-
 bool isDelimiter(QChar c, const QString &addOnChars)
 {
     static const QString fixed = QStringLiteral(" `.,?:;\"!'");
     return fixed.contains(c) || addOnChars.contains(c);
-}
-
-QByteArray upperBytes(const QByteArray &bytes)
-{
-    return ansi(fromAnsi(bytes).toUpper());
 }
 
 void showNotFound(PreviewSession &s)
@@ -92,32 +46,6 @@ Search parseGroup(const QString &group)
     g.markAll = option(32);
     g.deleteUnmarked = option(33);
     return g;
-}
-
-// The events of the frame (the window's progress, Cancel and Esc) let
-// through every few milliseconds while pages are read, not after every page:
-// a page that holds nothing wanted takes a few microseconds.
-class EventTurns
-{
-public:
-    bool due() const { return !m_clock.isValid() || m_clock.hasExpired(TurnMs); }
-    void let(ProgressWindow *window, int percent)
-    {
-        if (window)
-            window->setProgress(percent);
-        else
-            QCoreApplication::processEvents();
-        m_clock.start();
-    }
-
-private:
-    static constexpr qint64 TurnMs = 15;
-    QElapsedTimer m_clock;
-};
-
-bool useQuickScan(const PreviewSession &s)
-{
-    return s.internal.PVIALLOWQUICKSEARCH && s.internal.PVIQUICKSEARCH;
 }
 
 // A word of a search text looked for in a page file's bytes (Horspool's
@@ -228,124 +156,7 @@ void deleteUnmarked(PreviewSession &s, PreviewPageQueue &pages)
     s.marked = marks;
 }
 
-// The placeholder's position in one page file (0: not there).
-qint64 placeholderPosition(PreviewSession &s, QFile &file, const QByteArray &placeholder)
-{
-    if (s.internal.PVIQUICKRENUMBER || useQuickScan(s))
-        return quickScan(file, placeholder, true);
-    const QByteArray bytes = file.readAll();
-    for (const PageText &t : pageTexts(bytes)) {
-        const qsizetype k = t.WQTEXT.indexOf(placeholder);
-        if (k >= 0)
-            return t.WQPOS + k;
-    }
-    return 0;
-}
-
-// Overwrites the bytes at `position` (1-based) with `bytes`, only when they
-// lie inside the file and still hold `expected`.
-bool overwrite(QFile &file, qint64 position, const QByteArray &expected, const QByteArray &bytes)
-{
-    if (position < 1 || position - 1 + bytes.size() > file.size() || expected.size() != bytes.size())
-        return false;
-    if (!file.seek(position - 1) || file.read(expected.size()) != expected)
-        return false;
-    return file.seek(position - 1) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QString &group, qint32 position,
-                bool oneEntry, ProgressWindow *window)
-{
-    InternalGroup &i = s.internal;
-    const QByteArray placeholder = ansi(clipRight(group.left(30)).trimmed());
-    const int length = int(placeholder.size());
-    const qint32 count = qint32(pages.size());
-    const qint32 start = s.global.PVGSTARTPAGE;
-    const qint32 extra = start != 0 ? start - 1 : 0;
-    qint32 first = position + 1, last = count;
-    if (mode == QLatin1Char('1'))
-        first = last = position;
-    last = qMin(last, count);
-    qint32 n = 0, m = count + extra;
-    if (oneEntry) {
-        m = count - position + extra;
-        n = extra;
-    }
-    for (qint32 page = qMax(1, first); page <= last; ++page) {
-        // No stop half-way: a report printed with some pages renumbered and
-        // others not would be wrong.
-        if (window)
-            window->setProgress(qMin(100, (page - 1) * 100 / qMax(1, count)));
-        const int entry = mode == QLatin1Char('1') ? 0 : page - 1;
-        QFile file(pages.files.at(page - 1));
-        if (!file.open(QIODevice::ReadWrite))
-            break;
-        const qint64 at = placeholderPosition(s, file, placeholder);
-        if (at > 0) {
-            QString number;
-            if (oneEntry) {
-                number = PageNumberText(++n, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE, s.global.PVGCONNECTORTEXT);
-            } else if (mode == QLatin1Char('1') && !i.PVIOWNPAGENUMBER) {
-                number = s.global.PVGPOPFILL.trimmed();
-            } else {
-                const qint32 own = mode == QLatin1Char('1') ? s.onePageOfPage : page;
-                number = PageNumberText(own + extra, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE,
-                                        s.global.PVGCONNECTORTEXT);
-            }
-            const QByteArray text = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length)
-                                        .leftJustified(length, ' ');
-            if (overwrite(file, at, placeholder, text) && entry < s.renumQueue.size()) {
-                s.renumQueue[entry] = QString::number(at);
-                while (s.renumWritten.size() < s.renumQueue.size())
-                    s.renumWritten.append(QByteArray());
-                while (s.renumFiles.size() < s.renumQueue.size())
-                    s.renumFiles.append(QString());
-                s.renumWritten[entry] = text;
-                s.renumFiles[entry] = file.fileName();
-            }
-        } else if (oneEntry) {
-            ++n;
-        }
-        if (mode == QLatin1Char('1'))
-            break;
-    }
-    return 1;
-}
-
 } // namespace
-
-QList<PageText> pageTexts(const QByteArray &file, bool byColumn)
-{
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    const Wmf::Document document = Wmf::read(buffer);
-    QList<PageText> out;
-    for (const Wmf::Text &t : Wmf::texts(document)) {
-        if (t.y == 0)
-            continue;
-        // One character per byte in the page's single-byte character set.
-        const qsizetype length = t.text.size();
-        if (t.offset < 0 || t.offset + length > file.size())
-            continue;
-        out.append(PageText{t.offset + 1, file.mid(t.offset, length), qint16(t.y), qint16(t.x)});
-    }
-    std::stable_sort(out.begin(), out.end(), [byColumn](const PageText &a, const PageText &b) {
-        return byColumn ? std::pair(a.WQX, a.WQY) < std::pair(b.WQX, b.WQY)
-                        : std::pair(a.WQY, a.WQX) < std::pair(b.WQY, b.WQX);
-    });
-    return out;
-}
-
-bool ExtractPageTexts(const QString &fileName, bool byColumn, QList<PageText> &texts)
-{
-    texts.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    texts = pageTexts(file.readAll(), byColumn);
-    return true;
-}
 
 QString pageSearchText(const QList<PageText> &texts, bool byColumn)
 {
@@ -383,46 +194,12 @@ bool textMatches(const QString &text, const QString &needle, bool matchCase, boo
     return false;
 }
 
-qint64 quickScan(QIODevice &file, const QByteArray &needle, bool matchCase)
-{
-    if (needle.isEmpty() || !file.seek(0))
-        return 0;
-    const QByteArray what = matchCase ? needle : upperBytes(needle);
-    QByteArray carried;
-    qint64 base = 1; // file position of the window's first byte
-    for (;;) {
-        const QByteArray block = file.read(QuickBlock);
-        if (block.isEmpty())
-            return 0;
-        QByteArray window = carried + block;
-        if (!matchCase)
-            window = upperBytes(window);
-        const qsizetype k = window.indexOf(what);
-        if (k >= 0)
-            return base + k;
-        if (block.size() < QuickBlock || file.atEnd())
-            return 0;
-        const QByteArray joined = carried + block;
-        carried = joined.right(QuickCarry);
-        base += joined.size() - carried.size();
-    }
-}
-
 QString searchGroup(const QString &text, bool matchCase, bool wholeWord, bool markAll, bool deleteUnmarked)
 {
     QString g = text.left(30).leftJustified(30, QLatin1Char(' '));
     for (bool b : {matchCase, wholeWord, markAll, deleteUnmarked})
         g += b ? QChar(1) : QChar(0);
     return g;
-}
-
-QString PageNumberText(qint32 n, qint32 m, bool pageOfPage, const QString &connector)
-{
-    const QString link = clipRight(connector).trimmed();
-    if (pageOfPage && !link.isEmpty())
-        return QString::number(n) + QLatin1Char(' ') + link + QLatin1Char(' ')
-             + QString::number(m).left(5).leftJustified(5, QLatin1Char(' '));
-    return QString::number(n);
 }
 
 qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString &mode, const QString &group,
@@ -454,7 +231,7 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
             {.cancelText = QStringLiteral("Cancel")}));
     ProgressWindow *window = closer.get();
     if (renumbering)
-        return renumber(s, pages, m, group, position, oneEntry, window);
+        return renumberPages(s, pages, m, group, position, oneEntry, window);
 
     if (m == QLatin1Char('S')) {
         QList<PageText> texts;
@@ -525,108 +302,4 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
         showNotFound(s);
     }
     return result;
-}
-
-void RestorePlaceholder(PreviewSession &s, const QString &fileName, qint64 position, const QByteArray &written)
-{
-    if (position <= 0 || written.isEmpty())
-        return;
-    const QByteArray placeholder = ansi(clipRight(s.global.PVGSTRINGTEXT).trimmed());
-    if (placeholder.size() != written.size())
-        return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
-        return;
-    overwrite(file, position, written, placeholder);
-}
-
-void restorePlaceholders(PreviewSession &s)
-{
-    for (qsizetype k = 0; k < s.renumQueue.size(); ++k)
-        RestorePlaceholder(s, s.renumFiles.value(k), s.renumQueue.at(k).toLongLong(), s.renumWritten.value(k));
-}
-
-bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString &fileName, const QString &folder,
-                      qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator, quint8 progress)
-{
-    const QString name = previewFolder(folder) + fileName;
-    const QByteArray separator = ansi(clipRight(pageSeparator));
-    const QString title = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"),
-                                 QStringLiteral("Exporting Pages"));
-    auto failed = [&](const QString &why) {
-        showMessage(title, clipRight(s.text(QStringLiteral("Messages"), QStringLiteral("ExportCreateError"),
-                                            QStringLiteral("Unable to create export file.")))
-                               + QLatin1Char('\n') + why);
-        return false;
-    };
-    // The text is written into a new file beside the export file (a name
-    // that cannot be written is told at once), which takes the export file's
-    // name only once every page has been read and written: a cancelled or
-    // failed export leaves the file as it was. Appending copies what it held
-    // first.
-    const QFileInfo target(name);
-    const bool appended = s.internal.PVIEXPORTAPPEND && target.exists();
-    if (target.exists() && (!target.isFile() || !target.isWritable()))
-        return failed(QStringLiteral("%1 cannot be written.").arg(name));
-    FileReplacement out({name});
-    if (!out.open())
-        return failed(out.errorString());
-    QByteArray text;
-    auto line = [&](const QByteArray &l) { text += clipRight(l) + "\r\n"; };
-    if (appended && !separator.trimmed().isEmpty())
-        line(separator);
-
-    const std::unique_ptr<ProgressWindow> closer(
-        progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr);
-    ProgressWindow *window = closer.get();
-    const qint32 count = qint32(pages.size());
-    EventTurns turn;
-    for (qint32 page = 1; page <= count; ++page) {
-        if (turn.due())
-            turn.let(window, page * 100 / count);
-        if (window && window->cancelled())
-            break;
-        QList<PageText> texts;
-        s.internal.PVISEARCHTEXT = searchGroup(QString());
-        if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.PVISEARCHTEXT, page, &texts) == 0)
-            continue;
-        qint32 row = texts.isEmpty() ? 0 : texts.first().WQY;
-        QByteArray buffer;
-        for (const PageText &t : std::as_const(texts)) {
-            if (t.WQY >= row + rowCorrection) {
-                line(buffer);
-                row = t.WQY;
-                buffer.clear();
-            }
-            // Exact: columnCorrection x 0.0001 x X, whole characters, never left of the line.
-            const qint64 column = qMax<qint64>(0, qint64(columnCorrection) * t.WQX / 10000);
-            const QByteArray piece = clipRight(leftJustified(t.WQTEXT));
-            if (buffer.size() < column + piece.size())
-                buffer = buffer.leftJustified(column + piece.size(), ' ');
-            buffer.replace(column, piece.size(), piece);
-        }
-        if (!buffer.trimmed().isEmpty())
-            line(buffer);
-        if (!separator.trimmed().isEmpty() && page < count)
-            line(separator);
-    }
-    s.internal.PVISEARCHTEXT = searchGroup(QString());
-    if (window && window->cancelled())
-        return false; // the new file is dropped
-    QFile &file = out.file();
-    if (appended) {
-        QFile previous(name);
-        if (!previous.open(QIODevice::ReadOnly))
-            return failed(previous.errorString());
-        while (!previous.atEnd()) {
-            const QByteArray block = previous.read(1 << 20);
-            if (block.isEmpty() || file.write(block) != block.size())
-                return failed(previous.error() != QFileDevice::NoError ? previous.errorString() : file.errorString());
-        }
-    }
-    if (file.write(text) != text.size())
-        return failed(file.errorString());
-    if (!out.commit())
-        return failed(out.errorString());
-    return true;
 }

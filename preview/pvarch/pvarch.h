@@ -85,4 +85,6 @@ PVARCH_EXPORT QString QVR_ARCHIVESELECT(PreviewSession &s);
 // Whether the pages' text can be exported (it can).
 PVARCH_EXPORT bool exportAvailable();
 
-#include "pagetext.h"
+#include "pvarch/asciiexport.h"
+#include "pvarch/pagetext.h"
+#include "pvarch/renumbering.h"

@@ -53,3 +53,13 @@ PVPRINT_EXPORT void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 co
 
 // The name a saved page gets: <directory>/<prefix><nnnn>.WMF.
 PVPRINT_EXPORT QString savedPageName(const QString &directory, const QString &prefix, int position);
+
+// Writes the page-number placeholder (PVGSTRINGTEXT) back at `position` of
+// `file` after printing, only when the bytes there are still the number text
+// that was written (`written`) and lie inside the file. Position 0 does
+// nothing.
+void RestorePlaceholder(PreviewSession &s, const QString &file, qint64 position, const QByteArray &written);
+
+// RestorePlaceholder for every position the last renumbering recorded in
+// the session's RENUMQUEUE.
+void restorePlaceholders(PreviewSession &s);

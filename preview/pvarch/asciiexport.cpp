@@ -1,0 +1,96 @@
+#include "asciiexport.h"
+#include "pagetext.h"
+#include "textwork.h"
+
+#include "framework/dialogservice.h"
+#include "runtime/filereplace.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString &fileName, const QString &folder,
+                      qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator, quint8 progress)
+{
+    const QString name = previewFolder(folder) + fileName;
+    const QByteArray separator = ansi(clipRight(pageSeparator));
+    const QString title = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"),
+                                 QStringLiteral("Exporting Pages"));
+    auto failed = [&](const QString &why) {
+        showMessage(title, clipRight(s.text(QStringLiteral("Messages"), QStringLiteral("ExportCreateError"),
+                                            QStringLiteral("Unable to create export file.")))
+                               + QLatin1Char('\n') + why);
+        return false;
+    };
+    // The text is written into a new file beside the export file (a name
+    // that cannot be written is told at once), which takes the export file's
+    // name only once every page has been read and written: a cancelled or
+    // failed export leaves the file as it was. Appending copies what it held
+    // first.
+    const QFileInfo target(name);
+    const bool appended = s.internal.PVIEXPORTAPPEND && target.exists();
+    if (target.exists() && (!target.isFile() || !target.isWritable()))
+        return failed(QStringLiteral("%1 cannot be written.").arg(name));
+    FileReplacement out({name});
+    if (!out.open())
+        return failed(out.errorString());
+    QByteArray text;
+    auto line = [&](const QByteArray &l) { text += clipRight(l) + "\r\n"; };
+    if (appended && !separator.trimmed().isEmpty())
+        line(separator);
+
+    const std::unique_ptr<ProgressWindow> closer(
+        progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr);
+    ProgressWindow *window = closer.get();
+    const qint32 count = qint32(pages.size());
+    EventTurns turn;
+    for (qint32 page = 1; page <= count; ++page) {
+        if (turn.due())
+            turn.let(window, page * 100 / count);
+        if (window && window->cancelled())
+            break;
+        QList<PageText> texts;
+        s.internal.PVISEARCHTEXT = searchGroup(QString());
+        if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.PVISEARCHTEXT, page, &texts) == 0)
+            continue;
+        qint32 row = texts.isEmpty() ? 0 : texts.first().WQY;
+        QByteArray buffer;
+        for (const PageText &t : std::as_const(texts)) {
+            if (t.WQY >= row + rowCorrection) {
+                line(buffer);
+                row = t.WQY;
+                buffer.clear();
+            }
+            // Exact: columnCorrection x 0.0001 x X, whole characters, never left of the line.
+            const qint64 column = qMax<qint64>(0, qint64(columnCorrection) * t.WQX / 10000);
+            const QByteArray piece = clipRight(leftJustified(t.WQTEXT));
+            if (buffer.size() < column + piece.size())
+                buffer = buffer.leftJustified(column + piece.size(), ' ');
+            buffer.replace(column, piece.size(), piece);
+        }
+        if (!buffer.trimmed().isEmpty())
+            line(buffer);
+        if (!separator.trimmed().isEmpty() && page < count)
+            line(separator);
+    }
+    s.internal.PVISEARCHTEXT = searchGroup(QString());
+    if (window && window->cancelled())
+        return false; // the new file is dropped
+    QFile &file = out.file();
+    if (appended) {
+        QFile previous(name);
+        if (!previous.open(QIODevice::ReadOnly))
+            return failed(previous.errorString());
+        while (!previous.atEnd()) {
+            const QByteArray block = previous.read(1 << 20);
+            if (block.isEmpty() || file.write(block) != block.size())
+                return failed(previous.error() != QFileDevice::NoError ? previous.errorString() : file.errorString());
+        }
+    }
+    if (file.write(text) != text.size())
+        return failed(file.errorString());
+    if (!out.commit())
+        return failed(out.errorString());
+    return true;
+}

@@ -1,0 +1,105 @@
+#include "renumbering.h"
+#include "pagescan.h"
+#include "textwork.h"
+
+#include "framework/progresswindow.h"
+
+namespace {
+
+// The placeholder's position in one page file (0: not there).
+qint64 placeholderPosition(PreviewSession &s, QFile &file, const QByteArray &placeholder)
+{
+    if (s.internal.PVIQUICKRENUMBER || useQuickScan(s))
+        return quickScan(file, placeholder, true);
+    const QByteArray bytes = file.readAll();
+    for (const PageText &t : pageTexts(bytes)) {
+        const qsizetype k = t.WQTEXT.indexOf(placeholder);
+        if (k >= 0)
+            return t.WQPOS + k;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString PageNumberText(qint32 n, qint32 m, bool pageOfPage, const QString &connector)
+{
+    const QString link = clipRight(connector).trimmed();
+    if (pageOfPage && !link.isEmpty())
+        return QString::number(n) + QLatin1Char(' ') + link + QLatin1Char(' ')
+             + QString::number(m).left(5).leftJustified(5, QLatin1Char(' '));
+    return QString::number(n);
+}
+
+QByteArray placeholderBytes(const QString &text)
+{
+    return ansi(clipRight(text).trimmed());
+}
+
+bool overwritePageBytes(QFile &file, qint64 position, const QByteArray &expected, const QByteArray &bytes)
+{
+    if (position < 1 || position - 1 + bytes.size() > file.size() || expected.size() != bytes.size())
+        return false;
+    if (!file.seek(position - 1) || file.read(expected.size()) != expected)
+        return false;
+    return file.seek(position - 1) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+qint32 renumberPages(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QString &group, qint32 position,
+                     bool oneEntry, ProgressWindow *window)
+{
+    InternalGroup &i = s.internal;
+    const QByteArray placeholder = placeholderBytes(group.left(30));
+    const int length = int(placeholder.size());
+    const qint32 count = qint32(pages.size());
+    const qint32 start = s.global.PVGSTARTPAGE;
+    const qint32 extra = start != 0 ? start - 1 : 0;
+    qint32 first = position + 1, last = count;
+    if (mode == QLatin1Char('1'))
+        first = last = position;
+    last = qMin(last, count);
+    qint32 n = 0, m = count + extra;
+    if (oneEntry) {
+        m = count - position + extra;
+        n = extra;
+    }
+    for (qint32 page = qMax(1, first); page <= last; ++page) {
+        // No stop half-way: a report printed with some pages renumbered and
+        // others not would be wrong.
+        if (window)
+            window->setProgress(qMin(100, (page - 1) * 100 / qMax(1, count)));
+        const int entry = mode == QLatin1Char('1') ? 0 : page - 1;
+        QFile file(pages.files.at(page - 1));
+        if (!file.open(QIODevice::ReadWrite))
+            break;
+        const qint64 at = placeholderPosition(s, file, placeholder);
+        if (at > 0) {
+            QString number;
+            if (oneEntry) {
+                number = PageNumberText(++n, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE, s.global.PVGCONNECTORTEXT);
+            } else if (mode == QLatin1Char('1') && !i.PVIOWNPAGENUMBER) {
+                number = s.global.PVGPOPFILL.trimmed();
+            } else {
+                const qint32 own = mode == QLatin1Char('1') ? s.onePageOfPage : page;
+                number = PageNumberText(own + extra, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE,
+                                        s.global.PVGCONNECTORTEXT);
+            }
+            const QByteArray text = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length)
+                                        .leftJustified(length, ' ');
+            if (overwritePageBytes(file, at, placeholder, text) && entry < s.renumQueue.size()) {
+                s.renumQueue[entry] = QString::number(at);
+                while (s.renumWritten.size() < s.renumQueue.size())
+                    s.renumWritten.append(QByteArray());
+                while (s.renumFiles.size() < s.renumQueue.size())
+                    s.renumFiles.append(QString());
+                s.renumWritten[entry] = text;
+                s.renumFiles[entry] = file.fileName();
+            }
+        } else if (oneEntry) {
+            ++n;
+        }
+        if (mode == QLatin1Char('1'))
+            break;
+    }
+    return 1;
+}

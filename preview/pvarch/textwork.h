@@ -1,0 +1,74 @@
+#pragma once
+
+// What the page-text work of this library shares: a page's single-byte
+// text (Windows-1252) and the event turns of a walk over many pages.
+
+#include "runtime/codepage.h"
+#include "framework/progresswindow.h"
+#include "pvbase/pvbase.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+
+inline QByteArray ansi(const QString &text)
+{
+    return CodePage::encode(text, CodePage::Set::Ansi);
+}
+
+inline QString fromAnsi(const QByteArray &bytes)
+{
+    return CodePage::decode(bytes, CodePage::Set::Ansi);
+}
+
+inline QString clipRight(QString s)
+{
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+inline QByteArray clipRight(QByteArray s)
+{
+    while (s.endsWith(' '))
+        s.chop(1);
+    return s;
+}
+
+// Leading blanks off, as a left-justified field reads.
+inline QByteArray leftJustified(const QByteArray &s)
+{
+    qsizetype k = 0;
+    while (k < s.size() && s.at(k) == ' ')
+        ++k;
+    return s.mid(k);
+}
+
+// The events of the frame (the window's progress, Cancel and Esc) let
+// through every few milliseconds while pages are read, not after every page:
+// a page that holds nothing wanted takes a few microseconds.
+class EventTurns
+{
+public:
+    bool due() const { return !m_clock.isValid() || m_clock.hasExpired(TurnMs); }
+    void let(ProgressWindow *window, int percent)
+    {
+        if (window)
+            window->setProgress(percent);
+        else
+            QCoreApplication::processEvents();
+        m_clock.start();
+    }
+
+private:
+    static constexpr qint64 TurnMs = 15;
+    QElapsedTimer m_clock;
+};
+
+// Whether pages are read as plain bytes (the quick scan) rather than record
+// by record.
+inline bool useQuickScan(const PreviewSession &s)
+{
+    return s.internal.PVIALLOWQUICKSEARCH && s.internal.PVIQUICKSEARCH;
+}
