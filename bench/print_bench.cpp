@@ -75,8 +75,8 @@ int main(int argc, char **argv)
     s.global.PVGCOPIES = 1;
     s.global.PVGPRINTCOUNT = 5;
     s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIPRINTTOFILE = 1;
-    s.internal.PVIOUTPUTFILE = dir.filePath(QStringLiteral("ours.pdf"));
+    s.internal.printToFile = 1;
+    s.internal.outputFile = dir.filePath(QStringLiteral("ours.pdf"));
     PreviewPageQueue queue;
     queue.files = pages;
     QElapsedTimer gap;

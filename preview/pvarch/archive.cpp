@@ -27,9 +27,9 @@ void putSettings(const PreviewSession &s, Record &row, bool isNew)
     using namespace ArchiveReports;
     const PreviewParameterGroup &g = s.global;
     const InternalGroup &i = s.internal;
-    row.setNumber(PAPER, i.PVIPAPER);
-    row.setNumber(PAPERHEIGHT, i.PVIPAPERHEIGHT);
-    row.setNumber(PAPERWIDTH, i.PVIPAPERWIDTH);
+    row.setNumber(PAPER, i.paper);
+    row.setNumber(PAPERHEIGHT, i.paperHeight);
+    row.setNumber(PAPERWIDTH, i.paperWidth);
     row.setNumber(PRNPAPER2, g.PVGUPPAPER2);
     row.setNumber(PRNHEIGHT2, qint16(g.PVGUPHEIGHT2 & 0xFFFF));
     row.setNumber(PRNWIDTH2, qint16(g.PVGUPWIDTH2 & 0xFFFF));
@@ -38,16 +38,16 @@ void putSettings(const PreviewSession &s, Record &row, bool isNew)
     row.setNumber(PRNHEIGHT4, qint16(g.PVGUPHEIGHT4 & 0xFFFF));
     row.setNumber(PRNWIDTH4, qint16(g.PVGUPWIDTH4 & 0xFFFF));
     row.setNumber(PRNADJUST4, g.PVGADJUST4UP);
-    row.setNumber(PRNREVERSE2, i.PVIREVERSE2UP);
+    row.setNumber(PRNREVERSE2, i.twoUpKeepsOrientation);
     row.setNumber(EXPCOLADJUST, g.PVGCOLCORRECTION);
     row.setNumber(EXPROWADJUST, g.PVGROWCORRECTION);
-    row.setNumber(RENACTIVATE, i.PVIRENUMBER);
+    row.setNumber(RENACTIVATE, i.renumberPages);
     row.setNumber(RENSTARTPAGE, g.PVGSTARTPAGE);
-    row.setNumber(RENPAGEOFPAGE, i.PVIPAGEOFPAGE);
+    row.setNumber(RENPAGEOFPAGE, i.numberPageOfCount);
     row.setText(RENSEARCHSTRING, g.PVGSTRINGTEXT);
     row.setText(RENCONNECTOR, g.PVGCONNECTORTEXT);
     if (isNew) {
-        row.setText(ORIENTATION, i.PVILANDSCAPE ? QStringLiteral("L") : QStringLiteral("P"));
+        row.setText(ORIENTATION, i.landscape ? QStringLiteral("L") : QStringLiteral("P"));
         row.setText(REPORTNAME, clipped(g.PVGPROCEDURENAME));
     }
 }
@@ -117,7 +117,7 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
     const qint32 reportId = qint32(report.number(ArchiveReports::ID));
 
     // Replacing: the newest run of the report with the same description.
-    if (s.internal.PVIARCHIVEOP) {
+    if (s.internal.archiveOption) {
         Record old;
         e = file.newestRun(reportId, description, old);
         if (e.ok())
@@ -219,7 +219,7 @@ quint8 DeleteArchivedRun(PreviewSession &s, qint32 headerId)
 
 quint8 QVR_CHECKARCHIVE(PreviewSession &s)
 {
-    if (clipped(s.global.PVGPROCEDURENAME).isEmpty() || s.internal.PVINOARCHIVE)
+    if (clipped(s.global.PVGPROCEDURENAME).isEmpty() || s.internal.noArchive)
         return 0;
     ArchiveFile file;
     if (!s.openExistingArchive(file))
@@ -254,12 +254,12 @@ bool applyArchivedSettings(PreviewSession &s, ArchivedPaper *paper)
     g.PVGUPHEIGHT4 = qint32(row.number(PRNHEIGHT4));
     g.PVGUPPAPER4 = qint16(row.number(PRNPAPER4));
     g.PVGADJUST4UP = quint8(row.number(PRNADJUST4));
-    i.PVIREVERSE2UP = quint8(row.number(PRNREVERSE2));
+    i.twoUpKeepsOrientation = quint8(row.number(PRNREVERSE2));
     g.PVGCOLCORRECTION = qint16(row.number(EXPCOLADJUST));
     g.PVGROWCORRECTION = quint8(row.number(EXPROWADJUST));
-    i.PVIRENUMBER = quint8(row.number(RENACTIVATE));
+    i.renumberPages = quint8(row.number(RENACTIVATE));
     g.PVGSTARTPAGE = qint16(row.number(RENSTARTPAGE));
-    i.PVIPAGEOFPAGE = quint8(row.number(RENPAGEOFPAGE));
+    i.numberPageOfCount = quint8(row.number(RENPAGEOFPAGE));
     g.PVGSTRINGTEXT = row.text(RENSEARCHSTRING);
     g.PVGCONNECTORTEXT = row.text(RENCONNECTOR);
     if (paper) {

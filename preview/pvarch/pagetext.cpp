@@ -117,7 +117,7 @@ private:
 
 bool useQuickScan(const PreviewSession &s)
 {
-    return s.internal.PVIALLOWQUICKSEARCH && s.internal.PVIQUICKSEARCH;
+    return s.internal.offerQuickSearch && s.internal.quickSearch;
 }
 
 // A word of a search text looked for in a page file's bytes (Horspool's
@@ -193,7 +193,7 @@ bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const 
     const QByteArray bytes = f.readAll();
     if (!std::all_of(words.cbegin(), words.cend(), [&](const WordFinder &w) { return w.in(bytes); }))
         return false;
-    const bool byColumn = s.internal.PVISEARCHBYCOLUMN;
+    const bool byColumn = s.internal.searchByColumn;
     return textMatches(pageSearchText(pageTexts(bytes, byColumn), byColumn), g.text, g.matchCase, g.wholeWord,
                        clipRight(s.global.PVGADDONCHRLIST));
 }
@@ -231,7 +231,7 @@ void deleteUnmarked(PreviewSession &s, PreviewPageQueue &pages)
 // The placeholder's position in one page file (0: not there).
 qint64 placeholderPosition(PreviewSession &s, QFile &file, const QByteArray &placeholder)
 {
-    if (s.internal.PVIQUICKRENUMBER || useQuickScan(s))
+    if (s.internal.quickRenumber || useQuickScan(s))
         return quickScan(file, placeholder, true);
     const QByteArray bytes = file.readAll();
     for (const PageText &t : pageTexts(bytes)) {
@@ -284,12 +284,12 @@ qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QS
         if (at > 0) {
             QString number;
             if (oneEntry) {
-                number = PageNumberText(++n, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE, s.global.PVGCONNECTORTEXT);
-            } else if (mode == QLatin1Char('1') && !i.PVIOWNPAGENUMBER) {
+                number = PageNumberText(++n, m, i.renumberPages && i.numberPageOfCount, s.global.PVGCONNECTORTEXT);
+            } else if (mode == QLatin1Char('1') && !i.ownPageNumber) {
                 number = s.global.PVGPOPFILL.trimmed();
             } else {
                 const qint32 own = mode == QLatin1Char('1') ? s.onePageOfPage : page;
-                number = PageNumberText(own + extra, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE,
+                number = PageNumberText(own + extra, m, i.renumberPages && i.numberPageOfCount,
                                         s.global.PVGCONNECTORTEXT);
             }
             const QByteArray text = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length)
@@ -438,7 +438,7 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
         return 0;
     }
     Search g = parseGroup(group);
-    if (s.internal.PVIPAGESLOCKED || oneEntry)
+    if (s.internal.pagesLocked || oneEntry)
         g.markAll = g.deleteUnmarked = false;
     if (g.text.isEmpty() && m != QLatin1Char('S'))
         return 0;
@@ -565,7 +565,7 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     // failed export leaves the file as it was. Appending copies what it held
     // first.
     const QFileInfo target(name);
-    const bool appended = s.internal.PVIEXPORTAPPEND && target.exists();
+    const bool appended = s.internal.exportAppends && target.exists();
     if (target.exists() && (!target.isFile() || !target.isWritable()))
         return failed(QStringLiteral("%1 cannot be written.").arg(name));
     FileReplacement out({name});
@@ -587,8 +587,8 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
         if (window && window->cancelled())
             break;
         QList<PageText> texts;
-        s.internal.PVISEARCHTEXT = searchGroup(QString());
-        if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.PVISEARCHTEXT, page, &texts) == 0)
+        s.internal.searchText = searchGroup(QString());
+        if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.searchText, page, &texts) == 0)
             continue;
         qint32 row = texts.isEmpty() ? 0 : texts.first().WQY;
         QByteArray buffer;
@@ -610,7 +610,7 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
         if (!separator.trimmed().isEmpty() && page < count)
             line(separator);
     }
-    s.internal.PVISEARCHTEXT = searchGroup(QString());
+    s.internal.searchText = searchGroup(QString());
     if (window && window->cancelled())
         return false; // the new file is dropped
     QFile &file = out.file();

@@ -20,7 +20,7 @@ class Record;
 // of the report PVGPROCEDURENAME, with the first 30 characters of
 // `description` and 500 of `longDescription`; creates or updates the
 // report's row with the session's settings (its orientation only when the
-// row is new). With PVIARCHIVEOP set, the newest run of the report with the
+// row is new). With archiveOption set, the newest run of the report with the
 // same description is replaced. Shows "Archiving Report" with Cancel when
 // `progress` is nonzero. Returns the new run's header ID; 0 when nothing
 // was archived: the first page file cannot be read (nothing happens), the
@@ -63,7 +63,7 @@ PVARCH_EXPORT bool applyArchivedSettings(PreviewSession &s, ArchivedPaper *paper
 
 // Copies every run that has pages of the archive `sourceName` into the
 // archive in use, in one transaction: reports missing there are added,
-// runs and pages get new IDs. With PVIARCHIVEOP set, the newest run of the
+// runs and pages get new IDs. With archiveOption set, the newest run of the
 // same report and description is replaced by the copy. `logName` (blank:
 // none) receives the cross-reference lines "R <old> <new>" and
 // "H <old> <new>" (IDs as eight digits) once the import has committed.

@@ -42,7 +42,7 @@ bool PreviewSession::openExistingArchive(ArchiveFile &file)
 {
     const StoreError e = file.open(archiveName(), false);
     if (!e.ok()) {
-        internal.PVIOPENFAILED = 1;
+        internal.archiveOpenFailed = 1;
         d->lastArchiveError = e.message();
         return false;
     }
@@ -58,7 +58,7 @@ bool PreviewSession::QVR_CHECKOPEN(ArchiveFile &file, quint8 inUse, const QStrin
 {
     const StoreError e = inUse ? file.open(archiveName(), true) : file.open(sourceName, false);
     if (!e.ok()) {
-        internal.PVIOPENFAILED = 1;
+        internal.archiveOpenFailed = 1;
         d->lastArchiveError = e.message();
         return false;
     }

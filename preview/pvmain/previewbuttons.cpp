@@ -45,7 +45,7 @@ void PreviewWindow::next(Key key)
     QScrollBar *v = m_scroll->verticalScrollBar();
     const bool hasBar = m_canvas->placement().verticalScroll && v->maximum() > 0;
     const bool scroll = key == Key::ArrowKey
-                     || (key == Key::PageKey && m_s.internal.PVISCROLLPAGE && hasBar && v->value() < v->maximum());
+                     || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() < v->maximum());
     if (scroll) {
         // A fifth of the window's height of the page at a time.
         const double imageHeight = qMax(1.0, m_canvas->placement().image.height());
@@ -69,7 +69,7 @@ void PreviewWindow::previous(Key key)
     QScrollBar *v = m_scroll->verticalScrollBar();
     const bool hasBar = m_canvas->placement().verticalScroll && v->maximum() > 0;
     const bool scroll = key == Key::ArrowKey
-                     || (key == Key::PageKey && m_s.internal.PVISCROLLPAGE && hasBar && v->value() > 0);
+                     || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() > 0);
     if (scroll) {
         const double imageHeight = qMax(1.0, m_canvas->placement().image.height());
         const int step = qMax(1, int(v->maximum() * (m_state.areaHeight() * 0.2) / imageHeight));
@@ -80,7 +80,7 @@ void PreviewWindow::previous(Key key)
         return;
     showFullPage(true);
     // Page Up with scrolling enters the previous page at its bottom.
-    v->setValue(m_s.internal.PVISCROLLPAGE && key == Key::PageKey ? v->maximum() : 0);
+    v->setValue(m_s.internal.pageKeysScroll && key == Key::PageKey ? v->maximum() : 0);
 }
 
 void PreviewWindow::onFirst()
@@ -141,23 +141,23 @@ void PreviewWindow::onSearch()
 {
     InternalGroup &i = m_s.internal;
     m_state.setHit(0);
-    i.PVISEARCHTEXT = QVR_SEARCHTEXT(m_s, i.PVISEARCHTEXT);
+    i.searchText = QVR_SEARCHTEXT(m_s, i.searchText);
     m_actions[SearchPrevious]->setEnabled(false);
     m_actions[SearchNext]->setEnabled(false);
-    if (i.PVISEARCHTEXT.left(30).trimmed().isEmpty())
+    if (i.searchText.left(30).trimmed().isEmpty())
         return;
-    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), i.PVISEARCHTEXT, 0);
+    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), i.searchText, 0);
     if (m_pages.isEmpty()) {
         requestClose();
         return;
     }
     if (found == 0) {
-        i.PVISEARCHTEXT.clear();
+        i.searchText.clear();
         redraw(); // a search may have deleted pages or marked some
         return;
     }
     m_state.setHit(found);
-    if (searchOption(i.PVISEARCHTEXT, 33)) {
+    if (searchOption(i.searchText, 33)) {
         m_state.jumpTo(qMin<qint32>(found, m_state.pageCount()));
         if (m_state.view() == View::FullPage)
             m_scroll->horizontalScrollBar()->setValue(0);
@@ -171,7 +171,7 @@ void PreviewWindow::onSearch()
 
 void PreviewWindow::onSearchNext()
 {
-    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), m_s.internal.PVISEARCHTEXT, m_state.hit());
+    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), m_s.internal.searchText, m_state.hit());
     if (found == m_state.hit() || found == 0) {
         m_actions[SearchNext]->setEnabled(false);
         return;
@@ -184,7 +184,7 @@ void PreviewWindow::onSearchNext()
 
 void PreviewWindow::onSearchPrevious()
 {
-    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("P"), m_s.internal.PVISEARCHTEXT, m_state.hit());
+    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("P"), m_s.internal.searchText, m_state.hit());
     if (found == m_state.hit() || found == 0) {
         m_actions[SearchPrevious]->setEnabled(false);
         return;
@@ -278,7 +278,7 @@ void PreviewWindow::onExtra()
     if (m_state.view() != View::Thumbnails) {
         const qint32 page = m_state.pageShownAlone();
         QVR_DEVELOPER(m_s, m_pages, page, page, 1, 0, 0);
-    } else if (m_s.internal.PVIDEVBUTTONALT) {
+    } else if (m_s.internal.extraButtonPicksPage) {
         startPicking(Purpose::Developer);
     } else {
         QVR_DEVELOPER(m_s, m_pages, m_state.currentPage(), m_state.lastShown(), quint8(m_state.viewSize()), 0, 0);
@@ -304,7 +304,7 @@ void PreviewWindow::printOne(qint32 page)
 void PreviewWindow::onPrint()
 {
     InternalGroup &i = m_s.internal;
-    if (i.PVICALLERPRINTS) {
+    if (i.callerPrints) {
         const bool toFile = !m_s.prnSetup.PSGOUTPUTFILE.trimmed().isEmpty() && m_s.prnSetup.PSGPRINTTOFILE;
         QVR_FIXREPORT(m_s, m_pages.files, toFile ? 1 : 0);
         m_state.setPrinted(true);
@@ -316,8 +316,8 @@ void PreviewWindow::onPrint()
     if (printed <= 0)
         return; // cancelled, or the printer could not be used: as it was
     m_state.setPrinted(true);
-    if (i.PVIPRINTREMAIN) {
-        i.PVIPRINTREMAIN = 0;
+    if (i.printAndRemain) {
+        i.printAndRemain = 0;
         m_state.setPrinted(false);
         redraw();
         return;
@@ -472,7 +472,7 @@ void PreviewWindow::popupCode(QChar code, int item)
         if (!g.PVGEXPORTFILENAME.trimmed().isEmpty())
             QVR_EXPORTASCII2(m_s, m_pages, g.PVGEXPORTFILENAME.trimmed(), previewFolder(g.PVGEXPORTPATH),
                              g.PVGCOLCORRECTION, g.PVGROWCORRECTION, g.PVGEXPORTPAGESEP,
-                             m_s.internal.PVIEXPORTPROGRESS);
+                             m_s.internal.exportProgress);
     } else if (c == QLatin1Char('e')) {
         onExit();
     } else if (c >= QLatin1Char('1') && c <= QLatin1Char('6')) {

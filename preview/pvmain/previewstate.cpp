@@ -109,8 +109,8 @@ void PreviewState::enterFullPage()
     m_view = View::FullPage;
     m_viewSize = 1;
     m_zoom = defaultZoom();
-    const qint32 size = m_defaults.defaultSizeFor(m_s.internal.PVILANDSCAPE);
-    m_zoomFollowsWindow = m_s.internal.PVIZOOMVALUE == 0 && (size == 1 || size == 2);
+    const qint32 size = m_defaults.defaultSizeFor(m_s.internal.landscape);
+    m_zoomFollowsWindow = m_s.internal.zoomPercent == 0 && (size == 1 || size == 2);
 }
 
 void PreviewState::enterThumbnails(int size)
@@ -161,7 +161,7 @@ void PreviewState::setArea(QSizeF available, double height)
 
 double PreviewState::defaultZoom() const
 {
-    const qint32 size = m_defaults.defaultSizeFor(m_s.internal.PVILANDSCAPE);
+    const qint32 size = m_defaults.defaultSizeFor(m_s.internal.landscape);
     if (size == 1)
         return fitWidthZoom();
     if (size == 2)
@@ -185,17 +185,17 @@ bool PreviewState::stepZoom(int direction)
 
 void PreviewState::useKeptZoom()
 {
-    if (m_s.internal.PVIZOOMVALUE != 0)
-        m_zoom = m_s.internal.PVIZOOMVALUE;
+    if (m_s.internal.zoomPercent != 0)
+        m_zoom = m_s.internal.zoomPercent;
 }
 
 void PreviewState::useThumbnailZoom()
 {
-    if (m_s.internal.PVIZOOMVALUE != 0) {
-        m_zoom = m_s.internal.PVIZOOMVALUE;
+    if (m_s.internal.zoomPercent != 0) {
+        m_zoom = m_s.internal.zoomPercent;
         return;
     }
-    const qint32 size = m_defaults.zoomSizeFor(m_s.internal.PVILANDSCAPE);
+    const qint32 size = m_defaults.zoomSizeFor(m_s.internal.landscape);
     m_zoom = size == 1 ? qMin(fitWidthZoom(), fitHeightZoom()) : size <= 0 ? 100 : size;
 }
 
@@ -209,7 +209,7 @@ ZoomPlacement PreviewState::place()
 {
     const ZoomPlacement p = placePage(m_zoom, m_natural, m_available, m_areaHeight);
     m_zoom = p.zoom;
-    m_s.internal.PVIZOOMVALUE = qint32(std::trunc(m_zoom));
+    m_s.internal.zoomPercent = qint32(std::trunc(m_zoom));
     return p;
 }
 

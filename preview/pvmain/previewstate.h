@@ -114,7 +114,7 @@ public:
     qint32 markedCount() const { return qint32(m_s.marked.size()); }
     void toggleMark(qint32 page);
     void unmarkAll() { m_s.marked.clear(); }
-    bool pagesLocked() const { return m_s.internal.PVIPAGESLOCKED != 0; }
+    bool pagesLocked() const { return m_s.internal.pagesLocked != 0; }
     bool canUnmarkAll() const { return !m_s.marked.isEmpty() && !pagesLocked(); }
     // Single pages are deleted only in the full-page view, and never when
     // the defaults or the caller say not to.

@@ -91,7 +91,7 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     setWindowModality(Qt::ApplicationModal);
     setSizeGripEnabled(!m_fixed);
     m_section = reportSectionName(s.global.PVGREPORTTITLE);
-    m_orientation = s.internal.PVILANDSCAPE ? QStringLiteral("L") : QStringLiteral("P");
+    m_orientation = s.internal.landscape ? QStringLiteral("L") : QStringLiteral("P");
     m_callerStrip = s.global.PVGPUPMOUSEAREA;
 
     const auto text = [&](const char *section, const char *key, const char *english) {
@@ -110,7 +110,48 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     m_pickPrompt = text("WindowPrompts", "Pick1PageCancel", "Select page or Esc to Cancel ...");
 
     buildToolBar();
+    buildPageArea();
+    buildThumbnails();
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_pane);
+    QStatusBar *status = buildStatusBar();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_stack, 1);
+    layout->addWidget(status);
 
+    // Opening: the report's title, its printer and its size.
+    showZone(1, clipRight(s.global.PVGREPORTTITLE));
+    showZone(2, clipRight(s.internal.printerName) + QLatin1Char(' ') + printerConnector + QLatin1Char(' ')
+                    + s.internal.printerPort.trimmed());
+    showZone(3, m_pgsPrefix + QLatin1Char(' ') + QString::number(pages.size()));
+    showZone(4, QStringLiteral("000%"));
+    setWindowTitle(clipRight(s.global.PVGREPORTTITLE));
+
+    for (QAction *sep : std::as_const(m_separators))
+        sep->setVisible(m_flat);
+    for (int b = 0; b < ButtonCount; ++b)
+        if (QToolButton *tb = button(Button(b)))
+            tb->setAutoRaise(m_flat);
+    buildAlertKeys();
+    setFrame();
+
+    // The first page's natural size serves every page.
+    m_state.setNaturalSize(naturalPageSize(pages.files.value(0)));
+    m_actions[SearchPrevious]->setEnabled(false);
+    m_actions[SearchNext]->setEnabled(false);
+    m_pane->highlight()->hide();
+    rebuildToolBar();
+    optionEnabling();
+}
+
+// The prompt on the tool bar, and the full page in its scroll area; the
+// mouse zooms the page or opens the caller's pop-up menu.
+void PreviewWindow::buildPageArea()
+{
     m_prompt = new ValueLabel(QStringLiteral("Prompt"), QString(), this);
     m_prompt->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 2px 6px; }"));
     m_promptAction = m_toolBar->addWidget(m_prompt);
@@ -151,7 +192,11 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
                             : c == QLatin1String("I") ? QCursor(Qt::IBeamCursor)
                                                       : previewCursor(u"PV_POPUP.CUR"));
     });
+}
 
+// The thumbnails: the right mouse button marks, a double click zooms.
+void PreviewWindow::buildThumbnails()
+{
     m_pane = new ThumbnailPane(m_cache);
     m_pane->setAccessibleName(QStringLiteral("Thumbnails"));
     m_pane->setFocusPolicy(Qt::StrongFocus);
@@ -171,11 +216,11 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     });
     for (int k = 0; k < 6; ++k)
         connect(m_pane->image(k), &ThumbnailImage::unreadable, this, &PreviewWindow::showUnreadable);
+}
 
-    m_stack = new QStackedWidget;
-    m_stack->addWidget(m_scroll);
-    m_stack->addWidget(m_pane);
-
+// The four status zones and the line that tells of an unreadable page.
+QStatusBar *PreviewWindow::buildStatusBar()
+{
     auto *status = new QStatusBar;
     status->setSizeGripEnabled(!m_fixed);
     static const char *zoneNames[4] = {"Pages to print", "Printer", "Pages shown", "Zoom"};
@@ -188,29 +233,13 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     m_pageMessage->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
     m_pageMessage->hide();
     status->addWidget(m_pageMessage, 1);
+    return status;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolBar);
-    layout->addWidget(m_stack, 1);
-    layout->addWidget(status);
-
-    // Opening: the report's title, its printer and its size.
-    showZone(1, clipRight(s.global.PVGREPORTTITLE));
-    showZone(2, clipRight(s.internal.PVIPRINTERNAME) + QLatin1Char(' ') + printerConnector + QLatin1Char(' ')
-                    + s.internal.PVIPRINTERPORT.trimmed());
-    showZone(3, m_pgsPrefix + QLatin1Char(' ') + QString::number(pages.size()));
-    showZone(4, QStringLiteral("000%"));
-    setWindowTitle(clipRight(s.global.PVGREPORTTITLE));
-
-    for (QAction *sep : std::as_const(m_separators))
-        sep->setVisible(m_flat);
-    for (int b = 0; b < ButtonCount; ++b)
-        if (QToolButton *tb = button(Button(b)))
-            tb->setAutoRaise(m_flat);
-    buildAlertKeys();
-
+// A fixed window is maximised without an icon; any other takes the
+// preview's icon and a size within the screen.
+void PreviewWindow::setFrame()
+{
     if (m_fixed) {
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         setWindowIcon(QIcon());
@@ -223,14 +252,6 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
         const QRect area = screen->availableGeometry();
         resize(qMin(area.width(), 1100), qMin(area.height(), 860));
     }
-
-    // The first page's natural size serves every page.
-    m_state.setNaturalSize(naturalPageSize(pages.files.value(0)));
-    m_actions[SearchPrevious]->setEnabled(false);
-    m_actions[SearchNext]->setEnabled(false);
-    m_pane->highlight()->hide();
-    rebuildToolBar();
-    optionEnabling();
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -309,7 +330,7 @@ void PreviewWindow::connectButton(Button b, void (PreviewWindow::*handler)())
 void PreviewWindow::buildAlertKeys()
 {
     const auto key = [this](QKeySequence seq, std::function<void()> act, bool needsThumbnails = false) {
-        if (needsThumbnails && m_s.internal.PVINOTHUMBNAILS)
+        if (needsThumbnails && m_s.internal.hideThumbnailButtons)
             return;
         auto *sc = new QShortcut(seq, this);
         sc->setContext(Qt::WindowShortcut);
@@ -414,22 +435,22 @@ void PreviewWindow::rebuildToolBar()
         if (zoomed && !(b == Help || b == FitWidth || b == FitHeight || b == Extra || b == PrintOne || b == Print
                         || b == Exit))
             visible = false;
-        if (i.PVINOSEARCH && (b == SearchPrevious || b == Search || b == SearchNext))
+        if (i.hideSearchButtons && (b == SearchPrevious || b == Search || b == SearchNext))
             visible = false;
-        if (i.PVINOMARKBUTTONS && (b == MarkRange || b == UnmarkAll || b == MarkAll || b == MarkPage))
+        if (i.hideMarkButtons && (b == MarkRange || b == UnmarkAll || b == MarkAll || b == MarkPage))
             visible = false;
-        if ((i.PVINODEFAULTSBUTTON && b == Defaults) || (i.PVINOHELPBUTTON && b == Help)
-            || (i.PVINOPRINTONE && b == PrintOne))
+        if ((i.hideDefaultsButton && b == Defaults) || (i.hideHelpButton && b == Help)
+            || (i.hidePrintOneButton && b == PrintOne))
             visible = false;
-        if (i.PVINOTHUMBNAILS && (b == Pages2 || b == Pages4 || b == Pages6))
+        if (i.hideThumbnailButtons && (b == Pages2 || b == Pages4 || b == Pages6))
             visible = false;
-        if (b == Extra && !i.PVISHOWDEVBUTTON)
+        if (b == Extra && !i.showExtraButton)
             visible = false;
         m_actions[b]->setVisible(visible);
     }
-    if (i.PVISHOWDEVBUTTON && !m_s.global.PVGDEVEXTERNAL.trimmed().isEmpty())
+    if (i.showExtraButton && !m_s.global.PVGDEVEXTERNAL.trimmed().isEmpty())
         m_actions[Extra]->setIcon(previewIcon(m_s.global.PVGDEVEXTERNAL.trimmed()));
-    if (i.PVISHOWDEVBUTTON && m_s.global.PVGDEVHOTKEY != 0)
+    if (i.showExtraButton && m_s.global.PVGDEVHOTKEY != 0)
         m_actions[Extra]->setShortcut(QKeySequence(m_s.global.PVGDEVHOTKEY));
     for (qsizetype k = 0; k < m_separators.size(); ++k)
         m_separators[k]->setVisible(m_flat && !(k < 2 && (zoomed || picking)));
@@ -443,8 +464,8 @@ void PreviewWindow::optionEnabling()
 {
     const InternalGroup &i = m_s.internal;
     m_actions[DeletePage]->setEnabled(m_state.canDeletePage());
-    m_actions[Exit]->setEnabled(!i.PVINOCANCEL);
-    if (i.PVIPAGESLOCKED) {
+    m_actions[Exit]->setEnabled(!i.mustPrint);
+    if (i.pagesLocked) {
         for (Button b : {MarkPage, DeletePage, MarkRange, UnmarkAll, MarkAll})
             m_actions[b]->setEnabled(false);
     }
@@ -664,7 +685,7 @@ void PreviewWindow::showUnreadable(const QString &pageFile)
 void PreviewWindow::layOutStrip()
 {
     m_stripHeight = 0;
-    if (m_s.internal.PVICALLERPOPUPS && m_callerStrip != 0) {
+    if (m_s.internal.callerPopups && m_callerStrip != 0) {
         m_stripHeight = qMin(m_callerStrip, qMax(0, m_stack->height() / 4));
         m_s.global.PVGPUPMOUSEAREA = quint8(qMin(m_stripHeight, 255));
     }
@@ -789,7 +810,7 @@ void PreviewWindow::requestClose()
     if (m_closing)
         return;
     if (!m_state.printed() && !m_pages.isEmpty() && !m_leaveConfirmed) {
-        if (m_s.internal.PVINOCANCEL)
+        if (m_s.internal.mustPrint)
             return;
         if (!m_archived && purgePages(m_s, m_pages, true, true, this) == 0)
             return;

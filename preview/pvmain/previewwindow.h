@@ -14,6 +14,7 @@ class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
+class QStatusBar;
 class QToolBar;
 class QToolButton;
 class Report;
@@ -81,8 +82,13 @@ protected:
 private:
     enum class Key { Button, PageKey, ArrowKey };
 
+    // The window's parts.
     void buildToolBar();
+    void buildPageArea();
+    void buildThumbnails();
+    QStatusBar *buildStatusBar();
     void buildAlertKeys();
+    void setFrame();
     QString tip(const char *key, const char *english) const;
     void connectButton(Button b, void (PreviewWindow::*handler)());
     void afterEvent();

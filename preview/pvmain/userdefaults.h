@@ -51,10 +51,10 @@ struct PreviewViewDefaults
 QString reportSectionName(const QString &reportTitle);
 
 // Reads the defaults for the report whose section is `section` (the INI file
-// is PVGINIFILENAME of `s`). Also sets PVISCROLLPAGE and, unless
-// PVIKEEPCALLERPRINT is set for a report printed at once (PVGRPT_DEST 2),
-// the report's print defaults: PVGCOPIES, PVIFORWARDORDER, PVICOLLATE,
-// PVIDUPLEX, PVGUPCOUNT and PVGBORDERTYPE. "ZoomStepSize" and "PageView" are
+// is PVGINIFILENAME of `s`). Also sets pageKeysScroll and, unless
+// keepCallerPrintOptions is set for a report printed at once (PVGRPT_DEST 2),
+// the report's print defaults: PVGCOPIES, forwardOrder, collate,
+// duplex, PVGUPCOUNT and PVGBORDERTYPE. "ZoomStepSize" and "PageView" are
 // taken from the report's section, else from "PrintPreview15", else 10 and
 // all three views.
 PreviewViewDefaults loadUserDefaults(PreviewSession &s, const QString &section);

@@ -25,7 +25,7 @@ PVPRINT_EXPORT void QVR_SUPPORTS(PreviewSession &s);
 
 // Prints every page of `pages` (or the marked ones) one, two or four to a
 // sheet (PVGUPCOUNT 1, 2, 3), with copies, collation and reverse order,
-// showing the "Printing" window with Cancel. Both sides (PVIDUPLEX): in one
+// showing the "Printing" window with Cancel. Both sides (duplex): in one
 // job where the printer has a duplex unit, otherwise in two passes after
 // the duplex wizard, with a re-insert prompt between them; a file is
 // written once in page order. Returns 1 when the run took place (also when

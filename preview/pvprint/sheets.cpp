@@ -55,7 +55,7 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
 {
     InternalGroup &i = s.internal;
     const int copies = qMax<int>(1, s.global.PVGCOPIES);
-    const bool bothSides = i.PVIDUPLEX && !toFile;
+    const bool bothSides = i.duplex && !toFile;
     QList<int> once;
     once.reserve(n);
     for (int k = 0; k < n; ++k)
@@ -96,18 +96,18 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
     };
 
     QList<int> order = once;
-    const bool forward = i.PVIFORWARDORDER || i.PVIDUPLEX;
+    const bool forward = i.forwardOrder || i.duplex;
     if (forward) {
-        if (!toFile && i.PVICOLLATE)
+        if (!toFile && i.collate)
             order = collated();
         else if (!toFile && !printerCopies)
             order = uncollated();
     } else {
-        if (!toFile && !(!i.PVICOLLATE && printerCopies))
-            order = i.PVICOLLATE ? collated() : uncollated();
+        if (!toFile && !(!i.collate && printerCopies))
+            order = i.collate ? collated() : uncollated();
         std::reverse(order.begin(), order.end());
     }
-    if (i.PVICOLLATE || !printerCopies || toFile)
+    if (i.collate || !printerCopies || toFile)
         s.global.PVGCOPIES = 1;
     return order;
 }
@@ -122,7 +122,7 @@ QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int per
     list.reserve(order.size() + 1);
     for (int k : order)
         list.append(k < 0 ? blank : entries.at(k));
-    if (s.internal.PVIDUPLEX && !toFile && list.size() > 1 && list.size() % 2 == 1)
+    if (s.internal.duplex && !toFile && list.size() > 1 && list.size() % 2 == 1)
         list.append(blank);
     return list;
 }
@@ -222,7 +222,7 @@ SheetSettings sheetSettings(const PreviewSession &s, int perSheet)
     st.paper = paper;
     // Portrait pages go side by side on a landscape sheet unless the
     // report asks for the other arrangement.
-    st.landscape = perSheet == 2 ? (i.PVIREVERSE2UP ? bool(i.PVILANDSCAPE) : !i.PVILANDSCAPE) : bool(i.PVILANDSCAPE);
+    st.landscape = perSheet == 2 ? (i.twoUpKeepsOrientation ? bool(i.landscape) : !i.landscape) : bool(i.landscape);
     st.border = (g.PVGBORDERTYPE >= 1 && g.PVGBORDERTYPE <= 3) ? g.PVGBORDERTYPE : 1;
     return st;
 }

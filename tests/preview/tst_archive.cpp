@@ -162,10 +162,10 @@ void TestArchive::archiveRetrieveAndPrint()
     s.global.PVGCOPIES = 1;
     s.global.PVGPRINTCOUNT = 4;
     s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIFORWARDORDER = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.internal.forwardOrder = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("retrieved.pdf"));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, retrieved, 0), quint8(1));
     QCOMPARE(pdfOrder(pdf), sequence(1, 20));
 
@@ -294,10 +294,10 @@ void TestArchive::importWritesCrossReference()
     s.global.PVGCOPIES = 1;
     s.global.PVGPRINTCOUNT = 4;
     s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIFORWARDORDER = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.internal.forwardOrder = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("imported.pdf"));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, pages, 0), quint8(1));
     QCOMPARE(pdfOrder(pdf), QStringLiteral("1 2 3"));
     QVR_CLEANUPFILES(pages);

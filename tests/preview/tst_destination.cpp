@@ -149,7 +149,7 @@ void TestDestination::memorizeAndClear()
     s.global.PVGREPORTTITLE = QStringLiteral("Paths ");
     s.global.PVGINIFILENAME = ini();
     s.global.PVGOPTIONS6 = 0x10; // memorizing allowed
-    s.internal.PVIALLOWMEMORIZE = 0x10;
+    s.internal.offerMemorizedPrinter = 0x10;
     GlobalPrinter::instance().setCopies(2);
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, false, true);
@@ -193,7 +193,7 @@ void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()
 void TestDestination::noPrinterSelectHidesSetup()
 {
     PreviewSession s;
-    s.internal.PVIALLOWMEMORIZE = 0x10;
+    s.internal.offerMemorizedPrinter = 0x10;
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, true, false);
     QVERIFY(!w.selectPrinterButton()->isVisibleTo(&w));
@@ -278,7 +278,7 @@ void TestDestination::memorizedBoxShowsTheMemorizedPrinter()
     PreviewSession s;
     s.global.PVGREPORTTITLE = QStringLiteral("Paths");
     s.global.PVGINIFILENAME = ini();
-    s.internal.PVIALLOWMEMORIZE = 0x10;
+    s.internal.offerMemorizedPrinter = 0x10;
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, false, false);
     QCOMPARE(w.memorizedName()->text(), QStringLiteral("PDF"));

@@ -177,7 +177,7 @@ void TestPreviewState::commands()
     QFETCH(bool, forward);
     QFETCH(bool, locked);
     Fixture f(20);
-    f.s.internal.PVIPAGESLOCKED = locked ? 1 : 0;
+    f.s.internal.pagesLocked = locked ? 1 : 0;
     QString answered;
     for (const QString &command : std::as_const(commands))
         answered += f.run(command) ? QLatin1Char('1') : QLatin1Char('0');
@@ -217,7 +217,7 @@ void TestPreviewState::zoom()
     PreviewViewDefaults defaults;
     defaults.defaultSize = defaultSize;
     Fixture f(3, defaults);
-    f.s.internal.PVIZOOMVALUE = keptZoom;
+    f.s.internal.zoomPercent = keptZoom;
     f.state.enterFullPage();
     f.state.useKeptZoom();
     f.state.place();
@@ -228,7 +228,7 @@ void TestPreviewState::zoom()
     QCOMPARE(f.state.zoomText(), zoom);
     QCOMPARE(f.state.zoomFollowsWindow(), follows);
     // The zoom placed is kept for the next page.
-    QCOMPARE(QString::number(f.s.internal.PVIZOOMVALUE) + QLatin1Char('%'), zoom);
+    QCOMPARE(QString::number(f.s.internal.zoomPercent) + QLatin1Char('%'), zoom);
 
     // A window of another size: a fitted page fits it again, any other zoom stays.
     f.state.setArea(QSizeF(400, 300), 300);

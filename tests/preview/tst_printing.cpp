@@ -112,11 +112,11 @@ void TestPrinting::printsToPdf()
     s.global.PVGCOPIES = qint16(copies);
     s.global.PVGPRINTCOUNT = 2;
     s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVICANCOPIES = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.canCopies = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("out-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     for (int m : marked)
         s.marked.append({m, queue.files.at(m - 1)});
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
@@ -154,10 +154,10 @@ void TestPrinting::copiesAndCollationOfTheList()
     QFETCH(int, jobCopies);
     PreviewSession s;
     s.global.PVGCOPIES = qint16(copies);
-    s.internal.PVICOLLATE = collate;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVICANCOPIES = printerCopies;
-    s.internal.PVIDUPLEX = duplex;
+    s.internal.collate = collate;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.canCopies = printerCopies;
+    s.internal.duplex = duplex;
     QStringList pages{"1", "2", "3"};
     QVR_FIXREPORT(s, pages, 0);
     QCOMPARE(pages.join(' '), list);
@@ -189,8 +189,8 @@ void TestPrinting::markedPagesKeepTheRestWhenAsked()
     QStringList pages = files;
     s.global.PVGCOPIES = 1;
     s.global.PVGOPTIONS1 = keepFiles ? 0x20 : 0;
-    s.internal.PVIPRINTREMAIN = remain;
-    s.internal.PVIPAGESLOCKED = locked;
+    s.internal.printAndRemain = remain;
+    s.internal.pagesLocked = locked;
     s.marked = {{3, files.at(2)}, {1, files.at(0)}};
     QVR_FIXREPORT(s, pages, 1);
     QStringList numbers;
@@ -214,9 +214,9 @@ void TestPrinting::cancelStopsBetweenGroups()
     s.global.PVGCOPIES = 1;
     s.global.PVGPRINTCOUNT = 1;
     s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("cancelled.pdf"));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     bool secondBar = false;
     QString status;
     // Cancel as soon as the window counts pages.
@@ -249,8 +249,8 @@ void TestPrinting::printerErrorLosesNothing()
     PreviewPageQueue queue;
     queue.files = makePages(2);
     s.global.PVGCOPIES = 1;
-    s.internal.PVIPRINTTOFILE = 1;
-    s.internal.PVIOUTPUTFILE = QStringLiteral("/nonexistent-folder/x/out.pdf");
+    s.internal.printToFile = 1;
+    s.internal.outputFile = QStringLiteral("/nonexistent-folder/x/out.pdf");
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(0));
     VERIFY_SCRIPT(script);
     QCOMPARE(queue.size(), 2);
@@ -285,9 +285,9 @@ void TestPrinting::singlePagePrintsItsCopies()
     const QStringList files = makePages(3);
     const QString pdf = m_dir.filePath(QStringLiteral("one.pdf"));
     s.global.PVGCOPIES = 2;
-    s.internal.PVICANCOPIES = 0; // copies are sheets of their own
-    s.internal.PVIPRINTTOFILE = 1;
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.canCopies = 0; // copies are sheets of their own
+    s.internal.printToFile = 1;
+    s.internal.outputFile = pdf;
     QVERIFY(QVR_PRINTONE(s, PreviewPageQueue(), files.at(1)));
     QCOMPARE(pdfOrder(pdf), QStringLiteral("2"));
     VERIFY_SCRIPT(script);

@@ -188,9 +188,9 @@ void TestSheets::printList()
     QFETCH(int, jobCopies);
     PreviewSession s;
     s.global.PVGCOPIES = qint16(copies);
-    s.internal.PVICOLLATE = collate;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVIDUPLEX = duplex;
+    s.internal.collate = collate;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.duplex = duplex;
     QCOMPARE(listText(::printList(s, numbered(pages), up, toFile, printerCopies)), list);
     QCOMPARE(int(s.global.PVGCOPIES), jobCopies);
 }
@@ -285,14 +285,14 @@ void TestSheets::sheetsToPdf()
     s.global.PVGUPPAPER2 = s.global.PVGUPPAPER4 = 1;
     s.global.PVGCOPIES = 1;
     s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVILANDSCAPE = landscapePages;
-    s.internal.PVIREVERSE2UP = reverse2up;
-    s.internal.PVI4UPORDER = downFirst;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.internal.landscape = landscapePages;
+    s.internal.twoUpKeepsOrientation = reverse2up;
+    s.internal.fourUpDownFirst = downFirst;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(
         QStringLiteral("sheets-%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
     const QList<QSizeF> sizes = pdfSheets(pdf);
     QCOMPARE(sizes.size(), sheets.size());
@@ -329,8 +329,8 @@ void TestSheets::chosenInTheDestinationWindow()
     s.global.PVGUPWIDTH2 = s.global.PVGUPWIDTH4 = 8500;
     s.global.PVGUPHEIGHT2 = s.global.PVGUPHEIGHT4 = 11000;
     s.global.PVGUPPAPER2 = s.global.PVGUPPAPER4 = 1;
-    s.internal.PVIALLOWNUP = 1;
-    s.internal.PVICANORIENT = 1;
+    s.internal.offerPagesPerSheet = 1;
+    s.internal.canOrient = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("chosen-%1.pdf").arg(choice));
     auto *poll = new QTimer;
     bool answered = false;

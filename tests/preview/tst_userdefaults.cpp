@@ -72,11 +72,11 @@ void TestUserDefaults::neverConfigured()
     QCOMPARE(d.standardDelete, 0);
     QCOMPARE(d.marked(), QColor(255, 0, 0));
     QCOMPARE(d.unmarked(), QColor(192, 192, 192));
-    QCOMPARE(s.internal.PVISCROLLPAGE, quint8(1));
+    QCOMPARE(s.internal.pageKeysScroll, quint8(1));
     QCOMPARE(s.global.PVGCOPIES, qint16(1));
     QCOMPARE(s.global.PVGUPCOUNT, quint8(1));
     QCOMPARE(s.global.PVGBORDERTYPE, quint8(1));
-    QCOMPARE(s.internal.PVIFORWARDORDER, quint8(1));
+    QCOMPARE(s.internal.forwardOrder, quint8(1));
 }
 
 void TestUserDefaults::fallback_data()
@@ -126,7 +126,7 @@ void TestUserDefaults::fallback()
     QCOMPARE(shown, views);
     QCOMPARE(d.optionSequence, sequence);
     QCOMPARE(d.defaultSize, defaultSize);
-    QCOMPARE(int(s.internal.PVISCROLLPAGE), scroll);
+    QCOMPARE(int(s.internal.pageKeysScroll), scroll);
 }
 
 void TestUserDefaults::printDefaults_data()
@@ -149,17 +149,17 @@ void TestUserDefaults::printDefaults()
     PreviewSession s;
     s.global.PVGINIFILENAME = writeIni(dir, {"Stock15/Copies=3", "Stock15/ReverseOrder=1", "Stock15/CollateCopies=1",
                                              "Stock15/Duplex=1", "Stock15/UpOption=2", "Stock15/BorderOption=3"});
-    s.internal.PVIKEEPCALLERPRINT = keepCallerPrint;
+    s.internal.keepCallerPrintOptions = keepCallerPrint;
     s.global.PVGRPT_DEST = quint8(destination);
     s.global.PVGCOPIES = 5;
     s.global.PVGUPCOUNT = 1;
     s.global.PVGBORDERTYPE = 1;
-    s.internal.PVIFORWARDORDER = 1;
+    s.internal.forwardOrder = 1;
     loadUserDefaults(s, QStringLiteral("Stock15"));
     QCOMPARE(s.global.PVGCOPIES, qint16(loaded ? 3 : 5));
-    QCOMPARE(s.internal.PVIFORWARDORDER, quint8(loaded ? 0 : 1));
-    QCOMPARE(s.internal.PVICOLLATE, quint8(loaded ? 1 : 0));
-    QCOMPARE(s.internal.PVIDUPLEX, quint8(loaded ? 1 : 0));
+    QCOMPARE(s.internal.forwardOrder, quint8(loaded ? 0 : 1));
+    QCOMPARE(s.internal.collate, quint8(loaded ? 1 : 0));
+    QCOMPARE(s.internal.duplex, quint8(loaded ? 1 : 0));
     QCOMPARE(s.global.PVGUPCOUNT, quint8(loaded ? 2 : 1));
     QCOMPARE(s.global.PVGBORDERTYPE, quint8(loaded ? 3 : 1));
 }

@@ -61,8 +61,8 @@ struct Fixture
             writeIni(path, ini);
         s.global.PVGINIFILENAME = path;
         s.global.PVGCOPIES = 1;
-        s.internal.PVILANDSCAPE = landscape;
-        s.internal.PVIALLOWNUP = 1;
+        s.internal.landscape = landscape;
+        s.internal.offerPagesPerSheet = 1;
     }
 };
 
@@ -169,7 +169,7 @@ void TestUserDefaultsWindow::showsWhatIsSaved()
     QVERIFY(w.startOption(start)->isChecked());
     QCOMPARE(w.zoomStep()->currentText(), step);
     QCOMPARE(w.scrollBox()->isChecked(), scroll);
-    QCOMPARE(f.s.internal.PVISCROLLPAGE, quint8(scroll));
+    QCOMPARE(f.s.internal.pageKeysScroll, quint8(scroll));
 
     // Only the Image Size tab of the report's orientation is offered.
     QVERIFY(w.sheet()->isTabVisible(landscape ? UserDefaultsWindow::ImageSizeLandscape
@@ -522,7 +522,7 @@ void TestUserDefaultsWindow::printingTabRules()
     QVERIFY(w.saveGlobalBox()->isVisible());
 
     Fixture noNUp;
-    noNUp.s.internal.PVIALLOWNUP = 0;
+    noNUp.s.internal.offerPagesPerSheet = 0;
     UserDefaultsWindow one(noNUp.s, Report);
     one.show();
     one.selectTab(UserDefaultsWindow::Printing);
