@@ -552,7 +552,7 @@ QString QVR_ARCHIVESELECT(PreviewSession &s)
         s.gResponse = response ? response : 2;
         return QString();
     };
-    if (!s.openExistingArchive(file) || !file.findReport(s.global.PVGPROCEDURENAME, report).ok())
+    if (!s.openExistingArchive(file) || !file.findReport(s.global.reportProcedure, report).ok())
         return leave(2);
     const qint32 reportId = qint32(report.number(ArchiveReports::ID));
     if (!file.hasRuns(reportId))

@@ -195,7 +195,7 @@ bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const 
         return false;
     const bool byColumn = s.internal.searchByColumn;
     return textMatches(pageSearchText(pageTexts(bytes, byColumn), byColumn), g.text, g.matchCase, g.wholeWord,
-                       clipRight(s.global.PVGADDONCHRLIST));
+                       clipRight(s.global.extraWordDelimiters));
 }
 
 void addMark(PreviewSession &s, qint32 page, const QString &file)
@@ -260,7 +260,7 @@ qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QS
     const QByteArray placeholder = ansi(clipRight(group.left(30)).trimmed());
     const int length = int(placeholder.size());
     const qint32 count = qint32(pages.size());
-    const qint32 start = s.global.PVGSTARTPAGE;
+    const qint32 start = s.global.firstPageNumber;
     const qint32 extra = start != 0 ? start - 1 : 0;
     qint32 first = position + 1, last = count;
     if (mode == QLatin1Char('1'))
@@ -284,13 +284,13 @@ qint32 renumber(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QS
         if (at > 0) {
             QString number;
             if (oneEntry) {
-                number = PageNumberText(++n, m, i.renumberPages && i.numberPageOfCount, s.global.PVGCONNECTORTEXT);
+                number = PageNumberText(++n, m, i.renumberPages && i.numberPageOfCount, s.global.pageCountConnector);
             } else if (mode == QLatin1Char('1') && !i.ownPageNumber) {
-                number = s.global.PVGPOPFILL.trimmed();
+                number = s.global.singlePageNumberText.trimmed();
             } else {
                 const qint32 own = mode == QLatin1Char('1') ? s.onePageOfPage : page;
                 number = PageNumberText(own + extra, m, i.renumberPages && i.numberPageOfCount,
-                                        s.global.PVGCONNECTORTEXT);
+                                        s.global.pageCountConnector);
             }
             const QByteArray text = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length)
                                         .leftJustified(length, ' ');
@@ -531,7 +531,7 @@ void RestorePlaceholder(PreviewSession &s, const QString &fileName, qint64 posit
 {
     if (position <= 0 || written.isEmpty())
         return;
-    const QByteArray placeholder = ansi(clipRight(s.global.PVGSTRINGTEXT).trimmed());
+    const QByteArray placeholder = ansi(clipRight(s.global.pageNumberPlaceholder).trimmed());
     if (placeholder.size() != written.size())
         return;
     QFile file(fileName);

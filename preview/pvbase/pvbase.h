@@ -106,6 +106,85 @@ struct PVBASE_EXPORT PreviewParameterGroup
     static PreviewParameterGroup fromBytes(const QByteArray &bytes);
 };
 
+// The caller's settings group as the preview's libraries read it (the
+// session's GLOBALGROUP): the fields of PreviewParameterGroup under names
+// that say what they are, taken from the caller's group as given. Each
+// comment gives the field's name in the group and, for a text, its width.
+struct PVBASE_EXPORT PreviewSettings
+{
+    // --- The option bytes, unpacked into InternalGroup when the group is taken
+    quint8 options1 = 0; // PVGOPTIONS1: option bits; bit 20h keeps the page files at clean-up
+    quint8 options2 = 0; // PVGOPTIONS2: option bits
+    quint8 options3 = 0; // PVGOPTIONS3: option bits
+    quint8 options4 = 0; // PVGOPTIONS4: option bits
+    quint8 options5 = 0; // PVGOPTIONS5: option bits
+    quint8 options6 = 0; // PVGOPTIONS6: option bits
+    quint8 options7 = 0; // PVGOPTIONS7: no bit has an effect
+
+    // --- The report
+    quint8 destination = 0; // PVGRPT_DEST: 1 preview, 2 print at once, 3 print through the destination window
+    QString reportProcedure; // PVGPROCEDURENAME: name of the calling report; its key in the archive (30)
+    QString reportTitle; // PVGREPORTTITLE: shown in captions; names the report's section of the user INI (30)
+    QString userIniFile; // PVGINIFILENAME: the user INI of the viewing and printing defaults (30)
+    QString helpFile; // PVGHELPFILE: help file of the preview's windows (80)
+    QString helpFileToRestore; // PVGRESTOREHELP: help file made current again when the call returns; blank: none (80)
+    qint32 palette = 0; // PVGNEWPALETTE: when nonzero, the palette of the preview window
+
+    // --- The archive
+    QString archiveFileName; // PVGARCFILENAME: archive file name (20)
+    QString archiveFolder; // PVGARCPATH: archive folder, with a trailing separator once taken (80)
+
+    // --- Printing
+    qint16 copies = 0; // PVGCOPIES: number of copies
+    quint8 pagesPerSheet = 0; // PVGUPCOUNT: 1 for 1-up, 2 for 2-up, 3 for 4-up
+    quint8 sheetBorder = 0; // PVGBORDERTYPE: frame of 2-up and 4-up sheets: 1 none, 2 boxed, 3 separated
+    QString printerDialogTitle; // PVGDIALOGTITLE: title of the printer dialog (20)
+    quint8 groupsPerTick = 0; // PVGTIMERCOUNT: page groups sent per timer tick of the printing window
+    quint8 pagesPerGroup = 0; // PVGPRINTCOUNT: page images per group of the printing window
+    quint8 twoUpAdjust = 0; // PVGADJUST2UP: adjustment of the 2-up sheet layout
+    quint8 fourUpAdjust = 0; // PVGADJUST4UP: adjustment of the 4-up sheet layout
+    qint32 twoUpWidth = 0; // PVGUPWIDTH2: sheet width for 2-up printing, in thousandths of an inch
+    qint32 twoUpHeight = 0; // PVGUPHEIGHT2: sheet height for 2-up printing
+    qint16 twoUpPaper = 0; // PVGUPPAPER2: paper code for 2-up printing
+    qint32 fourUpWidth = 0; // PVGUPWIDTH4: sheet width for 4-up printing
+    qint32 fourUpHeight = 0; // PVGUPHEIGHT4: sheet height for 4-up printing
+    qint16 fourUpPaper = 0; // PVGUPPAPER4: paper code for 4-up printing
+
+    // --- Renumbering the pages
+    qint16 firstPageNumber = 0; // PVGSTARTPAGE: number given to the first page
+    QString pageNumberPlaceholder; // PVGSTRINGTEXT: what the report prints where the page number goes (20)
+    QString singlePageNumberText; // PVGPOPFILL: written over the placeholder on a page printed alone (20)
+    QString pageCountConnector; // PVGCONNECTORTEXT: between page number and page count (10)
+
+    // --- Saving the pages and exporting their text
+    QString savedPagePrefix; // PVGSAVEPREFIX: file-name prefix of pages saved as .WMF files (4)
+    QString savedPageFolder; // PVGSAVEPATH: folder of pages saved as .WMF files (80)
+    QString exportFileName; // PVGEXPORTFILENAME: ASCII export file name (20)
+    QString exportFolder; // PVGEXPORTPATH: ASCII export folder (80)
+    QString exportPageSeparator; // PVGEXPORTPAGESEP: written between pages in the ASCII export (80)
+    qint16 exportColumnCorrection = 0; // PVGCOLCORRECTION: column correction of the ASCII export
+    quint8 exportRowCorrection = 0; // PVGROWCORRECTION: row correction of the ASCII export
+    QString extraWordDelimiters; // PVGADDONCHRLIST: more word delimiters of the page-text extraction (20)
+
+    // --- The caller's pop-up menus and extra button
+    // PVGPUPMOUSEAREA: height of the strip where the right button opens the menu; 0: no menu
+    quint8 popupStripHeight = 0;
+    QString popupCursor; // PVGPUPCURSOR: cursor over the strip: "A", "C", "I" stock ones, else the preview's (1)
+    QString fullPageMenu; // PVGPUPFPSTRING: menu of the full-page view, in pop-up menu syntax (160)
+    QString fullPageMenuCodes; // PVGPUPFPEQUATES: one code character per item of that menu (10)
+    QString thumbnailMenu; // PVGPUPTNSTRING: menu of the thumbnail views (160)
+    QString thumbnailMenuCodes; // PVGPUPTNEQUATES: one code character per item of that menu (10)
+    // PVGPUPTNSELECTS: per item: "0" acts on the pages shown, else a page is picked first (10)
+    QString thumbnailMenuPicks;
+    QString zoomedMenu; // PVGPUPTZSTRING: menu of the zoomed thumbnail (160)
+    QString zoomedMenuCodes; // PVGPUPTZEQUATES: one code character per item of that menu (10)
+    QString extraButtonIcon; // PVGDEVEXTERNAL: icon of the preview's extra button (12)
+    qint32 extraButtonKey = 0; // PVGDEVHOTKEY: key code of that button
+
+    // The caller's group, field by field.
+    static PreviewSettings fromGroup(const PreviewParameterGroup &group);
+};
+
 // The working state of one preview call: the booleans unpacked from the
 // caller's option bytes, what the entries and windows set, and the values of
 // one print run. Each field's comment gives its name in the documented group.
@@ -251,7 +330,7 @@ public:
     PreviewSession(const PreviewSession &) = delete;
     PreviewSession &operator=(const PreviewSession &) = delete;
 
-    PreviewParameterGroup global; // GLOBALGROUP
+    PreviewSettings global;        // GLOBALGROUP
     InternalGroup internal;        // INTERNALGROUP
     PrnSetupGroup prnSetup;        // PRNSETUPGROUP
     QList<MarkedPage> marked;      // TNQUEUE

@@ -35,7 +35,7 @@ void PreviewSession::QVR_ENTRYPOINT(const QString &text)
 
 QString PreviewSession::archiveName() const
 {
-    return ArchiveFile::storedName(global.PVGARCPATH, global.PVGARCFILENAME);
+    return ArchiveFile::storedName(global.archiveFolder, global.archiveFileName);
 }
 
 bool PreviewSession::openExistingArchive(ArchiveFile &file)

@@ -212,25 +212,25 @@ void DestWindow::buildButtons()
 void DestWindow::showSettings()
 {
     InternalGroup &i = m_s.internal;
-    PreviewParameterGroup &g = m_s.global;
+    PreviewSettings &g = m_s.global;
     m_reply = DestinationReply();
     m_printerText = i.printerName.trimmed() + QStringLiteral(" on ") + i.printerPort;
     m_printerLabel->setText(m_printerText);
-    if (g.PVGRPT_DEST == DestinationPrintAtEnd) {
+    if (g.destination == DestinationPrintAtEnd) {
         i.directPrint = 1;
         i.offerSelectPrinter = 0;
     }
     m_select->setVisible(i.offerSelectPrinter);
     m_reverseFlag = !i.forwardOrder;
     m_up[1]->setEnabled(i.canOrient);
-    m_up[(g.PVGUPCOUNT >= 1 && g.PVGUPCOUNT <= 3) ? g.PVGUPCOUNT - 1 : 0]->setChecked(true);
-    m_border[(g.PVGBORDERTYPE >= 1 && g.PVGBORDERTYPE <= 3) ? g.PVGBORDERTYPE - 1 : 0]->setChecked(true);
+    m_up[(g.pagesPerSheet >= 1 && g.pagesPerSheet <= 3) ? g.pagesPerSheet - 1 : 0]->setChecked(true);
+    m_border[(g.sheetBorder >= 1 && g.sheetBorder <= 3) ? g.sheetBorder - 1 : 0]->setChecked(true);
     m_helpKeyword = full() ? QStringLiteral("~Printing_Report") : QStringLiteral("~Printing_One_Page");
     m_remain->setVisible(!i.directPrint && full());
     if (!i.printToFile)
         i.outputFile.clear();
     m_fileEntry->setText(i.outputFile);
-    m_copies->setValue(qBound(1, int(g.PVGCOPIES), 999));
+    m_copies->setValue(qBound(1, int(g.copies), 999));
     m_collate->setChecked(i.collate);
     m_reverse->setChecked(m_reverseFlag);
     m_duplex->setChecked(i.duplex);
@@ -266,7 +266,7 @@ void DestWindow::connectControls()
     connect(m_select, &QPushButton::clicked, this, &DestWindow::selectPrinter);
     connect(m_help, &QPushButton::clicked, this, [this] { showPreviewHelp(m_helpKeyword); });
     connect(m_copies, &QSpinBox::valueChanged, this, [this](int v) {
-        m_s.global.PVGCOPIES = qint16(v);
+        m_s.global.copies = qint16(v);
         refresh();
     });
     connect(m_collate, &QCheckBox::toggled, this, [this](bool on) {
@@ -312,8 +312,8 @@ void DestWindow::refresh()
         return;
     m_refreshing = true;
     InternalGroup &i = m_s.internal;
-    PreviewParameterGroup &g = m_s.global;
-    const int copies = g.PVGCOPIES;
+    PreviewSettings &g = m_s.global;
+    const int copies = g.copies;
     m_collate->setEnabled(copies >= 2);
     // The export tab has buttons of its own: printing waits meanwhile.
     const bool onExport = m_sheet->currentWidget() == m_exportTab;
@@ -352,13 +352,13 @@ void DestWindow::refresh()
                                static_cast<QWidget *>(m_borders), static_cast<QWidget *>(m_layoutPicture),
                                static_cast<QWidget *>(m_collationPicture), static_cast<QWidget *>(m_remain)})
                 w->hide();
-            g.PVGCOPIES = 1;
+            g.copies = 1;
             m_copies->setValue(1);
             (i.outputFile.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
         }
         m_summary = QStringLiteral(" PRINT SINGLE PAGE");
-        if (g.PVGCOPIES > 1)
-            m_summary += QStringLiteral("\r\n > %1 COPIES").arg(g.PVGCOPIES);
+        if (g.copies > 1)
+            m_summary += QStringLiteral("\r\n > %1 COPIES").arg(g.copies);
     } else {
         const int count = i.printPageCount;
         QString t;
@@ -369,8 +369,8 @@ void DestWindow::refresh()
             t += count < 2 ? QStringLiteral(" PRINT SINGLE PAGE\r\n") : QStringLiteral(" PRINT %1 PAGES\r\n").arg(count);
         if (m_reverseFlag && count > 1)
             t += QStringLiteral(" REVERSE PRINT ORDER\r\n");
-        if (g.PVGCOPIES > 1) {
-            t += QStringLiteral(" %1").arg(g.PVGCOPIES)
+        if (g.copies > 1) {
+            t += QStringLiteral(" %1").arg(g.copies)
                 + (toPrinter ? QStringLiteral(" COPIES\r\n") : QStringLiteral(" COPIES (NOT SUPPORTED: TO FILE)\r\n"));
             if (toPrinter && count > 1)
                 t += i.collate ? QStringLiteral(" COLLATED\r\n") : QStringLiteral(" NON-COLLATED\r\n");
@@ -457,11 +457,11 @@ void DestWindow::chooseFile()
 void DestWindow::print(bool remain)
 {
     InternalGroup &i = m_s.internal;
-    PreviewParameterGroup &g = m_s.global;
+    PreviewSettings &g = m_s.global;
     if (full()) {
         i.forwardOrder = m_reverseFlag ? 0 : 1;
-        g.PVGUPCOUNT = quint8(upCount());
-        g.PVGBORDERTYPE = quint8(borderType());
+        g.pagesPerSheet = quint8(upCount());
+        g.sheetBorder = quint8(borderType());
     }
     i.outputFile = m_fileEntry->text();
     if (m_file->isChecked() && i.outputFile.trimmed().isEmpty()) {
@@ -470,7 +470,7 @@ void DestWindow::print(bool remain)
         return;
     }
     m_reply.cancelled = false;
-    m_reply.copies = g.PVGCOPIES;
+    m_reply.copies = g.copies;
     m_reply.remain = remain;
     m_reply.toFile = m_file->isChecked();
     m_reply.fileName = m_reply.toFile ? previewPath(i.outputFile.trimmed()) : QString();
@@ -545,17 +545,17 @@ void DestWindow::exportReport()
     // Back to the General tab, which shows the print buttons again.
     m_sheet->setCurrentIndex(0);
     showPrintButtons(true);
-    PreviewParameterGroup &g = m_s.global;
+    PreviewSettings &g = m_s.global;
     const QString split = PreviewSession::QVR_SPLITFILE(name);
     const qsizetype bar = split.indexOf(QLatin1Char('|'));
     const QString folder = bar < 0 ? QString() : split.left(bar);
     const QString file = bar < 0 ? split : split.mid(bar + 1);
-    if (g.PVGCOLCORRECTION == 0)
-        g.PVGCOLCORRECTION = 500;
-    if (g.PVGROWCORRECTION == 0)
-        g.PVGROWCORRECTION = 10;
+    if (g.exportColumnCorrection == 0)
+        g.exportColumnCorrection = 500;
+    if (g.exportRowCorrection == 0)
+        g.exportRowCorrection = 10;
     m_s.internal.exportAppends = m_exportAppend->isChecked();
-    QVR_EXPORTASCII2(m_s, m_pages, file, folder, g.PVGCOLCORRECTION, g.PVGROWCORRECTION, g.PVGEXPORTPAGESEP, 1);
+    QVR_EXPORTASCII2(m_s, m_pages, file, folder, g.exportColumnCorrection, g.exportRowCorrection, g.exportPageSeparator, 1);
 }
 
 void DestWindow::selectPrinter()

@@ -214,7 +214,7 @@ void DuplexWizard::askAboutThePrinter()
 
 QString DuplexWizard::iniPath() const
 {
-    return previewPath(m_s.global.PVGINIFILENAME.trimmed());
+    return previewPath(m_s.global.userIniFile.trimmed());
 }
 
 int DuplexWizard::step() const

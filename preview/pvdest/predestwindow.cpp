@@ -28,7 +28,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     : QDialog(parent), m_s(s), m_pages(pages), m_printPreselected(printPreselected)
 {
     WaitCursor wait;
-    setWindowTitle(QStringLiteral("Report: ") + s.global.PVGREPORTTITLE.trimmed());
+    setWindowTitle(QStringLiteral("Report: ") + s.global.reportTitle.trimmed());
     setWindowModality(Qt::ApplicationModal);
 
     m_sheet = new QTabWidget(this);
@@ -117,7 +117,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     if (!s.internal.offerMemorizedPrinter || noPrinterSelect)
         m_sheet->removeTab(1);
 
-    m_section = s.global.PVGREPORTTITLE.trimmed() + QStringLiteral("15");
+    m_section = s.global.reportTitle.trimmed() + QStringLiteral("15");
     loadPrinter();
     selectInitial();
     buildSummary();
@@ -125,7 +125,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
 
 QString PreDestWindow::iniPath() const
 {
-    return previewPath(m_s.global.PVGINIFILENAME.trimmed());
+    return previewPath(m_s.global.userIniFile.trimmed());
 }
 
 void PreDestWindow::takeFromPrinter()

@@ -62,10 +62,10 @@ PVDEST_EXPORT void QVR_DEVELOPER(PreviewSession &s, const PreviewPageQueue &page
 
 // The user's viewing and printing defaults for the report whose user-INI
 // section is `sectionName` ("<report title>15"; at most 32 characters are
-// used), written to the INI file PVGINIFILENAME. A blank section name opens
+// used), written to the INI file userIniFile. A blank section name opens
 // no window. The orientation is taken from landscape (`orientation`, "L"
 // or "P", is accepted for callers that pass it). Changes pageKeysScroll in
-// place; PVGCOPIES is as before when cancelled.
+// place; copies is as before when cancelled.
 PVDEST_EXPORT void QVR_USERDEFAULTS(PreviewSession &s, const QString &sectionName,
                                     const QString &orientation = QString());
 

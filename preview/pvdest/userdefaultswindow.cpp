@@ -117,7 +117,7 @@ UserDefaultsWindow::UserDefaultsWindow(PreviewSession &s, const QString &section
 {
     setWindowTitle(QStringLiteral("View and Print Defaults"));
     setWindowModality(Qt::ApplicationModal);
-    m_savedCopies = s.global.PVGCOPIES;
+    m_savedCopies = s.global.copies;
     m_landscape = s.internal.landscape;
 
     m_sheet = new QTabWidget(this);
@@ -420,7 +420,7 @@ QWidget *UserDefaultsWindow::buildPrinting()
     });
     connect(m_copies, &QSpinBox::valueChanged, this, [this](int v) {
         if (m_copies->inLimits())
-            m_s.global.PVGCOPIES = qint16(v);
+            m_s.global.copies = qint16(v);
     });
 
     m_collate = check(QStringLiteral(" Collate copies "), box);
@@ -465,7 +465,7 @@ QWidget *UserDefaultsWindow::buildPrinting()
 // The values as saved: the global ones, overridden by the report's own.
 void UserDefaultsWindow::load()
 {
-    const IniFile ini(previewPath(m_s.global.PVGINIFILENAME.trimmed()));
+    const IniFile ini(previewPath(m_s.global.userIniFile.trimmed()));
     auto num = [&](const QString &section, const char *key, qint32 fallback) {
         return qint32(ini.number(section, QString::fromLatin1(key), fallback));
     };
@@ -701,9 +701,9 @@ void UserDefaultsWindow::save()
     }
     if (!m_copies->inLimits())
         m_copies->setValue(m_savedCopies > 0 ? m_savedCopies : 1);
-    m_s.global.PVGCOPIES = qint16(m_copies->value());
+    m_s.global.copies = qint16(m_copies->value());
 
-    IniFile ini(previewPath(m_s.global.PVGINIFILENAME.trimmed()));
+    IniFile ini(previewPath(m_s.global.userIniFile.trimmed()));
     const QString &r = m_section;
     const auto n = [](int v) { return QString::number(v); };
     const QString zoomKey = m_landscape ? QStringLiteral("ZoomSizeLand") : QStringLiteral("ZoomSize");
@@ -749,7 +749,7 @@ void UserDefaultsWindow::save()
 
 void UserDefaultsWindow::reject()
 {
-    m_s.global.PVGCOPIES = m_savedCopies;
+    m_s.global.copies = m_savedCopies;
     QDialog::reject();
 }
 

@@ -416,12 +416,12 @@ void PreviewWindow::endPicking(int picked)
 void PreviewWindow::popupMenu(QPoint globalPos)
 {
     const View view = m_state.view();
-    const QString menuText = view == View::FullPage ? m_s.global.PVGPUPFPSTRING
-                           : view == View::Thumbnails ? m_s.global.PVGPUPTNSTRING
-                                                      : m_s.global.PVGPUPTZSTRING;
-    const QString codes = view == View::FullPage ? m_s.global.PVGPUPFPEQUATES
-                        : view == View::Thumbnails ? m_s.global.PVGPUPTNEQUATES
-                                                   : m_s.global.PVGPUPTZEQUATES;
+    const QString menuText = view == View::FullPage ? m_s.global.fullPageMenu
+                           : view == View::Thumbnails ? m_s.global.thumbnailMenu
+                                                      : m_s.global.zoomedMenu;
+    const QString codes = view == View::FullPage ? m_s.global.fullPageMenuCodes
+                        : view == View::Thumbnails ? m_s.global.thumbnailMenuCodes
+                                                   : m_s.global.zoomedMenuCodes;
     QMenu menu(this);
     menu.setAccessibleName(QStringLiteral("Pop-up menu"));
     int item = 0;
@@ -468,10 +468,10 @@ void PreviewWindow::popupCode(QChar code, int item)
         if (view == View::Thumbnails)
             startPicking(Purpose::Mark);
     } else if (c == QLatin1Char('d')) {
-        const PreviewParameterGroup &g = m_s.global;
-        if (!g.PVGEXPORTFILENAME.trimmed().isEmpty())
-            QVR_EXPORTASCII2(m_s, m_pages, g.PVGEXPORTFILENAME.trimmed(), previewFolder(g.PVGEXPORTPATH),
-                             g.PVGCOLCORRECTION, g.PVGROWCORRECTION, g.PVGEXPORTPAGESEP,
+        const PreviewSettings &g = m_s.global;
+        if (!g.exportFileName.trimmed().isEmpty())
+            QVR_EXPORTASCII2(m_s, m_pages, g.exportFileName.trimmed(), previewFolder(g.exportFolder),
+                             g.exportColumnCorrection, g.exportRowCorrection, g.exportPageSeparator,
                              m_s.internal.exportProgress);
     } else if (c == QLatin1Char('e')) {
         onExit();
@@ -480,7 +480,7 @@ void PreviewWindow::popupCode(QChar code, int item)
         if (view != View::Thumbnails) {
             const qint32 page = m_state.pageShownAlone();
             QVR_DEVELOPER(m_s, m_pages, page, page, 1, 0, qint16(digit));
-        } else if (m_s.global.PVGPUPTNSELECTS.mid(item - 1, 1) == QLatin1String("0")) {
+        } else if (m_s.global.thumbnailMenuPicks.mid(item - 1, 1) == QLatin1String("0")) {
             QVR_DEVELOPER(m_s, m_pages, m_state.currentPage(), m_state.lastShown(), quint8(m_state.viewSize()), 0,
                           qint16(digit));
         } else {

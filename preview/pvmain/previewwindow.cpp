@@ -90,9 +90,9 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
 {
     setWindowModality(Qt::ApplicationModal);
     setSizeGripEnabled(!m_fixed);
-    m_section = reportSectionName(s.global.PVGREPORTTITLE);
+    m_section = reportSectionName(s.global.reportTitle);
     m_orientation = s.internal.landscape ? QStringLiteral("L") : QStringLiteral("P");
-    m_callerStrip = s.global.PVGPUPMOUSEAREA;
+    m_callerStrip = s.global.popupStripHeight;
 
     const auto text = [&](const char *section, const char *key, const char *english) {
         return s.text(QLatin1String(section), QLatin1String(key), QLatin1String(english));
@@ -124,12 +124,12 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     layout->addWidget(status);
 
     // Opening: the report's title, its printer and its size.
-    showZone(1, clipRight(s.global.PVGREPORTTITLE));
+    showZone(1, clipRight(s.global.reportTitle));
     showZone(2, clipRight(s.internal.printerName) + QLatin1Char(' ') + printerConnector + QLatin1Char(' ')
                     + s.internal.printerPort.trimmed());
     showZone(3, m_pgsPrefix + QLatin1Char(' ') + QString::number(pages.size()));
     showZone(4, QStringLiteral("000%"));
-    setWindowTitle(clipRight(s.global.PVGREPORTTITLE));
+    setWindowTitle(clipRight(s.global.reportTitle));
 
     for (QAction *sep : std::as_const(m_separators))
         sep->setVisible(m_flat);
@@ -186,7 +186,7 @@ void PreviewWindow::buildPageArea()
             m_canvas->setCursor(previewCursor(u"PV_MAG.CUR"));
             return;
         }
-        const QString c = m_s.global.PVGPUPCURSOR.left(1).toUpper();
+        const QString c = m_s.global.popupCursor.left(1).toUpper();
         m_canvas->setCursor(c == QLatin1String("A")   ? QCursor(Qt::ArrowCursor)
                             : c == QLatin1String("C") ? QCursor(Qt::CrossCursor)
                             : c == QLatin1String("I") ? QCursor(Qt::IBeamCursor)
@@ -448,10 +448,10 @@ void PreviewWindow::rebuildToolBar()
             visible = false;
         m_actions[b]->setVisible(visible);
     }
-    if (i.showExtraButton && !m_s.global.PVGDEVEXTERNAL.trimmed().isEmpty())
-        m_actions[Extra]->setIcon(previewIcon(m_s.global.PVGDEVEXTERNAL.trimmed()));
-    if (i.showExtraButton && m_s.global.PVGDEVHOTKEY != 0)
-        m_actions[Extra]->setShortcut(QKeySequence(m_s.global.PVGDEVHOTKEY));
+    if (i.showExtraButton && !m_s.global.extraButtonIcon.trimmed().isEmpty())
+        m_actions[Extra]->setIcon(previewIcon(m_s.global.extraButtonIcon.trimmed()));
+    if (i.showExtraButton && m_s.global.extraButtonKey != 0)
+        m_actions[Extra]->setShortcut(QKeySequence(m_s.global.extraButtonKey));
     for (qsizetype k = 0; k < m_separators.size(); ++k)
         m_separators[k]->setVisible(m_flat && !(k < 2 && (zoomed || picking)));
     m_actions[Exit]->setToolTip(picking ? tip("TT_ClosePickPage", "Exit Select Page")
@@ -687,7 +687,7 @@ void PreviewWindow::layOutStrip()
     m_stripHeight = 0;
     if (m_s.internal.callerPopups && m_callerStrip != 0) {
         m_stripHeight = qMin(m_callerStrip, qMax(0, m_stack->height() / 4));
-        m_s.global.PVGPUPMOUSEAREA = quint8(qMin(m_stripHeight, 255));
+        m_s.global.popupStripHeight = quint8(qMin(m_stripHeight, 255));
     }
 }
 
@@ -708,7 +708,7 @@ void PreviewWindow::afterEvent()
     // closes; its keys work only while it is active.
     if (isVisible() && !isActiveWindow() && QApplication::activeModalWidget() == this)
         activateWindow();
-    const QString title = clipRight(m_s.global.PVGREPORTTITLE);
+    const QString title = clipRight(m_s.global.reportTitle);
     if (isMinimized()) {
         if (windowTitle() != title)
             setWindowTitle(title);
@@ -722,7 +722,7 @@ void PreviewWindow::afterEvent()
     QString zone3, newTitle;
     if (m_state.view() == View::Zoomed) {
         zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_state.zoomedPage());
-        newTitle = m_titleZoomed + QStringLiteral(": ") + clipRight(m_s.global.PVGREPORTTITLE);
+        newTitle = m_titleZoomed + QStringLiteral(": ") + clipRight(m_s.global.reportTitle);
     } else if (m_state.view() == View::Thumbnails) {
         zone3 = m_pgsPrefix + QLatin1Char(' ') + QString::number(m_state.currentPage()) + QLatin1Char('-')
               + QString::number(m_state.lastShown()) + QLatin1Char(' ') + m_connector + QLatin1Char(' ') + count;

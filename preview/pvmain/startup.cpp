@@ -44,7 +44,7 @@ void capturePrinterSetUp(PreviewSession &s, const Report *report)
 void saveEarly(PreviewSession &s, PreviewPageQueue &pages)
 {
     if (s.internal.savePages && s.internal.savePagesAtSetup)
-        QVR_SAVEWMF2(s, pages.files, s.global.PVGSAVEPREFIX, s.global.PVGSAVEPATH,
+        QVR_SAVEWMF2(s, pages.files, s.global.savedPagePrefix, s.global.savedPageFolder,
                      s.internal.savePagesProgress);
 }
 
@@ -59,7 +59,7 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
     QVR_CLEARNONPASSED(s);
     InternalGroup &i = s.internal;
     i.resizable = FixedWindow == 0 ? 1 : 0;
-    s.global = group;
+    s.global = PreviewSettings::fromGroup(group);
     QVR_LOADINTERNAL(s);
     s.QVR_ENTRYPOINT(text.value_or(QString()));
 
@@ -70,7 +70,7 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
         ArchivedPaper paper;
         if (applyArchivedSettings(s, &paper))
             archivedPaper = paper;
-        if (s.global.PVGUPWIDTH2 == 0 || s.global.PVGUPWIDTH4 == 0)
+        if (s.global.twoUpWidth == 0 || s.global.fourUpWidth == 0)
             i.offerPagesPerSheet = 0;
     }
 
@@ -82,10 +82,10 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
         archived = 1;
     }
     i.callerPrints = callerPrints;
-    if (s.global.PVGTIMERCOUNT == 0)
-        s.global.PVGTIMERCOUNT = 1;
-    if (s.global.PVGPRINTCOUNT == 0)
-        s.global.PVGPRINTCOUNT = 1;
+    if (s.global.groupsPerTick == 0)
+        s.global.groupsPerTick = 1;
+    if (s.global.pagesPerGroup == 0)
+        s.global.pagesPerGroup = 1;
     s.printerSetDuplex = 0;
 
     GlobalPrinter &gp = GlobalPrinter::instance();
@@ -117,9 +117,9 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
 
     // The user's viewing and printing defaults, then the printer's copies
     // when the report asked for more than one.
-    const PreviewViewDefaults defaults = loadUserDefaults(s, reportSectionName(s.global.PVGREPORTTITLE));
+    const PreviewViewDefaults defaults = loadUserDefaults(s, reportSectionName(s.global.reportTitle));
     if (s.prnSetup.PSGCOPIES > 1 && !i.keepCallerPrintOptions)
-        s.global.PVGCOPIES = s.prnSetup.PSGCOPIES;
+        s.global.copies = s.prnSetup.PSGCOPIES;
     i.printingLine1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
                          QStringLiteral("Preparing Report"));
     i.printingLine2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("CancelledReport"),
@@ -127,11 +127,11 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
     i.printingCounter = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPages"),
                          QStringLiteral("Printing Page"));
 
-    if (s.global.PVGRPT_DEST <= DestinationPreview) {
+    if (s.global.destination <= DestinationPreview) {
         // The Print button of a quick-print report uses the printer chosen
         // before the run, without the Report Destination window.
         if (i.quickPrint)
-            s.global.PVGRPT_DEST = DestinationPrint;
+            s.global.destination = DestinationPrint;
         PreviewWindow window(s, pages, report, defaults, FixedWindow, FlatToolbar.value_or(0) != 0, archived);
         window.exec();
         s.saveQueue.clear();
@@ -143,9 +143,9 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
     i.exportAtSetup = 1;
     saveEarly(s, pages);
     if (!i.keepCallerPrintOptions)
-        s.global.PVGCOPIES = s.prnSetup.PSGCOPIES;
-    if (s.global.PVGCOPIES == 0)
-        s.global.PVGCOPIES = 1;
+        s.global.copies = s.prnSetup.PSGCOPIES;
+    if (s.global.copies == 0)
+        s.global.copies = 1;
     qint32 printed = 0;
     do {
         printed = printAllAction(s, pages, archived);
@@ -169,7 +169,7 @@ qint32 printAllAction(PreviewSession &s, PreviewPageQueue &pages, quint8 archive
             i.markedOnly = 1;
             i.printPageCount = qint32(s.marked.size());
         }
-        const bool windowAsked = s.global.PVGRPT_DEST != DestinationPrint;
+        const bool windowAsked = s.global.destination != DestinationPrint;
         if (!windowAsked) {
             i.printAndRemain = 0;
             i.outputFile.clear();
@@ -182,11 +182,11 @@ qint32 printAllAction(PreviewSession &s, PreviewPageQueue &pages, quint8 archive
             i.printMode = QStringLiteral("FULL");
             const DestinationReply reply = QVR_REDIRECT(s, pages);
             i.printAndRemain = 0;
-            if (!i.directPrint && s.global.PVGRPT_DEST != DestinationPrintAtEnd)
+            if (!i.directPrint && s.global.destination != DestinationPrintAtEnd)
                 i.printAndRemain = reply.remain ? 1 : 0;
             if (reply.cancelled)
                 return 0;
-            s.global.PVGCOPIES = qint16(reply.copies);
+            s.global.copies = qint16(reply.copies);
             if (!reply.toFile) {
                 i.outputFile.clear();
                 i.printToFile = 0;
@@ -215,18 +215,18 @@ void printOneAction(PreviewSession &s, PreviewPageQueue &pages, const QString &f
     InternalGroup &i = s.internal;
     const quint8 savedToFile = i.printToFile;
     const QString savedFile = i.outputFile;
-    const qint16 savedCopies = s.global.PVGCOPIES;
+    const qint16 savedCopies = s.global.copies;
     i.printToFile = 0;
     i.outputFile.clear();
     i.printMode = QStringLiteral("1");
-    s.global.PVGCOPIES = 1;
+    s.global.copies = 1;
     s.onePageOfPage = qint16(pageNumber);
     const DestinationReply reply = QVR_REDIRECT(s, pages);
     bool print = !reply.cancelled;
     if (print && !reply.toFile) {
-        s.global.PVGCOPIES = qint16(reply.copies);
+        s.global.copies = qint16(reply.copies);
     } else if (print) {
-        s.global.PVGCOPIES = 1;
+        s.global.copies = 1;
         i.outputFile = reply.fileName;
         i.printToFile = 1;
         print = !reply.fileName.trimmed().isEmpty();
@@ -237,5 +237,5 @@ void printOneAction(PreviewSession &s, PreviewPageQueue &pages, const QString &f
     }
     i.printToFile = savedToFile;
     i.outputFile = savedFile;
-    s.global.PVGCOPIES = savedCopies;
+    s.global.copies = savedCopies;
 }

@@ -109,13 +109,13 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     InternalGroup &i = s.internal;
     if (i.printerChanged)
         QVR_SUPPORTS(s);
-    const int up = s.global.PVGUPCOUNT == 2 ? 2 : (s.global.PVGUPCOUNT == 3 ? 4 : 1);
+    const int up = s.global.pagesPerSheet == 2 ? 2 : (s.global.pagesPerSheet == 3 ? 4 : 1);
     const bool toFile = printingToFile(s);
     const bool bothSides = i.duplex && !toFile;
     const bool printerDuplex = bothSides && i.canDuplex;
     const bool twoPass = bothSides && !i.canDuplex;
-    int timerGroups = qMax<int>(1, s.global.PVGTIMERCOUNT);
-    int groupPages = up == 1 ? qMax<int>(1, s.global.PVGPRINTCOUNT) : 1; // one sheet per flush
+    int timerGroups = qMax<int>(1, s.global.groupsPerTick);
+    int groupPages = up == 1 ? qMax<int>(1, s.global.pagesPerGroup) : 1; // one sheet per flush
 
     DuplexAnswers answers;
     if (twoPass) {
@@ -150,7 +150,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     const QList<PrintEntry> list = printList(s, work, up, toFile, i.canCopies && !twoPass);
     if (up > 1) {
         renderer = std::make_unique<SheetRenderer>(sheet);
-        renderer->layOut(list, up == 2 ? s.global.PVGADJUST2UP : s.global.PVGADJUST4UP, i.fourUpDownFirst);
+        renderer->layOut(list, up == 2 ? s.global.twoUpAdjust : s.global.fourUpAdjust, i.fourUpDownFirst);
     }
 
     const int total = int(list.size());
@@ -160,8 +160,8 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 
     PrinterSettingsGuard guard;
     QPrinter &printer = GlobalPrinter::instance().printer();
-    const int jobCopies = (toFile || !i.canCopies || twoPass) ? 1 : qMax<int>(1, s.global.PVGCOPIES);
-    setUpJob(s, printer, jobCopies, s.global.PVGREPORTTITLE.trimmed(), up > 1 ? &sheet : nullptr, printerDuplex);
+    const int jobCopies = (toFile || !i.canCopies || twoPass) ? 1 : qMax<int>(1, s.global.copies);
+    setUpJob(s, printer, jobCopies, s.global.reportTitle.trimmed(), up > 1 ? &sheet : nullptr, printerDuplex);
 
     int printed = 0;
     bool failed = false;
@@ -284,9 +284,9 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     PrinterSettingsGuard guard;
     QPrinter &printer = GlobalPrinter::instance().printer();
     const bool printerCopies = s.internal.canCopies && !printingToFile(s);
-    const int copies = qMax<int>(1, s.global.PVGCOPIES);
+    const int copies = qMax<int>(1, s.global.copies);
     setUpJob(s, printer, printerCopies ? copies : 1,
-             QStringLiteral("(1)") + s.global.PVGREPORTTITLE.trimmed());
+             QStringLiteral("(1)") + s.global.reportTitle.trimmed());
     window.setProgress(20);
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -296,7 +296,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     }
     const int sheets = printerCopies ? 1 : (printingToFile(s) ? 1 : copies);
     if (printerCopies)
-        s.global.PVGCOPIES = 1;
+        s.global.copies = 1;
     bool ok = true;
     for (int k = 1; k <= sheets && ok; ++k) {
         QCoreApplication::processEvents();

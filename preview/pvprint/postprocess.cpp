@@ -126,7 +126,7 @@ void preparePages(PreviewSession &s, QStringList &pages)
         QStringList chosen;
         for (const MarkedPage &m : std::as_const(s.marked))
             chosen.append(m.TNFILE);
-        if (!i.printAndRemain && !(s.global.PVGOPTIONS1 & 0x20)) {
+        if (!i.printAndRemain && !(s.global.options1 & 0x20)) {
             for (qsizetype k = 0; k < pages.size(); ++k) {
                 const bool kept = std::any_of(s.marked.cbegin(), s.marked.cend(),
                                               [&](const MarkedPage &m) { return m.TNPAGE == k + 1; });
@@ -147,16 +147,16 @@ void preparePages(PreviewSession &s, QStringList &pages)
         PreviewPageQueue queue;
         queue.files = pages;
         QVR_TEXTSEARCH(s, queue, i.callerPrints ? QStringLiteral("X") : QStringLiteral("R"),
-                       searchGroup(s.global.PVGSTRINGTEXT, true), 0);
+                       searchGroup(s.global.pageNumberPlaceholder, true), 0);
     }
     if (i.savePages && !i.savePagesAtSetup)
-        QVR_SAVEWMF2(s, pages, s.global.PVGSAVEPREFIX, s.global.PVGSAVEPATH,
+        QVR_SAVEWMF2(s, pages, s.global.savedPagePrefix, s.global.savedPageFolder,
                      i.savePagesProgress && i.callerPrints);
     if (i.exportText && !i.exportAtSetup) {
         PreviewPageQueue queue;
         queue.files = pages;
-        QVR_EXPORTASCII2(s, queue, s.global.PVGEXPORTFILENAME, s.global.PVGEXPORTPATH, s.global.PVGCOLCORRECTION,
-                         s.global.PVGROWCORRECTION, s.global.PVGEXPORTPAGESEP,
+        QVR_EXPORTASCII2(s, queue, s.global.exportFileName, s.global.exportFolder, s.global.exportColumnCorrection,
+                         s.global.exportRowCorrection, s.global.exportPageSeparator,
                          i.exportProgress && i.callerPrints);
     }
 }

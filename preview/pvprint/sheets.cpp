@@ -54,7 +54,7 @@ QList<PrintEntry> buildSheets(const QStringList &pages, int perSheet)
 QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
 {
     InternalGroup &i = s.internal;
-    const int copies = qMax<int>(1, s.global.PVGCOPIES);
+    const int copies = qMax<int>(1, s.global.copies);
     const bool bothSides = i.duplex && !toFile;
     QList<int> once;
     once.reserve(n);
@@ -108,7 +108,7 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
         std::reverse(order.begin(), order.end());
     }
     if (i.collate || !printerCopies || toFile)
-        s.global.PVGCOPIES = 1;
+        s.global.copies = 1;
     return order;
 }
 
@@ -206,12 +206,12 @@ SheetLayout fourUpLayout(int width, int height, int adjust, bool landscape, bool
 
 SheetSettings sheetSettings(const PreviewSession &s, int perSheet)
 {
-    const PreviewParameterGroup &g = s.global;
+    const PreviewSettings &g = s.global;
     const InternalGroup &i = s.internal;
     SheetSettings st;
     st.perSheet = perSheet;
-    int code = perSheet == 2 ? g.PVGUPPAPER2 : g.PVGUPPAPER4;
-    QSize paper = perSheet == 2 ? QSize(g.PVGUPWIDTH2, g.PVGUPHEIGHT2) : QSize(g.PVGUPWIDTH4, g.PVGUPHEIGHT4);
+    int code = perSheet == 2 ? g.twoUpPaper : g.fourUpPaper;
+    QSize paper = perSheet == 2 ? QSize(g.twoUpWidth, g.twoUpHeight) : QSize(g.fourUpWidth, g.fourUpHeight);
     if (code == 256)
         code = 0;
     // A group that names no sheet size prints on the paper of its code
@@ -223,7 +223,7 @@ SheetSettings sheetSettings(const PreviewSession &s, int perSheet)
     // Portrait pages go side by side on a landscape sheet unless the
     // report asks for the other arrangement.
     st.landscape = perSheet == 2 ? (i.twoUpKeepsOrientation ? bool(i.landscape) : !i.landscape) : bool(i.landscape);
-    st.border = (g.PVGBORDERTYPE >= 1 && g.PVGBORDERTYPE <= 3) ? g.PVGBORDERTYPE : 1;
+    st.border = (g.sheetBorder >= 1 && g.sheetBorder <= 3) ? g.sheetBorder : 1;
     return st;
 }
 

@@ -25,10 +25,10 @@ void QVR_CLEARNONPASSED(PreviewSession &s)
 
 void QVR_LOADINTERNAL(PreviewSession &s)
 {
-    const PreviewParameterGroup &g = s.global;
+    const PreviewSettings &g = s.global;
     InternalGroup &i = s.internal;
-    const quint8 o1 = g.PVGOPTIONS1, o2 = g.PVGOPTIONS2, o3 = g.PVGOPTIONS3, o4 = g.PVGOPTIONS4,
-                 o5 = g.PVGOPTIONS5, o6 = g.PVGOPTIONS6;
+    const quint8 o1 = g.options1, o2 = g.options2, o3 = g.options3, o4 = g.options4,
+                 o5 = g.options5, o6 = g.options6;
     // Each boolean holds its masked bit; bit 20h of the first byte (keep the
     // page files) is read from the group where it is needed.
     i.archivedPages = o1 & 0x01;
@@ -86,7 +86,7 @@ void QVR_LOADINTERNAL(PreviewSession &s)
 
     i.quickSearch = 0;
 
-    QString &arc = s.global.PVGARCPATH;
+    QString &arc = s.global.archiveFolder;
     while (arc.endsWith(QLatin1Char(' ')))
         arc.chop(1);
     if (!arc.isEmpty() && !arc.endsWith(QLatin1Char('/')) && !arc.endsWith(QLatin1Char('\\')))

@@ -136,9 +136,9 @@ void TestArchiveWindows::init()
 
 PreviewSession &TestArchiveWindows::session()
 {
-    m_s->global.PVGARCFILENAME = QStringLiteral("archive");
-    m_s->global.PVGARCPATH = m_folder;
-    m_s->global.PVGPROCEDURENAME = QStringLiteral("RPTBrowse");
+    m_s->global.archiveFileName = QStringLiteral("archive");
+    m_s->global.archiveFolder = m_folder;
+    m_s->global.reportProcedure = QStringLiteral("RPTBrowse");
     m_s->internal.noArchive = 0;
     return *m_s;
 }
@@ -220,7 +220,7 @@ void TestArchiveWindows::browseWithoutRunsOpensNothing()
 {
     DialogScript script;
     PreviewSession &s = session();
-    s.global.PVGPROCEDURENAME = QStringLiteral("RPTNothing");
+    s.global.reportProcedure = QStringLiteral("RPTNothing");
     QVERIFY(QVR_ARCHIVESELECT(s).isEmpty()); // no archive file at all
     QCOMPARE(archive(QStringLiteral("Some"), 1), 1);
     QVERIFY(QVR_ARCHIVESELECT(s).isEmpty()); // a file, but no runs of the report

@@ -45,10 +45,10 @@ void prepare(PreviewSession &s, const Setup &c)
     s.internal.collate = c.collate;
     s.internal.forwardOrder = c.forward;
     s.internal.offerSelectPrinter = 0x10;
-    s.global.PVGCOPIES = qint16(c.copies);
-    s.global.PVGUPCOUNT = quint8(c.up);
-    s.global.PVGBORDERTYPE = 1;
-    s.global.PVGRPT_DEST = DestinationPreview;
+    s.global.copies = qint16(c.copies);
+    s.global.pagesPerSheet = quint8(c.up);
+    s.global.sheetBorder = 1;
+    s.global.destination = DestinationPreview;
 }
 
 } // namespace
@@ -233,7 +233,7 @@ void TestDestWindow::printAtEndOffersNoRemainNorSelect()
 {
     PreviewSession s;
     prepare(s, Setup());
-    s.global.PVGRPT_DEST = DestinationPrintAtEnd;
+    s.global.destination = DestinationPrintAtEnd;
     PreviewPageQueue q;
     DestWindow w(s, q);
     QVERIFY(!w.remainButton()->isVisibleTo(&w));

@@ -99,7 +99,7 @@ void TestDuplex::init()
 
 void TestDuplex::prepare(PreviewSession &s, const QString &answers, const QString &port)
 {
-    s.global.PVGINIFILENAME = m_ini;
+    s.global.userIniFile = m_ini;
     s.internal.printerName = QStringLiteral("Office Laser");
     s.internal.printerPort = port;
     if (!answers.isEmpty())
@@ -361,7 +361,7 @@ void TestDuplex::cancelledWizardPrintsNothing()
     pages.files = QStringList{m_dir.filePath("a.wmf"), m_dir.filePath("b.wmf"), m_dir.filePath("c.wmf")};
     s.internal.duplex = 1;
     s.internal.canDuplex = 0; // two passes, asked first
-    s.global.PVGCOPIES = 1;
+    s.global.copies = 1;
     bool opened = false;
     whenWizardOpen([](DuplexWizard *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); }, &opened);
     QCOMPARE(QVR_PRINTALL(s, pages, 0), quint8(0));

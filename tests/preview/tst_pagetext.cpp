@@ -423,9 +423,9 @@ void TestPageText::renumberWritesInPlace()
     s.internal.renumberPages = 1;
     s.internal.numberPageOfCount = 1;
     s.internal.quickRenumber = quick;
-    s.global.PVGCONNECTORTEXT = connector;
-    s.global.PVGSTARTPAGE = qint16(startPage);
-    s.global.PVGSTRINGTEXT = placeholder;
+    s.global.pageCountConnector = connector;
+    s.global.firstPageNumber = qint16(startPage);
+    s.global.pageNumberPlaceholder = placeholder;
     for (int k = 0; k < 12; ++k)
         s.renumQueue.append(QStringLiteral("0"));
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "R", searchGroup(placeholder), 0), 1);
@@ -453,7 +453,7 @@ void TestPageText::restoreOnlyOverTheWrittenNumber()
     QTemporaryDir dir;
     const QString file = dir.filePath("p.wmf");
     PreviewSession s;
-    s.global.PVGSTRINGTEXT = "PageNumber##";
+    s.global.pageNumberPlaceholder = "PageNumber##";
     const QByteArray original = page({{100, 100, "3 of 12     "}});
     const qint64 at = original.indexOf("3 of 12") + 1;
     struct Case { const char *name; qint64 position; QByteArray written; bool restored; };
@@ -586,13 +586,13 @@ void TestPageText::printPreparationRenumbersAndExports()
     PreviewSession s;
     s.internal.renumberPages = s.internal.numberPageOfCount = s.internal.printAndRemain = 1;
     s.internal.exportText = 1;
-    s.global.PVGSTRINGTEXT = "PageNumber##";
-    s.global.PVGCONNECTORTEXT = "of";
-    s.global.PVGCOLCORRECTION = 500;
-    s.global.PVGROWCORRECTION = 10;
-    s.global.PVGEXPORTFILENAME = "pages.txt";
-    s.global.PVGEXPORTPATH = dir.path();
-    s.global.PVGCOPIES = 1;
+    s.global.pageNumberPlaceholder = "PageNumber##";
+    s.global.pageCountConnector = "of";
+    s.global.exportColumnCorrection = 500;
+    s.global.exportRowCorrection = 10;
+    s.global.exportFileName = "pages.txt";
+    s.global.exportFolder = dir.path();
+    s.global.copies = 1;
     QStringList work = pages;
     QVR_FIXREPORT(s, work, 1);
     QCOMPARE(s.renumQueue.size(), 3);
@@ -619,9 +619,9 @@ void TestPageText::printAndRemainPrintsNumbersKeepsPlaceholders()
     PreviewSession s;
     s.internal.renumberPages = s.internal.numberPageOfCount = s.internal.printAndRemain = 1;
     s.internal.forwardOrder = s.internal.canCopies = s.internal.printToFile = 1;
-    s.global.PVGSTRINGTEXT = "PageNumber##";
-    s.global.PVGCONNECTORTEXT = "of";
-    s.global.PVGCOPIES = 1;
+    s.global.pageNumberPlaceholder = "PageNumber##";
+    s.global.pageCountConnector = "of";
+    s.global.copies = 1;
     const QString pdf = dir.filePath("out.pdf");
     s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));

@@ -122,8 +122,8 @@ void TestParameterGroup::optionBitsUnpack()
     QFETCH(QString, field);
     QFETCH(int, expected);
     PreviewSession s;
-    quint8 *bytes[] = {&s.global.PVGOPTIONS1, &s.global.PVGOPTIONS2, &s.global.PVGOPTIONS3,
-                       &s.global.PVGOPTIONS4, &s.global.PVGOPTIONS5, &s.global.PVGOPTIONS6};
+    quint8 *bytes[] = {&s.global.options1, &s.global.options2, &s.global.options3,
+                       &s.global.options4, &s.global.options5, &s.global.options6};
     *bytes[byte - 1] = quint8(bit);
     s.internal.quickSearch = 1;
     QVR_LOADINTERNAL(s);
@@ -146,15 +146,15 @@ void TestParameterGroup::archiveFolderGetsOneSeparator()
     QFETCH(QString, given);
     QFETCH(QString, expected);
     PreviewSession s;
-    s.global.PVGARCPATH = given;
+    s.global.archiveFolder = given;
     QVR_LOADINTERNAL(s);
-    QCOMPARE(s.global.PVGARCPATH, expected);
+    QCOMPARE(s.global.archiveFolder, expected);
 }
 
 void TestParameterGroup::clearingKeepsTheOptions()
 {
     PreviewSession s;
-    s.global.PVGOPTIONS5 = 0x10;
+    s.global.options5 = 0x10;
     QVR_LOADINTERNAL(s);
     s.internal.printerName = QStringLiteral("Laser");
     s.internal.outputFile = QStringLiteral("/tmp/x.pdf");

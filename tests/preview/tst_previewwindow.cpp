@@ -119,7 +119,7 @@ struct Preview
 
     void open()
     {
-        s.global.PVGREPORTTITLE = QStringLiteral("Catalogue");
+        s.global.reportTitle = QStringLiteral("Catalogue");
         s.internal.printerName = QStringLiteral("Laser");
         s.internal.printerPort = QStringLiteral("LPT1");
         w = std::make_unique<PreviewWindow>(s, pages, nullptr, defaults, 0, true, false);
@@ -414,7 +414,7 @@ void TestPreviewWindow::zoomZoneFollowsTheWindowSize()
     p.defaults.defaultSize = 1; // fit the width
     p.pages.files = pages(2);
     p.w.reset();
-    p.s.global.PVGREPORTTITLE = QStringLiteral("Catalogue");
+    p.s.global.reportTitle = QStringLiteral("Catalogue");
     p.w = std::make_unique<PreviewWindow>(p.s, p.pages, nullptr, p.defaults, 0, true, false);
     p.w->resize(600, 500);
     p.w->show();
@@ -510,7 +510,7 @@ void TestPreviewWindow::singlePageDeleteStaysOffInEveryView()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[PrintPreview15]\r\nStandardDelete=1\r\n");
     f.close();
-    p.s.global.PVGINIFILENAME = ini;
+    p.s.global.userIniFile = ini;
     p.defaults.standardDelete = 1;
     p.open();
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
@@ -1049,13 +1049,13 @@ void TestPreviewWindow::callerPopupMenu()
     Preview p;
     p.pages.files = pages(3);
     p.s.internal.callerPopups = 1;
-    p.s.global.PVGPUPMOUSEAREA = 250; // more than a quarter of the window
-    p.s.global.PVGPUPFPSTRING = QStringLiteral("Zoom &in|Zoom &out|-|E&xit");
-    p.s.global.PVGPUPFPEQUATES = QStringLiteral("abe");
+    p.s.global.popupStripHeight = 250; // more than a quarter of the window
+    p.s.global.fullPageMenu = QStringLiteral("Zoom &in|Zoom &out|-|E&xit");
+    p.s.global.fullPageMenuCodes = QStringLiteral("abe");
     p.open();
     const int strip = p.w->popupStripHeight();
     QVERIFY(strip > 0 && strip < 250);
-    QCOMPARE(int(p.s.global.PVGPUPMOUSEAREA), strip);
+    QCOMPARE(int(p.s.global.popupStripHeight), strip);
     const QString before = p.zone(4);
     bool offered = false;
     auto *poll = new QTimer(this);

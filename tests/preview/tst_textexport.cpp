@@ -179,7 +179,7 @@ void TestTextExport::exportTabWritesTheFile()
     s.internal.printMode = QStringLiteral("FULL");
     s.internal.printPageCount = 2;
     s.internal.offerExport = 1;
-    s.global.PVGEXPORTPAGESEP = QStringLiteral("==");
+    s.global.exportPageSeparator = QStringLiteral("==");
     // The full name is kept, however long.
     const QString file = m_dir.filePath(QStringLiteral("report text of the %1 export.txt").arg(append ? "second" : "first"));
     QVERIFY(writeFile(file, "OLD\r\n"));
@@ -288,7 +288,7 @@ void TestTextExport::renumberingRunsToItsEnd()
     PreviewSession s;
     PreviewPageQueue pages = makePages(40, QString(), QStringLiteral("#####"));
     s.internal.renumberPages = 1;
-    s.global.PVGSTRINGTEXT = QStringLiteral("#####");
+    s.global.pageNumberPlaceholder = QStringLiteral("#####");
     ProgressWatch watch;
     whenProgressShown(&watch, [](ProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "X", searchGroup("#####"), 0), 1);

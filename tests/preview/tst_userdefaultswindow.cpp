@@ -59,8 +59,8 @@ struct Fixture
         path = dir.filePath(QStringLiteral("user.ini"));
         if (!ini.isEmpty())
             writeIni(path, ini);
-        s.global.PVGINIFILENAME = path;
-        s.global.PVGCOPIES = 1;
+        s.global.userIniFile = path;
+        s.global.copies = 1;
         s.internal.landscape = landscape;
         s.internal.offerPagesPerSheet = 1;
     }
@@ -156,7 +156,7 @@ void TestUserDefaultsWindow::showsWhatIsSaved()
     QFETCH(bool, scroll);
 
     Fixture f(landscape, ini);
-    f.s.global.PVGCOPIES = 4;
+    f.s.global.copies = 4;
     UserDefaultsWindow w(f.s, Report);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("View and Print Defaults"));
@@ -279,7 +279,7 @@ void TestUserDefaultsWindow::writes()
     w.okButton()->click();
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    QCOMPARE(f.s.global.PVGCOPIES, qint16(3));
+    QCOMPARE(f.s.global.copies, qint16(3));
 
     const IniFile ini(f.path);
     for (const QString &e : present) {
@@ -322,17 +322,17 @@ void TestUserDefaultsWindow::globalSaveReachesOtherReports()
 void TestUserDefaultsWindow::cancelRestoresCopies()
 {
     Fixture f;
-    f.s.global.PVGCOPIES = 2;
+    f.s.global.copies = 2;
     UserDefaultsWindow w(f.s, Report);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.selectTab(UserDefaultsWindow::Printing);
     enter(w.copies(), QStringLiteral("5"));
-    QCOMPARE(f.s.global.PVGCOPIES, qint16(5));
+    QCOMPARE(f.s.global.copies, qint16(5));
     w.upOption(3)->click();
     w.cancelButton()->click();
     QVERIFY(!w.isVisible());
-    QCOMPARE(f.s.global.PVGCOPIES, qint16(2));
+    QCOMPARE(f.s.global.copies, qint16(2));
     QVERIFY(!QFile::exists(f.path));
 }
 
@@ -386,7 +386,7 @@ void TestUserDefaultsWindow::percentages()
 void TestUserDefaultsWindow::invalidCopiesGiveTheFormerNumber()
 {
     Fixture f;
-    f.s.global.PVGCOPIES = 3;
+    f.s.global.copies = 3;
     UserDefaultsWindow w(f.s, Report);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -550,7 +550,7 @@ void TestUserDefaultsWindow::startingViewsFollowTheViews()
 void TestUserDefaultsWindow::unwritableFileIsReported()
 {
     Fixture f;
-    f.s.global.PVGINIFILENAME = f.dir.filePath(QStringLiteral("missing/user.ini"));
+    f.s.global.userIniFile = f.dir.filePath(QStringLiteral("missing/user.ini"));
     DialogScript script;
     script.answerMessage(QStringLiteral("View and Print Defaults"), MessageAnswer::Ok);
     UserDefaultsWindow w(f.s, Report);
