@@ -48,8 +48,11 @@ struct PVBASE_EXPORT PreviewPageQueue
     void clear() { files.clear(); }
 };
 
-// The 1288-byte settings group (PreviewParameterGroup). Strings are held as
-// given; toBytes() writes them blank-padded and cut to their field widths.
+// The 1288-byte settings group (PreviewParameterGroup) that a report hands
+// in, under its documented field names; each comment gives a text's width.
+// What each field means is told with its setting in PreviewSettings, the
+// form the libraries read. Strings are held as given; toBytes() writes them
+// blank-padded and cut to their field widths.
 struct PVBASE_EXPORT PreviewParameterGroup
 {
     static constexpr int Size = 1288;
