@@ -84,7 +84,7 @@ int main(int argc, char **argv)
 
     // --- ours: the first page
     PreviewSession s;
-    s.global.PVGREPORTTITLE = QStringLiteral("Catalogue");
+    s.global.reportTitle = QStringLiteral("Catalogue");
     PreviewViewDefaults defaults;
     QElapsedTimer t;
     t.start();

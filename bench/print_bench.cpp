@@ -72,11 +72,11 @@ int main(int argc, char **argv)
 
     // Ours: the engine with its window, one page image per timer turn group.
     PreviewSession s;
-    s.global.PVGCOPIES = 1;
-    s.global.PVGPRINTCOUNT = 5;
-    s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIPRINTTOFILE = 1;
-    s.internal.PVIOUTPUTFILE = dir.filePath(QStringLiteral("ours.pdf"));
+    s.global.copies = 1;
+    s.global.pagesPerGroup = 5;
+    s.global.groupsPerTick = 1;
+    s.internal.printToFile = 1;
+    s.internal.outputFile = dir.filePath(QStringLiteral("ours.pdf"));
     PreviewPageQueue queue;
     queue.files = pages;
     QElapsedTimer gap;

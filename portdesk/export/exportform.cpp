@@ -88,7 +88,16 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
     initExportHelp();
     setHelpKeyword(QStringLiteral("~Export_Options"));
     auto *grid = new QGridLayout(this);
+    buildFileRow(grid);
+    buildFieldList(grid);
+    buildFormatOptions(grid);
+    buildSelections(grid);
+    buildButtons(grid);
+}
 
+// The file to export to and its picker.
+void ExportForm::buildFileRow(QGridLayout *grid)
+{
     auto *prompt = new QLabel(QStringLiteral("File to export to:"));
     m_name = new QLineEdit;
     m_name->setMaxLength(90);
@@ -101,7 +110,12 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
     nameRow->addWidget(m_name, 1);
     nameRow->addWidget(browse);
     grid->addLayout(nameRow, 0, 0, 1, 3);
+    connect(browse, &QPushButton::clicked, this, [this] { chooseFile(); });
+}
 
+// The file's fields, tagged for the export.
+void ExportForm::buildFieldList(QGridLayout *grid)
+{
     m_list = new QTreeWidget;
     m_list->setHeaderLabels({QString(), QStringLiteral("Field Name"), QStringLiteral("Field Description")});
     m_list->setRootIsDecorated(false);
@@ -120,7 +134,16 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
     tagButtons->addWidget(m_tagButton);
     tagButtons->addWidget(untagAllButton);
     grid->addLayout(tagButtons, 5, 0);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { toggleSelected(); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { updateTagButton(); });
+    connect(m_tagButton, &QPushButton::clicked, this, [this] { toggleSelected(); });
+    connect(tagAllButton, &QPushButton::clicked, this, [this] { tagAll(true); });
+    connect(untagAllButton, &QPushButton::clicked, this, [this] { tagAll(false); });
+}
 
+// The file format, its options and the date format.
+void ExportForm::buildFormatOptions(QGridLayout *grid)
+{
     auto *formatBox = new QGroupBox(QStringLiteral("File Format"));
     formatBox->setAccessibleName(QStringLiteral("File Format"));
     auto *formatLayout = new QVBoxLayout(formatBox);
@@ -158,7 +181,13 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
         dateLayout->addWidget(r, i / 2, i % 2);
     }
     grid->addWidget(m_dateBox, 3, 1);
+    connect(m_formats, &QButtonGroup::idClicked, this, [this](int id) { formatChosen(id); });
+    connect(m_dates, &QButtonGroup::idClicked, this, [this](int id) { m_dayType = DayTypes.value(id); });
+}
 
+// Saving and retrieving the fields tagged.
+void ExportForm::buildSelections(QGridLayout *grid)
+{
     auto *selections = new QGroupBox(QStringLiteral("Selections"));
     selections->setAccessibleName(QStringLiteral("Selections"));
     auto *selLayout = new QHBoxLayout(selections);
@@ -167,7 +196,12 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
     selLayout->addWidget(save);
     selLayout->addWidget(retrieve);
     grid->addWidget(selections, 4, 1);
+    connect(save, &QPushButton::clicked, this, [this] { saveSelection(); });
+    connect(retrieve, &QPushButton::clicked, this, [this] { retrieveSelection(); });
+}
 
+void ExportForm::buildButtons(QGridLayout *grid)
+{
     auto *buttons = new QHBoxLayout;
     auto *startButton = button(QStringLiteral("&Start"), QStringLiteral("Start the Export Process"));
     startButton->setDefault(true);
@@ -179,21 +213,10 @@ ExportForm::ExportForm(ExportFile file, QWidget *parent)
     buttons->addWidget(cancel);
     buttons->addWidget(help);
     grid->addLayout(buttons, 5, 1);
-
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { toggleSelected(); });
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { updateTagButton(); });
-    connect(m_tagButton, &QPushButton::clicked, this, [this] { toggleSelected(); });
-    connect(tagAllButton, &QPushButton::clicked, this, [this] { tagAll(true); });
-    connect(untagAllButton, &QPushButton::clicked, this, [this] { tagAll(false); });
-    connect(m_formats, &QButtonGroup::idClicked, this, [this](int id) { formatChosen(id); });
-    connect(m_dates, &QButtonGroup::idClicked, this, [this](int id) { m_dayType = DayTypes.value(id); });
-    connect(browse, &QPushButton::clicked, this, [this] { chooseFile(); });
     connect(startButton, &QPushButton::clicked, this, [this] { start(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { start(); });
     connect(cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
     connect(help, &QPushButton::clicked, this, [this] { showHelp(); });
-    connect(save, &QPushButton::clicked, this, [this] { saveSelection(); });
-    connect(retrieve, &QPushButton::clicked, this, [this] { retrieveSelection(); });
 }
 
 ExportForm::~ExportForm() = default;

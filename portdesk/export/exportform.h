@@ -7,6 +7,7 @@
 #include <QList>
 
 class QButtonGroup;
+class QGridLayout;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -49,6 +50,12 @@ protected:
     int shutdown() override;
 
 private:
+    // The form's parts, top to bottom.
+    void buildFileRow(QGridLayout *grid);
+    void buildFieldList(QGridLayout *grid);
+    void buildFormatOptions(QGridLayout *grid);
+    void buildSelections(QGridLayout *grid);
+    void buildButtons(QGridLayout *grid);
     // Rebuilds the field list from the catalogue, every row tagged or none.
     // The first store error, unreported.
     StoreError buildCatalogue(bool tagged = true);

@@ -90,7 +90,17 @@ void AsciiImportWizard::buildWindow()
 {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
+    buildFileRows(grid);
+    buildReadRow(grid);
+    buildFieldLists(grid);
+    grid->addWidget(buildMapsBox(), 7, 0);
+    grid->addWidget(buildDuplicatesBox(), 7, 1, 1, 3);
+    buildButtons(page);
+}
 
+// 1. The file, how it is read, and how many records.
+void AsciiImportWizard::buildFileRows(QGridLayout *grid)
+{
     m_fileEntry = new QLineEdit;
     m_fileEntry->setMaxLength(255);
     m_fileLabel = new QLabel(QStringLiteral("Comma-separated file to import:"));
@@ -103,6 +113,8 @@ void AsciiImportWizard::buildWindow()
     fileRow->addWidget(m_chooseButton);
     fileRow->addWidget(m_viewButton);
     grid->addLayout(fileRow, 0, 0, 1, 4);
+    connect(m_chooseButton, &QPushButton::clicked, this, &AsciiImportWizard::chooseFile);
+    connect(m_viewButton, &QPushButton::clicked, this, &AsciiImportWizard::viewFile);
 
     m_oem = new QCheckBox(QStringLiteral("OEM to ANSI"));
     m_oem->setToolTip(QStringLiteral("Used with languages that use special accent characters"));
@@ -131,7 +143,11 @@ void AsciiImportWizard::buildWindow()
     grid->addWidget(m_max, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("(Leave zero to import all records)")), 3, 2);
     grid->addWidget(m_skip, 3, 3);
+}
 
+// 2. Reading the first and the next record.
+void AsciiImportWizard::buildReadRow(QGridLayout *grid)
+{
     m_first = makeButton(QStringLiteral("&First"), QStringLiteral("Read in First Record from import file - for test purposes"));
     m_next = makeButton(QStringLiteral("&Next"), QStringLiteral("Read next record"));
     auto *readRow = new QHBoxLayout;
@@ -140,7 +156,13 @@ void AsciiImportWizard::buildWindow()
     readRow->addWidget(m_first);
     readRow->addWidget(m_next);
     grid->addLayout(readRow, 4, 0, 1, 4);
+    connect(m_first, &QPushButton::clicked, this, &AsciiImportWizard::readFirst);
+    connect(m_next, &QPushButton::clicked, this, &AsciiImportWizard::readNext);
+}
 
+// 3. The source file's fields dragged onto the existing fields.
+void AsciiImportWizard::buildFieldLists(QGridLayout *grid)
+{
     m_sourceList = new FieldDragList(QStringLiteral("Source File Field"));
     m_sourceList->setColumnCount(2);
     m_sourceList->setHeaderHidden(false);
@@ -161,7 +183,20 @@ void AsciiImportWizard::buildWindow()
                                               "matching\nfield in the right hand list.  Double click: \"unlink\". "
                                               "Right Click: Override")),
                     6, 0, 1, 4);
+    m_sourceList->dropped = [this](const QPoint &globalPos) { dropped(globalPos); };
+    connect(m_destList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { unlink(item->data(0, Qt::UserRole).toInt()); });
+    connect(m_destList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QTreeWidgetItem *item = m_destList->itemAt(pos);
+        if (!item)
+            item = m_destList->currentItem();
+        if (item)
+            editOverride(item->data(0, Qt::UserRole).toInt());
+    });
+}
 
+QGroupBox *AsciiImportWizard::buildMapsBox()
+{
     auto *maps = new QGroupBox(QStringLiteral("Map Structures"));
     m_mapByName = makeButton(QStringLiteral("&Map by Name"), QStringLiteral("Match up (\"map\") like-named fields"));
     m_retrieveMap = makeButton(QStringLiteral("&Retrieve"),
@@ -171,8 +206,14 @@ void AsciiImportWizard::buildWindow()
     mapsLayout->addWidget(m_retrieveMap);
     mapsLayout->addWidget(m_saveMap);
     mapsLayout->addWidget(m_mapByName);
-    grid->addWidget(maps, 7, 0);
+    connect(m_mapByName, &QPushButton::clicked, this, &AsciiImportWizard::mapByName);
+    connect(m_retrieveMap, &QPushButton::clicked, this, &AsciiImportWizard::retrieveMap);
+    connect(m_saveMap, &QPushButton::clicked, this, &AsciiImportWizard::saveMap);
+    return maps;
+}
 
+QGroupBox *AsciiImportWizard::buildDuplicatesBox()
+{
     auto *dupes = new QGroupBox(QStringLiteral("Duplicate Checking"));
     m_checkDupes = new QCheckBox(QStringLiteral("Check for duplicate records"));
     m_actionGroup = new QGroupBox(QStringLiteral("If a duplicate is found:  "));
@@ -192,8 +233,15 @@ void AsciiImportWizard::buildWindow()
     dupesLayout->addWidget(m_dupeFile, 2, 0, 1, 2);
     dupesLayout->addWidget(m_dupeNameLabel, 3, 0);
     dupesLayout->addWidget(m_dupeName, 3, 1);
-    grid->addWidget(dupes, 7, 1, 1, 3);
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(m_checkDupes), static_cast<QAbstractButton *>(m_add),
+                               static_cast<QAbstractButton *>(m_ignore)})
+        connect(b, &QAbstractButton::toggled, this, &AsciiImportWizard::enableControls);
+    return dupes;
+}
 
+// Start, Cancel and Help under the page.
+void AsciiImportWizard::buildButtons(QWidget *page)
+{
     m_start = makeButton(QStringLiteral("&Start"), QStringLiteral("Start the import process"));
     auto *cancel = makeButton(QStringLiteral("&Cancel"));
     auto *help = makeHelpButton();
@@ -210,29 +258,9 @@ void AsciiImportWizard::buildWindow()
     layout->addLayout(buttons);
     resize(900, 680);
 
-    connect(m_chooseButton, &QPushButton::clicked, this, &AsciiImportWizard::chooseFile);
-    connect(m_viewButton, &QPushButton::clicked, this, &AsciiImportWizard::viewFile);
-    connect(m_first, &QPushButton::clicked, this, &AsciiImportWizard::readFirst);
-    connect(m_next, &QPushButton::clicked, this, &AsciiImportWizard::readNext);
-    connect(m_mapByName, &QPushButton::clicked, this, &AsciiImportWizard::mapByName);
-    connect(m_retrieveMap, &QPushButton::clicked, this, &AsciiImportWizard::retrieveMap);
-    connect(m_saveMap, &QPushButton::clicked, this, &AsciiImportWizard::saveMap);
     connect(m_start, &QPushButton::clicked, this, &AsciiImportWizard::start);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
     connect(help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
-    for (QAbstractButton *b : {static_cast<QAbstractButton *>(m_checkDupes), static_cast<QAbstractButton *>(m_add),
-                               static_cast<QAbstractButton *>(m_ignore)})
-        connect(b, &QAbstractButton::toggled, this, &AsciiImportWizard::enableControls);
-    m_sourceList->dropped = [this](const QPoint &globalPos) { dropped(globalPos); };
-    connect(m_destList, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *item) { unlink(item->data(0, Qt::UserRole).toInt()); });
-    connect(m_destList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QTreeWidgetItem *item = m_destList->itemAt(pos);
-        if (!item)
-            item = m_destList->currentItem();
-        if (item)
-            editOverride(item->data(0, Qt::UserRole).toInt());
-    });
 }
 
 int AsciiImportWizard::init()

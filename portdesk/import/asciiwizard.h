@@ -26,6 +26,7 @@ class FieldDragList;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -81,6 +82,12 @@ protected:
 
 private:
     void buildWindow();
+    void buildFileRows(QGridLayout *grid);
+    void buildReadRow(QGridLayout *grid);
+    void buildFieldLists(QGridLayout *grid);
+    QGroupBox *buildMapsBox();
+    QGroupBox *buildDuplicatesBox();
+    void buildButtons(QWidget *page);
     void showOptions();
     void readOptions();
     void showRecord(const Csv::Record &record);

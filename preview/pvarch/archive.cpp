@@ -25,30 +25,30 @@ namespace {
 void putSettings(const PreviewSession &s, Record &row, bool isNew)
 {
     using namespace ArchiveReports;
-    const PreviewParameterGroup &g = s.global;
+    const PreviewSettings &g = s.global;
     const InternalGroup &i = s.internal;
-    row.setNumber(PAPER, i.PVIPAPER);
-    row.setNumber(PAPERHEIGHT, i.PVIPAPERHEIGHT);
-    row.setNumber(PAPERWIDTH, i.PVIPAPERWIDTH);
-    row.setNumber(PRNPAPER2, g.PVGUPPAPER2);
-    row.setNumber(PRNHEIGHT2, qint16(g.PVGUPHEIGHT2 & 0xFFFF));
-    row.setNumber(PRNWIDTH2, qint16(g.PVGUPWIDTH2 & 0xFFFF));
-    row.setNumber(PRNADJUST2, g.PVGADJUST2UP);
-    row.setNumber(PRNPAPER4, g.PVGUPPAPER4);
-    row.setNumber(PRNHEIGHT4, qint16(g.PVGUPHEIGHT4 & 0xFFFF));
-    row.setNumber(PRNWIDTH4, qint16(g.PVGUPWIDTH4 & 0xFFFF));
-    row.setNumber(PRNADJUST4, g.PVGADJUST4UP);
-    row.setNumber(PRNREVERSE2, i.PVIREVERSE2UP);
-    row.setNumber(EXPCOLADJUST, g.PVGCOLCORRECTION);
-    row.setNumber(EXPROWADJUST, g.PVGROWCORRECTION);
-    row.setNumber(RENACTIVATE, i.PVIRENUMBER);
-    row.setNumber(RENSTARTPAGE, g.PVGSTARTPAGE);
-    row.setNumber(RENPAGEOFPAGE, i.PVIPAGEOFPAGE);
-    row.setText(RENSEARCHSTRING, g.PVGSTRINGTEXT);
-    row.setText(RENCONNECTOR, g.PVGCONNECTORTEXT);
+    row.setNumber(PAPER, i.paper);
+    row.setNumber(PAPERHEIGHT, i.paperHeight);
+    row.setNumber(PAPERWIDTH, i.paperWidth);
+    row.setNumber(PRNPAPER2, g.twoUpPaper);
+    row.setNumber(PRNHEIGHT2, qint16(g.twoUpHeight & 0xFFFF));
+    row.setNumber(PRNWIDTH2, qint16(g.twoUpWidth & 0xFFFF));
+    row.setNumber(PRNADJUST2, g.twoUpAdjust);
+    row.setNumber(PRNPAPER4, g.fourUpPaper);
+    row.setNumber(PRNHEIGHT4, qint16(g.fourUpHeight & 0xFFFF));
+    row.setNumber(PRNWIDTH4, qint16(g.fourUpWidth & 0xFFFF));
+    row.setNumber(PRNADJUST4, g.fourUpAdjust);
+    row.setNumber(PRNREVERSE2, i.twoUpKeepsOrientation);
+    row.setNumber(EXPCOLADJUST, g.exportColumnCorrection);
+    row.setNumber(EXPROWADJUST, g.exportRowCorrection);
+    row.setNumber(RENACTIVATE, i.renumberPages);
+    row.setNumber(RENSTARTPAGE, g.firstPageNumber);
+    row.setNumber(RENPAGEOFPAGE, i.numberPageOfCount);
+    row.setText(RENSEARCHSTRING, g.pageNumberPlaceholder);
+    row.setText(RENCONNECTOR, g.pageCountConnector);
     if (isNew) {
-        row.setText(ORIENTATION, i.PVILANDSCAPE ? QStringLiteral("L") : QStringLiteral("P"));
-        row.setText(REPORTNAME, clipped(g.PVGPROCEDURENAME));
+        row.setText(ORIENTATION, i.landscape ? QStringLiteral("L") : QStringLiteral("P"));
+        row.setText(REPORTNAME, clipped(g.reportProcedure));
     }
 }
 
@@ -103,7 +103,7 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
 
     // The report's row: its settings as they are now.
     Record report;
-    StoreError e = file.findReport(s.global.PVGPROCEDURENAME, report);
+    StoreError e = file.findReport(s.global.reportProcedure, report);
     if (e.ok()) {
         putSettings(s, report, false);
         e = file.reports().update(report);
@@ -117,7 +117,7 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
     const qint32 reportId = qint32(report.number(ArchiveReports::ID));
 
     // Replacing: the newest run of the report with the same description.
-    if (s.internal.PVIARCHIVEOP) {
+    if (s.internal.archiveOption) {
         Record old;
         e = file.newestRun(reportId, description, old);
         if (e.ok())
@@ -219,13 +219,13 @@ quint8 DeleteArchivedRun(PreviewSession &s, qint32 headerId)
 
 quint8 QVR_CHECKARCHIVE(PreviewSession &s)
 {
-    if (clipped(s.global.PVGPROCEDURENAME).isEmpty() || s.internal.PVINOARCHIVE)
+    if (clipped(s.global.reportProcedure).isEmpty() || s.internal.noArchive)
         return 0;
     ArchiveFile file;
     if (!s.openExistingArchive(file))
         return 0;
     Record report;
-    if (!file.findReport(s.global.PVGPROCEDURENAME, report).ok())
+    if (!file.findReport(s.global.reportProcedure, report).ok())
         return 0;
     return file.hasRuns(qint32(report.number(ArchiveReports::ID))) ? 1 : 0;
 }
@@ -241,27 +241,27 @@ bool archivedReportRow(PreviewSession &s, const QString &reportName, Record &row
 bool applyArchivedSettings(PreviewSession &s, ArchivedPaper *paper)
 {
     Record row;
-    if (!archivedReportRow(s, s.global.PVGPROCEDURENAME.trimmed(), row))
+    if (!archivedReportRow(s, s.global.reportProcedure.trimmed(), row))
         return false;
     using namespace ArchiveReports;
-    PreviewParameterGroup &g = s.global;
+    PreviewSettings &g = s.global;
     InternalGroup &i = s.internal;
-    g.PVGUPWIDTH2 = qint32(row.number(PRNWIDTH2));
-    g.PVGUPHEIGHT2 = qint32(row.number(PRNHEIGHT2));
-    g.PVGUPPAPER2 = qint16(row.number(PRNPAPER2));
-    g.PVGADJUST2UP = quint8(row.number(PRNADJUST2));
-    g.PVGUPWIDTH4 = qint32(row.number(PRNWIDTH4));
-    g.PVGUPHEIGHT4 = qint32(row.number(PRNHEIGHT4));
-    g.PVGUPPAPER4 = qint16(row.number(PRNPAPER4));
-    g.PVGADJUST4UP = quint8(row.number(PRNADJUST4));
-    i.PVIREVERSE2UP = quint8(row.number(PRNREVERSE2));
-    g.PVGCOLCORRECTION = qint16(row.number(EXPCOLADJUST));
-    g.PVGROWCORRECTION = quint8(row.number(EXPROWADJUST));
-    i.PVIRENUMBER = quint8(row.number(RENACTIVATE));
-    g.PVGSTARTPAGE = qint16(row.number(RENSTARTPAGE));
-    i.PVIPAGEOFPAGE = quint8(row.number(RENPAGEOFPAGE));
-    g.PVGSTRINGTEXT = row.text(RENSEARCHSTRING);
-    g.PVGCONNECTORTEXT = row.text(RENCONNECTOR);
+    g.twoUpWidth = qint32(row.number(PRNWIDTH2));
+    g.twoUpHeight = qint32(row.number(PRNHEIGHT2));
+    g.twoUpPaper = qint16(row.number(PRNPAPER2));
+    g.twoUpAdjust = quint8(row.number(PRNADJUST2));
+    g.fourUpWidth = qint32(row.number(PRNWIDTH4));
+    g.fourUpHeight = qint32(row.number(PRNHEIGHT4));
+    g.fourUpPaper = qint16(row.number(PRNPAPER4));
+    g.fourUpAdjust = quint8(row.number(PRNADJUST4));
+    i.twoUpKeepsOrientation = quint8(row.number(PRNREVERSE2));
+    g.exportColumnCorrection = qint16(row.number(EXPCOLADJUST));
+    g.exportRowCorrection = quint8(row.number(EXPROWADJUST));
+    i.renumberPages = quint8(row.number(RENACTIVATE));
+    g.firstPageNumber = qint16(row.number(RENSTARTPAGE));
+    i.numberPageOfCount = quint8(row.number(RENPAGEOFPAGE));
+    g.pageNumberPlaceholder = row.text(RENSEARCHSTRING);
+    g.pageCountConnector = row.text(RENCONNECTOR);
     if (paper) {
         paper->paper = qint16(row.number(PAPER));
         paper->height = qint16(row.number(PAPERHEIGHT));

@@ -91,6 +91,26 @@ ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 report
     m_formTitle = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArcUpdateTitle"),
                          QStringLiteral("Update Archive"));
 
+    QFrame *panel = buildPrompts();
+    buildList();
+    QGridLayout *grid = buildDetails();
+    QHBoxLayout *buttons = buildButtons();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(panel);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+    resize(720, 420);
+    connectControls();
+
+    m_model->setPageSize(qMax(8, m_view->visibleRows()));
+    reload(nullptr);
+    updateButtons();
+}
+
+// The two prompts over the list.
+QFrame *ArchiveBrowse::buildPrompts()
+{
+    const PreviewSession &s = m_s;
     auto *panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);
     auto *pl = new QVBoxLayout(panel);
@@ -107,7 +127,12 @@ ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 report
         l->setAccessibleName(l->text());
         pl->addWidget(l);
     }
+    return panel;
+}
 
+// The report's archived runs, newest first, with their marks; Space marks.
+void ArchiveBrowse::buildList()
+{
     m_model = new BrowseModel(this);
     BrowseColumn description;
     BrowseColumn pagesColumn;
@@ -126,8 +151,8 @@ ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 report
     pagesColumn.picture = Picture::parse(u"@s5").value_or(Picture());
     m_model->setColumns({description, pagesColumn});
     m_model->setIcons({arrowIcon(false), arrowIcon(true)});
-    m_model->setFilter([id = reportId](const Record &r) { return r.number(ArchiveHeaders::RPT_ID) == id; });
-    m_model->setOrder(&file.headers(), ArchiveHeaders::reportDescOrder());
+    m_model->setFilter([id = m_reportId](const Record &r) { return r.number(ArchiveHeaders::RPT_ID) == id; });
+    m_model->setOrder(&m_file.headers(), ArchiveHeaders::reportDescOrder());
     m_model->setWaitWidget(this);
 
     m_view = new BrowseView(this);
@@ -152,7 +177,12 @@ ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 report
             return locate(t);
         return false;
     });
+}
 
+// The column heads, the time and date archived, the count of marked runs
+// and the comments beside the list.
+QGridLayout *ArchiveBrowse::buildDetails()
+{
     auto *down = new QLabel(this);
     down->setPixmap(downTriangle());
     down->setAccessibleName(QStringLiteral("Description"));
@@ -186,7 +216,12 @@ ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 report
     grid->addWidget(m_long, 1, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    return grid;
+}
 
+QHBoxLayout *ArchiveBrowse::buildButtons()
+{
+    const PreviewSession &s = m_s;
     auto label = [](QString t) { return t; };
     m_retrieve = new QPushButton(s.text(QStringLiteral("BasicButtons"), QStringLiteral("ButtonRETRIEVE"),
                                         QStringLiteral("Retrieve")),
@@ -205,13 +240,11 @@ ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 report
     m_help->setAutoDefault(false);
     buttons->addStretch();
     buttons->addWidget(m_help);
+    return buttons;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panel);
-    layout->addLayout(grid, 1);
-    layout->addLayout(buttons);
-    resize(720, 420);
-
+void ArchiveBrowse::connectControls()
+{
     connect(m_retrieve, &QPushButton::clicked, this, &ArchiveBrowse::retrieve);
     connect(m_change, &QPushButton::clicked, this, &ArchiveBrowse::change);
     connect(m_delete, &QPushButton::clicked, this, &ArchiveBrowse::remove);
@@ -239,10 +272,6 @@ ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 report
         m_s.QVR_ARCWARNING(1, e.message());
         QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
     });
-
-    m_model->setPageSize(qMax(8, m_view->visibleRows()));
-    reload(nullptr);
-    updateButtons();
 }
 
 ArchiveBrowse::~ArchiveBrowse() = default;
@@ -523,7 +552,7 @@ QString QVR_ARCHIVESELECT(PreviewSession &s)
         s.gResponse = response ? response : 2;
         return QString();
     };
-    if (!s.openExistingArchive(file) || !file.findReport(s.global.PVGPROCEDURENAME, report).ok())
+    if (!s.openExistingArchive(file) || !file.findReport(s.global.reportProcedure, report).ok())
         return leave(2);
     const qint32 reportId = qint32(report.number(ArchiveReports::ID));
     if (!file.hasRuns(reportId))

@@ -9,6 +9,9 @@ class ArchiveFile;
 class BrowseModel;
 class BrowseView;
 class PictureEntry;
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,6 +52,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's parts, built in this order.
+    QFrame *buildPrompts();
+    void buildList();
+    QGridLayout *buildDetails();
+    QHBoxLayout *buildButtons();
+    void connectControls();
+
     void reload(const Record *around);
     void selectionChanged();
     void updateButtons();

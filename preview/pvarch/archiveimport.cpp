@@ -123,7 +123,7 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
                 }
                 reportId = qint32(report.number(ArchiveReports::ID));
             }
-            if (s.internal.PVIARCHIVEOP) {
+            if (s.internal.archiveOption) {
                 Record old;
                 e = into.newestRun(reportId, sourceHeader.text(ArchiveHeaders::DESCRIPTION), old);
                 if (e.ok())

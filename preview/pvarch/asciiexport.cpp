@@ -29,7 +29,7 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     // failed export leaves the file as it was. Appending copies what it held
     // first.
     const QFileInfo target(name);
-    const bool appended = s.internal.PVIEXPORTAPPEND && target.exists();
+    const bool appended = s.internal.exportAppends && target.exists();
     if (target.exists() && (!target.isFile() || !target.isWritable()))
         return failed(QStringLiteral("%1 cannot be written.").arg(name));
     FileReplacement out({name});
@@ -51,8 +51,8 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
         if (window && window->cancelled())
             break;
         QList<PageText> texts;
-        s.internal.PVISEARCHTEXT = searchGroup(QString());
-        if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.PVISEARCHTEXT, page, &texts) == 0)
+        s.internal.searchText = searchGroup(QString());
+        if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.searchText, page, &texts) == 0)
             continue;
         qint32 row = texts.isEmpty() ? 0 : texts.first().WQY;
         QByteArray buffer;
@@ -74,7 +74,7 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
         if (!separator.trimmed().isEmpty() && page < count)
             line(separator);
     }
-    s.internal.PVISEARCHTEXT = searchGroup(QString());
+    s.internal.searchText = searchGroup(QString());
     if (window && window->cancelled())
         return false; // the new file is dropped
     QFile &file = out.file();

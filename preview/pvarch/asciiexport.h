@@ -14,7 +14,7 @@
 // of a line's first text share its line; a text's column is
 // columnCorrection x 0.0001 x X (a negative column counts as 0; a line grows
 // as long as its texts need). Pages are separated by `pageSeparator` when it
-// is not blank. PVIEXPORTAPPEND appends to an existing file. `progress`
+// is not blank. exportAppends appends to an existing file. `progress`
 // shows the "Exporting Pages" window, whose Cancel (or Esc) stops the
 // export and leaves the file as it was. False when the file could not be
 // written (the user has been told) or the export was cancelled.

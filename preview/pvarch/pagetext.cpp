@@ -121,9 +121,9 @@ bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const 
     const QByteArray bytes = f.readAll();
     if (!std::all_of(words.cbegin(), words.cend(), [&](const WordFinder &w) { return w.in(bytes); }))
         return false;
-    const bool byColumn = s.internal.PVISEARCHBYCOLUMN;
+    const bool byColumn = s.internal.searchByColumn;
     return textMatches(pageSearchText(pageTexts(bytes, byColumn), byColumn), g.text, g.matchCase, g.wholeWord,
-                       clipRight(s.global.PVGADDONCHRLIST));
+                       clipRight(s.global.extraWordDelimiters));
 }
 
 void addMark(PreviewSession &s, qint32 page, const QString &file)
@@ -215,7 +215,7 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
         return 0;
     }
     Search g = parseGroup(group);
-    if (s.internal.PVIPAGESLOCKED || oneEntry)
+    if (s.internal.pagesLocked || oneEntry)
         g.markAll = g.deleteUnmarked = false;
     if (g.text.isEmpty() && m != QLatin1Char('S'))
         return 0;

@@ -4,7 +4,7 @@
 // (archiving, removal, the archived reports browse and form, archive
 // import) and the text read back from page images.
 //
-// The archive lives in the file that PVGARCPATH and PVGARCFILENAME name
+// The archive lives in the file that archiveFolder and archiveFileName name
 // (see archivefile.h). Its runs are reached only through pvmain's archive
 // exports: no report of the programs switches the archive on.
 
@@ -17,10 +17,10 @@ class Record;
 // --- Archiving and removal
 
 // Archives the pages of `pages` (page images, in page order) as a new run
-// of the report PVGPROCEDURENAME, with the first 30 characters of
+// of the report reportProcedure, with the first 30 characters of
 // `description` and 500 of `longDescription`; creates or updates the
 // report's row with the session's settings (its orientation only when the
-// row is new). With PVIARCHIVEOP set, the newest run of the report with the
+// row is new). With archiveOption set, the newest run of the report with the
 // same description is replaced. Shows "Archiving Report" with Cancel when
 // `progress` is nonzero. Returns the new run's header ID; 0 when nothing
 // was archived: the first page file cannot be read (nothing happens), the
@@ -34,7 +34,7 @@ PVARCH_EXPORT qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue
 // 0, the archive or the run does not exist, or the removal failed (then the
 // archive warning has been shown and the run is whole).
 PVARCH_EXPORT quint8 QVR_REMOVEARCHIVE(PreviewSession &s, qint32 headerId, quint8 progress);
-// Whether the report PVGPROCEDURENAME has archived runs (0 when the name is
+// Whether the report reportProcedure has archived runs (0 when the name is
 // blank or the archive is off).
 PVARCH_EXPORT quint8 QVR_CHECKARCHIVE(PreviewSession &s);
 // Deletes run `headerId` for the archived report form: 0 removed, 1 failed
@@ -54,7 +54,7 @@ struct ArchivedPaper
     qint16 width = 0;
     bool landscape = false;
 };
-// Puts the settings of the row of PVGPROCEDURENAME into the session's
+// Puts the settings of the row of reportProcedure into the session's
 // group (2-up and 4-up sheets, export corrections, renumbering) and its
 // paper into `paper`. False (nothing changed) when there is no row.
 PVARCH_EXPORT bool applyArchivedSettings(PreviewSession &s, ArchivedPaper *paper);
@@ -63,7 +63,7 @@ PVARCH_EXPORT bool applyArchivedSettings(PreviewSession &s, ArchivedPaper *paper
 
 // Copies every run that has pages of the archive `sourceName` into the
 // archive in use, in one transaction: reports missing there are added,
-// runs and pages get new IDs. With PVIARCHIVEOP set, the newest run of the
+// runs and pages get new IDs. With archiveOption set, the newest run of the
 // same report and description is replaced by the copy. `logName` (blank:
 // none) receives the cross-reference lines "R <old> <new>" and
 // "H <old> <new>" (IDs as eight digits) once the import has committed.
@@ -74,7 +74,7 @@ PVARCH_EXPORT quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName,
 
 // --- The archived reports browse
 
-// Shows "Archived Reports" for the runs of PVGPROCEDURENAME and lets the
+// Shows "Archived Reports" for the runs of reportProcedure and lets the
 // user mark runs to retrieve, change a run's descriptions or delete a run.
 // Leaves the marked header IDs in MARKQUEUE (ascending) and gResponse 1
 // when the user chose Retrieve; otherwise MARKQUEUE empty and gResponse 2.

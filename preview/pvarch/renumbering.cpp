@@ -9,7 +9,7 @@ namespace {
 // The placeholder's position in one page file (0: not there).
 qint64 placeholderPosition(PreviewSession &s, QFile &file, const QByteArray &placeholder)
 {
-    if (s.internal.PVIQUICKRENUMBER || useQuickScan(s))
+    if (s.internal.quickRenumber || useQuickScan(s))
         return quickScan(file, placeholder, true);
     const QByteArray bytes = file.readAll();
     for (const PageText &t : pageTexts(bytes)) {
@@ -52,7 +52,7 @@ qint32 renumberPages(PreviewSession &s, PreviewPageQueue &pages, QChar mode, con
     const QByteArray placeholder = placeholderBytes(group.left(30));
     const int length = int(placeholder.size());
     const qint32 count = qint32(pages.size());
-    const qint32 start = s.global.PVGSTARTPAGE;
+    const qint32 start = s.global.firstPageNumber;
     const qint32 extra = start != 0 ? start - 1 : 0;
     qint32 first = position + 1, last = count;
     if (mode == QLatin1Char('1'))
@@ -76,13 +76,13 @@ qint32 renumberPages(PreviewSession &s, PreviewPageQueue &pages, QChar mode, con
         if (at > 0) {
             QString number;
             if (oneEntry) {
-                number = PageNumberText(++n, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE, s.global.PVGCONNECTORTEXT);
-            } else if (mode == QLatin1Char('1') && !i.PVIOWNPAGENUMBER) {
-                number = s.global.PVGPOPFILL.trimmed();
+                number = PageNumberText(++n, m, i.renumberPages && i.numberPageOfCount, s.global.pageCountConnector);
+            } else if (mode == QLatin1Char('1') && !i.ownPageNumber) {
+                number = s.global.singlePageNumberText.trimmed();
             } else {
                 const qint32 own = mode == QLatin1Char('1') ? s.onePageOfPage : page;
-                number = PageNumberText(own + extra, m, i.PVIRENUMBER && i.PVIPAGEOFPAGE,
-                                        s.global.PVGCONNECTORTEXT);
+                number = PageNumberText(own + extra, m, i.renumberPages && i.numberPageOfCount,
+                                        s.global.pageCountConnector);
             }
             const QByteArray text = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length)
                                         .leftJustified(length, ' ');

@@ -70,5 +70,5 @@ private:
 // by record.
 inline bool useQuickScan(const PreviewSession &s)
 {
-    return s.internal.PVIALLOWQUICKSEARCH && s.internal.PVIQUICKSEARCH;
+    return s.internal.offerQuickSearch && s.internal.quickSearch;
 }

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -117,4 +118,54 @@ PreviewParameterGroup PreviewParameterGroup::fromBytes(const QByteArray &bytes)
         }
     }
     return g;
+}
+
+PreviewSettings PreviewSettings::fromGroup(const PreviewParameterGroup &group)
+{
+    // Each field of the group and the setting it fills, by type.
+    using G = PreviewParameterGroup;
+    using S = PreviewSettings;
+    static const std::pair<quint8 G::*, quint8 S::*> bytes[] = {
+        {&G::PVGOPTIONS1, &S::options1}, {&G::PVGOPTIONS2, &S::options2}, {&G::PVGOPTIONS3, &S::options3},
+        {&G::PVGOPTIONS4, &S::options4}, {&G::PVGOPTIONS5, &S::options5}, {&G::PVGOPTIONS6, &S::options6},
+        {&G::PVGOPTIONS7, &S::options7}, {&G::PVGRPT_DEST, &S::destination}, {&G::PVGUPCOUNT, &S::pagesPerSheet},
+        {&G::PVGBORDERTYPE, &S::sheetBorder}, {&G::PVGTIMERCOUNT, &S::groupsPerTick},
+        {&G::PVGPRINTCOUNT, &S::pagesPerGroup}, {&G::PVGADJUST2UP, &S::twoUpAdjust},
+        {&G::PVGADJUST4UP, &S::fourUpAdjust}, {&G::PVGROWCORRECTION, &S::exportRowCorrection},
+        {&G::PVGPUPMOUSEAREA, &S::popupStripHeight},
+    };
+    static const std::pair<qint16 G::*, qint16 S::*> shorts[] = {
+        {&G::PVGCOPIES, &S::copies}, {&G::PVGUPPAPER2, &S::twoUpPaper}, {&G::PVGUPPAPER4, &S::fourUpPaper},
+        {&G::PVGSTARTPAGE, &S::firstPageNumber}, {&G::PVGCOLCORRECTION, &S::exportColumnCorrection},
+    };
+    static const std::pair<qint32 G::*, qint32 S::*> longs[] = {
+        {&G::PVGNEWPALETTE, &S::palette}, {&G::PVGUPWIDTH2, &S::twoUpWidth}, {&G::PVGUPHEIGHT2, &S::twoUpHeight},
+        {&G::PVGUPWIDTH4, &S::fourUpWidth}, {&G::PVGUPHEIGHT4, &S::fourUpHeight},
+        {&G::PVGDEVHOTKEY, &S::extraButtonKey},
+    };
+    static const std::pair<QString G::*, QString S::*> texts[] = {
+        {&G::PVGPROCEDURENAME, &S::reportProcedure}, {&G::PVGREPORTTITLE, &S::reportTitle},
+        {&G::PVGINIFILENAME, &S::userIniFile}, {&G::PVGHELPFILE, &S::helpFile},
+        {&G::PVGRESTOREHELP, &S::helpFileToRestore}, {&G::PVGARCFILENAME, &S::archiveFileName},
+        {&G::PVGARCPATH, &S::archiveFolder}, {&G::PVGDIALOGTITLE, &S::printerDialogTitle},
+        {&G::PVGSTRINGTEXT, &S::pageNumberPlaceholder}, {&G::PVGPOPFILL, &S::singlePageNumberText},
+        {&G::PVGCONNECTORTEXT, &S::pageCountConnector}, {&G::PVGSAVEPREFIX, &S::savedPagePrefix},
+        {&G::PVGSAVEPATH, &S::savedPageFolder}, {&G::PVGEXPORTFILENAME, &S::exportFileName},
+        {&G::PVGEXPORTPATH, &S::exportFolder}, {&G::PVGEXPORTPAGESEP, &S::exportPageSeparator},
+        {&G::PVGADDONCHRLIST, &S::extraWordDelimiters}, {&G::PVGPUPCURSOR, &S::popupCursor},
+        {&G::PVGPUPFPSTRING, &S::fullPageMenu}, {&G::PVGPUPFPEQUATES, &S::fullPageMenuCodes},
+        {&G::PVGPUPTNSTRING, &S::thumbnailMenu}, {&G::PVGPUPTNEQUATES, &S::thumbnailMenuCodes},
+        {&G::PVGPUPTNSELECTS, &S::thumbnailMenuPicks}, {&G::PVGPUPTZSTRING, &S::zoomedMenu},
+        {&G::PVGPUPTZEQUATES, &S::zoomedMenuCodes}, {&G::PVGDEVEXTERNAL, &S::extraButtonIcon},
+    };
+    PreviewSettings s;
+    for (const auto &[from, to] : bytes)
+        s.*to = group.*from;
+    for (const auto &[from, to] : shorts)
+        s.*to = group.*from;
+    for (const auto &[from, to] : longs)
+        s.*to = group.*from;
+    for (const auto &[from, to] : texts)
+        s.*to = group.*from;
+    return s;
 }

@@ -35,14 +35,14 @@ void PreviewSession::QVR_ENTRYPOINT(const QString &text)
 
 QString PreviewSession::archiveName() const
 {
-    return ArchiveFile::storedName(global.PVGARCPATH, global.PVGARCFILENAME);
+    return ArchiveFile::storedName(global.archiveFolder, global.archiveFileName);
 }
 
 bool PreviewSession::openExistingArchive(ArchiveFile &file)
 {
     const StoreError e = file.open(archiveName(), false);
     if (!e.ok()) {
-        internal.PVIOPENFAILED = 1;
+        internal.archiveOpenFailed = 1;
         d->lastArchiveError = e.message();
         return false;
     }
@@ -58,7 +58,7 @@ bool PreviewSession::QVR_CHECKOPEN(ArchiveFile &file, quint8 inUse, const QStrin
 {
     const StoreError e = inUse ? file.open(archiveName(), true) : file.open(sourceName, false);
     if (!e.ok()) {
-        internal.PVIOPENFAILED = 1;
+        internal.archiveOpenFailed = 1;
         d->lastArchiveError = e.message();
         return false;
     }

@@ -26,13 +26,22 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
 {
     setWindowTitle(QStringLiteral("Report Destination"));
     setWindowModality(Qt::ApplicationModal);
-    InternalGroup &i = s.internal;
-    PreviewParameterGroup &g = s.global;
 
     m_sheet = new QTabWidget(this);
     m_sheet->setAccessibleName(QStringLiteral("Report Destination tabs"));
+    buildGeneralTab();
+    buildOptionsTab();
+    buildArchiveTab();
+    buildExportTab();
+    buildButtons();
+    showSettings();
+    connectControls();
+    refresh();
+}
 
-    // General
+// The printer or the file to print to.
+void DestWindow::buildGeneralTab()
+{
     auto *general = new QWidget;
     auto *gl = new QVBoxLayout(general);
     auto *icons = new QHBoxLayout;
@@ -70,8 +79,11 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     fr->addWidget(m_fileButton);
     gl->addLayout(fr);
     m_sheet->addTab(general, QStringLiteral("General"));
+}
 
-    // Options
+// Copies, order, both sides, pages per sheet and borders.
+void DestWindow::buildOptionsTab()
+{
     m_optionsTab = new QWidget;
     auto *ol = new QVBoxLayout(m_optionsTab);
     auto *cr = new QHBoxLayout;
@@ -123,8 +135,11 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     pics->addStretch();
     ol->addLayout(pics);
     m_sheet->addTab(m_optionsTab, QStringLiteral("Options"));
+}
 
-    // Archive
+// The description and comments the pages are archived with.
+void DestWindow::buildArchiveTab()
+{
     m_archiveTab = new QWidget;
     auto *al = new QVBoxLayout(m_archiveTab);
     auto *descPrompt = new QLabel(QStringLiteral("Description:"), m_archiveTab);
@@ -155,10 +170,11 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
             m_arcComments->moveCursor(QTextCursor::End);
         }
     });
+}
 
-    buildExportTab();
-
-    // Buttons and summary
+// The buttons and the summary of what will be printed.
+void DestWindow::buildButtons()
+{
     m_printButton = new QPushButton(QStringLiteral("Print"), this);
     m_printButton->setToolTip(QStringLiteral("Continue PRINT option"));
     m_remain = new QPushButton(QStringLiteral("Print && Remain"), this);
@@ -190,51 +206,59 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     layout->addWidget(m_sheet);
     layout->addWidget(m_summaryText);
     layout->addLayout(buttons);
+}
 
-    // Opening
+// The controls show the report's settings; the tabs not offered go.
+void DestWindow::showSettings()
+{
+    InternalGroup &i = m_s.internal;
+    PreviewSettings &g = m_s.global;
     m_reply = DestinationReply();
-    m_printerText = i.PVIPRINTERNAME.trimmed() + QStringLiteral(" on ") + i.PVIPRINTERPORT;
+    m_printerText = i.printerName.trimmed() + QStringLiteral(" on ") + i.printerPort;
     m_printerLabel->setText(m_printerText);
-    if (g.PVGRPT_DEST == DestinationPrintAtEnd) {
-        i.PVIDIRECTPRINT = 1;
-        i.PVISELECTPRINTER = 0;
+    if (g.destination == DestinationPrintAtEnd) {
+        i.directPrint = 1;
+        i.offerSelectPrinter = 0;
     }
-    m_select->setVisible(i.PVISELECTPRINTER);
-    m_reverseFlag = !i.PVIFORWARDORDER;
-    m_up[1]->setEnabled(i.PVICANORIENT);
-    m_up[(g.PVGUPCOUNT >= 1 && g.PVGUPCOUNT <= 3) ? g.PVGUPCOUNT - 1 : 0]->setChecked(true);
-    m_border[(g.PVGBORDERTYPE >= 1 && g.PVGBORDERTYPE <= 3) ? g.PVGBORDERTYPE - 1 : 0]->setChecked(true);
+    m_select->setVisible(i.offerSelectPrinter);
+    m_reverseFlag = !i.forwardOrder;
+    m_up[1]->setEnabled(i.canOrient);
+    m_up[(g.pagesPerSheet >= 1 && g.pagesPerSheet <= 3) ? g.pagesPerSheet - 1 : 0]->setChecked(true);
+    m_border[(g.sheetBorder >= 1 && g.sheetBorder <= 3) ? g.sheetBorder - 1 : 0]->setChecked(true);
     m_helpKeyword = full() ? QStringLiteral("~Printing_Report") : QStringLiteral("~Printing_One_Page");
-    m_remain->setVisible(!i.PVIDIRECTPRINT && full());
-    if (!i.PVIPRINTTOFILE)
-        i.PVIOUTPUTFILE.clear();
-    m_fileEntry->setText(i.PVIOUTPUTFILE);
-    m_copies->setValue(qBound(1, int(g.PVGCOPIES), 999));
-    m_collate->setChecked(i.PVICOLLATE);
+    m_remain->setVisible(!i.directPrint && full());
+    if (!i.printToFile)
+        i.outputFile.clear();
+    m_fileEntry->setText(i.outputFile);
+    m_copies->setValue(qBound(1, int(g.copies), 999));
+    m_collate->setChecked(i.collate);
     m_reverse->setChecked(m_reverseFlag);
-    m_duplex->setChecked(i.PVIDUPLEX);
-    const bool copiesShown = !i.PVINOCOPIES;
+    m_duplex->setChecked(i.duplex);
+    const bool copiesShown = !i.hideCopies;
     m_copiesPrompt->setVisible(copiesShown);
     m_copies->setVisible(copiesShown);
-    m_collate->setVisible(copiesShown && !i.PVINOCOLLATE);
-    m_collationPicture->setVisible(copiesShown && !i.PVINOCOLLATE);
-    m_reverse->setVisible(!i.PVINOREVERSE);
-    m_duplex->setVisible(!i.PVINODUPLEX && !i.PVICALLERPRINTS);
-    const bool nUp = i.PVIALLOWNUP && !i.PVICALLERPRINTS;
+    m_collate->setVisible(copiesShown && !i.hideCollate);
+    m_collationPicture->setVisible(copiesShown && !i.hideCollate);
+    m_reverse->setVisible(!i.hideReverseOrder);
+    m_duplex->setVisible(!i.hideDuplex && !i.callerPrints);
+    const bool nUp = i.offerPagesPerSheet && !i.callerPrints;
     m_nUpOffered = nUp;
     m_pageOptions->setVisible(nUp);
     m_borders->setVisible(nUp);
     m_layoutPicture->setVisible(nUp);
-    const bool anyOption = copiesShown || !i.PVINOREVERSE || (!i.PVINODUPLEX && !i.PVICALLERPRINTS) || nUp;
+    const bool anyOption = copiesShown || !i.hideReverseOrder || (!i.hideDuplex && !i.callerPrints) || nUp;
     if (!anyOption || (!full() && !copiesShown))
         m_sheet->removeTab(m_sheet->indexOf(m_optionsTab));
     // The text export is offered for the whole report when the report
     // allows it and does not export on its own.
-    if (i.PVIEXPORT || i.PVIEXPORTEARLY || !i.PVIALLOWEXPORT || !full() || !exportAvailable())
+    if (i.exportText || i.exportAtSetup || !i.offerExport || !full() || !exportAvailable())
         m_sheet->removeTab(m_sheet->indexOf(m_exportTab));
     m_sheet->setCurrentIndex(0);
-    (i.PVIOUTPUTFILE.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
+    (i.outputFile.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
+}
 
+void DestWindow::connectControls()
+{
     connect(m_fileButton, &QPushButton::clicked, this, &DestWindow::chooseFile);
     connect(m_printButton, &QPushButton::clicked, this, [this] { print(false); });
     connect(m_remain, &QPushButton::clicked, this, [this] { print(true); });
@@ -242,11 +266,11 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
     connect(m_select, &QPushButton::clicked, this, &DestWindow::selectPrinter);
     connect(m_help, &QPushButton::clicked, this, [this] { showPreviewHelp(m_helpKeyword); });
     connect(m_copies, &QSpinBox::valueChanged, this, [this](int v) {
-        m_s.global.PVGCOPIES = qint16(v);
+        m_s.global.copies = qint16(v);
         refresh();
     });
     connect(m_collate, &QCheckBox::toggled, this, [this](bool on) {
-        m_s.internal.PVICOLLATE = on;
+        m_s.internal.collate = on;
         refresh();
     });
     connect(m_reverse, &QCheckBox::toggled, this, [this](bool on) {
@@ -254,12 +278,12 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
         refresh();
     });
     connect(m_duplex, &QCheckBox::toggled, this, [this](bool on) {
-        m_s.internal.PVIDUPLEX = on;
+        m_s.internal.duplex = on;
         if (on) {
             m_reverse->setChecked(false);
             m_reverse->setEnabled(false);
         } else {
-            m_reverse->setEnabled(!m_s.internal.PVINOREVERSE);
+            m_reverse->setEnabled(!m_s.internal.hideReverseOrder);
         }
         refresh();
     });
@@ -270,7 +294,6 @@ DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *pare
         m_exportFile->clear();
         refresh();
     });
-    refresh();
 }
 
 int DestWindow::upCount() const
@@ -289,8 +312,8 @@ void DestWindow::refresh()
         return;
     m_refreshing = true;
     InternalGroup &i = m_s.internal;
-    PreviewParameterGroup &g = m_s.global;
-    const int copies = g.PVGCOPIES;
+    PreviewSettings &g = m_s.global;
+    const int copies = g.copies;
     m_collate->setEnabled(copies >= 2);
     // The export tab has buttons of its own: printing waits meanwhile.
     const bool onExport = m_sheet->currentWidget() == m_exportTab;
@@ -299,16 +322,16 @@ void DestWindow::refresh()
 
     const int up = upCount();
     const int border = borderType();
-    if (up != m_lastUp || border != m_lastBorder || int(bool(i.PVIDUPLEX)) != m_lastDuplex) {
+    if (up != m_lastUp || border != m_lastBorder || int(bool(i.duplex)) != m_lastDuplex) {
         m_lastUp = up;
         m_lastBorder = border;
-        m_lastDuplex = bool(i.PVIDUPLEX);
-        m_layoutName = layoutPictureName(up, i.PVILANDSCAPE, i.PVIDUPLEX, border);
+        m_lastDuplex = bool(i.duplex);
+        m_layoutName = layoutPictureName(up, i.landscape, i.duplex, border);
         m_layoutPicture->setPixmap(previewIcon(m_layoutName).pixmap(52, 52));
         m_layoutPicture->setAccessibleName(m_layoutName);
         m_borders->setEnabled(up != 1);
     }
-    const bool collated = i.PVICOLLATE && copies > 1;
+    const bool collated = i.collate && copies > 1;
     if (int(collated) != m_lastCollate || int(m_reverseFlag) != m_lastReverse) {
         m_lastCollate = collated;
         m_lastReverse = m_reverseFlag;
@@ -329,30 +352,30 @@ void DestWindow::refresh()
                                static_cast<QWidget *>(m_borders), static_cast<QWidget *>(m_layoutPicture),
                                static_cast<QWidget *>(m_collationPicture), static_cast<QWidget *>(m_remain)})
                 w->hide();
-            g.PVGCOPIES = 1;
+            g.copies = 1;
             m_copies->setValue(1);
-            (i.PVIOUTPUTFILE.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
+            (i.outputFile.trimmed().isEmpty() ? m_printer : m_file)->setChecked(true);
         }
         m_summary = QStringLiteral(" PRINT SINGLE PAGE");
-        if (g.PVGCOPIES > 1)
-            m_summary += QStringLiteral("\r\n > %1 COPIES").arg(g.PVGCOPIES);
+        if (g.copies > 1)
+            m_summary += QStringLiteral("\r\n > %1 COPIES").arg(g.copies);
     } else {
-        const int count = i.PVIPAGECOUNT;
+        const int count = i.printPageCount;
         QString t;
-        if (i.PVIMARKEDONLY)
+        if (i.markedOnly)
             t += count < 2 ? QStringLiteral(" PRINT SINGLE MARKED PAGE ONLY\r\n")
                            : QStringLiteral(" PRINT %1 MARKED PAGES ONLY\r\n").arg(count);
         else
             t += count < 2 ? QStringLiteral(" PRINT SINGLE PAGE\r\n") : QStringLiteral(" PRINT %1 PAGES\r\n").arg(count);
         if (m_reverseFlag && count > 1)
             t += QStringLiteral(" REVERSE PRINT ORDER\r\n");
-        if (g.PVGCOPIES > 1) {
-            t += QStringLiteral(" %1").arg(g.PVGCOPIES)
+        if (g.copies > 1) {
+            t += QStringLiteral(" %1").arg(g.copies)
                 + (toPrinter ? QStringLiteral(" COPIES\r\n") : QStringLiteral(" COPIES (NOT SUPPORTED: TO FILE)\r\n"));
             if (toPrinter && count > 1)
-                t += i.PVICOLLATE ? QStringLiteral(" COLLATED\r\n") : QStringLiteral(" NON-COLLATED\r\n");
+                t += i.collate ? QStringLiteral(" COLLATED\r\n") : QStringLiteral(" NON-COLLATED\r\n");
         }
-        if (i.PVIDUPLEX && toPrinter)
+        if (i.duplex && toPrinter)
             t += QStringLiteral(" DUPLEX (print both sides)\r\n");
         if (toPrinter && up > 1 && m_nUpOffered) {
             t += up == 2 ? QStringLiteral(" 2UP (two pages per page") : QStringLiteral(" 4UP (four pages per page");
@@ -365,25 +388,25 @@ void DestWindow::refresh()
     m_summaryText->setPlainText(shown);
 
     // Both sides only when the pages do not fit on one side.
-    const int count = i.PVIPAGECOUNT;
+    const int count = i.printPageCount;
     const bool oneSide = count == 1 || (up == 1 && count < 2) || (up == 2 && count < 3) || (up == 3 && count < 5);
     if (oneSide) {
-        i.PVIDUPLEX = 0;
+        i.duplex = 0;
         m_duplex->setChecked(false);
         m_duplex->setEnabled(false);
     } else {
-        m_duplex->setEnabled(!i.PVINODUPLEX && !i.PVICALLERPRINTS);
+        m_duplex->setEnabled(!i.hideDuplex && !i.callerPrints);
     }
-    if (i.PVIDUPLEX) {
+    if (i.duplex) {
         m_reverseFlag = false;
         m_reverse->setChecked(false);
         m_reverse->setEnabled(false);
     } else {
-        m_reverse->setEnabled(!i.PVINOREVERSE);
+        m_reverse->setEnabled(!i.hideReverseOrder);
     }
     // Only a whole report is archived, and only with the archive on.
     const int archiveAt = m_sheet->indexOf(m_archiveTab);
-    if (archiveAt >= 0 && (i.PVINOARCHIVE || !full()))
+    if (archiveAt >= 0 && (i.noArchive || !full()))
         m_sheet->removeTab(archiveAt);
     if (m_sheet->currentWidget() == m_archiveTab) {
         m_archiveButton->setDefault(true);
@@ -394,8 +417,8 @@ void DestWindow::refresh()
     } else if (m_summaryText->isHidden() && !onExport) {
         m_printButton->setDefault(true);
         m_printButton->show();
-        m_remain->setVisible(!i.PVIDIRECTPRINT && full());
-        m_select->setVisible(i.PVISELECTPRINTER);
+        m_remain->setVisible(!i.directPrint && full());
+        m_select->setVisible(i.offerSelectPrinter);
         m_summaryText->show();
     }
     m_refreshing = false;
@@ -424,7 +447,7 @@ void DestWindow::chooseFile()
     m_file->setChecked(true);
     if (!name.isEmpty()) {
         m_fileEntry->setText(previewPath(name));
-        m_s.internal.PVIOUTPUTFILE = m_fileEntry->text();
+        m_s.internal.outputFile = m_fileEntry->text();
         m_printButton->setFocus();
     } else {
         m_reply = DestinationReply();
@@ -434,23 +457,23 @@ void DestWindow::chooseFile()
 void DestWindow::print(bool remain)
 {
     InternalGroup &i = m_s.internal;
-    PreviewParameterGroup &g = m_s.global;
+    PreviewSettings &g = m_s.global;
     if (full()) {
-        i.PVIFORWARDORDER = m_reverseFlag ? 0 : 1;
-        g.PVGUPCOUNT = quint8(upCount());
-        g.PVGBORDERTYPE = quint8(borderType());
+        i.forwardOrder = m_reverseFlag ? 0 : 1;
+        g.pagesPerSheet = quint8(upCount());
+        g.sheetBorder = quint8(borderType());
     }
-    i.PVIOUTPUTFILE = m_fileEntry->text();
-    if (m_file->isChecked() && i.PVIOUTPUTFILE.trimmed().isEmpty()) {
+    i.outputFile = m_fileEntry->text();
+    if (m_file->isChecked() && i.outputFile.trimmed().isEmpty()) {
         m_reply = DestinationReply();
         chooseFile();
         return;
     }
     m_reply.cancelled = false;
-    m_reply.copies = g.PVGCOPIES;
+    m_reply.copies = g.copies;
     m_reply.remain = remain;
     m_reply.toFile = m_file->isChecked();
-    m_reply.fileName = m_reply.toFile ? previewPath(i.PVIOUTPUTFILE.trimmed()) : QString();
+    m_reply.fileName = m_reply.toFile ? previewPath(i.outputFile.trimmed()) : QString();
     accept();
 }
 
@@ -461,7 +484,7 @@ void DestWindow::buildExportTab()
     auto *el = new QVBoxLayout(m_exportTab);
     m_exportAppend = new QCheckBox(QStringLiteral(" Append to existing export file? "), m_exportTab);
     m_exportAppend->setAccessibleName(QStringLiteral("Append to existing export file?"));
-    m_exportAppend->setChecked(m_s.internal.PVIEXPORTAPPEND);
+    m_exportAppend->setChecked(m_s.internal.exportAppends);
     el->addWidget(m_exportAppend);
     auto *row = new QHBoxLayout;
     m_exportFile = new QLineEdit(m_exportTab);
@@ -479,7 +502,7 @@ void DestWindow::buildExportTab()
     el->addStretch();
     m_sheet->addTab(m_exportTab, QStringLiteral("Export"));
 
-    connect(m_exportAppend, &QCheckBox::toggled, this, [this](bool on) { m_s.internal.PVIEXPORTAPPEND = on; });
+    connect(m_exportAppend, &QCheckBox::toggled, this, [this](bool on) { m_s.internal.exportAppends = on; });
     connect(m_exportFile, &QLineEdit::textEdited, this,
             [this](const QString &t) { m_exportButton->setEnabled(!t.trimmed().isEmpty()); });
     connect(m_exportFileButton, &QPushButton::clicked, this, &DestWindow::chooseExportFile);
@@ -491,8 +514,8 @@ void DestWindow::showPrintButtons(bool shown)
     const InternalGroup &i = m_s.internal;
     m_printButton->setVisible(shown);
     m_summaryText->setVisible(shown);
-    m_select->setVisible(shown && i.PVISELECTPRINTER);
-    m_remain->setVisible(shown && !i.PVIDIRECTPRINT && full());
+    m_select->setVisible(shown && i.offerSelectPrinter);
+    m_remain->setVisible(shown && !i.directPrint && full());
     m_printButton->setDefault(shown);
     m_exportButton->setDefault(!shown);
 }
@@ -522,17 +545,17 @@ void DestWindow::exportReport()
     // Back to the General tab, which shows the print buttons again.
     m_sheet->setCurrentIndex(0);
     showPrintButtons(true);
-    PreviewParameterGroup &g = m_s.global;
+    PreviewSettings &g = m_s.global;
     const QString split = PreviewSession::QVR_SPLITFILE(name);
     const qsizetype bar = split.indexOf(QLatin1Char('|'));
     const QString folder = bar < 0 ? QString() : split.left(bar);
     const QString file = bar < 0 ? split : split.mid(bar + 1);
-    if (g.PVGCOLCORRECTION == 0)
-        g.PVGCOLCORRECTION = 500;
-    if (g.PVGROWCORRECTION == 0)
-        g.PVGROWCORRECTION = 10;
-    m_s.internal.PVIEXPORTAPPEND = m_exportAppend->isChecked();
-    QVR_EXPORTASCII2(m_s, m_pages, file, folder, g.PVGCOLCORRECTION, g.PVGROWCORRECTION, g.PVGEXPORTPAGESEP, 1);
+    if (g.exportColumnCorrection == 0)
+        g.exportColumnCorrection = 500;
+    if (g.exportRowCorrection == 0)
+        g.exportRowCorrection = 10;
+    m_s.internal.exportAppends = m_exportAppend->isChecked();
+    QVR_EXPORTASCII2(m_s, m_pages, file, folder, g.exportColumnCorrection, g.exportRowCorrection, g.exportPageSeparator, 1);
 }
 
 void DestWindow::selectPrinter()
@@ -541,16 +564,16 @@ void DestWindow::selectPrinter()
         return;
     InternalGroup &i = m_s.internal;
     GlobalPrinter &gp = GlobalPrinter::instance();
-    i.PVIPRINTERNAME = gp.printerInUse();
-    i.PVIPRINTERPORT = gp.port();
+    i.printerName = gp.printerInUse();
+    i.printerPort = gp.port();
     if (gp.printToFile()) {
-        i.PVIOUTPUTFILE = gp.outputFile();
-        m_fileEntry->setText(i.PVIOUTPUTFILE);
+        i.outputFile = gp.outputFile();
+        m_fileEntry->setText(i.outputFile);
         m_file->setChecked(true);
     }
-    m_printerText = i.PVIPRINTERNAME.trimmed() + QStringLiteral(" on ") + i.PVIPRINTERPORT;
+    m_printerText = i.printerName.trimmed() + QStringLiteral(" on ") + i.printerPort;
     m_printerLabel->setText(m_printerText);
-    i.PVIPRINTERCHANGED = 1;
+    i.printerChanged = 1;
     m_printButton->setFocus();
 }
 

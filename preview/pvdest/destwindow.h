@@ -73,13 +73,20 @@ private:
     void print(bool remain);
     void selectPrinter();
     void archivePages();
+    // The window's parts, built in this order.
+    void buildGeneralTab();
+    void buildOptionsTab();
+    void buildArchiveTab();
     void buildExportTab();
+    void buildButtons();
+    void showSettings();
+    void connectControls();
     void chooseExportFile();
     void exportReport();
     void showPrintButtons(bool shown);
     int upCount() const;
     int borderType() const;
-    bool full() const { return m_s.internal.PVIPRINTMODE.trimmed() == QLatin1String("FULL"); }
+    bool full() const { return m_s.internal.printMode.trimmed() == QLatin1String("FULL"); }
 
     PreviewSession &m_s;
     PreviewPageQueue &m_pages;

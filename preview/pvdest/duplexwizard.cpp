@@ -61,7 +61,7 @@ DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent) : QDial
 {
     setWindowTitle(QStringLiteral("Duplex Printing Wizard"));
     setWindowModality(Qt::ApplicationModal);
-    m_key = s.internal.PVIPRINTERNAME.trimmed() + QStringLiteral(" on ") + s.internal.PVIPRINTERPORT;
+    m_key = s.internal.printerName.trimmed() + QStringLiteral(" on ") + s.internal.printerPort;
     m_stored = storedAnswers(iniPath(), m_key);
 
     m_printer = new ValueLabel(QStringLiteral("Printer"), m_key.left(120), this);
@@ -69,57 +69,69 @@ DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent) : QDial
     m_sheet = new QTabWidget(this);
     m_sheet->setAccessibleName(QStringLiteral("Duplex Printing Wizard steps"));
     m_sheet->tabBar()->hide();
+    buildSteps();
+    buildButtons();
+    if (mode == 2)
+        askHowItPrinted();
+    else
+        askAboutThePrinter();
+}
 
-    auto page = [this](int step, const QStringList &lines) {
-        auto *w = new QWidget;
-        auto *l = new QHBoxLayout(w);
-        auto *pic = new QLabel(w);
-        pic->setPixmap(stepPicture(step));
-        pic->setAccessibleName(QStringLiteral("DUPLEX%1.BMP").arg(step));
-        l->addWidget(pic, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        for (const QString &t : lines)
-            texts->addWidget(new QLabel(t, w));
-        l->addLayout(texts, 1);
-        m_pages[step - 1] = w;
-        return texts;
-    };
-    auto question = [](QWidget *owner, QVBoxLayout *into, QRadioButton *pair[2], const QString &name,
-                       const QString &yes, const QString &no) {
-        auto *group = new QButtonGroup(owner);
-        pair[0] = new QRadioButton(yes, owner);
-        pair[1] = new QRadioButton(no, owner);
-        pair[0]->setAccessibleName(name + QStringLiteral(": Yes"));
-        pair[1]->setAccessibleName(name + QStringLiteral(": No"));
-        group->addButton(pair[0]);
-        group->addButton(pair[1]);
-        into->addWidget(pair[0]);
-        into->addWidget(pair[1]);
-    };
+QVBoxLayout *DuplexWizard::addStep(int step, const QStringList &lines)
+{
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    auto *pic = new QLabel(w);
+    pic->setPixmap(stepPicture(step));
+    pic->setAccessibleName(QStringLiteral("DUPLEX%1.BMP").arg(step));
+    l->addWidget(pic, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    for (const QString &t : lines)
+        texts->addWidget(new QLabel(t, w));
+    l->addLayout(texts, 1);
+    m_pages[step - 1] = w;
+    return texts;
+}
 
+void DuplexWizard::addQuestion(QWidget *owner, QVBoxLayout *into, QRadioButton *pair[2], const QString &name,
+                               const QString &yes, const QString &no)
+{
+    auto *group = new QButtonGroup(owner);
+    pair[0] = new QRadioButton(yes, owner);
+    pair[1] = new QRadioButton(no, owner);
+    pair[0]->setAccessibleName(name + QStringLiteral(": Yes"));
+    pair[1]->setAccessibleName(name + QStringLiteral(": No"));
+    group->addButton(pair[0]);
+    group->addButton(pair[1]);
+    into->addWidget(pair[0]);
+    into->addWidget(pair[1]);
+}
+
+void DuplexWizard::buildSteps()
+{
     // Tab order follows the steps: 1 welcome, 2 feeding, 3 face up, 4 tray,
     // 5 ready, 6 the closing question.
-    page(1, {QStringLiteral("This wizard will help you describe the printer listed above so you"),
+    addStep(1, {QStringLiteral("This wizard will help you describe the printer listed above so you"),
              QStringLiteral("can print duplex reports."),
              QStringLiteral("Press the NEXT button as you complete each question."),
              QStringLiteral("Press the BACK button at any time to see the previous question."),
              QStringLiteral("(these questions will always be available for updates)")});
-    QVBoxLayout *t2 = page(2, {QStringLiteral("Would you prefer to feed pages manually during the second"),
+    QVBoxLayout *t2 = addStep(2, {QStringLiteral("Would you prefer to feed pages manually during the second"),
                                QStringLiteral("pass to print the opposite side?")});
-    question(m_pages[1], t2, m_manual, QStringLiteral("Feed pages manually"), QStringLiteral(" Yes "),
+    addQuestion(m_pages[1], t2, m_manual, QStringLiteral("Feed pages manually"), QStringLiteral(" Yes "),
              QStringLiteral(" No "));
-    QVBoxLayout *t3 = page(3, {QStringLiteral("Does a page printed with this printer come out face UP?"),
+    QVBoxLayout *t3 = addStep(3, {QStringLiteral("Does a page printed with this printer come out face UP?"),
                                QStringLiteral("(first page printed on bottom of stack)")});
-    question(m_pages[2], t3, m_faceUp, QStringLiteral("Face up"), QStringLiteral(" Yes (most Ink Jets)"),
+    addQuestion(m_pages[2], t3, m_faceUp, QStringLiteral("Face up"), QStringLiteral(" Yes (most Ink Jets)"),
              QStringLiteral(" No (most Lasers)"));
-    QVBoxLayout *t4 = page(4, {QStringLiteral("From the paper tray does this printer print on the side facing UP"),
+    QVBoxLayout *t4 = addStep(4, {QStringLiteral("From the paper tray does this printer print on the side facing UP"),
                                QStringLiteral("or TOWARD you?")});
-    question(m_pages[3], t4, m_tray, QStringLiteral("Side facing up"), QStringLiteral(" Yes "),
+    addQuestion(m_pages[3], t4, m_tray, QStringLiteral("Side facing up"), QStringLiteral(" Yes "),
              QStringLiteral(" No (most Lasers and Ink Jets)"));
-    page(5, {QStringLiteral("Press the Finish button to begin duplex printing, PASS 1."),
+    addStep(5, {QStringLiteral("Press the Finish button to begin duplex printing, PASS 1."),
              QStringLiteral("You will be prompted when this pass has completed . . .")});
-    QVBoxLayout *t6 = page(6, {QStringLiteral("Did this duplex report print correctly?")});
-    question(m_pages[5], t6, m_correct, QStringLiteral("Printed correctly"), QStringLiteral(" Yes "),
+    QVBoxLayout *t6 = addStep(6, {QStringLiteral("Did this duplex report print correctly?")});
+    addQuestion(m_pages[5], t6, m_correct, QStringLiteral("Printed correctly"), QStringLiteral(" Yes "),
              QStringLiteral(" No "));
     const QString names[6] = {QStringLiteral("Welcome"), QStringLiteral("Manual feeding"), QStringLiteral("Face up"),
                               QStringLiteral("Paper tray"), QStringLiteral("Ready"), QStringLiteral("Result")};
@@ -127,7 +139,10 @@ DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent) : QDial
         m_pages[k]->setAccessibleName(names[k]);
         m_sheet->addTab(m_pages[k], names[k]);
     }
+}
 
+void DuplexWizard::buildButtons()
+{
     m_back = new QPushButton(QStringLiteral("&Back"), this);
     m_next = new QPushButton(QStringLiteral("&Next"), this);
     m_finish = new QPushButton(QStringLiteral("Finish"), this);
@@ -151,23 +166,28 @@ DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent) : QDial
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [] { showPreviewHelp(QStringLiteral("~Duplex_Printing")); });
+}
 
-    if (mode == 2) {
-        for (int k = 0; k < 5; ++k)
-            m_sheet->setTabVisible(k, false);
-        m_sheet->setCurrentIndex(5);
-        m_correct[0]->setChecked(true);
-        for (QPushButton *b : {m_back, m_next, m_cancel, m_help})
-            b->setEnabled(false);
-        m_finish->setDefault(true);
-        // The first answer given ends the question.
-        connect(m_finish, &QPushButton::clicked, this, &DuplexWizard::finishClosing);
-        connect(m_correct[0], &QRadioButton::clicked, this, &DuplexWizard::finishClosing);
-        connect(m_correct[1], &QRadioButton::clicked, this, &DuplexWizard::finishClosing);
-        m_finish->setFocus();
-        return;
-    }
+// After the first pass: only the closing question.
+void DuplexWizard::askHowItPrinted()
+{
+    for (int k = 0; k < 5; ++k)
+        m_sheet->setTabVisible(k, false);
+    m_sheet->setCurrentIndex(5);
+    m_correct[0]->setChecked(true);
+    for (QPushButton *b : {m_back, m_next, m_cancel, m_help})
+        b->setEnabled(false);
+    m_finish->setDefault(true);
+    // The first answer given ends the question.
+    connect(m_finish, &QPushButton::clicked, this, &DuplexWizard::finishClosing);
+    connect(m_correct[0], &QRadioButton::clicked, this, &DuplexWizard::finishClosing);
+    connect(m_correct[1], &QRadioButton::clicked, this, &DuplexWizard::finishClosing);
+    m_finish->setFocus();
+}
 
+// Before printing: the questions about the printer, with its stored answers.
+void DuplexWizard::askAboutThePrinter()
+{
     m_sheet->setTabVisible(5, false);
     (m_stored.at(1) == QLatin1Char('1') ? m_manual[0] : m_manual[1])->setChecked(true);
     (m_stored.at(0) == QLatin1Char('1') ? m_faceUp[0] : m_faceUp[1])->setChecked(true);
@@ -194,7 +214,7 @@ DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent) : QDial
 
 QString DuplexWizard::iniPath() const
 {
-    return previewPath(m_s.global.PVGINIFILENAME.trimmed());
+    return previewPath(m_s.global.userIniFile.trimmed());
 }
 
 int DuplexWizard::step() const

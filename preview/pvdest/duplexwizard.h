@@ -9,6 +9,7 @@ class ValueLabel;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QVBoxLayout;
 
 // "Duplex Printing Wizard": four questions about how a printer handles
 // paper, asked once per printer and kept in the user INI file; in its
@@ -48,6 +49,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The window's parts: the six steps and the buttons.
+    void buildSteps();
+    QVBoxLayout *addStep(int step, const QStringList &lines);
+    static void addQuestion(QWidget *owner, QVBoxLayout *into, QRadioButton *pair[2], const QString &name,
+                            const QString &yes, const QString &no);
+    void buildButtons();
+    void askHowItPrinted();
+    void askAboutThePrinter();
     void go(int step);
     void updateButtons();
     void finish();

@@ -28,7 +28,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     : QDialog(parent), m_s(s), m_pages(pages), m_printPreselected(printPreselected)
 {
     WaitCursor wait;
-    setWindowTitle(QStringLiteral("Report: ") + s.global.PVGREPORTTITLE.trimmed());
+    setWindowTitle(QStringLiteral("Report: ") + s.global.reportTitle.trimmed());
     setWindowModality(Qt::ApplicationModal);
 
     m_sheet = new QTabWidget(this);
@@ -113,11 +113,11 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     connect(m_retrieve, &QPushButton::clicked, this, &PreDestWindow::retrieveOrClear);
 
     m_select->setVisible(!noPrinterSelect);
-    m_retrieve->setVisible(!s.internal.PVINOARCHIVE && !s.internal.PVIARCHIVEDPAGES && QVR_CHECKARCHIVE(s));
-    if (!s.internal.PVIALLOWMEMORIZE || noPrinterSelect)
+    m_retrieve->setVisible(!s.internal.noArchive && !s.internal.archivedPages && QVR_CHECKARCHIVE(s));
+    if (!s.internal.offerMemorizedPrinter || noPrinterSelect)
         m_sheet->removeTab(1);
 
-    m_section = s.global.PVGREPORTTITLE.trimmed() + QStringLiteral("15");
+    m_section = s.global.reportTitle.trimmed() + QStringLiteral("15");
     loadPrinter();
     selectInitial();
     buildSummary();
@@ -125,7 +125,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
 
 QString PreDestWindow::iniPath() const
 {
-    return previewPath(m_s.global.PVGINIFILENAME.trimmed());
+    return previewPath(m_s.global.userIniFile.trimmed());
 }
 
 void PreDestWindow::takeFromPrinter()
@@ -249,7 +249,7 @@ void PreDestWindow::retrieveOrClear()
             m_retrieve->setText(QStringLiteral("Clear Choice"));
             m_retrieve->setToolTip(QStringLiteral(" Clear selection of archived report "));
             m_held = true;
-            m_s.internal.PVIARCHIVEDPAGES = 1;
+            m_s.internal.archivedPages = 1;
             m_retrievedText->setText(description.left(50));
             m_retrievedBox->show();
         } else {
@@ -271,7 +271,7 @@ void PreDestWindow::dropRetrieved()
     m_retrieve->setText(QStringLiteral("Retrieve"));
     m_retrieve->setToolTip(QStringLiteral(" Retrieve archived reports "));
     m_held = false;
-    m_s.internal.PVIARCHIVEDPAGES = 0;
+    m_s.internal.archivedPages = 0;
     m_retrievedText->setText(QString());
     m_retrievedBox->hide();
 }
@@ -279,7 +279,7 @@ void PreDestWindow::dropRetrieved()
 void PreDestWindow::accept()
 {
     m_result = m_print->isChecked() ? DestinationPrint : DestinationPreview;
-    if (m_s.internal.PVIARCHIVEDPAGES && !m_pages.isEmpty())
+    if (m_s.internal.archivedPages && !m_pages.isEmpty())
         m_result += 10;
     QDialog::accept();
 }

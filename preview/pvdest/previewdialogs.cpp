@@ -370,9 +370,9 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
     v->addWidget(m_caution);
 
     // The text passed in, its options, and the start of the trash picture.
-    s.internal.PVIQUICKSEARCH = 0;
+    s.internal.quickSearch = 0;
     m_caution->hide();
-    m_quick->setVisible(s.internal.PVIALLOWQUICKSEARCH);
+    m_quick->setVisible(s.internal.offerQuickSearch);
     m_passed = searchText.left(30);
     while (m_passed.endsWith(QLatin1Char(' ')))
         m_passed.chop(1);
@@ -430,14 +430,14 @@ void SearchTextWindow::setTrash(const QString &name)
 
 void SearchTextWindow::refresh()
 {
-    if (!m_s.internal.PVIALLOWQUICKSEARCH || m_refreshing)
+    if (!m_s.internal.offerQuickSearch || m_refreshing)
         return;
     m_refreshing = true;
     const bool allowed = m_text->text().trimmed().size() > 3;
     if (!allowed && m_quick->isChecked())
         m_quick->setChecked(false); // puts whole word and delete back
     if (!allowed)
-        m_s.internal.PVIQUICKSEARCH = 0;
+        m_s.internal.quickSearch = 0;
     m_quick->setEnabled(allowed);
     m_refreshing = false;
 }
@@ -457,7 +457,7 @@ void SearchTextWindow::acceptText()
 
 void SearchTextWindow::quickToggled(bool on)
 {
-    m_s.internal.PVIQUICKSEARCH = on ? 1 : 0;
+    m_s.internal.quickSearch = on ? 1 : 0;
     if (on) {
         m_wholeWord->setChecked(false);
         m_wholeWord->setEnabled(false);

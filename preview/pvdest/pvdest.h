@@ -42,8 +42,8 @@ PVDEST_EXPORT QString QVR_MARKRANGE(qint32 pageCount);
 // "Page Search": edits the 34-character search text (30 characters of text,
 // then match case, whole word, mark all pages found and delete unmarked
 // pages, each "0" or "1") and returns it; 34 blanks when cancelled. Clears
-// PVIQUICKSEARCH and sets it when quick search is chosen (offered only with
-// PVIALLOWQUICKSEARCH).
+// quickSearch and sets it when quick search is chosen (offered only with
+// offerQuickSearch).
 PVDEST_EXPORT QString QVR_SEARCHTEXT(PreviewSession &s, const QString &searchText);
 
 // The two fixed questions: 1 "Cancel report and exit?", 2 the deletion of
@@ -62,10 +62,10 @@ PVDEST_EXPORT void QVR_DEVELOPER(PreviewSession &s, const PreviewPageQueue &page
 
 // The user's viewing and printing defaults for the report whose user-INI
 // section is `sectionName` ("<report title>15"; at most 32 characters are
-// used), written to the INI file PVGINIFILENAME. A blank section name opens
-// no window. The orientation is taken from PVILANDSCAPE (`orientation`, "L"
-// or "P", is accepted for callers that pass it). Changes PVISCROLLPAGE in
-// place; PVGCOPIES is as before when cancelled.
+// used), written to the INI file userIniFile. A blank section name opens
+// no window. The orientation is taken from landscape (`orientation`, "L"
+// or "P", is accepted for callers that pass it). Changes pageKeysScroll in
+// place; copies is as before when cancelled.
 PVDEST_EXPORT void QVR_USERDEFAULTS(PreviewSession &s, const QString &sectionName,
                                     const QString &orientation = QString());
 

@@ -117,8 +117,8 @@ UserDefaultsWindow::UserDefaultsWindow(PreviewSession &s, const QString &section
 {
     setWindowTitle(QStringLiteral("View and Print Defaults"));
     setWindowModality(Qt::ApplicationModal);
-    m_savedCopies = s.global.PVGCOPIES;
-    m_landscape = s.internal.PVILANDSCAPE;
+    m_savedCopies = s.global.copies;
+    m_landscape = s.internal.landscape;
 
     m_sheet = new QTabWidget(this);
     m_sheet->setAccessibleName(QStringLiteral("View and Print Defaults tabs"));
@@ -255,7 +255,7 @@ QWidget *UserDefaultsWindow::buildGeneral()
         "This option determines the behavior of PgDn and PgUp when the image being viewed exceeds the height of the "
         "window.\r\n\r\nWhen checked the image will scroll to the bottom or top before going to the next or previous "
         "page."));
-    connect(m_scroll, &QCheckBox::toggled, this, [this](bool on) { m_s.internal.PVISCROLLPAGE = on ? 1 : 0; });
+    connect(m_scroll, &QCheckBox::toggled, this, [this](bool on) { m_s.internal.pageKeysScroll = on ? 1 : 0; });
     m_standardDelete = check(QStringLiteral(" Disable single page delete "), options);
     m_hints.insert(m_standardDelete, QStringLiteral("Checking here will disable the single page delete option"));
     ov->addWidget(m_scroll);
@@ -420,7 +420,7 @@ QWidget *UserDefaultsWindow::buildPrinting()
     });
     connect(m_copies, &QSpinBox::valueChanged, this, [this](int v) {
         if (m_copies->inLimits())
-            m_s.global.PVGCOPIES = qint16(v);
+            m_s.global.copies = qint16(v);
     });
 
     m_collate = check(QStringLiteral(" Collate copies "), box);
@@ -465,7 +465,7 @@ QWidget *UserDefaultsWindow::buildPrinting()
 // The values as saved: the global ones, overridden by the report's own.
 void UserDefaultsWindow::load()
 {
-    const IniFile ini(previewPath(m_s.global.PVGINIFILENAME.trimmed()));
+    const IniFile ini(previewPath(m_s.global.userIniFile.trimmed()));
     auto num = [&](const QString &section, const char *key, qint32 fallback) {
         return qint32(ini.number(section, QString::fromLatin1(key), fallback));
     };
@@ -483,7 +483,7 @@ void UserDefaultsWindow::load()
     const QString views = ini.value(r, QStringLiteral("PageView"),
                                     ini.value(Preview, QStringLiteral("PageView"), QStringLiteral("111")));
     // The scrolling in force for this report: its own, else the global one.
-    i.PVISCROLLPAGE = quint8(num(r, "ScrollPage", num(Preview, "ScrollPage", 1)));
+    i.pageKeysScroll = quint8(num(r, "ScrollPage", num(Preview, "ScrollPage", 1)));
     // The window shows the copies the report has now.
     const bool reverse = num(r, "ReverseOrder", 0) != 0;
     const bool collate = num(r, "CollateCopies", 0) != 0;
@@ -496,7 +496,7 @@ void UserDefaultsWindow::load()
     m_start[qBound(1, sequence, 4) - 1]->setChecked(true);
     const int stepAt = m_zoomStep->findText(QString::number(step));
     m_zoomStep->setCurrentIndex(stepAt >= 0 ? stepAt : 0);
-    m_scroll->setChecked(i.PVISCROLLPAGE);
+    m_scroll->setChecked(i.pageKeysScroll);
     m_standardDelete->setChecked(standardDelete != 0);
     setSizes(false, defaultSize, zoomSize);
     setSizes(true, defaultSizeLand, zoomSizeLand);
@@ -609,7 +609,7 @@ void UserDefaultsWindow::refresh()
         const int up = upCount();
         const int border = borderType();
         const bool duplex = m_duplex->isChecked();
-        m_layoutName = layoutPictureName(up, m_s.internal.PVILANDSCAPE, duplex, border);
+        m_layoutName = layoutPictureName(up, m_s.internal.landscape, duplex, border);
         m_layoutPicture->setPixmap(previewIcon(m_layoutName).pixmap(52, 52));
         m_layoutPicture->setAccessibleName(m_layoutName);
         const bool collated = m_collate->isChecked();
@@ -617,7 +617,7 @@ void UserDefaultsWindow::refresh()
         m_collationName = collationPictureName(collated, reversed);
         m_collationPicture->setPixmap(previewIcon(m_collationName).pixmap(64, 30));
         m_collationPicture->setAccessibleName(m_collationName);
-        const bool nUp = m_s.internal.PVIALLOWNUP;
+        const bool nUp = m_s.internal.offerPagesPerSheet;
         m_up[1]->setEnabled(nUp);
         m_up[2]->setEnabled(nUp);
         m_borders->setEnabled(nUp && up != 1);
@@ -701,9 +701,9 @@ void UserDefaultsWindow::save()
     }
     if (!m_copies->inLimits())
         m_copies->setValue(m_savedCopies > 0 ? m_savedCopies : 1);
-    m_s.global.PVGCOPIES = qint16(m_copies->value());
+    m_s.global.copies = qint16(m_copies->value());
 
-    IniFile ini(previewPath(m_s.global.PVGINIFILENAME.trimmed()));
+    IniFile ini(previewPath(m_s.global.userIniFile.trimmed()));
     const QString &r = m_section;
     const auto n = [](int v) { return QString::number(v); };
     const QString zoomKey = m_landscape ? QStringLiteral("ZoomSizeLand") : QStringLiteral("ZoomSize");
@@ -749,7 +749,7 @@ void UserDefaultsWindow::save()
 
 void UserDefaultsWindow::reject()
 {
-    m_s.global.PVGCOPIES = m_savedCopies;
+    m_s.global.copies = m_savedCopies;
     QDialog::reject();
 }
 

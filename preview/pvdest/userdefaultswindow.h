@@ -1,7 +1,7 @@
 #pragma once
 
 // "View and Print Defaults": how the user likes to view and print reports,
-// globally or for one report, kept in the user INI file (PVGINIFILENAME).
+// globally or for one report, kept in the user INI file (userIniFile).
 // The global values live in "Thumb15" and "PrintPreview15", the report's
 // own in its section "<report title>15". The printing options are always
 // the report's own; the others go to the report's section, or with "Save as

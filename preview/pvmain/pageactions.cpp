@@ -95,7 +95,7 @@ qint32 markByRange(PreviewSession &s, PreviewPageQueue &pages, const QString &ho
 
 void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *parent)
 {
-    if (s.internal.PVIPAGESLOCKED) {
+    if (s.internal.pagesLocked) {
         s.marked.clear();
         return;
     }
@@ -161,7 +161,7 @@ qint32 purgePages(PreviewSession &s, PreviewPageQueue &pages, bool ask, bool pro
 {
     if (pages.isEmpty())
         return 1;
-    if (ask && !s.internal.PVINOEXITCONFIRM) {
+    if (ask && !s.internal.leaveWithoutAsking) {
         QApplication::beep();
         if (QVR_MESSAGE(QuestionExit) != 2)
             return 0;

@@ -37,121 +37,102 @@ bool searchOption(const QString &text, int byte)
 
 void PreviewWindow::next(Key key)
 {
-    const qint32 count = qint32(m_pages.size());
-    if (m_view == View::Thumbnails) {
-        if (count >= m_current + m_viewSize) {
-            m_current += m_viewSize;
+    if (m_state.view() == View::Thumbnails) {
+        if (m_state.nextGroup())
             showGroup();
-        }
         return;
     }
     QScrollBar *v = m_scroll->verticalScrollBar();
     const bool hasBar = m_canvas->placement().verticalScroll && v->maximum() > 0;
     const bool scroll = key == Key::ArrowKey
-                     || (key == Key::PageKey && m_s.internal.PVISCROLLPAGE && hasBar && v->value() < v->maximum());
+                     || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() < v->maximum());
     if (scroll) {
         // A fifth of the window's height of the page at a time.
         const double imageHeight = qMax(1.0, m_canvas->placement().image.height());
-        const int step = qMax(1, int(v->maximum() * (m_H * 0.2) / imageHeight));
+        const int step = qMax(1, int(v->maximum() * (m_state.areaHeight() * 0.2) / imageHeight));
         v->setValue(v->value() + step < v->maximum() ? v->value() + step : v->maximum());
         return;
     }
-    if (m_view == View::Zoomed || m_current >= count)
+    if (!m_state.nextPage())
         return;
-    ++m_current;
     v->setValue(0);
     showFullPage(true);
 }
 
 void PreviewWindow::previous(Key key)
 {
-    if (m_view == View::Thumbnails) {
-        if (m_current == 1)
-            return;
-        m_current = qMax(1, m_current - m_viewSize);
-        showGroup();
+    if (m_state.view() == View::Thumbnails) {
+        if (m_state.previousGroup())
+            showGroup();
         return;
     }
     QScrollBar *v = m_scroll->verticalScrollBar();
     const bool hasBar = m_canvas->placement().verticalScroll && v->maximum() > 0;
     const bool scroll = key == Key::ArrowKey
-                     || (key == Key::PageKey && m_s.internal.PVISCROLLPAGE && hasBar && v->value() > 0);
+                     || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() > 0);
     if (scroll) {
         const double imageHeight = qMax(1.0, m_canvas->placement().image.height());
-        const int step = qMax(1, int(v->maximum() * (m_H * 0.2) / imageHeight));
+        const int step = qMax(1, int(v->maximum() * (m_state.areaHeight() * 0.2) / imageHeight));
         v->setValue(v->value() - step <= 0 ? 0 : v->value() - step);
         return;
     }
-    if (m_view == View::Zoomed || m_current <= 1)
+    if (!m_state.previousPage())
         return;
-    --m_current;
     showFullPage(true);
     // Page Up with scrolling enters the previous page at its bottom.
-    v->setValue(m_s.internal.PVISCROLLPAGE && key == Key::PageKey ? v->maximum() : 0);
+    v->setValue(m_s.internal.pageKeysScroll && key == Key::PageKey ? v->maximum() : 0);
 }
 
 void PreviewWindow::onFirst()
 {
-    if (m_current == 1 || m_view == View::Zoomed)
+    if (!m_state.toFirst())
         return;
-    m_current = 1;
-    if (m_view == View::Thumbnails) {
-        showGroup();
-    } else {
+    if (m_state.view() != View::Thumbnails)
         m_scroll->verticalScrollBar()->setValue(0);
-        showFullPage(true);
-    }
+    showPages();
 }
 
 void PreviewWindow::onLast()
 {
-    const qint32 count = qint32(m_pages.size());
-    if (m_view == View::FullPage) {
-        m_current = count;
+    if (!m_state.toLast())
+        return;
+    if (m_state.view() != View::Thumbnails)
         m_scroll->verticalScrollBar()->setValue(0);
-        showFullPage(true);
-    } else if (m_view == View::Thumbnails && lastShown() < count) {
-        m_current = qMax(1, count - m_viewSize + 1);
-        showGroup();
-    }
+    showPages();
 }
 
 void PreviewWindow::scrollHorizontally(int direction)
 {
     QScrollBar *h = m_scroll->horizontalScrollBar();
-    const int step = qMax(1, int(h->maximum() * 25.0 / qMax(25.0, m_zoom)));
+    const int step = qMax(1, int(h->maximum() * 25.0 / qMax(25.0, m_state.zoom())));
     h->setValue(h->value() + direction * step);
 }
 
 void PreviewWindow::zoomStep(int direction)
 {
-    if (m_view == View::Thumbnails)
-        return;
-    setZoom(m_zoom + direction * m_defaults.zoomStepSize);
+    if (m_state.stepZoom(direction))
+        applyZoom();
 }
 
 void PreviewWindow::onFitWidth()
 {
-    setZoom(m_available.width() / m_natural.width() * 100);
+    setZoom(m_state.fitWidthZoom());
 }
 
 void PreviewWindow::onFitHeight()
 {
-    setZoom(m_available.height() / m_natural.height() * 100);
+    setZoom(m_state.fitHeightZoom());
 }
 
 // --- Buttons
 
 void PreviewWindow::onJump()
 {
-    const qint32 count = qint32(m_pages.size());
-    const qint32 page = QVR_JUMPPAGE(count);
-    if (page < 1 || page > count || page == m_current)
+    if (!m_state.jumpTo(QVR_JUMPPAGE(m_state.pageCount())))
         return;
-    m_current = page;
     m_actions[SearchPrevious]->setEnabled(false);
     m_actions[SearchNext]->setEnabled(false);
-    if (m_view == View::FullPage)
+    if (m_state.view() == View::FullPage)
         m_scroll->horizontalScrollBar()->setValue(0);
     redraw();
 }
@@ -159,26 +140,26 @@ void PreviewWindow::onJump()
 void PreviewWindow::onSearch()
 {
     InternalGroup &i = m_s.internal;
-    m_hit = 0;
-    i.PVISEARCHTEXT = QVR_SEARCHTEXT(m_s, i.PVISEARCHTEXT);
+    m_state.setHit(0);
+    i.searchText = QVR_SEARCHTEXT(m_s, i.searchText);
     m_actions[SearchPrevious]->setEnabled(false);
     m_actions[SearchNext]->setEnabled(false);
-    if (i.PVISEARCHTEXT.left(30).trimmed().isEmpty())
+    if (i.searchText.left(30).trimmed().isEmpty())
         return;
-    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), i.PVISEARCHTEXT, 0);
+    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), i.searchText, 0);
     if (m_pages.isEmpty()) {
         requestClose();
         return;
     }
     if (found == 0) {
-        i.PVISEARCHTEXT.clear();
+        i.searchText.clear();
         redraw(); // a search may have deleted pages or marked some
         return;
     }
-    m_hit = found;
-    if (searchOption(i.PVISEARCHTEXT, 33)) {
-        m_current = qMin<qint32>(found, qint32(m_pages.size()));
-        if (m_view == View::FullPage)
+    m_state.setHit(found);
+    if (searchOption(i.searchText, 33)) {
+        m_state.jumpTo(qMin<qint32>(found, m_state.pageCount()));
+        if (m_state.view() == View::FullPage)
             m_scroll->horizontalScrollBar()->setValue(0);
         redraw();
         optionEnabling();
@@ -190,12 +171,12 @@ void PreviewWindow::onSearch()
 
 void PreviewWindow::onSearchNext()
 {
-    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), m_s.internal.PVISEARCHTEXT, m_hit);
-    if (found == m_hit || found == 0) {
+    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("N"), m_s.internal.searchText, m_state.hit());
+    if (found == m_state.hit() || found == 0) {
         m_actions[SearchNext]->setEnabled(false);
         return;
     }
-    m_hit = found;
+    m_state.setHit(found);
     m_actions[SearchPrevious]->setEnabled(true);
     m_actions[SearchNext]->setEnabled(found < m_pages.size());
     showHit();
@@ -203,12 +184,12 @@ void PreviewWindow::onSearchNext()
 
 void PreviewWindow::onSearchPrevious()
 {
-    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("P"), m_s.internal.PVISEARCHTEXT, m_hit);
-    if (found == m_hit || found == 0) {
+    const qint32 found = QVR_TEXTSEARCH(m_s, m_pages, QStringLiteral("P"), m_s.internal.searchText, m_state.hit());
+    if (found == m_state.hit() || found == 0) {
         m_actions[SearchPrevious]->setEnabled(false);
         return;
     }
-    m_hit = found;
+    m_state.setHit(found);
     m_actions[SearchNext]->setEnabled(true);
     m_actions[SearchPrevious]->setEnabled(found > 1);
     showHit();
@@ -216,15 +197,14 @@ void PreviewWindow::onSearchPrevious()
 
 void PreviewWindow::showHit()
 {
-    if (m_view == View::Thumbnails) {
-        if (m_hit < m_current || m_hit > lastShown()) {
-            m_current = m_hit;
+    const bool moved = m_state.showPage(m_state.hit());
+    if (m_state.view() == View::Thumbnails) {
+        if (moved)
             showGroup();
-        }
-        m_pane->flash(m_hit - m_current, m_defaults.marked(), m_defaults.unmarked());
+        m_pane->flash(m_state.hit() - m_state.currentPage(), m_state.defaults().marked(),
+                      m_state.defaults().unmarked());
         return;
     }
-    m_current = m_hit;
     showFullPage(true);
 }
 
@@ -236,13 +216,13 @@ void PreviewWindow::onMarkRange()
         return;
     }
     if (first != 0)
-        m_current = first;
+        m_state.jumpTo(first);
     redraw();
 }
 
 void PreviewWindow::onUnmarkAll()
 {
-    m_s.marked.clear();
+    m_state.unmarkAll();
     redraw();
 }
 
@@ -254,26 +234,24 @@ void PreviewWindow::onMarkAll()
 
 void PreviewWindow::onMarkPage()
 {
-    if (m_view != View::FullPage)
+    if (m_state.view() != View::FullPage)
         return;
-    toggleMark(m_s, m_pages, m_current);
+    m_state.toggleMark(m_state.currentPage());
     setPageFlag();
-    m_actions[UnmarkAll]->setEnabled(!m_s.marked.isEmpty() && !m_s.internal.PVIPAGESLOCKED);
+    m_actions[UnmarkAll]->setEnabled(m_state.canUnmarkAll());
 }
 
 void PreviewWindow::toggleMarkInSlot(int slot)
 {
-    const qint32 page = m_current + slot;
-    toggleMark(m_s, m_pages, page);
-    m_pane->setMarked(slot, isMarked(m_s, page), m_defaults.marked());
-    m_actions[UnmarkAll]->setEnabled(!m_s.marked.isEmpty() && !m_s.internal.PVIPAGESLOCKED);
+    const qint32 page = m_state.currentPage() + slot;
+    m_state.toggleMark(page);
+    m_pane->setMarked(slot, m_state.isMarked(page), m_state.defaults().marked());
+    m_actions[UnmarkAll]->setEnabled(m_state.canUnmarkAll());
 }
 
 void PreviewWindow::onDeletePage()
 {
-    if (m_view != View::FullPage || m_defaults.standardDelete || m_s.internal.PVIPAGESLOCKED)
-        return;
-    if (!deleteShownPage(m_s, m_pages, m_current))
+    if (!m_state.deleteShownPage())
         return;
     if (m_pages.isEmpty()) {
         requestClose();
@@ -285,7 +263,7 @@ void PreviewWindow::onDeletePage()
 void PreviewWindow::onDefaults()
 {
     QVR_USERDEFAULTS(m_s, m_section, m_orientation);
-    m_defaults = loadUserDefaults(m_s, m_section);
+    m_state.setDefaults(loadUserDefaults(m_s, m_section));
     optionEnabling();
     redraw();
 }
@@ -297,22 +275,22 @@ void PreviewWindow::onHelp()
 
 void PreviewWindow::onExtra()
 {
-    if (m_view != View::Thumbnails) {
-        const qint32 page = pageShownAlone();
+    if (m_state.view() != View::Thumbnails) {
+        const qint32 page = m_state.pageShownAlone();
         QVR_DEVELOPER(m_s, m_pages, page, page, 1, 0, 0);
-    } else if (m_s.internal.PVIDEVBUTTONALT) {
+    } else if (m_s.internal.extraButtonPicksPage) {
         startPicking(Purpose::Developer);
     } else {
-        QVR_DEVELOPER(m_s, m_pages, m_current, lastShown(), quint8(m_viewSize), 0, 0);
+        QVR_DEVELOPER(m_s, m_pages, m_state.currentPage(), m_state.lastShown(), quint8(m_state.viewSize()), 0, 0);
     }
 }
 
 void PreviewWindow::onPrintOne()
 {
-    if (m_view == View::Thumbnails)
+    if (m_state.view() == View::Thumbnails)
         startPicking(Purpose::PrintOne);
     else
-        printOne(pageShownAlone());
+        printOne(m_state.pageShownAlone());
 }
 
 void PreviewWindow::printOne(qint32 page)
@@ -326,63 +304,55 @@ void PreviewWindow::printOne(qint32 page)
 void PreviewWindow::onPrint()
 {
     InternalGroup &i = m_s.internal;
-    if (i.PVICALLERPRINTS) {
+    if (i.callerPrints) {
         const bool toFile = !m_s.prnSetup.PSGOUTPUTFILE.trimmed().isEmpty() && m_s.prnSetup.PSGPRINTTOFILE;
         QVR_FIXREPORT(m_s, m_pages.files, toFile ? 1 : 0);
-        m_printed = true;
-        m_result = 1;
+        m_state.setPrinted(true);
+        m_state.setResult(1);
         requestClose();
         return;
     }
     const qint32 printed = printAllAction(m_s, m_pages, m_archived ? 1 : 0);
     if (printed <= 0)
         return; // cancelled, or the printer could not be used: as it was
-    m_printed = true;
-    if (i.PVIPRINTREMAIN) {
-        i.PVIPRINTREMAIN = 0;
-        m_printed = false;
+    m_state.setPrinted(true);
+    if (i.printAndRemain) {
+        i.printAndRemain = 0;
+        m_state.setPrinted(false);
         redraw();
         return;
     }
-    m_result = 1;
+    m_state.setResult(1);
     requestClose();
 }
 
 void PreviewWindow::onExit()
 {
-    if (m_picking) {
+    if (m_state.picking()) {
         endPicking(-1);
         return;
     }
-    if (m_view == View::Zoomed) {
+    if (m_state.view() == View::Zoomed) {
         leaveZoom();
         return;
     }
-    if (!m_printed && !m_archived) {
+    if (!m_state.printed() && !m_archived) {
         if (purgePages(m_s, m_pages, true, true, this) == 0)
             return;
     }
-    m_s.marked.clear();
+    m_state.unmarkAll();
     m_leaveConfirmed = true;
     requestClose();
 }
 
 void PreviewWindow::onKeyT()
 {
-    const bool v2 = m_defaults.pageView2, v4 = m_defaults.pageView4, v6 = m_defaults.pageView6;
-    int to = 1;
-    const int from = m_view == View::FullPage ? 1 : m_viewSize;
-    if (from == 1)
-        to = v2 ? 2 : v4 ? 4 : v6 ? 6 : 1;
-    else if (from == 2)
-        to = v4 ? 4 : v6 ? 6 : 1;
-    else if (from == 4)
-        to = v6 ? 6 : 1;
+    const int to = m_state.viewAfterT();
     if (to == 1) {
-        if (m_view != View::FullPage) {
-            if (m_view == View::Zoomed)
+        if (m_state.view() != View::FullPage) {
+            if (m_state.view() == View::Zoomed)
                 leaveZoom();
-            pressView(m_viewSize); // pressing the active view button returns to the full page
+            pressView(m_state.viewSize()); // pressing the active view button returns to the full page
         }
         return;
     }
@@ -391,19 +361,18 @@ void PreviewWindow::onKeyT()
 
 void PreviewWindow::onKey1()
 {
-    if (m_view == View::FullPage || m_viewSize < 2)
+    if (m_state.view() == View::FullPage || m_state.viewSize() < 2)
         return;
-    if (m_view == View::Zoomed)
+    if (m_state.view() == View::Zoomed)
         leaveZoom();
-    pressView(m_viewSize);
+    pressView(m_state.viewSize());
 }
 
 // --- Page picking
 
 void PreviewWindow::startPicking(Purpose purpose)
 {
-    m_picking = true;
-    m_purpose = purpose;
+    m_state.startPicking(purpose);
     m_prompt->setText(m_pickPrompt);
     m_promptAction->setVisible(true);
     rebuildToolBar();
@@ -412,34 +381,30 @@ void PreviewWindow::startPicking(Purpose purpose)
 
 void PreviewWindow::endPicking(int picked)
 {
-    if (!m_picking)
+    if (!m_state.picking())
         return;
-    m_picking = false;
+    const PreviewState::Pick pick = m_state.endPicking(picked, m_pane->shown());
     m_promptAction->setVisible(false);
     rebuildToolBar();
     m_pane->setPicking(false);
     optionEnabling();
-    const Purpose purpose = m_purpose;
-    m_purpose = Purpose::None;
-    if (picked < 0 || picked >= m_pane->shown())
-        return;
-    const qint32 page = m_current + picked;
-    switch (purpose) {
+    const qint32 first = m_state.currentPage(), last = m_state.lastShown();
+    const quint8 size = quint8(m_state.viewSize());
+    switch (pick.purpose) {
     case Purpose::Developer:
-        QVR_DEVELOPER(m_s, m_pages, m_current, lastShown(), quint8(m_viewSize), quint8(picked + 1), 0);
+        QVR_DEVELOPER(m_s, m_pages, first, last, size, quint8(pick.slot + 1), 0);
         break;
     case Purpose::PrintOne:
-        printOne(page);
+        printOne(pick.page);
         break;
     case Purpose::Zoom:
-        zoomThumbnail(page);
+        zoomThumbnail(pick.page);
         break;
     case Purpose::Mark:
-        toggleMarkInSlot(picked);
+        toggleMarkInSlot(pick.slot);
         break;
     case Purpose::PopupItem:
-        QVR_DEVELOPER(m_s, m_pages, m_current, lastShown(), quint8(m_viewSize), quint8(picked + 1),
-                      qint16(m_popupDigit));
+        QVR_DEVELOPER(m_s, m_pages, first, last, size, quint8(pick.slot + 1), qint16(m_popupDigit));
         break;
     case Purpose::None:
         break;
@@ -450,12 +415,13 @@ void PreviewWindow::endPicking(int picked)
 
 void PreviewWindow::popupMenu(QPoint globalPos)
 {
-    const QString menuText = m_view == View::FullPage ? m_s.global.PVGPUPFPSTRING
-                           : m_view == View::Thumbnails ? m_s.global.PVGPUPTNSTRING
-                                                        : m_s.global.PVGPUPTZSTRING;
-    const QString codes = m_view == View::FullPage ? m_s.global.PVGPUPFPEQUATES
-                        : m_view == View::Thumbnails ? m_s.global.PVGPUPTNEQUATES
-                                                     : m_s.global.PVGPUPTZEQUATES;
+    const View view = m_state.view();
+    const QString menuText = view == View::FullPage ? m_s.global.fullPageMenu
+                           : view == View::Thumbnails ? m_s.global.thumbnailMenu
+                                                      : m_s.global.zoomedMenu;
+    const QString codes = view == View::FullPage ? m_s.global.fullPageMenuCodes
+                        : view == View::Thumbnails ? m_s.global.thumbnailMenuCodes
+                                                   : m_s.global.zoomedMenuCodes;
     QMenu menu(this);
     menu.setAccessibleName(QStringLiteral("Pop-up menu"));
     int item = 0;
@@ -490,31 +456,33 @@ void PreviewWindow::popupMenu(QPoint globalPos)
 void PreviewWindow::popupCode(QChar code, int item)
 {
     const QChar c = code.toLower();
+    const View view = m_state.view();
     if (c == QLatin1Char('a')) {
-        if (m_view == View::Thumbnails)
+        if (view == View::Thumbnails)
             startPicking(Purpose::Zoom);
         else
             zoomStep(+1);
     } else if (c == QLatin1Char('b')) {
         zoomStep(-1);
     } else if (c == QLatin1Char('c')) {
-        if (m_view == View::Thumbnails)
+        if (view == View::Thumbnails)
             startPicking(Purpose::Mark);
     } else if (c == QLatin1Char('d')) {
-        const PreviewParameterGroup &g = m_s.global;
-        if (!g.PVGEXPORTFILENAME.trimmed().isEmpty())
-            QVR_EXPORTASCII2(m_s, m_pages, g.PVGEXPORTFILENAME.trimmed(), previewFolder(g.PVGEXPORTPATH),
-                             g.PVGCOLCORRECTION, g.PVGROWCORRECTION, g.PVGEXPORTPAGESEP,
-                             m_s.internal.PVIEXPORTPROGRESS);
+        const PreviewSettings &g = m_s.global;
+        if (!g.exportFileName.trimmed().isEmpty())
+            QVR_EXPORTASCII2(m_s, m_pages, g.exportFileName.trimmed(), previewFolder(g.exportFolder),
+                             g.exportColumnCorrection, g.exportRowCorrection, g.exportPageSeparator,
+                             m_s.internal.exportProgress);
     } else if (c == QLatin1Char('e')) {
         onExit();
     } else if (c >= QLatin1Char('1') && c <= QLatin1Char('6')) {
         const int digit = c.digitValue();
-        if (m_view != View::Thumbnails) {
-            const qint32 page = pageShownAlone();
+        if (view != View::Thumbnails) {
+            const qint32 page = m_state.pageShownAlone();
             QVR_DEVELOPER(m_s, m_pages, page, page, 1, 0, qint16(digit));
-        } else if (m_s.global.PVGPUPTNSELECTS.mid(item - 1, 1) == QLatin1String("0")) {
-            QVR_DEVELOPER(m_s, m_pages, m_current, lastShown(), quint8(m_viewSize), 0, qint16(digit));
+        } else if (m_s.global.thumbnailMenuPicks.mid(item - 1, 1) == QLatin1String("0")) {
+            QVR_DEVELOPER(m_s, m_pages, m_state.currentPage(), m_state.lastShown(), quint8(m_state.viewSize()), 0,
+                          qint16(digit));
         } else {
             m_popupDigit = digit;
             startPicking(Purpose::PopupItem);

@@ -85,14 +85,14 @@ QString clipRight(QString s)
 PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const Report *report,
                              const PreviewViewDefaults &defaults, quint8 fixedWindow, bool flatToolbar,
                              bool archived, QWidget *parent)
-    : QDialog(parent), m_s(s), m_pages(pages), m_report(report), m_defaults(defaults), m_fixed(fixedWindow != 0),
+    : QDialog(parent), m_s(s), m_pages(pages), m_report(report), m_state(s, pages, defaults), m_fixed(fixedWindow != 0),
       m_flat(flatToolbar), m_archived(archived)
 {
     setWindowModality(Qt::ApplicationModal);
     setSizeGripEnabled(!m_fixed);
-    m_section = reportSectionName(s.global.PVGREPORTTITLE);
-    m_orientation = s.internal.PVILANDSCAPE ? QStringLiteral("L") : QStringLiteral("P");
-    m_callerStrip = s.global.PVGPUPMOUSEAREA;
+    m_section = reportSectionName(s.global.reportTitle);
+    m_orientation = s.internal.landscape ? QStringLiteral("L") : QStringLiteral("P");
+    m_callerStrip = s.global.popupStripHeight;
 
     const auto text = [&](const char *section, const char *key, const char *english) {
         return s.text(QLatin1String(section), QLatin1String(key), QLatin1String(english));
@@ -110,7 +110,48 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     m_pickPrompt = text("WindowPrompts", "Pick1PageCancel", "Select page or Esc to Cancel ...");
 
     buildToolBar();
+    buildPageArea();
+    buildThumbnails();
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_pane);
+    QStatusBar *status = buildStatusBar();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_stack, 1);
+    layout->addWidget(status);
 
+    // Opening: the report's title, its printer and its size.
+    showZone(1, clipRight(s.global.reportTitle));
+    showZone(2, clipRight(s.internal.printerName) + QLatin1Char(' ') + printerConnector + QLatin1Char(' ')
+                    + s.internal.printerPort.trimmed());
+    showZone(3, m_pgsPrefix + QLatin1Char(' ') + QString::number(pages.size()));
+    showZone(4, QStringLiteral("000%"));
+    setWindowTitle(clipRight(s.global.reportTitle));
+
+    for (QAction *sep : std::as_const(m_separators))
+        sep->setVisible(m_flat);
+    for (int b = 0; b < ButtonCount; ++b)
+        if (QToolButton *tb = button(Button(b)))
+            tb->setAutoRaise(m_flat);
+    buildAlertKeys();
+    setFrame();
+
+    // The first page's natural size serves every page.
+    m_state.setNaturalSize(naturalPageSize(pages.files.value(0)));
+    m_actions[SearchPrevious]->setEnabled(false);
+    m_actions[SearchNext]->setEnabled(false);
+    m_pane->highlight()->hide();
+    rebuildToolBar();
+    optionEnabling();
+}
+
+// The prompt on the tool bar, and the full page in its scroll area; the
+// mouse zooms the page or opens the caller's pop-up menu.
+void PreviewWindow::buildPageArea()
+{
     m_prompt = new ValueLabel(QStringLiteral("Prompt"), QString(), this);
     m_prompt->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 2px 6px; }"));
     m_promptAction = m_toolBar->addWidget(m_prompt);
@@ -128,7 +169,7 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     m_scroll->installEventFilter(this);
     m_canvas->setCursor(previewCursor(u"PV_MAG.CUR"));
     connect(m_canvas, &PageCanvas::mouseButton, this, [this](Qt::MouseButton button, QPoint pos) {
-        if (m_picking)
+        if (m_state.picking())
             return;
         if (inStrip(m_canvas, pos)) {
             if (button == Qt::RightButton)
@@ -145,13 +186,17 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
             m_canvas->setCursor(previewCursor(u"PV_MAG.CUR"));
             return;
         }
-        const QString c = m_s.global.PVGPUPCURSOR.left(1).toUpper();
+        const QString c = m_s.global.popupCursor.left(1).toUpper();
         m_canvas->setCursor(c == QLatin1String("A")   ? QCursor(Qt::ArrowCursor)
                             : c == QLatin1String("C") ? QCursor(Qt::CrossCursor)
                             : c == QLatin1String("I") ? QCursor(Qt::IBeamCursor)
                                                       : previewCursor(u"PV_POPUP.CUR"));
     });
+}
 
+// The thumbnails: the right mouse button marks, a double click zooms.
+void PreviewWindow::buildThumbnails()
+{
     m_pane = new ThumbnailPane(m_cache);
     m_pane->setAccessibleName(QStringLiteral("Thumbnails"));
     m_pane->setFocusPolicy(Qt::StrongFocus);
@@ -161,8 +206,8 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
         afterEvent();
     });
     connect(m_pane, &ThumbnailPane::zoomRequested, this, [this](int slot) {
-        if (!m_picking)
-            zoomThumbnail(m_current + slot);
+        if (!m_state.picking())
+            zoomThumbnail(m_state.currentPage() + slot);
         afterEvent();
     });
     connect(m_pane, &ThumbnailPane::picked, this, [this](int slot) {
@@ -171,11 +216,11 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     });
     for (int k = 0; k < 6; ++k)
         connect(m_pane->image(k), &ThumbnailImage::unreadable, this, &PreviewWindow::showUnreadable);
+}
 
-    m_stack = new QStackedWidget;
-    m_stack->addWidget(m_scroll);
-    m_stack->addWidget(m_pane);
-
+// The four status zones and the line that tells of an unreadable page.
+QStatusBar *PreviewWindow::buildStatusBar()
+{
     auto *status = new QStatusBar;
     status->setSizeGripEnabled(!m_fixed);
     static const char *zoneNames[4] = {"Pages to print", "Printer", "Pages shown", "Zoom"};
@@ -188,29 +233,13 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
     m_pageMessage->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
     m_pageMessage->hide();
     status->addWidget(m_pageMessage, 1);
+    return status;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolBar);
-    layout->addWidget(m_stack, 1);
-    layout->addWidget(status);
-
-    // Opening: the report's title, its printer and its size.
-    showZone(1, clipRight(s.global.PVGREPORTTITLE));
-    showZone(2, clipRight(s.internal.PVIPRINTERNAME) + QLatin1Char(' ') + printerConnector + QLatin1Char(' ')
-                    + s.internal.PVIPRINTERPORT.trimmed());
-    showZone(3, m_pgsPrefix + QLatin1Char(' ') + QString::number(pages.size()));
-    showZone(4, QStringLiteral("000%"));
-    setWindowTitle(clipRight(s.global.PVGREPORTTITLE));
-
-    for (QAction *sep : std::as_const(m_separators))
-        sep->setVisible(m_flat);
-    for (int b = 0; b < ButtonCount; ++b)
-        if (QToolButton *tb = button(Button(b)))
-            tb->setAutoRaise(m_flat);
-    buildAlertKeys();
-
+// A fixed window is maximised without an icon; any other takes the
+// preview's icon and a size within the screen.
+void PreviewWindow::setFrame()
+{
     if (m_fixed) {
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         setWindowIcon(QIcon());
@@ -223,15 +252,6 @@ PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const R
         const QRect area = screen->availableGeometry();
         resize(qMin(area.width(), 1100), qMin(area.height(), 860));
     }
-
-    // The first page's natural size serves every page.
-    m_natural = naturalPageSize(pages.files.value(0));
-    m_hit = 0;
-    m_actions[SearchPrevious]->setEnabled(false);
-    m_actions[SearchNext]->setEnabled(false);
-    m_pane->highlight()->hide();
-    rebuildToolBar();
-    optionEnabling();
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -310,18 +330,18 @@ void PreviewWindow::connectButton(Button b, void (PreviewWindow::*handler)())
 void PreviewWindow::buildAlertKeys()
 {
     const auto key = [this](QKeySequence seq, std::function<void()> act, bool needsThumbnails = false) {
-        if (needsThumbnails && m_s.internal.PVINOTHUMBNAILS)
+        if (needsThumbnails && m_s.internal.hideThumbnailButtons)
             return;
         auto *sc = new QShortcut(seq, this);
         sc->setContext(Qt::WindowShortcut);
         connect(sc, &QShortcut::activated, this, [this, act] {
-            if (!m_opened || m_picking || m_closing)
+            if (!m_opened || m_state.picking() || m_closing)
                 return;
             act();
             afterEvent();
         });
     };
-    const auto pageView = [this] { return m_view != View::Thumbnails; };
+    const auto pageView = [this] { return m_state.view() != View::Thumbnails; };
     key(QKeySequence(Qt::Key_PageDown), [this] { next(Key::PageKey); });
     key(QKeySequence(Qt::Key_PageUp), [this] { previous(Key::PageKey); });
     key(QKeySequence(Qt::Key_End), [this] { m_actions[Last]->trigger(); });
@@ -362,9 +382,9 @@ void PreviewWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    if (!m_opened || m_picking || m_closing)
+    if (!m_opened || m_state.picking() || m_closing)
         return;
-    if (m_view != View::Thumbnails)
+    if (m_state.view() != View::Thumbnails)
         zoomStep(event->key() == Qt::Key_Plus ? +1 : -1);
     afterEvent();
 }
@@ -385,9 +405,8 @@ void PreviewWindow::open()
         return;
     m_opened = true;
     takeAreaSizes();
-    m_current = 1;
     showFullPage(false);
-    switch (m_defaults.optionSequence) {
+    switch (m_state.defaults().optionSequence) {
     case 2: pressView(2); break;
     case 3: pressView(4); break;
     case 4: pressView(6); break;
@@ -400,10 +419,8 @@ void PreviewWindow::open()
 void PreviewWindow::takeAreaSizes()
 {
     const QSize area = m_stack->size();
-    m_W = area.width() - 2;
-    m_H = area.height() - 4;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_available = QSizeF(area.width() - bar - 4, area.height() - 4);
+    m_state.setArea(QSizeF(area.width() - bar - 4, area.height() - 4), area.height() - 4);
 }
 
 // --- Views
@@ -411,32 +428,33 @@ void PreviewWindow::takeAreaSizes()
 void PreviewWindow::rebuildToolBar()
 {
     const InternalGroup &i = m_s.internal;
-    const bool zoomed = m_view == View::Zoomed;
+    const bool zoomed = m_state.view() == View::Zoomed;
+    const bool picking = m_state.picking();
     for (int b = 0; b < ButtonCount; ++b) {
-        bool visible = !m_picking || b == Exit;
+        bool visible = !picking || b == Exit;
         if (zoomed && !(b == Help || b == FitWidth || b == FitHeight || b == Extra || b == PrintOne || b == Print
                         || b == Exit))
             visible = false;
-        if (i.PVINOSEARCH && (b == SearchPrevious || b == Search || b == SearchNext))
+        if (i.hideSearchButtons && (b == SearchPrevious || b == Search || b == SearchNext))
             visible = false;
-        if (i.PVINOMARKBUTTONS && (b == MarkRange || b == UnmarkAll || b == MarkAll || b == MarkPage))
+        if (i.hideMarkButtons && (b == MarkRange || b == UnmarkAll || b == MarkAll || b == MarkPage))
             visible = false;
-        if ((i.PVINODEFAULTSBUTTON && b == Defaults) || (i.PVINOHELPBUTTON && b == Help)
-            || (i.PVINOPRINTONE && b == PrintOne))
+        if ((i.hideDefaultsButton && b == Defaults) || (i.hideHelpButton && b == Help)
+            || (i.hidePrintOneButton && b == PrintOne))
             visible = false;
-        if (i.PVINOTHUMBNAILS && (b == Pages2 || b == Pages4 || b == Pages6))
+        if (i.hideThumbnailButtons && (b == Pages2 || b == Pages4 || b == Pages6))
             visible = false;
-        if (b == Extra && !i.PVISHOWDEVBUTTON)
+        if (b == Extra && !i.showExtraButton)
             visible = false;
         m_actions[b]->setVisible(visible);
     }
-    if (i.PVISHOWDEVBUTTON && !m_s.global.PVGDEVEXTERNAL.trimmed().isEmpty())
-        m_actions[Extra]->setIcon(previewIcon(m_s.global.PVGDEVEXTERNAL.trimmed()));
-    if (i.PVISHOWDEVBUTTON && m_s.global.PVGDEVHOTKEY != 0)
-        m_actions[Extra]->setShortcut(QKeySequence(m_s.global.PVGDEVHOTKEY));
+    if (i.showExtraButton && !m_s.global.extraButtonIcon.trimmed().isEmpty())
+        m_actions[Extra]->setIcon(previewIcon(m_s.global.extraButtonIcon.trimmed()));
+    if (i.showExtraButton && m_s.global.extraButtonKey != 0)
+        m_actions[Extra]->setShortcut(QKeySequence(m_s.global.extraButtonKey));
     for (qsizetype k = 0; k < m_separators.size(); ++k)
-        m_separators[k]->setVisible(m_flat && !(k < 2 && (zoomed || m_picking)));
-    m_actions[Exit]->setToolTip(m_picking ? tip("TT_ClosePickPage", "Exit Select Page")
+        m_separators[k]->setVisible(m_flat && !(k < 2 && (zoomed || picking)));
+    m_actions[Exit]->setToolTip(picking ? tip("TT_ClosePickPage", "Exit Select Page")
                                 : zoomed  ? tip("TT_CloseThumbZoom", "Exit Thumbnail Zoom")
                                           : tip("TT_Close", "Cancel report"));
     layOutStrip();
@@ -445,11 +463,9 @@ void PreviewWindow::rebuildToolBar()
 void PreviewWindow::optionEnabling()
 {
     const InternalGroup &i = m_s.internal;
-    // Single pages can be deleted only in the full-page view, and never when
-    // the defaults say so.
-    m_actions[DeletePage]->setEnabled(m_view == View::FullPage && !m_defaults.standardDelete && !i.PVIPAGESLOCKED);
-    m_actions[Exit]->setEnabled(!i.PVINOCANCEL);
-    if (i.PVIPAGESLOCKED) {
+    m_actions[DeletePage]->setEnabled(m_state.canDeletePage());
+    m_actions[Exit]->setEnabled(!i.mustPrint);
+    if (i.pagesLocked) {
         for (Button b : {MarkPage, DeletePage, MarkRange, UnmarkAll, MarkAll})
             m_actions[b]->setEnabled(false);
     }
@@ -471,18 +487,12 @@ void PreviewWindow::setFullPageTips(bool fullPage)
 
 void PreviewWindow::showFullPage(bool pageChangeInside)
 {
-    const InternalGroup &i = m_s.internal;
-    const bool entering = m_view != View::FullPage;
+    const bool entering = m_state.view() != View::FullPage;
     if (entering) {
-        m_view = View::FullPage;
-        m_viewSize = 1;
+        m_state.enterFullPage();
         resetViewButton();
         m_promptAction->setVisible(false);
         m_stack->setCurrentWidget(m_scroll);
-        m_zoom = defaultZoom();
-        const qint32 size = m_defaults.defaultSizeFor(i.PVILANDSCAPE);
-        // A fitted first page keeps fitting while the window takes its size.
-        m_zoomFollowsWindow = i.PVIZOOMVALUE == 0 && (size == 1 || size == 2);
         rebuildToolBar();
         m_actions[MarkPage]->setEnabled(true);
         m_actions[FitWidth]->setEnabled(true);
@@ -490,36 +500,33 @@ void PreviewWindow::showFullPage(bool pageChangeInside)
         optionEnabling();
         setFullPageTips(true);
     }
-    const QString file = m_pages.files.value(m_current - 1);
-    m_canvas->setAccessibleName(QStringLiteral("Page %1").arg(m_current));
+    const qint32 current = m_state.currentPage();
+    const QString file = m_pages.files.value(current - 1);
+    m_canvas->setAccessibleName(QStringLiteral("Page %1").arg(current));
     m_pageMessage->hide();
     if (!m_canvas->setPage(file))
         showUnreadable(file);
-    if (i.PVIZOOMVALUE != 0)
-        m_zoom = i.PVIZOOMVALUE;
+    m_state.useKeptZoom();
     if (entering || !pageChangeInside)
         applyZoom();
     setPageFlag();
-    const qint32 count = qint32(m_pages.size());
-    m_actions[First]->setEnabled(m_current > 1);
-    m_actions[Previous]->setEnabled(m_current > 1);
-    m_actions[Next]->setEnabled(m_current < count);
-    m_actions[Last]->setEnabled(m_current < count);
-    m_actions[UnmarkAll]->setEnabled(!m_s.marked.isEmpty() && !i.PVIPAGESLOCKED);
+    m_actions[First]->setEnabled(m_state.canGoBack());
+    m_actions[Previous]->setEnabled(m_state.canGoBack());
+    m_actions[Next]->setEnabled(m_state.canGoForward());
+    m_actions[Last]->setEnabled(m_state.canGoForward());
+    m_actions[UnmarkAll]->setEnabled(m_state.canUnmarkAll());
 }
 
 void PreviewWindow::setPageFlag()
 {
-    const bool marked = m_view == View::FullPage && isMarked(m_s, m_current);
-    m_canvas->setMarkFlag(marked, m_defaults.marked());
+    const bool marked = m_state.view() == View::FullPage && m_state.isMarked(m_state.currentPage());
+    m_canvas->setMarkFlag(marked, m_state.defaults().marked());
     m_actions[MarkPage]->setIcon(previewIcon(marked ? u"~PV_UN1.ICO" : u"~PV_FLAG1.ICO"));
 }
 
 void PreviewWindow::applyZoom()
 {
-    const ZoomPlacement p = placePage(m_zoom, m_natural, m_available, m_H);
-    m_zoom = p.zoom;
-    m_s.internal.PVIZOOMVALUE = qint32(std::trunc(m_zoom));
+    const ZoomPlacement p = m_state.place();
     QScrollBar *v = m_scroll->verticalScrollBar();
     QScrollBar *h = m_scroll->horizontalScrollBar();
     const int vPos = v->value(), hPos = h->value();
@@ -536,38 +543,27 @@ void PreviewWindow::applyZoom()
     h->setValue(hPos);
     // Whatever asked for the zoom (a key, a button, the window's new size),
     // the zone shows the zoom the page is drawn at.
-    showZone(4, zoomZoneText());
-}
-
-double PreviewWindow::defaultZoom() const
-{
-    const qint32 size = m_defaults.defaultSizeFor(m_s.internal.PVILANDSCAPE);
-    if (size == 1)
-        return m_available.width() / m_natural.width() * 100;
-    if (size == 2)
-        return m_available.height() / m_natural.height() * 100;
-    return size == 0 ? 100 : size;
+    showZone(4, m_state.zoomText());
 }
 
 void PreviewWindow::setZoom(double zoom)
 {
-    m_zoomFollowsWindow = false;
-    m_zoom = zoom;
+    m_state.setZoom(zoom);
     applyZoom();
 }
 
 void PreviewWindow::layOutThumbnails()
 {
-    m_W = m_stack->width() - 2;
-    m_H = m_stack->height() - 4;
-    m_pane->applyLayout(::layOutThumbnails(m_viewSize, m_W, m_H, m_natural));
+    const double W = m_stack->width() - 2;
+    const double H = m_stack->height() - 4;
+    m_state.setArea(m_state.available(), H);
+    m_pane->applyLayout(::layOutThumbnails(m_state.viewSize(), W, H, m_state.naturalSize()));
     m_resized = false;
 }
 
 void PreviewWindow::showGroup()
 {
-    const InternalGroup &i = m_s.internal;
-    m_view = View::Thumbnails;
+    m_state.enterThumbnails(m_state.viewSize());
     m_promptAction->setVisible(false);
     m_stack->setCurrentWidget(m_pane);
     rebuildToolBar();
@@ -577,31 +573,20 @@ void PreviewWindow::showGroup()
     m_actions[FitHeight]->setEnabled(false);
     QStringList files;
     QList<bool> marked;
-    for (qint32 p = m_current; p <= m_pages.size() && files.size() < m_viewSize; ++p) {
+    for (qint32 p = m_state.currentPage(); p <= m_state.lastShown(); ++p) {
         files.append(m_pages.files.at(p - 1));
-        marked.append(isMarked(m_s, p));
+        marked.append(m_state.isMarked(p));
     }
     m_pageMessage->hide();
-    m_pane->showGroup(files, m_current, marked, m_defaults.marked());
-    const qint32 count = qint32(m_pages.size());
-    m_actions[First]->setEnabled(m_current > 1);
-    m_actions[Previous]->setEnabled(m_current > 1);
-    m_actions[Next]->setEnabled(lastShown() < count);
-    m_actions[Last]->setEnabled(lastShown() < count);
-    m_actions[UnmarkAll]->setEnabled(!m_s.marked.isEmpty() && !i.PVIPAGESLOCKED);
+    m_pane->showGroup(files, m_state.currentPage(), marked, m_state.defaults().marked());
+    m_actions[First]->setEnabled(m_state.canGoBack());
+    m_actions[Previous]->setEnabled(m_state.canGoBack());
+    m_actions[Next]->setEnabled(m_state.canGoForward());
+    m_actions[Last]->setEnabled(m_state.canGoForward());
+    m_actions[UnmarkAll]->setEnabled(m_state.canUnmarkAll());
     optionEnabling();
     setFullPageTips(false);
-    m_canvas->setMarkFlag(false, m_defaults.marked());
-}
-
-qint32 PreviewWindow::lastShown() const
-{
-    return qMin<qint32>(m_current + m_viewSize - 1, qint32(m_pages.size()));
-}
-
-qint32 PreviewWindow::pageShownAlone() const
-{
-    return m_view == View::Zoomed ? m_zoomedPage : m_current;
+    m_canvas->setMarkFlag(false, m_state.defaults().marked());
 }
 
 void PreviewWindow::resetViewButton()
@@ -616,32 +601,29 @@ void PreviewWindow::resetViewButton()
 
 void PreviewWindow::pressView(int size)
 {
-    if (m_view == View::Zoomed)
+    if (m_state.view() == View::Zoomed)
         leaveZoom();
-    const Button pressed = size == 2 ? Pages2 : size == 4 ? Pages4 : Pages6;
-    const bool wasActive = m_activeViewButton == pressed;
+    const int viewSize = m_state.viewAfterPressing(size);
     resetViewButton();
     m_actions[FitWidth]->setEnabled(false);
     m_actions[FitHeight]->setEnabled(false);
-    if (wasActive) {
+    if (viewSize == 1) {
         showFullPage(false);
         return;
     }
+    const Button pressed = size == 2 ? Pages2 : size == 4 ? Pages4 : Pages6;
     m_actions[pressed]->setIcon(previewIcon(u"~PV_PGS_1.ICO"));
     m_actions[pressed]->setToolTip(tip("TT_FullPage", "Switch to single page view"));
     m_activeViewButton = pressed;
-    m_viewSize = size;
-    m_view = View::Thumbnails;
+    m_state.enterThumbnails(size);
     layOutThumbnails();
     showGroup();
 }
 
 void PreviewWindow::zoomThumbnail(qint32 page)
 {
-    if (page < 1 || page > m_pages.size())
+    if (!m_state.zoomThumbnail(page))
         return;
-    m_zoomedPage = page;
-    m_view = View::Zoomed;
     rebuildToolBar();
     m_actions[FitWidth]->setEnabled(true);
     m_actions[FitHeight]->setEnabled(true);
@@ -654,23 +636,16 @@ void PreviewWindow::zoomThumbnail(qint32 page)
     m_pageMessage->hide();
     if (!m_canvas->setPage(file))
         showUnreadable(file);
-    if (m_s.internal.PVIZOOMVALUE != 0) {
-        m_zoom = m_s.internal.PVIZOOMVALUE;
-    } else {
-        // The user's size for a zoomed thumbnail: best fit without scrolling, or a percentage.
-        const qint32 size = m_defaults.zoomSizeFor(m_s.internal.PVILANDSCAPE);
-        m_zoom = size == 1 ? qMin(m_available.width() / m_natural.width(), m_available.height() / m_natural.height()) * 100
-                 : size <= 0 ? 100 : size;
-    }
+    m_state.useThumbnailZoom();
     m_scroll->verticalScrollBar()->setValue(0);
     m_scroll->horizontalScrollBar()->setValue(0);
     applyZoom();
-    m_canvas->setMarkFlag(false, m_defaults.marked());
+    m_canvas->setMarkFlag(false, m_state.defaults().marked());
 }
 
 void PreviewWindow::leaveZoom()
 {
-    m_view = View::Thumbnails;
+    m_state.leaveZoom();
     m_promptAction->setVisible(false);
     m_pane->highlight()->hide();
     m_actions[FitWidth]->setEnabled(false);
@@ -684,13 +659,18 @@ void PreviewWindow::redraw()
 {
     if (m_pages.isEmpty())
         return;
-    if (m_current > m_pages.size())
-        m_current = qint32(m_pages.size());
-    if (m_current < 1)
-        m_current = 1;
-    if (m_view == View::Thumbnails)
+    m_state.keepCurrentInRange();
+    if (m_state.view() == View::Thumbnails)
         showGroup();
-    else if (m_view == View::FullPage)
+    else if (m_state.view() == View::FullPage)
+        showFullPage(true);
+}
+
+void PreviewWindow::showPages()
+{
+    if (m_state.view() == View::Thumbnails)
+        showGroup();
+    else
         showFullPage(true);
 }
 
@@ -705,9 +685,9 @@ void PreviewWindow::showUnreadable(const QString &pageFile)
 void PreviewWindow::layOutStrip()
 {
     m_stripHeight = 0;
-    if (m_s.internal.PVICALLERPOPUPS && m_callerStrip != 0) {
+    if (m_s.internal.callerPopups && m_callerStrip != 0) {
         m_stripHeight = qMin(m_callerStrip, qMax(0, m_stack->height() / 4));
-        m_s.global.PVGPUPMOUSEAREA = quint8(qMin(m_stripHeight, 255));
+        m_s.global.popupStripHeight = quint8(qMin(m_stripHeight, 255));
     }
 }
 
@@ -728,27 +708,27 @@ void PreviewWindow::afterEvent()
     // closes; its keys work only while it is active.
     if (isVisible() && !isActiveWindow() && QApplication::activeModalWidget() == this)
         activateWindow();
-    const QString title = clipRight(m_s.global.PVGREPORTTITLE);
+    const QString title = clipRight(m_s.global.reportTitle);
     if (isMinimized()) {
         if (windowTitle() != title)
             setWindowTitle(title);
         return;
     }
     const QString count = QString::number(m_pages.size());
-    showZone(4, zoomZoneText());
+    showZone(4, m_state.zoomText());
     showZone(1, m_s.marked.isEmpty()
                     ? m_printAll
                     : clipRight(m_printMarked) + QStringLiteral(" (") + QString::number(m_s.marked.size()) + QLatin1Char(')'));
     QString zone3, newTitle;
-    if (m_view == View::Zoomed) {
-        zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_zoomedPage);
-        newTitle = m_titleZoomed + QStringLiteral(": ") + clipRight(m_s.global.PVGREPORTTITLE);
-    } else if (m_view == View::Thumbnails) {
-        zone3 = m_pgsPrefix + QLatin1Char(' ') + QString::number(m_current) + QLatin1Char('-')
-              + QString::number(lastShown()) + QLatin1Char(' ') + m_connector + QLatin1Char(' ') + count;
+    if (m_state.view() == View::Zoomed) {
+        zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_state.zoomedPage());
+        newTitle = m_titleZoomed + QStringLiteral(": ") + clipRight(m_s.global.reportTitle);
+    } else if (m_state.view() == View::Thumbnails) {
+        zone3 = m_pgsPrefix + QLatin1Char(' ') + QString::number(m_state.currentPage()) + QLatin1Char('-')
+              + QString::number(m_state.lastShown()) + QLatin1Char(' ') + m_connector + QLatin1Char(' ') + count;
         newTitle = m_titleThumbs + QStringLiteral(": ") + title;
     } else {
-        zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_current) + QLatin1Char(' ') + m_connector
+        zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_state.currentPage()) + QLatin1Char(' ') + m_connector
               + QLatin1Char(' ') + count;
         newTitle = m_titleFull + QStringLiteral(": ") + title;
     }
@@ -765,32 +745,25 @@ void PreviewWindow::showZone(int zone, const QString &text)
         label->setText(text);
 }
 
-// The zoom in whole percent; blank in the thumbnail view.
-QString PreviewWindow::zoomZoneText() const
-{
-    return m_view == View::Thumbnails ? QString() : QString::number(qint64(std::trunc(m_zoom))) + QLatin1Char('%');
-}
-
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_scroll || watched == m_pane) && event->type() == QEvent::Resize && m_opened && !m_closing) {
-        if (m_picking)
+        if (m_state.picking())
             endPicking(-1);
         m_resized = true;
-        if (watched == m_pane && m_view == View::Thumbnails) {
+        if (watched == m_pane && m_state.view() == View::Thumbnails) {
             layOutThumbnails();
             showGroup();
-        } else if (watched == m_scroll && m_view != View::Thumbnails) {
+        } else if (watched == m_scroll && m_state.view() != View::Thumbnails) {
             takeAreaSizes();
-            if (m_zoomFollowsWindow && m_view == View::FullPage)
-                m_zoom = defaultZoom();
+            m_state.followWindow();
             applyZoom();
         }
         layOutStrip();
     }
     if (watched == m_pane && event->type() == QEvent::MouseButtonPress && m_opened) {
         auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::RightButton && inStrip(m_pane, me->position().toPoint()) && !m_picking)
+        if (me->button() == Qt::RightButton && inStrip(m_pane, me->position().toPoint()) && !m_state.picking())
             popupMenu(me->globalPosition().toPoint());
     }
     return QDialog::eventFilter(watched, event);
@@ -802,7 +775,7 @@ void PreviewWindow::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (isMinimized()) {
-        if (m_picking)
+        if (m_state.picking())
             endPicking(-1);
         afterEvent();
         return;
@@ -836,8 +809,8 @@ void PreviewWindow::requestClose()
 {
     if (m_closing)
         return;
-    if (!m_printed && !m_pages.isEmpty() && !m_leaveConfirmed) {
-        if (m_s.internal.PVINOCANCEL)
+    if (!m_state.printed() && !m_pages.isEmpty() && !m_leaveConfirmed) {
+        if (m_s.internal.mustPrint)
             return;
         if (!m_archived && purgePages(m_s, m_pages, true, true, this) == 0)
             return;
@@ -846,5 +819,5 @@ void PreviewWindow::requestClose()
     m_s.marked.clear();
     m_s.renumQueue.clear();
     m_s.saveQueue.clear();
-    done(int(m_result));
+    done(int(m_state.result()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "previewlayout.h"
+#include "previewstate.h"
 #include "pvbase/pvbase.h"
 #include "userdefaults.h"
 #include "framework/valuelabel.h"
@@ -13,6 +14,7 @@ class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
+class QStatusBar;
 class QToolBar;
 class QToolButton;
 class Report;
@@ -21,7 +23,8 @@ class ThumbnailPane;
 // The preview window (VIEWINGWINDOW): the report's pages as one full page at
 // a zoom or as groups of 2, 4 or 6 thumbnails, with marking, deletion,
 // search, page jump, printing and the viewing defaults. Application-modal;
-// QVR_REPORTPREVIEW runs it with exec() and returns previewResult().
+// QVR_REPORTPREVIEW runs it with exec() and returns previewResult(). What it
+// shows is a PreviewState; the window draws it and hands it the commands.
 class PreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -31,8 +34,8 @@ public:
         MarkPage, DeletePage, Defaults, Help, FitWidth, FitHeight, Pages2, Pages4, Pages6, Extra, PrintOne,
         Print, Exit, ButtonCount
     };
-    enum class View { FullPage, Thumbnails, Zoomed };
-    enum class Purpose { None, Developer, PrintOne, Zoom, Mark, PopupItem };
+    using View = PreviewState::View;
+    using Purpose = PreviewState::Purpose;
 
     // `archived`: the pages came from the report archive (they are neither
     // purged on leaving nor asked about).
@@ -42,7 +45,7 @@ public:
     ~PreviewWindow() override;
 
     // 1 when the pages were printed (or handed to the caller), 2 otherwise.
-    qint32 previewResult() const { return m_result; }
+    qint32 previewResult() const { return m_state.result(); }
 
     // --- What the window shows (for tests and screen readers alike)
     QAction *action(Button b) const { return m_actions[b]; }
@@ -56,14 +59,15 @@ public:
     ThumbnailPane *thumbnails() const { return m_pane; }
     PageImageCache &pageCache() { return m_cache; }
     bool opened() const { return m_opened; }
-    View view() const { return m_view; }
-    int viewSize() const { return m_viewSize; }
-    qint32 currentPage() const { return m_current; }
-    qint32 zoomedPage() const { return m_zoomedPage; }
-    double zoom() const { return m_zoom; }
-    bool picking() const { return m_picking; }
-    QSizeF naturalSize() const { return m_natural; }
-    const PreviewViewDefaults &defaults() const { return m_defaults; }
+    const PreviewState &state() const { return m_state; }
+    View view() const { return m_state.view(); }
+    int viewSize() const { return m_state.viewSize(); }
+    qint32 currentPage() const { return m_state.currentPage(); }
+    qint32 zoomedPage() const { return m_state.zoomedPage(); }
+    double zoom() const { return m_state.zoom(); }
+    bool picking() const { return m_state.picking(); }
+    QSizeF naturalSize() const { return m_state.naturalSize(); }
+    const PreviewViewDefaults &defaults() const { return m_state.defaults(); }
     int popupStripHeight() const { return m_stripHeight; }
 
 protected:
@@ -78,14 +82,18 @@ protected:
 private:
     enum class Key { Button, PageKey, ArrowKey };
 
+    // The window's parts.
     void buildToolBar();
+    void buildPageArea();
+    void buildThumbnails();
+    QStatusBar *buildStatusBar();
     void buildAlertKeys();
+    void setFrame();
     QString tip(const char *key, const char *english) const;
     void connectButton(Button b, void (PreviewWindow::*handler)());
     void afterEvent();
     // Writes a status zone (1 to 4) when its text changed.
     void showZone(int zone, const QString &text);
-    QString zoomZoneText() const;
     static bool isZoomKey(const QKeyEvent *event);
     void open();
 
@@ -96,7 +104,6 @@ private:
     void layOutThumbnails();
     void applyZoom();
     void setZoom(double zoom);
-    double defaultZoom() const;
     void pressView(int size);
     void resetViewButton();
     void zoomThumbnail(qint32 page);
@@ -107,8 +114,8 @@ private:
     void setPageFlag();
     void layOutStrip();
     void showUnreadable(const QString &pageFile);
-    qint32 pageShownAlone() const;
-    qint32 lastShown() const;
+    // The page (or group) in view changed: it is drawn again.
+    void showPages();
 
     // Moving
     void next(Key key);
@@ -161,7 +168,7 @@ private:
     PreviewSession &m_s;
     PreviewPageQueue &m_pages;
     const Report *m_report;
-    PreviewViewDefaults m_defaults;
+    PreviewState m_state;
     PageImageCache m_cache;
     const bool m_fixed;
     const bool m_flat;
@@ -173,25 +180,11 @@ private:
     QString m_pgPrefix, m_pgsPrefix, m_connector, m_printAll, m_printMarked;
     QString m_titleFull, m_titleThumbs, m_titleZoomed, m_zoomPrompt, m_pickPrompt;
 
-    // State
-    qint32 m_current = 1;
-    qint32 m_zoomedPage = 0;
-    int m_viewSize = 1;
-    View m_view = View::Thumbnails; // not yet shown: the first page enters the full-page view
-    double m_zoom = 100;
-    QSizeF m_natural;
-    QSizeF m_available;
-    double m_W = 0, m_H = 0;
-    bool m_picking = false;
-    Purpose m_purpose = Purpose::None;
-    qint32 m_hit = 0;
-    bool m_printed = false;
-    qint32 m_result = 2;
+    // The window's own state (what it shows is m_state)
     bool m_opened = false;
     bool m_resized = false;
     bool m_closing = false;
     bool m_leaveConfirmed = false;
-    bool m_zoomFollowsWindow = false;
     int m_activeViewButton = -1;
     int m_callerStrip = 0;
     int m_stripHeight = 0;

@@ -20,7 +20,7 @@ namespace {
 void takeGroup(PreviewSession &s, PreviewPageQueue &pages, const PreviewParameterGroup &group,
                const std::optional<QString> &text)
 {
-    s.global = group;
+    s.global = PreviewSettings::fromGroup(group);
     QVR_LOADINTERNAL(s);
     pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
@@ -70,20 +70,20 @@ qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &procedureName, const 
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
-    s.global = group;
+    s.global = PreviewSettings::fromGroup(group);
     QVR_LOADINTERNAL(s);
     pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
-    s.global.PVGARCFILENAME = archiveFileName;
-    s.global.PVGARCPATH = archiveFolder;
+    s.global.archiveFileName = archiveFileName;
+    s.global.archiveFolder = archiveFolder;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
-    s.global.PVGPROCEDURENAME = procedureName;
-    s.internal.PVIARCHIVEOP = replace;
+    s.global.reportProcedure = procedureName;
+    s.internal.archiveOption = replace;
     GlobalPrinter &gp = GlobalPrinter::instance();
     const QSize paper = gp.paperSize();
-    s.internal.PVIPAPER = qint16(report ? report->paper() : gp.paper());
-    s.internal.PVIPAPERHEIGHT = qint16(qMin(paper.height(), 32767));
-    s.internal.PVIPAPERWIDTH = qint16(qMin(paper.width(), 32767));
-    s.internal.PVILANDSCAPE = (report ? report->landscape() : gp.landscape()) ? 1 : 0;
+    s.internal.paper = qint16(report ? report->paper() : gp.paper());
+    s.internal.paperHeight = qint16(qMin(paper.height(), 32767));
+    s.internal.paperWidth = qint16(qMin(paper.width(), 32767));
+    s.internal.landscape = (report ? report->landscape() : gp.landscape()) ? 1 : 0;
     return QVR_ARCHIVEREPORT(s, pages, description, longDescription, deleteRestriction, progress);
 }
 
@@ -93,14 +93,14 @@ quint8 QVR_SELECT(QList<qint32> &ids, const QString &archiveFileName, const QStr
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
-    s.global.PVGARCFILENAME = archiveFileName;
-    s.global.PVGARCPATH = archiveFolder;
+    s.global.archiveFileName = archiveFileName;
+    s.global.archiveFolder = archiveFolder;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
-    s.global.PVGPROCEDURENAME = procedureName;
+    s.global.reportProcedure = procedureName;
     s.markQueue.clear();
     ids.clear();
     if (!helpFile.trimmed().isEmpty())
-        s.global.PVGHELPFILE = helpFile;
+        s.global.helpFile = helpFile;
     QVR_ARCHIVESELECT(s);
     Q_UNUSED(restoreHelp); // the help window follows the keyword shown; nothing to restore
     ids = s.markQueue;
@@ -116,8 +116,8 @@ qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &archiveFileName, con
         return 0;
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
-    s.global.PVGARCFILENAME = archiveFileName;
-    s.global.PVGARCPATH = archiveFolder;
+    s.global.archiveFileName = archiveFileName;
+    s.global.archiveFolder = archiveFolder;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
     if (ids)
         s.markQueue = *ids;
@@ -131,8 +131,8 @@ quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFold
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
-    s.global.PVGARCFILENAME = archiveFileName;
-    s.global.PVGARCPATH = archiveFolder;
+    s.global.archiveFileName = archiveFileName;
+    s.global.archiveFolder = archiveFolder;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
     return QVR_REMOVEARCHIVE(s, headerId, progress);
 }
@@ -143,10 +143,10 @@ quint8 QVR_IMPORTARCHIVE(const QString &sourceArchiveFileName, const QString &ar
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
-    s.global.PVGARCFILENAME = archiveFileName;
-    s.global.PVGARCPATH = archiveFolder;
+    s.global.archiveFileName = archiveFileName;
+    s.global.archiveFolder = archiveFolder;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
-    s.internal.PVIARCHIVEOP = replace;
+    s.internal.archiveOption = replace;
     return QVR_IMPORTARC(s, sourceArchiveFileName, logFileName);
 }
 
@@ -155,8 +155,8 @@ quint8 QVR_LOADPROPERTIES(QByteArray &settings, const QString &archiveFileName, 
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
-    s.global.PVGARCFILENAME = archiveFileName;
-    s.global.PVGARCPATH = archiveFolder;
+    s.global.archiveFileName = archiveFileName;
+    s.global.archiveFolder = archiveFolder;
     s.QVR_ENTRYPOINT();
     Record row;
     if (!archivedReportRow(s, reportName, row))
@@ -181,7 +181,7 @@ void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName, const QSt
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
     s.QVR_ENTRYPOINT(text.value_or(QString()));
-    s.internal.PVIEXPORTAPPEND = append;
+    s.internal.exportAppends = append;
     QVR_EXPORTASCII2(s, pages, fileName, previewFolder(folder), columnCorrection, rowCorrection,
                      pageSeparator, progress);
 }
@@ -224,19 +224,19 @@ void QVR_RENUMBER(PreviewPageQueue &pages, const QString &placeholder, quint8 pa
     if (!entry)
         s.QVR_ENTRYPOINT(given);
     InternalGroup &i = s.internal;
-    i.PVISEARCHBYCOLUMN = 0;
-    i.PVIRENUMBER = 1;
-    s.global.PVGSTARTPAGE = startPage;
-    i.PVIPAGEOFPAGE = pageOfPage ? 1 : 0;
-    s.global.PVGCONNECTORTEXT = pageOfPage ? connector : QString();
-    i.PVISEARCHTEXT = searchGroup(placeholder, true, true);
+    i.searchByColumn = 0;
+    i.renumberPages = 1;
+    s.global.firstPageNumber = startPage;
+    i.numberPageOfCount = pageOfPage ? 1 : 0;
+    s.global.pageCountConnector = pageOfPage ? connector : QString();
+    i.searchText = searchGroup(placeholder, true, true);
     if (entry) {
-        i.PVIQUICKRENUMBER = 1;
-        QVR_TEXTSEARCH(s, pages, QStringLiteral("R"), i.PVISEARCHTEXT, entry);
+        i.quickRenumber = 1;
+        QVR_TEXTSEARCH(s, pages, QStringLiteral("R"), i.searchText, entry);
     } else {
         WaitCursor wait;
-        i.PVIQUICKRENUMBER = option;
-        QVR_TEXTSEARCH(s, pages, mode ? QStringLiteral("X") : QStringLiteral("R"), i.PVISEARCHTEXT, 0);
+        i.quickRenumber = option;
+        QVR_TEXTSEARCH(s, pages, mode ? QStringLiteral("X") : QStringLiteral("R"), i.searchText, 0);
     }
     s.renumQueue.clear();
     s.renumWritten.clear();

@@ -32,20 +32,20 @@ void capturePrinterSetUp(PreviewSession &s, const Report *report)
     p.PSGDEVICE = gp.printerInUse();
     p.PSGPORT = gp.port();
     InternalGroup &i = s.internal;
-    i.PVIPRINTERNAME = p.PSGDEVICE;
-    i.PVIPRINTERPORT = p.PSGPORT;
-    i.PVIPRINTTOFILE = p.PSGPRINTTOFILE;
-    i.PVIOUTPUTFILE = p.PSGOUTPUTFILE;
-    i.PVIPAPER = p.PSGPAPER;
-    i.PVIPAPERHEIGHT = p.PSGPAPERHEIGHT;
-    i.PVIPAPERWIDTH = p.PSGPAPERWIDTH;
+    i.printerName = p.PSGDEVICE;
+    i.printerPort = p.PSGPORT;
+    i.printToFile = p.PSGPRINTTOFILE;
+    i.outputFile = p.PSGOUTPUTFILE;
+    i.paper = p.PSGPAPER;
+    i.paperHeight = p.PSGPAPERHEIGHT;
+    i.paperWidth = p.PSGPAPERWIDTH;
 }
 
 void saveEarly(PreviewSession &s, PreviewPageQueue &pages)
 {
-    if (s.internal.PVISAVEWMF && s.internal.PVISAVEWMFEARLY)
-        QVR_SAVEWMF2(s, pages.files, s.global.PVGSAVEPREFIX, s.global.PVGSAVEPATH,
-                     s.internal.PVISAVEWMFPROGRESS);
+    if (s.internal.savePages && s.internal.savePagesAtSetup)
+        QVR_SAVEWMF2(s, pages.files, s.global.savedPagePrefix, s.global.savedPageFolder,
+                     s.internal.savePagesProgress);
 }
 
 } // namespace
@@ -58,80 +58,80 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
         return 1;
     QVR_CLEARNONPASSED(s);
     InternalGroup &i = s.internal;
-    i.PVIPARAM5 = FixedWindow == 0 ? 1 : 0;
-    s.global = group;
+    i.resizable = FixedWindow == 0 ? 1 : 0;
+    s.global = PreviewSettings::fromGroup(group);
     QVR_LOADINTERNAL(s);
     s.QVR_ENTRYPOINT(text.value_or(QString()));
 
     // Pages retrieved from the archive print with the settings the report
     // had when it was archived.
     std::optional<ArchivedPaper> archivedPaper;
-    if (i.PVIUSEREPORTSETTINGS && i.PVIARCHIVEDPAGES) {
+    if (i.useArchivedSettings && i.archivedPages) {
         ArchivedPaper paper;
         if (applyArchivedSettings(s, &paper))
             archivedPaper = paper;
-        if (s.global.PVGUPWIDTH2 == 0 || s.global.PVGUPWIDTH4 == 0)
-            i.PVIALLOWNUP = 0;
+        if (s.global.twoUpWidth == 0 || s.global.fourUpWidth == 0)
+            i.offerPagesPerSheet = 0;
     }
 
-    i.PVIPRINTREMAIN = 0;
+    i.printAndRemain = 0;
     quint8 archived = 0;
     quint8 callerPrints = CallerPrints;
     if (callerPrints > 9) {
         callerPrints -= 10;
         archived = 1;
     }
-    i.PVICALLERPRINTS = callerPrints;
-    if (s.global.PVGTIMERCOUNT == 0)
-        s.global.PVGTIMERCOUNT = 1;
-    if (s.global.PVGPRINTCOUNT == 0)
-        s.global.PVGPRINTCOUNT = 1;
+    i.callerPrints = callerPrints;
+    if (s.global.groupsPerTick == 0)
+        s.global.groupsPerTick = 1;
+    if (s.global.pagesPerGroup == 0)
+        s.global.pagesPerGroup = 1;
     s.printerSetDuplex = 0;
 
     GlobalPrinter &gp = GlobalPrinter::instance();
     s.prnSetup.PSGCOPIES = qint16(gp.copies());
     QVR_SUPPORTS(s);
-    i.PVILANDSCAPE = (report ? report->landscape() : gp.landscape()) ? 1 : 0;
+    i.landscape = (report ? report->landscape() : gp.landscape()) ? 1 : 0;
     capturePrinterSetUp(s, report);
     if (archivedPaper) {
-        i.PVILANDSCAPE = archivedPaper->landscape ? 1 : 0;
+        i.landscape = archivedPaper->landscape ? 1 : 0;
         if (archivedPaper->paper == 256) {
-            i.PVIPAPERHEIGHT = archivedPaper->height;
-            i.PVIPAPERWIDTH = archivedPaper->width;
+            i.paperHeight = archivedPaper->height;
+            i.paperWidth = archivedPaper->width;
         } else {
-            i.PVIPAPER = archivedPaper->paper;
+            i.paper = archivedPaper->paper;
         }
     }
-    i.PVIPAGECOUNT = qint32(pages.size());
-    i.PVIMARKEDONLY = 0;
-    i.PVIPRINTMODE.clear();
-    i.PVITITLE1.clear();
-    i.PVITITLE2.clear();
-    i.PVITITLE3.clear();
-    i.PVISEARCHTEXT.clear();
-    if (i.PVICALLERPRINTS)
-        i.PVIDIRECTPRINT = 1;
+    i.printPageCount = qint32(pages.size());
+    i.markedOnly = 0;
+    i.printMode.clear();
+    i.printingLine1.clear();
+    i.printingLine2.clear();
+    i.printingCounter.clear();
+    i.searchText.clear();
+    if (i.callerPrints)
+        i.directPrint = 1;
     s.renumQueue.clear();
     s.saveQueue.clear();
     s.marked.clear();
 
     // The user's viewing and printing defaults, then the printer's copies
     // when the report asked for more than one.
-    const PreviewViewDefaults defaults = loadUserDefaults(s, reportSectionName(s.global.PVGREPORTTITLE));
-    if (s.prnSetup.PSGCOPIES > 1 && !i.PVIKEEPCALLERPRINT)
-        s.global.PVGCOPIES = s.prnSetup.PSGCOPIES;
-    i.PVITITLE1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
+    const PreviewViewDefaults defaults = loadUserDefaults(s, reportSectionName(s.global.reportTitle));
+    if (s.prnSetup.PSGCOPIES > 1 && !i.keepCallerPrintOptions)
+        s.global.copies = s.prnSetup.PSGCOPIES;
+    i.printingLine1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
                          QStringLiteral("Preparing Report"));
-    i.PVITITLE2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("CancelledReport"),
+    i.printingLine2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("CancelledReport"),
                          QStringLiteral("REPORT  CANCELLED"));
-    i.PVITITLE3 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPages"),
+    i.printingCounter = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPages"),
                          QStringLiteral("Printing Page"));
 
-    if (s.global.PVGRPT_DEST <= DestinationPreview) {
+    if (s.global.destination <= DestinationPreview) {
         // The Print button of a quick-print report uses the printer chosen
         // before the run, without the Report Destination window.
-        if (i.PVIQUICKPRINT)
-            s.global.PVGRPT_DEST = DestinationPrint;
+        if (i.quickPrint)
+            s.global.destination = DestinationPrint;
         PreviewWindow window(s, pages, report, defaults, FixedWindow, FlatToolbar.value_or(0) != 0, archived);
         window.exec();
         s.saveQueue.clear();
@@ -139,17 +139,17 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
         return window.previewResult();
     }
 
-    i.PVISAVEWMFEARLY = 1;
-    i.PVIEXPORTEARLY = 1;
+    i.savePagesAtSetup = 1;
+    i.exportAtSetup = 1;
     saveEarly(s, pages);
-    if (!i.PVIKEEPCALLERPRINT)
-        s.global.PVGCOPIES = s.prnSetup.PSGCOPIES;
-    if (s.global.PVGCOPIES == 0)
-        s.global.PVGCOPIES = 1;
+    if (!i.keepCallerPrintOptions)
+        s.global.copies = s.prnSetup.PSGCOPIES;
+    if (s.global.copies == 0)
+        s.global.copies = 1;
     qint32 printed = 0;
     do {
         printed = printAllAction(s, pages, archived);
-    } while (printed == 0 && i.PVINOCANCEL);
+    } while (printed == 0 && i.mustPrint);
     s.saveQueue.clear();
     s.marked.clear();
     // A printer that could not be used has been reported; the caller learns
@@ -163,44 +163,44 @@ qint32 printAllAction(PreviewSession &s, PreviewPageQueue &pages, quint8 archive
     for (;;) {
         s.saveQueue.clear();
         s.renumQueue.clear();
-        i.PVIPAGECOUNT = qint32(pages.size());
-        i.PVIMARKEDONLY = 0;
+        i.printPageCount = qint32(pages.size());
+        i.markedOnly = 0;
         if (!s.marked.isEmpty()) {
-            i.PVIMARKEDONLY = 1;
-            i.PVIPAGECOUNT = qint32(s.marked.size());
+            i.markedOnly = 1;
+            i.printPageCount = qint32(s.marked.size());
         }
-        const bool windowAsked = s.global.PVGRPT_DEST != DestinationPrint;
+        const bool windowAsked = s.global.destination != DestinationPrint;
         if (!windowAsked) {
-            i.PVIPRINTREMAIN = 0;
-            i.PVIOUTPUTFILE.clear();
-            i.PVIPRINTTOFILE = 0;
+            i.printAndRemain = 0;
+            i.outputFile.clear();
+            i.printToFile = 0;
             if (!s.prnSetup.PSGOUTPUTFILE.trimmed().isEmpty() && s.prnSetup.PSGPRINTTOFILE) {
-                i.PVIOUTPUTFILE = s.prnSetup.PSGOUTPUTFILE;
-                i.PVIPRINTTOFILE = 1;
+                i.outputFile = s.prnSetup.PSGOUTPUTFILE;
+                i.printToFile = 1;
             }
         } else {
-            i.PVIPRINTMODE = QStringLiteral("FULL");
+            i.printMode = QStringLiteral("FULL");
             const DestinationReply reply = QVR_REDIRECT(s, pages);
-            i.PVIPRINTREMAIN = 0;
-            if (!i.PVIDIRECTPRINT && s.global.PVGRPT_DEST != DestinationPrintAtEnd)
-                i.PVIPRINTREMAIN = reply.remain ? 1 : 0;
+            i.printAndRemain = 0;
+            if (!i.directPrint && s.global.destination != DestinationPrintAtEnd)
+                i.printAndRemain = reply.remain ? 1 : 0;
             if (reply.cancelled)
                 return 0;
-            s.global.PVGCOPIES = qint16(reply.copies);
+            s.global.copies = qint16(reply.copies);
             if (!reply.toFile) {
-                i.PVIOUTPUTFILE.clear();
-                i.PVIPRINTTOFILE = 0;
+                i.outputFile.clear();
+                i.printToFile = 0;
             } else {
-                i.PVIOUTPUTFILE = reply.fileName;
-                i.PVIPRINTTOFILE = 1;
+                i.outputFile = reply.fileName;
+                i.printToFile = 1;
                 if (reply.fileName.trimmed().isEmpty()) {
-                    i.PVIOUTPUTFILE.clear();
-                    i.PVIPRINTTOFILE = 0;
+                    i.outputFile.clear();
+                    i.printToFile = 0;
                     return 0;
                 }
             }
         }
-        if (i.PVIPRINTREMAIN || archived)
+        if (i.printAndRemain || archived)
             s.saveQueue = pages.files;
         const quint8 result = QVR_PRINTALL(s, pages, archived);
         if (result != 0 || !windowAsked)
@@ -213,29 +213,29 @@ qint32 printAllAction(PreviewSession &s, PreviewPageQueue &pages, quint8 archive
 void printOneAction(PreviewSession &s, PreviewPageQueue &pages, const QString &file, int pageNumber)
 {
     InternalGroup &i = s.internal;
-    const quint8 savedToFile = i.PVIPRINTTOFILE;
-    const QString savedFile = i.PVIOUTPUTFILE;
-    const qint16 savedCopies = s.global.PVGCOPIES;
-    i.PVIPRINTTOFILE = 0;
-    i.PVIOUTPUTFILE.clear();
-    i.PVIPRINTMODE = QStringLiteral("1");
-    s.global.PVGCOPIES = 1;
+    const quint8 savedToFile = i.printToFile;
+    const QString savedFile = i.outputFile;
+    const qint16 savedCopies = s.global.copies;
+    i.printToFile = 0;
+    i.outputFile.clear();
+    i.printMode = QStringLiteral("1");
+    s.global.copies = 1;
     s.onePageOfPage = qint16(pageNumber);
     const DestinationReply reply = QVR_REDIRECT(s, pages);
     bool print = !reply.cancelled;
     if (print && !reply.toFile) {
-        s.global.PVGCOPIES = qint16(reply.copies);
+        s.global.copies = qint16(reply.copies);
     } else if (print) {
-        s.global.PVGCOPIES = 1;
-        i.PVIOUTPUTFILE = reply.fileName;
-        i.PVIPRINTTOFILE = 1;
+        s.global.copies = 1;
+        i.outputFile = reply.fileName;
+        i.printToFile = 1;
         print = !reply.fileName.trimmed().isEmpty();
     }
     if (print) {
         s.renumQueue.clear();
         QVR_PRINTONE(s, pages, file);
     }
-    i.PVIPRINTTOFILE = savedToFile;
-    i.PVIOUTPUTFILE = savedFile;
-    s.global.PVGCOPIES = savedCopies;
+    i.printToFile = savedToFile;
+    i.outputFile = savedFile;
+    s.global.copies = savedCopies;
 }

@@ -26,7 +26,7 @@ PreviewViewDefaults loadUserDefaults(PreviewSession &s, const QString &section)
 {
     PreviewViewDefaults d;
     InternalGroup &i = s.internal;
-    const QString path = previewPath(s.global.PVGINIFILENAME.trimmed());
+    const QString path = previewPath(s.global.userIniFile.trimmed());
     const IniFile ini(path);
 
     d.unmarkedColour = read(ini, Thumb, "Unmarked", 12632256);
@@ -38,7 +38,7 @@ PreviewViewDefaults loadUserDefaults(PreviewSession &s, const QString &section)
     d.defaultSizeLand = read(ini, Preview, "DefaultSizeLand", 1);
     d.optionSequence = read(ini, Preview, "OptionSequence", 1);
     d.standardDelete = read(ini, Preview, "StandardDelete", 0);
-    i.PVISCROLLPAGE = quint8(read(ini, Preview, "ScrollPage", 1));
+    i.pageKeysScroll = quint8(read(ini, Preview, "ScrollPage", 1));
 
     d.optionSequence = read(ini, section, "OptionSequence", d.optionSequence);
     d.zoomSize = read(ini, section, "ZoomSize", d.zoomSize);
@@ -46,16 +46,16 @@ PreviewViewDefaults loadUserDefaults(PreviewSession &s, const QString &section)
     d.defaultSize = read(ini, section, "DefaultSize", d.defaultSize);
     d.defaultSizeLand = read(ini, section, "DefaultSizeLand", d.defaultSizeLand);
 
-    if (!(i.PVIKEEPCALLERPRINT && s.global.PVGRPT_DEST == DestinationPrint)) {
-        s.global.PVGCOPIES = qint16(read(ini, section, "Copies", 1));
-        i.PVIFORWARDORDER = read(ini, section, "ReverseOrder", 0) == 0 ? 1 : 0;
-        i.PVICOLLATE = quint8(read(ini, section, "CollateCopies", 0));
-        i.PVIDUPLEX = quint8(read(ini, section, "Duplex", 0));
-        s.global.PVGUPCOUNT = quint8(read(ini, section, "UpOption", 1));
-        s.global.PVGBORDERTYPE = quint8(read(ini, section, "BorderOption", 1));
+    if (!(i.keepCallerPrintOptions && s.global.destination == DestinationPrint)) {
+        s.global.copies = qint16(read(ini, section, "Copies", 1));
+        i.forwardOrder = read(ini, section, "ReverseOrder", 0) == 0 ? 1 : 0;
+        i.collate = quint8(read(ini, section, "CollateCopies", 0));
+        i.duplex = quint8(read(ini, section, "Duplex", 0));
+        s.global.pagesPerSheet = quint8(read(ini, section, "UpOption", 1));
+        s.global.sheetBorder = quint8(read(ini, section, "BorderOption", 1));
     }
 
-    i.PVISCROLLPAGE = quint8(read(ini, section, "ScrollPage", i.PVISCROLLPAGE));
+    i.pageKeysScroll = quint8(read(ini, section, "ScrollPage", i.pageKeysScroll));
     // A value saved as a global default stands for every report that has
     // none of its own.
     d.zoomStepSize = read(ini, section, "ZoomStepSize", read(ini, Preview, "ZoomStepSize", 10));

@@ -1,7 +1,7 @@
 #pragma once
 
 // The user's viewing and printing defaults read from the user INI file
-// (PVGINIFILENAME): the global sections "Thumb15" and "PrintPreview15" and
+// (userIniFile): the global sections "Thumb15" and "PrintPreview15" and
 // the report's own section "<report title>15", whose values override the
 // global ones. The preview reads them when it starts and again after the
 // "View and Print Defaults" window (QVR_USERDEFAULTS) has closed.
@@ -51,10 +51,10 @@ struct PreviewViewDefaults
 QString reportSectionName(const QString &reportTitle);
 
 // Reads the defaults for the report whose section is `section` (the INI file
-// is PVGINIFILENAME of `s`). Also sets PVISCROLLPAGE and, unless
-// PVIKEEPCALLERPRINT is set for a report printed at once (PVGRPT_DEST 2),
-// the report's print defaults: PVGCOPIES, PVIFORWARDORDER, PVICOLLATE,
-// PVIDUPLEX, PVGUPCOUNT and PVGBORDERTYPE. "ZoomStepSize" and "PageView" are
+// is userIniFile of `s`). Also sets pageKeysScroll and, unless
+// keepCallerPrintOptions is set for a report printed at once (destination 2),
+// the report's print defaults: copies, forwardOrder, collate,
+// duplex, pagesPerSheet and sheetBorder. "ZoomStepSize" and "PageView" are
 // taken from the report's section, else from "PrintPreview15", else 10 and
 // all three views.
 PreviewViewDefaults loadUserDefaults(PreviewSession &s, const QString &section);

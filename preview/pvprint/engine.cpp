@@ -22,7 +22,7 @@ namespace {
 
 bool printingToFile(const PreviewSession &s)
 {
-    return s.internal.PVIPRINTTOFILE && !s.internal.PVIOUTPUTFILE.trimmed().isEmpty();
+    return s.internal.printToFile && !s.internal.outputFile.trimmed().isEmpty();
 }
 
 // Sets the process's printer up for one job; the caller restores it after.
@@ -33,9 +33,9 @@ void setUpJob(PreviewSession &s, QPrinter &printer, int copies, const QString &j
     GlobalPrinter &gp = GlobalPrinter::instance();
     const InternalGroup &i = s.internal;
     const PrnSetupGroup &p = s.prnSetup;
-    if (!i.PVIPRINTERCHANGED && !p.PSGDEVICE.trimmed().isEmpty())
+    if (!i.printerChanged && !p.PSGDEVICE.trimmed().isEmpty())
         gp.setDeviceName(p.PSGDEVICE.trimmed()); // a printer that is gone: the current one prints
-    gp.setPrintToFile(printingToFile(s), previewPath(i.PVIOUTPUTFILE.trimmed()));
+    gp.setPrintToFile(printingToFile(s), previewPath(i.outputFile.trimmed()));
     if (sheet) {
         gp.setLandscape(sheet->landscape);
         if (sheet->paperCode != 0)
@@ -43,13 +43,13 @@ void setUpJob(PreviewSession &s, QPrinter &printer, int copies, const QString &j
         else
             gp.setPaperSize(sheet->paper);
     } else {
-        gp.setLandscape(i.PVILANDSCAPE);
+        gp.setLandscape(i.landscape);
         if (p.PSGPAPER != 0 && p.PSGPAPER != 256)
             gp.setPaper(p.PSGPAPER);
         else if (p.PSGPAPERWIDTH > 0 && p.PSGPAPERHEIGHT > 0)
             gp.setPaperSize(QSize(p.PSGPAPERWIDTH, p.PSGPAPERHEIGHT));
     }
-    if (!i.PVIPRINTERCHANGED)
+    if (!i.printerChanged)
         gp.setPaperBin(p.PSGPAPERBIN);
     gp.setCopies(copies);
     // Both sides in one job where the printer does it; otherwise in two
@@ -96,26 +96,26 @@ void QVR_SUPPORTS(PreviewSession &s)
 {
     const PrinterCapabilities caps = GlobalPrinter::instance().capabilities();
     InternalGroup &i = s.internal;
-    i.PVICANORIENT = caps.orientation;
-    i.PVICANPAPER = caps.paper;
-    i.PVICANPAPERHEIGHT = caps.paperHeight;
-    i.PVICANPAPERWIDTH = caps.paperWidth;
-    i.PVICANCOPIES = caps.copies;
-    i.PVICANDUPLEX = caps.duplex;
+    i.canOrient = caps.orientation;
+    i.canPaper = caps.paper;
+    i.canPaperHeight = caps.paperHeight;
+    i.canPaperWidth = caps.paperWidth;
+    i.canCopies = caps.copies;
+    i.canDuplex = caps.duplex;
 }
 
 quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 {
     InternalGroup &i = s.internal;
-    if (i.PVIPRINTERCHANGED)
+    if (i.printerChanged)
         QVR_SUPPORTS(s);
-    const int up = s.global.PVGUPCOUNT == 2 ? 2 : (s.global.PVGUPCOUNT == 3 ? 4 : 1);
+    const int up = s.global.pagesPerSheet == 2 ? 2 : (s.global.pagesPerSheet == 3 ? 4 : 1);
     const bool toFile = printingToFile(s);
-    const bool bothSides = i.PVIDUPLEX && !toFile;
-    const bool printerDuplex = bothSides && i.PVICANDUPLEX;
-    const bool twoPass = bothSides && !i.PVICANDUPLEX;
-    int timerGroups = qMax<int>(1, s.global.PVGTIMERCOUNT);
-    int groupPages = up == 1 ? qMax<int>(1, s.global.PVGPRINTCOUNT) : 1; // one sheet per flush
+    const bool bothSides = i.duplex && !toFile;
+    const bool printerDuplex = bothSides && i.canDuplex;
+    const bool twoPass = bothSides && !i.canDuplex;
+    int timerGroups = qMax<int>(1, s.global.groupsPerTick);
+    int groupPages = up == 1 ? qMax<int>(1, s.global.pagesPerGroup) : 1; // one sheet per flush
 
     DuplexAnswers answers;
     if (twoPass) {
@@ -147,21 +147,21 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     // printed on both sides, it pairs up backs and fronts.
     QStringList work = pages.files;
     preparePages(s, work);
-    const QList<PrintEntry> list = printList(s, work, up, toFile, i.PVICANCOPIES && !twoPass);
+    const QList<PrintEntry> list = printList(s, work, up, toFile, i.canCopies && !twoPass);
     if (up > 1) {
         renderer = std::make_unique<SheetRenderer>(sheet);
-        renderer->layOut(list, up == 2 ? s.global.PVGADJUST2UP : s.global.PVGADJUST4UP, i.PVI4UPORDER);
+        renderer->layOut(list, up == 2 ? s.global.twoUpAdjust : s.global.fourUpAdjust, i.fourUpDownFirst);
     }
 
     const int total = int(list.size());
-    window.setCancelEnabled(!i.PVINOCANCEL);
+    window.setCancelEnabled(!i.mustPrint);
     window.setAnimated(total > 30);
     window.setProgress(7);
 
     PrinterSettingsGuard guard;
     QPrinter &printer = GlobalPrinter::instance().printer();
-    const int jobCopies = (toFile || !i.PVICANCOPIES || twoPass) ? 1 : qMax<int>(1, s.global.PVGCOPIES);
-    setUpJob(s, printer, jobCopies, s.global.PVGREPORTTITLE.trimmed(), up > 1 ? &sheet : nullptr, printerDuplex);
+    const int jobCopies = (toFile || !i.canCopies || twoPass) ? 1 : qMax<int>(1, s.global.copies);
+    setUpJob(s, printer, jobCopies, s.global.reportTitle.trimmed(), up > 1 ? &sheet : nullptr, printerDuplex);
 
     int printed = 0;
     bool failed = false;
@@ -261,7 +261,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
         printerError(s, printer);
         return 0;
     }
-    if (i.PVIPRINTREMAIN || restore)
+    if (i.printAndRemain || restore)
         pages.files = s.saveQueue;
     restorePlaceholders(s);
     s.renumQueue.clear();
@@ -272,7 +272,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 
 bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &file)
 {
-    if (s.internal.PVIPRINTERCHANGED)
+    if (s.internal.printerChanged)
         QVR_SUPPORTS(s);
     PrintingWindow window(s, s.text(QStringLiteral("WindowTitles"), QStringLiteral("Print1Page"),
                                     QStringLiteral("Printing 1 Page")));
@@ -283,10 +283,10 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
 
     PrinterSettingsGuard guard;
     QPrinter &printer = GlobalPrinter::instance().printer();
-    const bool printerCopies = s.internal.PVICANCOPIES && !printingToFile(s);
-    const int copies = qMax<int>(1, s.global.PVGCOPIES);
+    const bool printerCopies = s.internal.canCopies && !printingToFile(s);
+    const int copies = qMax<int>(1, s.global.copies);
     setUpJob(s, printer, printerCopies ? copies : 1,
-             QStringLiteral("(1)") + s.global.PVGREPORTTITLE.trimmed());
+             QStringLiteral("(1)") + s.global.reportTitle.trimmed());
     window.setProgress(20);
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -296,7 +296,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     }
     const int sheets = printerCopies ? 1 : (printingToFile(s) ? 1 : copies);
     if (printerCopies)
-        s.global.PVGCOPIES = 1;
+        s.global.copies = 1;
     bool ok = true;
     for (int k = 1; k <= sheets && ok; ++k) {
         QCoreApplication::processEvents();

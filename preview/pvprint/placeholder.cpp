@@ -7,7 +7,7 @@ void RestorePlaceholder(PreviewSession &s, const QString &fileName, qint64 posit
 {
     if (position <= 0 || written.isEmpty())
         return;
-    const QByteArray placeholder = placeholderBytes(s.global.PVGSTRINGTEXT);
+    const QByteArray placeholder = placeholderBytes(s.global.pageNumberPlaceholder);
     if (placeholder.size() != written.size())
         return;
     QFile file(fileName);

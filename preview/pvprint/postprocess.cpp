@@ -118,7 +118,7 @@ void preparePages(PreviewSession &s, QStringList &pages)
 {
     InternalGroup &i = s.internal;
     s.renumQueue.clear();
-    if (i.PVIPAGESLOCKED)
+    if (i.pagesLocked)
         s.marked.clear();
     if (!s.marked.isEmpty()) {
         // The pages to print first; then the others' files go, unless they
@@ -126,7 +126,7 @@ void preparePages(PreviewSession &s, QStringList &pages)
         QStringList chosen;
         for (const MarkedPage &m : std::as_const(s.marked))
             chosen.append(m.TNFILE);
-        if (!i.PVIPRINTREMAIN && !(s.global.PVGOPTIONS1 & 0x20)) {
+        if (!i.printAndRemain && !(s.global.options1 & 0x20)) {
             for (qsizetype k = 0; k < pages.size(); ++k) {
                 const bool kept = std::any_of(s.marked.cbegin(), s.marked.cend(),
                                               [&](const MarkedPage &m) { return m.TNPAGE == k + 1; });
@@ -136,35 +136,35 @@ void preparePages(PreviewSession &s, QStringList &pages)
         }
         pages = chosen;
     }
-    if (i.PVIRENUMBER) {
+    if (i.renumberPages) {
         // With Print && Remain the positions are kept, so the placeholders
         // can be written back after printing.
-        if (i.PVIPRINTREMAIN && s.renumQueue.isEmpty())
+        if (i.printAndRemain && s.renumQueue.isEmpty())
             for (qsizetype k = 0; k < pages.size(); ++k)
                 s.renumQueue.append(QStringLiteral("0"));
         s.renumWritten.clear();
         s.renumFiles.clear();
         PreviewPageQueue queue;
         queue.files = pages;
-        QVR_TEXTSEARCH(s, queue, i.PVICALLERPRINTS ? QStringLiteral("X") : QStringLiteral("R"),
-                       searchGroup(s.global.PVGSTRINGTEXT, true), 0);
+        QVR_TEXTSEARCH(s, queue, i.callerPrints ? QStringLiteral("X") : QStringLiteral("R"),
+                       searchGroup(s.global.pageNumberPlaceholder, true), 0);
     }
-    if (i.PVISAVEWMF && !i.PVISAVEWMFEARLY)
-        QVR_SAVEWMF2(s, pages, s.global.PVGSAVEPREFIX, s.global.PVGSAVEPATH,
-                     i.PVISAVEWMFPROGRESS && i.PVICALLERPRINTS);
-    if (i.PVIEXPORT && !i.PVIEXPORTEARLY) {
+    if (i.savePages && !i.savePagesAtSetup)
+        QVR_SAVEWMF2(s, pages, s.global.savedPagePrefix, s.global.savedPageFolder,
+                     i.savePagesProgress && i.callerPrints);
+    if (i.exportText && !i.exportAtSetup) {
         PreviewPageQueue queue;
         queue.files = pages;
-        QVR_EXPORTASCII2(s, queue, s.global.PVGEXPORTFILENAME, s.global.PVGEXPORTPATH, s.global.PVGCOLCORRECTION,
-                         s.global.PVGROWCORRECTION, s.global.PVGEXPORTPAGESEP,
-                         i.PVIEXPORTPROGRESS && i.PVICALLERPRINTS);
+        QVR_EXPORTASCII2(s, queue, s.global.exportFileName, s.global.exportFolder, s.global.exportColumnCorrection,
+                         s.global.exportRowCorrection, s.global.exportPageSeparator,
+                         i.exportProgress && i.callerPrints);
     }
 }
 
 void QVR_FIXREPORT(PreviewSession &s, QStringList &pages, quint8 toFile)
 {
     preparePages(s, pages);
-    const QList<int> order = printOrder(s, int(pages.size()), toFile, s.internal.PVICANCOPIES);
+    const QList<int> order = printOrder(s, int(pages.size()), toFile, s.internal.canCopies);
     QStringList out;
     out.reserve(order.size());
     for (int k : order)

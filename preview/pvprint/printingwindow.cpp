@@ -18,24 +18,24 @@ PrintingWindow::PrintingWindow(PreviewSession &s, const QString &title)
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose, false);
     InternalGroup &i = s.internal;
-    if (i.PVITITLE1.isEmpty())
-        i.PVITITLE1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
+    if (i.printingLine1.isEmpty())
+        i.printingLine1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
                              QStringLiteral("Preparing Report"));
-    if (i.PVITITLE2.isEmpty())
-        i.PVITITLE2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("ReportCancelled"),
+    if (i.printingLine2.isEmpty())
+        i.printingLine2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("ReportCancelled"),
                              QStringLiteral("REPORT  CANCELLED"));
-    if (i.PVITITLE3.isEmpty())
-        i.PVITITLE3 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPage"),
+    if (i.printingCounter.isEmpty())
+        i.printingCounter = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPage"),
                              QStringLiteral("Printing Page"));
 
     m_icon = new QLabel(this);
     m_icon->setAccessibleName(QStringLiteral("Printer"));
     m_sheetPicture = new QLabel(this);
     m_sheetPicture->hide();
-    m_title = new QLabel(i.PVITITLE1.trimmed(), this);
+    m_title = new QLabel(i.printingLine1.trimmed(), this);
     m_status = new QLabel(this);
     m_status->hide();
-    m_cancelledText = new QLabel(i.PVITITLE2.trimmed(), this);
+    m_cancelledText = new QLabel(i.printingLine2.trimmed(), this);
     m_cancelledText->hide();
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
@@ -43,7 +43,7 @@ PrintingWindow::PrintingWindow(PreviewSession &s, const QString &title)
     m_second = new QProgressBar(this);
     m_second->setRange(0, 100);
     m_second->setTextVisible(false);
-    m_second->setAccessibleName(i.PVITITLE3.trimmed());
+    m_second->setAccessibleName(i.printingCounter.trimmed());
     m_second->hide();
     m_cancel = new QPushButton(s.buttonText.CANCEL, this);
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
@@ -116,7 +116,7 @@ void PrintingWindow::startPrinting()
 
 void PrintingWindow::setStatus(int pageNo)
 {
-    m_status->setText(m_session.internal.PVITITLE3.trimmed() + QStringLiteral(": ") + QString::number(pageNo));
+    m_status->setText(m_session.internal.printingCounter.trimmed() + QStringLiteral(": ") + QString::number(pageNo));
 }
 
 void PrintingWindow::showCancelled()

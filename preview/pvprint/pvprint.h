@@ -24,8 +24,8 @@ PVPRINT_EXPORT void QVR_DEBUGX();
 PVPRINT_EXPORT void QVR_SUPPORTS(PreviewSession &s);
 
 // Prints every page of `pages` (or the marked ones) one, two or four to a
-// sheet (PVGUPCOUNT 1, 2, 3), with copies, collation and reverse order,
-// showing the "Printing" window with Cancel. Both sides (PVIDUPLEX): in one
+// sheet (pagesPerSheet 1, 2, 3), with copies, collation and reverse order,
+// showing the "Printing" window with Cancel. Both sides (duplex): in one
 // job where the printer has a duplex unit, otherwise in two passes after
 // the duplex wizard, with a re-insert prompt between them; a file is
 // written once in page order. Returns 1 when the run took place (also when
@@ -34,7 +34,7 @@ PVPRINT_EXPORT void QVR_SUPPORTS(PreviewSession &s);
 // shown). With `restore` (or "Print && Remain") the queue is given back as
 // it was.
 PVPRINT_EXPORT quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore);
-// Prints one page image, PVGCOPIES times. False when the printer could not
+// Prints one page image, copies times. False when the printer could not
 // be used (the error has been shown).
 PVPRINT_EXPORT bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &pages, const QString &file);
 

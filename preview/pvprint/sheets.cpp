@@ -54,8 +54,8 @@ QList<PrintEntry> buildSheets(const QStringList &pages, int perSheet)
 QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
 {
     InternalGroup &i = s.internal;
-    const int copies = qMax<int>(1, s.global.PVGCOPIES);
-    const bool bothSides = i.PVIDUPLEX && !toFile;
+    const int copies = qMax<int>(1, s.global.copies);
+    const bool bothSides = i.duplex && !toFile;
     QList<int> once;
     once.reserve(n);
     for (int k = 0; k < n; ++k)
@@ -96,19 +96,19 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
     };
 
     QList<int> order = once;
-    const bool forward = i.PVIFORWARDORDER || i.PVIDUPLEX;
+    const bool forward = i.forwardOrder || i.duplex;
     if (forward) {
-        if (!toFile && i.PVICOLLATE)
+        if (!toFile && i.collate)
             order = collated();
         else if (!toFile && !printerCopies)
             order = uncollated();
     } else {
-        if (!toFile && !(!i.PVICOLLATE && printerCopies))
-            order = i.PVICOLLATE ? collated() : uncollated();
+        if (!toFile && !(!i.collate && printerCopies))
+            order = i.collate ? collated() : uncollated();
         std::reverse(order.begin(), order.end());
     }
-    if (i.PVICOLLATE || !printerCopies || toFile)
-        s.global.PVGCOPIES = 1;
+    if (i.collate || !printerCopies || toFile)
+        s.global.copies = 1;
     return order;
 }
 
@@ -122,7 +122,7 @@ QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int per
     list.reserve(order.size() + 1);
     for (int k : order)
         list.append(k < 0 ? blank : entries.at(k));
-    if (s.internal.PVIDUPLEX && !toFile && list.size() > 1 && list.size() % 2 == 1)
+    if (s.internal.duplex && !toFile && list.size() > 1 && list.size() % 2 == 1)
         list.append(blank);
     return list;
 }
@@ -206,12 +206,12 @@ SheetLayout fourUpLayout(int width, int height, int adjust, bool landscape, bool
 
 SheetSettings sheetSettings(const PreviewSession &s, int perSheet)
 {
-    const PreviewParameterGroup &g = s.global;
+    const PreviewSettings &g = s.global;
     const InternalGroup &i = s.internal;
     SheetSettings st;
     st.perSheet = perSheet;
-    int code = perSheet == 2 ? g.PVGUPPAPER2 : g.PVGUPPAPER4;
-    QSize paper = perSheet == 2 ? QSize(g.PVGUPWIDTH2, g.PVGUPHEIGHT2) : QSize(g.PVGUPWIDTH4, g.PVGUPHEIGHT4);
+    int code = perSheet == 2 ? g.twoUpPaper : g.fourUpPaper;
+    QSize paper = perSheet == 2 ? QSize(g.twoUpWidth, g.twoUpHeight) : QSize(g.fourUpWidth, g.fourUpHeight);
     if (code == 256)
         code = 0;
     // A group that names no sheet size prints on the paper of its code
@@ -222,8 +222,8 @@ SheetSettings sheetSettings(const PreviewSession &s, int perSheet)
     st.paper = paper;
     // Portrait pages go side by side on a landscape sheet unless the
     // report asks for the other arrangement.
-    st.landscape = perSheet == 2 ? (i.PVIREVERSE2UP ? bool(i.PVILANDSCAPE) : !i.PVILANDSCAPE) : bool(i.PVILANDSCAPE);
-    st.border = (g.PVGBORDERTYPE >= 1 && g.PVGBORDERTYPE <= 3) ? g.PVGBORDERTYPE : 1;
+    st.landscape = perSheet == 2 ? (i.twoUpKeepsOrientation ? bool(i.landscape) : !i.landscape) : bool(i.landscape);
+    st.border = (g.sheetBorder >= 1 && g.sheetBorder <= 3) ? g.sheetBorder : 1;
     return st;
 }
 

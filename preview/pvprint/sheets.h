@@ -32,11 +32,11 @@ QList<PrintEntry> buildSheets(const QStringList &pages, int perSheet);
 // The order in which the `n` entries of a list print, by the copies,
 // collation and order settings of `s` (indices into the list; -1 stands for
 // a blank entry). `printerCopies`: the printer makes the copies itself, so
-// the list holds each entry once. With both sides printed (PVIDUPLEX, not
+// the list holds each entry once. With both sides printed (duplex, not
 // to a file), every copy made in the list starts on a sheet of its own: a
 // copy of an odd count gets a blank entry after it, and copies not collated
 // repeat each front and back pair, so no entry is ever printed on both
-// sides of one sheet. Sets PVGCOPIES to 1 when the list holds the copies
+// sides of one sheet. Sets copies to 1 when the list holds the copies
 // or the job goes to a file.
 QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies);
 

@@ -3,90 +3,90 @@
 void QVR_CLEARNONPASSED(PreviewSession &s)
 {
     InternalGroup &i = s.internal;
-    i.PVIARCHIVEOP = 0;
-    i.PVIPRINTERCHANGED = 0;
-    i.PVIZOOMVALUE = 0;
-    i.PVIPRINTERNAME.clear();
-    i.PVIPRINTERPORT.clear();
-    i.PVIPRINTTOFILE = 0;
-    i.PVIOUTPUTFILE.clear();
-    i.PVIPAGECOUNT = 0;
-    i.PVIMARKEDONLY = 0;
-    i.PVIPRINTMODE.clear();
-    i.PVICANORIENT = i.PVICANPAPER = i.PVICANPAPERHEIGHT = i.PVICANPAPERWIDTH = 0;
-    i.PVICANCOPIES = i.PVICANDUPLEX = 0;
-    i.PVILANDSCAPE = 0;
-    i.PVIPAPER = i.PVIPAPERHEIGHT = i.PVIPAPERWIDTH = 0;
-    i.PVIPRINTREMAIN = 0;
-    i.PVITITLE1.clear();
-    i.PVITITLE2.clear();
-    i.PVITITLE3.clear();
+    i.archiveOption = 0;
+    i.printerChanged = 0;
+    i.zoomPercent = 0;
+    i.printerName.clear();
+    i.printerPort.clear();
+    i.printToFile = 0;
+    i.outputFile.clear();
+    i.printPageCount = 0;
+    i.markedOnly = 0;
+    i.printMode.clear();
+    i.canOrient = i.canPaper = i.canPaperHeight = i.canPaperWidth = 0;
+    i.canCopies = i.canDuplex = 0;
+    i.landscape = 0;
+    i.paper = i.paperHeight = i.paperWidth = 0;
+    i.printAndRemain = 0;
+    i.printingLine1.clear();
+    i.printingLine2.clear();
+    i.printingCounter.clear();
 }
 
 void QVR_LOADINTERNAL(PreviewSession &s)
 {
-    const PreviewParameterGroup &g = s.global;
+    const PreviewSettings &g = s.global;
     InternalGroup &i = s.internal;
-    const quint8 o1 = g.PVGOPTIONS1, o2 = g.PVGOPTIONS2, o3 = g.PVGOPTIONS3, o4 = g.PVGOPTIONS4,
-                 o5 = g.PVGOPTIONS5, o6 = g.PVGOPTIONS6;
+    const quint8 o1 = g.options1, o2 = g.options2, o3 = g.options3, o4 = g.options4,
+                 o5 = g.options5, o6 = g.options6;
     // Each boolean holds its masked bit; bit 20h of the first byte (keep the
     // page files) is read from the group where it is needed.
-    i.PVIARCHIVEDPAGES = o1 & 0x01;
-    i.PVINOEXITCONFIRM = o1 & 0x02;
-    i.PVIEXPORTAPPEND = o1 & 0x08;
-    i.PVISELECTPRINTER = o1 & 0x10;
-    i.PVINOSEARCH = o1 & 0x40;
-    i.PVINOMARKBUTTONS = o1 & 0x80;
+    i.archivedPages = o1 & 0x01;
+    i.leaveWithoutAsking = o1 & 0x02;
+    i.exportAppends = o1 & 0x08;
+    i.offerSelectPrinter = o1 & 0x10;
+    i.hideSearchButtons = o1 & 0x40;
+    i.hideMarkButtons = o1 & 0x80;
 
-    i.PVINODEFAULTSBUTTON = o2 & 0x01;
-    i.PVINOHELPBUTTON = o2 & 0x02;
-    i.PVINOTHUMBNAILS = o2 & 0x04;
-    i.PVINOPRINTONE = o2 & 0x08;
-    i.PVINOCOPIES = o2 & 0x10;
-    i.PVINOCOLLATE = o2 & 0x20;
-    i.PVINOREVERSE = o2 & 0x40;
-    i.PVINODUPLEX = o2 & 0x80;
+    i.hideDefaultsButton = o2 & 0x01;
+    i.hideHelpButton = o2 & 0x02;
+    i.hideThumbnailButtons = o2 & 0x04;
+    i.hidePrintOneButton = o2 & 0x08;
+    i.hideCopies = o2 & 0x10;
+    i.hideCollate = o2 & 0x20;
+    i.hideReverseOrder = o2 & 0x40;
+    i.hideDuplex = o2 & 0x80;
 
-    i.PVIALLOWNUP = o3 & 0x01;
-    i.PVIREVERSE2UP = o3 & 0x02;
-    i.PVISEARCHBYCOLUMN = o3 & 0x04;
-    i.PVIRENUMBER = o3 & 0x08;
-    i.PVIPAGEOFPAGE = o3 & 0x10;
-    i.PVISAVEWMF = o3 & 0x20;
-    i.PVISAVEWMFEARLY = o3 & 0x40;
-    i.PVISAVEWMFPROGRESS = o3 & 0x80;
+    i.offerPagesPerSheet = o3 & 0x01;
+    i.twoUpKeepsOrientation = o3 & 0x02;
+    i.searchByColumn = o3 & 0x04;
+    i.renumberPages = o3 & 0x08;
+    i.numberPageOfCount = o3 & 0x10;
+    i.savePages = o3 & 0x20;
+    i.savePagesAtSetup = o3 & 0x40;
+    i.savePagesProgress = o3 & 0x80;
 
-    i.PVIEXPORT = o4 & 0x01;
-    i.PVIEXPORTEARLY = o4 & 0x02;
-    i.PVIEXPORTPROGRESS = o4 & 0x04;
-    i.PVINOCANCEL = o4 & 0x08;
-    i.PVIPAGESLOCKED = o4 & 0x10;
-    i.PVIQUICKPRINT = o4 & 0x20;
-    i.PVIDIRECTPRINT = o4 & 0x40;
+    i.exportText = o4 & 0x01;
+    i.exportAtSetup = o4 & 0x02;
+    i.exportProgress = o4 & 0x04;
+    i.mustPrint = o4 & 0x08;
+    i.pagesLocked = o4 & 0x10;
+    i.quickPrint = o4 & 0x20;
+    i.directPrint = o4 & 0x40;
 
-    i.PVICALLERPOPUPS = o5 & 0x01;
-    i.PVISHOWDEVBUTTON = o5 & 0x02;
-    i.PVIDEVBUTTONALT = o5 & 0x04;
-    i.PVIDUPLEX = o5 & 0x08;
-    i.PVICOLLATE = o5 & 0x10;
-    i.PVIKEEPCALLERPRINT = o5 & 0x40;
-    i.PVIPRINTERDIALOGFLAG = o5 & 0x80;
+    i.callerPopups = o5 & 0x01;
+    i.showExtraButton = o5 & 0x02;
+    i.extraButtonPicksPage = o5 & 0x04;
+    i.duplex = o5 & 0x08;
+    i.collate = o5 & 0x10;
+    i.keepCallerPrintOptions = o5 & 0x40;
+    i.printerDialogFlag = o5 & 0x80;
 
-    i.PVIALLOWEXPORT = o6 & 0x01;
-    i.PVI4UPORDER = o6 & 0x04;
-    i.PVIOWNPAGENUMBER = o6 & 0x08;
-    i.PVIALLOWMEMORIZE = o6 & 0x10;
-    i.PVIALLOWQUICKSEARCH = o6 & 0x20;
-    i.PVIQUICKRENUMBER = o6 & 0x40;
-    i.PVIUSEREPORTSETTINGS = o6 & 0x80;
+    i.offerExport = o6 & 0x01;
+    i.fourUpDownFirst = o6 & 0x04;
+    i.ownPageNumber = o6 & 0x08;
+    i.offerMemorizedPrinter = o6 & 0x10;
+    i.offerQuickSearch = o6 & 0x20;
+    i.quickRenumber = o6 & 0x40;
+    i.useArchivedSettings = o6 & 0x80;
 
     // The two inverted ones.
-    i.PVINOARCHIVE = (o4 & 0x80) ? 0 : 1;
-    i.PVIFORWARDORDER = (o5 & 0x20) ? 0 : 1;
+    i.noArchive = (o4 & 0x80) ? 0 : 1;
+    i.forwardOrder = (o5 & 0x20) ? 0 : 1;
 
-    i.PVIQUICKSEARCH = 0;
+    i.quickSearch = 0;
 
-    QString &arc = s.global.PVGARCPATH;
+    QString &arc = s.global.archiveFolder;
     while (arc.endsWith(QLatin1Char(' ')))
         arc.chop(1);
     if (!arc.isEmpty() && !arc.endsWith(QLatin1Char('/')) && !arc.endsWith(QLatin1Char('\\')))

@@ -159,13 +159,13 @@ void TestArchive::archiveRetrieveAndPrint()
     }
 
     PreviewSession s;
-    s.global.PVGCOPIES = 1;
-    s.global.PVGPRINTCOUNT = 4;
-    s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIFORWARDORDER = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.global.copies = 1;
+    s.global.pagesPerGroup = 4;
+    s.global.groupsPerTick = 1;
+    s.internal.forwardOrder = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("retrieved.pdf"));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, retrieved, 0), quint8(1));
     QCOMPARE(pdfOrder(pdf), sequence(1, 20));
 
@@ -291,13 +291,13 @@ void TestArchive::importWritesCrossReference()
     PreviewPageQueue pages;
     QCOMPARE(QVR_RETRIEVE(pages, QStringLiteral("reports"), here, std::nullopt, &ids, 1), 3);
     PreviewSession s;
-    s.global.PVGCOPIES = 1;
-    s.global.PVGPRINTCOUNT = 4;
-    s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIFORWARDORDER = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.global.copies = 1;
+    s.global.pagesPerGroup = 4;
+    s.global.groupsPerTick = 1;
+    s.internal.forwardOrder = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("imported.pdf"));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, pages, 0), quint8(1));
     QCOMPARE(pdfOrder(pdf), QStringLiteral("1 2 3"));
     QVR_CLEANUPFILES(pages);
@@ -416,15 +416,15 @@ void TestArchive::loadPropertiesAndStoredSettings()
 
     // Retrieved pages take the report's stored settings.
     PreviewSession s;
-    s.global.PVGARCFILENAME = QStringLiteral("reports");
-    s.global.PVGARCPATH = folder;
-    s.global.PVGPROCEDURENAME = QStringLiteral("RPTProps");
+    s.global.archiveFileName = QStringLiteral("reports");
+    s.global.archiveFolder = folder;
+    s.global.reportProcedure = QStringLiteral("RPTProps");
     ArchivedPaper paper;
     QVERIFY(applyArchivedSettings(s, &paper));
     QVERIFY(paper.landscape);
-    QCOMPARE(s.global.PVGSTRINGTEXT, QStringLiteral("PageNumber##"));
-    QCOMPARE(s.global.PVGUPWIDTH2, 8500);
-    s.global.PVGPROCEDURENAME = QStringLiteral("RPTNone");
+    QCOMPARE(s.global.pageNumberPlaceholder, QStringLiteral("PageNumber##"));
+    QCOMPARE(s.global.twoUpWidth, 8500);
+    s.global.reportProcedure = QStringLiteral("RPTNone");
     QVERIFY(!applyArchivedSettings(s, &paper));
     VERIFY_SCRIPT(script);
 }

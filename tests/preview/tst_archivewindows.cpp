@@ -136,10 +136,10 @@ void TestArchiveWindows::init()
 
 PreviewSession &TestArchiveWindows::session()
 {
-    m_s->global.PVGARCFILENAME = QStringLiteral("archive");
-    m_s->global.PVGARCPATH = m_folder;
-    m_s->global.PVGPROCEDURENAME = QStringLiteral("RPTBrowse");
-    m_s->internal.PVINOARCHIVE = 0;
+    m_s->global.archiveFileName = QStringLiteral("archive");
+    m_s->global.archiveFolder = m_folder;
+    m_s->global.reportProcedure = QStringLiteral("RPTBrowse");
+    m_s->internal.noArchive = 0;
     return *m_s;
 }
 
@@ -220,7 +220,7 @@ void TestArchiveWindows::browseWithoutRunsOpensNothing()
 {
     DialogScript script;
     PreviewSession &s = session();
-    s.global.PVGPROCEDURENAME = QStringLiteral("RPTNothing");
+    s.global.reportProcedure = QStringLiteral("RPTNothing");
     QVERIFY(QVR_ARCHIVESELECT(s).isEmpty()); // no archive file at all
     QCOMPARE(archive(QStringLiteral("Some"), 1), 1);
     QVERIFY(QVR_ARCHIVESELECT(s).isEmpty()); // a file, but no runs of the report
@@ -390,8 +390,8 @@ void TestArchiveWindows::archiveTabArchivesThePages()
 {
     DialogScript script;
     PreviewSession &s = session();
-    s.internal.PVIPRINTMODE = QStringLiteral("FULL");
-    s.internal.PVIPAGECOUNT = 4;
+    s.internal.printMode = QStringLiteral("FULL");
+    s.internal.printPageCount = 4;
     PreviewPageQueue pages = makePages(4);
     DestWindow w(s, pages);
     QCOMPARE(w.sheet()->indexOf(w.archiveTab()) >= 0, true);
@@ -417,7 +417,7 @@ void TestArchiveWindows::archiveTabArchivesThePages()
 
     // A single page, or the archive off: no Archive tab.
     PreviewSession &one = session();
-    one.internal.PVIPRINTMODE = QStringLiteral("1");
+    one.internal.printMode = QStringLiteral("1");
     DestWindow single(one, pages);
     QCOMPARE(single.sheet()->indexOf(single.archiveTab()), -1);
     VERIFY_SCRIPT(script);

@@ -146,10 +146,10 @@ void TestDestination::cancelledPrinterDialogChoosesPreview()
 void TestDestination::memorizeAndClear()
 {
     PreviewSession s;
-    s.global.PVGREPORTTITLE = QStringLiteral("Paths ");
-    s.global.PVGINIFILENAME = ini();
-    s.global.PVGOPTIONS6 = 0x10; // memorizing allowed
-    s.internal.PVIALLOWMEMORIZE = 0x10;
+    s.global.reportTitle = QStringLiteral("Paths ");
+    s.global.userIniFile = ini();
+    s.global.options6 = 0x10; // memorizing allowed
+    s.internal.offerMemorizedPrinter = 0x10;
     GlobalPrinter::instance().setCopies(2);
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, false, true);
@@ -179,8 +179,8 @@ void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()
     file.setNumber(QStringLiteral("Gone15"), QStringLiteral("PRN_Copy"), 7);
     const QString before = GlobalPrinter::instance().printerInUse();
     PreviewSession s;
-    s.global.PVGREPORTTITLE = QStringLiteral("Gone");
-    s.global.PVGINIFILENAME = ini();
+    s.global.reportTitle = QStringLiteral("Gone");
+    s.global.userIniFile = ini();
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, false, false);
     QCOMPARE(GlobalPrinter::instance().printerInUse(), before);
@@ -193,7 +193,7 @@ void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()
 void TestDestination::noPrinterSelectHidesSetup()
 {
     PreviewSession s;
-    s.internal.PVIALLOWMEMORIZE = 0x10;
+    s.internal.offerMemorizedPrinter = 0x10;
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, true, false);
     QVERIFY(!w.selectPrinterButton()->isVisibleTo(&w));
@@ -276,9 +276,9 @@ void TestDestination::memorizedBoxShowsTheMemorizedPrinter()
     DialogScript script;
     script.answerPrintSetup(true, [] { GlobalPrinter::instance().setDeviceName(QStringLiteral("Laser")); });
     PreviewSession s;
-    s.global.PVGREPORTTITLE = QStringLiteral("Paths");
-    s.global.PVGINIFILENAME = ini();
-    s.internal.PVIALLOWMEMORIZE = 0x10;
+    s.global.reportTitle = QStringLiteral("Paths");
+    s.global.userIniFile = ini();
+    s.internal.offerMemorizedPrinter = 0x10;
     PreviewPageQueue pages;
     PreDestWindow w(s, pages, false, false);
     QCOMPARE(w.memorizedName()->text(), QStringLiteral("PDF"));

@@ -33,22 +33,22 @@ struct Setup
 
 void prepare(PreviewSession &s, const Setup &c)
 {
-    s.internal.PVIPAGECOUNT = c.pages;
-    s.internal.PVIMARKEDONLY = c.marked;
-    s.internal.PVIPRINTMODE = c.mode;
-    s.internal.PVIPRINTERNAME = QStringLiteral("Laser");
-    s.internal.PVIPRINTERPORT = QStringLiteral("Room 2");
-    s.internal.PVILANDSCAPE = c.landscape;
-    s.internal.PVICANORIENT = c.canOrient;
-    s.internal.PVIALLOWNUP = c.allowNUp;
-    s.internal.PVIDUPLEX = c.duplex;
-    s.internal.PVICOLLATE = c.collate;
-    s.internal.PVIFORWARDORDER = c.forward;
-    s.internal.PVISELECTPRINTER = 0x10;
-    s.global.PVGCOPIES = qint16(c.copies);
-    s.global.PVGUPCOUNT = quint8(c.up);
-    s.global.PVGBORDERTYPE = 1;
-    s.global.PVGRPT_DEST = DestinationPreview;
+    s.internal.printPageCount = c.pages;
+    s.internal.markedOnly = c.marked;
+    s.internal.printMode = c.mode;
+    s.internal.printerName = QStringLiteral("Laser");
+    s.internal.printerPort = QStringLiteral("Room 2");
+    s.internal.landscape = c.landscape;
+    s.internal.canOrient = c.canOrient;
+    s.internal.offerPagesPerSheet = c.allowNUp;
+    s.internal.duplex = c.duplex;
+    s.internal.collate = c.collate;
+    s.internal.forwardOrder = c.forward;
+    s.internal.offerSelectPrinter = 0x10;
+    s.global.copies = qint16(c.copies);
+    s.global.pagesPerSheet = quint8(c.up);
+    s.global.sheetBorder = 1;
+    s.global.destination = DestinationPreview;
 }
 
 } // namespace
@@ -113,7 +113,7 @@ void TestDestWindow::rules()
     QCOMPARE(w.upOption(2)->isEnabled(), twoUpEnabled);
     // Both sides impossible clears it; possible keeps it and clears reverse.
     QCOMPARE(w.bothSides()->isChecked(), bothSidesEnabled);
-    QCOMPARE(bool(s.internal.PVIDUPLEX), bothSidesEnabled);
+    QCOMPARE(bool(s.internal.duplex), bothSidesEnabled);
     if (bothSidesEnabled)
         QVERIFY(!w.reverse()->isEnabled() && !w.reverse()->isChecked());
 }
@@ -201,8 +201,8 @@ void TestDestWindow::summary()
     c.up = up;
     prepare(s, c);
     if (toFile) {
-        s.internal.PVIPRINTTOFILE = 1;
-        s.internal.PVIOUTPUTFILE = QStringLiteral("/tmp/out.pdf");
+        s.internal.printToFile = 1;
+        s.internal.outputFile = QStringLiteral("/tmp/out.pdf");
     }
     PreviewPageQueue q;
     DestWindow w(s, q);
@@ -233,12 +233,12 @@ void TestDestWindow::printAtEndOffersNoRemainNorSelect()
 {
     PreviewSession s;
     prepare(s, Setup());
-    s.global.PVGRPT_DEST = DestinationPrintAtEnd;
+    s.global.destination = DestinationPrintAtEnd;
     PreviewPageQueue q;
     DestWindow w(s, q);
     QVERIFY(!w.remainButton()->isVisibleTo(&w));
     QVERIFY(!w.selectPrinterButton()->isVisibleTo(&w));
-    QCOMPARE(s.internal.PVIDIRECTPRINT, quint8(1));
+    QCOMPARE(s.internal.directPrint, quint8(1));
 }
 
 void TestDestWindow::replyOfPrintAndRemain()
@@ -256,7 +256,7 @@ void TestDestWindow::replyOfPrintAndRemain()
     QCOMPARE(r.copies, 12);
     QVERIFY(r.remain);
     QVERIFY(!r.toFile);
-    QCOMPARE(s.internal.PVIFORWARDORDER, quint8(0));
+    QCOMPARE(s.internal.forwardOrder, quint8(0));
     QCOMPARE(w.result(), int(QDialog::Accepted));
 }
 

@@ -99,9 +99,9 @@ void TestDuplex::init()
 
 void TestDuplex::prepare(PreviewSession &s, const QString &answers, const QString &port)
 {
-    s.global.PVGINIFILENAME = m_ini;
-    s.internal.PVIPRINTERNAME = QStringLiteral("Office Laser");
-    s.internal.PVIPRINTERPORT = port;
+    s.global.userIniFile = m_ini;
+    s.internal.printerName = QStringLiteral("Office Laser");
+    s.internal.printerPort = port;
     if (!answers.isEmpty())
         IniFile(m_ini).setValue(u"qvr_DuplexPrinting", QStringLiteral("Office Laser on ") + port, answers);
 }
@@ -359,9 +359,9 @@ void TestDuplex::cancelledWizardPrintsNothing()
     prepare(s);
     PreviewPageQueue pages;
     pages.files = QStringList{m_dir.filePath("a.wmf"), m_dir.filePath("b.wmf"), m_dir.filePath("c.wmf")};
-    s.internal.PVIDUPLEX = 1;
-    s.internal.PVICANDUPLEX = 0; // two passes, asked first
-    s.global.PVGCOPIES = 1;
+    s.internal.duplex = 1;
+    s.internal.canDuplex = 0; // two passes, asked first
+    s.global.copies = 1;
     bool opened = false;
     whenWizardOpen([](DuplexWizard *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); }, &opened);
     QCOMPARE(QVR_PRINTALL(s, pages, 0), quint8(0));

@@ -275,7 +275,7 @@ void TestPageText::searchNextAndPrevious()
     VERIFY_SCRIPT(script);
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("   "), 0), 0); // blank: nothing, no message
     // Quick search reads the files as bytes.
-    s.internal.PVIALLOWQUICKSEARCH = s.internal.PVIQUICKSEARCH = 1;
+    s.internal.offerQuickSearch = s.internal.quickSearch = 1;
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", g, 0), 2);
     VERIFY_SCRIPT(script);
 }
@@ -420,12 +420,12 @@ void TestPageText::renumberWritesInPlace()
         QVERIFY(writeFile(pages.files.last(), before.last()));
     }
     PreviewSession s;
-    s.internal.PVIRENUMBER = 1;
-    s.internal.PVIPAGEOFPAGE = 1;
-    s.internal.PVIQUICKRENUMBER = quick;
-    s.global.PVGCONNECTORTEXT = connector;
-    s.global.PVGSTARTPAGE = qint16(startPage);
-    s.global.PVGSTRINGTEXT = placeholder;
+    s.internal.renumberPages = 1;
+    s.internal.numberPageOfCount = 1;
+    s.internal.quickRenumber = quick;
+    s.global.pageCountConnector = connector;
+    s.global.firstPageNumber = qint16(startPage);
+    s.global.pageNumberPlaceholder = placeholder;
     for (int k = 0; k < 12; ++k)
         s.renumQueue.append(QStringLiteral("0"));
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "R", searchGroup(placeholder), 0), 1);
@@ -453,7 +453,7 @@ void TestPageText::restoreOnlyOverTheWrittenNumber()
     QTemporaryDir dir;
     const QString file = dir.filePath("p.wmf");
     PreviewSession s;
-    s.global.PVGSTRINGTEXT = "PageNumber##";
+    s.global.pageNumberPlaceholder = "PageNumber##";
     const QByteArray original = page({{100, 100, "3 of 12     "}});
     const qint64 at = original.indexOf("3 of 12") + 1;
     struct Case { const char *name; qint64 position; QByteArray written; bool restored; };
@@ -541,10 +541,10 @@ void TestPageText::exportLines()
         QVERIFY(writeFile(pages.files.last(), pageFiles.at(k)));
     }
     PreviewSession s;
-    s.internal.PVISEARCHTEXT = searchGroup("last search");
+    s.internal.searchText = searchGroup("last search");
     QVERIFY(QVR_EXPORTASCII2(s, pages, "out.txt", dir.path(), 500, qint16(rowCorrection), separator, 0));
     QCOMPARE(readFile(dir.filePath("out.txt")), expected);
-    QCOMPARE(s.internal.PVISEARCHTEXT.left(30).trimmed(), QString());
+    QCOMPARE(s.internal.searchText.left(30).trimmed(), QString());
 }
 
 void TestPageText::exportAppendsAndKeepsLongNames()
@@ -584,15 +584,15 @@ void TestPageText::printPreparationRenumbersAndExports()
         QVERIFY(writeFile(pages.last(), before.last()));
     }
     PreviewSession s;
-    s.internal.PVIRENUMBER = s.internal.PVIPAGEOFPAGE = s.internal.PVIPRINTREMAIN = 1;
-    s.internal.PVIEXPORT = 1;
-    s.global.PVGSTRINGTEXT = "PageNumber##";
-    s.global.PVGCONNECTORTEXT = "of";
-    s.global.PVGCOLCORRECTION = 500;
-    s.global.PVGROWCORRECTION = 10;
-    s.global.PVGEXPORTFILENAME = "pages.txt";
-    s.global.PVGEXPORTPATH = dir.path();
-    s.global.PVGCOPIES = 1;
+    s.internal.renumberPages = s.internal.numberPageOfCount = s.internal.printAndRemain = 1;
+    s.internal.exportText = 1;
+    s.global.pageNumberPlaceholder = "PageNumber##";
+    s.global.pageCountConnector = "of";
+    s.global.exportColumnCorrection = 500;
+    s.global.exportRowCorrection = 10;
+    s.global.exportFileName = "pages.txt";
+    s.global.exportFolder = dir.path();
+    s.global.copies = 1;
     QStringList work = pages;
     QVR_FIXREPORT(s, work, 1);
     QCOMPARE(s.renumQueue.size(), 3);
@@ -617,13 +617,13 @@ void TestPageText::printAndRemainPrintsNumbersKeepsPlaceholders()
     GlobalPrinter::instance().setPrintToFile(false);
     DialogScript script;
     PreviewSession s;
-    s.internal.PVIRENUMBER = s.internal.PVIPAGEOFPAGE = s.internal.PVIPRINTREMAIN = 1;
-    s.internal.PVIFORWARDORDER = s.internal.PVICANCOPIES = s.internal.PVIPRINTTOFILE = 1;
-    s.global.PVGSTRINGTEXT = "PageNumber##";
-    s.global.PVGCONNECTORTEXT = "of";
-    s.global.PVGCOPIES = 1;
+    s.internal.renumberPages = s.internal.numberPageOfCount = s.internal.printAndRemain = 1;
+    s.internal.forwardOrder = s.internal.canCopies = s.internal.printToFile = 1;
+    s.global.pageNumberPlaceholder = "PageNumber##";
+    s.global.pageCountConnector = "of";
+    s.global.copies = 1;
     const QString pdf = dir.filePath("out.pdf");
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
     VERIFY_SCRIPT(script);
     QProcess text;

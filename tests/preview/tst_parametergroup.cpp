@@ -81,37 +81,37 @@ void TestParameterGroup::optionBitsUnpack_data()
     QTest::addColumn<int>("bit");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("expected");
-    QTest::newRow("select printer") << 1 << 0x10 << "PVISELECTPRINTER" << 0x10;
-    QTest::newRow("no mark buttons, high bit") << 1 << 0x80 << "PVINOMARKBUTTONS" << 0x80;
-    QTest::newRow("no duplex") << 2 << 0x80 << "PVINODUPLEX" << 0x80;
-    QTest::newRow("no collate") << 2 << 0x20 << "PVINOCOLLATE" << 0x20;
-    QTest::newRow("allow n-up") << 3 << 0x01 << "PVIALLOWNUP" << 1;
-    QTest::newRow("reverse 2-up") << 3 << 0x02 << "PVIREVERSE2UP" << 2;
-    QTest::newRow("save wmf") << 3 << 0x20 << "PVISAVEWMF" << 0x20;
-    QTest::newRow("no cancel") << 4 << 0x08 << "PVINOCANCEL" << 8;
-    QTest::newRow("archive off without bit") << 4 << 0x00 << "PVINOARCHIVE" << 1;
-    QTest::newRow("archive on with bit") << 4 << 0x80 << "PVINOARCHIVE" << 0;
-    QTest::newRow("duplex") << 5 << 0x08 << "PVIDUPLEX" << 8;
-    QTest::newRow("forward without bit") << 5 << 0x00 << "PVIFORWARDORDER" << 1;
-    QTest::newRow("reverse with bit") << 5 << 0x20 << "PVIFORWARDORDER" << 0;
-    QTest::newRow("printer dialog flag") << 5 << 0x80 << "PVIPRINTERDIALOGFLAG" << 0x80;
-    QTest::newRow("allow export") << 6 << 0x01 << "PVIALLOWEXPORT" << 1;
-    QTest::newRow("bit 2 of byte 6 has no effect on 4-up order") << 6 << 0x02 << "PVI4UPORDER" << 0;
-    QTest::newRow("4-up order") << 6 << 0x04 << "PVI4UPORDER" << 4;
-    QTest::newRow("allow memorize") << 6 << 0x10 << "PVIALLOWMEMORIZE" << 0x10;
-    QTest::newRow("use report settings") << 6 << 0x80 << "PVIUSEREPORTSETTINGS" << 0x80;
+    QTest::newRow("select printer") << 1 << 0x10 << "offerSelectPrinter" << 0x10;
+    QTest::newRow("no mark buttons, high bit") << 1 << 0x80 << "hideMarkButtons" << 0x80;
+    QTest::newRow("no duplex") << 2 << 0x80 << "hideDuplex" << 0x80;
+    QTest::newRow("no collate") << 2 << 0x20 << "hideCollate" << 0x20;
+    QTest::newRow("allow n-up") << 3 << 0x01 << "offerPagesPerSheet" << 1;
+    QTest::newRow("reverse 2-up") << 3 << 0x02 << "twoUpKeepsOrientation" << 2;
+    QTest::newRow("save wmf") << 3 << 0x20 << "savePages" << 0x20;
+    QTest::newRow("no cancel") << 4 << 0x08 << "mustPrint" << 8;
+    QTest::newRow("archive off without bit") << 4 << 0x00 << "noArchive" << 1;
+    QTest::newRow("archive on with bit") << 4 << 0x80 << "noArchive" << 0;
+    QTest::newRow("duplex") << 5 << 0x08 << "duplex" << 8;
+    QTest::newRow("forward without bit") << 5 << 0x00 << "forwardOrder" << 1;
+    QTest::newRow("reverse with bit") << 5 << 0x20 << "forwardOrder" << 0;
+    QTest::newRow("printer dialog flag") << 5 << 0x80 << "printerDialogFlag" << 0x80;
+    QTest::newRow("allow export") << 6 << 0x01 << "offerExport" << 1;
+    QTest::newRow("bit 2 of byte 6 has no effect on 4-up order") << 6 << 0x02 << "fourUpDownFirst" << 0;
+    QTest::newRow("4-up order") << 6 << 0x04 << "fourUpDownFirst" << 4;
+    QTest::newRow("allow memorize") << 6 << 0x10 << "offerMemorizedPrinter" << 0x10;
+    QTest::newRow("use report settings") << 6 << 0x80 << "useArchivedSettings" << 0x80;
 }
 
 static int fieldValue(const InternalGroup &i, const QString &field)
 {
     const QMap<QString, int> values = {
-        {"PVISELECTPRINTER", i.PVISELECTPRINTER}, {"PVINOMARKBUTTONS", i.PVINOMARKBUTTONS},
-        {"PVINODUPLEX", i.PVINODUPLEX}, {"PVINOCOLLATE", i.PVINOCOLLATE}, {"PVIALLOWNUP", i.PVIALLOWNUP},
-        {"PVIREVERSE2UP", i.PVIREVERSE2UP}, {"PVISAVEWMF", i.PVISAVEWMF}, {"PVINOCANCEL", i.PVINOCANCEL},
-        {"PVINOARCHIVE", i.PVINOARCHIVE}, {"PVIDUPLEX", i.PVIDUPLEX}, {"PVIFORWARDORDER", i.PVIFORWARDORDER},
-        {"PVIPRINTERDIALOGFLAG", i.PVIPRINTERDIALOGFLAG}, {"PVIALLOWEXPORT", i.PVIALLOWEXPORT},
-        {"PVI4UPORDER", i.PVI4UPORDER}, {"PVIALLOWMEMORIZE", i.PVIALLOWMEMORIZE},
-        {"PVIUSEREPORTSETTINGS", i.PVIUSEREPORTSETTINGS}};
+        {"offerSelectPrinter", i.offerSelectPrinter}, {"hideMarkButtons", i.hideMarkButtons},
+        {"hideDuplex", i.hideDuplex}, {"hideCollate", i.hideCollate}, {"offerPagesPerSheet", i.offerPagesPerSheet},
+        {"twoUpKeepsOrientation", i.twoUpKeepsOrientation}, {"savePages", i.savePages}, {"mustPrint", i.mustPrint},
+        {"noArchive", i.noArchive}, {"duplex", i.duplex}, {"forwardOrder", i.forwardOrder},
+        {"printerDialogFlag", i.printerDialogFlag}, {"offerExport", i.offerExport},
+        {"fourUpDownFirst", i.fourUpDownFirst}, {"offerMemorizedPrinter", i.offerMemorizedPrinter},
+        {"useArchivedSettings", i.useArchivedSettings}};
     return values.value(field, -1);
 }
 
@@ -122,13 +122,13 @@ void TestParameterGroup::optionBitsUnpack()
     QFETCH(QString, field);
     QFETCH(int, expected);
     PreviewSession s;
-    quint8 *bytes[] = {&s.global.PVGOPTIONS1, &s.global.PVGOPTIONS2, &s.global.PVGOPTIONS3,
-                       &s.global.PVGOPTIONS4, &s.global.PVGOPTIONS5, &s.global.PVGOPTIONS6};
+    quint8 *bytes[] = {&s.global.options1, &s.global.options2, &s.global.options3,
+                       &s.global.options4, &s.global.options5, &s.global.options6};
     *bytes[byte - 1] = quint8(bit);
-    s.internal.PVIQUICKSEARCH = 1;
+    s.internal.quickSearch = 1;
     QVR_LOADINTERNAL(s);
     QCOMPARE(fieldValue(s.internal, field), expected);
-    QCOMPARE(s.internal.PVIQUICKSEARCH, quint8(0));
+    QCOMPARE(s.internal.quickSearch, quint8(0));
 }
 
 void TestParameterGroup::archiveFolderGetsOneSeparator_data()
@@ -146,30 +146,30 @@ void TestParameterGroup::archiveFolderGetsOneSeparator()
     QFETCH(QString, given);
     QFETCH(QString, expected);
     PreviewSession s;
-    s.global.PVGARCPATH = given;
+    s.global.archiveFolder = given;
     QVR_LOADINTERNAL(s);
-    QCOMPARE(s.global.PVGARCPATH, expected);
+    QCOMPARE(s.global.archiveFolder, expected);
 }
 
 void TestParameterGroup::clearingKeepsTheOptions()
 {
     PreviewSession s;
-    s.global.PVGOPTIONS5 = 0x10;
+    s.global.options5 = 0x10;
     QVR_LOADINTERNAL(s);
-    s.internal.PVIPRINTERNAME = QStringLiteral("Laser");
-    s.internal.PVIOUTPUTFILE = QStringLiteral("/tmp/x.pdf");
-    s.internal.PVIPAGECOUNT = 9;
-    s.internal.PVIPRINTREMAIN = 1;
-    s.internal.PVICALLERPRINTS = 1;
-    s.internal.PVISEARCHTEXT = QStringLiteral("find");
+    s.internal.printerName = QStringLiteral("Laser");
+    s.internal.outputFile = QStringLiteral("/tmp/x.pdf");
+    s.internal.printPageCount = 9;
+    s.internal.printAndRemain = 1;
+    s.internal.callerPrints = 1;
+    s.internal.searchText = QStringLiteral("find");
     QVR_CLEARNONPASSED(s);
-    QVERIFY(s.internal.PVIPRINTERNAME.isEmpty());
-    QVERIFY(s.internal.PVIOUTPUTFILE.isEmpty());
-    QCOMPARE(s.internal.PVIPAGECOUNT, 0);
-    QCOMPARE(s.internal.PVIPRINTREMAIN, quint8(0));
-    QCOMPARE(s.internal.PVICOLLATE, quint8(0x10));
-    QCOMPARE(s.internal.PVICALLERPRINTS, quint8(1));
-    QCOMPARE(s.internal.PVISEARCHTEXT, QStringLiteral("find"));
+    QVERIFY(s.internal.printerName.isEmpty());
+    QVERIFY(s.internal.outputFile.isEmpty());
+    QCOMPARE(s.internal.printPageCount, 0);
+    QCOMPARE(s.internal.printAndRemain, quint8(0));
+    QCOMPARE(s.internal.collate, quint8(0x10));
+    QCOMPARE(s.internal.callerPrints, quint8(1));
+    QCOMPARE(s.internal.searchText, QStringLiteral("find"));
 }
 
 QTEST_GUILESS_MAIN(TestParameterGroup)

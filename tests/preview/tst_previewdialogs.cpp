@@ -227,13 +227,13 @@ void TestPreviewDialogs::searchQuickOffered()
 {
     QFETCH(bool, allowed);
     PreviewSession s;
-    s.internal.PVIALLOWQUICKSEARCH = allowed;
-    s.internal.PVIQUICKSEARCH = 1;
+    s.internal.offerQuickSearch = allowed;
+    s.internal.quickSearch = 1;
     SearchTextWindow w(s, QString());
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Page Search"));
-    QCOMPARE(s.internal.PVIQUICKSEARCH, quint8(0));
+    QCOMPARE(s.internal.quickSearch, quint8(0));
     QCOMPARE(w.quickBox()->isVisible(), allowed);
     if (!allowed)
         return;
@@ -244,13 +244,13 @@ void TestPreviewDialogs::searchQuickOffered()
     QTest::keyClicks(w.textEntry(), QStringLiteral("d"));
     QVERIFY(w.quickBox()->isEnabled());
     w.quickBox()->click();
-    QCOMPARE(s.internal.PVIQUICKSEARCH, quint8(1));
+    QCOMPARE(s.internal.quickSearch, quint8(1));
     // Back to three characters: quick search is withdrawn.
     QTest::keyClick(w.textEntry(), Qt::Key_Backspace);
     QTest::keyClick(w.textEntry(), Qt::Key_Backspace);
     QVERIFY(!w.quickBox()->isEnabled());
     QVERIFY(!w.quickBox()->isChecked());
-    QCOMPARE(s.internal.PVIQUICKSEARCH, quint8(0));
+    QCOMPARE(s.internal.quickSearch, quint8(0));
     QVERIFY(w.wholeWordBox()->isEnabled());
     QVERIFY(!w.cautionShown());
 }
@@ -258,7 +258,7 @@ void TestPreviewDialogs::searchQuickOffered()
 void TestPreviewDialogs::searchQuickShowsCaution()
 {
     PreviewSession s;
-    s.internal.PVIALLOWQUICKSEARCH = 1;
+    s.internal.offerQuickSearch = 1;
     SearchTextWindow w(s, search(QStringLiteral("Invoice"), QStringLiteral("0111")));
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -444,7 +444,7 @@ void TestPreviewDialogs::developerWindow()
 void TestPreviewDialogs::everyControlIsNamed()
 {
     PreviewSession s;
-    s.internal.PVIALLOWQUICKSEARCH = 1;
+    s.internal.offerQuickSearch = 1;
     PreviewPageQueue pages;
     JumpPageWindow jump(5);
     MarkRangeWindow range(5);

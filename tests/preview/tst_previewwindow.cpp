@@ -119,9 +119,9 @@ struct Preview
 
     void open()
     {
-        s.global.PVGREPORTTITLE = QStringLiteral("Catalogue");
-        s.internal.PVIPRINTERNAME = QStringLiteral("Laser");
-        s.internal.PVIPRINTERPORT = QStringLiteral("LPT1");
+        s.global.reportTitle = QStringLiteral("Catalogue");
+        s.internal.printerName = QStringLiteral("Laser");
+        s.internal.printerPort = QStringLiteral("LPT1");
         w = std::make_unique<PreviewWindow>(s, pages, nullptr, defaults, 0, true, false);
         w->resize(1000, 800);
         w->show();
@@ -290,7 +290,7 @@ void TestPreviewWindow::pageDownScrollsBeforeTurning()
     DialogScript script;
     Preview p;
     p.pages.files = pages(3);
-    p.s.internal.PVISCROLLPAGE = 1;
+    p.s.internal.pageKeysScroll = 1;
     p.open();
     QScrollBar *v = p.w->scrollArea()->verticalScrollBar();
     QVERIFY(v->maximum() > 0); // full width: the page is taller than the area
@@ -327,7 +327,7 @@ void TestPreviewWindow::zoomIsClampedAndShown()
     for (int k = 0; k < 60; ++k)
         p.key(Qt::Key_Plus, Qt::KeypadModifier);
     QCOMPARE(p.zone(4), QStringLiteral("500%"));
-    QCOMPARE(p.s.internal.PVIZOOMVALUE, 500);
+    QCOMPARE(p.s.internal.zoomPercent, 500);
     for (int k = 0; k < 60; ++k)
         p.key(Qt::Key_Minus, Qt::KeypadModifier);
     QCOMPARE(p.zone(4), QStringLiteral("25%"));
@@ -392,7 +392,7 @@ void TestPreviewWindow::keypadZoomKeys()
     }
     QCOMPARE(p.w->zoom(), 100.0 + step);
     QCOMPARE(p.zone(4), QStringLiteral("%1%").arg(100 + step));
-    QCOMPARE(p.s.internal.PVIZOOMVALUE, 100 + step);
+    QCOMPARE(p.s.internal.zoomPercent, 100 + step);
     VERIFY_SCRIPT(script);
 }
 
@@ -414,7 +414,7 @@ void TestPreviewWindow::zoomZoneFollowsTheWindowSize()
     p.defaults.defaultSize = 1; // fit the width
     p.pages.files = pages(2);
     p.w.reset();
-    p.s.global.PVGREPORTTITLE = QStringLiteral("Catalogue");
+    p.s.global.reportTitle = QStringLiteral("Catalogue");
     p.w = std::make_unique<PreviewWindow>(p.s, p.pages, nullptr, p.defaults, 0, true, false);
     p.w->resize(600, 500);
     p.w->show();
@@ -510,7 +510,7 @@ void TestPreviewWindow::singlePageDeleteStaysOffInEveryView()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[PrintPreview15]\r\nStandardDelete=1\r\n");
     f.close();
-    p.s.global.PVGINIFILENAME = ini;
+    p.s.global.userIniFile = ini;
     p.defaults.standardDelete = 1;
     p.open();
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
@@ -555,7 +555,7 @@ void TestPreviewWindow::leavingAsksAndPurges()
     Preview p;
     p.pages.files = pages(4);
     p.pages.keepPageFiles = keepFiles;
-    p.s.internal.PVINOEXITCONFIRM = noConfirm;
+    p.s.internal.leaveWithoutAsking = noConfirm;
     const QStringList files = p.pages.files;
     p.open();
     p.key(Qt::Key_Escape);
@@ -720,7 +720,7 @@ void TestPreviewWindow::deleteUnmarked()
     PreviewPageQueue q;
     q.files = pages(6);
     q.keepPageFiles = keepFiles;
-    s.internal.PVIPAGESLOCKED = locked;
+    s.internal.pagesLocked = locked;
     const QStringList files = q.files;
     for (int m : marks)
         addMark(s, q, m);
@@ -1048,14 +1048,14 @@ void TestPreviewWindow::callerPopupMenu()
     DialogScript script;
     Preview p;
     p.pages.files = pages(3);
-    p.s.internal.PVICALLERPOPUPS = 1;
-    p.s.global.PVGPUPMOUSEAREA = 250; // more than a quarter of the window
-    p.s.global.PVGPUPFPSTRING = QStringLiteral("Zoom &in|Zoom &out|-|E&xit");
-    p.s.global.PVGPUPFPEQUATES = QStringLiteral("abe");
+    p.s.internal.callerPopups = 1;
+    p.s.global.popupStripHeight = 250; // more than a quarter of the window
+    p.s.global.fullPageMenu = QStringLiteral("Zoom &in|Zoom &out|-|E&xit");
+    p.s.global.fullPageMenuCodes = QStringLiteral("abe");
     p.open();
     const int strip = p.w->popupStripHeight();
     QVERIFY(strip > 0 && strip < 250);
-    QCOMPARE(int(p.s.global.PVGPUPMOUSEAREA), strip);
+    QCOMPARE(int(p.s.global.popupStripHeight), strip);
     const QString before = p.zone(4);
     bool offered = false;
     auto *poll = new QTimer(this);

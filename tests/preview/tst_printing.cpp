@@ -109,20 +109,20 @@ void TestPrinting::printsToPdf()
     PreviewSession s;
     PreviewPageQueue queue;
     queue.files = makePages(pages);
-    s.global.PVGCOPIES = qint16(copies);
-    s.global.PVGPRINTCOUNT = 2;
-    s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVICANCOPIES = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.global.copies = qint16(copies);
+    s.global.pagesPerGroup = 2;
+    s.global.groupsPerTick = 1;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.canCopies = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("out-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     for (int m : marked)
         s.marked.append({m, queue.files.at(m - 1)});
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
     QCOMPARE(pdfOrder(pdf), order);
     QCOMPARE(pdfPages(pdf), int(order.split(' ').size()));
-    QCOMPARE(s.global.PVGCOPIES, qint16(1)); // a file gets one copy
+    QCOMPARE(s.global.copies, qint16(1)); // a file gets one copy
     VERIFY_SCRIPT(script);
 }
 
@@ -153,15 +153,15 @@ void TestPrinting::copiesAndCollationOfTheList()
     QFETCH(QString, list);
     QFETCH(int, jobCopies);
     PreviewSession s;
-    s.global.PVGCOPIES = qint16(copies);
-    s.internal.PVICOLLATE = collate;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVICANCOPIES = printerCopies;
-    s.internal.PVIDUPLEX = duplex;
+    s.global.copies = qint16(copies);
+    s.internal.collate = collate;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.canCopies = printerCopies;
+    s.internal.duplex = duplex;
     QStringList pages{"1", "2", "3"};
     QVR_FIXREPORT(s, pages, 0);
     QCOMPARE(pages.join(' '), list);
-    QCOMPARE(int(s.global.PVGCOPIES), jobCopies);
+    QCOMPARE(int(s.global.copies), jobCopies);
 }
 
 void TestPrinting::markedPagesKeepTheRestWhenAsked_data()
@@ -187,10 +187,10 @@ void TestPrinting::markedPagesKeepTheRestWhenAsked()
     PreviewSession s;
     const QStringList files = makePages(4);
     QStringList pages = files;
-    s.global.PVGCOPIES = 1;
-    s.global.PVGOPTIONS1 = keepFiles ? 0x20 : 0;
-    s.internal.PVIPRINTREMAIN = remain;
-    s.internal.PVIPAGESLOCKED = locked;
+    s.global.copies = 1;
+    s.global.options1 = keepFiles ? 0x20 : 0;
+    s.internal.printAndRemain = remain;
+    s.internal.pagesLocked = locked;
     s.marked = {{3, files.at(2)}, {1, files.at(0)}};
     QVR_FIXREPORT(s, pages, 1);
     QStringList numbers;
@@ -211,12 +211,12 @@ void TestPrinting::cancelStopsBetweenGroups()
     const QString page = makePages(1).first();
     for (int k = 0; k < 200; ++k)
         queue.files << page;
-    s.global.PVGCOPIES = 1;
-    s.global.PVGPRINTCOUNT = 1;
-    s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.global.copies = 1;
+    s.global.pagesPerGroup = 1;
+    s.global.groupsPerTick = 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("cancelled.pdf"));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     bool secondBar = false;
     QString status;
     // Cancel as soon as the window counts pages.
@@ -248,9 +248,9 @@ void TestPrinting::printerErrorLosesNothing()
     PreviewSession s;
     PreviewPageQueue queue;
     queue.files = makePages(2);
-    s.global.PVGCOPIES = 1;
-    s.internal.PVIPRINTTOFILE = 1;
-    s.internal.PVIOUTPUTFILE = QStringLiteral("/nonexistent-folder/x/out.pdf");
+    s.global.copies = 1;
+    s.internal.printToFile = 1;
+    s.internal.outputFile = QStringLiteral("/nonexistent-folder/x/out.pdf");
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(0));
     VERIFY_SCRIPT(script);
     QCOMPARE(queue.size(), 2);
@@ -284,10 +284,10 @@ void TestPrinting::singlePagePrintsItsCopies()
     PreviewSession s;
     const QStringList files = makePages(3);
     const QString pdf = m_dir.filePath(QStringLiteral("one.pdf"));
-    s.global.PVGCOPIES = 2;
-    s.internal.PVICANCOPIES = 0; // copies are sheets of their own
-    s.internal.PVIPRINTTOFILE = 1;
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.global.copies = 2;
+    s.internal.canCopies = 0; // copies are sheets of their own
+    s.internal.printToFile = 1;
+    s.internal.outputFile = pdf;
     QVERIFY(QVR_PRINTONE(s, PreviewPageQueue(), files.at(1)));
     QCOMPARE(pdfOrder(pdf), QStringLiteral("2"));
     VERIFY_SCRIPT(script);

@@ -187,12 +187,12 @@ void TestSheets::printList()
     QFETCH(QString, list);
     QFETCH(int, jobCopies);
     PreviewSession s;
-    s.global.PVGCOPIES = qint16(copies);
-    s.internal.PVICOLLATE = collate;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVIDUPLEX = duplex;
+    s.global.copies = qint16(copies);
+    s.internal.collate = collate;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.duplex = duplex;
     QCOMPARE(listText(::printList(s, numbered(pages), up, toFile, printerCopies)), list);
-    QCOMPARE(int(s.global.PVGCOPIES), jobCopies);
+    QCOMPARE(int(s.global.copies), jobCopies);
 }
 
 void TestSheets::layouts_data()
@@ -241,7 +241,7 @@ void TestSheets::layouts()
 void TestSheets::sheetsToPdf_data()
 {
     QTest::addColumn<int>("pages");
-    QTest::addColumn<int>("upCount"); // PVGUPCOUNT: 2 two-up, 3 four-up
+    QTest::addColumn<int>("upCount"); // pagesPerSheet: 2 two-up, 3 four-up
     QTest::addColumn<bool>("landscapePages");
     QTest::addColumn<bool>("reverse2up");
     QTest::addColumn<bool>("downFirst");
@@ -278,21 +278,21 @@ void TestSheets::sheetsToPdf()
     PreviewSession s;
     PreviewPageQueue queue;
     queue.files = makePages(pages, landscapePages);
-    s.global.PVGUPCOUNT = quint8(upCount);
-    s.global.PVGBORDERTYPE = 1;
-    s.global.PVGUPWIDTH2 = s.global.PVGUPWIDTH4 = 8500;
-    s.global.PVGUPHEIGHT2 = s.global.PVGUPHEIGHT4 = 11000;
-    s.global.PVGUPPAPER2 = s.global.PVGUPPAPER4 = 1;
-    s.global.PVGCOPIES = 1;
-    s.global.PVGTIMERCOUNT = 1;
-    s.internal.PVILANDSCAPE = landscapePages;
-    s.internal.PVIREVERSE2UP = reverse2up;
-    s.internal.PVI4UPORDER = downFirst;
-    s.internal.PVIFORWARDORDER = reverse ? 0 : 1;
-    s.internal.PVIPRINTTOFILE = 1;
+    s.global.pagesPerSheet = quint8(upCount);
+    s.global.sheetBorder = 1;
+    s.global.twoUpWidth = s.global.fourUpWidth = 8500;
+    s.global.twoUpHeight = s.global.fourUpHeight = 11000;
+    s.global.twoUpPaper = s.global.fourUpPaper = 1;
+    s.global.copies = 1;
+    s.global.groupsPerTick = 1;
+    s.internal.landscape = landscapePages;
+    s.internal.twoUpKeepsOrientation = reverse2up;
+    s.internal.fourUpDownFirst = downFirst;
+    s.internal.forwardOrder = reverse ? 0 : 1;
+    s.internal.printToFile = 1;
     const QString pdf = m_dir.filePath(
         QStringLiteral("sheets-%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
-    s.internal.PVIOUTPUTFILE = pdf;
+    s.internal.outputFile = pdf;
     QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
     const QList<QSizeF> sizes = pdfSheets(pdf);
     QCOMPARE(sizes.size(), sheets.size());
@@ -322,15 +322,15 @@ void TestSheets::chosenInTheDestinationWindow()
     PreviewSession s;
     PreviewPageQueue queue;
     queue.files = makePages(5);
-    s.global.PVGRPT_DEST = DestinationPreview;
-    s.global.PVGCOPIES = 1;
-    s.global.PVGUPCOUNT = 1;
-    s.global.PVGBORDERTYPE = 1;
-    s.global.PVGUPWIDTH2 = s.global.PVGUPWIDTH4 = 8500;
-    s.global.PVGUPHEIGHT2 = s.global.PVGUPHEIGHT4 = 11000;
-    s.global.PVGUPPAPER2 = s.global.PVGUPPAPER4 = 1;
-    s.internal.PVIALLOWNUP = 1;
-    s.internal.PVICANORIENT = 1;
+    s.global.destination = DestinationPreview;
+    s.global.copies = 1;
+    s.global.pagesPerSheet = 1;
+    s.global.sheetBorder = 1;
+    s.global.twoUpWidth = s.global.fourUpWidth = 8500;
+    s.global.twoUpHeight = s.global.fourUpHeight = 11000;
+    s.global.twoUpPaper = s.global.fourUpPaper = 1;
+    s.internal.offerPagesPerSheet = 1;
+    s.internal.canOrient = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("chosen-%1.pdf").arg(choice));
     auto *poll = new QTimer;
     bool answered = false;
@@ -354,7 +354,7 @@ void TestSheets::chosenInTheDestinationWindow()
     });
     QVERIFY(printAllAction(s, queue, 0) > 0);
     QVERIFY(answered);
-    QCOMPARE(int(s.global.PVGUPCOUNT), choice);
+    QCOMPARE(int(s.global.pagesPerSheet), choice);
     QCOMPARE(pdfSheets(pdf).size(), sheets.size());
     for (int k = 0; k < sheets.size(); ++k)
         QCOMPARE(sheetText(pdf, k + 1), sheets.at(k));
@@ -385,10 +385,10 @@ void TestSheets::bordersAreDrawn()
     QFETCH(bool, marksAtCentre);
     QFETCH(bool, marksAroundPage);
     PreviewSession s;
-    s.global.PVGUPCOUNT = quint8(upCount);
-    s.global.PVGBORDERTYPE = quint8(border);
-    s.global.PVGUPWIDTH2 = s.global.PVGUPWIDTH4 = 8500;
-    s.global.PVGUPHEIGHT2 = s.global.PVGUPHEIGHT4 = 11000;
+    s.global.pagesPerSheet = quint8(upCount);
+    s.global.sheetBorder = quint8(border);
+    s.global.twoUpWidth = s.global.fourUpWidth = 8500;
+    s.global.twoUpHeight = s.global.fourUpHeight = 11000;
     const int perSheet = upCount == 2 ? 2 : 4;
     const QList<PrintEntry> list = buildSheets(makePages(pages), perSheet);
     SheetRenderer renderer(sheetSettings(s, perSheet));

@@ -122,10 +122,10 @@ void TestTextExport::exportTabOffered()
     QFETCH(bool, offered);
     PreviewSession s;
     PreviewPageQueue pages = makePages(2);
-    s.internal.PVIPRINTMODE = mode;
-    s.internal.PVIPAGECOUNT = 2;
-    s.internal.PVIALLOWEXPORT = allowExport;
-    s.internal.PVIEXPORT = reportExports;
+    s.internal.printMode = mode;
+    s.internal.printPageCount = 2;
+    s.internal.offerExport = allowExport;
+    s.internal.exportText = reportExports;
     DestWindow w(s, pages);
     QCOMPARE(w.sheet()->indexOf(w.exportTab()) >= 0, offered);
 }
@@ -134,11 +134,11 @@ void TestTextExport::printButtonsFollowTheTabs()
 {
     PreviewSession s;
     PreviewPageQueue pages = makePages(2);
-    s.internal.PVIPRINTMODE = QStringLiteral("FULL");
-    s.internal.PVIPAGECOUNT = 2;
-    s.internal.PVIALLOWEXPORT = 1;
-    s.internal.PVINOARCHIVE = 0;
-    s.internal.PVIALLOWNUP = 1;
+    s.internal.printMode = QStringLiteral("FULL");
+    s.internal.printPageCount = 2;
+    s.internal.offerExport = 1;
+    s.internal.noArchive = 0;
+    s.internal.offerPagesPerSheet = 1;
     DestWindow w(s, pages);
     w.show();
     QStringList tabs;
@@ -176,10 +176,10 @@ void TestTextExport::exportTabWritesTheFile()
     DialogScript script;
     PreviewSession s;
     PreviewPageQueue pages = makePages(2);
-    s.internal.PVIPRINTMODE = QStringLiteral("FULL");
-    s.internal.PVIPAGECOUNT = 2;
-    s.internal.PVIALLOWEXPORT = 1;
-    s.global.PVGEXPORTPAGESEP = QStringLiteral("==");
+    s.internal.printMode = QStringLiteral("FULL");
+    s.internal.printPageCount = 2;
+    s.internal.offerExport = 1;
+    s.global.exportPageSeparator = QStringLiteral("==");
     // The full name is kept, however long.
     const QString file = m_dir.filePath(QStringLiteral("report text of the %1 export.txt").arg(append ? "second" : "first"));
     QVERIFY(writeFile(file, "OLD\r\n"));
@@ -264,7 +264,7 @@ void TestTextExport::failedWriteKeepsTheFile()
 {
     QFETCH(bool, append);
     PreviewSession s;
-    s.internal.PVIEXPORTAPPEND = append;
+    s.internal.exportAppends = append;
     PreviewPageQueue pages = makePages(80);
     const QString file = m_dir.filePath(QStringLiteral("failed-%1.txt").arg(append));
     const QByteArray old = QByteArray("KEEP THIS LINE\r\n").repeated(100);
@@ -287,8 +287,8 @@ void TestTextExport::renumberingRunsToItsEnd()
 {
     PreviewSession s;
     PreviewPageQueue pages = makePages(40, QString(), QStringLiteral("#####"));
-    s.internal.PVIRENUMBER = 1;
-    s.global.PVGSTRINGTEXT = QStringLiteral("#####");
+    s.internal.renumberPages = 1;
+    s.global.pageNumberPlaceholder = QStringLiteral("#####");
     ProgressWatch watch;
     whenProgressShown(&watch, [](ProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "X", searchGroup("#####"), 0), 1);

@@ -60,8 +60,8 @@ void TestUserDefaults::neverConfigured()
 {
     QTemporaryDir dir;
     PreviewSession s;
-    s.global.PVGINIFILENAME = writeIni(dir, {});
-    s.global.PVGCOPIES = 7;
+    s.global.userIniFile = writeIni(dir, {});
+    s.global.copies = 7;
     const PreviewViewDefaults d = loadUserDefaults(s, QStringLiteral("Stock15"));
     QCOMPARE(d.optionSequence, 1);
     QCOMPARE(d.defaultSize, 1);
@@ -72,11 +72,11 @@ void TestUserDefaults::neverConfigured()
     QCOMPARE(d.standardDelete, 0);
     QCOMPARE(d.marked(), QColor(255, 0, 0));
     QCOMPARE(d.unmarked(), QColor(192, 192, 192));
-    QCOMPARE(s.internal.PVISCROLLPAGE, quint8(1));
-    QCOMPARE(s.global.PVGCOPIES, qint16(1));
-    QCOMPARE(s.global.PVGUPCOUNT, quint8(1));
-    QCOMPARE(s.global.PVGBORDERTYPE, quint8(1));
-    QCOMPARE(s.internal.PVIFORWARDORDER, quint8(1));
+    QCOMPARE(s.internal.pageKeysScroll, quint8(1));
+    QCOMPARE(s.global.copies, qint16(1));
+    QCOMPARE(s.global.pagesPerSheet, quint8(1));
+    QCOMPARE(s.global.sheetBorder, quint8(1));
+    QCOMPARE(s.internal.forwardOrder, quint8(1));
 }
 
 void TestUserDefaults::fallback_data()
@@ -119,14 +119,14 @@ void TestUserDefaults::fallback()
     QFETCH(int, scroll);
     QTemporaryDir dir;
     PreviewSession s;
-    s.global.PVGINIFILENAME = writeIni(dir, ini);
+    s.global.userIniFile = writeIni(dir, ini);
     const PreviewViewDefaults d = loadUserDefaults(s, QStringLiteral("Stock15"));
     QCOMPARE(d.zoomStepSize, step);
     const QString shown = QString::number(d.pageView2) + QString::number(d.pageView4) + QString::number(d.pageView6);
     QCOMPARE(shown, views);
     QCOMPARE(d.optionSequence, sequence);
     QCOMPARE(d.defaultSize, defaultSize);
-    QCOMPARE(int(s.internal.PVISCROLLPAGE), scroll);
+    QCOMPARE(int(s.internal.pageKeysScroll), scroll);
 }
 
 void TestUserDefaults::printDefaults_data()
@@ -147,21 +147,21 @@ void TestUserDefaults::printDefaults()
     QFETCH(bool, loaded);
     QTemporaryDir dir;
     PreviewSession s;
-    s.global.PVGINIFILENAME = writeIni(dir, {"Stock15/Copies=3", "Stock15/ReverseOrder=1", "Stock15/CollateCopies=1",
+    s.global.userIniFile = writeIni(dir, {"Stock15/Copies=3", "Stock15/ReverseOrder=1", "Stock15/CollateCopies=1",
                                              "Stock15/Duplex=1", "Stock15/UpOption=2", "Stock15/BorderOption=3"});
-    s.internal.PVIKEEPCALLERPRINT = keepCallerPrint;
-    s.global.PVGRPT_DEST = quint8(destination);
-    s.global.PVGCOPIES = 5;
-    s.global.PVGUPCOUNT = 1;
-    s.global.PVGBORDERTYPE = 1;
-    s.internal.PVIFORWARDORDER = 1;
+    s.internal.keepCallerPrintOptions = keepCallerPrint;
+    s.global.destination = quint8(destination);
+    s.global.copies = 5;
+    s.global.pagesPerSheet = 1;
+    s.global.sheetBorder = 1;
+    s.internal.forwardOrder = 1;
     loadUserDefaults(s, QStringLiteral("Stock15"));
-    QCOMPARE(s.global.PVGCOPIES, qint16(loaded ? 3 : 5));
-    QCOMPARE(s.internal.PVIFORWARDORDER, quint8(loaded ? 0 : 1));
-    QCOMPARE(s.internal.PVICOLLATE, quint8(loaded ? 1 : 0));
-    QCOMPARE(s.internal.PVIDUPLEX, quint8(loaded ? 1 : 0));
-    QCOMPARE(s.global.PVGUPCOUNT, quint8(loaded ? 2 : 1));
-    QCOMPARE(s.global.PVGBORDERTYPE, quint8(loaded ? 3 : 1));
+    QCOMPARE(s.global.copies, qint16(loaded ? 3 : 5));
+    QCOMPARE(s.internal.forwardOrder, quint8(loaded ? 0 : 1));
+    QCOMPARE(s.internal.collate, quint8(loaded ? 1 : 0));
+    QCOMPARE(s.internal.duplex, quint8(loaded ? 1 : 0));
+    QCOMPARE(s.global.pagesPerSheet, quint8(loaded ? 2 : 1));
+    QCOMPARE(s.global.sheetBorder, quint8(loaded ? 3 : 1));
 }
 
 QTEST_MAIN(TestUserDefaults)

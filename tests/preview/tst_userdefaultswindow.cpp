@@ -59,10 +59,10 @@ struct Fixture
         path = dir.filePath(QStringLiteral("user.ini"));
         if (!ini.isEmpty())
             writeIni(path, ini);
-        s.global.PVGINIFILENAME = path;
-        s.global.PVGCOPIES = 1;
-        s.internal.PVILANDSCAPE = landscape;
-        s.internal.PVIALLOWNUP = 1;
+        s.global.userIniFile = path;
+        s.global.copies = 1;
+        s.internal.landscape = landscape;
+        s.internal.offerPagesPerSheet = 1;
     }
 };
 
@@ -156,7 +156,7 @@ void TestUserDefaultsWindow::showsWhatIsSaved()
     QFETCH(bool, scroll);
 
     Fixture f(landscape, ini);
-    f.s.global.PVGCOPIES = 4;
+    f.s.global.copies = 4;
     UserDefaultsWindow w(f.s, Report);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("View and Print Defaults"));
@@ -169,7 +169,7 @@ void TestUserDefaultsWindow::showsWhatIsSaved()
     QVERIFY(w.startOption(start)->isChecked());
     QCOMPARE(w.zoomStep()->currentText(), step);
     QCOMPARE(w.scrollBox()->isChecked(), scroll);
-    QCOMPARE(f.s.internal.PVISCROLLPAGE, quint8(scroll));
+    QCOMPARE(f.s.internal.pageKeysScroll, quint8(scroll));
 
     // Only the Image Size tab of the report's orientation is offered.
     QVERIFY(w.sheet()->isTabVisible(landscape ? UserDefaultsWindow::ImageSizeLandscape
@@ -279,7 +279,7 @@ void TestUserDefaultsWindow::writes()
     w.okButton()->click();
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    QCOMPARE(f.s.global.PVGCOPIES, qint16(3));
+    QCOMPARE(f.s.global.copies, qint16(3));
 
     const IniFile ini(f.path);
     for (const QString &e : present) {
@@ -322,17 +322,17 @@ void TestUserDefaultsWindow::globalSaveReachesOtherReports()
 void TestUserDefaultsWindow::cancelRestoresCopies()
 {
     Fixture f;
-    f.s.global.PVGCOPIES = 2;
+    f.s.global.copies = 2;
     UserDefaultsWindow w(f.s, Report);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.selectTab(UserDefaultsWindow::Printing);
     enter(w.copies(), QStringLiteral("5"));
-    QCOMPARE(f.s.global.PVGCOPIES, qint16(5));
+    QCOMPARE(f.s.global.copies, qint16(5));
     w.upOption(3)->click();
     w.cancelButton()->click();
     QVERIFY(!w.isVisible());
-    QCOMPARE(f.s.global.PVGCOPIES, qint16(2));
+    QCOMPARE(f.s.global.copies, qint16(2));
     QVERIFY(!QFile::exists(f.path));
 }
 
@@ -386,7 +386,7 @@ void TestUserDefaultsWindow::percentages()
 void TestUserDefaultsWindow::invalidCopiesGiveTheFormerNumber()
 {
     Fixture f;
-    f.s.global.PVGCOPIES = 3;
+    f.s.global.copies = 3;
     UserDefaultsWindow w(f.s, Report);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -522,7 +522,7 @@ void TestUserDefaultsWindow::printingTabRules()
     QVERIFY(w.saveGlobalBox()->isVisible());
 
     Fixture noNUp;
-    noNUp.s.internal.PVIALLOWNUP = 0;
+    noNUp.s.internal.offerPagesPerSheet = 0;
     UserDefaultsWindow one(noNUp.s, Report);
     one.show();
     one.selectTab(UserDefaultsWindow::Printing);
@@ -550,7 +550,7 @@ void TestUserDefaultsWindow::startingViewsFollowTheViews()
 void TestUserDefaultsWindow::unwritableFileIsReported()
 {
     Fixture f;
-    f.s.global.PVGINIFILENAME = f.dir.filePath(QStringLiteral("missing/user.ini"));
+    f.s.global.userIniFile = f.dir.filePath(QStringLiteral("missing/user.ini"));
     DialogScript script;
     script.answerMessage(QStringLiteral("View and Print Defaults"), MessageAnswer::Ok);
     UserDefaultsWindow w(f.s, Report);
