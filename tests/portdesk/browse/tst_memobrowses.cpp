@@ -14,6 +14,7 @@
 #include "framework/helpwindow.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "appkit/querybrowse.h"
 #include "portdesk/browse/memobrowse.h"
 #include "portdesk/core/portframe.h"
 #include "portdesk/core/portsplash.h"
@@ -38,15 +39,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
-using portdesk::MemoBrowseMember;
-using portdesk::MemoBrowseWindow;
+
 
 namespace {
 
 // The three members by number: 0 products, 1 vendors, 2 customers.
-const MemoBrowseMember &memberAt(int which)
+const QueryBrowseMember &memberAt(int which)
 {
-    const MemoBrowseMember *members[] = {&portdesk::browseProductsMemoMember(), &portdesk::browseVendorsMemoMember(),
+    const QueryBrowseMember *members[] = {&portdesk::browseProductsMemoMember(), &portdesk::browseVendorsMemoMember(),
                                          &portdesk::browseCustomersMemoMember()};
     return *members[which];
 }
@@ -117,13 +117,13 @@ private slots:
     void reopensAsLeft();
 
 private:
-    MemoBrowseWindow *open(int which);
+    QueryBrowseWindow *open(int which);
     void add(int which, const QString &name, const QList<QPair<int, QString>> &values = {},
              const QString &memo = QString());
-    QStringList listed(MemoBrowseWindow *w, int field) const;
+    QStringList listed(QueryBrowseWindow *w, int field) const;
     ProcedureWindow *windowNamed(const QString &procedure) const;
     // Runs the query wizard from the Query button with a query typed by hand.
-    void typeQuery(MemoBrowseWindow *w, const QString &query);
+    void typeQuery(QueryBrowseWindow *w, const QString &query);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DialogScript> m_script;
@@ -168,9 +168,9 @@ void TestMemoBrowses::cleanup()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-MemoBrowseWindow *TestMemoBrowses::open(int which)
+QueryBrowseWindow *TestMemoBrowses::open(int which)
 {
-    auto *w = new MemoBrowseWindow(memberAt(which));
+    auto *w = new QueryBrowseWindow(memberAt(which), RequestNone);
     return m_host->start(w) ? w : nullptr;
 }
 
@@ -188,7 +188,7 @@ void TestMemoBrowses::add(int which, const QString &name, const QList<QPair<int,
     file->close();
 }
 
-QStringList TestMemoBrowses::listed(MemoBrowseWindow *w, int field) const
+QStringList TestMemoBrowses::listed(QueryBrowseWindow *w, int field) const
 {
     QStringList out;
     for (int i = 0; i < w->list()->rows(); ++i)
@@ -201,7 +201,7 @@ ProcedureWindow *TestMemoBrowses::windowNamed(const QString &procedure) const
     return ::windowNamed(*m_host, procedure);
 }
 
-void TestMemoBrowses::typeQuery(MemoBrowseWindow *w, const QString &query)
+void TestMemoBrowses::typeQuery(QueryBrowseWindow *w, const QString &query)
 {
     QVERIFY(w->queryButton()->isEnabled());
     w->queryButton()->click();
@@ -249,7 +249,7 @@ void TestMemoBrowses::opensReadOnlyInKeyOrder()
         QStringLiteral("First line\nSecond line"));
     add(which, QStringLiteral("Bravo"), {}, QStringLiteral("Bravo's notes"));
 
-    MemoBrowseWindow *w = open(which);
+    QueryBrowseWindow *w = open(which);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->linkButton()->text(), link);
@@ -308,7 +308,7 @@ void TestMemoBrowses::productDetails()
          {PRO::Date1, QString::number(80000)}},
         QStringLiteral("Keep the receipt."));
     add(0, QStringLiteral("Saw"));
-    MemoBrowseWindow *w = open(0);
+    QueryBrowseWindow *w = open(0);
     QVERIFY(w);
     QCOMPARE(w->sheet()->count(), 1);
     QVERIFY(!w->sheet()->tabBar()->isVisible());
@@ -345,7 +345,7 @@ void TestMemoBrowses::tabsAndLocators()
     add(1, QStringLiteral("Abacus"), {{VEN::PrimaryID, QStringLiteral("c")}, {VEN::LastName, QStringLiteral("Berg")}});
     add(1, QStringLiteral("aBle"), {{VEN::PrimaryID, QStringLiteral("a")}, {VEN::LastName, QStringLiteral("Aas")}});
     add(1, QStringLiteral("Acme"), {{VEN::PrimaryID, QStringLiteral("b")}, {VEN::LastName, QStringLiteral("Cole")}});
-    MemoBrowseWindow *w = open(1);
+    QueryBrowseWindow *w = open(1);
     QVERIFY(w);
     QStringList tabs;
     for (int i = 0; i < w->sheet()->count(); ++i)
@@ -389,7 +389,7 @@ void TestMemoBrowses::queryFilters()
     add(which, QStringLiteral("Crane"), {{city, QStringLiteral("Oslo")}});
     m_host->iniFile().setValue(memberAt(which).procedure, u"QwFilterStatus", QStringLiteral("1"));
 
-    MemoBrowseWindow *w = open(which);
+    QueryBrowseWindow *w = open(which);
     QVERIFY(w);
     QVERIFY(w->filterToggle()->isChecked());
     QCOMPARE(w->list()->rows(), 3); // no query yet
@@ -426,7 +426,7 @@ void TestMemoBrowses::navigationModeAndKeys()
     for (const auto &[name, city, last] : vendors)
         add(1, QString::fromLatin1(name), {{VEN::City, QString::fromLatin1(city)}, {VEN::LastName, QString::fromLatin1(last)}},
             QStringLiteral("Memo of ") + QString::fromLatin1(name));
-    MemoBrowseWindow *w = open(1);
+    QueryBrowseWindow *w = open(1);
     QVERIFY(w);
     QVERIFY(!w->filterToggle()->isChecked()); // no "QwFilterStatus": off
     for (int i = 0; i < 4; ++i)
@@ -487,7 +487,7 @@ void TestMemoBrowses::filterModeIsKeptQueryIsNot()
 {
     add(2, QStringLiteral("Acme"), {{CUS::City, QStringLiteral("Oslo")}});
     add(2, QStringLiteral("Bolt"), {{CUS::City, QStringLiteral("Rome")}});
-    MemoBrowseWindow *w = open(2);
+    QueryBrowseWindow *w = open(2);
     QVERIFY(w);
     w->filterToggle()->click();
     typeQuery(w, QStringLiteral("CUS:City = 'Rome'"));
@@ -518,7 +518,7 @@ void TestMemoBrowses::linksGoToTheLauncher()
         opened << url;
         return true;
     });
-    MemoBrowseWindow *empty = open(1);
+    QueryBrowseWindow *empty = open(1);
     QVERIFY(empty);
     QVERIFY(!empty->linkButton()->isEnabled());
     empty->closeButton()->click();
@@ -528,7 +528,7 @@ void TestMemoBrowses::linksGoToTheLauncher()
         {{VEN::ILink, QStringLiteral("https://acme.example.org/")}, {VEN::LLink, QStringLiteral("/not/this")}});
     add(1, QStringLiteral("Blank"), {{VEN::LLink, QStringLiteral("https://local.example.org/")}});
     add(1, QStringLiteral("Cmd"), {{VEN::ILink, QStringLiteral("touch /tmp/x; echo done")}});
-    MemoBrowseWindow *w = open(1);
+    QueryBrowseWindow *w = open(1);
     QVERIFY(w);
     QVERIFY(w->linkButton()->isEnabled());
     QCOMPARE(w->linkButton()->toolTip(), QStringLiteral("Launch Browser and Connect to Internet"));
@@ -546,7 +546,7 @@ void TestMemoBrowses::linksGoToTheLauncher()
     // A product's link is its local link.
     add(0, QStringLiteral("Drill"), {{PRO::LLink, QStringLiteral("manuals\\drill.html")},
                                      {PRO::ILink, QStringLiteral("https://not.this/")}});
-    MemoBrowseWindow *p = open(0);
+    QueryBrowseWindow *p = open(0);
     QVERIFY(p);
     p->linkButton()->click();
     QCOMPARE(opened.size(), 3);
@@ -573,7 +573,7 @@ void TestMemoBrowses::laidOutAndNamed()
     add(which, QStringLiteral("Northern Lights Trading"),
         {{linkField(which), QStringLiteral("https://example.org/")}}, QStringLiteral("Pays within 30 days.\nAsk for Kari."));
     add(which, QStringLiteral("Bolt & Nut"));
-    MemoBrowseWindow *w = open(which);
+    QueryBrowseWindow *w = open(which);
     QVERIFY(w);
     QTRY_VERIFY(w->isVisible());
     DRAIN_EVENTS(); // the layout settles before it is measured
@@ -663,10 +663,10 @@ void TestMemoBrowses::fromTheFramesMenuAndToolbar()
             b->click();
     QTRY_VERIFY(frame->isReady());
 
-    auto opened = [frame](const QString &procedure) -> MemoBrowseWindow * {
+    auto opened = [frame](const QString &procedure) -> QueryBrowseWindow * {
         for (ProcedureWindow *w : frame->host().windows())
             if (w->procedureName() == procedure && !w->isClosed())
-                return qobject_cast<MemoBrowseWindow *>(w);
+                return qobject_cast<QueryBrowseWindow *>(w);
         return nullptr;
     };
     const QList<QPair<QString, QString>> items = {{"&Products", "BrowseProductsMemo"},
@@ -713,7 +713,7 @@ void TestMemoBrowses::fromTheFramesMenuAndToolbar()
 void TestMemoBrowses::reopensAsLeft()
 {
     add(0, QStringLiteral("Lantern"), {{PRO::PictureFile, QStringLiteral("/pictures/lantern.png")}});
-    MemoBrowseWindow *w = open(0);
+    QueryBrowseWindow *w = open(0);
     QVERIFY(w);
     QTRY_VERIFY(w->isVisible());
     DRAIN_EVENTS();

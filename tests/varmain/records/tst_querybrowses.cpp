@@ -14,7 +14,7 @@
 #include "mdiframe.h"
 #include "callerwindow.h"
 #include "appkit/procedures.h"
-#include "varmain/records/querybrowse.h"
+#include "appkit/querybrowse.h"
 #include "varmain/records/querybrowses.h"
 #include "appkit/queryfields.h"
 #include "querykit/querykit.h"
