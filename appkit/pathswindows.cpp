@@ -183,8 +183,6 @@ private:
 
 } // namespace
 
-ProcedureWindow *makePathsTableWindow(const PathsTableSetup &setup) { return new PathsTableWindow(setup); }
-
 void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
                     std::function<void(bool selected)> then)
 {

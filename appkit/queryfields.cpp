@@ -4,7 +4,9 @@
 #include "dictionary/pictures.h"
 #include "querykit/querykit.h"
 
-#include <initializer_list>
+#include <QList>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,7 +21,7 @@ struct QueryField
 // Phone types are chosen from a drop list; every other field is an entry.
 const QString phoneTypes = QStringLiteral("Home|Work|Cellular|Pager|Fax|Other");
 
-QString definition(const TableDef &def, std::initializer_list<QueryField> fields)
+QString definition(const TableDef &def, const QList<QueryField> &fields)
 {
     QString out;
     for (const QueryField &f : fields) {
@@ -48,58 +50,88 @@ QString definition(const TableDef &def, std::initializer_list<QueryField> fields
 
 } // namespace
 
+namespace {
+
+// The Products fields in the order the browses offer them.
+const QList<QueryField> productsFields = {
+    {"Description - Product Name", PRO::Description},
+    {"Price 1", PRO::Price},
+    {"Currency Code - Price 1", PRO::Iso3code1},
+    {"Category - Product", PRO::PCategory},
+    {"Cost", PRO::Cost},
+    {"Local Link", PRO::LLink},
+    {"Internet Link", PRO::ILink},
+    {"Internet Order Link", PRO::OLink},
+    {"File Download Link", PRO::FLink},
+    {"Local Files Link", PRO::FLocalLink},
+    {"PDF Link", PRO::PDFLink},
+    {"Description of File", PRO::DescFile},
+    {"Size of File", PRO::SizeFile},
+    {"Date of File", PRO::DateFile},
+    {"Downloaded Checkbox", PRO::DLFile},
+    {"Local File Install Checkbox", PRO::LFLoc},
+    {"Manufacturer", PRO::MFG},
+    {"Extended Description", PRO::ExtendDesc},
+    {"Own", PRO::Own},
+    {"Tax", PRO::Tax},
+    {"Tax Amount", PRO::TaxAmount},
+    {"Serial Number", PRO::SerialN},
+    {"Suggested Retail Price", PRO::SRP},
+    {"Date - Suggested Retail Price", PRO::SRPDate},
+    {"Place To Buy 1", PRO::Store1},
+    {"Date - Place to Buy 1 Price", PRO::Date1},
+    {"Shipping Price 1", PRO::Shipping1},
+    {"Note 1 - Place To Buy", PRO::PTBNote1},
+    {"Reference Number 1 - Place To Buy", PRO::PTBRefN1},
+    {"Place To Buy 2", PRO::Store2},
+    {"Price 2", PRO::Price2},
+    {"Currency Code - Price 2", PRO::Iso3code2},
+    {"Date - Place to Buy 2 Price", PRO::Date2},
+    {"Shipping Price 2", PRO::Shipping2},
+    {"Note 2 - Place To Buy", PRO::PTBNote2},
+    {"Reference Number 2 - Place To Buy", PRO::PTBRefN2},
+    {"Place To Buy 3", PRO::Store3},
+    {"Price 3", PRO::Price3},
+    {"Currency Code - Price 3", PRO::Iso3code3},
+    {"Date - Place to Buy 3 Price", PRO::Date3},
+    {"Shipping Price 3", PRO::Shipping3},
+    {"Note 3 - Place To Buy", PRO::PTBNote3},
+    {"Reference Number 3 - Place To Buy", PRO::PTBRefN3},
+    {"Memo", memoField},
+    {"Competitive/Upgrade 1", PRO::CU1},
+    {"Competitive/Upgrade 2", PRO::CU2},
+    {"Competitive/Upgrade 3", PRO::CU3},
+    {"Product Image File", PRO::PictureFile},
+};
+
+} // namespace
+
 const QString &productsQueryFields()
 {
-    static const QString s = definition(productsDef(), {
-        {"Description - Product Name", PRO::Description},
-        {"Price 1", PRO::Price},
-        {"Currency Code - Price 1", PRO::Iso3code1},
-        {"Category - Product", PRO::PCategory},
-        {"Cost", PRO::Cost},
-        {"Local Link", PRO::LLink},
-        {"Internet Link", PRO::ILink},
-        {"Internet Order Link", PRO::OLink},
-        {"File Download Link", PRO::FLink},
-        {"Local Files Link", PRO::FLocalLink},
-        {"PDF Link", PRO::PDFLink},
-        {"Description of File", PRO::DescFile},
-        {"Size of File", PRO::SizeFile},
-        {"Date of File", PRO::DateFile},
-        {"Downloaded Checkbox", PRO::DLFile},
-        {"Local File Install Checkbox", PRO::LFLoc},
-        {"Manufacturer", PRO::MFG},
-        {"Extended Description", PRO::ExtendDesc},
-        {"Own", PRO::Own},
-        {"Tax", PRO::Tax},
-        {"Tax Amount", PRO::TaxAmount},
-        {"Serial Number", PRO::SerialN},
-        {"Suggested Retail Price", PRO::SRP},
-        {"Date - Suggested Retail Price", PRO::SRPDate},
-        {"Place To Buy 1", PRO::Store1},
-        {"Date - Place to Buy 1 Price", PRO::Date1},
-        {"Shipping Price 1", PRO::Shipping1},
-        {"Note 1 - Place To Buy", PRO::PTBNote1},
-        {"Reference Number 1 - Place To Buy", PRO::PTBRefN1},
-        {"Place To Buy 2", PRO::Store2},
-        {"Price 2", PRO::Price2},
-        {"Currency Code - Price 2", PRO::Iso3code2},
-        {"Date - Place to Buy 2 Price", PRO::Date2},
-        {"Shipping Price 2", PRO::Shipping2},
-        {"Note 2 - Place To Buy", PRO::PTBNote2},
-        {"Reference Number 2 - Place To Buy", PRO::PTBRefN2},
-        {"Place To Buy 3", PRO::Store3},
-        {"Price 3", PRO::Price3},
-        {"Currency Code - Price 3", PRO::Iso3code3},
-        {"Date - Place to Buy 3 Price", PRO::Date3},
-        {"Shipping Price 3", PRO::Shipping3},
-        {"Note 3 - Place To Buy", PRO::PTBNote3},
-        {"Reference Number 3 - Place To Buy", PRO::PTBRefN3},
-        {"Memo", memoField},
-        {"Competitive/Upgrade 1", PRO::CU1},
-        {"Competitive/Upgrade 2", PRO::CU2},
-        {"Competitive/Upgrade 3", PRO::CU3},
-        {"Product Image File", PRO::PictureFile},
-    });
+    static const QString s = definition(productsDef(), productsFields);
+    return s;
+}
+
+const QString &productsReportQueryFields()
+{
+    static const QString s = [] {
+        QList<QueryField> fields(productsFields);
+        // In the order of the record, the memo last.
+        std::stable_sort(fields.begin(), fields.end(), [](const QueryField &a, const QueryField &b) {
+            return unsigned(a.field) < unsigned(b.field);
+        });
+        for (QueryField &f : fields) {
+            if (f.field == PRO::PictureFile)
+                f.description = "Path of graphic file";
+            else if (f.field == PRO::CU1)
+                f.description = "CU1 - Competitive/Upgrade Pricing";
+            else if (f.field == PRO::CU2)
+                f.description = "CU2 - Competitive/Upgrade Pricing";
+            else if (f.field == PRO::CU3)
+                f.description = "CU3 - Competitive/Upgrade Pricing";
+        }
+        return definition(productsDef(), fields);
+    }();
     return s;
 }
 
@@ -173,61 +205,6 @@ const QString &vendorsQueryFields()
         {"Phone International 2", VEN::PhoneInt2},
         {"Country", VEN::Country},
         {"Memo or Notes", memoField},
-    });
-    return s;
-}
-
-const QString &productsReportQueryFields()
-{
-    static const QString s = definition(productsDef(), {
-        {"Description - Product Name", PRO::Description},
-        {"Price 1", PRO::Price},
-        {"Currency Code - Price 1", PRO::Iso3code1},
-        {"Category - Product", PRO::PCategory},
-        {"Cost", PRO::Cost},
-        {"Path of graphic file", PRO::PictureFile},
-        {"Local Link", PRO::LLink},
-        {"Internet Link", PRO::ILink},
-        {"Internet Order Link", PRO::OLink},
-        {"File Download Link", PRO::FLink},
-        {"Local Files Link", PRO::FLocalLink},
-        {"PDF Link", PRO::PDFLink},
-        {"Description of File", PRO::DescFile},
-        {"Size of File", PRO::SizeFile},
-        {"Date of File", PRO::DateFile},
-        {"Downloaded Checkbox", PRO::DLFile},
-        {"Local File Install Checkbox", PRO::LFLoc},
-        {"Manufacturer", PRO::MFG},
-        {"Extended Description", PRO::ExtendDesc},
-        {"Own", PRO::Own},
-        {"Tax", PRO::Tax},
-        {"Tax Amount", PRO::TaxAmount},
-        {"Serial Number", PRO::SerialN},
-        {"Suggested Retail Price", PRO::SRP},
-        {"Date - Suggested Retail Price", PRO::SRPDate},
-        {"Place To Buy 1", PRO::Store1},
-        {"Date - Place to Buy 1 Price", PRO::Date1},
-        {"Shipping Price 1", PRO::Shipping1},
-        {"Note 1 - Place To Buy", PRO::PTBNote1},
-        {"Reference Number 1 - Place To Buy", PRO::PTBRefN1},
-        {"CU1 - Competitive/Upgrade Pricing", PRO::CU1},
-        {"Place To Buy 2", PRO::Store2},
-        {"Price 2", PRO::Price2},
-        {"Currency Code - Price 2", PRO::Iso3code2},
-        {"Date - Place to Buy 2 Price", PRO::Date2},
-        {"Shipping Price 2", PRO::Shipping2},
-        {"Note 2 - Place To Buy", PRO::PTBNote2},
-        {"Reference Number 2 - Place To Buy", PRO::PTBRefN2},
-        {"CU2 - Competitive/Upgrade Pricing", PRO::CU2},
-        {"Place To Buy 3", PRO::Store3},
-        {"Price 3", PRO::Price3},
-        {"Currency Code - Price 3", PRO::Iso3code3},
-        {"Date - Place to Buy 3 Price", PRO::Date3},
-        {"Shipping Price 3", PRO::Shipping3},
-        {"Note 3 - Place To Buy", PRO::PTBNote3},
-        {"Reference Number 3 - Place To Buy", PRO::PTBRefN3},
-        {"CU3 - Competitive/Upgrade Pricing", PRO::CU3},
-        {"Memo", memoField},
     });
     return s;
 }
