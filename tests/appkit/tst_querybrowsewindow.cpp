@@ -4,10 +4,14 @@
 // and the kept filter mode.
 #include "querybrowsefixture.h"
 
+#include "drainevents.h"
+#include "layoutcheck.h"
+
 #include "portdesk/browse/memobrowse.h"
 #include "varmain/records/querybrowses.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -78,6 +82,8 @@ private slots:
     void filterMode();
     void navigationMode_data();
     void navigationMode();
+    void wholeAtLeastSize_data();
+    void wholeAtLeastSize();
 
 private:
     // A record of the member's file named `name`, with further field values
@@ -472,6 +478,40 @@ void TestQueryBrowseWindow::navigationMode()
     QCOMPARE(w->queryText(), QStringLiteral("ven:City = 'Oslo'"));
     QCOMPARE(w->queryDescDisplay()->text(), QStringLiteral("ven:City = 'Oslo'"));
     QVERIFY(w->resetButton()->isEnabled());
+}
+
+void TestQueryBrowseWindow::wholeAtLeastSize_data()
+{
+    QTest::addColumn<const QueryBrowseMember *>("member");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("main products") << &browseProductsMember() << "browse-products-least.png";
+    QTest::newRow("main products memo") << &browseProductsMemoMember() << "browse-products-memo-least.png";
+    QTest::newRow("main phone list") << &browseVendorPHListMember() << "browse-vendor-phones-least.png";
+    QTest::newRow("import/export products memo") << &portdesk::browseProductsMemoMember()
+                                                 << "browse-products-memo-portdesk-least.png";
+}
+
+// Made as small as it may become (a browse without a least size: as it
+// opens), every control of the browse still sits whole inside it. With
+// VARN_SCREENSHOTS naming a folder, a picture of each for a person to look
+// at.
+void TestQueryBrowseWindow::wholeAtLeastSize()
+{
+    QFETCH(const QueryBrowseMember *, member);
+    QFETCH(QString, picture);
+    add(*member, QStringLiteral("Northern Lights Trading"), {}, QStringLiteral("Pays within 30 days."));
+    QueryBrowseWindow *w = m.open(*member);
+    QVERIFY(w);
+    QTRY_VERIFY(w->isVisible());
+    if (!w->minimumSize().isEmpty()) {
+        w->subWindow()->resize(80, 60);
+        QTRY_COMPARE(w->size(), w->minimumSize());
+    }
+    DRAIN_EVENTS(); // the layout settles before it is measured
+    QCOMPARE(cutOff(w), QString());
+    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(w->grab().save(QDir(folder).filePath(picture)));
 }
 
 QTEST_MAIN(TestQueryBrowseWindow)
