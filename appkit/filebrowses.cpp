@@ -32,43 +32,33 @@ QueryBrowseMember productsBrowse()
     return m;
 }
 
-QueryBrowseMember vendorsBrowse()
+// Vendors and Customers number their name, primary ID, last name, internet
+// link and the keys of those alike; their browses differ in texts, the field
+// list and the width of the name.
+static_assert(int(VEN::VendorName) == int(CUS::Company) && int(VEN::PrimaryID) == int(CUS::PrimaryID)
+              && int(VEN::LastName) == int(CUS::LastName) && int(VEN::ILink) == int(CUS::ILink));
+static_assert(int(VEN::KEYVENDORNAME) == int(CUS::KEYCOMPANY) && int(VEN::KEYPRIMARYID) == int(CUS::KEYPRIMARYID)
+              && int(VEN::PRIMARYFULLNAME) == int(CUS::KEYFULLNAME));
+
+QueryBrowseMember contactsBrowse(DataFile file)
 {
+    const bool vendors = file == DataFile::Vendors;
+    const QString name = vendors ? QStringLiteral("Vendors") : QStringLiteral("Customers");
     QueryBrowseMember m;
-    m.procedure = QStringLiteral("BrowseVendors");
-    m.title = QStringLiteral("Browse Vendors");
-    m.icon = QStringLiteral("vendor2.ico");
-    m.help = QStringLiteral("~BrowseVendors");
-    m.file = DataFile::Vendors;
-    m.queryClass = QStringLiteral("Vendors");
-    m.queryFields = vendorsQueryFields;
-    m.iconField = VEN::ILink;
-    m.tabs = {{QStringLiteral("&Vendor Names"), VEN::KEYVENDORNAME, VEN::VendorName, 35},
+    m.procedure = QStringLiteral("Browse") + name;
+    m.title = vendors ? QStringLiteral("Browse Vendors") : QStringLiteral("Browse Customers ");
+    m.icon = vendors ? QStringLiteral("vendor2.ico") : QStringLiteral("customer3.ico");
+    m.help = QStringLiteral("~Browse") + name;
+    m.file = file;
+    m.queryClass = name;
+    m.queryFields = vendors ? vendorsQueryFields : customersQueryFields;
+    m.iconField = m.linkField = VEN::ILink;
+    m.tabs = {{vendors ? QStringLiteral("&Vendor Names") : QStringLiteral("Cust&omer"), VEN::KEYVENDORNAME,
+               VEN::VendorName, vendors ? 35 : 30},
               {QStringLiteral("Prim&ary ID"), VEN::KEYPRIMARYID, VEN::PrimaryID, 40},
               {QStringLiteral("F&ull Name"), VEN::PRIMARYFULLNAME, VEN::LastName, 25}};
     m.linkText = QStringLiteral("&Internet");
     m.linkTip = QStringLiteral("Launch Browser and Connect to Internet");
-    m.linkField = VEN::ILink;
-    return m;
-}
-
-QueryBrowseMember customersBrowse()
-{
-    QueryBrowseMember m;
-    m.procedure = QStringLiteral("BrowseCustomers");
-    m.title = QStringLiteral("Browse Customers ");
-    m.icon = QStringLiteral("customer3.ico");
-    m.help = QStringLiteral("~BrowseCustomers");
-    m.file = DataFile::Customers;
-    m.queryClass = QStringLiteral("Customers");
-    m.queryFields = customersQueryFields;
-    m.iconField = CUS::ILink;
-    m.tabs = {{QStringLiteral("Cust&omer"), CUS::KEYCOMPANY, CUS::Company, 30},
-              {QStringLiteral("Prim&ary ID"), CUS::KEYPRIMARYID, CUS::PrimaryID, 40},
-              {QStringLiteral("F&ull Name"), CUS::KEYFULLNAME, CUS::LastName, 25}};
-    m.linkText = QStringLiteral("&Internet");
-    m.linkTip = QStringLiteral("Launch Browser and Connect to Internet");
-    m.linkField = CUS::ILink;
     return m;
 }
 
@@ -78,8 +68,8 @@ QueryBrowseMember fileBrowseMember(QueryBrowseMember::DataFile file)
 {
     switch (file) {
     case DataFile::Products: return productsBrowse();
-    case DataFile::Vendors: return vendorsBrowse();
-    case DataFile::Customers: return customersBrowse();
+    case DataFile::Vendors:
+    case DataFile::Customers: return contactsBrowse(file);
     }
     return {};
 }

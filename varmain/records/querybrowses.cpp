@@ -142,24 +142,31 @@ QueryBrowseMember makeCustomers()
     return m;
 }
 
-QueryBrowseMember makeCustomersEmail()
+// An e-mail browse: the list without the link column, the e-mail address on
+// the link button (written as an e-mail), no Reports button.
+void makeEmailBrowse(QueryBrowseMember &m, int emailField)
 {
-    QueryBrowseMember m = makeCustomers();
-    m.procedure = QStringLiteral("BrowseCustomersEmail");
-    m.title = QStringLiteral("Browse Customer Email Addresses");
-    m.icon = QStringLiteral("email.ico");
     m.help = QStringLiteral("~Browse_Email");
-    m.format = QStringLiteral("123L(2)|M~Company~@s30@150L(2)|M~Email Link~@s99@141L(2)|M~Primary Association~@s40@"
-                              "103L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@");
-    m.fields = {CUS::Company, CUS::ELink, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI};
     m.iconField = -1;
-    m.tabs[0].text = QStringLiteral("Cus&tomer");
     m.linkText = QStringLiteral("&Email");
     m.linkTip = QStringLiteral("Launch Email Program");
-    m.linkField = CUS::ELink;
+    m.linkField = emailField;
     m.mailto = true;
     m.report.clear();
     m.reportTip.clear();
+}
+
+QueryBrowseMember makeCustomersEmail()
+{
+    QueryBrowseMember m = makeCustomers();
+    makeEmailBrowse(m, CUS::ELink);
+    m.procedure = QStringLiteral("BrowseCustomersEmail");
+    m.title = QStringLiteral("Browse Customer Email Addresses");
+    m.icon = QStringLiteral("email.ico");
+    m.format = QStringLiteral("123L(2)|M~Company~@s30@150L(2)|M~Email Link~@s99@141L(2)|M~Primary Association~@s40@"
+                              "103L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@");
+    m.fields = {CUS::Company, CUS::ELink, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI};
+    m.tabs[0].text = QStringLiteral("Cus&tomer");
     return m;
 }
 
@@ -181,20 +188,13 @@ QueryBrowseMember makeVendors()
 QueryBrowseMember makeVendorsEmail()
 {
     QueryBrowseMember m = makeVendors();
+    makeEmailBrowse(m, VEN::ELink);
     m.procedure = QStringLiteral("BrowseVendorsEmail");
     m.title = QStringLiteral("Browse Vendor Email Addresses");
     m.icon = QStringLiteral("email3.ico");
-    m.help = QStringLiteral("~Browse_Email");
     m.format = QStringLiteral("125L(2)|M~Vendor Name~@s35@150L(2)|M~Email Link~@s99@137L(2)|M~Primary ID~@s40@"
                               "103L(2)|M~Last Name~@s25@86L(2)|M~First Name~@s20@80R(2)|M~Vendor Date~C(0)@d17@");
     m.fields = {VEN::VendorName, VEN::ELink, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::VendDate, VEN::MI};
-    m.iconField = -1;
-    m.linkText = QStringLiteral("&Email");
-    m.linkTip = QStringLiteral("Launch Email Program");
-    m.linkField = VEN::ELink;
-    m.mailto = true;
-    m.report.clear();
-    m.reportTip.clear();
     m.modifyTip = QStringLiteral("Modify a Vendor");
     return m;
 }
