@@ -295,31 +295,38 @@ void QueryBrowseWindow::setUpSize()
     resize(opening);
 }
 
+// A detail of the highlighted record in `grid`: its prompt at `column` (none
+// when blank) and its display string, read as `name`, beside it.
+void QueryBrowseWindow::addDetail(QGridLayout *grid, int row, int column, const QString &prompt, const QString &name,
+                                  int characters)
+{
+    ValueLabel *display = displayString(name, characters);
+    if (!prompt.isEmpty()) {
+        auto *label = new QLabel(prompt);
+        label->setBuddy(display);
+        grid->addWidget(label, row, column);
+    }
+    grid->addWidget(display, row, column + 1);
+    m_details << qMakePair(name, display);
+}
+
 QWidget *QueryBrowseWindow::buildDetails()
 {
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
+    addDetail(grid, 0, 0, QStringLiteral("MFG"), QStringLiteral("MFG"), 40);
+    addDetail(grid, 1, 0, QStringLiteral("Product Category"), QStringLiteral("Product Category"), 40);
+    addDetail(grid, 2, 0, QStringLiteral("Extended"), QStringLiteral("Extended"), 60);
+    addDetail(grid, 3, 0, QStringLiteral("Date"), QStringLiteral("Date"), 10);
+    addDetail(grid, 0, 2, QStringLiteral("Price"), QStringLiteral("Price"), 14);
+    addDetail(grid, 1, 2, QStringLiteral("Price 2"), QStringLiteral("Price 2"), 14);
+    addDetail(grid, 2, 2, QStringLiteral("Price 3"), QStringLiteral("Price 3"), 14);
     // Each currency code shows the prompt "CC"; screen readers tell the
     // three apart by their number.
-    auto add = [&](int row, int column, const QString &prompt, const QString &name, int characters) {
-        ValueLabel *display = displayString(name, characters);
-        auto *label = new QLabel(prompt);
-        label->setBuddy(display);
-        grid->addWidget(label, row, column);
-        grid->addWidget(display, row, column + 1);
-        m_details << qMakePair(name, display);
-    };
-    add(0, 0, QStringLiteral("MFG"), QStringLiteral("MFG"), 40);
-    add(1, 0, QStringLiteral("Product Category"), QStringLiteral("Product Category"), 40);
-    add(2, 0, QStringLiteral("Extended"), QStringLiteral("Extended"), 60);
-    add(3, 0, QStringLiteral("Date"), QStringLiteral("Date"), 10);
-    add(0, 2, QStringLiteral("Price"), QStringLiteral("Price"), 14);
-    add(1, 2, QStringLiteral("Price 2"), QStringLiteral("Price 2"), 14);
-    add(2, 2, QStringLiteral("Price 3"), QStringLiteral("Price 3"), 14);
-    add(0, 4, QStringLiteral("CC"), QStringLiteral("CC"), 3);
-    add(1, 4, QStringLiteral("CC"), QStringLiteral("CC 2"), 3);
-    add(2, 4, QStringLiteral("CC"), QStringLiteral("CC 3"), 3);
+    addDetail(grid, 0, 4, QStringLiteral("CC"), QStringLiteral("CC"), 3);
+    addDetail(grid, 1, 4, QStringLiteral("CC"), QStringLiteral("CC 2"), 3);
+    addDetail(grid, 2, 4, QStringLiteral("CC"), QStringLiteral("CC 3"), 3);
     grid->setColumnStretch(1, 1);
     if (m_member.productPicture) {
         m_picture = new QLabel;
@@ -356,25 +363,15 @@ QWidget *QueryBrowseWindow::buildPhoneDetails()
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto add = [&](int row, int column, const QString &prompt, const QString &name, int characters) {
-        ValueLabel *display = displayString(name, characters);
-        if (!prompt.isEmpty()) {
-            auto *label = new QLabel(prompt);
-            label->setBuddy(display);
-            grid->addWidget(label, row, column - 1);
-        }
-        grid->addWidget(display, row, column);
-        m_details << qMakePair(name, display);
-    };
     for (int i = 0; i < 2; ++i) {
         const QString prompt = i == 0 ? QStringLiteral("1st") : QStringLiteral("2nd");
-        add(i, 1, prompt, prompt, 14);
-        add(i, 2, QString(), prompt + QStringLiteral(" Ext"), 4);
-        add(i, 3, QString(), prompt + QStringLiteral(" Type"), 8);
+        addDetail(grid, i, 0, prompt, prompt, 14);
+        addDetail(grid, i, 1, QString(), prompt + QStringLiteral(" Ext"), 4);
+        addDetail(grid, i, 2, QString(), prompt + QStringLiteral(" Type"), 8);
     }
-    add(2, 1, QStringLiteral("Int 1"), QStringLiteral("Int 1"), 30);
-    add(3, 1, QStringLiteral("Int 2"), QStringLiteral("Int 2"), 30);
-    add(4, 1, QStringLiteral("Account#"), QStringLiteral("Account#"), 20);
+    addDetail(grid, 2, 0, QStringLiteral("Int 1"), QStringLiteral("Int 1"), 30);
+    addDetail(grid, 3, 0, QStringLiteral("Int 2"), QStringLiteral("Int 2"), 30);
+    addDetail(grid, 4, 0, QStringLiteral("Account#"), QStringLiteral("Account#"), 20);
     grid->setColumnStretch(4, 1);
     return box;
 }

@@ -15,6 +15,7 @@
 
 class FileAccess;
 class FileRelations;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -170,6 +171,8 @@ private:
     void openLink();
     void runReport();
     void showDetails();
+    void addDetail(QGridLayout *grid, int row, int column, const QString &prompt, const QString &name,
+                   int characters);
     QWidget *buildDetails();
     QWidget *buildDownloadDetails();
     QWidget *buildPhoneDetails();
