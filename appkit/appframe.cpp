@@ -60,6 +60,9 @@ bool opensWindow(FrameCommand c)
 
 AppFrame::AppFrame(const FrameSetup &setup, QWidget *parent) : QMainWindow(parent), m_setup(setup)
 {
+    m_chooser = [this](WindowHost &host, std::function<void(bool)> then) {
+        openPathsTable(host, nullptr, m_setup.paths, std::move(then));
+    };
     g_current = this;
     setObjectName(frameSection);
     setWindowTitle(m_setup.title);

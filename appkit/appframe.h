@@ -2,6 +2,7 @@
 
 #include "framework/dialogservice.h"
 #include "frametables.h"
+#include "appkit/pathswindows.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +29,7 @@ struct FrameSetup
     int windowsMenu = -1;   // index of the menu that lists the open windows
     IniFile *ini = nullptr; // window positions and "Path Settings"
     MessageIcon exitIcon = MessageIcon::Question; // of the "Exit Alert!" question
+    PathsTableSetup paths;  // the path table the frame has the user choose a data path in
 };
 
 // A program's MDI frame "Main": the menus and toolbar of its FrameSetup, from
@@ -60,8 +62,9 @@ public:
     using WindowFactory = std::function<ProcedureWindow *()>;
     using SplashFactory = WindowFactory;
 
-    // The INI file is the setup's (the program's); the program sets the path
-    // chooser, the splash and the About window.
+    // The INI file is the setup's (the program's); the path chooser is the
+    // setup's path table (openPathsTable); the program sets the splash and
+    // the About window.
     explicit AppFrame(const FrameSetup &setup, QWidget *parent = nullptr);
     ~AppFrame() override;
 
@@ -69,6 +72,7 @@ public:
     static AppFrame *current();
 
     const FrameSetup &setup() const { return m_setup; }
+    // In place of the setup's path table (a test's stand-in).
     void setPathChooser(PathChooser chooser) { m_chooser = std::move(chooser); }
     void setSplashFactory(SplashFactory factory) { m_splash = std::move(factory); }
     void setAboutFactory(WindowFactory factory) { m_about = std::move(factory); }

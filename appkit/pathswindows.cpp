@@ -9,6 +9,7 @@
 #include "dictionary/dictionary.h"
 #include "framework/drawnicons.h"
 #include "querykit/querykit.h"
+#include "appkit/queryfields.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 #include "framework/windowhost.h"
@@ -38,17 +39,9 @@ const QString pathsHelp = QStringLiteral("~Browse_Path_Management");
 // description, as every queryable browse hands its fields over.
 void preparePathQueryFields()
 {
-    const QChar t = KVQW_TEXTEND;
-    const QChar r = KVQW_RECORDEND;
-    auto field = [&](const char *desc, const char *name, const char *picture, int length) {
-        return QString::fromLatin1(desc) + t + u'0' + t + QString::fromLatin1(name) + t
-               + QString::fromLatin1(picture) + t + QString::number(length) + t + u'1' + t + u'1' + t + t + t + r;
-    };
-    const QString definition = field("Path Name", "PAT:PathName", "@s255", 255)
-                               + field("Path Description", "PAT:PathDesc", "@s40", 40);
     KVQW_FIELDSQUEUE fields;
     qint32 error = 0;
-    KV_ADDFIELDSQUEUEDATA(fields, error, definition);
+    KV_ADDFIELDSQUEUEDATA(fields, error, pathsQueryFields());
     KV_INITFIELDSQUEUE(fields, QStringLiteral("Paths"));
 }
 
@@ -189,8 +182,6 @@ private:
 };
 
 } // namespace
-
-ProcedureWindow *makePathsTableWindow(const PathsTableSetup &setup) { return new PathsTableWindow(setup); }
 
 void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
                     std::function<void(bool selected)> then)

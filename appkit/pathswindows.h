@@ -8,7 +8,8 @@
 class ProcedureWindow;
 class WindowHost;
 
-// What tells one program's path table from the other's.
+// What tells one program's path table from the other's (each program's
+// frame holds its own, FrameSetup::paths).
 struct PathsTableSetup
 {
     QString title;         // "Choose/Create Path"
@@ -26,12 +27,6 @@ struct PathsTableSetup
 // runs only when the table was closed by the program's close-down.
 void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
                     std::function<void(bool selected)> then);
-
-// The path table's window itself (what openPathsTable calls), for callers
-// that run it through WindowHost themselves. It ends with ResponseCompleted
-// and the selected Paths record handed back, after setting the data path as
-// openPathsTable describes.
-ProcedureWindow *makePathsTableWindow(const PathsTableSetup &setup);
 
 // The update form "Update Form for Paths" for a request of the path table
 // (RequestInsert, RequestChange, RequestDelete) on a copy of a Paths record.

@@ -6,10 +6,13 @@
 // query wizard library (KV_ADDFIELDSQUEUEDATA): one record of nine texts per
 // queryable field (description, field type, name, picture, length, data
 // type, control, lookup, options), each text ended by U+00A6 and each record
-// by U+00AB. Built once; valid for the whole process.
+// by U+00AB. Names, pictures and lengths are the dictionary's
+// (dictionary/pictures.h); the data type is 2 for a picture of a number or
+// date, else 1. Built once; valid for the whole process.
 const QString &productsQueryFields();  // 48 fields
 // The Products reports' own: the same 48 fields in the order of the record,
 // four of them under other labels.
 const QString &productsReportQueryFields();
 const QString &customersQueryFields(); // 29 fields
 const QString &vendorsQueryFields();   // 31 fields
+const QString &pathsQueryFields();     // 2 fields: path name and description

@@ -1,4 +1,7 @@
 #include "dictionary.h"
+#include "pictures.h"
+
+#include <QHash>
 
 namespace {
 
@@ -186,4 +189,52 @@ int recordLength(const TableDef &def)
         }
     }
     return n;
+}
+
+// Pictures other than a string's "@s" and its length, by qualified name in
+// upper case. The LONG dates of Products, Vendors and Customers are
+// declared here as dates.
+QString fieldPicture(const TableDef &def, int field)
+{
+    if (field == memoField)
+        return QStringLiteral("@s255"); // a memo is shown 255 characters at most
+    static const QHash<QString, QString> declared = [] {
+        const QString price = QStringLiteral("@n14.2B"), shipping = QStringLiteral("@n9.2B");
+        const QString date = QStringLiteral("@d17B");
+        const QString phone = QStringLiteral("@P(###) ###-####PB"), extension = QStringLiteral("@P<<<#PB");
+        QHash<QString, QString> h{
+            {QStringLiteral("PRO:PRICE"), price},        {QStringLiteral("PRO:COST"), price},
+            {QStringLiteral("PRO:SRP"), price},          {QStringLiteral("PRO:PRICE2"), price},
+            {QStringLiteral("PRO:PRICE3"), price},       {QStringLiteral("PRO:SIZEFILE"), QStringLiteral("@n10B")},
+            {QStringLiteral("PRO:TAXAMOUNT"), QStringLiteral("@n11.2B")},
+            {QStringLiteral("PRO:SHIPPING1"), shipping}, {QStringLiteral("PRO:SHIPPING2"), shipping},
+            {QStringLiteral("PRO:SHIPPING3"), shipping}, {QStringLiteral("PRO:DATEFILE"), date},
+            {QStringLiteral("PRO:SRPDATE"), date},       {QStringLiteral("PRO:DATE1"), date},
+            {QStringLiteral("PRO:DATE2"), date},         {QStringLiteral("PRO:DATE3"), date},
+            {QStringLiteral("VEN:VENDDATE"), date},      {QStringLiteral("CUS:CUSTDATE"), date},
+            {QStringLiteral("CUS:ZIPCODE"), QStringLiteral("@K#####|-####KB")},
+        };
+        for (const char *prefix : {"VEN:", "CUS:"}) {
+            const QString p = QString::fromLatin1(prefix);
+            h.insert(p + QStringLiteral("PHONENUM"), phone);
+            h.insert(p + QStringLiteral("PHONENUM2"), phone);
+            h.insert(p + QStringLiteral("EXTENSION"), extension);
+            h.insert(p + QStringLiteral("EXTENSION2"), extension);
+        }
+        return h;
+    }();
+    const QString picture = declared.value(def.qualifiedName(field).toUpper());
+    if (!picture.isEmpty())
+        return picture;
+    const FieldDef &f = def.fields.at(field);
+    switch (f.type) {
+    case FieldType::String: return QStringLiteral("@s%1").arg(f.size);
+    case FieldType::Date: return QStringLiteral("@d17B");
+    default: return QStringLiteral("@n-14");
+    }
+}
+
+int fieldLength(const TableDef &def, int field)
+{
+    return field == memoField ? def.memoSize : def.fields.at(field).size;
 }

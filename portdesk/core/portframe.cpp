@@ -2,7 +2,6 @@
 
 #include "appkit/appglobals.h"
 #include "portcommands.h"
-#include "portpaths.h"
 #include "portsplash.h"
 
 // The help pages of the program's own windows live in this static library.
@@ -31,6 +30,9 @@ FrameSetup importExportSetup()
     s.windowsMenu = windowsMenu;
     s.ini = &Glo::ini;
     s.exitIcon = MessageIcon::Exclamation;
+    // The shared Paths file under the program's own title and locator prompt.
+    s.paths.title = QStringLiteral("Choose/Create Path - Import/Export");
+    s.paths.locatorPrompt = QStringLiteral("Locator");
     return s;
 }
 
@@ -39,9 +41,6 @@ FrameSetup importExportSetup()
 ImportExportFrame::ImportExportFrame(QWidget *parent) : AppFrame(importExportSetup(), parent)
 {
     initPortdeskHelp();
-    setPathChooser([](WindowHost &host, std::function<void(bool)> then) {
-        OpenPathsTable(host, nullptr, std::move(then));
-    });
     setSplashFactory([] { return new SplashWindow; });
     setAboutFactory([] { return new SplashWindow2; });
 }

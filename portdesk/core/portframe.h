@@ -8,7 +8,7 @@ namespace portdesk {
 // (appframe.h) with the menus and toolbar of portcommands.h, titled
 // "Varnholt 32 Scrivet Import/Export" and, once a path is chosen, "  - " and
 // the data path; on the program's INI file "VRNHimx.ini" (Glo::ini). Its
-// path chooser is OpenPathsTable ("Choose/Create Path - Import/Export"), its
+// path table is "Choose/Create Path - Import/Export" (pathswindows.h), its
 // splash SplashWindow and its About window SplashWindow2 (portsplash.h).
 // The imports, exports and browses are there once their procedures are
 // registered; until then their items and buttons are disabled.

@@ -1,8 +1,18 @@
 #include "mainframe.h"
 
 #include "globals.h"
-#include "pathstable.h"
+#include "programstart.h"
 #include "splashwindow.h"
+
+PathsTableSetup mainPathsTable()
+{
+    PathsTableSetup s;
+    s.title = QStringLiteral("Choose/Create Path");
+    s.locatorPrompt = QStringLiteral("Path Description");
+    s.copyTip = QStringLiteral("Copy Highlighted Record");
+    s.selected = [](const QString &path) { nameReportDefinitions(path + QStringLiteral("RWReport.tps")); };
+    return s;
+}
 
 namespace {
 
@@ -16,6 +26,7 @@ FrameSetup mainFrameSetup()
     s.buttons = frameToolButtons();
     s.windowsMenu = 5;
     s.ini = &Glo::ini;
+    s.paths = mainPathsTable();
     return s;
 }
 
@@ -23,9 +34,6 @@ FrameSetup mainFrameSetup()
 
 MainFrame::MainFrame(QWidget *parent) : AppFrame(mainFrameSetup(), parent)
 {
-    setPathChooser([](WindowHost &host, std::function<void(bool)> then) {
-        OpenPathsTable(host, nullptr, std::move(then));
-    });
     setSplashFactory([] { return new SplashWindow; });
     setAboutFactory([] { return new SplashWindow2; });
 }

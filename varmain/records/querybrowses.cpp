@@ -2,31 +2,37 @@
 
 #include "dictionary/dictionary.h"
 #include "appkit/procedures.h"
-#include "querybrowse.h"
+#include "appkit/filebrowses.h"
 #include "appkit/queryfields.h"
+#include "lookupwindows.h"
+#include "varmain/core/globals.h"
 
 namespace {
 
 using DataFile = QueryBrowseMember::DataFile;
 
+// The custom reports read the list's columns as the browse left them; they
+// ask for their own query, order and description.
+void handToReport(const QString &format)
+{
+    Glo::reportformat = format;
+    Glo::reportorder.clear();
+    Glo::reportdesc.clear();
+}
+
+// The file's browse (filebrowses.h) with what every browse of this program
+// shares.
+QueryBrowseMember programMember(DataFile file)
+{
+    QueryBrowseMember m = fileBrowseMember(file);
+    m.loadHelp = initRecordsHelp;
+    m.handToReport = handToReport;
+    return m;
+}
+
 QueryBrowseMember makeProducts()
 {
-    QueryBrowseMember m;
-    m.procedure = QStringLiteral("BrowseProducts");
-    m.title = QStringLiteral("Browse Products");
-    m.icon = QStringLiteral("product4.ico");
-    m.help = QStringLiteral("~BrowseProducts");
-    m.file = DataFile::Products;
-    m.queryClass = QStringLiteral("Products");
-    m.queryFields = productsQueryFields;
-    m.format = QStringLiteral("10L(2)I@s120@144L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n11.2B@"
-                              "256D(12)|M~Picture~L(2)@s64@");
-    m.fields = {PRO::LLink, PRO::Description, PRO::Price, PRO::PictureFile};
-    m.iconField = PRO::LLink;
-    m.tabs = {{QString(), PRO::KEYDESCRIPTION, PRO::Description, 35}};
-    m.linkText = QStringLiteral("&Local Link");
-    m.linkTip = QStringLiteral("Launch Browser and Connect to Local Link");
-    m.linkField = PRO::LLink;
+    QueryBrowseMember m = programMember(DataFile::Products);
     m.reportTip = QStringLiteral("Custom Reports - Products");
     m.report = QStringLiteral("RPTProducts");
     m.refreshAfterReport = true;
@@ -35,10 +41,6 @@ QueryBrowseMember makeProducts()
     m.modifyTip = QStringLiteral("Modify a Product");
     m.deleteTip = QStringLiteral("Delete a Product");
     m.details = QueryBrowseMember::Details::Product;
-    m.minWidth = 494;
-    m.minHeight = 240;
-    m.maxWidth = 540;
-    m.maxHeight = 280;
     return m;
 }
 
@@ -127,24 +129,10 @@ QueryBrowseMember makeProductsFLocal()
 
 QueryBrowseMember makeCustomers()
 {
-    QueryBrowseMember m;
-    m.procedure = QStringLiteral("BrowseCustomers");
-    m.title = QStringLiteral("Browse Customers ");
-    m.icon = QStringLiteral("customer3.ico");
-    m.help = QStringLiteral("~BrowseCustomers");
-    m.file = DataFile::Customers;
-    m.queryClass = QStringLiteral("Customers");
-    m.queryFields = customersQueryFields;
+    QueryBrowseMember m = programMember(DataFile::Customers);
     m.format = QStringLiteral("10L(2)I@s120@112L(2)|M~Company~@s30@150L(2)|M~Primary Association~@s40@"
                               "106L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@32R(1)|M~Cust Date~L(2)@d1@");
     m.fields = {CUS::ILink, CUS::Company, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::CustDate, CUS::MI};
-    m.iconField = CUS::ILink;
-    m.tabs = {{QStringLiteral("Cust&omer"), CUS::KEYCOMPANY, CUS::Company, 30},
-              {QStringLiteral("Prim&ary ID"), CUS::KEYPRIMARYID, CUS::PrimaryID, 40},
-              {QStringLiteral("F&ull Name"), CUS::KEYFULLNAME, CUS::LastName, 25}};
-    m.linkText = QStringLiteral("&Internet");
-    m.linkTip = QStringLiteral("Launch Browser and Connect to Internet");
-    m.linkField = CUS::ILink;
     m.reportTip = QStringLiteral("Custom Reports - Customers");
     m.report = QStringLiteral("RPTCustomers");
     m.updateForm = QStringLiteral("UpdateCustomers");
@@ -154,47 +142,40 @@ QueryBrowseMember makeCustomers()
     return m;
 }
 
-QueryBrowseMember makeCustomersEmail()
+// An e-mail browse: the list without the link column, the e-mail address on
+// the link button (written as an e-mail), no Reports button.
+void makeEmailBrowse(QueryBrowseMember &m, int emailField)
 {
-    QueryBrowseMember m = makeCustomers();
-    m.procedure = QStringLiteral("BrowseCustomersEmail");
-    m.title = QStringLiteral("Browse Customer Email Addresses");
-    m.icon = QStringLiteral("email.ico");
     m.help = QStringLiteral("~Browse_Email");
-    m.format = QStringLiteral("123L(2)|M~Company~@s30@150L(2)|M~Email Link~@s99@141L(2)|M~Primary Association~@s40@"
-                              "103L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@");
-    m.fields = {CUS::Company, CUS::ELink, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI};
     m.iconField = -1;
-    m.tabs[0].text = QStringLiteral("Cus&tomer");
     m.linkText = QStringLiteral("&Email");
     m.linkTip = QStringLiteral("Launch Email Program");
-    m.linkField = CUS::ELink;
+    m.linkField = emailField;
     m.mailto = true;
     m.report.clear();
     m.reportTip.clear();
+}
+
+QueryBrowseMember makeCustomersEmail()
+{
+    QueryBrowseMember m = makeCustomers();
+    makeEmailBrowse(m, CUS::ELink);
+    m.procedure = QStringLiteral("BrowseCustomersEmail");
+    m.title = QStringLiteral("Browse Customer Email Addresses");
+    m.icon = QStringLiteral("email.ico");
+    m.format = QStringLiteral("123L(2)|M~Company~@s30@150L(2)|M~Email Link~@s99@141L(2)|M~Primary Association~@s40@"
+                              "103L(2)|M~Last Name~@s25@80L(2)|M~First Name~@s20@");
+    m.fields = {CUS::Company, CUS::ELink, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI};
+    m.tabs[0].text = QStringLiteral("Cus&tomer");
     return m;
 }
 
 QueryBrowseMember makeVendors()
 {
-    QueryBrowseMember m;
-    m.procedure = QStringLiteral("BrowseVendors");
-    m.title = QStringLiteral("Browse Vendors");
-    m.icon = QStringLiteral("vendor2.ico");
-    m.help = QStringLiteral("~BrowseVendors");
-    m.file = DataFile::Vendors;
-    m.queryClass = QStringLiteral("Vendors");
-    m.queryFields = vendorsQueryFields;
+    QueryBrowseMember m = programMember(DataFile::Vendors);
     m.format = QStringLiteral("10L(2)I@s120@125L(2)|M~Vendor Name~@s35@150L(2)|M~Primary ID~@s40@"
                               "103L(2)|M~Last Name~@s25@84L(2)|M~First Name~@s20@80R(2)|M~Vendor Date~C(0)@d17@");
     m.fields = {VEN::ILink, VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::VendDate, VEN::MI};
-    m.iconField = VEN::ILink;
-    m.tabs = {{QStringLiteral("&Vendor Names"), VEN::KEYVENDORNAME, VEN::VendorName, 35},
-              {QStringLiteral("Prim&ary ID"), VEN::KEYPRIMARYID, VEN::PrimaryID, 40},
-              {QStringLiteral("F&ull Name"), VEN::PRIMARYFULLNAME, VEN::LastName, 25}};
-    m.linkText = QStringLiteral("&Internet");
-    m.linkTip = QStringLiteral("Launch Browser and Connect to Internet");
-    m.linkField = VEN::ILink;
     m.reportTip = QStringLiteral("Custom Reports - Vendors");
     m.report = QStringLiteral("RPTVendors");
     m.updateForm = QStringLiteral("UpdateVendors");
@@ -207,20 +188,13 @@ QueryBrowseMember makeVendors()
 QueryBrowseMember makeVendorsEmail()
 {
     QueryBrowseMember m = makeVendors();
+    makeEmailBrowse(m, VEN::ELink);
     m.procedure = QStringLiteral("BrowseVendorsEmail");
     m.title = QStringLiteral("Browse Vendor Email Addresses");
     m.icon = QStringLiteral("email3.ico");
-    m.help = QStringLiteral("~Browse_Email");
     m.format = QStringLiteral("125L(2)|M~Vendor Name~@s35@150L(2)|M~Email Link~@s99@137L(2)|M~Primary ID~@s40@"
                               "103L(2)|M~Last Name~@s25@86L(2)|M~First Name~@s20@80R(2)|M~Vendor Date~C(0)@d17@");
     m.fields = {VEN::VendorName, VEN::ELink, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::VendDate, VEN::MI};
-    m.iconField = -1;
-    m.linkText = QStringLiteral("&Email");
-    m.linkTip = QStringLiteral("Launch Email Program");
-    m.linkField = VEN::ELink;
-    m.mailto = true;
-    m.report.clear();
-    m.reportTip.clear();
     m.modifyTip = QStringLiteral("Modify a Vendor");
     return m;
 }
@@ -286,13 +260,11 @@ QueryBrowseMember makePhoneList(bool vendors)
 QueryBrowseMember makeProductsMemo()
 {
     QueryBrowseMember m = makeProducts();
-    m.procedure = QStringLiteral("BrowseProductsMemo");
-    m.title = QStringLiteral("Browse Products - With Memo");
+    makeMemoBrowse(m);
     m.report.clear();
     m.reportTip.clear();
     m.refreshAfterReport = false;
-    m.details = QueryBrowseMember::Details::Plain;
-    m.memoTip = QStringLiteral("Memo");
+    m.productPicture = false; // the memo box stands in the picture's place
     return m;
 }
 
@@ -305,23 +277,12 @@ const QString &contactsQueryFields()
 QueryBrowseMember makeContactsMemo(bool vendors)
 {
     QueryBrowseMember m = vendors ? makeVendors() : makeCustomers();
-    m.procedure = vendors ? QStringLiteral("BrowseVendorsMemo") : QStringLiteral("BrowseCustomersMemo");
+    makeMemoBrowse(m);
     m.title = vendors ? QStringLiteral("Browse Vendors - With Memo and Copy to Customers")
                       : QStringLiteral("Browse Customers - With Memo and Copy to Vendors");
     m.queryFields = contactsQueryFields;
-    if (vendors) {
-        m.format = QStringLiteral("10L(2)I@s120@125L(2)|M~Vendor Name~@s35@160L(2)|M~Primary ID~@s40@"
-                                  "100L(2)|M~Last Name~@s25@");
-        m.fields = {VEN::ILink, VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::MI};
-    } else {
-        m.format = QStringLiteral("10L(2)I@s120@112L(2)|M~Company~@s30@160L(2)|M~Primary Association~@s40@"
-                                  "100L(2)|M~Last Name~@s25@");
-        m.fields = {CUS::ILink, CUS::Company, CUS::PrimaryID, CUS::LastName, CUS::FirstName, CUS::MI};
-    }
     m.report.clear();
     m.reportTip.clear();
-    m.memoTip = QStringLiteral("Memo or Notes");
-    m.locatorPrompt = QStringLiteral("Loc.");
     m.crossCopy = vendors ? QueryBrowseMember::CrossCopy::ToCustomers : QueryBrowseMember::CrossCopy::ToVendors;
     return m;
 }

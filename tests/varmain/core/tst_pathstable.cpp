@@ -8,7 +8,7 @@
 #include "dictionary/dictionary.h"
 #include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
-#include "varmain/core/pathstable.h"
+#include "varmain/core/mainframe.h"
 #include "framework/pictureentry.h"
 #include "varmain/core/programstart.h"
 #include "framework/updateform.h"
@@ -124,7 +124,7 @@ void TestPathsTable::cleanup()
 
 BrowseWindow *TestPathsTable::openTable()
 {
-    OpenPathsTable(*m_host, nullptr, [this](bool selected) {
+    openPathsTable(*m_host, nullptr, mainPathsTable(), [this](bool selected) {
         ++m_thenCalls;
         m_selected = selected;
     });

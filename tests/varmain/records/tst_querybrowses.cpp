@@ -1,6 +1,9 @@
-// The query browses and the vendor pick lists driven through their widgets:
-// orders and locators, the query wizard in filter and navigation mode, the
-// kept filter mode, links, reports, the pick lists and missing forms.
+// The main program's query browses and the vendor pick lists driven through
+// their widgets: the field lists, links, reports, the phone lists, the pick
+// lists, forms, copies and missing forms. What the window does alike in both
+// programs is tested in tests/appkit.
+#include "querybrowsefixture.h"
+
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browsemodel.h"
@@ -14,7 +17,7 @@
 #include "mdiframe.h"
 #include "callerwindow.h"
 #include "appkit/procedures.h"
-#include "varmain/records/querybrowse.h"
+#include "appkit/querybrowse.h"
 #include "varmain/records/querybrowses.h"
 #include "appkit/queryfields.h"
 #include "querykit/querykit.h"
@@ -79,29 +82,6 @@ QString cellSaid(QAbstractItemView *view, int row, int column)
     return cell ? cell->text(QAccessible::Name) : QString();
 }
 
-// A display string as a screen reader reads it: its name and its text.
-QStringList displaySaid(QWidget *display)
-{
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(display);
-    QAccessibleTextInterface *text = a ? a->textInterface() : nullptr;
-    if (!text)
-        return {};
-    // A shown value is heard as "prompt: value": the prompt is compared.
-    QString name = a->text(QAccessible::Name);
-    const QString value = text->text(0, text->characterCount());
-    if (!value.isEmpty() && name.endsWith(QStringLiteral(": ") + value))
-        name.chop(value.size() + 2);
-    return {name, value};
-}
-
-QPushButton *visibleButton(QWidget *window, const QString &name)
-{
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        if (b->accessibleName() == name && b->isVisibleTo(window))
-            return b;
-    return nullptr;
-}
-
 } // namespace
 
 class TestQueryBrowses : public QObject
@@ -114,14 +94,9 @@ private slots:
 
     void fieldDefinitions_data();
     void fieldDefinitions();
-    void ordersTabsAndLocators_data();
-    void ordersTabsAndLocators();
-    void productDetails();
     void linkBrowses_data();
     void linkBrowses();
     void phoneLists();
-    void filterModeQueryIsKept();
-    void navigationModeSteps();
     void linksAndReports();
     void storedLinksOfAProductBrowse();
     void pickListHandsBackMarkedVendor_data();
@@ -129,8 +104,6 @@ private slots:
     void missingFormIsReported();
     void brokenFieldListLeavesPlainBrowse();
     void formsAndCopies();
-    void memoBrowses_data();
-    void memoBrowses();
     void crossCopy_data();
     void crossCopy();
     void firstOpeningShowsEveryColumn_data();
@@ -139,63 +112,32 @@ private slots:
     void screenshots();
 
 private:
-    QueryBrowseWindow *open(const QueryBrowseMember &member, int request = RequestNone);
+    QueryBrowseWindow *open(const QueryBrowseMember &member, int request = RequestNone)
+    {
+        return m.open(member, request);
+    }
     void addVendor(const QString &name, const QString &primary, const QString &last, const QString &city,
                    const QString &mfg = QString());
-    QStringList listed(QueryBrowseWindow *w, int field);
     // The items of the list's popup menu as a right click shows them; empty
     // when no menu opens.
     QStringList popupItems(QueryBrowseWindow *w);
-    ProcedureWindow *windowNamed(const QString &procedure) const;
-    // Runs the query wizard from the Query button with a query typed by hand.
-    void typeQuery(QueryBrowseWindow *w, const QString &query);
+    ProcedureWindow *windowNamed(const QString &procedure) const { return m.windowNamed(procedure); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DialogScript> m_script;
-    std::unique_ptr<MdiFrame> m_frame;
-    WindowHost *m_host = nullptr;
-    GuiErrorReporter m_errors;
+    QueryBrowseFixture m;
 };
 
-void TestQueryBrowses::initTestCase()
-{
-    setGlobalErrors(&m_errors);
-    SetQueryWizardTexts();
-    KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
-}
+void TestQueryBrowses::initTestCase() { m.initTestCase(); }
 
 void TestQueryBrowses::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_script = std::make_unique<DialogScript>();
-    setStartupFolder(m_dir->path());
-    DictionaryInit();
-    QDir(m_dir->path()).mkpath(QStringLiteral("data"));
-    setDataPath(m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
-    SetDataFileNames();
-    m_frame = std::make_unique<MdiFrame>();
-    m_host = &m_frame->host;
-    QVERIFY(m_frame->showActive());
+    QVERIFY(m.init());
     registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
 }
 
 void TestQueryBrowses::cleanup()
 {
-    const QString problems = m_script->report();
-    m_script->clear();
-    m_host->closeAll();
-    m_frame.reset();
-    m_host = nullptr;
-    DictionaryKill();
-    m_script.reset();
-    m_dir.reset();
+    const QString problems = m.cleanup();
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
-
-QueryBrowseWindow *TestQueryBrowses::open(const QueryBrowseMember &member, int request)
-{
-    auto *w = new QueryBrowseWindow(member, request);
-    return m_host->start(w) ? w : nullptr;
 }
 
 void TestQueryBrowses::addVendor(const QString &name, const QString &primary, const QString &last,
@@ -213,14 +155,6 @@ void TestQueryBrowses::addVendor(const QString &name, const QString &primary, co
     VendorsAccess->close();
 }
 
-QStringList TestQueryBrowses::listed(QueryBrowseWindow *w, int field)
-{
-    QStringList out;
-    for (int i = 0; i < w->list()->rows(); ++i)
-        out << w->list()->model()->record(i).text(field);
-    return out;
-}
-
 QStringList TestQueryBrowses::popupItems(QueryBrowseWindow *w)
 {
     QMenu *menu = w->list()->popupMenu();
@@ -233,32 +167,6 @@ QStringList TestQueryBrowses::popupItems(QueryBrowseWindow *w)
         menu->hide();
     }
     return items;
-}
-
-ProcedureWindow *TestQueryBrowses::windowNamed(const QString &procedure) const
-{
-    return ::windowNamed(*m_host, procedure);
-}
-
-void TestQueryBrowses::typeQuery(QueryBrowseWindow *w, const QString &query)
-{
-    QVERIFY(w->queryButton()->isEnabled());
-    w->queryButton()->click();
-    QTRY_VERIFY(windowNamed(QStringLiteral("BrowseQBE2")));
-    QPushButton *insert = visibleButton(windowNamed(QStringLiteral("BrowseQBE2")), QStringLiteral("Insert"));
-    QVERIFY(insert);
-    insert->click();
-    QTRY_VERIFY(windowNamed(QStringLiteral("KV_QWIZARD")));
-    ProcedureWindow *wizard = windowNamed(QStringLiteral("KV_QWIZARD"));
-    QTRY_VERIFY(visibleButton(wizard, QStringLiteral("Manual")));
-    visibleButton(wizard, QStringLiteral("Manual"))->click();
-    auto *text = wizard->findChild<QPlainTextEdit *>();
-    QVERIFY(text);
-    text->setPlainText(query);
-    m_script->answerMessage(QStringLiteral("Save Query"), MessageAnswer::No);
-    visibleButton(wizard, QStringLiteral("Finish"))->click();
-    QTRY_VERIFY(!windowNamed(QStringLiteral("KV_QWIZARD")));
-    QTRY_COMPARE(w->queryText(), query);
 }
 
 void TestQueryBrowses::fieldDefinitions_data()
@@ -292,168 +200,6 @@ void TestQueryBrowses::fieldDefinitions()
             QCOMPARE(e.QWFLDOPTIONS, QStringLiteral("Home|Work|Cellular|Pager|Fax|Other"));
         }
     QCOMPARE(drops, dropLists);
-}
-
-void TestQueryBrowses::ordersTabsAndLocators_data()
-{
-    QTest::addColumn<int>("which");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QStringList>("tabs");
-    QTest::addColumn<QString>("link");
-    QTest::newRow("vendors") << 0 << "Browse Vendors" << QStringList{"&Vendor Names", "Prim&ary ID", "F&ull Name"}
-                             << "&Internet";
-    QTest::newRow("vendor e-mail") << 1 << "Browse Vendor Email Addresses"
-                                   << QStringList{"&Vendor Names", "Prim&ary ID", "F&ull Name"} << "&Email";
-    QTest::newRow("customers") << 2 << "Browse Customers " << QStringList{"Cust&omer", "Prim&ary ID", "F&ull Name"}
-                               << "&Internet";
-    QTest::newRow("customer e-mail") << 3 << "Browse Customer Email Addresses"
-                                     << QStringList{"Cus&tomer", "Prim&ary ID", "F&ull Name"} << "&Email";
-}
-
-void TestQueryBrowses::ordersTabsAndLocators()
-{
-    QFETCH(int, which);
-    QFETCH(QString, title);
-    QFETCH(QStringList, tabs);
-    QFETCH(QString, link);
-    const bool vendors = which < 2;
-    const QueryBrowseMember *members[] = {&browseVendorsMember(), &browseVendorsEmailMember(),
-                                          &browseCustomersMember(), &browseCustomersEmailMember()};
-    FileAccess *file = vendors ? VendorsAccess : CustomersAccess;
-    const int name = vendors ? int(VEN::VendorName) : int(CUS::Company);
-    const int primary = vendors ? int(VEN::PrimaryID) : int(CUS::PrimaryID);
-    QCOMPARE(file->open(), 0);
-    for (auto [n, p] : {std::pair{"Delta", "b"}, std::pair{"alpha", "c"}, std::pair{"Bravo", "a"}}) {
-        Record r = file->newRecord();
-        r.setText(name, QString::fromLatin1(n));
-        r.setText(primary, QString::fromLatin1(p));
-        QCOMPARE(file->insert(r), 0);
-    }
-    file->close();
-
-    QueryBrowseWindow *w = open(*members[which]);
-    QVERIFY(w);
-    QCOMPARE(w->windowTitle(), title);
-    QCOMPARE(w->linkButton()->text(), link);
-    QCOMPARE(w->reportsButton() != nullptr, which % 2 == 0);
-    QVERIFY(!w->selectButton()->isVisible());
-    QStringList shown;
-    for (int i = 0; i < w->sheet()->count(); ++i)
-        shown << w->sheet()->tabText(i);
-    QCOMPARE(shown, tabs);
-    // A first start: navigation mode, no query.
-    QVERIFY(!w->filterToggle()->isChecked());
-    QVERIFY(w->queryButton()->isEnabled());
-    QVERIFY(!w->resetButton()->isEnabled());
-    for (QToolButton *b : {w->firstButton(), w->previousButton(), w->nextButton(), w->lastButton()})
-        QVERIFY(!b->isEnabled());
-
-    QCOMPARE(listed(w, name), (QStringList{"alpha", "Bravo", "Delta"}));
-    w->sheet()->setCurrentIndex(1);
-    QCOMPARE(listed(w, name), (QStringList{"Bravo", "Delta", "alpha"}));
-    // The tab's locator narrows the list and shows what was typed.
-    w->list()->view()->setFocus();
-    QTest::keyClicks(w->list()->view(), QStringLiteral("C"));
-    QCOMPARE(listed(w, name), QStringList{"alpha"});
-    QCOMPARE(w->locatorDisplay(1)->text(), QStringLiteral("C"));
-    QTest::keyClick(w->list()->view(), Qt::Key_Escape);
-    w->sheet()->setCurrentIndex(0);
-    QTest::keyClicks(w->list()->view(), QStringLiteral("b"));
-    QCOMPARE(listed(w, name), QStringList{"Bravo"});
-}
-
-void TestQueryBrowses::productDetails()
-{
-    QCOMPARE(ProductsAccess->open(), 0);
-    Record r(&productsDef());
-    r.setText(PRO::Description, QStringLiteral("Widget"));
-    r.setText(PRO::MFG, QStringLiteral("Acme"));
-    r.setText(PRO::Price, QStringLiteral("1234.5"));
-    r.setText(PRO::Iso3code1, QStringLiteral("EUR"));
-    r.setText(PRO::LLink, QStringLiteral("/tmp/widget.html"));
-    QCOMPARE(ProductsAccess->insert(r), 0);
-    r.setRowId(0);
-    r.setText(PRO::Description, QStringLiteral("Gadget"));
-    r.setText(PRO::LLink, QString());
-    QCOMPARE(ProductsAccess->insert(r), 0);
-    ProductsAccess->close();
-
-    QueryBrowseWindow *w = open(browseProductsMember());
-    QVERIFY(w);
-    QCOMPARE(w->sheet()->count(), 1);
-    QCOMPARE(listed(w, PRO::Description), (QStringList{"Gadget", "Widget"}));
-    // The icon column: red without a link, green with one.
-    const QModelIndex first = w->list()->model()->index(0, 0);
-    const QModelIndex second = w->list()->model()->index(1, 0);
-    QVERIFY(!w->list()->model()->data(first, Qt::DecorationRole).isNull());
-    QVERIFY(w->list()->model()->data(first, Qt::DecorationRole) != w->list()->model()->data(second, Qt::DecorationRole));
-    w->list()->view()->setCurrentIndex(second);
-    QTRY_COMPARE(w->detail(QStringLiteral("MFG"))->text(), QStringLiteral("Acme"));
-    QCOMPARE(w->detail(QStringLiteral("Price"))->text(), QStringLiteral("1,234.50"));
-    QCOMPARE(w->detail(QStringLiteral("CC"))->text(), QStringLiteral("EUR"));
-}
-
-void TestQueryBrowses::filterModeQueryIsKept()
-{
-    addVendor(QStringLiteral("Acme"), QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("Oslo"));
-    addVendor(QStringLiteral("Bolt"), QStringLiteral("b"), QStringLiteral("y"), QStringLiteral("Rome"));
-    addVendor(QStringLiteral("Crane"), QStringLiteral("c"), QStringLiteral("z"), QStringLiteral("Oslo"));
-    m_host->iniFile().setValue(u"BrowseVendors", u"QwFilterStatus", QStringLiteral("1"));
-
-    QueryBrowseWindow *w = open(browseVendorsMember());
-    QVERIFY(w);
-    // Saved filter mode, but a browse opens without a query: every vendor.
-    QVERIFY(w->filterToggle()->isChecked());
-    QCOMPARE(w->list()->rows(), 3);
-    typeQuery(w, QStringLiteral("ven:City = 'Oslo'"));
-    QCOMPARE(w->queryText(), QStringLiteral("ven:City = 'Oslo'"));
-    QCOMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Crane"}));
-    QCOMPARE(w->queryDescDisplay()->text(), QStringLiteral("ven:City = 'Oslo'"));
-    QVERIFY(w->resetButton()->isEnabled());
-    QVERIFY(!w->nextButton()->isEnabled());
-
-    // The toggle switches the list between whole and filtered.
-    w->filterToggle()->click();
-    QCOMPARE(w->list()->rows(), 3);
-    QVERIFY(w->nextButton()->isEnabled());
-    w->filterToggle()->click();
-    QCOMPARE(w->list()->rows(), 2);
-
-    // Reset: all vendors again, the mode unchanged.
-    w->resetButton()->click();
-    QCOMPARE(w->list()->rows(), 3);
-    QVERIFY(w->queryDescDisplay()->text().isEmpty());
-    QVERIFY(!w->resetButton()->isEnabled());
-    QVERIFY(w->filterToggle()->isChecked());
-    w->filterToggle()->click();
-    QVERIFY(w->closeButton()->isEnabled());
-    w->closeButton()->click();
-    QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseVendors")));
-    QCOMPARE(m_host->iniFile().value(u"BrowseVendors", u"QwFilterStatus"), QStringLiteral("0"));
-    // Each member keeps its own mode.
-    QVERIFY(!m_host->iniFile().contains(u"SelectVendorsMFG", u"QwFilterStatus"));
-}
-
-void TestQueryBrowses::navigationModeSteps()
-{
-    for (const char *n : {"Acme", "Bolt", "Crane", "Dyno", "Elm"})
-        addVendor(QString::fromLatin1(n), QString(), QString(),
-                  QByteArray("AcDyEl").contains(QByteArray(n, 2)) ? QStringLiteral("Oslo") : QStringLiteral("Rome"));
-    QueryBrowseWindow *w = open(browseVendorsMember());
-    QVERIFY(w);
-    w->list()->view()->setCurrentIndex(w->list()->model()->index(2, 0)); // Crane
-    typeQuery(w, QStringLiteral("ven:City = 'Oslo'"));
-    // The list stays whole and the first match is highlighted.
-    QCOMPARE(w->list()->rows(), 5);
-    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Acme"));
-    QVERIFY(w->nextButton()->isEnabled());
-    w->nextButton()->click();
-    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Dyno"));
-    w->lastButton()->click();
-    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Elm"));
-    w->previousButton()->click();
-    QTRY_COMPARE(w->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Dyno"));
-    QCOMPARE(w->list()->rows(), 5);
 }
 
 void TestQueryBrowses::linkBrowses_data()
@@ -546,9 +292,9 @@ void TestQueryBrowses::linkBrowses()
         QTRY_COMPARE(w->detail(QStringLiteral("Description of File"))->text(), QStringLiteral("Installer"));
         QCOMPARE(w->detail(QStringLiteral("Size"))->text(), QStringLiteral("2,048"));
         // The display strings give their value as text, not only their prompt.
-        QCOMPARE(displaySaid(w->detail(QStringLiteral("Description of File"))),
+        QCOMPARE(said(w->detail(QStringLiteral("Description of File"))),
                  (QStringList{QStringLiteral("Description of File"), QStringLiteral("Installer")}));
-        QCOMPARE(displaySaid(w->detail(QStringLiteral("Size"))), (QStringList{QStringLiteral("Size"), QStringLiteral("2,048")}));
+        QCOMPARE(said(w->detail(QStringLiteral("Size"))), (QStringList{QStringLiteral("Size"), QStringLiteral("2,048")}));
         w->list()->view()->setCurrentIndex(model->index(1, 0));
         QTRY_VERIFY(w->detail(QStringLiteral("Description of File"))->text().isEmpty());
         QVERIFY(w->detail(QStringLiteral("Size"))->text().isEmpty());
@@ -585,7 +331,7 @@ void TestQueryBrowses::phoneLists()
     QCOMPARE(VendorsAccess->insert(r), 0);
     VendorsAccess->close();
 
-    m_host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1"));
+    m.host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1"));
     QueryBrowseWindow *w = open(browseVendorPHListMember());
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Browse Vendor Phone List"));
@@ -613,7 +359,7 @@ void TestQueryBrowses::phoneLists()
     QTest::keyClick(w->list()->view(), Qt::Key_Insert);
     QTest::keyClick(w->list()->view(), Qt::Key_Delete);
     QCOMPARE(w->list()->rows(), 3);
-    typeQuery(w, QStringLiteral("ven:VendorName = 'Bell'"));
+    m.typeQuery(w, QStringLiteral("ven:VendorName = 'Bell'"));
     QTRY_COMPARE(listed(w, VEN::VendorName), (QStringList{"Bell"}));
 
     // Customers without a company are listed, first.
@@ -706,10 +452,10 @@ void TestQueryBrowses::storedLinksOfAProductBrowse()
     QVERIFY(w);
     w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
     QVERIFY(w->linkButton()->isEnabled());
-    m_script->answerMessage(QStringLiteral("Open Link"), MessageAnswer::Ok);
+    m.script->answerMessage(QStringLiteral("Open Link"), MessageAnswer::Ok);
     w->linkButton()->click();
-    QCOMPARE(m_script->pending(), 0);
-    QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("C:\\Docs\\charlie.pdf")));
+    QCOMPARE(m.script->pending(), 0);
+    QVERIFY(m.script->asked().last().message.text.contains(QStringLiteral("C:\\Docs\\charlie.pdf")));
     QVERIFY(opened.isEmpty());
     w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
     w->linkButton()->click();
@@ -741,7 +487,7 @@ void TestQueryBrowses::pickListHandsBackMarkedVendor()
     registerQueryBrowses();
 
     auto *caller = new CallerWindow;
-    QVERIFY(m_host->start(caller));
+    QVERIFY(m.host->start(caller));
     Record at(&vendorsDef());
     at.setText(VEN::VendorName, QStringLiteral("D"));
     auto *pick = qobject_cast<QueryBrowseWindow *>(createRecordProcedure(name, RequestSelect, at));
@@ -757,14 +503,14 @@ void TestQueryBrowses::pickListHandsBackMarkedVendor()
     QCOMPARE(pick->list()->currentRecord().text(VEN::VendorName), QStringLiteral("Dyno"));
     // A query narrows the marked vendors; the fixed filter stays.
     pick->filterToggle()->click();
-    typeQuery(pick, QStringLiteral("ven:VendorName <> 'Dyno'"));
+    m.typeQuery(pick, QStringLiteral("ven:VendorName <> 'Dyno'"));
     QCOMPARE(listed(pick, VEN::VendorName), QStringList{"Acme"});
     pick->selectButton()->click();
     QTRY_COMPARE(caller->calls, 1);
     QCOMPARE(caller->result.response, int(ResponseCompleted));
     QCOMPARE(caller->result.record.text(VEN::VendorName), QStringLiteral("Acme"));
-    QCOMPARE(m_host->iniFile().value(name, u"QwFilterStatus"), QStringLiteral("1"));
-    QVERIFY(!m_host->iniFile().contains(u"BrowseVendors", u"QwFilterStatus"));
+    QCOMPARE(m.host->iniFile().value(name, u"QwFilterStatus"), QStringLiteral("1"));
+    QVERIFY(!m.host->iniFile().contains(u"BrowseVendors", u"QwFilterStatus"));
 }
 
 void TestQueryBrowses::missingFormIsReported()
@@ -772,10 +518,10 @@ void TestQueryBrowses::missingFormIsReported()
     addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
     QueryBrowseWindow *w = open(browseVendorsMember());
     QVERIFY(w);
-    m_script->answerMessage(QStringLiteral("Procedure not defined"), MessageAnswer::Ok);
+    m.script->answerMessage(QStringLiteral("Procedure not defined"), MessageAnswer::Ok);
     w->newButton()->click();
-    QTRY_VERIFY(m_script->pending() == 0);
-    QVERIFY(m_script->asked().value(0).text.contains(QStringLiteral("UpdateVendors")));
+    QTRY_VERIFY(m.script->pending() == 0);
+    QVERIFY(m.script->asked().value(0).text.contains(QStringLiteral("UpdateVendors")));
     QVERIFY(w->isEnabled());
     QCOMPARE(w->list()->rows(), 1);
 }
@@ -788,10 +534,10 @@ void TestQueryBrowses::brokenFieldListLeavesPlainBrowse()
         static const QString unfinished = QStringLiteral("Company Name") + KVQW_TEXTEND;
         return unfinished;
     };
-    m_script->answerMessage(QStringLiteral("Query Wizard Error# %1").arg(KVQW_DefinitionEndError), MessageAnswer::Ok);
+    m.script->answerMessage(QStringLiteral("Query Wizard Error# %1").arg(KVQW_DefinitionEndError), MessageAnswer::Ok);
     QueryBrowseWindow *w = open(broken);
     QVERIFY(w);
-    QCOMPARE(m_script->asked().value(0).text, QStringLiteral("An error has prevented the Query Wizard from initializing."));
+    QCOMPARE(m.script->asked().value(0).text, QStringLiteral("An error has prevented the Query Wizard from initializing."));
     QVERIFY(!w->queryButton()->isEnabled());
     QVERIFY(!w->resetButton()->isEnabled());
     QCOMPARE(w->list()->rows(), 1);
@@ -823,49 +569,6 @@ void TestQueryBrowses::formsAndCopies()
     copy->trigger();
     QTRY_COMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Bolt", "Bolt"}));
     registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
-}
-
-// The memo box follows the highlight, blank for a record without a memo;
-// the vendor and customer browses offer the fields of both files.
-void TestQueryBrowses::memoBrowses_data()
-{
-    QTest::addColumn<int>("which");
-    QTest::addColumn<int>("fieldRecords");
-    QTest::newRow("products") << 0 << 48;
-    QTest::newRow("vendors") << 1 << 60;
-    QTest::newRow("customers") << 2 << 60;
-}
-
-void TestQueryBrowses::memoBrowses()
-{
-    QFETCH(int, which);
-    QFETCH(int, fieldRecords);
-    const QueryBrowseMember *members[] = {&browseProductsMemoMember(), &browseVendorsMemoMember(),
-                                          &browseCustomersMemoMember()};
-    FileAccess *files[] = {ProductsAccess, VendorsAccess, CustomersAccess};
-    const int names[] = {PRO::Description, VEN::VendorName, CUS::Company};
-    FileAccess *file = files[which];
-    QCOMPARE(file->open(), 0);
-    for (const char *name : {"Alpha", "Beta"}) {
-        Record r = file->newRecord();
-        r.setText(names[which], QString::fromLatin1(name));
-        r.setMemo(name == QLatin1String("Alpha") ? QStringLiteral("Line one\nLine two") : QString());
-        QCOMPARE(file->insert(r), 0);
-    }
-    file->close();
-    QueryBrowseWindow *w = open(*members[which]);
-    QVERIFY(w);
-    QVERIFY(w->memoBox());
-    QVERIFY(!w->reportsButton());
-    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
-    QTRY_COMPARE(w->memoBox()->toPlainText(), QStringLiteral("Line one\nLine two"));
-    w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
-    QTRY_VERIFY(w->memoBox()->toPlainText().isEmpty());
-    KVQW_FIELDSQUEUE q;
-    qint32 error = 0;
-    KV_ADDFIELDSQUEUEDATA(q, error, members[which]->queryFields());
-    QCOMPARE(error, 0);
-    QCOMPARE(int(q.size()), fieldRecords);
 }
 
 // The copy into the other file: field by field, memo and date included, a
@@ -917,7 +620,7 @@ void TestQueryBrowses::crossCopy()
     w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
     for (int i = 0; i < 2; ++i) {
         if (toCustomers)
-            m_script->answerMessage(QStringLiteral("Copy to Customers"), MessageAnswer::Ok);
+            m.script->answerMessage(QStringLiteral("Copy to Customers"), MessageAnswer::Ok);
         if (byPopup)
             copy->trigger();
         else
@@ -964,7 +667,7 @@ void TestQueryBrowses::firstOpeningShowsEveryColumn()
     QueryBrowseWindow *w = open(*member);
     QVERIFY(w);
     BrowseView *view = w->list()->view();
-    QVERIFY(view->neededWidth() < m_frame->area->viewport()->width());
+    QVERIFY(view->neededWidth() < m.frame->area->viewport()->width());
     QTRY_VERIFY(view->width() >= view->neededWidth() && !view->horizontalScrollBar()->isVisible());
 }
 
@@ -1005,13 +708,13 @@ void TestQueryBrowses::screenshots()
     QueryBrowseWindow *products = open(browseProductsMember());
     products->subWindow()->move(0, 0);
     DRAIN_EVENTS();
-    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-products.png"))));
+    QVERIFY(m.frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-products.png"))));
     products->closeButton()->click();
     QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseProducts")));
     QueryBrowseWindow *vendors = open(browseVendorsMember());
     vendors->subWindow()->move(0, 0);
     DRAIN_EVENTS();
-    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-vendors.png"))));
+    QVERIFY(m.frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-vendors.png"))));
 }
 
 QTEST_MAIN(TestQueryBrowses)

@@ -15,6 +15,7 @@
 
 class FileAccess;
 class FileRelations;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -31,8 +32,9 @@ struct QueryBrowseTab
     int locatorWidth; // characters shown
 };
 
-// What tells the members of the query browse family apart (BrowseProducts,
-// BrowseVendors, SelectVendorsMFG, ...). Everything else is the family's.
+// What tells one browse of either program from another (the main program's
+// BrowseProducts, BrowseVendors, SelectVendorsMFG, ..., the import/export
+// program's memo browses). Everything else is the window's.
 struct QueryBrowseMember
 {
     enum class DataFile { Products, Vendors, Customers };
@@ -50,6 +52,7 @@ struct QueryBrowseMember
     QString title;
     QString icon;          // window icon (drawn)
     QString help;          // help keyword
+    void (*loadHelp)() = nullptr; // makes the program's help pages (`help`) available
     DataFile file;
     QString queryClass;    // "Products", "Customers", "Vendors"
     const QString &(*queryFields)(); // field-definition string of the class
@@ -61,26 +64,35 @@ struct QueryBrowseMember
     QList<QueryBrowseTab> tabs; // in tab order; the first is the default order
     QString locatorPrompt = QStringLiteral("Locator"); // text before each locator
     QString linkText, linkTip; // blank linkText: no link button
-    int linkField;
+    int linkField = -1;
     bool mailto = false;   // the link button writes an e-mail
     QString reportTip, report; // blank report: no Reports button
     bool refreshAfterReport = false;
+    // Runs before the report starts, with the list's format as the user
+    // left it (the report reads it); null: nothing is handed over.
+    void (*handToReport)(const QString &format) = nullptr;
     QString updateForm;    // run for New, Modify, Delete and copies; blank: a read-only
-                           // list without Select, New, Modify, Delete or copies
+                           // list without Select, New, Modify, Delete or copies, with
+                           // Help and Close on the one row of buttons
     QString newTip, modifyTip, deleteTip;
     QString selectTip;
     QString standardFilter; // fixed "5 Standard" filter; blank: none
     Details details = Details::Plain;
+    bool productPicture = true; // Details::Product: the product's picture beside them
     bool bindQueryDesc = false; // expressions may name LOC:QueryDesc
-    QString memoTip;       // not blank: a read-only box with the highlighted record's memo
+    QString memoTip;       // not blank: a read-only box with the highlighted record's memo,
+                           // named by its tip
     // The copy command: the family's copies, or a copy of the highlighted
     // vendor into Customers (or customer into Vendors) without a form.
     enum class CrossCopy { None, ToCustomers, ToVendors };
     CrossCopy crossCopy = CrossCopy::None;
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0; // dialog units; 0: none
+    // Without a least size: the window opens wide enough for every column
+    // of its list, and that opening size is the smallest it may become.
+    bool leastIsOpeningSize = false;
 };
 
-// A browse of the query family: a list of one data file in the order of the
+// A browse of either program: a list of one data file in the order of the
 // selected tab, each tab with a narrowing type-ahead locator; New, Modify,
 // Delete and the copies run the member's update form (by procedure name);
 // a link button opens the highlighted record's link or e-mail address; a
@@ -121,9 +133,12 @@ public:
     QToolButton *nextButton() const { return m_bar->navigationButton(2); }
     QToolButton *lastButton() const { return m_bar->navigationButton(3); }
     QToolButton *filterToggle() const { return m_bar->filterToggle(); }
+    // 0 first, 1 previous, 2 next, 3 last.
+    QToolButton *navigationButton(int i) const { return m_bar->navigationButton(i); }
     QPushButton *newButton() const { return m_new; }
     QPushButton *modifyButton() const { return m_modify; }
     QPushButton *deleteButton() const { return m_delete; }
+    QPushButton *helpButton() const { return m_help; }
     QPushButton *closeButton() const { return m_close; }
 
     // The cross copy of the highlighted record into the other file. With an
@@ -147,9 +162,17 @@ protected:
     int shutdown() override;
 
 private:
+    void buildButtons();
+    void buildSheet();
+    void layOut();
+    void setUpList();
+    void connectCommands();
+    void setUpSize();
     void openLink();
     void runReport();
     void showDetails();
+    void addDetail(QGridLayout *grid, int row, int column, const QString &prompt, const QString &name,
+                   int characters);
     QWidget *buildDetails();
     QWidget *buildDownloadDetails();
     QWidget *buildPhoneDetails();

@@ -1,14 +1,13 @@
-#include "querybrowse.h"
+#include "appkit/querybrowse.h"
 
 #include "framework/accessibility.h"
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browseview.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/pictures.h"
 #include "framework/drawnicons.h"
 #include "runtime/errorreporter.h"
-#include "varmain/core/globals.h"
-#include "lookupwindows.h"
 #include "runtime/picture.h"
 #include "appkit/procedures.h"
 #include "appkit/querybar.h"
@@ -29,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,35 +63,48 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     : BrowseWindow(member.procedure, accessOf(member.file), relationsOf(member.file), request),
       m_member(member), m_file(accessOf(member.file)), m_position(position)
 {
-    initRecordsHelp();
+    if (member.loadHelp)
+        member.loadHelp();
     setWindowTitle(member.title);
     setWindowIcon(drawnIcon(member.icon));
     setHelpKeyword(member.help);
-    BrowseList *l = list();
-    l->view()->setAccessibleName(member.title.trimmed());
-    l->view()->setStatusTip(QStringLiteral("Browsing Records"));
+    buildButtons();
+    buildSheet();
+    layOut();
+    setUpList();
+    connectCommands();
+    setUpSize();
+}
 
-    // --- buttons ---------------------------------------------------------------------
-    m_select = makeButton(QStringLiteral("&Select"), member.selectTip);
-    m_link = makeButton(member.linkText, member.linkTip);
-    if (!member.report.isEmpty())
-        m_reports = makeButton(QStringLiteral("Repor&ts"), member.reportTip);
-    m_copy = makeButton(QStringLiteral("C&opy"), QStringLiteral("Copy Highlighted Record"));
-    m_bar = new QueryBar(this, {member.procedure, member.queryClass, member.queryFields, m_file});
-    m_new = makeButton(QStringLiteral("&New"), member.newTip);
-    m_modify = makeButton(QStringLiteral("&Modify"), member.modifyTip);
-    m_delete = makeButton(QStringLiteral("&Delete"), member.deleteTip);
-    m_help = makeHelpButton();
-    m_close = makeButton(QStringLiteral("Close"), QStringLiteral("Close Window"));
+// Every button belongs to the window, laid out or not (a read-only list
+// lays out no update buttons).
+void QueryBrowseWindow::buildButtons()
+{
+    m_select = makeButton(QStringLiteral("&Select"), m_member.selectTip, this);
+    m_link = makeButton(m_member.linkText, m_member.linkTip, this);
+    if (!m_member.report.isEmpty())
+        m_reports = makeButton(QStringLiteral("Repor&ts"), m_member.reportTip, this);
+    m_copy = makeButton(QStringLiteral("C&opy"), QStringLiteral("Copy Highlighted Record"), this);
+    m_bar = new QueryBar(this, {m_member.procedure, m_member.queryClass, m_member.queryFields, m_file});
+    m_new = makeButton(QStringLiteral("&New"), m_member.newTip, this);
+    m_modify = makeButton(QStringLiteral("&Modify"), m_member.modifyTip, this);
+    m_delete = makeButton(QStringLiteral("&Delete"), m_member.deleteTip, this);
+    m_help = makeHelpButton(this);
+    m_close = makeButton(QStringLiteral("Close"), QStringLiteral("Close Window"), this);
+}
 
-    // --- sheet: one page per sort order, each with its locator string --------------------
+// One page per sort order, each with its locator string; a single untitled
+// tab shows no tab bar.
+void QueryBrowseWindow::buildSheet()
+{
     m_sheet = new QTabWidget;
     m_sheet->setAccessibleName(QStringLiteral("Sort Order"));
-    for (const QueryBrowseTab &t : member.tabs) {
+    for (const QueryBrowseTab &t : m_member.tabs) {
         auto *page = new QWidget;
         auto *row = new QHBoxLayout(page);
-        ValueLabel *display = displayString(QStringLiteral("Locator"), t.locatorWidth);
-        auto *prompt = new QLabel(member.locatorPrompt);
+        row->setContentsMargins(6, 2, 6, 2);
+        ValueLabel *display = displayString(m_member.locatorPrompt, t.locatorWidth);
+        auto *prompt = new QLabel(m_member.locatorPrompt);
         prompt->setBuddy(display);
         row->addWidget(prompt);
         row->addWidget(display);
@@ -99,40 +112,51 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         m_locators << display;
         m_sheet->addTab(page, t.text);
     }
-    if (member.tabs.size() == 1 && member.tabs.first().text.isEmpty())
+    if (m_member.tabs.size() == 1 && m_member.tabs.first().text.isEmpty())
         m_sheet->tabBar()->hide();
     m_sheet->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_queryDescLabel = displayString(QStringLiteral("Query"), 60);
     m_bar->setDescriptionDisplay(m_queryDescLabel);
+}
+
+// The list; the sheet; the details of the highlighted record; the query's
+// description; the memo; the list's buttons and the query bar; the update
+// buttons, Help and Close (a read-only list has Help and Close at the end of
+// the one row of buttons).
+void QueryBrowseWindow::layOut()
+{
+    BrowseList *l = list();
+    l->view()->setAccessibleName(m_member.title.trimmed());
+    l->view()->setToolTip(QStringLiteral("Browsing Records"));
+    l->view()->setStatusTip(QStringLiteral("Browsing Records"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(l->view(), 1);
-    auto *queryRow = new QHBoxLayout;
-    queryRow->addWidget(m_sheet, 1);
-    if (member.details == QueryBrowseMember::Details::Product)
+    layout->addWidget(l->view(), 4);
+    layout->addWidget(m_sheet);
+    if (m_member.details == QueryBrowseMember::Details::Product)
         layout->addWidget(buildDetails());
     auto *descRow = new QHBoxLayout;
     auto *descPrompt = new QLabel(QStringLiteral("Query"));
     descPrompt->setBuddy(m_queryDescLabel);
     descRow->addWidget(descPrompt);
     descRow->addWidget(m_queryDescLabel, 1);
-    layout->addLayout(queryRow);
     layout->addLayout(descRow);
-    if (member.details == QueryBrowseMember::Details::DownloadFile)
+    if (m_member.details == QueryBrowseMember::Details::DownloadFile)
         layout->addWidget(buildDownloadDetails());
-    if (member.details == QueryBrowseMember::Details::Phone)
+    if (m_member.details == QueryBrowseMember::Details::Phone)
         layout->addWidget(buildPhoneDetails());
-    if (!member.memoTip.isEmpty()) {
+    if (!m_member.memoTip.isEmpty()) {
         // Shows the highlighted record's memo; the memo is edited in the form.
         m_memo = new QPlainTextEdit;
         m_memo->setReadOnly(true);
-        m_memo->setAccessibleName(QStringLiteral("Memo"));
-        m_memo->setToolTip(member.memoTip);
-        m_memo->setStatusTip(member.memoTip);
-        m_memo->setMaximumHeight(90);
-        layout->addWidget(m_memo);
+        m_memo->setAccessibleName(m_member.memoTip);
+        m_memo->setToolTip(m_member.memoTip);
+        m_memo->setStatusTip(m_member.memoTip);
+        m_memo->setMinimumHeight(m_memo->fontMetrics().height() * 3);
+        layout->addWidget(m_memo, 1);
     }
 
+    // The filter toggle sits between the previous and next buttons.
     auto *bar = new QHBoxLayout;
     for (QWidget *w : QList<QWidget *>{m_select, m_link})
         bar->addWidget(w);
@@ -144,32 +168,38 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         bar->addWidget(w);
     bar->addStretch(1);
     layout->addLayout(bar);
-    auto *updates = new QHBoxLayout;
-    for (QPushButton *b : {m_new, m_modify, m_delete, m_copy})
-        updates->addWidget(b);
-    updates->addStretch(1);
-    updates->addWidget(m_help);
-    updates->addWidget(m_close);
-    layout->addLayout(updates);
+    QHBoxLayout *last = bar;
+    if (!m_member.updateForm.isEmpty()) {
+        last = new QHBoxLayout;
+        for (QPushButton *b : {m_new, m_modify, m_delete, m_copy})
+            last->addWidget(b);
+        last->addStretch(1);
+        layout->addLayout(last);
+    }
+    last->addWidget(m_help);
+    last->addWidget(m_close);
+}
 
-    // --- the list ----------------------------------------------------------------------------
-    l->setFormat(member.format);
+void QueryBrowseWindow::setUpList()
+{
+    BrowseList *l = list();
+    l->setFormat(m_member.format);
     QList<QPair<int, QueryBrowseMember::Mark>> markColumns;
-    for (int i = 0; i < member.fields.size(); ++i) {
-        const int f = member.fields[i];
-        auto mark = std::find_if(member.marks.begin(), member.marks.end(),
+    for (int i = 0; i < m_member.fields.size(); ++i) {
+        const int f = m_member.fields[i];
+        auto mark = std::find_if(m_member.marks.begin(), m_member.marks.end(),
                                  [f](const QueryBrowseMember::Mark &m) { return m.field == f; });
-        if (mark == member.marks.end()) {
+        if (mark == m_member.marks.end()) {
             l->addField(f);
             continue;
         }
         l->addComputedField([](const Record &) { return QString(); });
         markColumns << qMakePair(i, *mark);
     }
-    if (member.iconField >= 0 || !markColumns.isEmpty())
-        l->setIcons(member.icons);
-    if (member.iconField >= 0) {
-        const int field = member.iconField;
+    if (m_member.iconField >= 0 || !markColumns.isEmpty())
+        l->setIcons(m_member.icons);
+    if (m_member.iconField >= 0) {
+        const int field = m_member.iconField;
         l->setIconRule(0, [field](const Record &r) { return r.isBlank(field) ? 2 : 1; },
                        {QStringLiteral("Link"), QStringLiteral("No link")});
     }
@@ -183,32 +213,36 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     }
     // The orders of the second and later tabs come first, the first tab's
     // last; the tabs choose between them.
-    QList<int> orderForTab(member.tabs.size(), 0);
+    QList<int> orderForTab(m_member.tabs.size(), 0);
     QList<FilterTextLocator *> locators;
-    for (int i = 0; i < member.tabs.size(); ++i) {
-        auto *loc = new FilterTextLocator(member.tabs[i].locatorField);
+    for (int i = 0; i < m_member.tabs.size(); ++i) {
+        auto *loc = new FilterTextLocator(m_member.tabs[i].locatorField);
         loc->setDisplay(m_locators[i]);
         locators << loc;
     }
-    for (int i = 1; i < member.tabs.size(); ++i)
-        orderForTab[i] = l->addSortOrder(member.tabs[i].key, locators[i]);
-    if (!member.tabs.isEmpty())
-        orderForTab[0] = l->addSortOrder(member.tabs[0].key, locators[0]);
+    for (int i = 1; i < m_member.tabs.size(); ++i)
+        orderForTab[i] = l->addSortOrder(m_member.tabs[i].key, locators[i]);
+    if (!m_member.tabs.isEmpty())
+        orderForTab[0] = l->addSortOrder(m_member.tabs[0].key, locators[0]);
     l->setSortOrder(orderForTab.value(0));
-    if (member.tabs.size() > 1)
+    if (m_member.tabs.size() > 1)
         l->bindTabs(m_sheet->tabBar(), orderForTab);
-    if (!member.standardFilter.isEmpty())
-        l->filters().setFilter(standardFilter, member.standardFilter);
-    if (member.bindQueryDesc)
+    if (!m_member.standardFilter.isEmpty())
+        l->filters().setFilter(standardFilter, m_member.standardFilter);
+    if (m_member.bindQueryDesc)
         l->filterNames().bindValue(QStringLiteral("LOC:QueryDesc"),
                                    [this] { return ExpressionValue::fromText(m_bar->queryDesc()); });
     l->applyFilter();
+}
 
-    if (member.linkText.isEmpty())
+void QueryBrowseWindow::connectCommands()
+{
+    BrowseList *l = list();
+    if (m_member.linkText.isEmpty())
         m_link->hide();
     else
         l->addRowButton(m_link); // nothing to open on an empty list
-    if (member.updateForm.isEmpty()) {
+    if (m_member.updateForm.isEmpty()) {
         // A read-only list: the list's keys and popup find no buttons or form.
         for (QPushButton *b : {m_select, m_new, m_modify, m_delete, m_copy})
             b->hide();
@@ -217,11 +251,11 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
         l->setInsertButton(m_new);
         l->setChangeButton(m_modify);
         l->setDeleteButton(m_delete);
-        if (member.crossCopy == QueryBrowseMember::CrossCopy::None) {
+        if (m_member.crossCopy == QueryBrowseMember::CrossCopy::None) {
             l->setCopyButton(m_copy);
             l->addCopyItems();
         } else {
-            const QString tip = member.crossCopy == QueryBrowseMember::CrossCopy::ToCustomers
+            const QString tip = m_member.crossCopy == QueryBrowseMember::CrossCopy::ToCustomers
                                     ? QStringLiteral("Copy Highlighted Record to Customers")
                                     : QStringLiteral("Copy Highlighted Record to Vendors");
             m_copy->setToolTip(tip);
@@ -229,7 +263,7 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
             connect(m_copy, &QPushButton::clicked, this, [this] { crossCopy(true); });
             l->addPopupItem(QStringLiteral("C&opy"), [this] { crossCopy(false); });
         }
-        const QString form = member.updateForm;
+        const QString form = m_member.updateForm;
         l->setUpdateProcedure([form](int request, const Record &r) {
             return openRecordProcedure(form, request, r);
         });
@@ -237,18 +271,43 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
 
     connect(m_link, &QPushButton::clicked, this, &QueryBrowseWindow::openLink);
     if (m_reports) {
-        m_reports->setEnabled(hasProcedure(member.report));
+        m_reports->setEnabled(hasProcedure(m_member.report));
         connect(m_reports, &QPushButton::clicked, this, &QueryBrowseWindow::runReport);
     }
     connect(m_help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
     connect(l, &BrowseList::currentChanged, this, &QueryBrowseWindow::showDetails);
     setCloseButton(m_close);
+}
 
-    if (member.minWidth > 0)
-        setMinimumSize(dialogUnits(this, member.minWidth, member.minHeight));
-    if (member.maxWidth > 0)
-        setMaximumSize(dialogUnits(this, member.maxWidth, member.maxHeight));
-    resize(qMax(minimumWidth(), 640), qMax(minimumHeight(), 440));
+void QueryBrowseWindow::setUpSize()
+{
+    if (m_member.minWidth > 0)
+        setMinimumSize(dialogUnits(this, m_member.minWidth, m_member.minHeight));
+    if (m_member.maxWidth > 0)
+        setMaximumSize(dialogUnits(this, m_member.maxWidth, m_member.maxHeight));
+    QSize opening(qMax(minimumWidth(), 640), qMax(minimumHeight(), 440));
+    if (m_member.leastIsOpeningSize && m_member.minWidth <= 0) {
+        const QMargins margins = layout()->contentsMargins();
+        const int listWidth = list()->view()->neededWidth() + margins.left() + margins.right();
+        opening = opening.expandedTo(sizeHint()).expandedTo(QSize(listWidth, 0));
+        setMinimumSize(opening);
+    }
+    resize(opening);
+}
+
+// A detail of the highlighted record in `grid`: its prompt at `column` (none
+// when blank) and its display string, read as `name`, beside it.
+void QueryBrowseWindow::addDetail(QGridLayout *grid, int row, int column, const QString &prompt, const QString &name,
+                                  int characters)
+{
+    ValueLabel *display = displayString(name, characters);
+    if (!prompt.isEmpty()) {
+        auto *label = new QLabel(prompt);
+        label->setBuddy(display);
+        grid->addWidget(label, row, column);
+    }
+    grid->addWidget(display, row, column + 1);
+    m_details << qMakePair(name, display);
 }
 
 QWidget *QueryBrowseWindow::buildDetails()
@@ -256,34 +315,27 @@ QWidget *QueryBrowseWindow::buildDetails()
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto add = [&](int row, int column, const QString &prompt, int characters) {
-        ValueLabel *display = displayString(prompt, characters);
-        auto *label = new QLabel(prompt);
-        label->setBuddy(display);
-        grid->addWidget(label, row, column);
-        grid->addWidget(display, row, column + 1);
-        m_details << qMakePair(prompt, display);
-    };
-    add(0, 0, QStringLiteral("MFG"), 40);
-    add(1, 0, QStringLiteral("Product Category"), 40);
-    add(2, 0, QStringLiteral("Extended"), 60);
-    add(3, 0, QStringLiteral("Date"), 10);
-    add(0, 2, QStringLiteral("Price"), 14);
-    add(1, 2, QStringLiteral("Price 2"), 14);
-    add(2, 2, QStringLiteral("Price 3"), 14);
-    // The three currency codes share the prompt "CC": told apart by number.
-    add(0, 4, QStringLiteral("CC"), 3);
-    add(1, 4, QStringLiteral("CC 2"), 3);
-    add(2, 4, QStringLiteral("CC 3"), 3);
-    for (int i = 1; i <= 2; ++i)
-        if (auto *l = qobject_cast<QLabel *>(grid->itemAtPosition(i, 4)->widget()))
-            l->setText(QStringLiteral("CC"));
-    m_picture = new QLabel;
-    m_picture->setAccessibleName(QStringLiteral("Picture"));
-    m_picture->setFixedSize(96, 96);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setFrameShape(QFrame::StyledPanel);
-    grid->addWidget(m_picture, 0, 6, 4, 1);
+    addDetail(grid, 0, 0, QStringLiteral("MFG"), QStringLiteral("MFG"), 40);
+    addDetail(grid, 1, 0, QStringLiteral("Product Category"), QStringLiteral("Product Category"), 40);
+    addDetail(grid, 2, 0, QStringLiteral("Extended"), QStringLiteral("Extended"), 60);
+    addDetail(grid, 3, 0, QStringLiteral("Date"), QStringLiteral("Date"), 10);
+    addDetail(grid, 0, 2, QStringLiteral("Price"), QStringLiteral("Price"), 14);
+    addDetail(grid, 1, 2, QStringLiteral("Price 2"), QStringLiteral("Price 2"), 14);
+    addDetail(grid, 2, 2, QStringLiteral("Price 3"), QStringLiteral("Price 3"), 14);
+    // Each currency code shows the prompt "CC"; screen readers tell the
+    // three apart by their number.
+    addDetail(grid, 0, 4, QStringLiteral("CC"), QStringLiteral("CC"), 3);
+    addDetail(grid, 1, 4, QStringLiteral("CC"), QStringLiteral("CC 2"), 3);
+    addDetail(grid, 2, 4, QStringLiteral("CC"), QStringLiteral("CC 3"), 3);
+    grid->setColumnStretch(1, 1);
+    if (m_member.productPicture) {
+        m_picture = new QLabel;
+        m_picture->setAccessibleName(QStringLiteral("Picture"));
+        m_picture->setFixedSize(96, 96);
+        m_picture->setAlignment(Qt::AlignCenter);
+        m_picture->setFrameShape(QFrame::StyledPanel);
+        grid->addWidget(m_picture, 0, 6, 4, 1);
+    }
     return box;
 }
 
@@ -311,25 +363,15 @@ QWidget *QueryBrowseWindow::buildPhoneDetails()
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto add = [&](int row, int column, const QString &prompt, const QString &name, int characters) {
-        ValueLabel *display = displayString(name, characters);
-        if (!prompt.isEmpty()) {
-            auto *label = new QLabel(prompt);
-            label->setBuddy(display);
-            grid->addWidget(label, row, column - 1);
-        }
-        grid->addWidget(display, row, column);
-        m_details << qMakePair(name, display);
-    };
     for (int i = 0; i < 2; ++i) {
         const QString prompt = i == 0 ? QStringLiteral("1st") : QStringLiteral("2nd");
-        add(i, 1, prompt, prompt, 14);
-        add(i, 2, QString(), prompt + QStringLiteral(" Ext"), 4);
-        add(i, 3, QString(), prompt + QStringLiteral(" Type"), 8);
+        addDetail(grid, i, 0, prompt, prompt, 14);
+        addDetail(grid, i, 1, QString(), prompt + QStringLiteral(" Ext"), 4);
+        addDetail(grid, i, 2, QString(), prompt + QStringLiteral(" Type"), 8);
     }
-    add(2, 1, QStringLiteral("Int 1"), QStringLiteral("Int 1"), 30);
-    add(3, 1, QStringLiteral("Int 2"), QStringLiteral("Int 2"), 30);
-    add(4, 1, QStringLiteral("Account#"), QStringLiteral("Account#"), 20);
+    addDetail(grid, 2, 0, QStringLiteral("Int 1"), QStringLiteral("Int 1"), 30);
+    addDetail(grid, 3, 0, QStringLiteral("Int 2"), QStringLiteral("Int 2"), 30);
+    addDetail(grid, 4, 0, QStringLiteral("Account#"), QStringLiteral("Account#"), 20);
     grid->setColumnStretch(4, 1);
     return box;
 }
@@ -360,6 +402,9 @@ void QueryBrowseWindow::showDetails()
             m_picture->clear();
         return;
     }
+    // A field as the dictionary's picture shows it.
+    auto number = [&](int field) { return formatPicture(fieldPicture(*r.def(), field), r.decimal(field)).trimmed(); };
+    auto pictured = [&](int field) { return formatPicture(fieldPicture(*r.def(), field), r.text(field)); };
     if (m_member.details == QueryBrowseMember::Details::Phone) {
         // Vendors and Customers share the phone fields' names, not their numbers.
         const bool vendors = m_member.file == QueryBrowseMember::DataFile::Vendors;
@@ -374,8 +419,8 @@ void QueryBrowseWindow::showDetails()
                               vendors ? int(VEN::AccountNum) : int(CUS::AccountNum)};
         for (int i = 0; i < 2; ++i) {
             const QString prompt = i == 0 ? QStringLiteral("1st") : QStringLiteral("2nd");
-            set(prompt, formatPicture(u"@P(###) ###-####PB", r.text(fields[3 * i])));
-            set(prompt + QStringLiteral(" Ext"), formatPicture(u"@P<<<#PB", r.text(fields[3 * i + 1])));
+            set(prompt, pictured(fields[3 * i]));
+            set(prompt + QStringLiteral(" Ext"), pictured(fields[3 * i + 1]));
             set(prompt + QStringLiteral(" Type"), r.text(fields[3 * i + 2]));
         }
         set(QStringLiteral("Int 1"), r.text(fields[6]));
@@ -385,20 +430,22 @@ void QueryBrowseWindow::showDetails()
     }
     if (m_member.details == QueryBrowseMember::Details::DownloadFile) {
         set(QStringLiteral("Description of File"), r.text(PRO::DescFile));
-        set(QStringLiteral("Size"), formatPicture(u"@n10B", r.decimal(PRO::SizeFile)).trimmed());
-        set(QStringLiteral("Date"), formatPicture(u"@d17B", r.decimal(PRO::DateFile)));
+        set(QStringLiteral("Size"), number(PRO::SizeFile));
+        set(QStringLiteral("Date"), number(PRO::DateFile));
         return;
     }
     set(QStringLiteral("MFG"), r.text(PRO::MFG));
     set(QStringLiteral("Product Category"), r.text(PRO::PCategory));
     set(QStringLiteral("Extended"), r.text(PRO::ExtendDesc));
-    set(QStringLiteral("Date"), formatPicture(u"@d17B", r.decimal(PRO::Date1)));
-    set(QStringLiteral("Price"), formatPicture(u"@n14.2B", r.decimal(PRO::Price)).trimmed());
-    set(QStringLiteral("Price 2"), formatPicture(u"@n14.2B", r.decimal(PRO::Price2)).trimmed());
-    set(QStringLiteral("Price 3"), formatPicture(u"@n14.2B", r.decimal(PRO::Price3)).trimmed());
+    set(QStringLiteral("Date"), number(PRO::Date1));
+    set(QStringLiteral("Price"), number(PRO::Price));
+    set(QStringLiteral("Price 2"), number(PRO::Price2));
+    set(QStringLiteral("Price 3"), number(PRO::Price3));
     set(QStringLiteral("CC"), r.text(PRO::Iso3code1));
     set(QStringLiteral("CC 2"), r.text(PRO::Iso3code2));
     set(QStringLiteral("CC 3"), r.text(PRO::Iso3code3));
+    if (!m_picture)
+        return;
     // The picture follows the highlighted product: its image file in the data path.
     const QString file = r.text(PRO::PictureFile);
     QPixmap image;
@@ -519,11 +566,9 @@ void QueryBrowseWindow::runReport()
     ProcedureWindow *report = createProcedure(m_member.report);
     if (!report)
         return;
-    // The report reads the list's columns as the user left them; it asks
-    // for its own query, order and description.
-    Glo::reportformat = list()->formatString();
-    Glo::reportorder.clear();
-    Glo::reportdesc.clear();
+    // The report reads the list's columns as the user left them.
+    if (m_member.handToReport)
+        m_member.handToReport(list()->formatString());
     const bool redraw = m_member.refreshAfterReport;
     QPointer<QueryBrowseWindow> self(this);
     call(report, [self, redraw](const WindowResult &) {
