@@ -7,25 +7,6 @@
 
 #include <memory>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-// The work yields to the frame when both want the processor: the user
-// waits on the frame, not on the last percent of the work.
-void yieldToTheFrame()
-{
-#ifdef Q_OS_LINUX
-    const int self = int(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, id_t(self), ::getpriority(PRIO_PROCESS, id_t(self)) + 5);
-#endif
-}
-
-} // namespace
 
 void JobControl::report(int percent, qint64 count, const QString &text)
 {
@@ -33,10 +14,15 @@ void JobControl::report(int percent, qint64 count, const QString &text)
         QMutexLocker lock(&m_mutex);
         m_progress = {qBound(0, percent, 100), count, text};
     }
-    // One delivery waits in the receiver's queue at most; it reads the
-    // latest report when it runs.
-    if (m_receiver && !m_posted.exchange(true))
-        QMetaObject::invokeMethod(m_receiver, m_deliver, Qt::QueuedConnection);
+    // One delivery waits in the receiver's queue at most, and it reads the
+    // latest report when it runs; the runner gives a report still unsent
+    // when the work ends.
+    m_unsent = true;
+    if (!m_receiver || (m_sincePost.isValid() && !m_sincePost.hasExpired(ReportMs)) || m_posted.exchange(true))
+        return;
+    m_sincePost.start();
+    m_unsent = false;
+    QMetaObject::invokeMethod(m_receiver, m_deliver, Qt::QueuedConnection);
 }
 
 bool JobControl::runOnOwnerThread(const std::function<void()> &step)
@@ -110,10 +96,9 @@ void JobRunner::start(Work work)
 {
     Q_ASSERT(!m_thread);
     m_control.m_cancelled.store(false);
-    m_thread = QThread::create([this, work = std::move(work)] {
-        yieldToTheFrame();
-        work(m_control);
-    });
+    m_control.m_sincePost.invalidate();
+    m_control.m_unsent = false;
+    m_thread = QThread::create([this, work = std::move(work)] { work(m_control); });
     // Queued: finished() comes after every progress report the work posted.
     connect(m_thread, &QThread::finished, this, &JobRunner::ended, Qt::QueuedConnection);
     m_thread->start();
@@ -136,8 +121,8 @@ void JobRunner::ended()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    // A report posted at the very end may still wait: give it first.
-    if (m_control.m_posted.load()) {
+    // A report the work made last may not have been sent: give it first.
+    if (m_control.m_posted.load() || m_control.m_unsent) {
         const JobControl::Progress p = m_control.take();
         emit progressed(p.percent, p.count, p.text);
     }

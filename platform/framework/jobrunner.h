@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -20,8 +21,9 @@ public:
     const std::atomic<bool> &stopRequest() const { return m_cancelled; }
     // How far the work is: `percent` (0 to 100), a count of its own (pages,
     // records) and a text. The latest report reaches the runner's
-    // progressed() on the runner's thread; reports that come faster than
-    // that thread reads them are merged into the last one.
+    // progressed() on the runner's thread, about every ReportMs at most
+    // (the window need not repaint for every page); the last one always
+    // arrives, before finished().
     void report(int percent, qint64 count = 0, const QString &text = {});
     // Runs `step` on the runner's thread (a question, a message, work that
     // must be done there) and waits for it. False, with `step` not run,
@@ -39,7 +41,11 @@ private:
     };
     Progress take();
 
+    static constexpr qint64 ReportMs = 25;
+
     QObject *m_receiver = nullptr;
+    QElapsedTimer m_sincePost; // the work's thread only
+    bool m_unsent = false;     // the work's thread only until it ends
     std::function<void()> m_deliver;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_posted{false};
