@@ -3,14 +3,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QStatusTipEvent>
-#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 int g_waitMs = 10000;
+constexpr int RetryMs = 50; // between tries
 
 void showStatus(QWidget *widget, const QString &text)
 {
@@ -43,10 +45,12 @@ StoreError retryWhileLocked(QWidget *widget, const QString &status, const std::f
     WaitCursor wait;
     showStatus(guard, status);
     while (e.code == StoreCode::FileLocked && waited.elapsed() < g_waitMs) {
-        // Repaints (the status text) only: no timer or queued call may run
-        // into the caller's half-done read or write.
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        QThread::msleep(50);
+        // The frame goes on between tries (it paints, its timers run); the
+        // user's input waits until the read or write is done, so nothing
+        // the user does runs into it half-done.
+        QEventLoop pause;
+        QTimer::singleShot(RetryMs, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
         e = attempt();
     }
     showStatus(guard, QString());

@@ -14,8 +14,10 @@ class QWidget;
 // Runs `attempt`; while it fails with FileLocked, runs it again, for up to
 // busyFileWait() ms in all. Meanwhile the wait cursor shows and `status`
 // shows in the status bar of the window that holds `widget` (may be null).
-// Returns the last attempt's result. Nothing else runs meanwhile but
-// repainting, so the caller's state stays as it left it.
+// Returns the last attempt's result. Between attempts the event loop runs
+// (the frame paints, timers and queued calls run) but the user's input waits
+// until the attempts are over, so nothing the user does runs into the
+// caller's half-done read or write.
 StoreError retryWhileLocked(QWidget *widget, const QString &status, const std::function<StoreError()> &attempt);
 
 // How long retryWhileLocked() keeps trying (10 s unless set).

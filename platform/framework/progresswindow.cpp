@@ -69,6 +69,8 @@ bool ProgressWindow::step()
 void ProgressWindow::finish(int holdMs)
 {
     m_bar->setValue(100);
+    // The work is over: a click during the held 100 % could stop nothing.
+    m_cancel->setEnabled(false);
     if (m_shown && holdMs > 0) {
         QElapsedTimer held;
         held.start();

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-RecordProcess::RecordProcess(StoreTable &table) : m_table(table), m_record(table.def())
+RecordProcess::RecordProcess(StoreTable &table) : m_table(&table), m_record(table.def())
 {
     m_names.bindTable(table.def()); // the filter reads the row being tested
 }
@@ -57,7 +57,7 @@ bool RecordProcess::setSortOrder(const QString &text, QString *error)
         m_sort.reset();
         return true;
     }
-    std::optional<QList<StoreCursor::OrderPart>> order = parseSortOrder(*m_table.def(), text, error);
+    std::optional<QList<StoreCursor::OrderPart>> order = parseSortOrder(*m_table->def(), text, error);
     if (!order)
         return false;
     if (order->isEmpty())
@@ -84,11 +84,17 @@ bool RecordProcess::reset()
     m_taken = 0;
     applyFilter();
     m_viewFilter = m_filters.compile(m_names);
-    m_cursor = m_sort ? std::make_unique<StoreCursor>(m_table, *m_sort)
-                      : std::make_unique<StoreCursor>(m_table, m_key);
+    m_cursor = m_sort ? std::make_unique<StoreCursor>(*m_table, *m_sort)
+                      : std::make_unique<StoreCursor>(*m_table, m_key);
     if (!m_viewFilter.isEmpty())
         m_cursor->setFilter(m_viewFilter.predicate());
-    return m_table.isOpen();
+    return m_table->isOpen();
+}
+
+void RecordProcess::setTable(StoreTable &table)
+{
+    m_cursor.reset();
+    m_table = &table;
 }
 
 bool RecordProcess::next()

@@ -31,7 +31,11 @@ public:
     RecordProcess(const RecordProcess &) = delete;
     RecordProcess &operator=(const RecordProcess &) = delete;
 
-    StoreTable &table() { return m_table; }
+    StoreTable &table() { return *m_table; }
+    // Reads `table` from now on: the same table opened again, on the thread
+    // that reads the records (see StoreTable). Drops the position; reset()
+    // starts again. `table` must be open and outlive its use.
+    void setTable(StoreTable &table);
     const Record &record() const { return m_record; }
 
     // --- filters: every non-blank named filter in parentheses, joined with
@@ -90,7 +94,7 @@ protected:
     bool next();
 
 private:
-    StoreTable &m_table;
+    StoreTable *m_table;
     Record m_record;
     FilterSet m_filters;
     ExpressionNames m_names;

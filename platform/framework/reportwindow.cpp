@@ -1,7 +1,10 @@
 #include "reportwindow.h"
 
+#include "jobrunner.h"
 #include "recordprocess.h"
 #include "report/report.h"
+#include "runtime/sharelock.h"
+#include "runtime/storetable.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -31,7 +34,11 @@ ReportWindow::ReportWindow(const QString &procedureName, QWidget *parent) : Proc
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
 }
 
-ReportWindow::~ReportWindow() = default;
+ReportWindow::~ReportWindow()
+{
+    if (m_runner)
+        m_runner->stop();
+}
 
 QStringList ReportWindow::pageList() const
 {
@@ -52,24 +59,36 @@ int ReportWindow::init()
     return OutcomeProceed;
 }
 
+void ReportWindow::readFirstRecord()
+{
+    m_readFailed = !m_process->reset();
+    if (m_readFailed) {
+        m_readError = m_process->error();
+        return;
+    }
+    m_first = m_process->nextWithProgress();
+    m_filterError = m_process->takeFilterError();
+}
+
 int ReportWindow::openReport()
 {
-    if (!m_process->reset()) {
-        fail(QStringLiteral("The records of this report cannot be read.|") + m_process->error().message());
+    if (m_readFailed) {
+        tell(QStringLiteral("Report Error"),
+             QStringLiteral("The records of this report cannot be read.|") + m_readError.message(),
+             MessageIcon::Exclamation);
         return OutcomeFatal;
     }
-    const bool first = m_process->nextWithProgress();
-    if (const std::optional<ExpressionError> e = m_process->takeFilterError())
+    if (m_filterError)
         tell(QStringLiteral("Filter Error"),
              QStringLiteral("The filter of this report cannot be evaluated, so the report prints no records.|")
-                 + e->message());
-    if (!first) {
+                 + m_filterError->message());
+    if (!m_first) {
         onNoRecords();
         return OutcomeCancel;
     }
     QString error;
     if (!m_report->open(&error)) {
-        fail(error);
+        tell(QStringLiteral("Report Error"), error, MessageIcon::Exclamation);
         return OutcomeFatal;
     }
     m_reportOpened = true;
@@ -77,12 +96,47 @@ int ReportWindow::openReport()
     return OutcomeProceed;
 }
 
+bool ReportWindow::takeNextRecord()
+{
+    if (m_pending) {
+        m_pending = false;
+    } else if (!m_process->nextWithProgress()) {
+        m_ran = true;
+        m_readError = m_process->error();
+        return false;
+    }
+    if (m_process->takeRecord())
+        m_process->countTaken();
+    return m_report->lastError().isEmpty();
+}
+
+void ReportWindow::recordsEnded()
+{
+    if (m_ended)
+        return;
+    if (!m_ran) { // the report failed
+        fail(m_report->lastError());
+        return;
+    }
+    showProgress();
+    if (!m_readError.ok()) {
+        fail(QStringLiteral("Reading the records of this report failed.|") + m_readError.message());
+        return;
+    }
+    finish(m_process->taken() > 0 ? ResponseCompleted : ResponseCancelled);
+}
+
 void ReportWindow::step()
 {
     if (m_ended || isClosed())
         return;
+    if (m_sliceMs < 0) {
+        startWorker();
+        return;
+    }
     if (!m_started) {
         m_started = true;
+        readFirstRecord();
         if (openReport() != OutcomeProceed) {
             finish(ResponseCancelled);
             return;
@@ -95,23 +149,11 @@ void ReportWindow::step()
         const qint64 recordStart = slice.nsecsElapsed();
         if (m_ended)
             return; // closed while a record was taken
-        if (m_pending) {
-            m_pending = false;
-        } else if (!m_process->nextWithProgress()) {
-            showProgress();
-            if (!m_process->error().ok()) {
-                fail(QStringLiteral("Reading the records of this report failed.|") + m_process->error().message());
-                return;
-            }
-            finish(m_process->taken() > 0 ? ResponseCompleted : ResponseCancelled);
-            return;
-        }
-        if (m_process->takeRecord())
-            m_process->countTaken();
+        const bool more = takeNextRecord();
         if (m_ended)
             return;
-        if (!m_report->lastError().isEmpty()) {
-            fail(m_report->lastError());
+        if (!more) {
+            recordsEnded();
             return;
         }
         m_recordNs = std::max(slice.nsecsElapsed() - recordStart, m_recordNs - m_recordNs / 4);
@@ -120,6 +162,60 @@ void ReportWindow::step()
     // A zero timer lets every waiting event (Cancel, repaints, other
     // windows) run before the next slice.
     QTimer::singleShot(0, this, &ReportWindow::step);
+}
+
+void ReportWindow::startWorker()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_runner = std::make_unique<JobRunner>();
+    connect(m_runner.get(), &JobRunner::progressed, this, [this](int percent, qint64, const QString &text) {
+        m_bar->setValue(percent);
+        m_percent->setText(text);
+    });
+    connect(m_runner.get(), &JobRunner::finished, this, &ReportWindow::workerEnded, Qt::QueuedConnection);
+    m_runner->start([this](JobControl &control) { readRecords(control); });
+}
+
+void ReportWindow::readRecords(JobControl &control)
+{
+    // The table is opened again on this thread: a table belongs to the
+    // thread that opened it, and the frame may go on using the window's.
+    StoreTable &home = m_process->table();
+    StoreTable own(home.def());
+    const StoreError opened = own.open(home.storedName(), home.tableName(), OpenMode::SharedRead);
+    if (!opened.ok() && opened.code != StoreCode::KeysNeedRebuilding) {
+        m_onGuiThread = true; // the records are read there, as they can be
+        return;
+    }
+    m_process->setTable(own);
+    readFirstRecord();
+    const bool asked = control.runOnOwnerThread([this] { m_opened = openReport(); });
+    if (asked && m_opened == OutcomeProceed) {
+        while (!control.cancelled() && takeNextRecord())
+            control.report(m_process->percent(), m_process->taken(), m_process->percentText());
+    }
+    m_process->setTable(home); // drops the position on this thread's table
+}
+
+void ReportWindow::workerEnded()
+{
+    if (m_runner)
+        m_runner->stop();
+    if (m_ended || isClosed())
+        return;
+    if (m_onGuiThread) {
+        m_started = false;
+        m_sliceMs = DefaultSliceMs;
+        step();
+        return;
+    }
+    if (m_opened != OutcomeProceed) {
+        finish(ResponseCancelled);
+        return;
+    }
+    recordsEnded();
 }
 
 void ReportWindow::showProgress()
@@ -136,6 +232,9 @@ void ReportWindow::fail(const QString &message)
 
 bool ReportWindow::queryClose(CloseReason reason)
 {
+    // The records stop before the report ends.
+    if (m_runner)
+        m_runner->stop();
     if (!m_ended) {
         m_ended = true;
         if (reason != CloseReason::Finish)
@@ -162,6 +261,8 @@ void ReportWindow::endReport()
 
 int ReportWindow::shutdown()
 {
+    if (m_runner)
+        m_runner->stop();
     // Pages nobody took are not left behind.
     if (m_report)
         m_report->discardPages();

@@ -3,10 +3,16 @@
 #include "procedurewindow.h"
 #include "valuelabel.h"
 
+#include "runtime/expression.h"
+#include "runtime/storeerror.h"
+
 #include <QElapsedTimer>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
+class JobControl;
+class JobRunner;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -17,8 +23,11 @@ class Report;
 // The window of a report run, titled "Progress...": a progress bar, a text
 // line, the percentage as text and a Cancel button. Once shown it opens the
 // report (openReport(), once), then feeds the records of its process to the
-// report in time slices from the event loop, so that the frame and the
-// Cancel button stay responsive, and keeps the progress by record count.
+// report on a worker thread (a JobRunner: the process reads the table
+// opened again on that thread, and the report writes its pages there), so
+// that the frame and the Cancel button stay responsive, and keeps the
+// progress by record count. A window given a time slice runs the records on
+// the GUI thread instead, a slice of them per turn of the event loop.
 //
 // When the records run out the window ends with ResponseCompleted when at
 // least one record was taken, ResponseCancelled otherwise; Cancel (or
@@ -41,9 +50,10 @@ public:
     void setReport(Report *report) { m_report = report; }
     RecordProcess *process() const { return m_process; }
     Report *report() const { return m_report; }
-    // How long one slice of records may run before events are let through:
-    // a slice takes another record only while the time records have taken
-    // lately still fits in what is left of it.
+    // Runs the records on the GUI thread, in slices of `ms` (0: one record
+    // per turn of the event loop), for a process or report whose code must
+    // run there: a slice takes another record only while the time records
+    // have taken lately still fits in what is left of it.
     void setTimeSlice(int ms) { m_sliceMs = ms; }
 
     // The page files of the run so far, in page order.
@@ -61,16 +71,28 @@ protected:
     bool queryClose(CloseReason reason) override;
     int shutdown() override;
 
-    // Resets the process and reads the first record; none: onNoRecords()
-    // and OutcomeCancel. Then opens the report (a failure is reported and
-    // gives OutcomeFatal). OutcomeProceed lets the records flow.
+    // Runs on the GUI thread once the first record was read (see
+    // readFirstRecord()): none, onNoRecords() and OutcomeCancel. Then opens
+    // the report (a failure is reported and gives OutcomeFatal).
+    // OutcomeProceed lets the records flow.
     virtual int openReport();
     virtual void onNoRecords() {}
     // Runs once when the window closes; see the class comment.
     virtual void endReport();
 
 private:
+    // Resets the process and reads the first record; on the thread that
+    // reads the records.
+    void readFirstRecord();
+    // Takes the next record (or the first, already read); false when the
+    // records ran out or the report failed (see recordsEnded()).
+    bool takeNextRecord();
+    // The records ran out or failed: the window ends accordingly.
+    void recordsEnded();
     void step();
+    void startWorker();
+    void readRecords(JobControl &control);
+    void workerEnded();
     void showProgress();
     void fail(const QString &message);
 
@@ -80,7 +102,16 @@ private:
     ValueLabel *m_text = nullptr;
     ValueLabel *m_percent = nullptr;
     QPushButton *m_cancel = nullptr;
-    int m_sliceMs = 25;
+    static constexpr int DefaultSliceMs = 25;
+    int m_sliceMs = -1; // -1: on a worker thread
+    bool m_onGuiThread = false; // the table could not be opened on the worker
+    std::unique_ptr<JobRunner> m_runner;
+    int m_opened = OutcomeCancel; // what openReport() said
+    bool m_readFailed = false;    // reset() failed
+    bool m_first = false;         // the first record was read
+    bool m_ran = false;           // the records ran out (or failed)
+    StoreError m_readError;
+    std::optional<ExpressionError> m_filterError;
     qint64 m_recordNs = 0; // a record's time lately: the longest, fading
     bool m_started = false;
     bool m_pending = false; // the first record is read and waits to be taken

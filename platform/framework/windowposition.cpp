@@ -30,13 +30,14 @@ bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window
     if (window->isMinimized() || ini.path().isEmpty())
         return true;
     const bool max = window->isMaximized();
-    bool ok = ini.setValue(section, u"Maximize", max ? QStringLiteral("Yes") : QStringLiteral("No"));
+    QList<std::pair<QString, QString>> entries{{QStringLiteral("Maximize"), max ? QStringLiteral("Yes") : QStringLiteral("No")}};
     if (!max) {
         const QRect g = window->geometry();
-        ok = ini.setNumber(section, u"XPos", g.x()) && ok;
-        ok = ini.setNumber(section, u"YPos", g.y()) && ok;
-        ok = ini.setNumber(section, u"Height", g.height()) && ok;
-        ok = ini.setNumber(section, u"Width", g.width()) && ok;
+        entries.append({{QStringLiteral("XPos"), QString::number(g.x())},
+                        {QStringLiteral("YPos"), QString::number(g.y())},
+                        {QStringLiteral("Height"), QString::number(g.height())},
+                        {QStringLiteral("Width"), QString::number(g.width())}});
     }
-    return ok;
+    // One write: every write of the file waits for the disk.
+    return ini.setValues(section, entries);
 }

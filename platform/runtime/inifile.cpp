@@ -198,15 +198,12 @@ bool IniFile::contains(QStringView section, QStringView key) const
     return h >= 0 && findKey(lines, h, key) >= 0;
 }
 
-bool IniFile::setValue(QStringView section, QStringView key, const QString &value)
+namespace {
+
+// Puts `key=value` into `section` of `lines` (the section made when
+// missing); the caller has checked that the texts keep the file's layout.
+void placeEntry(QStringList &lines, QStringView section, QStringView key, const QString &value)
 {
-    if (key.trimmed().isEmpty() || breaksLayout(section, u']') || breaksLayout(key, u'=')
-        || breaksLayout(value, QChar()))
-        return false;
-    Lines file = readLines(m_path);
-    if (!file.readable)
-        return false;
-    QStringList &lines = file.lines;
     // Written without the blanks around the names, as they are matched.
     const QString entry = key.trimmed().toString() + u'=' + value;
     qsizetype h = findSection(lines, section);
@@ -214,7 +211,7 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QString();
         lines << u'[' + section.trimmed().toString() + u']' << entry;
-        return writeLines(m_path, file);
+        return;
     }
     const qsizetype i = findKey(lines, h, key);
     if (i >= 0) {
@@ -226,6 +223,26 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
             --at;
         lines.insert(at, entry);
     }
+}
+
+} // namespace
+
+bool IniFile::setValue(QStringView section, QStringView key, const QString &value)
+{
+    return setValues(section, {{key.toString(), value}});
+}
+
+bool IniFile::setValues(QStringView section, const QList<std::pair<QString, QString>> &entries)
+{
+    for (const auto &[key, value] : entries)
+        if (key.trimmed().isEmpty() || breaksLayout(section, u']') || breaksLayout(key, u'=')
+            || breaksLayout(value, QChar()))
+            return false;
+    Lines file = readLines(m_path);
+    if (!file.readable)
+        return false;
+    for (const auto &[key, value] : entries)
+        placeEntry(file.lines, section, key, value);
     return writeLines(m_path, file);
 }
 

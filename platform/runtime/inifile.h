@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // An INI file with the semantics of the Windows profile functions: section
 // and key names compare without regard to case and to blanks around them
 // (in the file and in the arguments; a write stores them without those
@@ -36,6 +38,9 @@ public:
     // cannot be written, or when the text would change the file's layout (a
     // line break anywhere, "=" in the key, "]" in the section, an empty key).
     bool setValue(QStringView section, QStringView key, const QString &value);
+    // Sets several values of one section in one write of the file; false,
+    // changing nothing, as setValue() says for any of them.
+    bool setValues(QStringView section, const QList<std::pair<QString, QString>> &entries);
     bool setNumber(QStringView section, QStringView key, long long value)
     {
         return setValue(section, key, QString::number(value));

@@ -6,10 +6,8 @@
 #include "framework/valuelabel.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared_ptr<ExportPass> pass,
@@ -39,7 +37,7 @@ ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared
 ExportProgressWindow::~ExportProgressWindow() { stopWorker(); }
 
 int ExportProgressWindow::percent() const { return m_bar->value(); }
-bool ExportProgressWindow::isRunning() const { return m_thread && !m_ended; }
+bool ExportProgressWindow::isRunning() const { return m_runner.isRunning() && !m_ended; }
 
 int ExportProgressWindow::init()
 {
@@ -47,41 +45,30 @@ int ExportProgressWindow::init()
     m_percentText->setText(QStringLiteral("0% Completed"));
     m_userText->setText(m_pass->job().format == ExportFormat::Comma ? QStringLiteral("Exporting to ASCII data")
                                                                       : QStringLiteral("Exporting Data"));
-    QPointer<ExportProgressWindow> self(this);
-    std::shared_ptr<ExportPass> pass = m_pass;
-    m_thread = QThread::create([self, pass] {
-        const ExportPass::Outcome outcome = pass->run([self](qint64 done, qint64 total) {
-            QMetaObject::invokeMethod(
-                self, [self, done, total] { if (self) self->showProgress(done, total); }, Qt::QueuedConnection);
-        });
-        QMetaObject::invokeMethod(
-            self, [self, outcome] { if (self) self->passEnded(outcome); }, Qt::QueuedConnection);
+    connect(&m_runner, &JobRunner::progressed, this, [this](int percent) {
+        m_bar->setValue(percent);
+        m_percentText->setText(QStringLiteral("%1% Complete").arg(percent));
     });
-    m_thread->start();
+    connect(&m_runner, &JobRunner::finished, this, &ExportProgressWindow::passEnded, Qt::QueuedConnection);
+    m_runner.start([this](JobControl &control) {
+        m_outcome = m_pass->run([&control](qint64 done, qint64 total) {
+            control.report(total > 0 ? int(qMin<qint64>(100, done * 100 / total)) : 0, done);
+        });
+    });
     return OutcomeProceed;
-}
-
-void ExportProgressWindow::showProgress(qint64 done, qint64 total)
-{
-    const int p = total > 0 ? int(qMin<qint64>(100, done * 100 / total)) : 0;
-    m_bar->setValue(p);
-    m_percentText->setText(QStringLiteral("%1% Complete").arg(p));
 }
 
 void ExportProgressWindow::stopWorker()
 {
-    if (!m_thread)
-        return;
     m_pass->cancel();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_runner.stop();
 }
 
-void ExportProgressWindow::passEnded(ExportPass::Outcome outcome)
+void ExportProgressWindow::passEnded()
 {
     stopWorker();
     m_ended = true;
+    const ExportPass::Outcome outcome = m_outcome;
     int response = ResponseCancelled;
     const QString file = exportMember(m_pass->job().file).fileName;
     switch (outcome) {

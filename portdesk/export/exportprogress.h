@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportpass.h"
+#include "framework/jobrunner.h"
 #include "framework/procedurewindow.h"
 
 #include <memory>
@@ -8,7 +9,6 @@
 class ValueLabel;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 // The progress window of an export run ("Processing Records"): runs the
 // pass on a worker thread of its own (the frame and the other windows stay
@@ -35,12 +35,12 @@ protected:
     bool queryClose(CloseReason reason) override;
 
 private:
-    void showProgress(qint64 done, qint64 total);
-    void passEnded(ExportPass::Outcome outcome);
+    void passEnded();
     void stopWorker();
 
     std::shared_ptr<ExportPass> m_pass;
-    QThread *m_thread = nullptr;
+    JobRunner m_runner;
+    ExportPass::Outcome m_outcome = ExportPass::Outcome::Cancelled;
     QProgressBar *m_bar;
     ValueLabel *m_userText;
     ValueLabel *m_percentText;

@@ -242,35 +242,23 @@ ImportProgressWindow::ImportProgressWindow(ImportJob job, std::shared_ptr<Import
     layout->addWidget(m_cancelButton, 1, 1);
 }
 
-ImportProgressWindow::~ImportProgressWindow()
-{
-    if (m_thread) {
-        m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+ImportProgressWindow::~ImportProgressWindow() { m_runner.stop(); }
 
 int ImportProgressWindow::init()
 {
-    m_thread = QThread::create([this] {
-        const ImportOutcome out = runImport(
-            m_job,
-            [this](qint64 processed) {
-                QMetaObject::invokeMethod(
-                    this, [this, processed] { m_count->setText(QString::number(processed)); }, Qt::QueuedConnection);
-            },
-            m_cancel);
-        *m_outcome = out;
+    connect(&m_runner, &JobRunner::progressed, this,
+            [this](int, qint64 processed) { m_count->setText(QString::number(processed)); });
+    connect(&m_runner, &JobRunner::finished, this, &ImportProgressWindow::ended, Qt::QueuedConnection);
+    m_runner.start([this](JobControl &control) {
+        *m_outcome = runImport(
+            m_job, [&control](qint64 processed) { control.report(0, processed); }, control.stopRequest());
     });
-    connect(m_thread, &QThread::finished, this, &ImportProgressWindow::ended, Qt::QueuedConnection);
-    m_thread->start();
     return OutcomeProceed;
 }
 
 void ImportProgressWindow::cancel()
 {
-    m_cancel = true;
+    m_runner.cancel();
     m_cancelButton->setEnabled(false);
     m_count->setText(m_count->text());
 }

@@ -5,10 +5,9 @@
 // and the two text viewers.
 
 #include "importrun.h"
+#include "framework/jobrunner.h"
 #include "framework/procedurewindow.h"
 
-#include <QThread>
-#include <atomic>
 #include <memory>
 
 class QLabel;
@@ -97,7 +96,7 @@ public:
     ImportProgressWindow(ImportJob job, std::shared_ptr<ImportOutcome> outcome);
     ~ImportProgressWindow() override;
 
-    bool isRunning() const { return m_thread && m_thread->isRunning(); }
+    bool isRunning() const { return m_runner.isRunning(); }
 
 protected:
     int init() override;
@@ -110,8 +109,7 @@ private:
 
     ImportJob m_job;
     std::shared_ptr<ImportOutcome> m_outcome;
-    std::atomic_bool m_cancel = false;
-    QThread *m_thread = nullptr;
+    JobRunner m_runner;
     ValueLabel *m_count = nullptr;
     QPushButton *m_cancelButton = nullptr;
     bool m_ended = false;

@@ -7,14 +7,11 @@
 
 #include "framework/dialogservice.h"
 #include "framework/globalprinter.h"
+#include "framework/jobrunner.h"
 #include "report/report.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPainter>
 #include <QPrinter>
-#include <QTimer>
 
 #include <memory>
 
@@ -114,8 +111,6 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     const bool bothSides = i.duplex && !toFile;
     const bool printerDuplex = bothSides && i.canDuplex;
     const bool twoPass = bothSides && !i.canDuplex;
-    int timerGroups = qMax<int>(1, s.global.groupsPerTick);
-    int groupPages = up == 1 ? qMax<int>(1, s.global.pagesPerGroup) : 1; // one sheet per flush
 
     DuplexAnswers answers;
     if (twoPass) {
@@ -123,8 +118,6 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
         if (asked.isEmpty())
             return 0;
         answers = DuplexAnswers::fromString(asked);
-        if (answers.manualFeed)
-            timerGroups = groupPages = 1;
     }
 
     const QString title = up == 2 ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing2UP"),
@@ -166,79 +159,60 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
     int printed = 0;
     bool failed = false;
     bool started = false;
-    // One job: the entries at `indices` of the list, a group of them per
-    // timer turn, so the window repaints and Cancel is heard between groups.
+    // One job: the entries at `indices` of the list, drawn on a worker
+    // thread while the window paints, counts the pages and hears Cancel.
+    // The printer and the renderer belong to the work until it is over.
     auto job = [&](const QList<int> &indices) {
         if (window.cancelled() || failed)
             return false;
         if (indices.isEmpty())
             return true;
-        QPainter painter;
-        if (!painter.begin(&printer)) {
-            failed = true;
-            return false;
-        }
-        if (!started) {
-            window.startPrinting();
-            started = true;
-        }
-        int next = 0;
-        const int count = int(indices.size());
-        QEventLoop loop;
-        QTimer timer;
-        timer.setInterval(0);
-        // A turn takes another page only while the longest page so far still
-        // fits in what is left of SliceNs, whatever the group sizes, so the
-        // frame never waits long for its events.
-        constexpr qint64 SliceNs = 20'000'000;
-        qint64 pageNs = 0;
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            if (window.cancelled()) {
-                loop.quit();
+        const int before = printed;
+        int done = 0;
+        JobRunner runner;
+        QObject::connect(&window, &PrintingWindow::cancelRequested, &runner, &JobRunner::cancel);
+        QObject::connect(&runner, &JobRunner::progressed, &window, [&](int, qint64 pagesDone) {
+            if (!started) {
+                window.startPrinting();
+                started = true;
+            }
+            window.setStatus(qMin(before + int(pagesDone) + 1, qMax(1, total)));
+            window.advanceAnimation();
+            window.setProgress(5 + 93 * (before + int(pagesDone)) / qMax(1, total));
+        });
+        if (window.cancelled())
+            runner.cancel();
+        runner.run([&](JobControl &control) {
+            QPainter painter;
+            if (!painter.begin(&printer)) {
+                failed = true;
                 return;
             }
-            QElapsedTimer slice;
-            slice.start();
-            const auto roomForPage = [&] { return slice.nsecsElapsed() + pageNs < SliceNs; };
-            for (int g = 0; g < timerGroups && next < count && (g == 0 || roomForPage()); ++g) {
-                window.setStatus(printed + 1);
-                for (int k = 0; k < groupPages && next < count && ((g == 0 && k == 0) || roomForPage()); ++k) {
-                    const qint64 pageStart = slice.nsecsElapsed();
-                    window.advanceAnimation();
-                    if (next > 0 && !printer.newPage()) {
-                        failed = true;
-                        loop.quit();
-                        return;
-                    }
-                    const PrintEntry &entry = list.at(indices.at(next));
-                    QString page = entry.value(0);
-                    if (renderer) {
-                        QString error;
-                        page = renderer->render(entry, &error);
-                        if (page.isEmpty()) {
-                            failed = true;
-                            loop.quit();
-                            return;
-                        }
-                    }
-                    paintSheet(painter, printer, page);
-                    ++next;
-                    ++printed;
-                    // The estimate follows the pages, an unusually slow one
-                    // fading out over the next few.
-                    pageNs = std::max(slice.nsecsElapsed() - pageStart, pageNs - pageNs / 4);
+            control.report(0, 0);
+            const int count = int(indices.size());
+            for (; done < count && !control.cancelled(); ++done) {
+                if (done > 0 && !printer.newPage()) {
+                    failed = true;
+                    break;
                 }
-                window.setProgress(5 + 93 * printed / qMax(1, total));
+                const PrintEntry &entry = list.at(indices.at(done));
+                QString page = entry.value(0);
+                if (renderer) {
+                    QString error;
+                    page = renderer->render(entry, &error);
+                    if (page.isEmpty()) {
+                        failed = true;
+                        break;
+                    }
+                }
+                paintSheet(painter, printer, page);
+                control.report(0, done + 1);
             }
-            if (next >= count)
-                loop.quit();
+            if (!painter.end())
+                failed = true;
         });
-        QObject::connect(&window, &PrintingWindow::cancelRequested, &loop, &QEventLoop::quit);
-        timer.start();
-        loop.exec();
-        timer.stop();
-        if (!painter.end())
-            failed = true;
+        printed = before + done;
+        window.setProgress(5 + 93 * printed / qMax(1, total));
         return !failed && !window.cancelled();
     };
 
@@ -288,25 +262,34 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     setUpJob(s, printer, printerCopies ? copies : 1,
              QStringLiteral("(1)") + s.global.reportTitle.trimmed());
     window.setProgress(20);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    const int sheets = printerCopies ? 1 : (printingToFile(s) ? 1 : copies);
+    // Drawn on a worker thread while the window paints.
+    bool begun = false;
+    bool ok = true;
+    JobRunner runner;
+    QObject::connect(&runner, &JobRunner::progressed, &window,
+                     [&](int, qint64 done) { window.setProgress(30 + 60 * int(done) / sheets); });
+    runner.run([&](JobControl &control) {
+        QPainter painter;
+        begun = painter.begin(&printer);
+        if (!begun)
+            return;
+        for (int k = 1; k <= sheets && ok; ++k) {
+            if (k > 1)
+                ok = printer.newPage();
+            if (ok)
+                paintSheet(painter, printer, file);
+            control.report(0, k);
+        }
+        ok = painter.end() && ok;
+    });
+    if (!begun) {
         window.finish();
         printerError(s, printer);
         return false;
     }
-    const int sheets = printerCopies ? 1 : (printingToFile(s) ? 1 : copies);
     if (printerCopies)
         s.global.copies = 1;
-    bool ok = true;
-    for (int k = 1; k <= sheets && ok; ++k) {
-        QCoreApplication::processEvents();
-        if (k > 1)
-            ok = printer.newPage();
-        if (ok)
-            paintSheet(painter, printer, file);
-        window.setProgress(30 + 60 * k / sheets);
-    }
-    ok = painter.end() && ok;
     window.setProgress(100);
     window.finish();
     if (!ok)

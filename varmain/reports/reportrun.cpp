@@ -24,6 +24,8 @@ public:
 protected:
     void applyFilter() override
     {
+        // Counted as the records start, on the thread that reads them.
+        setRecordCount(m_run.expectedRecords());
         if (!m_run.m_setup.queryClass.isEmpty())
             setFilter(QStringLiteral("6 Query"), m_run.m_queryText);
     }
@@ -97,7 +99,7 @@ RecordProcess &ReportRun::process()
 
 qint64 ReportRun::expectedRecords()
 {
-    return m_file ? m_file->table().records() : 0;
+    return m_process ? m_process->table().records() : 0;
 }
 
 void ReportRun::hideWindow(bool hidden)
@@ -180,7 +182,6 @@ void ReportRun::queryStep()
 
 void ReportRun::askDestination()
 {
-    m_process->setRecordCount(expectedRecords());
     buildLayout(m_layout);
 
     GlobalPrinter &printer = GlobalPrinter::instance();

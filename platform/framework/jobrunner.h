@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+// What a piece of long work sees of the runner that runs it: whether a stop
+// was asked, and a way to say how far it is. Both are safe to use from the
+// work's own thread.
+class JobControl
+{
+public:
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // The stop request itself, for work that looks at a flag of its own.
+    const std::atomic<bool> &stopRequest() const { return m_cancelled; }
+    // How far the work is: `percent` (0 to 100), a count of its own (pages,
+    // records) and a text. The latest report reaches the runner's
+    // progressed() on the runner's thread, about every ReportMs at most
+    // (the window need not repaint for every page); the last one always
+    // arrives, before finished().
+    void report(int percent, qint64 count = 0, const QString &text = {});
+    // Runs `step` on the runner's thread (a question, a message, work that
+    // must be done there) and waits for it. False, with `step` not run,
+    // when a stop was asked before it began. `step` must not stop or
+    // destroy the runner.
+    bool runOnOwnerThread(const std::function<void()> &step);
+
+private:
+    friend class JobRunner;
+    struct Progress
+    {
+        int percent = 0;
+        qint64 count = 0;
+        QString text;
+    };
+    Progress take();
+
+    static constexpr qint64 ReportMs = 25;
+
+    QObject *m_receiver = nullptr;
+    QElapsedTimer m_sincePost; // the work's thread only
+    bool m_unsent = false;     // the work's thread only until it ends
+    std::function<void()> m_deliver;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_posted{false};
+    QMutex m_mutex;
+    Progress m_progress;
+};
+
+// Runs one piece of long work on a worker thread while the thread that
+// owns the runner (the GUI thread) goes on with its events: the frame
+// paints, the progress arrives as queued progressed() signals, and Cancel
+// sets a flag the work looks at (JobControl::cancelled()). The GUI thread
+// never waits on the work, so no gap in its event loop comes from it.
+//
+// The work must not touch widgets, and nothing on the GUI thread may touch
+// what the work uses while it runs; what it found is read after finished().
+class JobRunner : public QObject
+{
+    Q_OBJECT
+public:
+    using Work = std::function<void(JobControl &)>;
+
+    explicit JobRunner(QObject *parent = nullptr);
+    // Asks running work to stop and waits for it.
+    ~JobRunner() override;
+
+    // Starts `work` on a new worker thread; finished() follows once it has
+    // returned (after its last progressed()). One piece of work at a time.
+    void start(Work work);
+    // Starts `work` and returns once it is over, running the events of
+    // this thread meanwhile (a local event loop, as a modal window does).
+    void run(Work work);
+    bool isRunning() const { return m_thread != nullptr; }
+
+    // Asks the work to stop; it stops when it next looks.
+    void cancel();
+    // Asks the work to stop and waits until it has; finished() is not
+    // emitted. For an owner that ends before its work does.
+    void stop();
+    bool cancelled() const { return m_control.cancelled(); }
+
+signals:
+    void progressed(int percent, qint64 count, const QString &text);
+    void finished();
+
+private:
+    void ended();
+
+    JobControl m_control;
+    QThread *m_thread = nullptr;
+};

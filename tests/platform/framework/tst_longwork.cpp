@@ -1,0 +1,117 @@
+#include "framework/busywait.h"
+#include "framework/jobrunner.h"
+#include "framework/progresswindow.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+class TestLongWork : public QObject
+{
+    Q_OBJECT
+private slots:
+    void progressArrivesInOrderBeforeTheEnd();
+    void cancelStopsTheWork();
+    void framePaintsWhileTheWorkRuns();
+    void cancelIsOffDuringTheHeldEnd();
+    void frameGoesOnWhileALockedFileIsWaitedFor();
+};
+
+void TestLongWork::progressArrivesInOrderBeforeTheEnd()
+{
+    JobRunner runner;
+    QList<qint64> counts;
+    bool ended = false;
+    bool progressAfterEnd = false;
+    connect(&runner, &JobRunner::progressed, this, [&](int percent, qint64 count, const QString &text) {
+        progressAfterEnd = progressAfterEnd || ended;
+        QCOMPARE(QThread::currentThread(), thread());
+        QCOMPARE(percent, int(count));
+        QCOMPARE(text, QString::number(count));
+        counts << count;
+    });
+    connect(&runner, &JobRunner::finished, this, [&] { ended = true; });
+    runner.run([](JobControl &control) {
+        for (int k = 1; k <= 100; ++k)
+            control.report(k, k, QString::number(k));
+    });
+    QVERIFY(ended);
+    QVERIFY(!progressAfterEnd);
+    QVERIFY(!runner.isRunning());
+    // Reports may merge, but never go back, and the last one always arrives.
+    QVERIFY(!counts.isEmpty());
+    QVERIFY(std::is_sorted(counts.cbegin(), counts.cend()));
+    QCOMPARE(counts.last(), 100);
+}
+
+void TestLongWork::cancelStopsTheWork()
+{
+    JobRunner runner;
+    QSemaphore going;
+    int steps = 0;
+    QTimer::singleShot(0, this, [&] {
+        going.acquire(); // the work runs
+        runner.cancel();
+    });
+    // The work would run for ever: run() returns only because it stopped.
+    runner.run([&](JobControl &control) {
+        while (!control.cancelled()) {
+            if (++steps == 1)
+                going.release();
+            QThread::usleep(100);
+        }
+    });
+    QVERIFY(runner.cancelled());
+    QVERIFY(steps > 0);
+}
+
+void TestLongWork::framePaintsWhileTheWorkRuns()
+{
+    // The work waits for the GUI thread to have turned its event loop: a
+    // runner that held the GUI thread would never get there.
+    JobRunner runner;
+    QSemaphore turned;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { turned.release(); });
+    tick.start(1);
+    bool sawTurns = false;
+    runner.run([&](JobControl &) { sawTurns = turned.tryAcquire(3, 10000); });
+    QVERIFY(sawTurns);
+}
+
+void TestLongWork::cancelIsOffDuringTheHeldEnd()
+{
+    ProgressWindow window(QStringLiteral("Archiving Report"), {.cancelText = QStringLiteral("Cancel")});
+    QVERIFY(window.cancelButton()->isEnabled());
+    bool enabledWhileHeld = true;
+    QTimer::singleShot(0, this, [&] { enabledWhileHeld = window.cancelButton()->isEnabled(); });
+    window.finish(200);
+    QVERIFY(!enabledWhileHeld);
+    QVERIFY(!window.cancelled());
+}
+
+void TestLongWork::frameGoesOnWhileALockedFileIsWaitedFor()
+{
+    // The file stays locked until the frame's timer has ticked a few times:
+    // a wait that holds the event loop never sees it free.
+    const int saved = busyFileWait();
+    setBusyFileWait(3000);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start(1);
+    int attempts = 0;
+    const StoreError e = retryWhileLocked(nullptr, QString(), [&] {
+        ++attempts;
+        return ticks >= 3 ? StoreError() : StoreError(StoreCode::FileLocked);
+    });
+    setBusyFileWait(saved);
+    QVERIFY2(e.ok(), qPrintable(e.message()));
+    QVERIFY(attempts > 1);
+}
+
+QTEST_MAIN(TestLongWork)
+#include "tst_longwork.moc"
