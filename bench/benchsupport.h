@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <ctime>
+#include <sys/resource.h>
 
 // Benchmarks run without a display: the offscreen platform unless
 // QT_QPA_PLATFORM names another (for example "xcb" to watch a run). Call
@@ -24,4 +26,22 @@ inline long residentKb()
         return -1;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLong() * 4 : -1;
+}
+
+// The processor time this process has used so far, in seconds: on a busy
+// machine it tells the work done from the time spent waiting for a core.
+inline double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The processor time used so far by the child processes this process has
+// waited for (the outside tools a benchmark runs), in seconds.
+inline double childCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }

@@ -5,8 +5,9 @@
 //                     records into a dBase file
 //   csv_export_<n>    our comma-delimited export against the sqlite3 shell
 //                     writing the same table with ".mode csv"
-// Each case ends with a line "RATIO <case> <ours/reference>"; the resident
-// memory is printed before and after.
+// Each case ends with a line "RATIO <case> <ours/reference>" (wall time);
+// the dBase case also prints both sides' processor time, which a busy
+// machine disturbs less. The resident memory is printed before and after.
 //
 // Usage: export_bench [records, default 10000 and 100000]
 
@@ -87,7 +88,9 @@ void measure(const QString &folder, int n)
             std::fprintf(stderr, "export failed: %s\n", qPrintable(pass.errorText()));
     };
 
+    double cpu = cpuSeconds();
     const double ourDbase = msOf([&] { exportTo(ExportFormat::DBase4, QStringLiteral("ours.dbf")); });
+    const double ourDbaseCpu = (cpuSeconds() - cpu) * 1000;
     const double ourCsv = msOf([&] { exportTo(ExportFormat::Comma, QStringLiteral("ours.csv")); });
     const QString dbFile = StoreTable::resolvedPath(Glo_productsfile.get());
     const double sqliteCsv = msOf([&] {
@@ -95,11 +98,15 @@ void measure(const QString &folder, int n)
                 {QStringLiteral("-csv"), dbFile, QStringLiteral("SELECT * FROM \"Products\";")});
     });
     QDir().mkpath(dir.filePath(QStringLiteral("ogr")));
+    cpu = childCpuSeconds();
     const double ogr = msOf([&] {
         runTool(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"),
                                             dir.filePath(QStringLiteral("ogr/ref.dbf")), dir.filePath(QStringLiteral("ours.csv"))});
     });
+    const double ogrCpu = (childCpuSeconds() - cpu) * 1000;
     std::printf("records %d\n", n);
+    std::printf("dbase_export processor time ours %.0f ms, ogr2ogr %.0f ms (%.3f)\n", ourDbaseCpu, ogrCpu,
+                ourDbaseCpu / ogrCpu);
     std::printf("dbase_export ours %.0f ms, ogr2ogr %.0f ms\n", ourDbase, ogr);
     std::printf("csv_export ours %.0f ms, sqlite3 %.0f ms\n", ourCsv, sqliteCsv);
     std::printf("RATIO dbase_export_%d %.3f\n", n, ourDbase / ogr);

@@ -6,9 +6,10 @@
 //   preview_thumbs      the 6-thumbnail view shown and stepped through 100
 //                       screens, every thumbnail drawn / six QLabels showing
 //                       the same pages drawn one by one at the same size
-// Also printed: the first page in milliseconds, the page cache's bytes and
-// its bound, and the resident memory after the run (which must not grow with
-// the page count: run with 200 and with 1000 pages to compare).
+// Also printed: the first page in milliseconds, the processor time of both
+// thumbnail runs, the page cache's bytes and its bound, and the resident
+// memory after the run (which must not grow with the page count: run with
+// 200 and with 1000 pages to compare).
 //
 // Usage: preview_bench [pages, default 1000]
 
@@ -105,6 +106,7 @@ int main(int argc, char **argv)
     ThumbnailPane *pane = window.thumbnails();
     const ThumbnailLayout six = layOutThumbnails(6, pane->width() - 2, pane->height() - 4, window.naturalSize());
     drawn(pages.files.last(), six.image[0].size());
+    double cpu = cpuSeconds();
     t.restart();
     QTest::keyClick(&window, Qt::Key_6);
     pane->repaint();
@@ -113,6 +115,7 @@ int main(int argc, char **argv)
         pane->repaint();
     }
     const double oursThumbs = t.nsecsElapsed() / 1e9;
+    const double oursThumbsCpu = cpuSeconds() - cpu;
     // The last few screens again, from the page cache (informational).
     QElapsedTimer warm;
     warm.start();
@@ -151,6 +154,7 @@ int main(int argc, char **argv)
     // Exposed first, so that each repaint below really paints the six labels.
     if (!QTest::qWaitForWindowExposed(&grid))
         std::printf("the reference grid was never exposed\n");
+    cpu = cpuSeconds();
     t.restart();
     for (int screen = 0; screen < 100; ++screen) {
         for (int k = 0; k < 6; ++k) {
@@ -160,12 +164,14 @@ int main(int argc, char **argv)
         grid.repaint();
     }
     const double refThumbs = t.nsecsElapsed() / 1e9;
+    const double refThumbsCpu = cpuSeconds() - cpu;
 
     std::printf("pages %d, page shown %dx%d, thumbnails %dx%d, last screen \"%s\"\n", count, pageSize.width(),
                 pageSize.height(), thumbSize.width(), thumbSize.height(), qPrintable(shown));
     std::printf("first page: preview %.1f ms, QLabel %.1f ms\n", oursFirst, refFirst);
-    std::printf("100 thumbnail screens: preview %.3f s, QLabels %.3f s; a screen from the cache %.1f ms\n",
-                oursThumbs, refThumbs, warmScreen);
+    std::printf("100 thumbnail screens: preview %.3f s, QLabels %.3f s (processor time %.3f s and %.3f s); "
+                "a screen from the cache %.1f ms\n",
+                oursThumbs, refThumbs, oursThumbsCpu, refThumbsCpu, warmScreen);
     std::printf("page cache %lld KiB of at most %lld KiB; resident memory %ld KiB before the window, %ld KiB after\n",
                 cacheBytes / 1024, cacheBound / 1024, rssBefore, residentKb());
     std::printf("RATIO preview_first_page %.3f\n", oursFirst / refFirst);

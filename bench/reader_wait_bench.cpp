@@ -8,10 +8,14 @@
 //   reader_wait_bulk    the same while M products (default 1,000,000) are
 //                       added in bulk-write mode
 // Each prints the longest wait in seconds as "RATIO <case> <seconds>" (the
-// target is at most 1 s), the reads made and failed, and the resident memory
-// of the writer before and after.
+// target is at most 1 s), the reads made and failed, the longest of each kind
+// of read (so that a count's own work can be told from a wait on the
+// writer), the writer's longest single write (a write that commits a batch
+// takes the batch's commit), and the resident memory of the writer before
+// and after.
 //
 // Usage: reader_wait_bench [rows [products]]
+// (or the variables READER_WAIT_ROWS and READER_WAIT_PRODUCTS; 0 skips a case)
 
 #include "benchsupport.h"
 #include "benchimport.h"
@@ -48,7 +52,8 @@ bool readWithRetry(const std::function<StoreError()> &read)
 }
 
 // The reader: count, the page at a locator and the last page, over and over
-// until `stopFile` exists. Prints "reads N failed F longest MS".
+// until `stopFile` exists. Prints "reads N failed F longest MS" and the
+// longest and mean MS of the count, the locator page and the last page.
 int runReader(const QString &folder, const QString &stopFile)
 {
     setUpDataPath(folder);
@@ -63,23 +68,28 @@ int runReader(const QString &folder, const QString &stopFile)
     std::printf("ready\n");
     std::fflush(stdout);
     qint64 reads = 0, failed = 0, longestNs = 0;
+    qint64 longestOf[3] = {}, totalOf[3] = {}, readsOf[3] = {};
     QElapsedTimer clock;
     QList<Record> rows;
     Record at(dest.def);
-    auto timed = [&](const std::function<StoreError()> &read) {
+    auto timed = [&](int kind, const std::function<StoreError()> &read) {
         clock.restart();
         ++reads;
         if (!readWithRetry(read))
             ++failed;
-        longestNs = std::max(longestNs, clock.nsecsElapsed());
+        const qint64 ns = clock.nsecsElapsed();
+        longestNs = std::max(longestNs, ns);
+        longestOf[kind] = std::max(longestOf[kind], ns);
+        totalOf[kind] += ns;
+        ++readsOf[kind];
     };
     for (int round = 0; !QFile::exists(stopFile); ++round) {
-        timed([&] {
+        timed(0, [&] {
             StoreError e;
             table.records(&e);
             return e;
         });
-        timed([&] {
+        timed(1, [&] {
             StoreCursor c(table, 0);
             at.clear();
             at.setText(0, QStringLiteral("Text %1").arg(round * 7919 % 100000));
@@ -88,14 +98,17 @@ int runReader(const QString &folder, const QString &stopFile)
             c.readPage(StoreCursor::Forward, PageRows, rows);
             return c.error();
         });
-        timed([&] {
+        timed(2, [&] {
             StoreCursor c(table, 0);
             rows.clear();
             c.readPage(StoreCursor::Backward, PageRows, rows);
             return c.error();
         });
     }
-    std::printf("reads %lld failed %lld longest %.1f\n", reads, failed, longestNs / 1e6);
+    std::printf("reads %lld failed %lld longest %.1f", reads, failed, longestNs / 1e6);
+    for (int kind = 0; kind < 3; ++kind)
+        std::printf(" %.1f %.1f", longestOf[kind] / 1e6, totalOf[kind] / 1e6 / std::max<qint64>(1, readsOf[kind]));
+    std::printf("\n");
     return 0;
 }
 
@@ -104,6 +117,8 @@ struct ReaderResult
 {
     qint64 reads = 0, failed = 0;
     double longestMs = -1;
+    double longestOfMs[3] = {-1, -1, -1}; // count, locator page, last page
+    double meanOfMs[3] = {-1, -1, -1};
 };
 
 ReaderResult withReader(const QString &folder, const std::function<void()> &write)
@@ -128,6 +143,10 @@ ReaderResult withReader(const QString &folder, const std::function<void()> &writ
         r.failed = words.at(3).toLongLong();
         r.longestMs = words.at(5).toDouble();
     }
+    for (int kind = 0; kind < 3 && words.size() >= 8 + 2 * kind; ++kind) {
+        r.longestOfMs[kind] = words.at(6 + 2 * kind).toDouble();
+        r.meanOfMs[kind] = words.at(7 + 2 * kind).toDouble();
+    }
     return r;
 }
 
@@ -141,11 +160,24 @@ void writeCsv(const QString &path, int rows)
                 QByteArray::number(r) + "\"\r\n");
 }
 
-void report(const char *name, const ReaderResult &r, double writeMs, long kbBefore, long kbAfter)
+// A size from the command line, else from the variable `name`, else `given`.
+int sizeFrom(const char *arg, const char *name, int given)
 {
-    std::printf("%s: written in %.0f ms; reader: %lld reads, %lld failed after the retry, longest %.1f ms; "
-                "resident memory %ld KiB before, %ld KiB after\n",
-                name, writeMs, r.reads, r.failed, r.longestMs, kbBefore, kbAfter);
+    if (arg)
+        return atoi(arg);
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? n : given;
+}
+
+void report(const char *name, const ReaderResult &r, double writeMs, double longestWriteMs, long kbBefore,
+            long kbAfter)
+{
+    std::printf("%s: written in %.0f ms, longest single write %.1f ms (-1: not timed); reader: %lld reads, %lld failed after "
+                "the retry, longest %.1f ms; longest / mean: count %.1f / %.1f, locator page %.1f / %.1f, "
+                "last page %.1f / %.1f ms; resident memory %ld KiB before, %ld KiB after\n",
+                name, writeMs, longestWriteMs, r.reads, r.failed, r.longestMs, r.longestOfMs[0], r.meanOfMs[0],
+                r.longestOfMs[1], r.meanOfMs[1], r.longestOfMs[2], r.meanOfMs[2], kbBefore, kbAfter);
     std::printf("RATIO %s %.3f\n", name, r.longestMs / 1000.0);
 }
 
@@ -156,8 +188,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc > 3 && QByteArray(argv[1]) == "--reader")
         return runReader(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    const int rows = argc > 1 ? atoi(argv[1]) : 500000;
-    const int products = argc > 2 ? atoi(argv[2]) : 1000000;
+    const int rows = sizeFrom(argc > 1 ? argv[1] : nullptr, "READER_WAIT_ROWS", 500000);
+    const int products = sizeFrom(argc > 2 ? argv[2] : nullptr, "READER_WAIT_PRODUCTS", 1000000);
     QTemporaryDir dir;
     setUpDataPath(dir.path());
     const ImportDestination &dest = importDestination(ImportTarget::Products);
@@ -178,35 +210,42 @@ int main(int argc, char **argv)
     long kbBefore = residentKb();
     double ms = 0;
     ImportOutcome out;
-    const ReaderResult imported = withReader(dir.path(), [&] {
-        QElapsedTimer t;
-        t.start();
-        out = runImport(job, {}, cancel);
-        ms = t.nsecsElapsed() / 1e6;
-    });
-    std::printf("import: %lld rows inserted, error \"%s\"\n", qint64(out.inserted), qPrintable(out.errorText));
-    report("reader_wait_import", imported, ms, kbBefore, residentKb());
+    if (rows > 0) {
+        const ReaderResult imported = withReader(dir.path(), [&] {
+            QElapsedTimer t;
+            t.start();
+            out = runImport(job, {}, cancel);
+            ms = t.nsecsElapsed() / 1e6;
+        });
+        std::printf("import: %lld rows inserted, error \"%s\"\n", qint64(out.inserted), qPrintable(out.errorText));
+        report("reader_wait_import", imported, ms, -1, kbBefore, residentKb());
+    }
 
-    kbBefore = residentKb();
-    const ReaderResult bulk = withReader(dir.path(), [&] {
-        QElapsedTimer t;
-        t.start();
-        StoreTable table(dest.def);
-        table.open(dest.storedName(), dest.def->label);
-        table.beginBulkWrite();
-        Record r(dest.def);
-        for (int i = 0; i < products; ++i) {
-            r.clear();
-            r.setRowId(0);
-            r.setText(PRO::Description, QStringLiteral("Product %1").arg(i * 7919 % products));
-            r.setText(PRO::Price, QStringLiteral("%1.25").arg(i % 1000));
-            r.setText(PRO::PCategory, QStringLiteral("Tools"));
-            table.insert(r);
-        }
-        table.endBulkWrite();
-        ms = t.nsecsElapsed() / 1e6;
-    });
-    report("reader_wait_bulk", bulk, ms, kbBefore, residentKb());
+    if (products > 0) {
+        kbBefore = residentKb();
+        double longestWrite = 0;
+        const ReaderResult bulk = withReader(dir.path(), [&] {
+            QElapsedTimer t, one;
+            t.start();
+            StoreTable table(dest.def);
+            table.open(dest.storedName(), dest.def->label);
+            table.beginBulkWrite();
+            Record r(dest.def);
+            for (qint64 i = 0; i < products; ++i) {
+                r.clear();
+                r.setRowId(0);
+                r.setText(PRO::Description, QStringLiteral("Product %1").arg(i * 7919 % products));
+                r.setText(PRO::Price, QStringLiteral("%1.25").arg(i % 1000));
+                r.setText(PRO::PCategory, QStringLiteral("Tools"));
+                one.start();
+                table.insert(r);
+                longestWrite = std::max(longestWrite, one.nsecsElapsed() / 1e6);
+            }
+            table.endBulkWrite();
+            ms = t.nsecsElapsed() / 1e6;
+        });
+        report("reader_wait_bulk", bulk, ms, longestWrite, kbBefore, residentKb());
+    }
     WorkFileKill();
     DictionaryKill();
     return 0;

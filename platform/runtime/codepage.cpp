@@ -70,13 +70,18 @@ QString decode(QByteArrayView bytes, Set set)
 
 QByteArray encode(QStringView text, Set set)
 {
-    const QHash<char16_t, char> &table = encodeTable(set);
     QByteArray bytes(text.size(), Qt::Uninitialized);
+    encodeTo(text, set, bytes.data());
+    return bytes;
+}
+
+void encodeTo(QStringView text, Set set, char *out)
+{
+    const QHash<char16_t, char> &table = encodeTable(set);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        bytes[i] = c < 0x80 ? static_cast<char>(c) : table.value(c, '?');
+        out[i] = c < 0x80 ? static_cast<char>(c) : table.value(c, '?');
     }
-    return bytes;
 }
 
 void Utf8Detector::add(QByteArrayView bytes)

@@ -22,6 +22,8 @@ QString decode(QByteArrayView bytes, Set set);
 
 // One byte per character. A character that the set cannot hold becomes "?".
 QByteArray encode(QStringView text, Set set);
+// The same bytes written to `out`, which holds text.size() bytes.
+void encodeTo(QStringView text, Set set, char *out);
 
 // Tells whether a run of bytes, given in pieces, is UTF-8 text: valid
 // UTF-8 that holds at least one character beyond ASCII. ANSI or OEM text

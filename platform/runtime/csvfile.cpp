@@ -133,6 +133,12 @@ void CsvReader::detectEncoding()
         m_utf8 = detector.isUtf8(m_buffer.size() == ChunkSize);
         return;
     }
+    if (m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size()) {
+        // The first piece is the whole file: nothing more to read.
+        detector.add(m_buffer);
+        m_utf8 = detector.isUtf8();
+        return;
+    }
     const qint64 resume = m_device.pos();
     if (!m_device.seek(0))
         return;

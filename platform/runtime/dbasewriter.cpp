@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 #include <QSet>
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -52,11 +54,6 @@ QString definitionProblem(const DBase::Field &f)
     default:
         return QStringLiteral("the type \"%1\" cannot be written.").arg(QLatin1Char(f.type));
     }
-}
-
-QByteArray rightAligned(const QByteArray &text, int width)
-{
-    return QByteArray(width - text.size(), ' ') + text;
 }
 
 } // namespace
@@ -149,6 +146,7 @@ DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
     m_fields = fields;
     m_headerLength = headerLength;
     m_recordLength = recordLength;
+    m_record = QByteArray(recordLength + 1, ' ');
     m_hasMemo = hasMemo;
     m_count = 0;
     m_nextMemoBlock = 1;
@@ -156,7 +154,7 @@ DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
     return {};
 }
 
-DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value &value, QByteArray *out,
+DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value &value, char *out,
                                        QByteArray *memoText) const
 {
     const bool cleared = std::holds_alternative<std::monostate>(value);
@@ -165,52 +163,53 @@ DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value
     case DBase::Character: {
         if (!cleared && !std::holds_alternative<QString>(value))
             return wrongKind();
-        QByteArray bytes = cleared ? QByteArray() : CodePage::encode(std::get<QString>(value), m_codePage);
-        bytes.truncate(f.length);
-        *out = bytes.leftJustified(f.length, ' ');
+        // One byte per character: the text cut to the width, then blanks.
+        const QStringView text = cleared ? QStringView() : QStringView(std::get<QString>(value));
+        const qsizetype used = std::min<qsizetype>(text.size(), f.length);
+        CodePage::encodeTo(text.first(used), m_codePage, out);
+        std::memset(out + used, ' ', f.length - used);
         return {};
     }
     case DBase::Numeric: {
         if (!cleared && !std::holds_alternative<Decimal>(value))
             return wrongKind();
         const auto scaled = (cleared ? Decimal() : std::get<Decimal>(value)).rescaled(f.decimals);
-        const QByteArray text = scaled ? scaled->toString().toLatin1() : QByteArray();
-        if (!scaled || text.size() > f.length)
+        char text[Decimal::MaxTextLength];
+        const int length = scaled ? scaled->toLatin1(text) : 0;
+        if (!scaled || length > f.length)
             return badField(f, QStringLiteral("the number does not fit %1 positions with %2 decimals.")
                                    .arg(f.length).arg(f.decimals));
-        *out = rightAligned(text, f.length);
+        std::memset(out, ' ', f.length - length);
+        std::memcpy(out + f.length - length, text, length);
         return {};
     }
     case DBase::Date: {
         if (!cleared && !std::holds_alternative<DBase::DateValue>(value))
             return wrongKind();
+        // The eight digits, year first (valid dates lie in the years 1801
+        // to 9999); blanks for no date.
         const QDate date = cleared ? QDate() : DayNumber::toQDate(std::get<DBase::DateValue>(value).day);
         if (!date.isValid()) {
-            *out = QByteArray(DBase::DateWidth, ' ');
-        } else if (date.year() >= 1 && date.year() <= 9999) {
-            // The eight digits, year first, without a date format's parsing.
-            char digits[DBase::DateWidth];
-            int n = date.year() * 10000 + date.month() * 100 + date.day();
-            for (int k = DBase::DateWidth - 1; k >= 0; --k, n /= 10)
-                digits[k] = char('0' + n % 10);
-            *out = QByteArray(digits, DBase::DateWidth);
-        } else {
-            *out = date.toString(u"yyyyMMdd").toLatin1();
+            std::memset(out, ' ', DBase::DateWidth);
+            return {};
         }
+        int n = date.year() * 10000 + date.month() * 100 + date.day();
+        for (int k = DBase::DateWidth - 1; k >= 0; --k, n /= 10)
+            out[k] = char('0' + n % 10);
         return {};
     }
     case DBase::Logical:
         if (!cleared && !std::holds_alternative<bool>(value))
             return wrongKind();
-        *out = QByteArray(1, cleared ? '?' : (std::get<bool>(value) ? 'T' : 'F'));
+        *out = cleared ? '?' : (std::get<bool>(value) ? 'T' : 'F');
         return {};
     case DBase::Memo:
         if (!cleared && !std::holds_alternative<QString>(value))
             return wrongKind();
         *memoText = cleared ? QByteArray() : CodePage::encode(std::get<QString>(value), m_codePage);
-        if (memoText->trimmed().isEmpty())
+        if (QByteArrayView(*memoText).trimmed().isEmpty())
             memoText->clear();
-        *out = QByteArray(DBase::MemoWidth, ' ');  // the block number is filled in when written
+        std::memset(out, ' ', DBase::MemoWidth); // the block number is filled in when written
         return {};
     default:
         return wrongKind();
@@ -251,29 +250,35 @@ DBase::Result DBaseWriter::addRecord(const QList<DBase::Value> &values)
     if (values.size() > m_fields.size())
         return fail(DBase::Error::BadField, QStringLiteral("The record has more values than the table has fields."));
 
-    QByteArray record(1, DBase::RecordLive);
-    record.reserve(m_recordLength + 1);
+    // Each field is written in place, the memos' block numbers once the
+    // memos are stored.
+    char *record = m_record.data();
+    record[0] = DBase::RecordLive;
     QList<std::pair<qsizetype, QByteArray>> memos;  // record position of the field, memo text
+    const DBase::Value cleared;
     for (const DBase::Field &f : std::as_const(m_fields)) {
-        const DBase::Value value = f.number <= values.size() ? values[f.number - 1] : DBase::Value();
-        QByteArray bytes, memoText;
-        if (DBase::Result r = encodeField(f, value, &bytes, &memoText); !r.ok())
+        const DBase::Value &value = f.number <= values.size() ? values[f.number - 1] : cleared;
+        QByteArray memoText;
+        if (DBase::Result r = encodeField(f, value, record + 1 + f.offset, &memoText); !r.ok())
             return r;
         if (!memoText.isEmpty())
-            memos.append({record.size(), memoText});
-        record += bytes;
+            memos.append({1 + f.offset, memoText});
     }
     for (const auto &[at, text] : std::as_const(memos)) {
         qint64 block = 0;
         if (DBase::Result r = appendMemo(text, &block); !r.ok())
             return r;
-        record.replace(at, DBase::MemoWidth, rightAligned(QByteArray::number(block), DBase::MemoWidth));
+        char digits[DBase::MemoWidth];
+        const auto written = std::to_chars(digits, digits + DBase::MemoWidth, block);
+        const qsizetype length = written.ptr - digits;
+        std::memset(record + at, ' ', DBase::MemoWidth - length);
+        std::memcpy(record + at + DBase::MemoWidth - length, digits, length);
     }
-    record.append(DBase::EndOfFileMark);
+    record[m_recordLength] = DBase::EndOfFileMark;
 
     QByteArray count(4, '\0');
     BinaryIo::putLe32(count, 0, quint32(m_count + 1));
-    if (!BinaryIo::writeAt(m_table, m_headerLength + m_count * m_recordLength, record)
+    if (!BinaryIo::writeAt(m_table, m_headerLength + m_count * m_recordLength, m_record)
         || !BinaryIo::writeAt(m_table, DBase::RecordCountOffset, count))
         return fail(DBase::Error::WriteFailed, QStringLiteral("The dBase table could not be written: %1")
                                                    .arg(m_table.errorString()));

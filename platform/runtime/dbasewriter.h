@@ -53,7 +53,9 @@ public:
     const QList<DBase::Field> &fields() const { return m_fields; }
 
 private:
-    DBase::Result encodeField(const DBase::Field &field, const DBase::Value &value, QByteArray *out,
+    // Writes the field's bytes (field.length of them) to `out`, in the
+    // record being built; a memo's text goes to `memoText` instead.
+    DBase::Result encodeField(const DBase::Field &field, const DBase::Value &value, char *out,
                               QByteArray *memoText) const;
     DBase::Result appendMemo(const QByteArray &text, qint64 *block);
 
@@ -63,6 +65,7 @@ private:
     CodePage::Set m_codePage;
     QDate m_lastUpdate = QDate::currentDate();
     QList<DBase::Field> m_fields;
+    QByteArray m_record; // the record being written, with the end-of-file mark
     int m_headerLength = 0;
     int m_recordLength = 0;
     bool m_hasMemo = false;

@@ -175,16 +175,32 @@ bool Decimal::fits(int digits, int places) const
 
 QString Decimal::toString() const
 {
+    char text[MaxTextLength];
+    return QString::fromLatin1(text, toLatin1(text));
+}
+
+int Decimal::toLatin1(char *out) const
+{
+    Q_ASSERT(m_places >= 0 && m_places <= MaxDigits);
     const bool neg = m_units < 0;
-    // Build from the magnitude as unsigned so INT64_MIN cannot overflow.
+    // Built from the magnitude as unsigned so INT64_MIN cannot overflow;
+    // at least one digit before the point.
     quint64 mag = neg ? quint64(0) - quint64(m_units) : quint64(m_units);
-    QString digits = QString::number(mag);
-    if (m_places > 0) {
-        if (digits.size() <= m_places)
-            digits = QString(m_places - digits.size() + 1, u'0') + digits;
-        digits.insert(digits.size() - m_places, u'.');
+    char digits[MaxTextLength]; // last digit first
+    int count = 0;
+    do {
+        digits[count++] = char('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0 || count <= m_places);
+    int length = 0;
+    if (neg)
+        out[length++] = '-';
+    for (int k = count - 1; k >= 0; --k) {
+        out[length++] = digits[k];
+        if (k == m_places && k > 0)
+            out[length++] = '.';
     }
-    return neg ? u'-' + digits : digits;
+    return length;
 }
 
 double Decimal::toDouble() const { return double(m_units) / double(kPow10[m_places]); }

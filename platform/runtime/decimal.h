@@ -42,6 +42,9 @@ public:
 
     // Plain text: "-1234.5" keeps its places ("1.50" for units 150, places 2).
     QString toString() const;
+    // The same text as Latin-1 bytes in `out`, which holds at least
+    // MaxTextLength bytes; returns how many were written.
+    int toLatin1(char *out) const;
     double toDouble() const;
     // Whole part, truncated toward zero.
     qint64 toInteger() const;
@@ -65,6 +68,8 @@ public:
     friend bool operator<(const Decimal &a, const Decimal &b) { return a.compare(b) < 0; }
 
     static constexpr int MaxDigits = 18;
+    // A sign, the 19 digits of the largest units and the decimal point.
+    static constexpr int MaxTextLength = 21;
 
 private:
     qint64 m_units = 0;

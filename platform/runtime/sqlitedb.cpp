@@ -2,6 +2,8 @@
 
 #include "upper.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -9,6 +11,29 @@ namespace {
 int upperCollation(void *, int na, const void *a, int nb, const void *b)
 {
     return runtimeCompareUpperUtf8(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+}
+
+thread_local qint64 t_busyWaitedNs = 0;
+
+// The busy handler: `timeoutMs` in all, in steps of 1 ms and then of a few
+// ms. (SQLite's own handler sleeps up to 100 ms at a time once it has waited
+// a while, so a reader would often sleep past the moment a writer's commit
+// ends and meet the writer's next commit.) `tries` counts the earlier calls
+// for this lock; like SQLite's, the wait is reckoned from the steps asked for.
+int waitForLock(void *timeoutMs, int tries)
+{
+    constexpr int ShortSteps = 10, ShortMs = 1, LongMs = 5;
+    const qint64 limit = qint64(reinterpret_cast<quintptr>(timeoutMs));
+    const qint64 waited = tries < ShortSteps ? qint64(tries) * ShortMs
+                                             : ShortSteps * ShortMs + qint64(tries - ShortSteps) * LongMs;
+    if (waited >= limit)
+        return 0;
+    const int step = int(std::min<qint64>(tries < ShortSteps ? ShortMs : LongMs, limit - waited));
+    QElapsedTimer slept;
+    slept.start();
+    sqlite3_sleep(step);
+    t_busyWaitedNs += slept.nsecsElapsed();
+    return 1;
 }
 
 } // namespace
@@ -67,8 +92,13 @@ QString SqliteDb::errorMessage() const
 void SqliteDb::setBusyTimeout(int ms)
 {
     m_busyMs = ms;
-    sqlite3_busy_timeout(m_db, ms);
+    if (ms > 0)
+        sqlite3_busy_handler(m_db, waitForLock, reinterpret_cast<void *>(quintptr(ms)));
+    else
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
 }
+
+qint64 SqliteDb::busyWaitedMs() { return t_busyWaitedNs / 1000000; }
 
 bool SqliteDb::readOnly() const { return sqlite3_db_readonly(m_db, "main") == 1; }
 bool SqliteDb::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }

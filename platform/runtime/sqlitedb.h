@@ -38,9 +38,14 @@ public:
     int exec(const QByteArray &sql) { return exec(sql.constData()); }
     // The message of the last failed call on this connection.
     QString errorMessage() const;
-    // How long a statement waits for another connection's lock, in ms.
+    // How long a statement waits for another connection's lock, in ms. It
+    // looks again every few milliseconds, so that it gets in as soon as a
+    // writer's commit ends rather than sleeping on into the next one.
     void setBusyTimeout(int ms);
     int busyTimeout() const { return m_busyMs; }
+    // The milliseconds that statements of this thread have waited so far for
+    // other connections' locks.
+    static qint64 busyWaitedMs();
     bool readOnly() const;
     bool inTransaction() const;
     qint64 totalChanges() const;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -170,7 +171,7 @@ StoreError StoreConnection::flushBulk()
     // is committed here; a caller's transaction decides for itself.
     if (!m_bulk || !m_bulk->isActive() || m_userTransactions > 0)
         return StoreError();
-    const int rc = m_bulk->commit();
+    const int rc = commitBatch();
     if (rc != SQLITE_OK)
         return batchNotStored(rc);
     m_batchRows = 0;
@@ -199,6 +200,22 @@ StoreError StoreConnection::endBulk()
     m_bulk.reset();
     restoreCache();
     return e;
+}
+
+int StoreConnection::commitBatch()
+{
+    const qint64 waitedBefore = SqliteDb::busyWaitedMs();
+    QElapsedTimer clock;
+    clock.start();
+    const int rc = m_bulk->commit();
+    const qint64 work = clock.elapsed() - (SqliteDb::busyWaitedMs() - waitedBefore);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (work > BulkCommitMs)
+        m_batchLimit = int(std::max<qint64>(BulkMinRows, qint64(m_batchRows) * BulkCommitMs / work));
+    else if (work < BulkCommitMs / 2)
+        m_batchLimit = std::min(BulkBatchRows, m_batchLimit + m_batchLimit / 2);
+    return rc;
 }
 
 StoreError StoreConnection::batchNotStored(int rc)
@@ -258,7 +275,7 @@ StoreError StoreConnection::noteBulkWrite()
         }
         return StoreError();
     }
-    if (++m_batchRows < BulkBatchRows && m_batchTime.elapsed() < BulkBatchMs)
+    if (++m_batchRows < m_batchLimit && m_batchTime.elapsed() < BulkBatchMs)
         return StoreError();
     // A commit that could not run (another program reading) keeps the
     // batch, and the next write tries again; a batch rolled back is lost.

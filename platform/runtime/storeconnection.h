@@ -56,9 +56,15 @@ public:
     // read on while a transaction collects its writes in the page cache, and
     // wait only while it commits. The cache is made large enough for a batch
     // and never spilled to the file before the commit (a spill would lock
-    // every reader out for the rest of the transaction).
+    // every reader out for the rest of the transaction). A commit's time
+    // grows with its batch, and the disk may be slow: when a commit's own
+    // work (waits for readers aside) takes longer than BulkCommitMs, the
+    // following batches hold fewer rows (down to BulkMinRows), and grow back
+    // to BulkBatchRows while commits are quick.
     static constexpr int BulkBatchRows = 1000;
     static constexpr int BulkBatchMs = 200;
+    static constexpr int BulkCommitMs = 200;
+    static constexpr int BulkMinRows = 50;
     StoreError beginBulk();
     StoreError flushBulk();
     StoreError endBulk();
@@ -82,6 +88,9 @@ private:
     // rolled it back, the transaction is dropped and the loss remembered.
     StoreError batchNotStored(int rc);
     StoreError takeLostBatch();
+    // Commits the bulk transaction, and sizes the next batch by the time
+    // the commit took.
+    int commitBatch();
     SqliteDb m_db;
     QString m_path;
     QHash<QByteArray, std::shared_ptr<SqliteStatement>> m_statements;
@@ -89,6 +98,7 @@ private:
     int m_userTransactions = 0;
     std::unique_ptr<SqliteTransaction> m_bulk;
     int m_batchRows = 0;
+    int m_batchLimit = BulkBatchRows; // rows of a batch, fitted to the commits
     QElapsedTimer m_batchTime;
     qint64 m_cacheSize = 0; // outside bulk mode
     bool m_cacheRaised = false;

@@ -85,6 +85,8 @@ private slots:
     void memoReadStopsAtLimit();
     void writerRefusesWhatDBaseCannotHold_data();
     void writerRefusesWhatDBaseCannotHold();
+    void numberFillsItsWidth_data();
+    void numberFillsItsWidth();
     void headerCountsEveryRecordAsWritten();
     void readsGdalFiles();
     void ogrinfoReadsOurExport_data();
@@ -513,6 +515,42 @@ void TestDBase::writerRefusesWhatDBaseCannotHold()
     QVERIFY(!added.message.isEmpty());
     QCOMPARE(table.size(), before);
     QCOMPARE(writer.recordCount(), 0);
+}
+
+void TestDBase::numberFillsItsWidth_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QByteArray>("bytes");  // empty: refused
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("exactly the width") << 5 << 2 << qint64(9999) << 2 << QByteArray("99.99");
+    QTest::newRow("negative, exactly the width") << 5 << 1 << qint64(-123) << 1 << QByteArray("-12.3");
+    QTest::newRow("one position more") << 5 << 2 << qint64(100000) << 3 << QByteArray();
+    QTest::newRow("rounded half away from zero") << 6 << 2 << qint64(-12345) << 3 << QByteArray("-12.35");
+    QTest::newRow("below one") << 6 << 2 << qint64(5) << 2 << QByteArray("  0.05");
+    QTest::newRow("places added") << 8 << 3 << qint64(7) << 0 << QByteArray("   7.000");
+    QTest::newRow("largest units") << 20 << 0 << largest << 0 << QByteArray(" 9223372036854775807");
+    QTest::newRow("smallest units") << 20 << 0 << -largest - 1 << 0 << QByteArray("-9223372036854775808");
+}
+
+// A number stands right-aligned in its field, refused when it does not fit.
+void TestDBase::numberFillsItsWidth()
+{
+    QFETCH(int, length);
+    QFETCH(int, decimals);
+    QFETCH(qint64, units);
+    QFETCH(int, places);
+    QFETCH(QByteArray, bytes);
+    QBuffer table;
+    table.open(QIODevice::ReadWrite);
+    DBaseWriter writer(table, nullptr, DBase::Format::DBase3);
+    QVERIFY(writer.create({field("N", 'N', length, decimals), field("C", 'C', 2)}).ok());
+    const DBase::Result added = writer.addRecord({Decimal(units, places), QStringLiteral("ab")});
+    QCOMPARE(added.ok(), !bytes.isEmpty());
+    if (added.ok())
+        QCOMPARE(table.data().sliced(32 + 2 * 32 + 1, 1 + length + 3), '\x20' + bytes + "ab\x1a");
 }
 
 void TestDBase::headerCountsEveryRecordAsWritten()
