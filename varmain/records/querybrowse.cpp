@@ -6,7 +6,7 @@
 #include "framework/browseview.h"
 #include "dictionary/dictionary.h"
 #include "framework/drawnicons.h"
-#include "runtime/errorreporter.h"
+#include "runtime/messageservice.h"
 #include "varmain/core/globals.h"
 #include "lookupwindows.h"
 #include "runtime/picture.h"

@@ -10,7 +10,6 @@
 #include "procedurewindows.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
@@ -129,12 +128,10 @@ private:
     std::unique_ptr<DialogScript> m_script;
     std::unique_ptr<MdiFrame> m_frame;
     WindowHost *m_host = nullptr;
-    GuiErrorReporter m_errors;
 };
 
 void TestMemoBrowses::initTestCase()
 {
-    setGlobalErrors(&m_errors);
     SetQueryWizardTexts();
     KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
 }

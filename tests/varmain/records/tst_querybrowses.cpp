@@ -9,7 +9,6 @@
 #include "procedurewindows.h"
 #include "dictionary/dictionary.h"
 #include "varmain/core/globals.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "mdiframe.h"
 #include "callerwindow.h"
@@ -154,12 +153,10 @@ private:
     std::unique_ptr<DialogScript> m_script;
     std::unique_ptr<MdiFrame> m_frame;
     WindowHost *m_host = nullptr;
-    GuiErrorReporter m_errors;
 };
 
 void TestQueryBrowses::initTestCase()
 {
-    setGlobalErrors(&m_errors);
     SetQueryWizardTexts();
     KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
 }
