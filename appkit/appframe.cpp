@@ -314,7 +314,7 @@ void AppFrame::closeLoop()
                   {int(MessageAnswer::Yes), QStringLiteral("New Path")}};
     q.asker = this;
     QPointer<AppFrame> self(this);
-    const MessageAnswer answer = dialogs().message(q);
+    const MessageAnswer answer = messages().message(q);
     if (!self || m_ended)
         return;
     m_closing = false;

@@ -1,6 +1,6 @@
 #include "procedures.h"
 
-#include "runtime/errorreporter.h"
+#include "runtime/stockmessages.h"
 
 #include <QHash>
 
@@ -56,7 +56,7 @@ void reportProcedureNotDefined(const QString &name)
 {
     ErrorContext ctx;
     ctx.message = name;
-    globalErrors().throwMessage(Msg::ProcedureNotDefined, ctx);
+    messages().throwMessage(Msg::ProcedureNotDefined, ctx);
 }
 
 ProcedureWindow *openRecordProcedure(const QString &name, int request, const Record &record)

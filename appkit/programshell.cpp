@@ -4,19 +4,12 @@
 #include "appglobals.h"
 #include "framework/dialogservice.h"
 #include "dictionary/dictionary.h"
-#include "framework/guierrorreporter.h"
 
 #include <QDir>
 
 namespace {
 
 bool g_endRequested = false;
-
-GuiErrorReporter &programErrors()
-{
-    static GuiErrorReporter errors;
-    return errors;
-}
 
 } // namespace
 
@@ -37,15 +30,14 @@ void startProgramShell(const QString &iniName)
     // The start-up folder, captured before anything resolves a file in it.
     startupFolder();
     // Help pages are named by keyword (helpwindow.h): nothing to set up.
-    // Every message, the libraries' included, goes through the dialog
-    // service; whatever cannot go on ends the program this one way.
+    // Every message, the libraries' and the stock messages included, goes
+    // through the one message service; whatever cannot go on ends the
+    // program this one way.
     setProgramEndHandler([](const QString &) { requestProgramEnd(); });
-    setGlobalErrors(&programErrors());
     Glo::ini.setPath(startupFile(iniName));
 }
 
 void closeProgramShell()
 {
-    setGlobalErrors(nullptr);
     setProgramEndHandler({});
 }

@@ -10,11 +10,10 @@
 
 // The first steps of a program's start-up, in this order: the start-up
 // folder is captured, the end of the program (programCannotGoOn, from a stock
-// message or a library, ends it cleanly through requestProgramEnd), the
-// error reporter (stock messages through the dialog service), and the
+// message or a library, ends it cleanly through requestProgramEnd), and the
 // program's INI file Glo::ini on `iniName` in the start-up folder.
 void startProgramShell(const QString &iniName);
-// The last steps of a program: the error reporter and the end handler go.
+// The last steps of a program: the end handler goes.
 void closeProgramShell();
 
 // `name` in the start-up folder.

@@ -7,7 +7,7 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/pictures.h"
 #include "framework/drawnicons.h"
-#include "runtime/errorreporter.h"
+#include "runtime/messageservice.h"
 #include "runtime/picture.h"
 #include "appkit/procedures.h"
 #include "appkit/querybar.h"

@@ -18,7 +18,7 @@
 
 #include "benchsupport.h"
 #include "dictionary/dictionary.h"
-#include "runtime/errorreporter.h"
+#include "runtime/messageservice.h"
 #include "framework/globalprinter.h"
 #include "runtime/inifile.h"
 #include "framework/procedurewindow.h"
@@ -46,16 +46,17 @@
 
 namespace {
 
-// Stock messages are counted, never shown: a benchmark must not wait on a
-// dialog.
-class CountingReporter : public ErrorReporter
+// Messages are counted, never shown: a benchmark must not wait on a dialog.
+class CountingMessages : public MessageService
 {
 public:
     int shown = 0;
-    MessageAnswer throwMessage(int, const ErrorContext &) override
+
+protected:
+    MessageAnswer askMessage(const MessageRequest &request) override
     {
         ++shown;
-        return MessageAnswer::Ok;
+        return request.defaultButton;
     }
 };
 
@@ -133,8 +134,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? atoi(argv[1]) : 10000;
     QTemporaryDir dir;
-    CountingReporter errors;
-    setGlobalErrors(&errors);
+    CountingMessages errors;
+    setMessages(&errors);
     setStartupFolder(dir.path());
     QDir(dir.path()).mkpath(QStringLiteral("data"));
     setDataPath(dir.filePath(QStringLiteral("data")) + u'/');
@@ -258,7 +259,7 @@ int main(int argc, char **argv)
     const double plain =
         plainRun(StoreTable::resolvedPath(Glo_productsfile.get()), dir.filePath(QStringLiteral("plain.txt")), fixedTexts);
 
-    std::printf("products %d, pages %lld, outcome %d, stock messages %d\n", count, qint64(pages), outcome,
+    std::printf("products %d, pages %lld, outcome %d, messages %d\n", count, qint64(pages), outcome,
                 errors.shown);
     std::printf("ours %.0f ms (%.1f pages per second), plain SQLite + text file %.0f ms\n", ours,
                 ours > 0 ? pages / (ours / 1000.0) : 0.0, plain);

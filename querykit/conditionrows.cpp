@@ -233,7 +233,7 @@ bool queryLengthFits(qsizetype length)
 {
     if (length <= WorkQueryLimit)
         return true;
-    queryUi().message(QStringLiteral("Query Too Long"),
+    queryMessage(QStringLiteral("Query Too Long"),
                       QStringLiteral("The query is %1 characters long; at most %2 can be used."
                                      "|Please remove or shorten some conditions.")
                           .arg(length)
@@ -264,7 +264,7 @@ bool JoinQueries(QString &query, int querySize, QString *description, int descri
     };
     const QString combined = combine(oldQ, newQ);
     if (combined.size() > querySize) {
-        queryUi().message(QStringLiteral("Query String Too Small"),
+        queryMessage(QStringLiteral("Query String Too Small"),
                           QStringLiteral("The resulting query is too large. The new query cannot be "
                                          "combined with the original query."),
                           MessageIcon::Information);

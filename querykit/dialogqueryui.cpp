@@ -1,6 +1,5 @@
-// The library's messages, questions, progress and query description form
-// shown through the framework's dialog service: a thin adapter, the library's
-// default interface.
+// The library's messages and questions through the process's message
+// service, and its default progress window and query description form.
 
 #include "framework/dialogservice.h"
 #include "displaytexts.h"
@@ -94,23 +93,22 @@ bool KVQW_DescriptionForm(bool isNew, QString &description)
     return accepted;
 }
 
+void queryMessage(const QString &title, const QString &text, MessageIcon icon)
+{
+    showMessage(title, text, icon, QApplication::focusWidget());
+}
+
+MessageAnswer queryQuestion(const QString &title, const QString &text, MessageIcon icon, int buttons,
+                            MessageAnswer defaultButton)
+{
+    return askQuestion(title, text, buttons, defaultButton, QApplication::focusWidget(), icon);
+}
+
 namespace {
 
 class DialogQueryUi : public QueryUi
 {
 public:
-    void message(const QString &title, const QString &text, MessageIcon icon) override
-    {
-        // Asked on behalf of the window that has the focus, so that it
-        // cannot close under its own question.
-        showMessage(title, text, icon, QApplication::focusWidget());
-    }
-    MessageAnswer question(const QString &title, const QString &text, MessageIcon icon, int buttons,
-                           MessageAnswer defaultButton) override
-    {
-        return askQuestion(title, text, buttons, defaultButton, QApplication::focusWidget(), icon);
-    }
-    void halt(const QString &endText) override { programCannotGoOn(endText); }
     void beginProgress(const QString &text) override
     {
         if (!hasWidgets())

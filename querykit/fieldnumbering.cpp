@@ -16,7 +16,7 @@ const QString UpdateErrorTitle = QStringLiteral("Field List Update Error");
 
 void showUpdateError(const QString &what, const StoreError &e)
 {
-    queryUi().message(UpdateErrorTitle, what + codeDashText(e), MessageIcon::Exclamation);
+    queryMessage(UpdateErrorTitle, what + codeDashText(e), MessageIcon::Exclamation);
 }
 
 // A record holding only the class, to bound a range of one class's rows.
@@ -153,7 +153,7 @@ void UpdateFieldPointers(KVQW_FIELDSQUEUE &queue, const QString &cls, const QSet
     StoreLocks locks;
     StoreError e = locks.take();
     if (!e.ok()) {
-        queryUi().message(QString(), QStringLiteral("Error Locking Query Wizard Data Files|ERROR - ") + e.message(),
+        queryMessage(QString(), QStringLiteral("Error Locking Query Wizard Data Files|ERROR - ") + e.message(),
                           MessageIcon::Exclamation);
         return;
     }
@@ -180,7 +180,7 @@ void UpdateFieldPointers(KVQW_FIELDSQUEUE &queue, const QString &cls, const QSet
 void KV_INITFIELDSQUEUE(KVQW_FIELDSQUEUE &queue, const QString &className)
 {
     if (queue.size() > MaxQueryFields) {
-        queryUi().message(QStringLiteral("Application Design Error"),
+        queryMessage(QStringLiteral("Application Design Error"),
                           QStringLiteral("Error in Query Wizard KV_InitFieldsQueue Function|"
                                          "Too Many Fields Declared in the Queue"),
                           MessageIcon::Exclamation);

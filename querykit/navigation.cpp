@@ -121,7 +121,7 @@ protected:
         *m_at = m_work;
         if (m_outcome == Outcome::EndReached) {
             const DirectionTexts &t = kDirections[m_direction - 1];
-            queryUi().message(QString::fromLatin1(t.title), QString::fromLatin1(t.text), MessageIcon::Information);
+            queryMessage(QString::fromLatin1(t.title), QString::fromLatin1(t.text), MessageIcon::Information);
         }
         return OutcomeFatal; // no position to remember for this window
     }
@@ -193,7 +193,7 @@ private:
 
 void viewOpenError(const QString &reason)
 {
-    queryUi().message(QStringLiteral("View Open Error"),
+    queryMessage(QStringLiteral("View Open Error"),
                       QStringLiteral("Error: (%1) attempting to open the current VIEW. Filter and Range Limits "
                                      "ignored.")
                           .arg(reason),

@@ -14,7 +14,7 @@
 // exists once per process and has no lock; call it from one thread at a
 // time (the program's window thread).
 
-#include "runtime/errorreporter.h" // MessageAnswer, MessageIcon
+#include "runtime/messageservice.h" // MessageAnswer, MessageIcon
 #include "runtime/expression.h"    // ExpressionNames
 #include "runtime/storecursor.h"   // StoreCursor, StorePosition
 
@@ -149,26 +149,20 @@ extern QUERYKIT_EXPORT QString KVQW_FileName;
 // ---------------------------------------------------------------------------
 // Messages and progress
 
-// Everything the library shows goes through this interface. In every text a
-// "|" starts a new line. By default it is a thin adapter over the framework's
-// dialog service (so tests script the library's questions like any other),
-// which ends the program through programCannotGoOn; a host may install its
-// own.
+// The library's messages and questions go through the process's message
+// service (runtime/messageservice.h), asked on behalf of the window that has
+// the focus; in every text a "|" starts a new line. When the query store
+// cannot be used, the library shows why and then ends the program through
+// programCannotGoOn with the short end text ("Invalid File!"), treating the
+// operation as failed whatever that does.
+//
+// The progress window and the query description form go through this
+// interface. By default it shows a small progress window with the wait
+// cursor and the library's description form; a host may install its own.
 class QUERYKIT_EXPORT QueryUi
 {
 public:
     virtual ~QueryUi();
-    // A message with an OK button.
-    virtual void message(const QString &title, const QString &text, MessageIcon icon) = 0;
-    // A question; `buttons` is an or-combination of MessageAnswer values.
-    // Returns the button chosen.
-    virtual MessageAnswer question(const QString &title, const QString &text, MessageIcon icon,
-                                   int buttons, MessageAnswer defaultButton) = 0;
-    // The query store cannot be used: the program ends with `endText`
-    // ("Invalid File!"), after the message that said why. The library treats
-    // the operation as failed whatever this function does. By default:
-    // programCannotGoOn(endText).
-    virtual void halt(const QString &endText) = 0;
     // A progress window with the wait cursor while the store is rewritten;
     // every beginProgress is followed by one endProgress.
     virtual void beginProgress(const QString &text) = 0;
@@ -178,9 +172,8 @@ public:
     virtual bool editQueryDescription(bool isNew, QString &description) = 0;
 };
 
-// Installs the interface (not owned; nullptr restores the default, the
-// adapter over the dialog service: messages, questions, a progress window
-// with the wait cursor, the query description form).
+// Installs the interface (not owned; nullptr restores the default: a
+// progress window with the wait cursor, the query description form).
 QUERYKIT_EXPORT void KVQW_SetQueryUi(QueryUi *ui);
 
 // The query description form (a leaf dialog: one entry, OK and Cancel;

@@ -22,8 +22,8 @@ QString tableNameOf(QwTable t)
 
 void stop(const QString &title, const QString &text, const QString &endText)
 {
-    queryUi().message(title, text, MessageIcon::Exclamation);
-    queryUi().halt(endText);
+    queryMessage(title, text, MessageIcon::Exclamation);
+    programCannotGoOn(endText);
 }
 
 } // namespace
@@ -127,7 +127,7 @@ bool QueryStore::open(QwTable t)
     // more try after a moment.
     plan.retryWaitMs = 200;
     plan.confirmRebuild = [&name](const StoreError &) {
-        return queryUi().question(QStringLiteral("Invalid Key"),
+        return queryQuestion(QStringLiteral("Invalid Key"),
                                   QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(name),
                                   MessageIcon::Question, int(MessageAnswer::Yes) | int(MessageAnswer::No),
                                   MessageAnswer::Yes) == MessageAnswer::Yes;
@@ -154,7 +154,7 @@ bool QueryStore::open(QwTable t)
              QStringLiteral("File Creation Error!"));
         break;
     case StoreOpenStep::RebuildDeclined:
-        queryUi().halt(QStringLiteral("Invalid Key!"));
+        programCannotGoOn(QStringLiteral("Invalid Key!"));
         break;
     case StoreOpenStep::Rebuild:
         stop(QStringLiteral("Key Rebuild Error"),
@@ -241,7 +241,7 @@ bool ConvertElementsTable()
         e = tx->commit();
     if (!e.ok()) {
         tx.reset(); // rolls back
-        queryUi().message(QString(), QStringLiteral("Error Converting Elements File - %1").arg(e.message()),
+        queryMessage(QString(), QStringLiteral("Error Converting Elements File - %1").arg(e.message()),
                           MessageIcon::Exclamation);
         return false;
     }

@@ -8,7 +8,7 @@
 //
 // Opening a table creates it (and the store) when missing, offers to rebuild
 // keys that do not match, converts a conditions table of the older layout,
-// and otherwise shows the reason and asks the program to end (QueryUi::halt).
+// and otherwise shows the reason and asks the program to end (programCannotGoOn).
 // All of it exists once per process and belongs to the window thread.
 
 #include "querytables.h"

@@ -2,14 +2,20 @@
 
 #include "querykit.h"
 
-// The installed message and progress interface; without one, the one over
-// the framework's dialog service.
+// The installed progress and description interface; without one, the
+// library's own.
 QueryUi &queryUi();
 
-// The interface over the framework's dialog service (messages, questions,
-// the end of the program); without a widget application the progress window
-// and the description form are left out (descriptions kept as they are).
+// The library's own progress window and description form; without a widget
+// application both are left out (descriptions kept as they are).
 QueryUi &dialogQueryUi();
+
+// The library's message with an OK button, and its question (returns the
+// button chosen), through the process's message service on behalf of the
+// window that has the focus, so that it cannot close under its own question.
+void queryMessage(const QString &title, const QString &text, MessageIcon icon);
+MessageAnswer queryQuestion(const QString &title, const QString &text, MessageIcon icon, int buttons,
+                            MessageAnswer defaultButton);
 
 // Shows the progress window of `text` for the lifetime of the object.
 class ProgressScope

@@ -15,7 +15,7 @@ const QString SaveErrorTitle = QStringLiteral("Query Save Error");
 
 void exclaim(const QString &title, const QString &text)
 {
-    queryUi().message(title, text, MessageIcon::Exclamation);
+    queryMessage(title, text, MessageIcon::Exclamation);
 }
 
 // The conditions of query `queryNo` in the order they were added.
@@ -183,7 +183,7 @@ void SaveQuery(const KVQW_FIELDSQUEUE &fields, ConditionRows &rows, int page, qi
         return finish(false);
     }
     if (asText && page != ManualPage)
-        queryUi().message(QStringLiteral("Query Saved as Text"),
+        queryMessage(QStringLiteral("Query Saved as Text"),
                           QStringLiteral("A value of more than %1 characters cannot be saved as a condition."
                                          "|The query is saved as its text; reused, it is changed as a typed query.")
                               .arg(StoredValueChars),
@@ -272,14 +272,14 @@ void ConfirmAndDeleteQuery()
     QueryStore &store = QueryStore::instance();
     store.QwRequest = 0;
     store.QwResponse = QwCode::Cancelled;
-    const MessageAnswer confirm = queryUi().question(
+    const MessageAnswer confirm = queryQuestion(
         QStringLiteral("Confirm Delete"),
         QStringLiteral("You've selected to delete the highlighted record.  Press OK to confirm deletion of this record."),
         MessageIcon::Question, int(MessageAnswer::Ok) | int(MessageAnswer::Cancel), MessageAnswer::Cancel);
     if (confirm != MessageAnswer::Ok)
         return;
     while (DeleteQueryCascade() != 0) {
-        const MessageAnswer again = queryUi().question(
+        const MessageAnswer again = queryQuestion(
             QStringLiteral("Record Update Error"),
             QStringLiteral("An error was experienced deleting this record.  Do you want to try to save again?"),
             MessageIcon::Exclamation, int(MessageAnswer::Yes) | int(MessageAnswer::No) | int(MessageAnswer::Cancel),

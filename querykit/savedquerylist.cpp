@@ -198,7 +198,7 @@ void SavedQueryList::close(int code)
         store.query() = fresh;
         if (code != SavedQueryCode::Change && fresh.number(KVQW_QR::INVALID) == 1) {
             QApplication::beep();
-            queryUi().message(displayText(Id::InvalidTitle), displayText(Id::InvalidText), MessageIcon::Exclamation);
+            queryMessage(displayText(Id::InvalidTitle), displayText(Id::InvalidText), MessageIcon::Exclamation);
             m_list->setFocus();
             return;
         }

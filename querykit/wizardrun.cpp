@@ -58,7 +58,7 @@ bool WizardRun::restricted()
 {
     if (!options.NoManualQuery || currentQuery().number(KVQW_QR::MANUAL) == 0)
         return false;
-    queryUi().message(displayText(QwText::RestrictedTitle), displayText(QwText::RestrictedText),
+    queryMessage(displayText(QwText::RestrictedTitle), displayText(QwText::RestrictedText),
                       MessageIcon::Information);
     return true;
 }
@@ -71,7 +71,7 @@ void WizardRun::start()
     if (options.OpenQueryNo != 0) {
         KV_GETQUERY(options.OpenQueryNo, workQuery);
         if (currentQuery().number(KVQW_QR::QUERYNO) == 0) {
-            queryUi().message(displayText(QwText::LoadErrorTitle), displayText(QwText::LoadErrorText),
+            queryMessage(displayText(QwText::LoadErrorTitle), displayText(QwText::LoadErrorText),
                               MessageIcon::Information);
             return finishWizard();
         }
@@ -129,7 +129,7 @@ void WizardRun::openWindow()
     });
     if (opened && invalid) {
         QApplication::beep();
-        queryUi().message(displayText(QwText::NoLongerValidTitle), displayText(QwText::NoLongerValidText),
+        queryMessage(displayText(QwText::NoLongerValidTitle), displayText(QwText::NoLongerValidText),
                           MessageIcon::Information);
     }
 }

@@ -199,7 +199,7 @@ bool QueryWizardWindow::storeRow()
         ctx.field = clipped(field->QWFLDDESC);
         ctx.message = why;
         const StockMessage m = expandedStockMessage(Msg::FieldNotValid, ctx);
-        queryUi().message(m.title, m.text, m.icon);
+        queryMessage(m.title, m.text, m.icon);
         m_entry->setFocus();
         return false;
     }
@@ -497,11 +497,11 @@ void QueryWizardWindow::finishWizard()
         return;
     }
     if (!queryEvaluates(m_workQuery)) {
-        queryUi().message(displayText(QwText::InvalidQueryTitle), displayText(QwText::InvalidQueryText),
+        queryMessage(displayText(QwText::InvalidQueryTitle), displayText(QwText::InvalidQueryText),
                           MessageIcon::Information);
         return;
     }
-    const MessageAnswer save = queryUi().question(
+    const MessageAnswer save = queryQuestion(
         displayText(QwText::SaveTitle), displayText(QwText::SaveText), MessageIcon::Exclamation,
         int(MessageAnswer::Yes) | int(MessageAnswer::No) | int(MessageAnswer::Cancel), MessageAnswer::No);
     if (save == MessageAnswer::Cancel)
@@ -510,7 +510,7 @@ void QueryWizardWindow::finishWizard()
         const qint32 queryNo = currentQueryNo();
         bool newQuery = queryNo == 0;
         if (!newQuery) {
-            newQuery = queryUi().question(displayText(QwText::OverwriteTitle), displayText(QwText::OverwriteText),
+            newQuery = queryQuestion(displayText(QwText::OverwriteTitle), displayText(QwText::OverwriteText),
                                           MessageIcon::Exclamation,
                                           int(MessageAnswer::Yes) | int(MessageAnswer::No),
                                           MessageAnswer::No) != MessageAnswer::Yes;

@@ -650,7 +650,7 @@ void FormatReportWindow::suppressRule()
     m_syncing = true;
     m_suppress->setChecked(false);
     m_syncing = false;
-    ReportKit::showMessage(QStringLiteral("Suppress Details Deactivated"),
+    ReportKit::inform(QStringLiteral("Suppress Details Deactivated"),
                 QStringLiteral("Disabling \"Suppress Report Detail Rows\"||To suppress report detail, a footer total "
                                "or footer identifier must be enabled."),
                 MessageIcon::Information);

@@ -1,39 +1,19 @@
 #include "messages.h"
 
-#include "framework/dialogservice.h"
-
 #include <QApplication>
-
-ReportKitMessages::~ReportKitMessages() = default;
-
-namespace {
-
-// The default: a thin adapter over the framework's dialog service.
-class DialogMessages : public ReportKitMessages
-{
-public:
-    MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
-                      MessageIcon icon) override
-    {
-        return askQuestion(title, text, buttons, defaultButton, QApplication::activeWindow(), icon);
-    }
-    void endProgram(const QString &reason) override { programCannotGoOn(reason); }
-};
-
-DialogMessages g_default;
-ReportKitMessages *g_current = &g_default;
-
-} // namespace
-
-void setReportKitMessages(ReportKitMessages *service) { g_current = service ? service : &g_default; }
+#include <QWidget>
 
 namespace ReportKit {
 
-ReportKitMessages &messages() { return *g_current; }
-
-void showMessage(const QString &title, const QString &text, MessageIcon icon)
+MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+                  MessageIcon icon)
 {
-    messages().ask(title, text, int(MessageAnswer::Ok), MessageAnswer::Ok, icon);
+    return askQuestion(title, text, buttons, defaultButton, QApplication::activeWindow(), icon);
+}
+
+void inform(const QString &title, const QString &text, MessageIcon icon)
+{
+    ask(title, text, int(MessageAnswer::Ok), MessageAnswer::Ok, icon);
 }
 
 } // namespace ReportKit

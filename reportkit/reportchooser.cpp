@@ -153,7 +153,7 @@ bool CustomReportsWindow::reload(qint64 rowId, int index)
     while (cursor.next(rec))
         m_rows << fromStoreRecord(rec);
     if (!cursor.error().ok()) {
-        ReportKit::showMessage(QStringLiteral("Record Retrieval Error"),
+        ReportKit::inform(QStringLiteral("Record Retrieval Error"),
                     QStringLiteral("Error: (%1) attempting to access a record from the RWReport file.  Returning to "
                                    "previous window.")
                         .arg(rwErrorDescription(cursor.error())));

@@ -31,7 +31,7 @@ const QString CopyPrefix = QStringLiteral("Copy of ");
 MessageAnswer askUser(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
                   MessageIcon icon = MessageIcon::Question)
 {
-    return messages().ask(title, text, buttons, defaultButton, icon);
+    return ask(title, text, buttons, defaultButton, icon);
 }
 
 } // namespace
@@ -173,12 +173,12 @@ bool ReportEntryForm::writeInsert()
         }
     }
     if (e.code == StoreCode::DuplicateKey && e.key == RW::K__)
-        messages().ask(QStringLiteral("Duplicate Key Error"),
+        ask(QStringLiteral("Duplicate Key Error"),
                        QStringLiteral("Adding this record creates a duplicate entry for the key:") +
                            rwTableDef().keys[RW::K__].description,
                        int(MessageAnswer::Ok), MessageAnswer::Ok, MessageIcon::Exclamation);
     else
-        ReportKit::showMessage(QStringLiteral("Record Insert Error"),
+        ReportKit::inform(QStringLiteral("Record Insert Error"),
                     QStringLiteral("An error was experienced during the update of record.  Error: %1.")
                         .arg(rwErrorDescription(e)));
     return false;

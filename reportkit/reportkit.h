@@ -9,7 +9,7 @@
 // All calls run on the caller's thread (the GUI thread for the windows); the
 // library keeps one set of state per process and does not serialise it.
 
-#include "runtime/errorreporter.h"
+#include "runtime/messageservice.h"
 #include "report/report.h"
 
 #include <QList>
@@ -106,29 +106,10 @@ struct BreakGroup
 static_assert(sizeof(BreakGroup) == 9, "the break group is stored as 9 bytes");
 
 // ---------------------------------------------------------------------------
-// Messages. Every message and question of the library goes through this
-// service (a "|" in a text starts a new line). By default it is a thin adapter
-// over the framework's dialog service, so tests script the library's
-// questions like any other; a host or test may install its own.
-
-class REPORTKIT_EXPORT ReportKitMessages
-{
-public:
-    virtual ~ReportKitMessages();
-    // Shows `text` under `title` with `buttons` (MessageAnswer values or-ed)
-    // and returns the button chosen; `defaultButton` is the preselected one.
-    virtual MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
-                              MessageIcon icon) = 0;
-    // The library cannot go on and the program must end; `reason` is the short
-    // halt text ("Disk Error", "Invalid File!"). The library has already shown
-    // its message; it returns to its caller with a failure after this call.
-    virtual void endProgram(const QString &reason) = 0;
-};
-
-// Installs the message service (not owned; nullptr restores the default: the
-// dialog service's questions, asked for the active window, and
-// programCannotGoOn for endProgram).
-REPORTKIT_EXPORT void setReportKitMessages(ReportKitMessages *messages);
+// Messages. Every message and question of the library goes through the
+// process's message service (runtime/messageservice.h), so tests script the
+// library's questions like any other; when the library cannot go on it ends
+// the program through programCannotGoOn.
 
 // ---------------------------------------------------------------------------
 // Exports.

@@ -339,7 +339,7 @@ void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB, 
                 exceeded = true;
                 if (!told) {
                     told = true;
-                    ReportKit::showMessage(
+                    ReportKit::inform(
                         QStringLiteral("Maximum Page Width Exceeded"),
                         QStringLiteral("This report exceeds the maximum width settings for a landscape report. "
                                        "The report will continue to be prepared excluding the columns starting "

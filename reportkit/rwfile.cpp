@@ -27,8 +27,8 @@ StoreTable &table()
 // Shows a failure after which the program cannot go on, and says so.
 void fatal(const QString &title, const QString &text, const QString &reason)
 {
-    showMessage(title, text, MessageIcon::Critical);
-    messages().endProgram(reason);
+    inform(title, text, MessageIcon::Critical);
+    programCannotGoOn(reason);
 }
 
 // A write whose transaction could not begin (nothing to roll back then).
@@ -38,7 +38,7 @@ quint8 framingError(bool isDelete, const StoreError &error)
                                                    "RWReport.  Delete transaction cancelled.")
                                   : QStringLiteral("Error: (%1) attempting to frame the update transaction on "
                                                    "RWReport.  Update transaction cancelled.");
-    showMessage(QStringLiteral("Transaction Framing Error"), text.arg(rwErrorDescription(error)));
+    inform(QStringLiteral("Transaction Framing Error"), text.arg(rwErrorDescription(error)));
     return RwFailed;
 }
 
@@ -52,7 +52,7 @@ bool openFile(const QString &path)
     plan.retryWaitMs = OpenRecoverWaitMs;
     plan.retryWhenLocked = true;
     plan.confirmRebuild = [&path](const StoreError &) {
-        return messages().ask(QStringLiteral("Invalid Key"),
+        return ask(QStringLiteral("Invalid Key"),
                               QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(path),
                               MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
                               MessageIcon::Question) == MessageAnswer::Yes;
@@ -67,7 +67,7 @@ bool openFile(const QString &path)
                   .arg(rwErrorDescription(e), path),
               QStringLiteral("File Creation Error!"));
     else if (r.step == StoreOpenStep::RebuildDeclined)
-        messages().endProgram(QStringLiteral("Invalid Key!"));
+        programCannotGoOn(QStringLiteral("Invalid Key!"));
     else if (r.step == StoreOpenStep::Rebuild)
         fatal(QStringLiteral("Key Rebuild Error"),
               QStringLiteral("Error: (%1) repairing key for %2.  Press OK to end this application.")
@@ -115,7 +115,7 @@ bool OpenReportStore()
         const std::optional<QString> path = rwFilePath(s.RwFileName);
         if (!path) {
             // Nothing is created before the user has chosen where the data lives.
-            showMessage(QStringLiteral("File Access Error"),
+            inform(QStringLiteral("File Access Error"),
                         QStringLiteral("File (%1) could not be opened.  Error: No data path has been "
                                        "chosen yet.")
                             .arg(s.RwFileName));
@@ -154,7 +154,7 @@ AllocateOutcome AllocateReportId()
             if (byId.previous(last)) {
                 newId = last.number(RW::SYSID) + 1;
             } else if (!byId.error().ok()) {
-                showMessage(QStringLiteral("Record Retrieval Error"),
+                inform(QStringLiteral("Record Retrieval Error"),
                             QStringLiteral("Error: (%1) attempting to access a record from the RWReport file.  "
                                            "Returning to previous window.")
                                 .arg(rwErrorDescription(byId.error())));
@@ -180,7 +180,7 @@ AllocateOutcome AllocateReportId()
         }
         if (++attempts < AddAttemptsBeforeAsking)
             continue;
-        const auto answer = messages().ask(
+        const auto answer = ask(
             QStringLiteral("Auto Increment Error"),
             QStringLiteral("Attempts to automatically number this record have failed.  Error: %1.")
                 .arg(rwErrorDescription(added)),
@@ -210,11 +210,11 @@ quint8 RwUpdateRecord(quint8 quiet)
     tx.rollback();
     if (e.code == StoreCode::RecordChanged) {
         if (quiet)
-            showMessage(QStringLiteral("Record Was Not Updated"),
+            inform(QStringLiteral("Record Was Not Updated"),
                         QStringLiteral("This record was changed by another station. Those changes will now be "
                                        "displayed. Use the Ditto Button or Ctrl+' to recall your changes."));
         else
-            showMessage(QStringLiteral("Update Operation Error"),
+            inform(QStringLiteral("Update Operation Error"),
                         QStringLiteral("This record was changed by another station."));
         // Show the other station's version, and watch it for the next write.
         Record theirs(&rwTableDef());
@@ -224,7 +224,7 @@ quint8 RwUpdateRecord(quint8 quiet)
         }
         return RwFailed; // deleted there: there is no other version to show
     }
-    showMessage(QStringLiteral("Update Operation Error"),
+    inform(QStringLiteral("Update Operation Error"),
                 QStringLiteral("An error (%1) was experienced when attempting to update a record from the "
                                "file.  Probable Cause: RWReport.")
                     .arg(rwErrorDescription(e)));
@@ -248,7 +248,7 @@ quint8 RwDeleteRecord()
     if (e.ok())
         return RwWritten;
     tx.rollback();
-    showMessage(QStringLiteral("Delete Operation Error"),
+    inform(QStringLiteral("Delete Operation Error"),
                 QStringLiteral("An error (%1) was experienced when attempting to delete a record from the file "
                                "RWReport.")
                     .arg(rwErrorDescription(e)));

@@ -1,12 +1,16 @@
 #include "varmain/core/programstart.h"
 #include "varmain/reports/programprocedures.h"
 
+#include "framework/dialogservice.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt 32 Scrivet"));
+    // Every message and dialog from here on is a real window.
+    installDialogs();
     registerProgramProcedures();
     ProgramStart();
     return 0;

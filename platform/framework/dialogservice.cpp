@@ -4,22 +4,6 @@
 
 #include <QApplication>
 
-class DialogService::Asking
-{
-public:
-    Asking(DialogService *s, QWidget *asker) : m_s(s) { m_s->m_askers.append(asker); }
-    ~Asking() { m_s->m_askers.removeLast(); }
-
-private:
-    DialogService *m_s;
-};
-
-MessageAnswer DialogService::message(const MessageRequest &request)
-{
-    Asking a(this, request.asker);
-    return askMessage(request);
-}
-
 QString DialogService::file(const FileRequest &request)
 {
     Asking a(this, request.asker);
@@ -56,20 +40,7 @@ void DialogService::soundBeep()
         QApplication::beep();
 }
 
-bool DialogService::isAsking(const QWidget *window) const
-{
-    if (!window)
-        return false;
-    for (const QPointer<QWidget> &w : m_askers)
-        if (w && (w == window || window->isAncestorOf(w)))
-            return true;
-    return false;
-}
-
 namespace {
-
-DialogService *g_current = nullptr;
-std::function<void(const QString &)> g_programEnd;
 
 // No widget application: nothing can be shown.
 class WindowlessDialogs : public DialogService
@@ -85,12 +56,8 @@ protected:
     bool askPrintSetup(QPrinter *, QWidget *) override { return false; }
 };
 
-} // namespace
-
-DialogService &dialogs()
+DialogService &frameworkDialogs()
 {
-    if (g_current)
-        return *g_current;
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         static WindowlessDialogs windowless;
         return windowless;
@@ -99,47 +66,30 @@ DialogService &dialogs()
     return real;
 }
 
-void programCannotGoOn(const QString &reason)
+} // namespace
+
+DialogService &dialogs()
 {
-    if (g_programEnd) {
-        g_programEnd(reason);
-        return;
-    }
-    answerWithoutWindows(QStringLiteral("End"), reason, MessageAnswer::Ok);
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(1);
+    if (auto *installed = dynamic_cast<DialogService *>(&messages()))
+        return *installed;
+    return frameworkDialogs();
 }
 
-void setProgramEndHandler(std::function<void(const QString &reason)> handler) { g_programEnd = std::move(handler); }
+void installDialogs() { setMessages(&frameworkDialogs()); }
 
-void setDialogs(DialogService *service) { g_current = service; }
+bool isAsking(const QWidget *window)
+{
+    if (!window)
+        return false;
+    for (QObject *asker : messages().askers())
+        if (auto *w = qobject_cast<QWidget *>(asker); w && (w == window || window->isAncestorOf(w)))
+            return true;
+    return false;
+}
 
 QString messageDisplayText(const QString &text)
 {
     QString t = text;
     t.replace(u'|', u'\n');
     return t;
-}
-
-void showMessage(const QString &title, const QString &text, MessageIcon icon, QWidget *asker)
-{
-    MessageRequest r;
-    r.title = title;
-    r.text = text;
-    r.icon = icon;
-    r.asker = asker;
-    dialogs().message(r);
-}
-
-MessageAnswer askQuestion(const QString &title, const QString &text, int buttons,
-                          MessageAnswer defaultButton, QWidget *asker, MessageIcon icon)
-{
-    MessageRequest r;
-    r.title = title;
-    r.text = text;
-    r.icon = icon;
-    r.buttons = buttons;
-    r.defaultButton = defaultButton;
-    r.asker = asker;
-    return dialogs().message(r);
 }

@@ -237,7 +237,7 @@ bool UpdateForm::readScreen(Record &into, bool report) const
                 ctx.file = m_file->fileNameText();
                 ctx.field = b.prompt ? accessibleText(b.prompt->text()) : into.def()->qualifiedName(b.field);
                 ctx.message = why;
-                globalErrors().throwMessage(Msg::FieldNotValid, ctx);
+                messages().throwMessage(Msg::FieldNotValid, ctx);
                 entry->setFocus();
             }
             return false;
@@ -344,7 +344,7 @@ bool UpdateForm::accept()
     if (request() == RequestInsert && m_askRecordAdded) {
         ErrorContext ctx;
         ctx.file = m_file->fileNameText();
-        if (globalErrors().throwMessage(Msg::RecordAdded, ctx) == MessageAnswer::Yes) {
+        if (messages().throwMessage(Msg::RecordAdded, ctx) == MessageAnswer::Yes) {
             m_record = m_file->newRecord();
             primeFields(m_record);
             m_original = m_record;
@@ -371,7 +371,7 @@ int UpdateForm::init()
     ctx.file = m_file->fileNameText();
     switch (request()) {
     case RequestDelete:
-        if (globalErrors().throwMessage(Msg::ConfirmDelete, ctx) == MessageAnswer::Yes && deleteRecord()) {
+        if (messages().throwMessage(Msg::ConfirmDelete, ctx) == MessageAnswer::Yes && deleteRecord()) {
             setResponse(ResponseCompleted);
             setHandBack(m_record);
         }
@@ -386,7 +386,7 @@ int UpdateForm::init()
                                                  : m_changingTitle);
         break;
     default:
-        globalErrors().throwMessage(Msg::InvalidRequest, ctx);
+        messages().throwMessage(Msg::InvalidRequest, ctx);
         closeFile();
         return OutcomeFatal;
     }
@@ -414,7 +414,7 @@ bool UpdateForm::queryClose(CloseReason reason)
     if (hasChanges()) {
         ErrorContext ctx;
         ctx.file = m_file->fileNameText();
-        const MessageAnswer answer = globalErrors().throwMessage(Msg::SaveRecord, ctx);
+        const MessageAnswer answer = messages().throwMessage(Msg::SaveRecord, ctx);
         if (answer == MessageAnswer::Yes) {
             if (!save())
                 return false;

@@ -16,9 +16,10 @@
 
 namespace {
 
-QWidget *dialogParent(QWidget *asker)
+QWidget *dialogParent(QObject *asker)
 {
-    QWidget *p = asker ? asker->window() : nullptr;
+    auto *widget = qobject_cast<QWidget *>(asker);
+    QWidget *p = widget ? widget->window() : nullptr;
     if (!p || !p->isVisible())
         p = QApplication::activeWindow();
     return p;

@@ -252,7 +252,7 @@ bool WindowHost::prepareClose(ProcedureWindow *window)
         activate(window);
         return false;
     }
-    if (dialogs().isAsking(sub ? static_cast<QWidget *>(sub) : window))
+    if (isAsking(sub ? static_cast<QWidget *>(sub) : window))
         return false;
     const ProcedureWindow::CloseReason reason = window->m_closeReason;
     window->m_closeReason = ProcedureWindow::CloseReason::User;
@@ -331,7 +331,7 @@ ProcedureWindow *WindowHost::innermost(ProcedureWindow *window) const
 
 bool WindowHost::closeAll()
 {
-    if (m_closingAll || dialogs().openQuestions() > 0 || !m_area)
+    if (m_closingAll || messages().openQuestions() > 0 || !m_area)
         return false;
     m_closingAll = true;
     bool allClosed = true;

@@ -4,12 +4,11 @@
 
 FileAccess::~FileAccess() = default;
 
-void FileAccess::init(const TableDef *def, std::function<QString()> storedName, ErrorReporter *errors)
+void FileAccess::init(const TableDef *def, std::function<QString()> storedName)
 {
     m_file = std::make_unique<StoreTable>(def);
     m_def = def;
     m_storedName = std::move(storedName);
-    m_errors = errors;
     m_table = def->label;
     m_keyDescriptions.clear();
     m_uses = 0;
@@ -150,6 +149,5 @@ MessageAnswer FileAccess::report(int number, const StoreError &error)
     ctx.errorText = error.message();
     if (error.code == StoreCode::DuplicateKey)
         ctx.message = keyDescription(error.key);
-    ErrorReporter &r = m_errors ? *m_errors : globalErrors();
-    return r.throwMessage(number, ctx);
+    return messages().throwMessage(number, ctx);
 }

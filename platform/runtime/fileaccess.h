@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errorreporter.h"
+#include "stockmessages.h"
 #include "record.h"
 #include "sharelock.h"
 #include "storetable.h"
@@ -31,9 +31,9 @@ public:
     FileAccess &operator=(const FileAccess &) = delete;
 
     // --- set-up (Init) ---------------------------------------------------------
-    // `def` is not owned and must outlive the object. `errors` null: the
-    // process-wide reporter (globalErrors()) at the time of each report.
-    void init(const TableDef *def, std::function<QString()> storedName, ErrorReporter *errors = nullptr);
+    // `def` is not owned and must outlive the object. Failures are reported
+    // as stock messages through the process's message service.
+    void init(const TableDef *def, std::function<QString()> storedName);
     // The table within the file; the declaration's label unless set.
     void setTableName(const QString &table) { m_table = table; }
     QString tableName() const { return m_table; }
@@ -120,7 +120,6 @@ private:
 
     const TableDef *m_def = nullptr;
     std::function<QString()> m_storedName;
-    ErrorReporter *m_errors = nullptr;
     QString m_table;
     QString m_nameText;
     bool m_create = false;

@@ -1,11 +1,40 @@
 #pragma once
 
-#include "errorreporter.h"
+#include "messageservice.h"
 
 #include <QList>
 #include <QString>
 
-// One message of the error reporter's table. Texts may hold the macros
+// The stock messages, by number: the numbers windows and file objects name
+// when they report (MessageService::throwMessage); their titles, texts,
+// icons and buttons live in the table below.
+namespace Msg {
+enum Number : int {
+    RecordAdded = 3,           // "Record Added": add another? (Yes, No)
+    ConfirmDelete = 9,         // "Confirm Delete" (Yes, No)
+    CreateFailed = 10,         // "File Creation Error"; ends the program
+    DuplicateKey = 13,         // "Duplicate Key Error"
+    FileLoadError = 19,        // "File Load Error"
+    InvalidRequest = 20,       // "Invalid Request"
+    ProcedureNotDefined = 24,  // "Procedure not defined"
+    // Numbers of the messages below are this table's own.
+    SaveRecord = 100,          // "Save Record" (Yes, No, Cancel)
+    ChangesWillBeLost,         // "Changes will be lost!" (Yes, No)
+    RecordNotUpdated,          // "Record was not updated"
+    InsertFailed,              // "Record Insert Error"
+    UpdateFailed,              // "Record Update Error" (try again?)
+    DeleteFailed,              // "Record Delete Error" (try again?)
+    ChangedByAnotherStation,   // the record changed since it was read
+    RetrievalFailed,           // "Record Retrieval Error"
+    NoRecords,                 // "No Records"
+    OpenFailed,                // a file could not be opened
+    RebuildKeys,               // "Key Rebuild Error"; ends the program
+    ViewOpenFailed,            // "View Open Error"
+    FieldNotValid,             // an entry's value does not fit its picture or field
+};
+} // namespace Msg
+
+// One message of the stock message table. Texts may hold the macros
 // "%File", "%Field", "%Message", "%ErrorText" and "%ErrorCode"; a "|" in a
 // title or text starts a new line when the message is shown.
 struct StockMessage

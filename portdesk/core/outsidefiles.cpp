@@ -77,7 +77,7 @@ MessageAnswer OutsideFile::report(int number, const StoreError &error)
     ctx.file = fileNameText();
     ctx.errorCode = error.code;
     ctx.errorText = error.message();
-    return globalErrors().throwMessage(number, ctx);
+    return messages().throwMessage(number, ctx);
 }
 
 void OutsideFile::shutdown()

@@ -16,7 +16,7 @@
 // A relative name lies in the start-up folder, where the program works.
 
 #include "dictionary/dictionary.h"
-#include "runtime/errorreporter.h"
+#include "runtime/messageservice.h"
 #include "runtime/storeerror.h"
 
 #include <QFile>

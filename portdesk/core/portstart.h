@@ -20,8 +20,8 @@ namespace portdesk {
 // never changes its current folder.
 void ProgramStart();
 
-// The steps before the frame, in this order: the end of the program, the
-// error reporter and the INI file "VRNHimx.ini" (programshell.h),
+// The steps before the frame, in this order: the end of the program and the
+// INI file "VRNHimx.ini" (programshell.h),
 // DictionaryInit and WorkFileInit (the shared files, the work file "dorvad"
 // with every missing table made, the import sources), Glo_impwarning, the
 // kit option files "GCALC.INI" and "GCAL.INI" in the start-up folder, the

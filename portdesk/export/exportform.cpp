@@ -3,7 +3,7 @@
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
 #include "dictionary/dictionary.h"
-#include "runtime/errorreporter.h"
+#include "runtime/stockmessages.h"
 #include "exportpass.h"
 #include "exportprogress.h"
 #include "runtime/inifile.h"
@@ -568,7 +568,7 @@ void ExportForm::start()
         req.buttons = int(MessageAnswer::Abort);
         req.defaultButton = MessageAnswer::Abort;
         req.asker = this;
-        dialogs().message(req);
+        messages().message(req);
         finish(ResponseCancelled);
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
-#include "runtime/errorreporter.h"
+#include "runtime/stockmessages.h"
 #include "framework/valuelabel.h"
 
 #include <QLabel>
@@ -81,10 +81,10 @@ void ExportProgressWindow::passEnded()
             showMessage(QString(), m_pass->errorText(), MessageIcon::Exclamation, this);
         break;
     case ExportPass::Outcome::NoRecords:
-        globalErrors().throwMessage(Msg::NoRecords, ErrorContext{file, {}, {}, 0, {}});
+        messages().throwMessage(Msg::NoRecords, ErrorContext{file, {}, {}, 0, {}});
         break;
     case ExportPass::Outcome::ReadError:
-        globalErrors().throwMessage(Msg::RetrievalFailed, ErrorContext{file, {}, {}, 0, m_pass->errorText()});
+        messages().throwMessage(Msg::RetrievalFailed, ErrorContext{file, {}, {}, 0, m_pass->errorText()});
         break;
     case ExportPass::Outcome::WriteFailed:
         showMessage(QString(), m_pass->errorText(), MessageIcon::Exclamation, this);

@@ -234,7 +234,7 @@ int ExportSelectionFormWindow::init()
         // New selections come only from an export form's "Sa&ve".
         ErrorContext ctx;
         ctx.file = outlaytAccess->fileNameText();
-        globalErrors().throwMessage(Msg::InvalidRequest, ctx);
+        messages().throwMessage(Msg::InvalidRequest, ctx);
         return OutcomeFatal;
     }
     return UpdateForm::init();

@@ -75,7 +75,7 @@ void DBaseImportWizard::fileNotFound()
     r.buttons = int(MessageAnswer::Cancel);
     r.defaultButton = MessageAnswer::Cancel;
     r.asker = this;
-    dialogs().message(r);
+    messages().message(r);
 }
 
 void DBaseImportWizard::readFirst()

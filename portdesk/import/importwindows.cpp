@@ -3,7 +3,7 @@
 #include "framework/accessibility.h"
 #include "runtime/codepage.h"
 #include "framework/dialogservice.h"
-#include "runtime/errorreporter.h"
+#include "runtime/stockmessages.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 
@@ -32,7 +32,7 @@ bool askImportWarning(QWidget *asker)
     r.defaultButton = MessageAnswer::Ok;
     r.captions.insert(int(MessageAnswer::Ok), QStringLiteral("Continue"));
     r.asker = asker;
-    return dialogs().message(r) == MessageAnswer::Ok;
+    return messages().message(r) == MessageAnswer::Ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -84,7 +84,7 @@ int TextViewerWindow::init()
         ctx.file = m_path;
         ctx.errorCode = StoreCode::FileNotFound;
         ctx.errorText = file.errorString();
-        globalErrors().throwMessage(Msg::FileLoadError, ctx);
+        messages().throwMessage(Msg::FileLoadError, ctx);
         return OutcomeFatal;
     }
     QStringList lines;

@@ -268,7 +268,7 @@ int ImportMapFormWindow::init()
         // New maps come only from a wizard's "S&ave".
         ErrorContext ctx;
         ctx.file = ImpLaytAccess->fileNameText();
-        globalErrors().throwMessage(Msg::InvalidRequest, ctx);
+        messages().throwMessage(Msg::InvalidRequest, ctx);
         return OutcomeFatal;
     }
     return UpdateForm::init();

@@ -313,7 +313,7 @@ bool QVR_DUPLEXPROMPT(PreviewSession &, const QString &pages)
         r.defaultButton = MessageAnswer::Ok;
         r.captions.insert(int(MessageAnswer::Ok), QStringLiteral("Continue"));
         r.captions.insert(int(MessageAnswer::Cancel), QStringLiteral("Cancel Remainder of Report"));
-        if (dialogs().message(r) == MessageAnswer::Ok)
+        if (messages().message(r) == MessageAnswer::Ok)
             return true;
         // Closing the prompt is no answer: only a confirmed cancel ends the report.
         if (askQuestion(QStringLiteral("Are you sure?"), QStringLiteral(" Cancel remainder of report ? "),

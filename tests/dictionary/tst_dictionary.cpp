@@ -1,5 +1,5 @@
 #include "dictionary/dictionary.h"
-#include "recordingreporter.h"
+#include "dialogscript.h"
 #include "runtime/storecursor.h"
 
 #include <QDir>
@@ -46,13 +46,13 @@ private slots:
 private:
     QTemporaryDir m_startup;
     std::unique_ptr<QTemporaryDir> m_data;
-    RecordingReporter m_errors;
+    DialogScript m_errors; // the stock messages shown, answered OK
 };
 
 void TestDictionary::initTestCase()
 {
     setStartupFolder(m_startup.path());
-    setGlobalErrors(&m_errors);
+    m_errors.answerUnscripted(MessageAnswer::Ok);
 }
 
 void TestDictionary::init()
@@ -61,14 +61,14 @@ void TestDictionary::init()
     setDataPath(m_data->path() + u'/');
     SetDataFileNames();
     DictionaryInit();
-    m_errors.shown.clear();
+    m_errors.clear();
 }
 
 void TestDictionary::cleanup()
 {
     DictionaryKill();
     QVERIFY(ProductsAccess == nullptr && ProductsRelations == nullptr && CurrencyAccess == nullptr);
-    QVERIFY(m_errors.shown.isEmpty()); // each test takes the messages it expects
+    QVERIFY(m_errors.stockMessages().isEmpty()); // each test takes the messages it expects
 }
 
 void TestDictionary::layouts_data()
@@ -202,7 +202,7 @@ void TestDictionary::everyFileIsCreatedWhenMissing()
     QVERIFY(QFileInfo::exists(m_data->filePath("Products.tps")));
     QVERIFY(QFileInfo::exists(m_data->filePath("Customers.tps")));
     QVERIFY(QFileInfo::exists(QDir(m_startup.path()).filePath("CURRENCY.tps")));
-    QVERIFY(m_errors.shown.isEmpty());
+    QVERIFY(m_errors.stockMessages().isEmpty());
 }
 
 void TestDictionary::primingAndKeyOrders()
@@ -278,11 +278,11 @@ void TestDictionary::caseVariantsRefused()
     QCOMPARE(fa->insert(a), 0);
     QCOMPARE(fa->insert(b), description.isEmpty() ? 0 : 40);
     if (!description.isEmpty()) {
-        QCOMPARE(m_errors.shown.size(), 1);
-        QCOMPARE(m_errors.shown[0].number, int(Msg::DuplicateKey));
-        QCOMPARE(m_errors.shown[0].ctx.message, description);
-        QCOMPARE(m_errors.shown[0].ctx.file, label);
-        m_errors.shown.clear();
+        QCOMPARE(m_errors.stockMessages().size(), 1);
+        QCOMPARE(m_errors.stockMessages()[0].stockNumber, int(Msg::DuplicateKey));
+        QCOMPARE(m_errors.stockMessages()[0].context.message, description);
+        QCOMPARE(m_errors.stockMessages()[0].context.file, label);
+        m_errors.clear();
     }
     fa->close();
 }

@@ -142,19 +142,22 @@ void setWindowTexts()
         KV_SETQWDISPLAYTEXT(id, QString::fromLatin1(text));
 }
 
-void ScriptedUi::message(const QString &title, const QString &text, MessageIcon)
+void ScriptedUi::attach(DialogScript &script)
 {
-    shown.append({QStringLiteral("message"), title, text});
+    script.answerUnscripted();
+    script.setOnAsked([this](const AskedQuestion &q) -> std::optional<MessageAnswer> {
+        if (q.kind != AskedQuestion::Message)
+            return std::nullopt;
+        const bool question = q.message.buttons != int(MessageAnswer::Ok);
+        shown.append({question ? QStringLiteral("question") : QStringLiteral("message"), q.title, q.text});
+        if (question && !answers.isEmpty())
+            return answers.takeFirst();
+        return std::nullopt;
+    });
+    setProgramEndHandler([this](const QString &endText) {
+        shown.append({QStringLiteral("halt"), QString(), endText});
+    });
 }
-
-MessageAnswer ScriptedUi::question(const QString &title, const QString &text, MessageIcon, int,
-                                   MessageAnswer defaultButton)
-{
-    shown.append({QStringLiteral("question"), title, text});
-    return answers.isEmpty() ? defaultButton : answers.takeFirst();
-}
-
-void ScriptedUi::halt(const QString &endText) { shown.append({QStringLiteral("halt"), QString(), endText}); }
 
 void ScriptedUi::beginProgress(const QString &text)
 {
@@ -186,6 +189,7 @@ QStringList ScriptedUi::titles() const
 StoreFixture::StoreFixture()
 {
     InitQueryLibraryData();
+    ui.attach(messages);
     KVQW_SetQueryUi(&ui);
     setLibraryTexts();
     dataPath = dir.path() + u'/';

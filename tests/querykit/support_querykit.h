@@ -1,8 +1,10 @@
 #pragma once
 
 // Shared pieces of the query library's tests: field definitions, a small
-// field list, and a scripted message interface.
+// field list, and a scripted progress and description interface that also
+// keeps the library's messages in the order shown.
 
+#include "dialogscript.h"
 #include "querykit/querykit.h"
 
 #include <QList>
@@ -29,10 +31,17 @@ void setLibraryTexts();
 // the main program hands them over.
 void setWindowTexts();
 
-// Answers questions from a script and records everything shown.
+// Records everything shown (messages and questions through the scripted
+// message service it is attached to, progress and the end of the program
+// here) and answers questions and descriptions from its lists.
 class ScriptedUi : public QueryUi
 {
 public:
+    // Takes the messages of `script`: each is logged in `shown`, a question
+    // (more than an OK button) takes the next of `answers`, and messages
+    // the script has no answer for get their default button.
+    void attach(DialogScript &script);
+
     struct Shown
     {
         QString kind; // "message", "question", "halt", "progress"
@@ -44,10 +53,6 @@ public:
     QList<QString> descriptions;   // for editQueryDescription; empty string = cancel
     int openProgress = 0;
 
-    void message(const QString &title, const QString &text, MessageIcon) override;
-    MessageAnswer question(const QString &title, const QString &text, MessageIcon, int,
-                           MessageAnswer defaultButton) override;
-    void halt(const QString &endText) override;
     void beginProgress(const QString &text) override;
     void endProgress() override;
     bool editQueryDescription(bool isNew, QString &description) override;
@@ -65,7 +70,8 @@ public:
 
     QTemporaryDir dir;
     QString dataPath; // what the host's data-path getter answers; ends in "/"
-    ScriptedUi ui;
+    DialogScript messages;
+    ScriptedUi ui; // attached to `messages`
 
     QString storeFile() const { return dataPath + QStringLiteral("QUERIES.TPS"); }
     // Rows of an SQL query on the store file, read past the library.

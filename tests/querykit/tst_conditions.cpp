@@ -53,10 +53,15 @@ private slots:
     void joinQueries();
 
 private:
+    DialogScript m_messages;
     ScriptedUi m_ui;
 };
 
-void TestConditions::initTestCase() { KVQW_SetQueryUi(&m_ui); }
+void TestConditions::initTestCase()
+{
+    m_ui.attach(m_messages);
+    KVQW_SetQueryUi(&m_ui);
+}
 
 void TestConditions::init()
 {

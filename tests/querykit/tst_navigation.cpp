@@ -85,6 +85,7 @@ void TestNavigation::init()
 {
     m_store = new StoreFixture;
     m_script = new DialogScript;
+    m_store->ui.attach(*m_script); // the library's messages kept in order with its progress
     m_main = new QMainWindow;
     m_area = new QMdiArea;
     m_main->setCentralWidget(m_area);

@@ -117,6 +117,7 @@ void TestWizard::init()
     m_store = new StoreFixture;
     setWindowTexts();
     m_script = new DialogScript;
+    m_store->ui.attach(*m_script); // the library's messages kept in order with its progress
     m_fields = m_store->numberedFields();
     m_store->ui.shown.clear();
     m_main = new QMainWindow;
@@ -679,7 +680,7 @@ void TestWizard::dropListFieldWithPartialMatchIsTyped()
 
 void TestWizard::savingThroughTheDialogService()
 {
-    KVQW_SetQueryUi(nullptr); // the default: the adapter over the dialog service
+    KVQW_SetQueryUi(nullptr); // the default: the library's own description form
     KvqwWizardOptions o;
     o.NewQueryOnly = true;
     call(QString(), QString(), o);

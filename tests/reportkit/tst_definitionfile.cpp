@@ -1,5 +1,5 @@
 #include "reportkit/rwfile.h"
-#include "support_scriptedmessages.h"
+#include "dialogscript.h"
 
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
@@ -92,7 +92,7 @@ private slots:
 private:
     QString useDataPath(const QString &folder);
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<DialogScript> m_messages; // answered with their default button unless scripted
     QString m_file;
 };
 
@@ -108,7 +108,8 @@ QString TestDefinitionFile::useDataPath(const QString &folder)
 void TestDefinitionFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_messages = std::make_unique<ScriptedMessages>();
+    m_messages = std::make_unique<DialogScript>();
+    m_messages->answerUnscripted();
     rwState() = RwState();
     useDataPath(m_dir->path());
 }
@@ -162,8 +163,8 @@ void TestDefinitionFile::noFileBeforeDataPath()
     REPWIZINIT("/RWReport.tps"); // start-up: no data path yet
     QVERIFY(!OpenReportStore());
     QCOMPARE(rwState().RwFileUses, 0);
-    QCOMPARE(m_messages->titles, QStringList{"File Access Error"});
-    QVERIFY(m_messages->endReasons.isEmpty());
+    QCOMPARE(m_messages->askedTitles(), QStringList{"File Access Error"});
+    QVERIFY(m_messages->endReasons().isEmpty());
     QVERIFY(!QFile::exists("/RWReport.tps"));
     QCOMPARE(QFile::exists(cwdFile), cwdHadFile);
 
@@ -198,7 +199,7 @@ void TestDefinitionFile::createdInDataPath()
     const QString file = useDataPath(folder);
     QVERIFY(!QFile::exists(file));
     QVERIFY(OpenReportStore());
-    QVERIFY(m_messages->titles.isEmpty()); // created without asking
+    QVERIFY(m_messages->askedTitles().isEmpty()); // created without asking
     QVERIFY(QFile::exists(file));
     QStringList dataFiles = QDir(folder).entryList(QDir::Files);
     dataFiles.removeIf([](const QString &f) { return f.endsWith(".lck"); }); // the store's lock beside it
@@ -253,7 +254,7 @@ void TestDefinitionFile::numbering()
         QCOMPARE(RwDeleteRecord(), quint8(0));
     }
     QCOMPARE(addDefinition("RPTVendors", "Next"), next);
-    QVERIFY(m_messages->titles.isEmpty());
+    QVERIFY(m_messages->askedTitles().isEmpty());
 }
 
 void TestDefinitionFile::copyRenameDelete()
@@ -307,7 +308,7 @@ void TestDefinitionFile::copyRenameDelete()
     QCOMPARE(RwDeleteRecord(), quint8(0));
     QCOMPARE(RwFetchById(1), int(StoreCode::RecordNotFound));
     QCOMPARE(stored(2).description(), QString("Prices grouped by manufacturer"));
-    QVERIFY(m_messages->titles.isEmpty());
+    QVERIFY(m_messages->askedTitles().isEmpty());
 
     // The identifier key refuses a second record with the same identifier.
     Record twin = toStoreRecord(stored(2));
@@ -347,21 +348,22 @@ void TestDefinitionFile::autoIncrementError()
     rwState().record.clear();
     rwState().record.VIEWCLASS = "ViewProduct";
     QCOMPARE(AllocateReportId(), AllocateOutcome::GivenUp);
-    QCOMPARE(m_messages->titles, QStringList{"Auto Increment Error"});
-    QVERIFY(m_messages->texts.first().startsWith(
+    QCOMPARE(m_messages->askedTitles(), QStringList{"Auto Increment Error"});
+    QVERIFY(m_messages->asked().first().text.startsWith(
         "Attempts to automatically number this record have failed.  Error: "));
-    QCOMPARE(m_messages->buttonSets.first(), MessageAnswer::Retry | MessageAnswer::Cancel);
+    QCOMPARE(m_messages->asked().first().message.buttons, MessageAnswer::Retry | MessageAnswer::Cancel);
     QCOMPARE(reportTable().records(), 1);
 
     // Retry starts over; when the obstacle is gone the record is added.
     m_messages->clear();
-    m_messages->answers = {MessageAnswer::Retry, MessageAnswer::Retry};
-    m_messages->beforeAnswer = [&](const QString &) {
-        if (m_messages->titles.size() == 2)
+    m_messages->answerMessage(QString(), MessageAnswer::Retry).answerMessage(QString(), MessageAnswer::Retry);
+    m_messages->setOnAsked([&](const AskedQuestion &) -> std::optional<MessageAnswer> {
+        if (m_messages->asked().size() == 2)
             execOnFile(m_file, "DROP TRIGGER refuse");
-    };
+        return std::nullopt;
+    });
     QCOMPARE(AllocateReportId(), AllocateOutcome::Added);
-    QCOMPARE(m_messages->titles.size(), 2);
+    QCOMPARE(m_messages->askedTitles().size(), 2);
     QCOMPARE(rwState().record.SYSID, 2);
     QCOMPARE(stored(2).VIEWCLASS, QString("ViewProduct"));
 }
@@ -401,8 +403,8 @@ void TestDefinitionFile::changedByAnotherStation()
     RwRecord &buffer = rwState().record;
     buffer.setDescription("My name");
     QCOMPARE(RwUpdateRecord(quiet), quint8(RwChangedElsewhere));
-    QCOMPARE(m_messages->titles, QStringList{title});
-    QCOMPARE(m_messages->texts, QStringList{text});
+    QCOMPARE(m_messages->askedTitles(), QStringList{title});
+    QCOMPARE(m_messages->asked().value(0).text, text);
     // Nothing was overwritten; the buffer shows their version.
     QCOMPARE(stored(1).description(), QString("Their name"));
     QCOMPARE(buffer.description(), QString("Their name"));
@@ -430,14 +432,14 @@ void TestDefinitionFile::deletedByAnotherStation()
     });
     rwState().record.setDescription("Renamed");
     QCOMPARE(RwUpdateRecord(0), quint8(RwFailed));
-    QCOMPARE(m_messages->titles, QStringList{"Update Operation Error"});
+    QCOMPARE(m_messages->askedTitles(), QStringList{"Update Operation Error"});
     QCOMPARE(RwFetchById(1), int(StoreCode::RecordNotFound)); // not brought back
 
     m_messages->clear();
     rwState().record.rowId = stored(2).rowId + 100; // a record that is gone
     QCOMPARE(RwDeleteRecord(), quint8(RwFailed));
-    QCOMPARE(m_messages->titles, QStringList{"Delete Operation Error"});
-    QVERIFY(m_messages->texts.first().startsWith("An error (Record Not Available (33)) was experienced when "
+    QCOMPARE(m_messages->askedTitles(), QStringList{"Delete Operation Error"});
+    QVERIFY(m_messages->asked().first().text.startsWith("An error (Record Not Available (33)) was experienced when "
                                                  "attempting to delete a record from the file RWReport."));
     QCOMPARE(reportTable().records(), 1);
 }
@@ -468,8 +470,8 @@ void TestDefinitionFile::transactionCannotBegin()
     other.join();
 
     QCOMPARE(result, quint8(RwFailed));
-    QCOMPARE(m_messages->titles, QStringList{"Transaction Framing Error"});
-    QVERIFY(m_messages->texts.first().endsWith(
+    QCOMPARE(m_messages->askedTitles(), QStringList{"Transaction Framing Error"});
+    QVERIFY(m_messages->asked().first().text.endsWith(
         "attempting to frame the update transaction on RWReport.  Update transaction cancelled."));
     QCOMPARE(stored(1).description(), QString("Prices"));
 }
@@ -521,17 +523,18 @@ void TestDefinitionFile::openFailures()
         f.write(QByteArray(4096, 'x'));
     }
 
-    m_messages->answers = answers;
+    for (MessageAnswer answer : answers)
+        m_messages->answerMessage(QString(), answer);
     QCOMPARE(OpenReportStore(), opens);
-    QCOMPARE(m_messages->titles, titles);
-    QCOMPARE(m_messages->endReasons, ended);
+    QCOMPARE(m_messages->askedTitles(), titles);
+    QCOMPARE(m_messages->endReasons(), ended);
     QCOMPARE(rwState().RwFileUses, opens ? 1 : 0);
     if (opens) {
         QCOMPARE(addDefinition("ViewProduct", "After the rebuild"), 1);
         CloseReportStore();
         m_messages->clear();
         QVERIFY(OpenReportStore()); // the keys are valid now
-        QVERIFY(m_messages->titles.isEmpty());
+        QVERIFY(m_messages->askedTitles().isEmpty());
     }
 }
 

@@ -7,13 +7,13 @@
 #include <QTest>
 
 // The library's boundary: what the shared library exports, and where its
-// messages go when the host installs nothing.
+// messages go.
 class TestLibrary : public QObject
 {
     Q_OBJECT
 private slots:
     void onlyThePublicNamesAreExported();
-    void messagesGoThroughTheDialogService();
+    void messagesGoThroughTheMessageService();
 };
 
 void TestLibrary::onlyThePublicNamesAreExported()
@@ -25,13 +25,11 @@ void TestLibrary::onlyThePublicNamesAreExported()
     QCOMPARE(nm.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 3);
-    // Our names: the exports (upper-case names at global scope) and the
-    // message service. Weak and unique symbols of Qt's and the standard
+    // Our names: the exports (upper-case names at global scope). Weak and unique symbols of Qt's and the standard
     // library's inline code may appear; nothing else may (in particular
     // nothing of namespace ReportKit).
     static const QRegularExpression ours(QStringLiteral(
-        "^([A-Z][A-Z0-9_]*\\(|setReportKitMessages\\(|ReportKitMessages::|(typeinfo|typeinfo name|vtable) for "
-        "ReportKitMessages$)"));
+        "^([A-Z][A-Z0-9_]*\\()"));
     static const QRegularExpression foreignWeak(
         QStringLiteral("^((typeinfo|typeinfo name|vtable) for std::|Q[A-Za-z]*(::|<)|std::|operator|q[A-Z_])"));
     static const QStringList linkerMarks{QStringLiteral("__bss_start"), QStringLiteral("_edata"),
@@ -49,25 +47,18 @@ void TestLibrary::onlyThePublicNamesAreExported()
         QVERIFY2((kind == u"W" || kind == u"V" || kind == u"u") && foreignWeak.match(name).hasMatch(),
                  qPrintable(line));
     }
-    for (const char *expected : {"REPWIZINIT", "BUILDCQ", "setReportKitMessages"})
+    for (const char *expected : {"REPWIZINIT", "BUILDCQ"})
         QVERIFY2(ourNames.contains(QLatin1String(expected)), expected);
 }
 
-void TestLibrary::messagesGoThroughTheDialogService()
+void TestLibrary::messagesGoThroughTheMessageService()
 {
-    setReportKitMessages(nullptr);
     DialogScript script;
     script.answerMessage(QStringLiteral("Report Wizard"), MessageAnswer::No);
-    QCOMPARE(ReportKit::messages().ask(QStringLiteral("Report Wizard"), QStringLiteral("Go on?"),
-                                       MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
-                                       MessageIcon::Question),
+    QCOMPARE(ReportKit::ask(QStringLiteral("Report Wizard"), QStringLiteral("Go on?"),
+                            MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes, MessageIcon::Question),
              MessageAnswer::No);
     VERIFY_SCRIPT(script);
-    QStringList ended;
-    setProgramEndHandler([&](const QString &reason) { ended << reason; });
-    ReportKit::messages().endProgram(QStringLiteral("Disk Error"));
-    setProgramEndHandler({});
-    QCOMPARE(ended, QStringList{QStringLiteral("Disk Error")});
 }
 
 QTEST_MAIN(TestLibrary)

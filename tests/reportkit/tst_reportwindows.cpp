@@ -32,21 +32,6 @@ using namespace ReportKit;
 
 namespace {
 
-// The library's messages through the dialog service, as the program wires them.
-class DialogMessages : public ReportKitMessages
-{
-public:
-    DialogMessages() { setReportKitMessages(this); }
-    ~DialogMessages() override { setReportKitMessages(nullptr); }
-    MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
-                      MessageIcon icon) override
-    {
-        return askQuestion(title, text, buttons, defaultButton, nullptr, icon);
-    }
-    void endProgram(const QString &reason) override { ended << reason; }
-    QStringList ended;
-};
-
 template <class T> T *findNamed(QWidget *window, const QString &name)
 {
     for (T *w : window->findChildren<T *>())
@@ -128,7 +113,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MdiFrame> m_frame;
     std::unique_ptr<DialogScript> m_script;
-    std::unique_ptr<DialogMessages> m_messages;
     CallerWindow *m_caller = nullptr;
     int m_answers = 0;
     qint32 m_result = 0;
@@ -141,7 +125,6 @@ void TestReportWindows::init()
     REPWIZINIT(m_dir->filePath(QStringLiteral("RWReport.tps")));
     rwState().record.clear();
     m_script = std::make_unique<DialogScript>();
-    m_messages = std::make_unique<DialogMessages>();
     m_frame = std::make_unique<MdiFrame>();
     QVERIFY(m_frame->showActive());
     m_caller = new CallerWindow;
@@ -161,7 +144,6 @@ void TestReportWindows::cleanup()
     while (rwState().RwFileUses > 0)
         CloseReportStore();
     QCOMPARE(uses, 0);
-    m_messages.reset();
     m_script.reset();
     m_dir.reset();
 }

@@ -1,5 +1,5 @@
 #include "reportkit/reportkit.h"
-#include "support_scriptedmessages.h"
+#include "dialogscript.h"
 
 #include <QtTest>
 
@@ -115,7 +115,8 @@ private slots:
     {
         QFETCH(QString, flags);
         QFETCH(QString, bands);
-        ScriptedMessages messages;
+        DialogScript messages; // messages answered with their default button
+        messages.answerUnscripted();
         Host host(ThreeFields);
         BreakGroup group = groupOf(flags);
         const qint32 detailBand = host.build(group);
@@ -129,12 +130,13 @@ private slots:
         // One heading per printed column, in the page header.
         for (int n : {3000, 3001, 3002})
             QCOMPARE(host.report.control(n)->band->number, HeaderBand);
-        QVERIFY(messages.titles.isEmpty());
+        QVERIFY(messages.askedTitles().isEmpty());
     }
 
     void headingValueStandsLowWhenNothingIsInTheFooting()
     {
-        ScriptedMessages messages;
+        DialogScript messages; // messages answered with their default button
+        messages.answerUnscripted();
         Host host(ThreeFields);
         BreakGroup group = groupOf(QStringLiteral("head1"));
         host.build(group);
@@ -151,7 +153,8 @@ private slots:
     // columns are numbered from 1000, their headings from 3000.
     void fiveColumnsTwoTotalled()
     {
-        ScriptedMessages messages;
+        DialogScript messages; // messages answered with their default button
+        messages.answerUnscripted();
         Host host({{"PRO:Description", 2000, ColumnPlain, {}},
                    {"PRO:Cost", 1000, ColumnTotal, {}},
                    {"PRO:Category", 1200, ColumnPlain, {}},
@@ -196,7 +199,8 @@ private slots:
     // keep their heading and totals, numbered from their template.
     void suppressedDetailRows()
     {
-        ScriptedMessages messages;
+        DialogScript messages; // messages answered with their default button
+        messages.answerUnscripted();
         Host host(ThreeFields);
         BreakGroup group = groupOf(QStringLiteral("foot1 total1 suppress"));
         host.build(group);
@@ -213,7 +217,8 @@ private slots:
 
     void tooWideTurnsLandscapeThenHides()
     {
-        ScriptedMessages messages;
+        DialogScript messages; // messages answered with their default button
+        messages.answerUnscripted();
         QList<Field> wide;
         for (int i = 0; i < 6; ++i)
             wide.append({QStringLiteral("PRO:F%1").arg(i), 2000, ColumnPlain, {}});
@@ -227,7 +232,7 @@ private slots:
         // 2500 from the landscape switch and 2500 more from URADJUST mode 3.
         QCOMPARE(host.report.band(HeaderBand)->rect.width(), headerWidth + 5000);
         QCOMPARE(host.report.band(FooterBand)->rect.width(), 7500 + 2500);
-        QCOMPARE(messages.titles, QStringList{QStringLiteral("Maximum Page Width Exceeded")});
+        QCOMPARE(messages.askedTitles(), QStringList{QStringLiteral("Maximum Page Width Exceeded")});
         // 10 + 4 x 2125 = 8510 fits 10000; the fifth column starts at 8510
         // and passes the edge: it is placed, the sixth is hidden.
         QVERIFY(!host.report.control(1004)->hidden);
@@ -250,7 +255,8 @@ private slots:
     {
         QFETCH(int, paper);
         QFETCH(int, gain);
-        ScriptedMessages messages;
+        DialogScript messages; // messages answered with their default button
+        messages.answerUnscripted();
         Host host({{QStringLiteral("PRO:F0"), 5000, ColumnPlain, {}}, {QStringLiteral("PRO:F1"), 3000, ColumnPlain, {}}});
         host.report.setPaper(paper);
         const QRect portrait = host.report.body();
@@ -262,7 +268,7 @@ private slots:
         QCOMPARE(host.report.sheet().width() - host.report.body().right(),
                  host.report.sheet().height() - portrait.right());
         QCOMPARE(host.report.band(FooterBand)->rect.top(), footerTop - gain);
-        QVERIFY(messages.titles.isEmpty());
+        QVERIFY(messages.askedTitles().isEmpty());
     }
 
     void adjustFollowsTheWidthChange_data()

@@ -10,7 +10,6 @@
 #include "framework/browselist.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
-#include "framework/guierrorreporter.h"
 #include "framework/shell.h"
 #include "framework/windowhost.h"
 #include "mdiframe.h"
@@ -67,11 +66,9 @@ struct QueryBrowseFixture
     std::unique_ptr<DialogScript> script;
     std::unique_ptr<MdiFrame> frame;
     WindowHost *host = nullptr;
-    GuiErrorReporter errors;
 
     void initTestCase()
     {
-        setGlobalErrors(&errors);
         SetQueryWizardTexts();
         KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
     }

@@ -16,8 +16,7 @@ void ProgramStart();
 
 // The steps before the frame, in this order: the end of the program
 // (programCannotGoOn, from a stock message or a library, ends it cleanly
-// through requestProgramEnd), the error reporter (stock messages through the
-// dialog service), the INI file, DictionaryInit, the data
+// through requestProgramEnd), the INI file, DictionaryInit, the data
 // files handed to the file-conversion library (once per process), the kit
 // option files "GCALC.INI" and "GCAL.INI", the query library's store folder
 // (the data path, read at every use) and its texts, the states list, and

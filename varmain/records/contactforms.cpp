@@ -4,7 +4,7 @@
 #include "runtime/daynumber.h"
 #include "dictionary/dictionary.h"
 #include "framework/drawnicons.h"
-#include "runtime/errorreporter.h"
+#include "runtime/messageservice.h"
 #include "varmain/core/globals.h"
 #include "framework/kitcalls.h"
 #include "lookupbrowses.h"

@@ -8,7 +8,7 @@
 #include "framework/dialogservice.h"
 #include "dictionary/dictionary.h"
 #include "framework/entrypicture.h"
-#include "runtime/errorreporter.h"
+#include "runtime/messageservice.h"
 #include "framework/kitcalls.h"
 #include "lookupbrowses.h"
 #include "framework/pictureentry.h"

@@ -8,7 +8,6 @@
 #include "dialogscript.h"
 #include "mdiframe.h"
 #include "runtime/filerelations.h"
-#include "framework/guierrorreporter.h"
 #include "framework/pictureentry.h"
 #include "framework/updateform.h"
 #include "framework/windowhost.h"
@@ -173,7 +172,6 @@ class TestBrowseList : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -221,10 +219,7 @@ private:
     WindowHost *m_host = nullptr;
     std::unique_ptr<FileAccess> m_file;
     std::unique_ptr<FileRelations> m_relations;
-    GuiErrorReporter m_errors;
 };
-
-void TestBrowseList::initTestCase() { setGlobalErrors(&m_errors); }
 
 void TestBrowseList::init()
 {

@@ -1,7 +1,6 @@
 #include "runtime/daynumber.h"
 #include "dialogscript.h"
 #include "framework/entrypicture.h"
-#include "framework/guierrorreporter.h"
 #include "framework/kitcalls.h"
 #include "framework/pictureentry.h"
 #include "framework/procedurewindow.h"
@@ -204,10 +203,8 @@ void TestKitKeys::pictureEntryKeepsStoredForm()
 void TestKitKeys::reporterShowsStockMessages()
 {
     DialogScript script;
-    GuiErrorReporter reporter;
     QStringList ended;
     setProgramEndHandler([&](const QString &reason) { ended << reason; });
-    setGlobalErrors(&reporter);
     script.answerMessage(QStringLiteral("Duplicate Key Error"), MessageAnswer::Ok)
         .answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::Yes)
         .answerMessage(QStringLiteral("File Creation Error"), MessageAnswer::Ok);
@@ -217,10 +214,9 @@ void TestKitKeys::reporterShowsStockMessages()
     ctx.message = QStringLiteral("Product Name");
     ctx.errorText = QStringLiteral("Disk full");
     ctx.errorCode = 13;
-    QCOMPARE(globalErrors().throwMessage(Msg::DuplicateKey, ctx), MessageAnswer::Ok);
-    QCOMPARE(globalErrors().throwMessage(Msg::UpdateFailed, ctx), MessageAnswer::Yes);
-    QCOMPARE(globalErrors().throwMessage(Msg::CreateFailed, ctx), MessageAnswer::Ok);
-    setGlobalErrors(nullptr);
+    QCOMPARE(messages().throwMessage(Msg::DuplicateKey, ctx), MessageAnswer::Ok);
+    QCOMPARE(messages().throwMessage(Msg::UpdateFailed, ctx), MessageAnswer::Yes);
+    QCOMPARE(messages().throwMessage(Msg::CreateFailed, ctx), MessageAnswer::Ok);
     setProgramEndHandler({});
     VERIFY_SCRIPT(script);
 

@@ -1,5 +1,5 @@
 #include "runtime/filerelations.h"
-#include "recordingreporter.h"
+#include "dialogscript.h"
 #include "runtime/storecursor.h"
 #include "support_items.h"
 
@@ -45,7 +45,6 @@ class TestFileAccess : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { setGlobalErrors(nullptr); }
     void useCountsAndNames();
     void blankNameCreatesNothing();
     void missingFileWithoutCreate();
@@ -58,15 +57,15 @@ private slots:
 private:
     void setUp(FileAccess &fa, const TableDef *def, const QString &name);
     std::unique_ptr<QTemporaryDir> m_dir;
-    RecordingReporter m_errors;
+    DialogScript m_errors; // the stock messages shown, answered OK
     QString m_name;
 };
 
 void TestFileAccess::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_errors = RecordingReporter();
-    setGlobalErrors(&m_errors);
+    m_errors.clear();
+    m_errors.answerUnscripted(MessageAnswer::Ok);
     m_name = m_dir->filePath("items");
 }
 
@@ -99,7 +98,7 @@ void TestFileAccess::useCountsAndNames()
     QCOMPARE(fa.table().path(), m_dir->filePath("elsewhere.tps"));
     fa.shutdown();
     QVERIFY(!fa.isOpen());
-    QVERIFY(m_errors.shown.isEmpty());
+    QVERIFY(m_errors.stockMessages().isEmpty());
 }
 
 void TestFileAccess::blankNameCreatesNothing()
@@ -110,8 +109,8 @@ void TestFileAccess::blankNameCreatesNothing()
     setUp(fa, &itemsDef(), QString());
     m_name.clear();
     QCOMPARE(fa.open(), int(StoreCode::FileSystemError));
-    QCOMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].number, int(Msg::CreateFailed));
+    QCOMPARE(m_errors.stockMessages().size(), 1);
+    QCOMPARE(m_errors.stockMessages()[0].stockNumber, int(Msg::CreateFailed));
     QVERIFY(!QFileInfo::exists(".tps"));
 }
 
@@ -123,11 +122,11 @@ void TestFileAccess::missingFileWithoutCreate()
     fa.setFileNameText("Items");
     QCOMPARE(fa.open(), 2);
     QVERIFY(!fa.isOpen());
-    QCOMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].number, int(Msg::CreateFailed));
-    QCOMPARE(m_errors.shown[0].ctx.file, QString("Items"));
-    QCOMPARE(m_errors.shown[0].ctx.errorCode, 2);
-    QCOMPARE(m_errors.shown[0].ctx.errorText, QString("File Not Found"));
+    QCOMPARE(m_errors.stockMessages().size(), 1);
+    QCOMPARE(m_errors.stockMessages()[0].stockNumber, int(Msg::CreateFailed));
+    QCOMPARE(m_errors.stockMessages()[0].context.file, QString("Items"));
+    QCOMPARE(m_errors.stockMessages()[0].context.errorCode, 2);
+    QCOMPARE(m_errors.stockMessages()[0].context.errorText, QString("File Not Found"));
 }
 
 void TestFileAccess::failuresReport_data()
@@ -162,7 +161,7 @@ void TestFileAccess::failuresReport()
     if (scenario == "duplicate") {
         Record b = makeItem("b", "a1");
         QCOMPARE(fa.tryInsert(b), 40); // the silent form shows nothing
-        QVERIFY(m_errors.shown.isEmpty());
+        QVERIFY(m_errors.stockMessages().isEmpty());
         got = fa.insert(b);
     } else if (scenario == "changed") {
         Record mine;
@@ -182,10 +181,10 @@ void TestFileAccess::failuresReport()
     }
     QCOMPARE(got, code);
     QCOMPARE(fa.lastError().code, code);
-    QCOMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].number, message);
-    QCOMPARE(m_errors.shown[0].ctx.message, macro);
-    QCOMPARE(m_errors.shown[0].ctx.errorCode, code);
+    QCOMPARE(m_errors.stockMessages().size(), 1);
+    QCOMPARE(m_errors.stockMessages()[0].stockNumber, message);
+    QCOMPARE(m_errors.stockMessages()[0].context.message, macro);
+    QCOMPARE(m_errors.stockMessages()[0].context.errorCode, code);
 }
 
 void TestFileAccess::keysNeedRebuilding_data()
@@ -206,13 +205,15 @@ void TestFileAccess::keysNeedRebuilding()
     changed.keys[ITM::BYNAME].noCase = false;
     FileAccess fa;
     fa.init(&changed, [this] { return m_name; });
-    m_errors.answer = MessageAnswer(answer);
+    // The answer as given, even one the box does not offer (No on an OK box).
+    m_errors.answerMessage(QStringLiteral("Key Rebuild Error"), MessageAnswer(answer));
     QCOMPARE(fa.open(), code);
     QCOMPARE(fa.isOpen(), code == 0);
-    QCOMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].number, int(Msg::RebuildKeys));
+    QCOMPARE(m_errors.stockMessages().size(), 1);
+    QCOMPARE(m_errors.stockMessages()[0].stockNumber, int(Msg::RebuildKeys));
     fa.shutdown();
-    m_errors.shown.clear();
+    m_errors.clear();
+    m_errors.answerMessage(QStringLiteral("Key Rebuild Error"), MessageAnswer(answer));
     QCOMPARE(fa.open(), code); // rebuilt keys stay rebuilt
 }
 
@@ -273,8 +274,8 @@ void TestFileAccess::relationsCascadeInOneTransaction()
     QCOMPARE(stored.text(1), QString("second"));
     QCOMPARE(pairsOf(7), 3);
     QCOMPARE(pairsOf(2), 2);
-    QCOMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].number, int(Msg::DuplicateKey));
+    QCOMPARE(m_errors.stockMessages().size(), 1);
+    QCOMPARE(m_errors.stockMessages()[0].stockNumber, int(Msg::DuplicateKey));
 
     Record seven(&maps);
     seven.setNumber(0, 7);

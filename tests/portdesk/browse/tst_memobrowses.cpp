@@ -12,7 +12,6 @@
 #include "procedurewindows.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"

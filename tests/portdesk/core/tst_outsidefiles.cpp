@@ -1,6 +1,6 @@
 #include "runtime/csvfile.h"
 #include "portdesk/core/outsidefiles.h"
-#include "recordingreporter.h"
+#include "dialogscript.h"
 #include "portdesk/core/workfile.h"
 
 #include <QDir>
@@ -31,10 +31,10 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_startup;
-    RecordingReporter m_errors;
+    DialogScript m_errors; // the stock messages shown, answered OK
 };
 
-void TestOutsideFiles::initTestCase() { setGlobalErrors(&m_errors); }
+void TestOutsideFiles::initTestCase() { m_errors.answerUnscripted(MessageAnswer::Ok); }
 
 void TestOutsideFiles::init()
 {
@@ -111,7 +111,7 @@ void TestOutsideFiles::opening()
         QVERIFY(a.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), after);
     }
-    QVERIFY(m_errors.shown.isEmpty()); // the callers word their own messages
+    QVERIFY(m_errors.stockMessages().isEmpty()); // the callers word their own messages
 }
 
 void TestOutsideFiles::sourceFollowsItsName()
@@ -137,9 +137,9 @@ void TestOutsideFiles::sourceFollowsItsName()
 
     // A failure reported by a caller names the file as the variable holds it.
     ImpFileAccess->report(Msg::OpenFailed, StoreError(StoreCode::FileNotFound));
-    QCOMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].ctx.file, inStartup("two.csv"));
-    m_errors.shown.clear();
+    QCOMPARE(m_errors.stockMessages().size(), 1);
+    QCOMPARE(m_errors.stockMessages()[0].context.file, inStartup("two.csv"));
+    m_errors.clear();
 }
 
 void TestOutsideFiles::duplicatesLines()

@@ -1,4 +1,4 @@
-#include "recordingreporter.h"
+#include "dialogscript.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storeschema.h"
@@ -79,10 +79,10 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_startup;
-    RecordingReporter m_errors;
+    DialogScript m_errors; // the stock messages shown, answered OK
 };
 
-void TestWorkFile::initTestCase() { setGlobalErrors(&m_errors); }
+void TestWorkFile::initTestCase() { m_errors.answerUnscripted(MessageAnswer::Ok); }
 
 void TestWorkFile::init()
 {
@@ -90,7 +90,7 @@ void TestWorkFile::init()
     setStartupFolder(m_startup->path());
     DictionaryInit();
     WorkFileInit();
-    m_errors.shown.clear();
+    m_errors.clear();
 }
 
 void TestWorkFile::cleanup()
@@ -98,7 +98,7 @@ void TestWorkFile::cleanup()
     WorkFileKill();
     DictionaryKill();
     QVERIFY(SourceFAccess == nullptr && SUBIMRelations == nullptr && exportselsAccess == nullptr);
-    QVERIFY(m_errors.shown.isEmpty());
+    QVERIFY(m_errors.stockMessages().isEmpty());
 }
 
 void TestWorkFile::layouts_data()
@@ -252,9 +252,9 @@ void TestWorkFile::keyBehaviour()
     Record again = DestFAccess->newRecord();
     again.setNumber(DES::SEQ, 1);
     QCOMPARE(DestFAccess->insert(again), int(StoreCode::DuplicateKey));
-    QCOMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].ctx.message, QString("DES:k_seq"));
-    m_errors.shown.clear();
+    QCOMPARE(m_errors.stockMessages().size(), 1);
+    QCOMPARE(m_errors.stockMessages()[0].context.message, QString("DES:k_seq"));
+    m_errors.clear();
     {
         SqliteDb db;
         QCOMPARE(db.open(StoreTable::resolvedPath(workFileName()), false), SQLITE_OK);

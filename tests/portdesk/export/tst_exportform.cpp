@@ -4,7 +4,6 @@
 #include "dictionary/dictionary.h"
 #include "portdesk/export/exportform.h"
 #include "portdesk/export/exportprogress.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "runtime/inifile.h"
 #include "layoutcheck.h"
@@ -75,7 +74,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<MdiFrame> m_frame;
     std::unique_ptr<DialogScript> m_script;
-    GuiErrorReporter m_errors;
 };
 
 void TestExportForm::initTestCase()
@@ -89,7 +87,6 @@ void TestExportForm::initTestCase()
     QVERIFY(WorkFileCreateTables().ok());
     SetDataFileNames();
     KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
-    setGlobalErrors(&m_errors);
 
     StoreTable products(&productsDef());
     QVERIFY(products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok());
@@ -124,7 +121,6 @@ void TestExportForm::cleanup()
 
 void TestExportForm::cleanupTestCase()
 {
-    setGlobalErrors(nullptr);
     WorkFileKill();
     DictionaryKill();
 }

@@ -5,7 +5,6 @@
 #include "procedurewindows.h"
 #include "dictionary/dictionary.h"
 #include "portdesk/export/exportform.h"
-#include "framework/guierrorreporter.h"
 #include "mdiframe.h"
 #include "namedcontrols.h"
 #include "framework/pictureentry.h"
@@ -73,7 +72,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<MdiFrame> m_frame;
     std::unique_ptr<DialogScript> m_script;
-    GuiErrorReporter m_errors;
 };
 
 void TestSavedSelections::initTestCase()
@@ -86,7 +84,6 @@ void TestSavedSelections::initTestCase()
     WorkFileInit();
     QVERIFY(WorkFileCreateTables().ok());
     SetDataFileNames();
-    setGlobalErrors(&m_errors);
     StoreTable products(&productsDef());
     QVERIFY(products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok());
     StoreTable vendors(&vendorsDef());
@@ -116,7 +113,6 @@ void TestSavedSelections::cleanup()
 
 void TestSavedSelections::cleanupTestCase()
 {
-    setGlobalErrors(nullptr);
     WorkFileKill();
     DictionaryKill();
 }

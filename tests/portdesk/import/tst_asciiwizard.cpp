@@ -11,7 +11,6 @@
 #include "namedcontrols.h"
 #include "support_wizardfixture.h"
 #include "portdesk/core/portstart.h"
-#include "recordingreporter.h"
 #include "screenreadercheck.h"
 #include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
@@ -35,7 +34,6 @@ class TestAsciiWizard : public QObject, protected ImportWizardFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { setGlobalErrors(&m_errors); }
     void init();
     void cleanup();
     void declinedWarningOpensNothing();
@@ -79,13 +77,11 @@ private:
         return out;
     }
 
-    RecordingReporter m_errors;
 };
 
 void TestAsciiWizard::init()
 {
     QVERIFY(openFrame(1));
-    m_errors.shown.clear();
 }
 
 void TestAsciiWizard::cleanup()
@@ -371,9 +367,10 @@ void TestAsciiWizard::viewerOfAMissingFile()
     click(viewer, QStringLiteral("Close"));
     QTRY_VERIFY(!wizard->callee());
     QFile::remove(file("gone.csv"));
+    m_script->answerMessage(QStringLiteral("File Load Error"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("View File"));
-    QTRY_COMPARE(m_errors.shown.size(), 1);
-    QCOMPARE(m_errors.shown[0].number, int(Msg::FileLoadError));
+    QTRY_COMPARE(m_script->stockMessages().size(), 1);
+    QCOMPARE(m_script->stockMessages()[0].stockNumber, int(Msg::FileLoadError));
     QVERIFY(!wizard->callee());
 }
 

@@ -2,7 +2,7 @@
 #include "portdesk/import/dbfsource.h"
 #include "portdesk/export/exportpass.h"
 #include "portdesk/import/importrun.h"
-#include "recordingreporter.h"
+#include "dialogscript.h"
 #include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
 
@@ -20,7 +20,7 @@ class TestDBaseImport : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { setGlobalErrors(&m_errors); }
+    void initTestCase() { m_errors.answerUnscripted(MessageAnswer::Ok); }
     void init();
     void cleanup();
     void ownExportsComeBackEqual_data();
@@ -87,7 +87,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    RecordingReporter m_errors;
+    DialogScript m_errors; // the stock messages shown, answered OK
 };
 
 Q_DECLARE_METATYPE(ImportTarget)

@@ -11,7 +11,6 @@
 #include "support_wizardfixture.h"
 #include "portdesk/core/portstart.h"
 #include "appkit/procedures.h"
-#include "recordingreporter.h"
 #include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
 
@@ -29,7 +28,6 @@ class TestDBaseWizard : public QObject, protected ImportWizardFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { setGlobalErrors(&m_errors); }
     void init();
     void cleanup();
     void browseForwardAndBack();
@@ -66,7 +64,6 @@ private:
         return out;
     }
 
-    RecordingReporter m_errors;
 };
 
 namespace {
@@ -127,7 +124,6 @@ QByteArray memo()
 void TestDBaseWizard::init()
 {
     QVERIFY(openFrame(1));
-    m_errors.shown.clear();
 }
 
 void TestDBaseWizard::cleanup()

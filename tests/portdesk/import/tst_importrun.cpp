@@ -1,7 +1,7 @@
 #include "runtime/csvfile.h"
 #include "runtime/daynumber.h"
 #include "portdesk/import/importrun.h"
-#include "recordingreporter.h"
+#include "dialogscript.h"
 #include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
 
@@ -17,7 +17,7 @@ class TestImportRun : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { setGlobalErrors(&m_errors); }
+    void initTestCase() { m_errors.answerUnscripted(MessageAnswer::Ok); }
     void init();
     void cleanup();
     void fieldSetsAndMap();
@@ -81,7 +81,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    RecordingReporter m_errors;
+    DialogScript m_errors; // the stock messages shown, answered OK
 };
 
 void TestImportRun::init()

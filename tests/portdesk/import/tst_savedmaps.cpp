@@ -10,7 +10,6 @@
 #include "support_wizardfixture.h"
 #include "framework/pictureentry.h"
 #include "portdesk/core/portstart.h"
-#include "framework/guierrorreporter.h"
 #include "portdesk/import/savedmaps.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
@@ -27,7 +26,6 @@ class TestSavedMaps : public QObject, protected ImportWizardFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { setGlobalErrors(&m_errors); }
     void init();
     void cleanup();
     void saveCloseReopenRetrieve();
@@ -72,7 +70,6 @@ private:
         return out;
     }
 
-    GuiErrorReporter m_errors;
 };
 
 void TestSavedMaps::init()

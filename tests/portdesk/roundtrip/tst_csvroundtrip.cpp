@@ -2,7 +2,7 @@
 #include "dictionary/dictionary.h"
 #include "portdesk/export/exportpass.h"
 #include "portdesk/import/importrun.h"
-#include "recordingreporter.h"
+#include "dialogscript.h"
 #include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
 
@@ -85,13 +85,13 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    RecordingReporter m_errors;
+    DialogScript m_errors; // the stock messages shown, answered OK
 };
 
 void TestCsvRoundTrip::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    setGlobalErrors(&m_errors);
+    m_errors.answerUnscripted(MessageAnswer::Ok);
     setStartupFolder(m_dir.path());
     setDataPath(m_dir.path() + u'/');
     DictionaryInit();

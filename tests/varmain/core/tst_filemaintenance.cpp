@@ -1,7 +1,6 @@
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "varmain/core/filemaintenance.h"
-#include "framework/guierrorreporter.h"
 #include "mdiframe.h"
 #include "appkit/procedures.h"
 #include "framework/procedurewindow.h"
@@ -86,7 +85,6 @@ class TestFileMaintenance : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -125,13 +123,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DialogScript> m_script;
     std::unique_ptr<MdiFrame> m_frame;
-    GuiErrorReporter m_errors;
     QList<int> m_filesLeft;
     QList<int> m_doneRows;
     QStringList m_unheard;
 };
-
-void TestFileMaintenance::initTestCase() { setGlobalErrors(&m_errors); }
 
 void TestFileMaintenance::init()
 {

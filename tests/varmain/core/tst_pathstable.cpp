@@ -6,7 +6,6 @@
 #include "dialogscript.h"
 #include "mdiframe.h"
 #include "dictionary/dictionary.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "varmain/core/mainframe.h"
 #include "framework/pictureentry.h"
@@ -53,7 +52,6 @@ class TestPathsTable : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -85,12 +83,9 @@ private:
     std::unique_ptr<MdiFrame> m_frame;
     QMdiArea *m_area = nullptr;
     WindowHost *m_host = nullptr;
-    GuiErrorReporter m_errors;
     int m_thenCalls = 0;
     bool m_selected = false;
 };
-
-void TestPathsTable::initTestCase() { setGlobalErrors(&m_errors); }
 
 void TestPathsTable::init()
 {

@@ -2,7 +2,6 @@
 #include "dictionary/dictionary.h"
 #include "kits/fileconversion.h"
 #include "varmain/core/globals.h"
-#include "framework/guierrorreporter.h"
 #include "runtime/inifile.h"
 #include "varmain/core/mainframe.h"
 #include "varmain/core/programstart.h"
@@ -50,7 +49,6 @@ void TestProgramStart::startUpPreparesTheProcess()
     QVERIFY(!QDir(crashed).exists());
 
     QCOMPARE(Glo::ini.path(), dir.filePath("vrnhscrv.ini"));
-    QVERIFY(dynamic_cast<GuiErrorReporter *>(&globalErrors()));
     QVERIFY(PathsRelations && ProductsAccess);
     QVERIFY(!PathsAccess->isOpen()); // nothing opens before a window needs it
     QCOMPARE(IniFile(dir.filePath("GCALC.INI")).value(u"Options", u"CALC1"), QStringLiteral("~Calculator_with_tape"));
@@ -81,7 +79,6 @@ void TestProgramStart::startUpPreparesTheProcess()
 
     programCloseDown();
     QVERIFY(!PathsRelations && !ProductsAccess);
-    QVERIFY(!dynamic_cast<GuiErrorReporter *>(&globalErrors()));
     // Nothing but the kit files was written.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"GCAL.INI", "GCALC.INI"}));
 }
@@ -122,6 +119,7 @@ void TestProgramStart::libraryMessagesGoThroughTheDialogService()
 {
     QTemporaryDir dir;
     setStartupFolder(dir.path());
+    DialogScript script; // before the start-up, which installs the program's end
     programStartUp();
     // A library whose store cannot be used ends the program: the query
     // store's folder is a file, so the store cannot be created.
@@ -129,7 +127,6 @@ void TestProgramStart::libraryMessagesGoThroughTheDialogService()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     setDataPath(dir.filePath("blocker/"));
-    DialogScript script;
     script.answerMessage(QStringLiteral("File Creation Error"), MessageAnswer::Ok);
     QString query;
     KV_GETQUERY(1, query);

@@ -6,7 +6,6 @@
 #include "dictionary/dictionary.h"
 #include "framework/entrypicture.h"
 #include "varmain/core/globals.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "varmain/records/lookupbrowses.h"
 #include "varmain/records/lookupwindows.h"
@@ -76,12 +75,10 @@ private:
     std::unique_ptr<MdiFrame> m_frame;
     WindowHost *m_host = nullptr;
     CallerWindow *m_caller = nullptr;
-    GuiErrorReporter m_errors;
 };
 
 void TestContactForms::initTestCase()
 {
-    setGlobalErrors(&m_errors);
     fillStates();
     registerContactForms();
     registerProductForm();

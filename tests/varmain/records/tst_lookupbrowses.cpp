@@ -6,7 +6,6 @@
 #include "dialogscript.h"
 #include "mdiframe.h"
 #include "dictionary/dictionary.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "varmain/records/lookupbrowses.h"
 #include "varmain/records/lookupwindows.h"
@@ -48,7 +47,6 @@ class TestLookupBrowses : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -86,10 +84,7 @@ private:
     std::unique_ptr<MdiFrame> m_frame;
     QMdiArea *m_area = nullptr;
     WindowHost *m_host = nullptr;
-    GuiErrorReporter m_errors;
 };
-
-void TestLookupBrowses::initTestCase() { setGlobalErrors(&m_errors); }
 
 void TestLookupBrowses::init()
 {

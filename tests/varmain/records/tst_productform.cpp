@@ -3,7 +3,6 @@
 #include "drainevents.h"
 #include "dictionary/dictionary.h"
 #include "framework/entrypicture.h"
-#include "framework/guierrorreporter.h"
 #include "varmain/records/lookupwindows.h"
 #include "mdiframe.h"
 #include "framework/pictureentry.h"
@@ -56,7 +55,6 @@ class TestProductForm : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -82,10 +80,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DialogScript> m_script;
     std::unique_ptr<MdiFrame> m_frame;
-    GuiErrorReporter m_errors;
 };
-
-void TestProductForm::initTestCase() { setGlobalErrors(&m_errors); }
 
 void TestProductForm::init()
 {

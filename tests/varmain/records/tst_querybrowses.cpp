@@ -12,7 +12,6 @@
 #include "procedurewindows.h"
 #include "dictionary/dictionary.h"
 #include "varmain/core/globals.h"
-#include "framework/guierrorreporter.h"
 #include "framework/helpwindow.h"
 #include "mdiframe.h"
 #include "callerwindow.h"

@@ -8,7 +8,6 @@
 #include "varmain/core/globals.h"
 #include "reportkit/reportkit.h"
 #include "framework/globalprinter.h"
-#include "framework/guierrorreporter.h"
 #include "mdiframe.h"
 #include "appkit/procedures.h"
 #include "varmain/reports/programpreview.h"
@@ -133,21 +132,6 @@ QPushButton *visibleButton(QWidget *window, const QString &name)
             return b;
     return nullptr;
 }
-
-// The report library's messages through the dialog service, as the program
-// wires them.
-class KitMessages : public ReportKitMessages
-{
-public:
-    KitMessages() { setReportKitMessages(this); }
-    ~KitMessages() override { setReportKitMessages(nullptr); }
-    MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
-                      MessageIcon icon) override
-    {
-        return askQuestion(title, text, buttons, defaultButton, nullptr, icon);
-    }
-    void endProgram(const QString &) override {}
-};
 
 template <class T> T *findNamed(QWidget *window, const QString &name)
 {
@@ -358,13 +342,10 @@ private:
     std::unique_ptr<PreviewScript> m_preview;
     WindowHost *m_host = nullptr;
     std::optional<int> m_outcome;
-    GuiErrorReporter m_errors;
-    std::unique_ptr<KitMessages> m_kitMessages;
 };
 
 void TestReports::initTestCase()
 {
-    setGlobalErrors(&m_errors);
     SetQueryWizardTexts();
     KV_SETQWFILEPATHS(std::nullopt, [] { return dataPath(); });
     installScriptedPreview();
@@ -384,7 +365,6 @@ void TestReports::init()
     SetDataFileNames();
     m_frame = std::make_unique<MdiFrame>();
     m_host = &m_frame->host;
-    m_kitMessages = std::make_unique<KitMessages>();
     REPWIZINIT(m_dir->filePath(QStringLiteral("RWReport.tps")));
     Glo::reportformat.clear();
     QVERIFY(m_frame->showActive());
@@ -398,7 +378,6 @@ void TestReports::cleanup()
     m_frame.reset();
     m_host = nullptr;
     DictionaryKill();
-    m_kitMessages.reset();
     m_dialogs.reset();
     script = nullptr;
     m_preview.reset();
