@@ -74,11 +74,7 @@ int runReader(const QString &folder, const QString &stopFile)
         longestNs = std::max(longestNs, clock.nsecsElapsed());
     };
     for (int round = 0; !QFile::exists(stopFile); ++round) {
-        timed([&] {
-            StoreError e;
-            table.records(&e);
-            return e;
-        });
+        timed([&] { return table.records().error(); });
         timed([&] {
             StoreCursor c(table, 0);
             at.clear();
@@ -163,7 +159,7 @@ int main(int argc, char **argv)
     const ImportDestination &dest = importDestination(ImportTarget::Products);
     const QString csv = QDir(dir.path()).filePath(QStringLiteral("products.csv"));
     writeCsv(csv, rows);
-    StoreTable(dest.def).create(dest.storedName(), dest.def->label);
+    require(StoreTable(dest.def).create(dest.storedName(), dest.def->label).ok(), "create");
 
     ImportJob job = productsImportJob(dest, dir.path(), csv);
     // The file's columns: description, price, category, memo.
@@ -192,8 +188,8 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         StoreTable table(dest.def);
-        table.open(dest.storedName(), dest.def->label);
-        table.beginBulkWrite();
+        require(table.open(dest.storedName(), dest.def->label).ok(), "open");
+        require(table.beginBulkWrite().ok(), "beginBulkWrite");
         Record r(dest.def);
         for (int i = 0; i < products; ++i) {
             r.clear();
@@ -201,9 +197,9 @@ int main(int argc, char **argv)
             r.setText(PRO::Description, QStringLiteral("Product %1").arg(i * 7919 % products));
             r.setText(PRO::Price, QStringLiteral("%1.25").arg(i % 1000));
             r.setText(PRO::PCategory, QStringLiteral("Tools"));
-            table.insert(r);
+            require(table.insert(r).ok(), "insert");
         }
-        table.endBulkWrite();
+        require(table.endBulkWrite().ok(), "endBulkWrite");
         ms = t.nsecsElapsed() / 1e6;
     });
     report("reader_wait_bulk", bulk, ms, kbBefore, residentKb());

@@ -97,7 +97,9 @@ RecordProcess &ReportRun::process()
 
 qint64 ReportRun::expectedRecords()
 {
-    return m_file ? m_file->table().records() : 0;
+    // Only for the progress: a file that cannot be counted (-1) fails the
+    // run's reading, which reports it.
+    return m_file ? m_file->table().records().valueOr(-1) : 0;
 }
 
 void ReportRun::hideWindow(bool hidden)
@@ -256,8 +258,9 @@ void ReportRun::endReport()
     const bool completed = response() == ResponseCompleted;
     if (!completed && !m_layout.pages().isEmpty())
         m_endState = 2;
-    if (completed && m_layout.isOpen())
-        recordsEnded(m_layout);
+    // A page lost here is told like one lost at closing.
+    if (completed && m_layout.isOpen() && !recordsEnded(m_layout))
+        tell(QStringLiteral("Report Error"), m_layout.lastError(), MessageIcon::Exclamation);
     ReportWindow::endReport(); // closes the last page, or drops the pages
     if (!completed)
         return;

@@ -290,7 +290,7 @@ void TestMemoBrowses::opensReadOnlyInKeyOrder()
     DRAIN_EVENTS();
     QCOMPARE(m_host->windows().size(), 1);
     QCOMPARE(fileAt(which)->open(), 0);
-    QCOMPARE(fileAt(which)->table().records(), 3);
+    QCOMPARE(fileAt(which)->table().records().valueOr(-1), 3);
     fileAt(which)->close();
     QCOMPARE(w->list()->rows(), 3);
 }
@@ -387,7 +387,7 @@ void TestMemoBrowses::queryFilters()
     add(which, QStringLiteral("Acme"), {{city, QStringLiteral("Oslo")}});
     add(which, QStringLiteral("Bolt"), {{city, QStringLiteral("Rome")}});
     add(which, QStringLiteral("Crane"), {{city, QStringLiteral("Oslo")}});
-    m_host->iniFile().setValue(memberAt(which).procedure, u"QwFilterStatus", QStringLiteral("1"));
+    QVERIFY(m_host->iniFile().setValue(memberAt(which).procedure, u"QwFilterStatus", QStringLiteral("1")));
 
     MemoBrowseWindow *w = open(which);
     QVERIFY(w);

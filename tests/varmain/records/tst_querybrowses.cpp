@@ -398,7 +398,7 @@ void TestQueryBrowses::filterModeQueryIsKept()
     addVendor(QStringLiteral("Acme"), QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("Oslo"));
     addVendor(QStringLiteral("Bolt"), QStringLiteral("b"), QStringLiteral("y"), QStringLiteral("Rome"));
     addVendor(QStringLiteral("Crane"), QStringLiteral("c"), QStringLiteral("z"), QStringLiteral("Oslo"));
-    m_host->iniFile().setValue(u"BrowseVendors", u"QwFilterStatus", QStringLiteral("1"));
+    QVERIFY(m_host->iniFile().setValue(u"BrowseVendors", u"QwFilterStatus", QStringLiteral("1")));
 
     QueryBrowseWindow *w = open(browseVendorsMember());
     QVERIFY(w);
@@ -585,7 +585,7 @@ void TestQueryBrowses::phoneLists()
     QCOMPARE(VendorsAccess->insert(r), 0);
     VendorsAccess->close();
 
-    m_host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1"));
+    QVERIFY(m_host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1")));
     QueryBrowseWindow *w = open(browseVendorPHListMember());
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Browse Vendor Phone List"));
