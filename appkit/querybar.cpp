@@ -86,8 +86,9 @@ void QueryBar::init()
 
 void QueryBar::save()
 {
+    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
     if (WindowHost *host = m_window->host())
-        host->iniFile().setNumber(m_setup.section, filterStatusKey, m_filterMode ? 1 : 0);
+        (void)host->iniFile().setNumber(m_setup.section, filterStatusKey, m_filterMode ? 1 : 0);
 }
 
 void QueryBar::syncQueryControls()

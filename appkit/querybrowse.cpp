@@ -516,8 +516,9 @@ bool QueryBrowseWindow::crossCopy(bool fromButton)
 {
     const bool toCustomers = m_member.crossCopy == QueryBrowseMember::CrossCopy::ToCustomers;
     const Record source = list()->currentRecord();
-    // An empty file, or a query that leaves no row highlighted: nothing to copy.
-    if (m_file->table().records() <= 0 || source.isNull()) {
+    // An empty file (or one that cannot be read), or a query that leaves no
+    // row highlighted: nothing to copy.
+    if (m_file->table().records().valueOr(0) <= 0 || source.isNull()) {
         if (fromButton)
             QApplication::beep();
         return false;

@@ -9,6 +9,9 @@
 #include <ctime>
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 // Benchmarks run without a display: the offscreen platform unless
 // QT_QPA_PLATFORM names another (for example "xcb" to watch a run). Call
 // before the application object is made.
@@ -16,6 +19,16 @@ inline void runHeadlessUnlessAsked()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Stops the benchmark when a step of its set-up fails (`ok` false): figures
+// measured over a half-made file would mislead.
+inline void require(bool ok, const char *step)
+{
+    if (!ok) {
+        std::fprintf(stderr, "%s failed\n", step);
+        std::exit(1);
+    }
 }
 
 // The resident memory of this process in KiB (-1 when it cannot be read).

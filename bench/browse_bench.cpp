@@ -47,9 +47,9 @@ void makeFile(const QString &name, int rows)
                                   "router", "Clamp", "file", "Rasp", "vise", "Plane", "awl", "Mallet"};
     std::mt19937 rng(7);
     StoreTable t(&def());
-    t.create(name, def().label);
-    t.open(name, def().label);
-    t.beginBulkWrite();
+    require(t.create(name, def().label).ok(), "create");
+    require(t.open(name, def().label).ok(), "open");
+    require(t.beginBulkWrite().ok(), "beginBulkWrite");
     Record r(&def());
     for (int i = 0; i < rows; ++i) {
         r.clear();
@@ -60,11 +60,11 @@ void makeFile(const QString &name, int rows)
         r.setDecimal(PRO::Price, Decimal(qint64(rng() % 10000000), 2));
         r.setText(PRO::MFG, QString::fromLatin1(words[rng() % 16]));
         r.setText(PRO::Iso3code1, u"USD");
-        t.insert(r);
+        require(t.insert(r).ok(), "insert");
         if (i % 100000 == 99999)
-            t.flush();
+            require(t.flush().ok(), "flush");
     }
-    t.endBulkWrite();
+    require(t.endBulkWrite().ok(), "endBulkWrite");
 }
 
 int upperCollation(void *, int na, const void *a, int nb, const void *b)
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
 
     FileAccess file;
     file.init(&def(), [name] { return name; });
-    file.open();
+    require(file.open() == StoreCode::Ok, "open");
     ProcedureWindow window(QStringLiteral("BrowseProducts"));
     BrowseList list(&window, &file);
     list.setFormat(QStringLiteral("144L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n11.2B@"));

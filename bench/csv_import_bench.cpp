@@ -8,6 +8,7 @@
 //
 // Usage: csv_import_bench [rows [records per transaction]]
 
+#include "benchsupport.h"
 #include "benchimport.h"
 #include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
     const ImportDestination &dest = importDestination(ImportTarget::Products);
     const QString csv = QDir(dir.path()).filePath(QStringLiteral("products.csv"));
     writeCsv(csv, rows, dest);
-    StoreTable(dest.def).create(dest.storedName(), dest.def->label);
+    require(StoreTable(dest.def).create(dest.storedName(), dest.def->label).ok(), "create");
 
     ImportJob job = productsImportJob(dest, dir.path(), csv);
     for (DestFieldRow &row : job.rows)

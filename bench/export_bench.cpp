@@ -57,7 +57,7 @@ void measure(const QString &folder, int n)
     if (!products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok() ||
         !products.open(Glo_productsfile.get(), QStringLiteral("Products")).ok())
         return;
-    products.beginBulkWrite();
+    require(products.beginBulkWrite().ok(), "beginBulkWrite");
     Record r(&productsDef());
     for (int i = 0; i < n; ++i) {
         r.clear();
@@ -69,10 +69,10 @@ void measure(const QString &folder, int n)
         r.setText(PRO::MFG, QStringLiteral("Maker %1").arg(i % 500));
         r.setNumber(PRO::SRPDate, 80000 + i % 3000);
         r.setMemo(QStringLiteral("Memo of product %1, with a few words to carry.").arg(i));
-        products.insert(r);
+        require(products.insert(r).ok(), "insert");
     }
-    products.endBulkWrite();
-    products.close();
+    require(products.endBulkWrite().ok(), "endBulkWrite");
+    require(products.close().ok(), "close");
 
     const QDir dir(folder);
     auto exportTo = [&](ExportFormat format, const QString &name) {

@@ -84,11 +84,7 @@ int runReader(const QString &folder, const QString &stopFile)
         ++readsOf[kind];
     };
     for (int round = 0; !QFile::exists(stopFile); ++round) {
-        timed(0, [&] {
-            StoreError e;
-            table.records(&e);
-            return e;
-        });
+        timed(0, [&] { return table.records().error(); });
         timed(1, [&] {
             StoreCursor c(table, 0);
             at.clear();
@@ -195,7 +191,7 @@ int main(int argc, char **argv)
     const ImportDestination &dest = importDestination(ImportTarget::Products);
     const QString csv = QDir(dir.path()).filePath(QStringLiteral("products.csv"));
     writeCsv(csv, rows);
-    StoreTable(dest.def).create(dest.storedName(), dest.def->label);
+    require(StoreTable(dest.def).create(dest.storedName(), dest.def->label).ok(), "create");
 
     ImportJob job = productsImportJob(dest, dir.path(), csv);
     // The file's columns: description, price, category, memo.
@@ -228,8 +224,8 @@ int main(int argc, char **argv)
             QElapsedTimer t, one;
             t.start();
             StoreTable table(dest.def);
-            table.open(dest.storedName(), dest.def->label);
-            table.beginBulkWrite();
+            require(table.open(dest.storedName(), dest.def->label).ok(), "open");
+            require(table.beginBulkWrite().ok(), "beginBulkWrite");
             Record r(dest.def);
             for (qint64 i = 0; i < products; ++i) {
                 r.clear();
@@ -238,10 +234,10 @@ int main(int argc, char **argv)
                 r.setText(PRO::Price, QStringLiteral("%1.25").arg(i % 1000));
                 r.setText(PRO::PCategory, QStringLiteral("Tools"));
                 one.start();
-                table.insert(r);
+                require(table.insert(r).ok(), "insert");
                 longestWrite = std::max(longestWrite, one.nsecsElapsed() / 1e6);
             }
-            table.endBulkWrite();
+            require(table.endBulkWrite().ok(), "endBulkWrite");
             ms = t.nsecsElapsed() / 1e6;
         });
         report("reader_wait_bulk", bulk, ms, longestWrite, kbBefore, residentKb());

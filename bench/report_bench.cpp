@@ -85,11 +85,11 @@ int main(int argc, char **argv)
         return 1;
     }
     for (page = 1; page <= pages; ++page) {
-        report.print(detail);
+        require(report.print(detail), "print");
         if (page == 100)
             kbAt100 = residentKb();
     }
-    report.close();
+    require(report.close(), "close");
     const double ours = timer.nsecsElapsed() / 1e6;
     const long kbAtEnd = residentKb();
 

@@ -63,9 +63,9 @@ protected:
 void addProducts(int count)
 {
     StoreTable t(&productsDef());
-    t.create(Glo_productsfile.get(), QStringLiteral("Products"));
-    t.open(Glo_productsfile.get(), QStringLiteral("Products"));
-    t.beginBulkWrite();
+    require(t.create(Glo_productsfile.get(), QStringLiteral("Products")).ok(), "create");
+    require(t.open(Glo_productsfile.get(), QStringLiteral("Products")).ok(), "open");
+    require(t.beginBulkWrite().ok(), "beginBulkWrite");
     Record r(&productsDef());
     for (int i = 0; i < count; ++i) {
         r.clear();
@@ -86,9 +86,9 @@ void addProducts(int count)
                                  "product notes do: where it was bought and what to watch. ")
                       .arg(n)
                       .repeated(2));
-        t.insert(r);
+        require(t.insert(r).ok(), "insert");
     }
-    t.endBulkWrite();
+    require(t.endBulkWrite().ok(), "endBulkWrite");
 }
 
 // The plain reference: every product in name order read with the SQLite C

@@ -11,6 +11,7 @@
 //
 // Usage: store_bench [rows in the large file, default 1000000]
 
+#include "benchsupport.h"
 #include "dictionary/dictionary.h"
 #include "runtime/upper.h"
 #include "runtime/storecursor.h"
@@ -147,15 +148,15 @@ double runPlain(sqlite3 *db, const QByteArray &sql, const QList<Record> &rows, q
 double insertOurs(const QString &file, QList<Record> rows)
 {
     StoreTable t(&def());
-    t.create(file, def().label);
-    t.open(file, def().label);
+    require(t.create(file, def().label).ok(), "create");
+    require(t.open(file, def().label).ok(), "open");
     QElapsedTimer timer;
     timer.start();
     {
         StoreTransaction tx(t, 5000);
         for (Record &r : rows)
-            t.insert(r);
-        tx.commit();
+            require(t.insert(r).ok(), "insert");
+        require(tx.commit().ok(), "commit");
     }
     return timer.nsecsElapsed() / 1e6;
 }
@@ -164,7 +165,7 @@ double insertPlain(const QString &file, const QList<Record> &rows)
 {
     {
         StoreTable t(&def());
-        t.create(file, def().label); // the same table and key
+        require(t.create(file, def().label).ok(), "create"); // the same table and key
     }
     sqlite3 *db = plainOpen(StoreTable::resolvedPath(file));
     const int n = int(def().fields.size());
@@ -180,7 +181,7 @@ double insertPlain(const QString &file, const QList<Record> &rows)
 double updateOurs(const QString &file, QList<Record> rows)
 {
     StoreTable t(&def());
-    t.open(file, def().label);
+    require(t.open(file, def().label).ok(), "open");
     QElapsedTimer timer;
     timer.start();
     {
@@ -190,9 +191,9 @@ double updateOurs(const QString &file, QList<Record> rows)
             r.setRowId(++id);
             r.setVersion(1);
             r.setNumber(PRO::Price, r.number(PRO::Price) + 1);
-            t.update(r);
+            require(t.update(r).ok(), "update");
         }
-        tx.commit();
+        require(tx.commit().ok(), "commit");
     }
     return timer.nsecsElapsed() / 1e6;
 }
@@ -248,16 +249,16 @@ int main(int argc, char **argv)
     const QString big = dir.filePath("Products");
     {
         StoreTable t(&def());
-        t.create(big, def().label);
-        t.open(big, def().label);
-        t.beginBulkWrite();
+        require(t.create(big, def().label).ok(), "create");
+        require(t.open(big, def().label).ok(), "open");
+        require(t.beginBulkWrite().ok(), "beginBulkWrite");
         for (int done = 0; done < bigRows; done += 100000) {
             QList<Record> rows = makeProducts(std::min(100000, bigRows - done), 100 + unsigned(done));
             for (Record &r : rows)
-                t.insert(r);
-            t.flush();
+                require(t.insert(r).ok(), "insert");
+            require(t.flush().ok(), "flush");
         }
-        t.endBulkWrite();
+        require(t.endBulkWrite().ok(), "endBulkWrite");
     }
     std::printf("file of %d products made\n", bigRows);
 
@@ -267,7 +268,7 @@ int main(int argc, char **argv)
                                        "router r", "cl", "FILE F", "rasp", "v", "pl", "awl", "mallet z"};
         const int pages = 2000;
         StoreTable t(&def());
-        t.open(big, def().label);
+        require(t.open(big, def().label).ok(), "open");
         Record locator(&def());
         double ours = 1e99, plain = 1e99;
         for (int round = 0; round < 3; ++round) {
@@ -314,7 +315,7 @@ int main(int argc, char **argv)
     // --- read_key_order ----------------------------------------------------------
     {
         StoreTable t(&def());
-        t.open(big, def().label);
+        require(t.open(big, def().label).ok(), "open");
         double ours = 1e99, plain = 1e99;
         for (int round = 0; round < 2; ++round) {
             QElapsedTimer timer;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &c : record.columns) {
             if (c.size() > options.maxColumnChars)
                 std::abort();
-            Csv::numberValue(c, 2, n, 1);
+            (void)Csv::numberValue(c, 2, n, 1); // only looking for crashes
         }
         if (status != Csv::ReadStatus::Ok)
             break;

@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const QByteArray bytes = record.fieldBytes(f);
             DBase::displayText(f, bytes, set);
             Decimal value;
-            DBase::numberValue(f, bytes, n, f.decimals, &value);
+            (void)DBase::numberValue(f, bytes, n, f.decimals, &value); // only looking for crashes
             if (f.type == DBase::Memo && memoOk) {
                 QByteArray text;
                 if (const qint64 block = DBase::memoBlockNumber(bytes))
-                    memo.read(block, 1 << 16, &text);
+                    (void)memo.read(block, 1 << 16, &text); // a partial text is read on all the same
                 CodePage::decodeText(text, set);
             }
         }

@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const CompiledExpression e = CompiledExpression::compile(text, names);
     if (e.isValid())
-        e.evaluate(t.record);
+        (void)e.evaluate(t.record); // only looking for crashes
     return 0;
 }

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!p)
         return 0;
     p->format(value);
-    p->parseText(value);
-    p->parseNumber(value);
+    (void)p->parseText(value); // only looking for crashes
+    (void)p->parseNumber(value);
     if (!p->isNumeric())
         return 0;
     const std::optional<Decimal> number = Decimal::parseRounded(value);

@@ -91,13 +91,13 @@ void QueryStore::release(QwTable t)
 {
     Slot &s = slot(t);
     if (s.uses > 0 && --s.uses == 0)
-        s.table.close();
+        (void)s.table.close(); // no bulk write to end: nothing to report
 }
 
 void QueryStore::closeAll()
 {
     for (QwTable t : {QwTable::Queries, QwTable::Elements, QwTable::Fields}) {
-        slot(t).table.close();
+        (void)slot(t).table.close(); // no bulk write to end: nothing to report
         slot(t).uses = 0;
     }
 }
@@ -208,7 +208,7 @@ bool ConvertElementsTable()
 {
     ProgressScope progress(displayText(QwText::ConversionProgress));
     QueryStore &store = QueryStore::instance();
-    store.table(QwTable::Elements).close();
+    (void)store.table(QwTable::Elements).close(); // no bulk write to end: nothing to report
 
     const QString file = queryStoreFile();
     const QString tmpName = ElementsTable + TmpSuffix;
@@ -223,16 +223,22 @@ bool ConvertElementsTable()
         tx = std::make_unique<StoreTransaction>(older, QwWait::ConditionTransaction);
         e = tx->error();
     }
-    if (e.ok() && StoreTable::tableNames(file, &e).contains(tmpName, Qt::CaseInsensitive))
-        e = StoreTable::removeTable(file, tmpName);
+    if (e.ok()) {
+        const Result<QStringList> names = StoreTable::tableNames(file);
+        if (!names)
+            e = names.error();
+        else if (names->contains(tmpName, Qt::CaseInsensitive))
+            e = StoreTable::removeTable(file, tmpName);
+    }
     if (e.ok())
         e = current.create(file, tmpName);
     if (e.ok())
         e = current.open(file, tmpName, OpenMode::ReadWrite | OpenMode::DenyWrite);
     if (e.ok())
         e = copyOlderConditions(older, current);
-    older.close();
-    current.close();
+    // The copy runs in the transaction above, not in bulk: closing has nothing to report.
+    (void)older.close();
+    (void)current.close();
     if (e.ok())
         e = StoreTable::removeTable(file, ElementsTable);
     if (e.ok())

@@ -134,7 +134,7 @@ void CloseReportStore()
     if (s.RwFileUses <= 0)
         return;
     if (--s.RwFileUses == 0)
-        table().close();
+        (void)table().close(); // no bulk write to end: nothing to report
 }
 
 StoreTable &reportTable() { return table(); }

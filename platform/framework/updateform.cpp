@@ -302,7 +302,7 @@ bool UpdateForm::write()
         return e.ok();
     }
     return writeWithRetry(
-        [this] {
+        [this]() -> StoreError {
             if (m_relations)
                 return m_relations->tryUpdate(m_record);
             return m_file->tryUpdate(m_record) == StoreCode::Ok ? StoreError() : m_file->lastError();
@@ -313,7 +313,7 @@ bool UpdateForm::write()
 bool UpdateForm::deleteRecord()
 {
     return writeWithRetry(
-        [this] {
+        [this]() -> StoreError {
             if (m_relations)
                 return m_relations->tryDelete(m_record);
             return m_file->tryDelete(m_record) == StoreCode::Ok ? StoreError() : m_file->lastError();

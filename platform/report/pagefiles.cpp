@@ -70,13 +70,11 @@ QString PageFiles::folder() const
     return d->folder;
 }
 
-QString PageFiles::write(const QByteArray &bytes, QString *error)
+Result<QString> PageFiles::write(const QByteArray &bytes)
 {
-    if (!isValid()) {
-        if (error)
-            *error = QStringLiteral("The report has no folder for its pages.");
-        return QString();
-    }
+    auto failure = [](const QString &why) { return StoreError(StoreCode::FileSystemError, why); };
+    if (!isValid())
+        return failure(QStringLiteral("The report has no folder for its pages."));
     // Numbers grow as needed ("page1000000.wmf"); a file is only ever
     // created new, never written over.
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -86,23 +84,18 @@ QString PageFiles::write(const QByteArray &bytes, QString *error)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.exists())
                 continue;
-            if (error)
-                *error = QStringLiteral("The page %1 could not be written: %2").arg(name, file.errorString());
-            return QString();
+            return failure(QStringLiteral("The page %1 could not be written: %2").arg(name, file.errorString()));
         }
         if (file.write(bytes) != bytes.size() || !file.flush()) {
-            if (error)
-                *error = QStringLiteral("The page %1 could not be written: %2").arg(name, file.errorString());
+            const QString why = QStringLiteral("The page %1 could not be written: %2").arg(name, file.errorString());
             file.close();
             file.remove();
-            return QString();
+            return failure(why);
         }
         m_files.append(name);
         return name;
     }
-    if (error)
-        *error = QStringLiteral("No free name for a page file in %1.").arg(d->folder);
-    return QString();
+    return failure(QStringLiteral("No free name for a page file in %1.").arg(d->folder));
 }
 
 int PageFiles::sweepStale()

@@ -508,14 +508,15 @@ bool Report::endPage()
             drawBand(b, b->rect.topLeft(), sheet().height(), false);
     m_pageOpen = false;
     const QByteArray bytes = m_writer->finish();
-    QString error;
-    const QString name = m_files ? m_files->write(bytes, &error) : QString();
-    if (name.isEmpty()) {
-        m_error = error.isEmpty() ? QStringLiteral("The page could not be written.") : error;
+    const Result<QString> name =
+        m_files ? m_files->write(bytes) : Result<QString>(StoreError(StoreCode::FileSystemError));
+    if (!name) {
+        m_error = name.error().detail.isEmpty() ? QStringLiteral("The page could not be written.")
+                                                : name.error().detail;
         return false;
     }
     if (onPage)
-        onPage(name);
+        onPage(*name);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/decimal.h"
+#include "runtime/result.h"
 #include "runtime/wmf.h"
 
 #include <QList>
@@ -185,19 +186,19 @@ public:
     // --- run
     // Prepares a new run: a fresh folder for the page files. False, with a
     // reason, when the folder cannot be made.
-    bool open(QString *error = nullptr);
+    [[nodiscard]] bool open(QString *error = nullptr);
     bool isOpen() const { return m_isOpen; }
     // Prints a detail band (or a totals band) with the values current now;
     // breaks, headers and footers follow from it. False when the band is
     // not printable or a page could not be written.
-    bool print(int bandNumber);
-    bool print(ReportBand *band);
+    [[nodiscard]] bool print(int bandNumber);
+    [[nodiscard]] bool print(ReportBand *band);
     // Ends the page being filled (its footer prints and its file is written).
-    bool endPage();
+    [[nodiscard]] bool endPage();
     // End of data: open groups close innermost first, the totals bands
     // print, and the last page ends. The page files stay until the report
     // is destroyed or they are handed over.
-    bool close();
+    [[nodiscard]] bool close();
     // Pages started in this run.
     int pageNumber() const { return m_pageNumber; }
     QStringList pages() const;
@@ -252,9 +253,9 @@ public:
     ~PageFiles();
     bool isValid() const;
     QString folder() const;
-    // Writes the next page's bytes to a new file; its full name, or "" (and
-    // a reason in *error) when it could not be written.
-    QString write(const QByteArray &bytes, QString *error = nullptr);
+    // Writes the next page's bytes to a new file; its full name, or
+    // FileSystemError with the reason when it could not be written.
+    Result<QString> write(const QByteArray &bytes);
     const QStringList &files() const { return m_files; }
     // Forgets a file (its new owner deletes it).
     void release(const QString &file) { m_files.removeAll(file); }

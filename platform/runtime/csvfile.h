@@ -72,7 +72,7 @@ struct Value
 // most (decimals beyond them, or beyond what a Decimal holds, are rounded
 // away); blank is 0. nullopt, with *error naming the record and column (1 for
 // the first of each), for text that is no number or too large.
-std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column,
+[[nodiscard]] std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column,
                                    QString *error = nullptr);
 
 // The date picture that a date-format setting selects ("mm/dd/yy" -> "@d1",
@@ -106,11 +106,11 @@ public:
     CsvReader(QIODevice &device, Csv::ReadOptions options = {});
 
     // Reads the record at the current position; the position then lies after it.
-    Csv::ReadStatus readRecord(Csv::Record *record);
+    [[nodiscard]] Csv::ReadStatus readRecord(Csv::Record *record);
     // Moves to a byte position, such as a Record::start read earlier, so
     // that the next read takes the record there. False when the device
     // cannot go there.
-    bool seek(qint64 pos);
+    [[nodiscard]] bool seek(qint64 pos);
     qint64 pos() const { return m_pos; }
     // Whether the file is read as UTF-8 (a byte order mark, or bytes that are
     // UTF-8 text). Known once the first record has been read.
@@ -138,14 +138,14 @@ public:
     explicit CsvWriter(QIODevice &device) : m_device(device) {}
 
     // The header line, always in the ANSI set. False when the device refuses it.
-    bool writeHeader(const QStringList &names, bool quoted);
+    [[nodiscard]] bool writeHeader(const QStringList &names, bool quoted);
     // One record's line in `codePage`. False when the device refuses it.
-    bool writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
+    [[nodiscard]] bool writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
                      CodePage::Set codePage = CodePage::Set::Ansi);
     QString errorString() const;
 
 private:
-    bool writeLine(const QString &line, CodePage::Set codePage);
+    [[nodiscard]] bool writeLine(const QString &line, CodePage::Set codePage);
 
     QIODevice &m_device;
 };

@@ -95,7 +95,7 @@ enum class Error {
 
 // Outcome of a read or write: Error::None, or the error with a message that
 // can be shown to the user as it is.
-struct Result
+struct [[nodiscard]] Result
 {
     Error error = Error::None;
     QString message;

@@ -119,7 +119,7 @@ private:
 };
 
 // What one evaluation gave: a value, or the error that stopped it.
-struct ExpressionResult
+struct [[nodiscard]] ExpressionResult
 {
     bool ok = false;
     ExpressionValue value;

@@ -40,7 +40,9 @@ QString FileAccess::keyDescription(int key) const
 
 void FileAccess::shutdown()
 {
-    m_file->close();
+    // Closing reports only the end of a bulk write, and every bulk writer
+    // ends its bulk write itself (and reports it) before the file closes.
+    (void)m_file->close();
     m_uses = 0;
     m_keyDescriptions.clear();
 }
@@ -83,7 +85,7 @@ void FileAccess::close()
     if (m_uses == 0)
         return;
     if (--m_uses == 0)
-        m_file->close();
+        (void)m_file->close(); // nothing to report: see shutdown()
 }
 
 Record FileAccess::newRecord()

@@ -66,7 +66,7 @@ public:
     // created when create() is set, else reported as "File Creation Error";
     // keys that need rebuilding are offered for rebuilding (Yes rebuilds);
     // other failures are reported. Returns 0 when open.
-    int open(int mode = OpenMode::SharedReadWrite);
+    [[nodiscard]] int open(int mode = OpenMode::SharedReadWrite);
     // Closes on last use.
     void close();
     int useCount() const { return m_uses; }
@@ -83,21 +83,21 @@ public:
 
     // Reads the first record with `values` in key `key`. fetch reports a
     // failure (also "not found") as "Record Retrieval Error"; tryFetch is silent.
-    int fetch(int key, const Record &values, Record &out);
-    int tryFetch(int key, const Record &values, Record &out);
+    [[nodiscard]] int fetch(int key, const Record &values, Record &out);
+    [[nodiscard]] int tryFetch(int key, const Record &values, Record &out);
     // Adds `rec` (rowId, version and an auto-number are set). A duplicate in
     // a unique key is reported as "Duplicate Key Error" naming the key's
     // description; other failures as "Record Insert Error".
-    int insert(Record &rec);
+    [[nodiscard]] int insert(Record &rec);
     // Writes `rec` back. A record changed by another station since it was
     // read is reported as such (re-read it to see the other version).
-    int update(Record &rec);
+    [[nodiscard]] int update(Record &rec);
     // Deletes the stored row of `rec`.
-    int deleteRecord(const Record &rec);
+    [[nodiscard]] int deleteRecord(const Record &rec);
     // Silent forms: the same result codes, nothing reported.
-    int tryInsert(Record &rec) { return keep(m_file->insert(rec)); }
-    int tryUpdate(Record &rec) { return keep(m_file->update(rec)); }
-    int tryDelete(const Record &rec) { return keep(m_file->remove(rec)); }
+    [[nodiscard]] int tryInsert(Record &rec) { return keep(m_file->insert(rec)); }
+    [[nodiscard]] int tryUpdate(Record &rec) { return keep(m_file->update(rec)); }
+    [[nodiscard]] int tryDelete(const Record &rec) { return keep(m_file->remove(rec)); }
     // Auto-numbers are taken when a record is inserted, so there is nothing
     // to give back; kept for callers that cancel an insert.
     void cancelAutoIncrement() {}

@@ -70,7 +70,7 @@ void FileRelations::close()
     m_opening = false;
 }
 
-int FileRelations::run(const std::function<StoreError()> &write, int failMessage)
+int FileRelations::run(const std::function<Result<>()> &write, int failMessage)
 {
     const StoreError e = runQuiet(write);
     if (!e.ok())
@@ -78,7 +78,7 @@ int FileRelations::run(const std::function<StoreError()> &write, int failMessage
     return e.code;
 }
 
-StoreError FileRelations::runQuiet(const std::function<StoreError()> &write)
+Result<> FileRelations::runQuiet(const std::function<Result<>()> &write)
 {
     StoreError e;
     if (m_transactions) {
@@ -104,17 +104,17 @@ int FileRelations::deleteRecord(const Record &rec)
     return run([&] { return deleteLinked(rec); }, Msg::DeleteFailed);
 }
 
-StoreError FileRelations::tryUpdate(Record &rec)
+Result<> FileRelations::tryUpdate(Record &rec)
 {
     return runQuiet([&] { return updateLinked(rec); });
 }
 
-StoreError FileRelations::tryDelete(const Record &rec)
+Result<> FileRelations::tryDelete(const Record &rec)
 {
     return runQuiet([&] { return deleteLinked(rec); });
 }
 
-StoreError FileRelations::children(const Cascade &c, const Record &parent, QList<Record> &out)
+Result<> FileRelations::children(const Cascade &c, const Record &parent, QList<Record> &out)
 {
     StoreTable &table = c.child->m_file->table();
     Record values(table.def());
@@ -128,7 +128,7 @@ StoreError FileRelations::children(const Cascade &c, const Record &parent, QList
     return cursor.error();
 }
 
-StoreError FileRelations::updateLinked(Record &rec)
+Result<> FileRelations::updateLinked(Record &rec)
 {
     StoreTable &table = m_file->table();
     Record before(table.def());
@@ -164,7 +164,7 @@ StoreError FileRelations::updateLinked(Record &rec)
     return e;
 }
 
-StoreError FileRelations::deleteLinked(const Record &rec)
+Result<> FileRelations::deleteLinked(const Record &rec)
 {
     StoreError e;
     for (const Cascade &c : std::as_const(m_cascades)) {

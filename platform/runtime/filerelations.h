@@ -47,8 +47,8 @@ public:
     int deleteRecord(const Record &rec);
     // Silent forms: the store's result with its detail, nothing reported
     // (for callers that choose the message, or offer to try again).
-    StoreError tryUpdate(Record &rec);
-    StoreError tryDelete(const Record &rec);
+    Result<> tryUpdate(Record &rec);
+    Result<> tryDelete(const Record &rec);
 
 private:
     struct Cascade
@@ -59,12 +59,12 @@ private:
         bool onUpdate;
         bool onDelete;
     };
-    StoreError updateLinked(Record &rec);
-    StoreError deleteLinked(const Record &rec);
+    Result<> updateLinked(Record &rec);
+    Result<> deleteLinked(const Record &rec);
     // The child rows linked to `parent`.
-    StoreError children(const Cascade &c, const Record &parent, QList<Record> &out);
-    int run(const std::function<StoreError()> &write, int failMessage);
-    StoreError runQuiet(const std::function<StoreError()> &write);
+    Result<> children(const Cascade &c, const Record &parent, QList<Record> &out);
+    int run(const std::function<Result<>()> &write, int failMessage);
+    Result<> runQuiet(const std::function<Result<>()> &write);
 
     FileAccess *m_file = nullptr;
     bool m_transactions = false;

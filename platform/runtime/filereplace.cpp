@@ -27,6 +27,8 @@ int &renameCount()
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+Result<> failure(const QString &why) { return StoreError(StoreCode::FileSystemError, why); }
+
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
 bool renamed(const QString &from, const QString &to)
@@ -167,22 +169,27 @@ void FileReplacement::setRenameHook(std::function<void(int)> hook)
     renameCount() = 0;
 }
 
-bool FileReplacement::open()
+Result<> FileReplacement::open()
 {
     discard();
     m_error.clear();
-    if (m_targets.size() > 1 && !recover(m_targets.first(), &m_error))
-        return false;
+    if (m_targets.size() > 1) {
+        const Result<> recovered = recover(m_targets.first());
+        if (!recovered) {
+            m_error = recovered.detail;
+            return recovered;
+        }
+    }
     for (const QString &target : std::as_const(m_targets)) {
         auto temp = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX"));
         if (!temp->open()) {
             m_error = QStringLiteral("%1 (%2)").arg(temp->errorString(), target);
             discard();
-            return false;
+            return failure(m_error);
         }
         m_temps.push_back(std::move(temp));
     }
-    return true;
+    return {};
 }
 
 QFile &FileReplacement::file(int i) { return *m_temps.at(size_t(i)); }
@@ -194,7 +201,7 @@ QString FileReplacement::tempName(int i) const
 
 void FileReplacement::discard() { m_temps.clear(); }
 
-bool FileReplacement::replace(const QString &from, const QString &to, const QString &keepOldAs, QString *error)
+Result<> FileReplacement::replace(const QString &from, const QString &to, const QString &keepOldAs)
 {
     QString why;
     bool ok = synced(from);
@@ -211,36 +218,41 @@ bool FileReplacement::replace(const QString &from, const QString &to, const QStr
     }
     if (ok)
         synced(folderOf(to), true);
-    if (!ok && error)
-        *error = why;
-    return ok;
+    return ok ? Result<>() : failure(why);
 }
 
-bool FileReplacement::commit()
+Result<> FileReplacement::commit()
 {
     if (m_temps.empty() || m_temps.size() != size_t(m_targets.size())) {
         m_error = QStringLiteral("Nothing was written.");
-        return false;
+        return failure(m_error);
     }
     for (size_t i = 0; i < m_temps.size(); ++i) {
         QTemporaryFile &temp = *m_temps[i];
         if (!temp.flush()) {
             m_error = QStringLiteral("%1 (%2)").arg(temp.errorString(), m_targets.at(qsizetype(i)));
             discard();
-            return false;
+            return failure(m_error);
         }
         const QFileInfo old(m_targets.at(qsizetype(i)));
         temp.setPermissions(old.exists() ? old.permissions()
                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                                | QFileDevice::ReadOther);
     }
-    const bool ok = m_temps.size() == 1 ? replace(m_temps[0]->fileName(), m_targets.first(), QString(), &m_error)
-                                        : commitPair();
+    bool ok;
+    if (m_temps.size() == 1) {
+        const Result<> placed = replace(m_temps[0]->fileName(), m_targets.first());
+        ok = placed.ok();
+        if (!ok)
+            m_error = placed.detail;
+    } else {
+        ok = commitPair();
+    }
     if (ok)
         for (auto &temp : m_temps)
             temp->setAutoRemove(false);
     discard();
-    return ok;
+    return ok ? Result<>() : failure(m_error);
 }
 
 namespace {
@@ -336,13 +348,13 @@ bool FileReplacement::commitPair()
     return ok;
 }
 
-bool FileReplacement::recover(const QString &firstTarget, QString *error)
+Result<> FileReplacement::recover(const QString &firstTarget)
 {
     const QString journal = journalName(firstTarget);
     const QString draft = journal + QStringLiteral(".new");
     const bool placedJournal = exists(journal);
     if (!placedJournal && !exists(draft))
-        return true;
+        return {};
     const QDir folder(folderOf(journal));
     QString why;
     const auto entries = readJournal(placedJournal ? journal : draft);
@@ -350,11 +362,9 @@ bool FileReplacement::recover(const QString &firstTarget, QString *error)
         // A draft cut off while it was written: nothing was renamed yet.
         if (!placedJournal) {
             QFile::remove(draft);
-            return true;
+            return {};
         }
-        if (error)
-            *error = QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget);
-        return false;
+        return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget));
     }
     // A new file that is gone from its own name took its target's (renames
     // only begin once the journal is in place).
@@ -366,7 +376,5 @@ bool FileReplacement::recover(const QString &firstTarget, QString *error)
     }
     bool ok = allPlaced || rollBack(folder, *entries, placed, &why);
     ok = ok && tidyUp(folder, *entries, journal, &why);
-    if (!ok && error)
-        *error = why;
-    return ok;
+    return ok ? Result<>() : failure(why);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -30,8 +32,8 @@ class QTemporaryFile;
 // writers and readers of a pair before they use it - puts the old pair back
 // (or, when every new file was already in place, only tidies up).
 //
-// Objects belong to one thread. Failures are values: false with the reason in
-// errorString(); nothing is thrown.
+// Objects belong to one thread. Failures are values: FileSystemError with the
+// reason as its detail (also in errorString()); nothing is thrown.
 class FileReplacement
 {
 public:
@@ -45,18 +47,18 @@ public:
     FileReplacement &operator=(const FileReplacement &) = delete;
 
     // Makes the pair whole first (recover()), then opens an empty temporary
-    // file beside each target. False (nothing left behind) when one cannot
-    // be made; errorString() names the target.
-    bool open();
+    // file beside each target. A failure (nothing left behind) when one
+    // cannot be made; errorString() names the target.
+    Result<> open();
     // The open temporary file that will replace target `i` (0 = the first).
     QFile &file(int i = 0);
     QString tempName(int i = 0) const;
     const QStringList &targets() const { return m_targets; }
 
     // Puts the temporary files in place of their targets as described above.
-    // False when the targets are as they were before (the temporary files
-    // are then removed).
-    bool commit();
+    // A failure when the targets are as they were before (the temporary
+    // files are then removed).
+    Result<> commit();
     // Drops the temporary files; the targets stay as they were.
     void discard();
     QString errorString() const { return m_error; }
@@ -64,16 +66,15 @@ public:
     // Puts `from` (a complete file beside `to`) in place of `to` in one step:
     // syncs `from`, keeps the old `to` under `keepOldAs` when that is given
     // (a second name of the same file, or a synced copy), renames and syncs
-    // the folder. At every moment a whole file stands under `to`. False with
-    // the reason in *error when `to` is unchanged (`from` is left as it is).
-    static bool replace(const QString &from, const QString &to, const QString &keepOldAs = QString(),
-                        QString *error = nullptr);
+    // the folder. At every moment a whole file stands under `to`. A failure
+    // when `to` is unchanged (`from` is left as it is).
+    static Result<> replace(const QString &from, const QString &to, const QString &keepOldAs = QString());
 
     // Makes the files of a replacement that was cut off part-way whole
     // again: the pair whose first target is `firstTarget` is left all old,
-    // or all new when every new file had been put in place. True when there
-    // was nothing to do or it was done; false with the reason in *error.
-    static bool recover(const QString &firstTarget, QString *error = nullptr);
+    // or all new when every new file had been put in place. Ok when there
+    // was nothing to do or it was done.
+    static Result<> recover(const QString &firstTarget);
     // The journal a pair's replacement keeps while it runs.
     static QString journalName(const QString &firstTarget);
 

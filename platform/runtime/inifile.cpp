@@ -94,7 +94,7 @@ bool writeLines(const QString &path, const Lines &in)
     }
     if (f.file().write(out) != out.size())
         return false;
-    return f.commit();
+    return f.commit().ok();
 }
 
 // A name or value that would change the file's structure when written:

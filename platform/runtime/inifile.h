@@ -37,18 +37,18 @@ public:
     // changing nothing, when the file exists but cannot be read, when it
     // cannot be written, or when the text would change the file's layout (a
     // line break anywhere, "=" in the key, "]" in the section, an empty key).
-    bool setValue(QStringView section, QStringView key, const QString &value);
+    [[nodiscard]] bool setValue(QStringView section, QStringView key, const QString &value);
     // Sets several values of one section in one write of the file; false,
     // changing nothing, as setValue() says for any of them.
-    bool setValues(QStringView section, const QList<std::pair<QString, QString>> &entries);
-    bool setNumber(QStringView section, QStringView key, long long value)
+    [[nodiscard]] bool setValues(QStringView section, const QList<std::pair<QString, QString>> &entries);
+    [[nodiscard]] bool setNumber(QStringView section, QStringView key, long long value)
     {
         return setValue(section, key, QString::number(value));
     }
     // True when the entry is gone (also when it was not there); false when
     // the file could not be read or written.
-    bool removeKey(QStringView section, QStringView key);
-    bool removeSection(QStringView section);
+    [[nodiscard]] bool removeKey(QStringView section, QStringView key);
+    [[nodiscard]] bool removeSection(QStringView section);
 
     QStringList sections() const;
     QStringList keys(QStringView section) const;

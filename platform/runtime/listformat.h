@@ -83,7 +83,7 @@ public:
 
     // nullopt with a reason (naming the position) in *error when the text is
     // not a list format. An empty text is a format without columns.
-    static std::optional<ListFormat> parse(QStringView format, QString *error = nullptr);
+    [[nodiscard]] static std::optional<ListFormat> parse(QStringView format, QString *error = nullptr);
 
     // The text again, with whatever the caller changed.
     QString toString() const;

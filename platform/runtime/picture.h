@@ -86,7 +86,7 @@ public:
     Picture() = default;
 
     // nullopt (with a reason in *error) when the text is not a picture.
-    static std::optional<Picture> parse(QStringView picture, QString *error = nullptr);
+    [[nodiscard]] static std::optional<Picture> parse(QStringView picture, QString *error = nullptr);
 
     Kind kind() const { return m_kind; }
     bool isString() const { return m_kind == Kind::String; }
@@ -123,10 +123,10 @@ public:
 
     // The stored form as a number: numbers, day numbers, time numbers, the
     // digits of @P; a text picture reads a plain number.
-    std::optional<Decimal> parseNumber(QStringView shown, QString *error = nullptr) const;
+    [[nodiscard]] std::optional<Decimal> parseNumber(QStringView shown, QString *error = nullptr) const;
     // The stored form as text, for every kind: the digits of @P, the text of
     // @K and @s, the plain decimal or day/time number of the others.
-    std::optional<QString> parseText(QStringView shown, QString *error = nullptr) const;
+    [[nodiscard]] std::optional<QString> parseText(QStringView shown, QString *error = nullptr) const;
 
 private:
     bool parseNumberPicture(QStringView rest, QString *why);

@@ -50,19 +50,19 @@ public:
     // Failed when the lock file cannot be used (see errorText()). A lock file
     // that cannot be created (read-only folder) leaves read-only opens
     // unguarded and fails the others.
-    Result acquire(const QString &dataPath, int slot, int mode);
+    [[nodiscard]] Result acquire(const QString &dataPath, int slot, int mode);
     // Drops the mode and any table lock.
     void release();
     bool isHeld() const { return m_fd >= 0 || m_unguarded; }
 
     // True when some other open holds any mode on `slot` of `dataPath`
     // (used before a table is removed or renamed).
-    static bool inUse(const QString &dataPath, int slot);
+    [[nodiscard]] static bool inUse(const QString &dataPath, int slot);
 
     // The table's lock, waiting up to `waitMs` (0: one try). Another holder of
     // the same table's lock is refused meanwhile; readers and writers are not
     // held up (the file's own transactions serialise writes).
-    Result lockTable(int waitMs);
+    [[nodiscard]] Result lockTable(int waitMs);
     void unlockTable();
     bool tableLocked() const { return m_tableLocked; }
 
@@ -71,7 +71,7 @@ public:
     // reading and writing; else Granted when no other open holds the table,
     // which then refuses every other open until releaseExclusive() (or
     // release()); Refused while another open holds it.
-    Result holdExclusive();
+    [[nodiscard]] Result holdExclusive();
     void releaseExclusive();
 
     QString errorText() const { return m_error; }

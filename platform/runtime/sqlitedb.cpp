@@ -233,10 +233,12 @@ void SqliteTransaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    // A rollback that fails leaves nothing to do: SQLite has rolled the
+    // transaction back itself then (or does when the connection closes).
     if (m_outermost) {
-        m_db.exec("ROLLBACK");
+        (void)m_db.exec("ROLLBACK");
     } else {
-        m_db.exec("ROLLBACK TO varn_sp");
-        m_db.exec("RELEASE varn_sp");
+        (void)m_db.exec("ROLLBACK TO varn_sp");
+        (void)m_db.exec("RELEASE varn_sp");
     }
 }

@@ -28,14 +28,14 @@ public:
     // rollback journal, extended result codes and the runtime's upper-casing
     // collation registered. Returns an SQLite result code; on failure the
     // object stays closed and `error` gets the message.
-    int open(const QString &path, bool create, QString *error = nullptr);
+    [[nodiscard]] int open(const QString &path, bool create, QString *error = nullptr);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
 
     // Runs SQL without parameters (DDL, PRAGMA, BEGIN ...). Returns a result code.
-    int exec(const char *sql);
-    int exec(const QByteArray &sql) { return exec(sql.constData()); }
+    [[nodiscard]] int exec(const char *sql);
+    [[nodiscard]] int exec(const QByteArray &sql) { return exec(sql.constData()); }
     // The message of the last failed call on this connection.
     QString errorMessage() const;
     // How long a statement waits for another connection's lock, in ms. It
@@ -52,7 +52,7 @@ public:
     qint64 lastInsertRowId() const;
 
     // One integer from a statement without parameters (PRAGMA user_version ...).
-    qint64 queryInt(const char *sql, int *rc = nullptr);
+    [[nodiscard]] qint64 queryInt(const char *sql, int *rc = nullptr);
 
 private:
     sqlite3 *m_db = nullptr;
@@ -84,9 +84,9 @@ public:
     void bindNull(int index);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step();
+    [[nodiscard]] int step();
     // Runs a statement that returns no rows; SQLITE_DONE becomes SQLITE_OK.
-    int run();
+    [[nodiscard]] int run();
 
     qint64 columnInt(int column) const;
     QString columnText(int column) const;
@@ -135,7 +135,7 @@ public:
     // Commits (or releases the savepoint). Returns a result code; on failure
     // the transaction stays active and is rolled back by rollback() or the
     // destructor.
-    int commit();
+    [[nodiscard]] int commit();
     void rollback();
 
 private:

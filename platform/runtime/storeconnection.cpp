@@ -22,7 +22,7 @@ bool isBusy(int rc)
 
 } // namespace
 
-std::shared_ptr<StoreConnection> StoreConnection::get(const QString &given, bool create, StoreError *error)
+Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &given, bool create)
 {
     // One connection per file, however its name is spelt (links, "..").
     const QString canonical = QFileInfo(given).canonicalFilePath();
@@ -38,10 +38,8 @@ std::shared_ptr<StoreConnection> StoreConnection::get(const QString &given, bool
     std::shared_ptr<StoreConnection> c(new StoreConnection);
     QString message;
     const int rc = c->m_db.open(path, create, &message);
-    if (rc != SQLITE_OK) {
-        *error = StoreError(StoreCode::FileSystemError, message);
-        return nullptr;
-    }
+    if (rc != SQLITE_OK)
+        return StoreError(StoreCode::FileSystemError, message);
     c->m_path = path;
     t_connections.insert(path, c);
     return c;
@@ -100,7 +98,7 @@ StoreError StoreConnection::error(int rc) const
     return StoreError(StoreCode::FileSystemError, msg.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : msg);
 }
 
-StoreError StoreConnection::tableInfo(const QString &table, StoreTableInfo *info)
+Result<> StoreConnection::tableInfo(const QString &table, StoreTableInfo *info)
 {
     StoreError err;
     SqliteStatement *s = statement(StoreSchema::selectCatalogueSql(), &err);
@@ -127,26 +125,31 @@ StoreError StoreConnection::tableInfo(const QString &table, StoreTableInfo *info
     return StoreError();
 }
 
-QStringList StoreConnection::tableNames(StoreError *err)
+Result<QStringList> StoreConnection::tableNames()
 {
     QStringList names;
-    SqliteStatement *s = statement(StoreSchema::listCatalogueSql(), err);
-    if (!s) {
-        *err = StoreError();
+    StoreError err;
+    SqliteStatement *s = statement(StoreSchema::listCatalogueSql(), &err);
+    if (!s)
         return names; // no catalogue, no tables
-    }
     SqliteStatementUse use(*s);
     int rc;
     while ((rc = s->step()) == SQLITE_ROW)
         names << s->columnText(0);
     if (rc != SQLITE_DONE)
-        *err = error(rc);
+        return error(rc);
     return names;
 }
 
-int StoreConnection::tableCount(StoreError *err) { return int(tableNames(err).size()); }
+Result<int> StoreConnection::tableCount()
+{
+    Result<QStringList> names = tableNames();
+    if (!names)
+        return names.error();
+    return int(names->size());
+}
 
-StoreError StoreConnection::beginBulk()
+Result<> StoreConnection::beginBulk()
 {
     if (m_bulkDepth++ > 0 || m_db.inTransaction())
         return StoreError();
@@ -165,7 +168,7 @@ StoreError StoreConnection::beginBulk()
     return StoreError();
 }
 
-StoreError StoreConnection::flushBulk()
+Result<> StoreConnection::flushBulk()
 {
     // Only a bulk transaction of our own that nothing else has nested into
     // is committed here; a caller's transaction decides for itself.
@@ -185,7 +188,7 @@ StoreError StoreConnection::flushBulk()
     return StoreError();
 }
 
-StoreError StoreConnection::endBulk()
+Result<> StoreConnection::endBulk()
 {
     if (m_bulkDepth == 0 || --m_bulkDepth > 0)
         return StoreError();
@@ -231,7 +234,7 @@ StoreError StoreConnection::batchNotStored(int rc)
     return e;
 }
 
-StoreError StoreConnection::takeLostBatch()
+Result<> StoreConnection::takeLostBatch()
 {
     StoreError e = m_lostBatch;
     m_lostBatch = StoreError();
@@ -244,8 +247,10 @@ void StoreConnection::raiseCache()
         return;
     m_cacheRaised = true;
     m_cacheSize = m_db.queryInt("PRAGMA cache_size");
-    m_db.exec("PRAGMA cache_size = -65536"); // 64 MiB, more than a batch needs
-    m_db.exec("PRAGMA cache_spill = OFF");
+    // The cache settings only make bulk writes faster; the writes work
+    // without them, so a refused setting is no failure.
+    (void)m_db.exec("PRAGMA cache_size = -65536"); // 64 MiB, more than a batch needs
+    (void)m_db.exec("PRAGMA cache_spill = OFF");
 }
 
 void StoreConnection::restoreCache()
@@ -253,11 +258,12 @@ void StoreConnection::restoreCache()
     if (!m_cacheRaised)
         return;
     m_cacheRaised = false;
-    m_db.exec("PRAGMA cache_spill = ON");
-    m_db.exec("PRAGMA cache_size = " + QByteArray::number(m_cacheSize));
+    // See raiseCache(): only the speed depends on these.
+    (void)m_db.exec("PRAGMA cache_spill = ON");
+    (void)m_db.exec("PRAGMA cache_size = " + QByteArray::number(m_cacheSize));
 }
 
-StoreError StoreConnection::noteBulkWrite()
+Result<> StoreConnection::noteBulkWrite()
 {
     if (m_bulkDepth == 0 || m_userTransactions > 0)
         return StoreError();
@@ -283,7 +289,7 @@ StoreError StoreConnection::noteBulkWrite()
     return m_bulk ? StoreError() : e;
 }
 
-StoreError StoreConnection::leaveTransaction()
+Result<> StoreConnection::leaveTransaction()
 {
     if (--m_userTransactions == 0 && m_bulkDepth == 0 && m_bulk) {
         // Bulk-write mode ended inside the caller's transaction, which

@@ -5,7 +5,7 @@
 // state, and the file's table catalogue.
 
 #include "sqlitedb.h"
-#include "storeerror.h"
+#include "result.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -25,8 +25,8 @@ public:
     // The calling thread's connection to the database at `path` (absolute,
     // with its extension), opened on first use and shared by every table of
     // that file on this thread, so that their writes share one transaction.
-    // `create` creates a missing file. Null with `error` set on failure.
-    static std::shared_ptr<StoreConnection> get(const QString &path, bool create, StoreError *error);
+    // `create` creates a missing file. FileSystemError when it cannot be opened.
+    static Result<std::shared_ptr<StoreConnection>> get(const QString &path, bool create);
     ~StoreConnection();
 
     SqliteDb &db() { return m_db; }
@@ -44,9 +44,9 @@ public:
     // The catalogue. tableInfo: FileNotFound when the table is not in the
     // file, InvalidRecordDeclaration when the file is an SQLite database of
     // another program.
-    StoreError tableInfo(const QString &table, StoreTableInfo *info);
-    int tableCount(StoreError *error);
-    QStringList tableNames(StoreError *error);
+    Result<> tableInfo(const QString &table, StoreTableInfo *info);
+    Result<int> tableCount();
+    Result<QStringList> tableNames();
 
     // Bulk-write mode, counted over the tables of this connection: the first
     // begin opens a transaction that flush() commits and reopens and the last
@@ -65,20 +65,20 @@ public:
     static constexpr int BulkBatchMs = 200;
     static constexpr int BulkCommitMs = 200;
     static constexpr int BulkMinRows = 50;
-    StoreError beginBulk();
-    StoreError flushBulk();
-    StoreError endBulk();
+    Result<> beginBulk();
+    Result<> flushBulk();
+    Result<> endBulk();
     bool inBulk() const { return m_bulkDepth > 0; }
     // Counts a write made in bulk mode; commits the batch when it is full.
     // The error of a commit that SQLite rolled back (the batch, this write
     // included, is lost; endBulk() reports it again); Ok otherwise, also when
     // the commit has to wait for readers and is tried again later.
-    StoreError noteBulkWrite();
+    Result<> noteBulkWrite();
     // Transactions of callers (StoreTransaction) count here, so that a flush
     // never commits one of them halfway. Leaving the last one commits a bulk
     // transaction that ended meanwhile: the commit's result.
     void enterTransaction() { ++m_userTransactions; }
-    StoreError leaveTransaction();
+    Result<> leaveTransaction();
 
 private:
     StoreConnection() = default;
@@ -87,7 +87,7 @@ private:
     // The error for a failed commit of the bulk transaction; when SQLite
     // rolled it back, the transaction is dropped and the loss remembered.
     StoreError batchNotStored(int rc);
-    StoreError takeLostBatch();
+    Result<> takeLostBatch();
     // Commits the bulk transaction, and sizes the next batch by the time
     // the commit took.
     int commitBatch();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "record.h"
-#include "storeerror.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QList>

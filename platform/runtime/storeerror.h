@@ -26,13 +26,13 @@ enum : int {
 // The text of a result code ("Creates Duplicate Key").
 QString storeErrorText(int code);
 
-// The outcome of a store operation, and the result type of every function
-// here that can fail (the store, the open routine, the libraries' file
+// The store's error: the error of Result<T> (result.h), which every function
+// that can fail returns (the store, the open routine, the libraries' file
 // code): ok() or a code of StoreCode with its text, plus
 // - detail: SQLite's or the system's message for FileSystemError, the key's
 //   name ("LOO:KEYCATEGORY") for DuplicateKey, else usually empty;
 // - key: the index of the refusing key for DuplicateKey, else -1.
-struct StoreError
+struct [[nodiscard]] StoreError
 {
     int code = StoreCode::Ok;
     QString detail;

@@ -52,8 +52,10 @@ StoreError openWithRetry(StoreTable &t, const QString &storedName, const QString
 
 StoreOpenResult failed(StoreTable &t, const StoreError &e, StoreOpenStep step)
 {
-    if (e.code != StoreCode::FileAlreadyOpen) // someone else's open stays
-        t.close();
+    // Someone else's open stays. The table holds no bulk write after a failed
+    // open, so closing it has nothing to report.
+    if (e.code != StoreCode::FileAlreadyOpen)
+        (void)t.close();
     return {e, step};
 }
 

@@ -42,7 +42,7 @@ enum class StoreOpenStep {
     Rebuild,         // rebuilding the keys
 };
 
-struct StoreOpenResult
+struct [[nodiscard]] StoreOpenResult
 {
     StoreError error;                         // Ok when the table is open
     StoreOpenStep step = StoreOpenStep::Open; // where it failed

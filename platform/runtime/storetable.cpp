@@ -37,7 +37,10 @@ std::shared_ptr<StoreConnection> existingFile(const QString &path, StoreError *e
         *error = StoreError(StoreCode::FileNotFound);
         return nullptr;
     }
-    return StoreConnection::get(path, false, error);
+    Result<std::shared_ptr<StoreConnection>> conn = StoreConnection::get(path, false);
+    if (!conn)
+        *error = conn.error();
+    return std::move(conn).valueOr(nullptr);
 }
 
 // The connection and catalogue entry of a table that must exist already.
@@ -106,15 +109,18 @@ void addVersionTrigger(StoreConnection &conn, const QString &table)
     if (conn.db().readOnly() || conn.db().inTransaction())
         return;
     SqliteTransaction tx(conn.db(), 0);
+    // Best effort (see above): a failed commit leaves the file as it was.
     if (tx.isActive() && conn.db().exec(createVersionTriggerSql(table)) == SQLITE_OK)
-        tx.commit();
+        (void)tx.commit();
 }
 
 } // namespace
 
 StoreTable::StoreTable(const TableDef *def) : m_def(def) {}
 
-StoreTable::~StoreTable() { close(); }
+// A bulk write still running here was abandoned by its writer, which has
+// nothing left to tell; close() can only report that.
+StoreTable::~StoreTable() { (void)close(); }
 
 QString StoreTable::resolvedPath(const QString &storedName)
 {
@@ -130,7 +136,7 @@ QString StoreTable::keyName(int key) const
     return m_def->prefix.toUpper() + u':' + m_def->keys.at(key).name;
 }
 
-StoreError StoreTable::open(const QString &storedName, const QString &table, int mode)
+Result<> StoreTable::open(const QString &storedName, const QString &table, int mode)
 {
     if (isOpen())
         return StoreError(StoreCode::FileAlreadyOpen);
@@ -145,7 +151,10 @@ StoreError StoreTable::open(const QString &storedName, const QString &table, int
     if (info.layout != layoutSignature(*m_def) || info.structure != m_def->structureNumber)
         return StoreError(StoreCode::InvalidRecordDeclaration);
     // A file of one table carries its structure number in user_version too.
-    if (conn->tableCount(&err) == 1) {
+    const Result<int> tables = conn->tableCount();
+    if (!tables)
+        return tables.error();
+    if (*tables == 1) {
         int rc = 0;
         const qint64 version = conn->db().queryInt("PRAGMA user_version", &rc);
         if (rc != SQLITE_OK)
@@ -193,7 +202,7 @@ StoreError StoreTable::open(const QString &storedName, const QString &table, int
     return keysValid(info.keys, info.id);
 }
 
-StoreError StoreTable::keysValid(const QString &signature, qint64 id)
+Result<> StoreTable::keysValid(const QString &signature, qint64 id)
 {
     if (signature != keySignature(*m_def))
         return StoreError(StoreCode::KeysNeedRebuilding);
@@ -219,15 +228,15 @@ StoreError StoreTable::keysValid(const QString &signature, qint64 id)
     return StoreError();
 }
 
-StoreError StoreTable::create(const QString &storedName, const QString &table)
+Result<> StoreTable::create(const QString &storedName, const QString &table)
 {
     if (storedName.trimmed().isEmpty())
         return StoreError(StoreCode::FileSystemError, QStringLiteral("the file has no name"));
     const QString path = resolvedPath(storedName);
-    StoreError err;
-    std::shared_ptr<StoreConnection> conn = StoreConnection::get(path, true, &err);
-    if (!conn)
-        return err;
+    Result<std::shared_ptr<StoreConnection>> opened = StoreConnection::get(path, true);
+    if (!opened)
+        return opened.error();
+    const std::shared_ptr<StoreConnection> conn = *opened;
     SqliteDb &db = conn->db();
     SqliteTransaction tx(db, SchemaWaitMs);
     if (!tx.isActive())
@@ -236,12 +245,15 @@ StoreError StoreTable::create(const QString &storedName, const QString &table)
     if (rc != SQLITE_OK)
         return conn->error(rc);
     StoreTableInfo info;
-    err = conn->tableInfo(table, &info);
+    const StoreError err = conn->tableInfo(table, &info);
     if (err.ok())
         return StoreError(); // already there
     if (err.code != StoreCode::FileNotFound)
         return err;
-    const bool first = conn->tableCount(&err) == 0;
+    const Result<int> tables = conn->tableCount();
+    if (!tables)
+        return tables.error();
+    const bool first = *tables == 0;
     {
         SqliteStatement ins(db.handle(), insertCatalogueSql());
         ins.bindText(1, table);
@@ -266,7 +278,7 @@ StoreError StoreTable::create(const QString &storedName, const QString &table)
     return StoreError();
 }
 
-StoreError StoreTable::close()
+Result<> StoreTable::close()
 {
     if (!m_conn)
         return StoreError();
@@ -281,14 +293,14 @@ StoreError StoreTable::close()
     return err;
 }
 
-StoreError StoreTable::checkRecord(const Record &rec) const
+Result<> StoreTable::checkRecord(const Record &rec) const
 {
     if (rec.isNull() || rec.def()->fields.size() != m_def->fields.size())
         return StoreError(StoreCode::FileSystemError, QStringLiteral("record of another table"));
     return StoreError();
 }
 
-StoreError StoreTable::checkOpen(bool write) const
+Result<> StoreTable::checkOpen(bool write) const
 {
     if (!m_conn)
         return StoreError(StoreCode::FileNotOpen);
@@ -302,7 +314,7 @@ SqliteStatement *StoreTable::statement(const QByteArray &sql, StoreError *error)
     return m_conn->statement(sql, error);
 }
 
-StoreError StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
+Result<> StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
 {
     StoreError err;
     if (out.def() != m_def)
@@ -360,7 +372,7 @@ void StoreTable::bindFields(SqliteStatement &s, const Record &rec, int first) co
         s.bindText(first + n, rec.memo());
 }
 
-StoreError StoreTable::fetch(int key, const Record &values, Record &out)
+Result<> StoreTable::fetch(int key, const Record &values, Record &out)
 {
     StoreError err = checkOpen(false);
     if (err.ok())
@@ -399,7 +411,7 @@ StoreError StoreTable::fetch(int key, const Record &values, Record &out)
     return decodeRow(*s, out);
 }
 
-StoreError StoreTable::fetchRow(qint64 rowId, Record &out)
+Result<> StoreTable::fetchRow(qint64 rowId, Record &out)
 {
     StoreError err = checkOpen(false);
     if (!err.ok())
@@ -417,23 +429,19 @@ StoreError StoreTable::fetchRow(qint64 rowId, Record &out)
     return decodeRow(*s, out);
 }
 
-qint64 StoreTable::records(StoreError *error)
+Result<qint64> StoreTable::records()
 {
     StoreError err = checkOpen(false);
-    qint64 n = -1;
-    if (err.ok()) {
-        if (SqliteStatement *s = statement(m_countSql, &err)) {
-            SqliteStatementUse use(*s);
-            const int rc = s->step();
-            if (rc == SQLITE_ROW)
-                n = s->columnInt(0);
-            else
-                err = m_conn->error(rc);
-        }
-    }
-    if (error)
-        *error = err;
-    return n;
+    if (!err.ok())
+        return err;
+    SqliteStatement *s = statement(m_countSql, &err);
+    if (!s)
+        return err;
+    SqliteStatementUse use(*s);
+    const int rc = s->step();
+    if (rc != SQLITE_ROW)
+        return m_conn->error(rc);
+    return s->columnInt(0);
 }
 
 StoreError StoreTable::duplicateKeyError(const Record &rec)
@@ -450,7 +458,7 @@ StoreError StoreTable::duplicateKeyError(const Record &rec)
     return StoreError(StoreCode::DuplicateKey);
 }
 
-StoreError StoreTable::insert(Record &rec)
+Result<> StoreTable::insert(Record &rec)
 {
     StoreError err = checkOpen(true);
     if (err.ok())
@@ -518,7 +526,7 @@ StoreError StoreTable::insert(Record &rec)
     return m_conn->noteBulkWrite();
 }
 
-StoreError StoreTable::update(Record &rec)
+Result<> StoreTable::update(Record &rec)
 {
     StoreError err = checkOpen(true);
     if (err.ok())
@@ -550,7 +558,7 @@ StoreError StoreTable::update(Record &rec)
     return m_conn->noteBulkWrite();
 }
 
-StoreError StoreTable::remove(const Record &rec)
+Result<> StoreTable::remove(const Record &rec)
 {
     StoreError err = checkOpen(true);
     if (err.ok())
@@ -576,7 +584,7 @@ StoreError StoreTable::remove(const Record &rec)
     return err.ok() ? StoreError(StoreCode::RecordChanged) : StoreError(StoreCode::RecordNotFound);
 }
 
-StoreError StoreTable::beginBulkWrite()
+Result<> StoreTable::beginBulkWrite()
 {
     StoreError err = checkOpen(true);
     if (!err.ok())
@@ -587,13 +595,13 @@ StoreError StoreTable::beginBulkWrite()
     return err;
 }
 
-StoreError StoreTable::flush()
+Result<> StoreTable::flush()
 {
     StoreError err = checkOpen(false);
     return err.ok() ? m_conn->flushBulk() : err;
 }
 
-StoreError StoreTable::endBulkWrite()
+Result<> StoreTable::endBulkWrite()
 {
     if (!m_conn || m_bulk == 0)
         return StoreError();
@@ -601,7 +609,7 @@ StoreError StoreTable::endBulkWrite()
     return m_conn->endBulk();
 }
 
-StoreError StoreTable::lockTable(int waitMs)
+Result<> StoreTable::lockTable(int waitMs)
 {
     StoreError err = checkOpen(false);
     if (!err.ok())
@@ -612,7 +620,7 @@ StoreError StoreTable::lockTable(int waitMs)
 
 void StoreTable::unlockTable() { m_lock.unlockTable(); }
 
-StoreError StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
+Result<> StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
 {
     StoreError err = checkOpen(true);
     if (!err.ok())
@@ -697,7 +705,7 @@ StoreError StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress
     return StoreError();
 }
 
-StoreError StoreTable::pack(const std::function<bool()> &progress)
+Result<> StoreTable::pack(const std::function<bool()> &progress)
 {
     StoreError err = checkOpen(true);
     if (!err.ok())
@@ -738,15 +746,12 @@ StoreError StoreTable::pack(const std::function<bool()> &progress)
     return rc == SQLITE_OK ? StoreError() : m_conn->error(rc);
 }
 
-QStringList StoreTable::tableNames(const QString &storedName, StoreError *error)
+Result<QStringList> StoreTable::tableNames(const QString &storedName)
 {
     StoreError err;
-    QStringList names;
     if (auto conn = existingFile(resolvedPath(storedName), &err))
-        names = conn->tableNames(&err);
-    if (error)
-        *error = err;
-    return names;
+        return conn->tableNames();
+    return err;
 }
 
 namespace {
@@ -813,7 +818,7 @@ StoreError changeTable(const QString &storedName, const QString &table, Change c
 
 } // namespace
 
-StoreError StoreTable::removeTable(const QString &storedName, const QString &table)
+Result<> StoreTable::removeTable(const QString &storedName, const QString &table)
 {
     return changeTable(storedName, table, [&](StoreConnection &c, const StoreTableInfo &info) {
         // Dropping the table drops its indexes with it.
@@ -827,13 +832,12 @@ StoreError StoreTable::removeTable(const QString &storedName, const QString &tab
     });
 }
 
-StoreError StoreTable::renameTable(const QString &storedName, const QString &from, const QString &to)
+Result<> StoreTable::renameTable(const QString &storedName, const QString &from, const QString &to)
 {
-    StoreError err;
-    const QStringList names = tableNames(storedName, &err);
-    if (!err.ok())
-        return err;
-    if (from.compare(to, Qt::CaseInsensitive) != 0 && names.contains(to, Qt::CaseInsensitive))
+    const Result<QStringList> names = tableNames(storedName);
+    if (!names)
+        return names.error();
+    if (from.compare(to, Qt::CaseInsensitive) != 0 && names->contains(to, Qt::CaseInsensitive))
         return StoreError(StoreCode::FileSystemError, QStringLiteral("a table named %1 exists").arg(to));
     return changeTable(storedName, from, [&](StoreConnection &c, const StoreTableInfo &info) {
         SqliteStatement s(c.db().handle(), "UPDATE varn_tables SET name = ?1 WHERE id = ?2");
@@ -872,7 +876,7 @@ StoreTransaction::~StoreTransaction() { rollback(); }
 
 bool StoreTransaction::isActive() const { return m_tx && m_tx->isActive(); }
 
-StoreError StoreTransaction::commit()
+Result<> StoreTransaction::commit()
 {
     if (!isActive())
         return StoreError(StoreCode::FileNotOpen);
@@ -889,5 +893,7 @@ void StoreTransaction::rollback()
         return;
     m_tx->rollback();
     m_tx.reset();
-    m_conn->leaveTransaction();
+    // A bulk write that ended inside this transaction is rolled back with it;
+    // there is nothing of it left to commit or report.
+    (void)m_conn->leaveTransaction();
 }

@@ -2,7 +2,7 @@
 
 #include "record.h"
 #include "sharelock.h"
-#include "storeerror.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -58,15 +58,15 @@ public:
     // FileAlreadyOpen when this object is open; FileNotFound when the file or
     // the table is missing or the name is blank; AccessDenied when another open's share mode
     // refuses this one; InvalidRecordDeclaration; FileSystemError.
-    StoreError open(const QString &storedName, const QString &table, int mode = OpenMode::SharedReadWrite);
+    Result<> open(const QString &storedName, const QString &table, int mode = OpenMode::SharedReadWrite);
     // Creates the file when missing and the table in it when missing (empty,
     // with its keys). An existing table is left as it is (it may then still
     // fail to open with 47 when its layout differs). Does not open. A blank
     // name creates nothing (FileSystemError).
-    StoreError create(const QString &storedName, const QString &table);
+    Result<> create(const QString &storedName, const QString &table);
     // Closes; also ends bulk-write mode and the table lock of this open.
     // The error of ending bulk-write mode (its last commit), else Ok.
-    StoreError close();
+    Result<> close();
 
     bool isOpen() const { return m_conn != nullptr; }
     int mode() const { return m_mode; }
@@ -78,14 +78,14 @@ public:
     // The first record (lowest rowId among equals) whose components of `key`
     // all equal those of `values` (compared as the key compares). Rows that
     // the key leaves out are not found. RecordNotFound when there is none.
-    StoreError fetch(int key, const Record &values, Record &out);
+    Result<> fetch(int key, const Record &values, Record &out);
     // Reading gives FileSystemError ("record n not readable: ...") for a
     // record with a number or date field that another program wrote in a
     // form the store cannot read exactly (see decodeRow()).
     // The record at a position (its rowId). RecordNotAvailable when gone.
-    StoreError fetchRow(qint64 rowId, Record &out);
-    // Number of records in the table. -1 on error.
-    qint64 records(StoreError *error = nullptr);
+    Result<> fetchRow(qint64 rowId, Record &out);
+    // Number of records in the table.
+    Result<qint64> records();
     // Reading in order, paging and positions: see StoreCursor.
 
     // --- writing -----------------------------------------------------------
@@ -93,16 +93,16 @@ public:
     // (KeyDef::autoNumber) whose field is 0 gets the highest value + 1.
     // DuplicateKey (detail: the key's name, key: its index) when a unique key
     // already holds the values; AccessDenied on a read-only open.
-    StoreError insert(Record &rec);
+    Result<> insert(Record &rec);
     // Writes `rec` over its stored row. RecordChanged when the row was changed
     // or deleted since `rec` was read (its version differs; a record with
     // version 0 is written without that check); DuplicateKey. On success
     // `rec` takes the row's new version.
-    StoreError update(Record &rec);
+    Result<> update(Record &rec);
     // Deletes the stored row of `rec`. RecordChanged when it was changed since
     // it was read (a record with version 0 is deleted without that check);
     // RecordNotFound when it is gone already.
-    StoreError remove(const Record &rec);
+    Result<> remove(const Record &rec);
 
     // Bulk-write mode: writes collect in a transaction (other writers wait)
     // that flush() commits and endBulkWrite() or close() ends. Nests. The
@@ -111,14 +111,14 @@ public:
     // failure is returned: by the write that ended the batch (when SQLite
     // rolled the batch back), by flush(), and by endBulkWrite() or close(),
     // which also report a batch lost earlier in the same bulk-write mode.
-    StoreError beginBulkWrite();
-    StoreError flush();
-    StoreError endBulkWrite();
+    Result<> beginBulkWrite();
+    Result<> flush();
+    Result<> endBulkWrite();
 
     // The table's lock for a series of writes: another open that asks for the
     // lock waits (polling) up to `waitMs` ms and then gets FileLocked. Plain
     // reads and writes are not held up; use a StoreTransaction for those.
-    StoreError lockTable(int waitMs);
+    Result<> lockTable(int waitMs);
     void unlockTable();
 
     // --- maintenance ---------------------------------------------------------
@@ -129,23 +129,23 @@ public:
     // as before). Needs write access and the table to itself: AccessDenied
     // while another open (of any program) holds it; meanwhile other opens
     // are refused.
-    StoreError rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});
+    Result<> rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});
     // Rewrites the whole file without free space (VACUUM). Needs write access
     // and the whole file to itself: AccessDenied while another open holds
     // this table or any other table of the file. `progress` (optional) is
     // called now and then while the file is rewritten; returning false stops
     // the pack (the file as before).
-    StoreError pack(const std::function<bool()> &progress = {});
+    Result<> pack(const std::function<bool()> &progress = {});
 
     // --- tables within a file -------------------------------------------------
     // Names of the tables the file holds, in creation order.
-    static QStringList tableNames(const QString &storedName, StoreError *error = nullptr);
+    static Result<QStringList> tableNames(const QString &storedName);
     // Removes a table from the file. AccessDenied while any open holds it;
     // FileNotFound when it does not exist.
-    static StoreError removeTable(const QString &storedName, const QString &table);
+    static Result<> removeTable(const QString &storedName, const QString &table);
     // Renames a table within the file. AccessDenied while any open holds it;
     // FileNotFound when `from` does not exist; FileSystemError when `to` does.
-    static StoreError renameTable(const QString &storedName, const QString &from, const QString &to);
+    static Result<> renameTable(const QString &storedName, const QString &from, const QString &to);
 
     // "PRO:KEYDESCRIPTION": a key's name with the prefix upper-cased.
     QString keyName(int key) const;
@@ -154,15 +154,15 @@ private:
     friend class StoreCursor;
     friend class StoreTransaction;
 
-    StoreError checkOpen(bool write) const;
-    StoreError checkRecord(const Record &rec) const;
-    StoreError keysValid(const QString &signature, qint64 id);
+    Result<> checkOpen(bool write) const;
+    Result<> checkRecord(const Record &rec) const;
+    Result<> keysValid(const QString &signature, qint64 id);
     StoreError duplicateKeyError(const Record &rec);
     void bindFields(SqliteStatement &s, const Record &rec, int first) const;
     // Fills `out` from a row of selectColumns(); reuses its storage. A value
     // that is neither in the store's own form nor readable by its value
     // leaves its field 0 and gives FileSystemError "record n not readable".
-    StoreError decodeRow(const SqliteStatement &s, Record &out) const;
+    Result<> decodeRow(const SqliteStatement &s, Record &out) const;
     SqliteStatement *statement(const QByteArray &sql, StoreError *error) const;
 
     const TableDef *m_def;
@@ -197,7 +197,7 @@ public:
     const StoreError &error() const { return m_error; }
     // Commits; also commits a bulk write of the file that ended inside this
     // transaction, and returns the first failure of either.
-    StoreError commit();
+    Result<> commit();
     void rollback();
 
 private:

@@ -61,7 +61,7 @@ public:
     // system refuses it, FileSystemError otherwise (detail: the system's
     // text). Nothing is reported here: the wizards word their own messages
     // about a source, or call report().
-    int open();
+    [[nodiscard]] int open();
     // Closes on last use.
     void close();
     bool isOpen() const { return m_uses > 0; }
@@ -71,7 +71,7 @@ public:
     // Adds one line (CR LF ended, ANSI) to the open file, cut to
     // DupesLineChars characters. FileNotOpen, or FileSystemError when the
     // write fails.
-    int appendLine(QStringView line);
+    [[nodiscard]] int appendLine(QStringView line);
 
     StoreError lastError() const { return m_lastError; }
     // Shows stock message `number` about `error` with %File the current name.

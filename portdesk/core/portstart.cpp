@@ -27,7 +27,7 @@ void programStartUp()
     // The work file and its tables are there from the start, each table
     // made when missing; what still cannot be made is reported when a
     // window opens it.
-    WorkFileCreateTables();
+    (void)WorkFileCreateTables();
     Glo_impwarning = 1;
     writeKitOptionFiles(startupFolder());
     // The query library reads the data path at every use of its store, so

@@ -280,11 +280,12 @@ int ExportForm::shutdown()
     exportselsAccess->close();
     m_relationsOpen = false;
     IniFile ini = optionsFile();
-    ini.setNumber(Section, u"DORVA_ANSItoOEM", m_oem->isChecked() ? 1 : 0);
-    ini.setNumber(Section, u"Glo_commas", m_quoted->isChecked() ? 1 : 0);
-    ini.setNumber(Section, u"Glo_headerRec", m_header->isChecked() ? 1 : 0);
-    ini.setValue(Section, u"Glo_dorvaquery", QString());
-    ini.setValue(Section, u"Glo_daytype", m_dayType);
+    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
+    (void)ini.setNumber(Section, u"DORVA_ANSItoOEM", m_oem->isChecked() ? 1 : 0);
+    (void)ini.setNumber(Section, u"Glo_commas", m_quoted->isChecked() ? 1 : 0);
+    (void)ini.setNumber(Section, u"Glo_headerRec", m_header->isChecked() ? 1 : 0);
+    (void)ini.setValue(Section, u"Glo_dorvaquery", QString());
+    (void)ini.setValue(Section, u"Glo_daytype", m_dayType);
     return OutcomeProceed;
 }
 
@@ -560,7 +561,8 @@ void ExportForm::start()
         m_name->setFocus();
         return;
     }
-    if (m_member.access()->table().records() == 0) {
+    // A file that cannot be counted goes on to the export, whose read reports it.
+    if (const Result<qint64> count = m_member.access()->table().records(); count && *count == 0) {
         MessageRequest req;
         req.title = QStringLiteral("No Records Available for Export!");
         req.text = QStringLiteral("File: %1 has no records in it.|Export Cancelled.").arg(m_member.fileName);

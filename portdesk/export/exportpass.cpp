@@ -120,7 +120,12 @@ ExportPass::Outcome ExportPass::run(const std::function<void(qint64, qint64)> &p
         m_errorText = opened.message();
         return Outcome::ReadError;
     }
-    const qint64 total = table.records();
+    const Result<qint64> counted = table.records();
+    if (!counted) {
+        m_errorText = counted.error().message();
+        return Outcome::ReadError;
+    }
+    const qint64 total = *counted;
     StoreCursor cursor(table, -1);
     FilterSet filters;
     filters.setFilter(QStringLiteral("6 Query"), m_job.query);
@@ -160,7 +165,7 @@ bool ExportPass::commit()
         return false;
     m_dbase.reset();
     m_csv.reset();
-    const bool ok = m_output->commit();
+    const bool ok = m_output->commit().ok();
     if (!ok)
         m_errorText = m_output->errorString();
     m_output.reset();

@@ -61,7 +61,7 @@ public:
     // Creates the temporary output files in the target's folder and writes
     // the empty dBase table or the header line. False with the message's
     // title and text in errorTitle()/errorText() when it cannot.
-    bool create();
+    [[nodiscard]] bool create();
 
     // Reads the data file in record order, writes every record that passes
     // the query. `progress` (if set) is called now and then with the records
@@ -77,7 +77,7 @@ public:
     // Replaces the target (and, for dBase, its memo file) by the output.
     // False with the message in errorText() when it cannot; the target (and
     // its memo file) are then as they were.
-    bool commit();
+    [[nodiscard]] bool commit();
     // Drops the output; the target stays as it was.
     void discard();
 
@@ -91,7 +91,7 @@ public:
 
 private:
     bool isDbase() const { return m_job.format != ExportFormat::Comma; }
-    bool writeRecord(const Record &rec);
+    [[nodiscard]] bool writeRecord(const Record &rec);
 
     ExportJob m_job;
     std::unique_ptr<FileReplacement> m_output;

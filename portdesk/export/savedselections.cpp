@@ -96,7 +96,7 @@ qint64 StoreExportSelection(const QString &fileLabel, const QString &type, const
         row.setVersion(0);
         row.setNumber(SOTLY::NUMBER, number);
         row.setText(SOTLY::FIELD, field.text(EXS::FIELDNAME));
-        subotlaytAccess->insert(row); // a failure is reported; the other fields go on
+        (void)subotlaytAccess->insert(row); // a failure is reported; the other fields go on
     }
     if (tx.isActive()) {
         const StoreError e = tx.commit();

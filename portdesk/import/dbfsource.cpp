@@ -11,8 +11,10 @@ DBase::Result DBaseSource::open(const QString &tablePath)
 {
     close();
     // A table and memo file whose replacement was cut off part-way are made
-    // a whole pair again first (the old one).
-    FileReplacement::recover(tablePath);
+    // a whole pair again first (the old one); a pair that cannot be is not
+    // read, since its table and memo file may not belong together.
+    if (const Result<> recovered = FileReplacement::recover(tablePath); !recovered)
+        return DBase::Result::failure(DBase::Error::NotOpen, recovered.detail);
     m_table.setFileName(tablePath);
     if (!m_table.open(QIODevice::ReadOnly))
         return DBase::Result::failure(DBase::Error::NotOpen, m_table.errorString());

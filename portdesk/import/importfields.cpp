@@ -111,13 +111,14 @@ ImportOptions ImportOptions::load(const IniFile &ini)
 
 void ImportOptions::save(IniFile &ini) const
 {
-    ini.setNumber(Section, u"DORVA_OEMtoANSI", oemToAnsi);
-    ini.setNumber(Section, u"Glo_commas", quotes);
-    ini.setValue(Section, u"Glo_daytype", dayType);
-    ini.setNumber(Section, u"Glo_skiprec", skipFirst);
-    ini.setNumber(Section, u"Glo_usercheckdupes", checkDupes);
-    ini.setNumber(Section, u"Glo_dupefile", dupeFile);
-    ini.setValue(Section, u"Glo_dupefilename", dupeFileName);
+    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
+    (void)ini.setNumber(Section, u"DORVA_OEMtoANSI", oemToAnsi);
+    (void)ini.setNumber(Section, u"Glo_commas", quotes);
+    (void)ini.setValue(Section, u"Glo_daytype", dayType);
+    (void)ini.setNumber(Section, u"Glo_skiprec", skipFirst);
+    (void)ini.setNumber(Section, u"Glo_usercheckdupes", checkDupes);
+    (void)ini.setNumber(Section, u"Glo_dupefile", dupeFile);
+    (void)ini.setValue(Section, u"Glo_dupefilename", dupeFileName);
 }
 
 namespace {
@@ -139,10 +140,11 @@ ImportOptions ImportOptions::loadDBase(const IniFile &ini)
 
 void ImportOptions::saveDBase(IniFile &ini) const
 {
-    ini.setNumber(DBaseSection, u"DORVA_OEMtoANSI", oemToAnsi);
-    ini.setNumber(DBaseSection, u"Glo_usercheckdupes", checkDupes);
-    ini.setNumber(DBaseSection, u"Glo_dupefile", dupeFile);
-    ini.setValue(DBaseSection, u"Glo_dupefilename", dupeFileName);
+    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
+    (void)ini.setNumber(DBaseSection, u"DORVA_OEMtoANSI", oemToAnsi);
+    (void)ini.setNumber(DBaseSection, u"Glo_usercheckdupes", checkDupes);
+    (void)ini.setNumber(DBaseSection, u"Glo_dupefile", dupeFile);
+    (void)ini.setValue(DBaseSection, u"Glo_dupefilename", dupeFileName);
 }
 
 QString importOptionsPath()

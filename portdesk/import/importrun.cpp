@@ -227,15 +227,16 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     // rather than being spilled to the file before its commit, which would
     // lock other programs' readers out until it commits. The connection is
     // the table's own (one per file and thread); its cache is set back at
-    // the end of the run.
-    StoreError noConnection;
-    const std::shared_ptr<StoreConnection> connection = StoreConnection::get(table.path(), false, &noConnection);
+    // the end of the run. The cache only makes the import faster: without a
+    // connection or a setting the import runs all the same.
+    const std::shared_ptr<StoreConnection> connection =
+        StoreConnection::get(table.path(), false).valueOr(nullptr);
     const qint64 cacheSize = connection ? connection->db().queryInt("PRAGMA cache_size") : 0;
     if (connection)
-        connection->db().exec("PRAGMA cache_size = -65536");
+        (void)connection->db().exec("PRAGMA cache_size = -65536");
     const auto restoreCache = qScopeGuard([&] {
         if (connection)
-            connection->db().exec("PRAGMA cache_size = " + QByteArray::number(cacheSize));
+            (void)connection->db().exec("PRAGMA cache_size = " + QByteArray::number(cacheSize));
     });
 
     const bool keepDuplicates = opt.checkDupes && opt.dupeFile;
@@ -268,6 +269,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         }
         qint64 processed = 0, inserted = 0, duplicates = 0, failures = 0;
         bool skipped = false;
+        bool dupesLost = false;
         // A batch ends at its count or its time, whichever comes first, so
         // that other programs' readers never wait long for its commit.
         for (int n = 0; n < batch && (n == 0 || !batchClock.hasExpired(job.batchMs));) {
@@ -303,8 +305,17 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                     headerDue = false;
                     lines << converter.duplicateLines(rec);
                     for (const QString &line : std::as_const(lines))
-                        dupes.appendLine(line);
+                        dupesLost = dupesLost || dupes.appendLine(line) != StoreCode::Ok;
                 }
+            }
+            if (dupesLost) {
+                // A duplicate that is neither imported nor listed would be
+                // lost: the run stops and this batch is rolled back.
+                out.error = dupes.lastError();
+                out.errorText = QStringLiteral("Could not write file :") + dupes.name() + QStringLiteral(" ") +
+                                dupes.lastError().message();
+                atEnd = true;
+                break;
             }
             if (add) {
                 if (table.insert(rec).ok())
@@ -319,6 +330,8 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             if (atEnd)
                 break;
         }
+        if (dupesLost)
+            break;
         const StoreError committed = tx.commit();
         if (!committed.ok()) {
             out.error = committed;
@@ -338,6 +351,6 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         }
     }
     dupes.close();
-    table.close();
+    (void)table.close(); // the run writes in transactions, not in bulk: nothing to report
     return out;
 }

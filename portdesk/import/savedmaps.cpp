@@ -81,7 +81,7 @@ qint64 StoreImportMap(const QString &destination, const QString &type, const QSt
         row.setNumber(SUBIM::SYSID, sysid);
         row.setNumber(SUBIM::DESTFSEQ, d.seq);
         row.setNumber(SUBIM::SOURCESEQ, d.linkedSeq);
-        SUBIMAccess->insert(row); // a failure is reported; the other rows go on
+        (void)SUBIMAccess->insert(row); // a failure is reported; the other rows go on
     }
     if (tx.isActive()) {
         const StoreError e = tx.commit();

@@ -112,7 +112,7 @@ QString ArchiveFile::storedName(const QString &folder, const QString &fileName)
     return dir + name;
 }
 
-StoreError ArchiveFile::open(const QString &storedName, bool create)
+Result<> ArchiveFile::open(const QString &storedName, bool create)
 {
     close();
     if (storedName.trimmed().isEmpty())
@@ -129,12 +129,12 @@ StoreError ArchiveFile::open(const QString &storedName, bool create)
             return e;
         }
     }
-    StoreError e;
-    m_conn = StoreConnection::get(m_headers->path(), false, &e);
-    if (!m_conn) {
+    Result<std::shared_ptr<StoreConnection>> conn = StoreConnection::get(m_headers->path(), false);
+    if (!conn) {
         close();
-        return e;
+        return conn.error();
     }
+    m_conn = *std::move(conn);
     // The details table: made with the file, never altered afterwards.
     SqliteStatement exists(db()->handle(),
                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'qvr_Details'");
@@ -155,7 +155,7 @@ StoreError ArchiveFile::open(const QString &storedName, bool create)
             rc = db()->exec("CREATE UNIQUE INDEX \"qvr_Details:PageSegmentKey\" "
                             "ON qvr_Details(HDR_ID, PAGENUMBER, SEGMENTNUMBER)");
         if (rc != SQLITE_OK) {
-            e = detailsError(rc);
+            const StoreError e = detailsError(rc);
             close();
             return e;
         }
@@ -166,8 +166,9 @@ StoreError ArchiveFile::open(const QString &storedName, bool create)
 void ArchiveFile::close()
 {
     m_conn.reset();
-    m_reports->close();
-    m_headers->close();
+    // Pages are written one by one, never in bulk: closing has nothing to report.
+    (void)m_reports->close();
+    (void)m_headers->close();
 }
 
 bool ArchiveFile::isOpen() const { return m_conn != nullptr; }
@@ -178,21 +179,21 @@ SqliteDb *ArchiveFile::db() const { return &m_conn->db(); }
 
 StoreError ArchiveFile::detailsError(int rc) const { return m_conn->error(rc); }
 
-StoreError ArchiveFile::findReport(const QString &name, Record &out)
+Result<> ArchiveFile::findReport(const QString &name, Record &out)
 {
     Record values(&ArchiveReports::def());
     values.setText(ArchiveReports::REPORTNAME, clipped(name));
     return m_reports->fetch(ArchiveReports::ReportNameKey, values, out);
 }
 
-StoreError ArchiveFile::findHeader(qint32 id, Record &out)
+Result<> ArchiveFile::findHeader(qint32 id, Record &out)
 {
     Record values(&ArchiveHeaders::def());
     values.setNumber(ArchiveHeaders::ID, id);
     return m_headers->fetch(ArchiveHeaders::IDKey, values, out);
 }
 
-StoreError ArchiveFile::newestRun(qint32 reportId, const QString &description, Record &out)
+Result<> ArchiveFile::newestRun(qint32 reportId, const QString &description, Record &out)
 {
     StoreCursor cursor(*m_headers, ArchiveHeaders::reportDescOrder());
     Record values(&ArchiveHeaders::def());
@@ -220,7 +221,7 @@ bool ArchiveFile::hasRuns(qint32 reportId, StoreError *error)
     return found;
 }
 
-StoreError ArchiveFile::insertWithNextId(StoreTable &table, Record &rec)
+Result<> ArchiveFile::insertWithNextId(StoreTable &table, Record &rec)
 {
     StoreCursor last(table, 0); // every archive table's first key is its ID
     Record highest;
@@ -246,7 +247,7 @@ StoreError ArchiveFile::insertWithNextId(StoreTable &table, Record &rec)
     return e;
 }
 
-StoreError ArchiveFile::addPage(qint32 headerId, const ArchivePage &page)
+Result<> ArchiveFile::addPage(qint32 headerId, const ArchivePage &page)
 {
     StoreError e;
     SqliteStatement *s = m_conn->statement("INSERT INTO qvr_Details(HDR_ID, PAGENUMBER, SEGMENTNUMBER, DATASEGMENT) "
@@ -264,7 +265,7 @@ StoreError ArchiveFile::addPage(qint32 headerId, const ArchivePage &page)
     return rc == SQLITE_OK ? StoreError() : detailsError(rc);
 }
 
-StoreError ArchiveFile::readPages(qint32 headerId, const std::function<bool(const ArchivePage &)> &take)
+Result<> ArchiveFile::readPages(qint32 headerId, const std::function<bool(const ArchivePage &)> &take)
 {
     StoreError e;
     SqliteStatement *s = m_conn->statement("SELECT PAGENUMBER, SEGMENTNUMBER, DATASEGMENT FROM qvr_Details "
@@ -301,7 +302,7 @@ StoreError ArchiveFile::readPages(qint32 headerId, const std::function<bool(cons
     }
 }
 
-StoreError ArchiveFile::deletePages(qint32 headerId, qint64 *deleted)
+Result<> ArchiveFile::deletePages(qint32 headerId, qint64 *deleted)
 {
     StoreError e;
     SqliteStatement *s = m_conn->statement("DELETE FROM qvr_Details WHERE HDR_ID = ?1", &e);
@@ -353,7 +354,7 @@ qint64 ArchiveFile::pageCount(qint32 headerId, StoreError *error)
     return n;
 }
 
-StoreError ArchiveFile::removeRun(qint32 headerId)
+Result<> ArchiveFile::removeRun(qint32 headerId)
 {
     Record header;
     StoreError e = findHeader(headerId, header);

@@ -12,7 +12,7 @@
 
 #include "runtime/record.h"
 #include "runtime/storecursor.h"
-#include "runtime/storeerror.h"
+#include "runtime/result.h"
 #include "runtime/storetable.h"
 
 #include <QByteArray>
@@ -75,7 +75,7 @@ public:
 
     // Opens the three tables of `storedName`, creating the file and the
     // tables when `create` is set and they are missing. Ok when open.
-    StoreError open(const QString &storedName, bool create);
+    Result<> open(const QString &storedName, bool create);
     void close();
     bool isOpen() const;
     QString path() const;
@@ -86,33 +86,33 @@ public:
     // --- reports and runs
     // The report row named `name` (trailing blanks ignored). RecordNotFound
     // when there is none.
-    StoreError findReport(const QString &name, Record &out);
+    Result<> findReport(const QString &name, Record &out);
     // The run with header ID `id`.
-    StoreError findHeader(qint32 id, Record &out);
+    Result<> findHeader(qint32 id, Record &out);
     // The newest run of report `reportId` whose description is
     // `description` (trailing blanks ignored). RecordNotFound when none.
-    StoreError newestRun(qint32 reportId, const QString &description, Record &out);
+    Result<> newestRun(qint32 reportId, const QString &description, Record &out);
     // Whether report `reportId` has a run.
     bool hasRuns(qint32 reportId, StoreError *error = nullptr);
     // Adds `rec` with the next ID of its table (highest + 1, or 1) in its
     // ID field, trying the following ID up to ArchiveIdAttempts times when
     // another station took it first. Call inside a transaction.
-    StoreError insertWithNextId(StoreTable &table, Record &rec);
+    Result<> insertWithNextId(StoreTable &table, Record &rec);
 
     // --- pages
-    StoreError addPage(qint32 headerId, const ArchivePage &page);
+    Result<> addPage(qint32 headerId, const ArchivePage &page);
     // The pages of run `headerId` in page and segment order, one at a time
     // (only one page image is held at once); `take` returns false to stop.
-    StoreError readPages(qint32 headerId, const std::function<bool(const ArchivePage &)> &take);
+    Result<> readPages(qint32 headerId, const std::function<bool(const ArchivePage &)> &take);
     // Deletes the pages of run `headerId`; `deleted` gets their number.
-    StoreError deletePages(qint32 headerId, qint64 *deleted = nullptr);
+    Result<> deletePages(qint32 headerId, qint64 *deleted = nullptr);
     // The number of page rows of the whole archive, or of one run.
     qint64 pageCount(StoreError *error = nullptr);
     qint64 pageCount(qint32 headerId, StoreError *error = nullptr);
 
     // Removes run `headerId`: its pages, then its header. Call inside a
     // transaction; RecordNotFound when the header is not there.
-    StoreError removeRun(qint32 headerId);
+    Result<> removeRun(qint32 headerId);
 
 private:
     StoreError detailsError(int rc) const;

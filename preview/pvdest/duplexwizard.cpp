@@ -260,8 +260,9 @@ void DuplexWizard::finish()
     // as before.
     const bool same = a.at(0) == m_stored.at(0) && a.at(2) == m_stored.at(2);
     a[3] = (m_stored.at(3) == QLatin1Char('1') && same) ? QLatin1Char('1') : QLatin1Char('0');
+    // Remembered for the next run only: an INI file that cannot be written keeps the old setting.
     if (!iniPath().isEmpty())
-        IniFile(iniPath()).setValue(QString::fromLatin1(DuplexSection), m_key, a);
+        (void)IniFile(iniPath()).setValue(QString::fromLatin1(DuplexSection), m_key, a);
     m_result = a;
     m_done = true;
     accept();
@@ -273,8 +274,8 @@ void DuplexWizard::finishClosing()
         return;
     QString a = m_stored;
     a[3] = m_correct[0]->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
-    if (!iniPath().isEmpty())
-        IniFile(iniPath()).setValue(QString::fromLatin1(DuplexSection), m_key, a);
+    if (!iniPath().isEmpty()) // remembered for the next run only, as above
+        (void)IniFile(iniPath()).setValue(QString::fromLatin1(DuplexSection), m_key, a);
     m_result.clear();
     m_done = true;
     accept();

@@ -216,10 +216,11 @@ void PreDestWindow::memorize()
     m_clear->setEnabled(true);
     takeFromPrinter();
     IniFile ini(iniPath());
-    ini.setValue(m_section, QStringLiteral("PRN_Device"), m_printerName);
-    ini.setValue(m_section, QStringLiteral("PRN_Port"), m_port);
-    ini.setNumber(m_section, QStringLiteral("PRN_Copy"), m_copies);
-    ini.setNumber(m_section, QStringLiteral("PRN_PaperBin"), m_bin);
+    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
+    (void)ini.setValue(m_section, QStringLiteral("PRN_Device"), m_printerName);
+    (void)ini.setValue(m_section, QStringLiteral("PRN_Port"), m_port);
+    (void)ini.setNumber(m_section, QStringLiteral("PRN_Copy"), m_copies);
+    (void)ini.setNumber(m_section, QStringLiteral("PRN_PaperBin"), m_bin);
     showPrinterState();
     selectInitial();
 }
@@ -228,8 +229,9 @@ void PreDestWindow::clearMemorized()
 {
     m_clear->setEnabled(false);
     IniFile ini(iniPath());
+    // Remembered choices only: an INI file that cannot be written keeps them.
     for (const char *key : {"PRN_Device", "PRN_Port", "PRN_Copy", "PRN_PaperBin"})
-        ini.removeKey(m_section, QString::fromLatin1(key));
+        (void)ini.removeKey(m_section, QString::fromLatin1(key));
     selectInitial();
 }
 

@@ -104,8 +104,8 @@ void TestSqliteShell::integrityOfEveryFile()
         QVERIFY(t.rebuildKeys().ok());
         QVERIFY(t.pack().ok());
     }
-    QVERIFY(t.records() > 0);
-    t.close();
+    QVERIFY(t.records().valueOr(-1) > 0);
+    QVERIFY(t.close().ok());
     const QString path = StoreTable::resolvedPath(name);
     QCOMPARE(shell(path, "PRAGMA integrity_check"), QString("ok"));
     // Each key's index is named after the key.
@@ -134,8 +134,8 @@ void TestSqliteShell::fileOfSeveralTables()
         QVERIFY(lookup.insert(a).code != StoreCode::FileSystemError);
         QVERIFY(paths.insert(b).code != StoreCode::FileSystemError);
     }
-    lookup.close();
-    paths.close();
+    QVERIFY(lookup.close().ok());
+    QVERIFY(paths.close().ok());
     const QString path = StoreTable::resolvedPath(name);
     QCOMPARE(shell(path, "PRAGMA integrity_check"), QString("ok"));
     QCOMPARE(shell(path, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Paths' ORDER BY name"),

@@ -208,7 +208,7 @@ void TestArchive::archivingAgainKeepsOneReportRow()
 
     ArchiveFile file;
     QVERIFY(file.open(ArchiveFile::storedName(folder, QStringLiteral("reports")), false).ok());
-    QCOMPARE(file.reports().records(), qint64(1));
+    QCOMPARE(file.reports().records().valueOr(-1), qint64(1));
     Record report;
     QVERIFY(file.findReport(QStringLiteral("RPTList"), report).ok());
     QCOMPARE(report.number(ArchiveReports::ID), qint64(1));
@@ -396,7 +396,7 @@ void TestArchive::failuresLeaveTheArchiveAsItWas()
     QCOMPARE(fileHash(path), before);
     ArchiveFile file;
     QVERIFY(file.open(ArchiveFile::storedName(folder, QStringLiteral("reports")), false).ok());
-    QCOMPARE(file.headers().records(), qint64(1));
+    QCOMPARE(file.headers().records().valueOr(-1), qint64(1));
     QCOMPARE(file.pageCount(), qint64(5));
     VERIFY_SCRIPT(script);
 }

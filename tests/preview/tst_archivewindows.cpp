@@ -307,7 +307,7 @@ void TestArchiveWindows::deleteAfterConfirmation()
         QVERIFY(QVR_ARCHIVESELECT(s).isEmpty());
         QVERIFY(closed);
         QCOMPARE(s.gResponse, 2);
-        QCOMPARE(file.headers().records(), qint64(0));
+        QCOMPARE(file.headers().records().valueOr(-1), qint64(0));
         VERIFY_SCRIPT(script);
     }
 }
@@ -449,7 +449,7 @@ void TestArchiveWindows::cancelledArchivingLeavesNothing()
     QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QLatin1Char('\n'))));
     ArchiveFile file;
     QVERIFY(s.openExistingArchive(file));
-    QCOMPARE(file.headers().records(), qint64(1));
+    QCOMPARE(file.headers().records().valueOr(-1), qint64(1));
     QCOMPARE(file.pageCount(), qint64(2));
     VERIFY_SCRIPT(script);
 }

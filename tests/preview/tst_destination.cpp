@@ -174,9 +174,9 @@ void TestDestination::memorizeAndClear()
 void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()
 {
     IniFile file(ini());
-    file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Device"), QStringLiteral("No Such Printer 42"));
-    file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Port"), QStringLiteral("lpt9"));
-    file.setNumber(QStringLiteral("Gone15"), QStringLiteral("PRN_Copy"), 7);
+    QVERIFY(file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Device"), QStringLiteral("No Such Printer 42")));
+    QVERIFY(file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Port"), QStringLiteral("lpt9")));
+    QVERIFY(file.setNumber(QStringLiteral("Gone15"), QStringLiteral("PRN_Copy"), 7));
     const QString before = GlobalPrinter::instance().printerInUse();
     PreviewSession s;
     s.global.reportTitle = QStringLiteral("Gone");

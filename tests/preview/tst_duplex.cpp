@@ -103,7 +103,7 @@ void TestDuplex::prepare(PreviewSession &s, const QString &answers, const QStrin
     s.internal.printerName = QStringLiteral("Office Laser");
     s.internal.printerPort = port;
     if (!answers.isEmpty())
-        IniFile(m_ini).setValue(u"qvr_DuplexPrinting", QStringLiteral("Office Laser on ") + port, answers);
+        QVERIFY(IniFile(m_ini).setValue(u"qvr_DuplexPrinting", QStringLiteral("Office Laser on ") + port, answers));
 }
 
 QString TestDuplex::stored(const QString &port)

@@ -19,7 +19,8 @@ QString writeIni(const QTemporaryDir &dir, const QStringList &entries)
     for (const QString &e : entries) {
         const qsizetype slash = e.indexOf(QLatin1Char('/'));
         const qsizetype eq = e.indexOf(QLatin1Char('='));
-        ini.setValue(e.left(slash), e.mid(slash + 1, eq - slash - 1), e.mid(eq + 1));
+        if (!ini.setValue(e.left(slash), e.mid(slash + 1, eq - slash - 1), e.mid(eq + 1)))
+            qFatal("%s cannot be written", qPrintable(path));
     }
     return path;
 }

@@ -295,7 +295,7 @@ void TestQueryStore::olderConditionsTableIsConverted()
         r.setText(OLDFILE::OPERATOR, op);
         QVERIFY(older.insert(r).ok());
     }
-    older.close();
+    QVERIFY(older.close().ok());
 
     QueryStore::instance().query().setNumber(KVQW_QR::QUERYNO, 3);
     ConditionRows rows;
@@ -304,7 +304,7 @@ void TestQueryStore::olderConditionsTableIsConverted()
     QCOMPARE(f->ui.shown[0].text, QStringLiteral("Converting Data File Structure  -- Please Wait..."));
     QCOMPARE(f->select("SELECT FIELDPOINTER, VALUE, OPCODE FROM KVQW_Elements ORDER BY _id"),
              (QList<QVariantList>{{10, "Is E", 1}, {10, "Does", 10}, {11, "Is N", 12}, {10, "Is C", 11}, {10, "Matc", 0}}));
-    QCOMPARE(StoreTable::tableNames(file), QStringList{ElementsTable});
+    QCOMPARE(StoreTable::tableNames(file).valueOr(QStringList()), QStringList{ElementsTable});
     QCOMPARE(rows.size(), 5);
 }
 

@@ -25,7 +25,7 @@ void asAnotherStation(const QString &path, const std::function<void(StoreTable &
         StoreTable t(&rwTableDef());
         if (t.open(path, RwTableName.toString()).ok())
             work(t);
-        t.close();
+        (void)t.close(); // no bulk write to end
     });
     other.join();
 }
@@ -352,7 +352,7 @@ void TestDefinitionFile::autoIncrementError()
     QVERIFY(m_messages->asked().first().text.startsWith(
         "Attempts to automatically number this record have failed.  Error: "));
     QCOMPARE(m_messages->asked().first().message.buttons, MessageAnswer::Retry | MessageAnswer::Cancel);
-    QCOMPARE(reportTable().records(), 1);
+    QCOMPARE(reportTable().records().valueOr(-1), 1);
 
     // Retry starts over; when the obstacle is gone the record is added.
     m_messages->clear();
@@ -441,7 +441,7 @@ void TestDefinitionFile::deletedByAnotherStation()
     QCOMPARE(m_messages->askedTitles(), QStringList{"Delete Operation Error"});
     QVERIFY(m_messages->asked().first().text.startsWith("An error (Record Not Available (33)) was experienced when "
                                                  "attempting to delete a record from the file RWReport."));
-    QCOMPARE(reportTable().records(), 1);
+    QCOMPARE(reportTable().records().valueOr(-1), 1);
 }
 
 void TestDefinitionFile::transactionCannotBegin()
@@ -461,7 +461,7 @@ void TestDefinitionFile::transactionCannotBegin()
             holding.count_down();
             done.wait();
         }
-        t.close();
+        (void)t.close(); // no bulk write to end
     });
     holding.wait();
     rwState().record.setDescription("Mine");

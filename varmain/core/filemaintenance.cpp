@@ -421,8 +421,8 @@ void MaintenanceProgress::workDone(const MaintenanceOutcome &outcome)
 bool MaintenanceProgress::startFix(const MaintenanceFile &file, MaintenanceOutcome *out)
 {
     const QString storedName = file.storedName ? file.storedName() : QString();
-    StoreError e;
-    if (StoreTable::tableNames(storedName, &e).size() > 1) {
+    // A file whose tables cannot be listed is tried all the same; Fix reports it.
+    if (StoreTable::tableNames(storedName).valueOr(QStringList()).size() > 1) {
         const MessageAnswer answer = ask(
             QStringLiteral("Warning"),
             QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
@@ -434,6 +434,7 @@ bool MaintenanceProgress::startFix(const MaintenanceFile &file, MaintenanceOutco
         }
     }
     const StoreTable table(file.def);
+    StoreError e;
     const QString example = ds_MakeTPE(table, storedName, &e);
     QString problem;
     if (example == QLatin1String("1"))

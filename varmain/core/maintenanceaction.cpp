@@ -74,11 +74,12 @@ MaintenanceOutcome runMaintenanceAction(MaintenanceAction action, const TableDef
         // Held records die with the open that held them, so no record is left
         // held here: the scan reads every record in record order, showing how
         // far it is, and changes nothing.
-        const qint64 total = file.records(&e);
-        if (total < 0) {
-            fail(out, e);
+        const Result<qint64> counted = file.records();
+        if (!counted) {
+            fail(out, counted.error());
             break;
         }
+        const qint64 total = *counted;
         report(QString(), 0);
         StoreCursor cursor(file, -1);
         Record rec;
@@ -95,13 +96,13 @@ MaintenanceOutcome runMaintenanceAction(MaintenanceAction action, const TableDef
         break;
     }
     case MaintenanceAction::Info:
-        if (file.records(&e) < 0)
-            fail(out, e);
+        if (const Result<qint64> counted = file.records(); !counted)
+            fail(out, counted.error());
         break;
     case MaintenanceAction::Fix:
         break;
     }
-    out.records = file.records();
-    file.close();
+    out.records = file.records().valueOr(-1);
+    (void)file.close(); // maintenance writes no bulk: nothing to report
     return out;
 }

@@ -228,7 +228,9 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     if (damaged.open(dataFile, false, &message) != SQLITE_OK)
         return failed(QStringLiteral("The file cannot be opened: %1").arg(message));
     damaged.setBusyTimeout(2000);
-    damaged.exec("PRAGMA cell_size_check = ON");
+    // A stricter read of damaged pages where SQLite offers it; without it the
+    // integrity checks below still find the damage.
+    (void)damaged.exec("PRAGMA cell_size_check = ON");
     const QStringList damagedTables =
         column(damaged.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
@@ -275,8 +277,7 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
             removeWithJournal(newFile);
             return failed(QStringLiteral("The new file cannot be opened: %1").arg(message));
         }
-        rebuilt.exec("BEGIN");
-        bool writable = true;
+        bool writable = rebuilt.exec("BEGIN") == SQLITE_OK;
         int readable = 0;
         for (const QString &table : exampleTables) {
             if (!damagedTables.contains(table, Qt::CaseInsensitive) && !damagedTables.isEmpty()) {
@@ -311,7 +312,7 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
         copied = writable && readable > 0 && rebuilt.exec("COMMIT") == SQLITE_OK
                  && integrityProblems(rebuilt).isEmpty();
         if (!copied)
-            rebuilt.exec("ROLLBACK");
+            (void)rebuilt.exec("ROLLBACK"); // the new file is removed below
     }
     damaged.close();
     if (!copied) {
@@ -324,10 +325,9 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     // name holds a whole file at every moment.
     report.backup = freeBackupName(dataFile);
     QFile::remove(dataFile + QStringLiteral("-journal")); // rolled back when the file was opened
-    QString why;
-    if (!FileReplacement::replace(newFile, dataFile, report.backup, &why)) {
+    if (const Result<> replaced = FileReplacement::replace(newFile, dataFile, report.backup); !replaced) {
         removeWithJournal(newFile);
-        return failed(QStringLiteral("The new file cannot take the name %1: %2").arg(dataFile, why));
+        return failed(QStringLiteral("The new file cannot take the name %1: %2").arg(dataFile, replaced.detail));
     }
     report.result = RepairReport::Repaired;
     report.lines << QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(report.kept).arg(report.lost)

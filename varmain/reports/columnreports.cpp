@@ -412,10 +412,11 @@ protected:
 
     bool printRecord(Report &r) override { return r.print(ReportBuilderNumber::Detail); }
 
-    void recordsEnded(Report &r) override
+    bool recordsEnded(Report &r) override
     {
         if (m_totalsBand != 0 && process().taken() > 0)
-            r.print(m_totalsBand);
+            return r.print(m_totalsBand);
+        return true;
     }
 
 public:

@@ -99,7 +99,9 @@ RecordProcess &ReportRun::process()
 
 qint64 ReportRun::expectedRecords()
 {
-    return m_process ? m_process->table().records() : 0;
+    // Only for the progress: a file that cannot be counted (-1) fails the
+    // run's reading, which reports it.
+    return m_process ? m_process->table().records().valueOr(-1) : 0;
 }
 
 void ReportRun::hideWindow(bool hidden)
@@ -257,8 +259,9 @@ void ReportRun::endReport()
     const bool completed = response() == ResponseCompleted;
     if (!completed && !m_layout.pages().isEmpty())
         m_endState = 2;
-    if (completed && m_layout.isOpen())
-        recordsEnded(m_layout);
+    // A page lost here is told like one lost at closing.
+    if (completed && m_layout.isOpen() && !recordsEnded(m_layout))
+        tell(QStringLiteral("Report Error"), m_layout.lastError(), MessageIcon::Exclamation);
     ReportWindow::endReport(); // closes the last page, or drops the pages
     if (!completed)
         return;

@@ -78,8 +78,9 @@ protected:
     virtual void reportOpened(Report &report) {}
     // Prints the current record; false when a page could not be written.
     virtual bool printRecord(Report &report) = 0;
-    // Runs when the records ran out, before the last page closes.
-    virtual void recordsEnded(Report &report) {}
+    // Runs when the records ran out, before the last page closes; false
+    // when a page could not be written (the report's lastError() says why).
+    virtual bool recordsEnded(Report &report) { return true; }
     // The number of records expected, for the progress.
     virtual qint64 expectedRecords();
     RecordProcess &process();

@@ -73,10 +73,10 @@ void TestBrowseShare::browsePagesWhileOtherProgramWritesInBulk()
         QVERIFY2(model.error().ok(), qPrintable(model.error().message()));
         timed([&] { model.loadAt(middle, 1); });
         QVERIFY2(model.error().ok(), qPrintable(model.error().message()));
-        StoreError e;
-        qint64 n = 0;
-        timed([&] { n = t.records(&e); });
-        QVERIFY2(e.ok(), qPrintable(e.message()));
+        Result<qint64> counted = qint64(0);
+        timed([&] { counted = t.records(); });
+        QVERIFY2(counted.ok(), qPrintable(counted.error().message()));
+        const qint64 n = *counted;
         sawPartial = sawPartial || (n > Before && n < Before + Written);
         writer.waitForFinished(20);
     }
@@ -87,7 +87,7 @@ void TestBrowseShare::browsePagesWhileOtherProgramWritesInBulk()
     QVERIFY(sawPartial);      // batches were committed while the writer ran
     QVERIFY2(longest < 3000, qPrintable(QStringLiteral("longest read %1 ms").arg(longest)));
 
-    QCOMPARE(t.records(), Before + Written);
+    QCOMPARE(t.records().valueOr(-1), Before + Written);
     QCOMPARE(model.loadLast(), model.rows() - 1);
     QCOMPARE(model.record(model.rows() - 1).text(ITM::Name), QStringLiteral("bulk %1").arg(Written - 1, 6, 10, QChar('0')));
 }

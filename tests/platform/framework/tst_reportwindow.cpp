@@ -133,7 +133,7 @@ private slots:
     {
         m_process.reset();
         m_reportOwner.reset();
-        m_table.close();
+        QVERIFY(m_table.close().ok());
         m_frame.reset();
     }
 
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(m_process->nextWithProgress());
         QVERIFY2(m_process->record().text(ITM::Code) == first.mid(1),
                  qPrintable(m_process->record().text(ITM::Code)));
-        QVERIFY(m_table.records() == 600); // nothing of the text reached the file
+        QVERIFY(m_table.records().valueOr(-1) == 600); // nothing of the text reached the file
     }
 
     void controlsHaveNames()

@@ -400,11 +400,11 @@ void TestWindowHost::positionsSavedAndRestored()
 void TestWindowHost::minimisedWindowSavesNothing()
 {
     IniFile &ini = m_host->iniFile();
-    ini.setValue(u"BrowseThings", u"Maximize", QStringLiteral("No"));
-    ini.setNumber(u"BrowseThings", u"XPos", 11);
-    ini.setNumber(u"BrowseThings", u"YPos", 12);
-    ini.setNumber(u"BrowseThings", u"Width", 310);
-    ini.setNumber(u"BrowseThings", u"Height", 210);
+    QVERIFY(ini.setValue(u"BrowseThings", u"Maximize", QStringLiteral("No")));
+    QVERIFY(ini.setNumber(u"BrowseThings", u"XPos", 11));
+    QVERIFY(ini.setNumber(u"BrowseThings", u"YPos", 12));
+    QVERIFY(ini.setNumber(u"BrowseThings", u"Width", 310));
+    QVERIFY(ini.setNumber(u"BrowseThings", u"Height", 210));
     TestWindow *w = open(QStringLiteral("BrowseThings"));
     QCOMPARE(w->subWindow()->geometry(), QRect(11, 12, 310, 210));
     w->subWindow()->move(100, 100);
@@ -421,11 +421,11 @@ void TestWindowHost::windowOutsideTheAreaComesIntoView()
     // A position saved in a larger frame would put the window out of sight.
     IniFile &ini = m_host->iniFile();
     const QSize view = m_frame->area->viewport()->size();
-    ini.setValue(u"BrowseFar", u"Maximize", QStringLiteral("No"));
-    ini.setNumber(u"BrowseFar", u"XPos", view.width() + 500);
-    ini.setNumber(u"BrowseFar", u"YPos", view.height() + 500);
-    ini.setNumber(u"BrowseFar", u"Width", 200);
-    ini.setNumber(u"BrowseFar", u"Height", 150);
+    QVERIFY(ini.setValue(u"BrowseFar", u"Maximize", QStringLiteral("No")));
+    QVERIFY(ini.setNumber(u"BrowseFar", u"XPos", view.width() + 500));
+    QVERIFY(ini.setNumber(u"BrowseFar", u"YPos", view.height() + 500));
+    QVERIFY(ini.setNumber(u"BrowseFar", u"Width", 200));
+    QVERIFY(ini.setNumber(u"BrowseFar", u"Height", 150));
     TestWindow *w = open(QStringLiteral("BrowseFar"));
     const QRect g = w->subWindow()->geometry();
     QCOMPARE(g.size(), QSize(200, 150));

@@ -35,7 +35,7 @@ void TestFileConversion::openCodes()
     QCOMPARE(ds_FileOpen(t, name, OpenMode::SharedRead), 52);
     StoreTable other(&def);
     QCOMPARE(ds_FileOpen(other, name, OpenMode::Exclusive), 5);
-    t.close();
+    QVERIFY(t.close().ok());
 
     // The same file declared with another structure number.
     TableDef newer = def;

@@ -387,7 +387,7 @@ private slots:
         PageFiles files;
         QVERIFY(files.isValid());
         for (int i = 0; i < 10001; ++i)
-            QVERIFY(!files.write(QByteArray("x")).isEmpty());
+            QVERIFY(files.write(QByteArray("x")).ok());
         const QStringList names = files.files();
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 10001);
         QCOMPARE(QDir(files.folder()).entryList(QDir::Files).filter(QStringLiteral(".wmf")).size(), 10001);

@@ -32,7 +32,7 @@ int main(int argc, char **argv)
         std::string line;
         while (std::getline(std::cin, line) && line != "close") {
         }
-        t.close();
+        (void)t.close(); // no bulk write to end
         return 0;
     }
     if (command == "crash") {
@@ -50,14 +50,15 @@ int main(int argc, char **argv)
         if (!tx.isActive() || !t.fetchRow(1, first).ok())
             return 1;
         first.setText(ITM::Name, u"overwritten, never committed");
-        t.update(first);
-        t.remove(first);
+        if (!t.update(first).ok() || !t.remove(first).ok())
+            return 1;
         // Enough to overflow SQLite's page cache, so that changed pages reach
         // the data file before the end and only the journal can undo them.
         for (int i = 0; i < 12000; ++i) {
             Record r = makeItem(QStringLiteral("uncommitted %1").arg(i), QStringLiteral("u%1").arg(i));
             r.setMemo(QString(100, QChar('m')));
-            t.insert(r);
+            if (!t.insert(r).ok())
+                return 1;
         }
         std::printf("inside\n");
         std::fflush(stdout);
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
         }
         if (!t.endBulkWrite().ok())
             return 1;
-        std::printf("done %lld\n", static_cast<long long>(t.records()));
+        std::printf("done %lld\n", static_cast<long long>(t.records().valueOr(-1)));
         std::fflush(stdout);
         return 0;
     }

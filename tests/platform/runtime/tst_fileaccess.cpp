@@ -283,7 +283,7 @@ void TestFileAccess::relationsCascadeInOneTransaction()
     QCOMPARE(mapRel.deleteRecord(stored), 0);
     QCOMPARE(pairsOf(7), 0);
     QCOMPARE(pairsOf(2), 2);
-    QCOMPARE(mapAccess.table().records(), 1);
+    QCOMPARE(mapAccess.table().records().valueOr(-1), 1);
 
     pairRel.close();
     QVERIFY(!mapAccess.isOpen());

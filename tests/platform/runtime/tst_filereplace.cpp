@@ -121,8 +121,8 @@ void TestFileReplace::killedAtEachRename()
         QCOMPARE(again, -SIGKILL);
     }
     // What the next writer or reader of the pair does first.
-    QString error;
-    QVERIFY2(FileReplacement::recover(targets.first(), &error), qPrintable(error));
+    const Result<> recovered = FileReplacement::recover(targets.first());
+    QVERIFY2(recovered.ok(), qPrintable(recovered.detail));
     const QByteArrayList now = state(targets);
     QVERIFY2(now == olds || now == news, now.join(" | ").left(200).constData());
     if (completes)

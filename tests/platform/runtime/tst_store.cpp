@@ -318,7 +318,7 @@ void TestStore::fetchAndUniqueKeys()
     QCOMPARE(e.key, int(ITM::BYCODE));
     QCOMPARE(e.detail, QString("ITM:BYCODE"));
     QCOMPARE(dup.rowId(), 0);
-    QCOMPARE(t.records(), 6);
+    QCOMPARE(t.records().valueOr(-1), 6);
     // Two blank codes do not collide: the key leaves them out.
     Record blank = makeItem("other", "");
     QVERIFY(t.insert(blank).ok());
@@ -416,7 +416,7 @@ void TestStore::openResults()
     if (scenario != "missing file" && scenario != "foreign" && scenario != "not a database")
         QVERIFY(maker.create(name, "Items").ok());
     if (scenario == "missing table")
-        QVERIFY(StoreTable::tableNames(name).contains("Items"));
+        QVERIFY(StoreTable::tableNames(name).valueOr(QStringList()).contains("Items"));
     if (scenario == "field wider")
         def.fields[ITM::Name].size = 21;
     if (scenario == "other structure")
@@ -443,7 +443,7 @@ void TestStore::openResults()
         // Open, and usable after rebuilding the keys.
         QVERIFY(t.isOpen());
         QVERIFY(t.rebuildKeys().ok());
-        t.close();
+        QVERIFY(t.close().ok());
         QCOMPARE(t.open(name, "Items").code, 0);
     } else if (code != 52) {
         QVERIFY(!t.isOpen());
@@ -477,7 +477,7 @@ void TestStore::openModes()
     QVERIFY(a.create(file(), "Items").ok());
     QCOMPARE(a.open(file(), "Items", first).code, 0);
     QCOMPARE(b.open(file(), "Items", second).code, code);
-    a.close();
+    QVERIFY(a.close().ok());
     QCOMPARE(b.open(file(), "Items", second).code, code == 0 ? 52 : 0);
     // A read-only open refuses writes.
     Record r = makeItem("x");
@@ -501,8 +501,8 @@ void TestStore::transactions()
         QVERIFY(a.insert(r1).ok());
         QVERIFY(b.insert(r2).ok());
     } // not committed
-    QCOMPARE(a.records(), 0);
-    QCOMPARE(b.records(), 0);
+    QCOMPARE(a.records().valueOr(-1), 0);
+    QCOMPARE(b.records().valueOr(-1), 0);
     {
         StoreTransaction tx(a, 1000);
         Record r1 = makeItem("one");
@@ -514,8 +514,8 @@ void TestStore::transactions()
         } // the inner part alone is undone
         QVERIFY(tx.commit().ok());
     }
-    QCOMPARE(a.records(), 1);
-    QCOMPARE(b.records(), 0);
+    QCOMPARE(a.records().valueOr(-1), 1);
+    QCOMPARE(b.records().valueOr(-1), 0);
 }
 
 void TestStore::transactionWaitsForOtherWriter()
@@ -560,7 +560,7 @@ void TestStore::tableLocks()
     QVERIFY(b.insert(r).ok());
     a.unlockTable();
     QVERIFY(b.lockTable(0).ok());
-    b.close(); // closing drops the lock
+    QVERIFY(b.close().ok()); // closing drops the lock
     QVERIFY(a.lockTable(0).ok());
 }
 
@@ -572,26 +572,26 @@ void TestStore::tablesWithinAFile()
     const QString f = file("QUERIES.TPS");
     QVERIFY(items.create(f, "Items").ok());
     QVERIFY(unnamed.create(f, "").ok());
-    QCOMPARE(StoreTable::tableNames(f), (QStringList{"Items", ""}));
+    QCOMPARE(StoreTable::tableNames(f).valueOr(QStringList()), (QStringList{"Items", ""}));
     QCOMPARE(unnamed.open(f, "").code, 0);
     Record r = makeItem("in the unnamed table");
     QVERIFY(unnamed.insert(r).ok());
     QCOMPARE(StoreTable::removeTable(f, "").code, int(StoreCode::AccessDenied)); // in use
-    unnamed.close();
+    QVERIFY(unnamed.close().ok());
 
     // Convert: the old table is renamed away, a new one takes its name.
     QVERIFY(StoreTable::renameTable(f, "", "Tmp").ok());
     QCOMPARE(StoreTable::renameTable(f, "Tmp", "Items").code, int(StoreCode::FileSystemError));
     QCOMPARE(former.open(f, "Tmp").code, int(StoreCode::InvalidRecordDeclaration));
     QCOMPARE(unnamed.open(f, "Tmp").code, 0);
-    QCOMPARE(unnamed.records(), 1);
-    unnamed.close();
+    QCOMPARE(unnamed.records().valueOr(-1), 1);
+    QVERIFY(unnamed.close().ok());
     QVERIFY(StoreTable::removeTable(f, "Tmp").ok());
     QCOMPARE(StoreTable::removeTable(f, "Tmp").code, int(StoreCode::FileNotFound));
     QVERIFY(unnamed.create(f, "Tmp").ok()); // a fresh table, indexes and all
     QCOMPARE(unnamed.open(f, "Tmp").code, 0);
-    QCOMPARE(unnamed.records(), 0);
-    QCOMPARE(StoreTable::tableNames(f), (QStringList{"Items", "Tmp"}));
+    QCOMPARE(unnamed.records().valueOr(-1), 0);
+    QCOMPARE(StoreTable::tableNames(f).valueOr(QStringList()), (QStringList{"Items", "Tmp"}));
 }
 
 void TestStore::bulkWrite()
@@ -606,9 +606,9 @@ void TestStore::bulkWrite()
         if (i % 200 == 199)
             QVERIFY(t.flush().ok());
     }
-    t.close(); // closing ends bulk mode and keeps the writes
+    QVERIFY(t.close().ok()); // closing ends bulk mode and keeps the writes
     QCOMPARE(t.open(file(), "Items").code, 0);
-    QCOMPARE(t.records(), 300);
+    QCOMPARE(t.records().valueOr(-1), 300);
 }
 
 void TestStore::rebuildAndPack()
@@ -627,7 +627,7 @@ void TestStore::rebuildAndPack()
     QCOMPARE(keysSeen, (QList<int>{0, 1, 2, 3, 4, 5}));
     QCOMPARE(t.rebuildKeys([](int key, int) { return key < 2; }).code, int(StoreCode::Cancelled));
     QVERIFY(t.pack().ok());
-    t.close();
+    QVERIFY(t.close().ok());
     QCOMPARE(t.open(file(), "Items").code, 0); // keys intact after the cancelled rebuild
     Record r;
     QVERIFY(t.fetchRow(ids[5], r).ok()); // positions survive packing
@@ -697,7 +697,7 @@ void TestStore::indexesNamedAfterKeys()
 {
     StoreTable t(&itemsDef());
     const QList<qint64> ids = fillSix(t);
-    t.close();
+    QVERIFY(t.close().ok());
     const QStringList named = {"Items:BYCODE", "Items:BYGROUP", "Items:BYID", "Items:BYNAME", "Items:BYQTY"};
     RawConnection raw(t.path());
     const QString indexes = "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1' ORDER BY name";
@@ -719,7 +719,7 @@ void TestStore::indexesNamedAfterKeys()
     QVERIFY(t.rebuildKeys().ok());
     QCOMPARE(raw.column(indexes.arg("Items")), named);
     QCOMPARE(readIds(t, ITM::BYNAME, StoreCursor::Forward), (QList<qint64>{ids[1], ids[2], ids[5], ids[0], ids[4]}));
-    t.close();
+    QVERIFY(t.close().ok());
 
     // A renamed table takes its indexes' names along.
     QVERIFY(StoreTable::renameTable(file(), "Items", "Goods").ok());
@@ -794,7 +794,7 @@ void TestStore::maintenanceNeedsTheFileToItself()
     QCOMPARE(t.pack().code, pack);
     // Held only while the work ran: others open again afterwards.
     QCOMPARE(third.open(file(), "Items").code, 0);
-    QCOMPARE(t.records(), 6);
+    QCOMPARE(t.records().valueOr(-1), 6);
 }
 
 namespace {
@@ -837,8 +837,9 @@ void TestStore::bulkCommitFailuresReachTheCaller()
     StoreTable t(&itemsDef());
     QVERIFY(t.create(file(), "Items").ok());
     QCOMPARE(t.open(file(), "Items").code, 0);
-    StoreError err;
-    CommitRefusal hook(StoreConnection::get(t.path(), false, &err)->db().handle());
+    const Result<std::shared_ptr<StoreConnection>> conn = StoreConnection::get(t.path(), false);
+    QVERIFY(conn.ok());
+    CommitRefusal hook((*conn)->db().handle());
     QVERIFY(t.beginBulkWrite().ok());
     auto insertSome = [&](int n) {
         for (int i = 0; i < n; ++i) {
@@ -883,10 +884,10 @@ void TestStore::bulkCommitFailuresReachTheCaller()
         break;
     }
     }
-    t.close();
+    (void)t.close(); // each row's failure was checked where it happened
     QCOMPARE(t.open(file(), "Items").code, 0);
     QFETCH(int, stored);
-    QCOMPARE(t.records(), stored);
+    QCOMPARE(t.records().valueOr(-1), stored);
 }
 
 void TestStore::outsideUpdatesChangeTheVersion_data()
@@ -905,7 +906,7 @@ void TestStore::outsideUpdatesChangeTheVersion()
     StoreTable t(&itemsDef());
     const QList<qint64> ids = fillSix(t);
     QString table = "Items";
-    t.close();
+    QVERIFY(t.close().ok());
     if (file == "earlier") {
         RawConnection raw(t.path());
         QCOMPARE(raw.exec("DROP TRIGGER IF EXISTS \"Items:version\""), SQLITE_OK);

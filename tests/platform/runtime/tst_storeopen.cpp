@@ -75,7 +75,7 @@ void TestStoreOpen::keysNeedRebuilding()
     QCOMPARE(t.isOpen(), rebuild);
     if (!rebuild)
         QCOMPARE(r.step, StoreOpenStep::RebuildDeclined);
-    t.close();
+    QVERIFY(t.close().ok());
     QCOMPARE(t.open(name(), "Items").code, code); // rebuilt keys stay rebuilt
 }
 
@@ -94,7 +94,7 @@ void TestStoreOpen::refusedOpenSettlesWhileTheEventLoopRuns()
     StoreError nested;
     QTimer::singleShot(20, this, [&] {
         nested = openStoreTable(t, name(), "Items", plan).error;
-        holder.close();
+        (void)holder.close(); // it holds no bulk write
     });
     plan.retryWaitMs = 300; // its timer is due after the holder's
     const StoreOpenResult r = openStoreTable(t, name(), "Items", plan);

@@ -66,7 +66,7 @@ void TestStoreShare::exclusiveOpenAgainstOtherProgram()
     QProcess holder;
     QCOMPARE(startHolder(holder, {"hold", name, QString::number(holderMode)}), QString("ready 0"));
     QCOMPARE(t.open(name, "Items", ourMode).code, whileHeld);
-    t.close();
+    QVERIFY(t.close().ok());
     if (kill) {
         holder.kill(); // SIGKILL: no chance to clean up
     } else {
@@ -95,7 +95,7 @@ void TestStoreShare::writerKilledInTransaction()
 
     StoreTable t(&itemsDef());
     QCOMPARE(t.open(name, "Items", OpenMode::Exclusive).code, 0);
-    QCOMPARE(t.records(), 100);
+    QCOMPARE(t.records().valueOr(-1), 100);
     StoreCursor c(t, ITM::BYNAME);
     Record r;
     int i = 0;
@@ -109,7 +109,7 @@ void TestStoreShare::writerKilledInTransaction()
     Record more = makeItem("after the crash", "new");
     QVERIFY(t.insert(more).ok());
     QVERIFY(t.rebuildKeys().ok());
-    QCOMPARE(t.records(), 101);
+    QCOMPARE(t.records().valueOr(-1), 101);
 }
 
 QTEST_GUILESS_MAIN(TestStoreShare)

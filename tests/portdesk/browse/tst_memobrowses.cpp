@@ -178,7 +178,7 @@ void TestMemoBrowses::opensReadOnlyInKeyOrder()
     DRAIN_EVENTS();
     QCOMPARE(m.host->windows().size(), 1);
     QCOMPARE(fileAt(which)->open(), 0);
-    QCOMPARE(fileAt(which)->table().records(), 3);
+    QCOMPARE(fileAt(which)->table().records().valueOr(-1), 3);
     fileAt(which)->close();
     QCOMPARE(w->list()->rows(), 3);
 }

@@ -50,7 +50,7 @@ qint64 rows(const QString &label)
     StoreTable t(objects(label).def);
     if (!t.open(workFileName(), objects(label).table).ok())
         return -1;
-    return t.records();
+    return t.records().valueOr(-1);
 }
 
 } // namespace
@@ -150,13 +150,13 @@ void TestWorkFile::createdFromNothing()
     QVERIFY2(e.ok(), qPrintable(e.message()));
     QVERIFY(QFileInfo::exists(QDir(m_startup->path()).filePath("dorvad.tps")));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
-    QCOMPARE(StoreTable::tableNames(workFileName()),
+    QCOMPARE(StoreTable::tableNames(workFileName()).valueOr(QStringList()),
              (QStringList{"SourceF", "DestF", "ImpLayt", "", "outlayt", "subotlayt", "exportsels"}));
     // Each table opens through its file object, keys as declared.
     for (const WorkTable &w : workTables()) {
         FileAccess *fa = objects(w.def->label).access;
         QCOMPARE(fa->open(), 0);
-        QCOMPARE(fa->table().records(), 0);
+        QCOMPARE(fa->table().records().valueOr(-1), 0);
         fa->close();
     }
     QCOMPARE(WorkFileCreateTables().code, 0); // a second time finds them all there
@@ -342,7 +342,7 @@ void TestWorkFile::cascades()
     // Deleting the first takes its rows and leaves the other's.
     QCOMPARE(p.relations->deleteRecord(parents[0]), 0);
     QCOMPARE(links(), (QList<qint64>{9, 9, 9}));
-    QCOMPARE(p.access->table().records(), 1);
+    QCOMPARE(p.access->table().records().valueOr(-1), 1);
 
     c.relations->close();
     QVERIFY(!p.access->isOpen());
@@ -367,11 +367,11 @@ void TestWorkFile::cascadeIsOneTransaction()
     QCOMPARE(ImpLaytAccess->tryUpdate(changed), 0);
 
     QCOMPARE(ImpLaytRelations->tryDelete(map).code, int(StoreCode::RecordChanged));
-    QCOMPARE(SUBIMAccess->table().records(), 2);
-    QCOMPARE(ImpLaytAccess->table().records(), 1);
+    QCOMPARE(SUBIMAccess->table().records().valueOr(-1), 2);
+    QCOMPARE(ImpLaytAccess->table().records().valueOr(-1), 1);
 
     QCOMPARE(ImpLaytRelations->tryDelete(changed).code, 0);
-    QCOMPARE(SUBIMAccess->table().records(), 0);
+    QCOMPARE(SUBIMAccess->table().records().valueOr(-1), 0);
     ImpLaytRelations->close();
 }
 
@@ -400,11 +400,11 @@ void TestWorkFile::missingTableAdded()
     }
     const Objects o = objects(missing);
     QCOMPARE(StoreTable::removeTable(workFileName(), o.table).code, 0);
-    QVERIFY(!StoreTable::tableNames(workFileName()).contains(o.table));
+    QVERIFY(!StoreTable::tableNames(workFileName()).valueOr(QStringList()).contains(o.table));
 
     // Its file object adds it, empty, at its first open.
     QCOMPARE(o.access->open(), 0);
-    QCOMPARE(o.access->table().records(), 0);
+    QCOMPARE(o.access->table().records().valueOr(-1), 0);
     o.access->close();
     for (const WorkTable &w : workTables())
         QCOMPARE(rows(w.def->label), w.def->label == missing ? 0 : 1);
@@ -412,7 +412,7 @@ void TestWorkFile::missingTableAdded()
     // So does the start-up's pass over the file.
     QCOMPARE(StoreTable::removeTable(workFileName(), o.table).code, 0);
     QVERIFY(WorkFileCreateTables().ok());
-    QCOMPARE(StoreTable::tableNames(workFileName()).size(), 7);
+    QCOMPARE(StoreTable::tableNames(workFileName()).valueOr(QStringList()).size(), 7);
     for (const WorkTable &w : workTables())
         QCOMPARE(rows(w.def->label), w.def->label == missing ? 0 : 1);
 }

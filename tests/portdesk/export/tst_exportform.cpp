@@ -464,8 +464,8 @@ void TestExportForm::fieldListWriteFailuresReported()
 {
     ExportForm *form = open(ExportFile::Customers);
     QVERIFY(form);
-    StoreError err;
-    std::shared_ptr<StoreConnection> conn = StoreConnection::get(exportselsAccess->table().path(), false, &err);
+    std::shared_ptr<StoreConnection> conn =
+        StoreConnection::get(exportselsAccess->table().path(), false).valueOr(nullptr);
     QVERIFY(conn);
     bool refuse = true;
     sqlite3_commit_hook(conn->db().handle(), [](void *p) -> int { return *static_cast<bool *>(p) ? 1 : 0; }, &refuse);

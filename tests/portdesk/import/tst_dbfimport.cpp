@@ -1,4 +1,5 @@
 #include "runtime/daynumber.h"
+#include "runtime/dbasewriter.h"
 #include "portdesk/import/dbfsource.h"
 #include "portdesk/export/exportpass.h"
 #include "portdesk/import/importrun.h"
@@ -30,6 +31,7 @@ private slots:
     void blankFieldsClearAndDatesReadYearFirst();
     void duplicatesFileSaysDBase();
     void ogr2ogrTableImportsTheSameValues();
+    void pairThatCannotBeMadeWholeIsNotRead();
 
 private:
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -480,6 +482,30 @@ void TestDBaseImport::ogr2ogrTableImportsTheSameValues()
     QCOMPARE(recs[1].text(PRO::ExtendDesc), QString());
     QCOMPARE(recs[2].text(PRO::Price), QStringLiteral("-0.01"));
     QCOMPARE(recs[2].number(PRO::SRPDate), 0);
+}
+
+// A table whose replacement was cut off and whose journal cannot be read may
+// stand beside a memo file of another run: it is refused, not imported.
+void TestDBaseImport::pairThatCannotBeMadeWholeIsNotRead()
+{
+    {
+        QFile table(file(QStringLiteral("CUT.DBF")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        DBaseWriter writer(table, nullptr, DBase::Format::DBase3);
+        DBase::Field name;
+        name.name = "NAME";
+        name.type = DBase::Character;
+        name.length = 10;
+        QVERIFY(writer.create({name}).ok());
+        QVERIFY(writer.addRecord({QStringLiteral("Widget")}).ok());
+    }
+    DBaseSource source;
+    QVERIFY(source.open(file(QStringLiteral("CUT.DBF"))).ok());
+    source.close();
+    write(QStringLiteral("CUT.DBF-replacing"), "not a journal\n");
+    const DBase::Result opened = source.open(file(QStringLiteral("CUT.DBF")));
+    QCOMPARE(opened.error, DBase::Error::NotOpen);
+    QVERIFY2(opened.message.contains(QStringLiteral("cannot be read")), qPrintable(opened.message));
 }
 
 QTEST_GUILESS_MAIN(TestDBaseImport)

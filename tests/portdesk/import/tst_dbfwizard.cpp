@@ -246,11 +246,11 @@ void TestDBaseWizard::optionsOfEachOpening()
 {
     {
         IniFile ini(importOptionsPath());
-        ini.setNumber(u"IMPORTER2", u"DORVA_OEMtoANSI", 1);
-        ini.setNumber(u"IMPORTER2", u"Glo_usercheckdupes", 0);
-        ini.setNumber(u"IMPORTER2", u"Glo_dupeaction", 2);
-        ini.setValue(u"IMPORTER2", u"Glo_dupefilename", QStringLiteral("OTHER.TXT"));
-        ini.setNumber(u"IMPORTER", u"DORVA_OEMtoANSI", 0);
+        QVERIFY(ini.setNumber(u"IMPORTER2", u"DORVA_OEMtoANSI", 1));
+        QVERIFY(ini.setNumber(u"IMPORTER2", u"Glo_usercheckdupes", 0));
+        QVERIFY(ini.setNumber(u"IMPORTER2", u"Glo_dupeaction", 2));
+        QVERIFY(ini.setValue(u"IMPORTER2", u"Glo_dupefilename", QStringLiteral("OTHER.TXT")));
+        QVERIFY(ini.setNumber(u"IMPORTER", u"DORVA_OEMtoANSI", 0));
     }
     m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
     ProcedureWindow *wizard = ImportDBaseCustomers();

@@ -33,6 +33,7 @@ private slots:
     void skipFirstAndMaximum();
     void cancelKeepsCommittedBatches();
     void failedLastCommitIsReported();
+    void duplicatesThatCannotBeListedStopTheRun();
     void pythonCsvImportsTheSameValues_data();
     void pythonCsvImportsTheSameValues();
     void runsBesideAnOpenFileObject();
@@ -418,6 +419,31 @@ void TestImportRun::failedLastCommitIsReported()
     QCOMPARE(out.processed, 4);
     QCOMPARE(out.inserted, 4);
     QCOMPARE(records(ImportTarget::Products).size(), 4);
+}
+
+// A duplicate that is not imported must reach the duplicates file; when the
+// file refuses it (a full disk), the run stops with an error and the batch
+// that held it is not stored.
+void TestImportRun::duplicatesThatCannotBeListedStopTheRun()
+{
+    {
+        StoreTable t(&productsDef());
+        QVERIFY(t.open(Glo_productsfile.get(), QStringLiteral("Products")).ok());
+        Record r(&productsDef());
+        r.setText(PRO::Description, u"Widget");
+        QVERIFY(t.insert(r).ok());
+    }
+    write("dup.csv", "Other,1\r\nWIDGET,2\r\n");
+    ImportJob j = job(ImportTarget::Products, "dup.csv", {{1, 1}, {2, 2}});
+    j.duplicatesPath = QStringLiteral("/dev/full");
+    j.options.checkDupes = true;
+    j.options.dupeAction = 2; // not imported, only listed
+    j.options.dupeFile = true;
+    const ImportOutcome out = run(j);
+    QCOMPARE(out.error.code, int(StoreCode::FileSystemError));
+    QVERIFY(out.errorText.startsWith(QStringLiteral("Could not write file :")));
+    QCOMPARE(out.inserted, 0);
+    QCOMPARE(records(ImportTarget::Products).size(), 1);
 }
 
 // The file Python's csv module writes (Windows-1252, quotes doubled, commas

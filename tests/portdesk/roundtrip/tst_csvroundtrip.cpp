@@ -129,8 +129,8 @@ void TestCsvRoundTrip::exportImportsBack()
     const TableDef &def = member.def();
     const QString stored = member.storedName();
 
-    // The data file, with three records.
-    StoreTable::removeTable(stored, def.label);
+    // The data file, with three records (any left by an earlier case goes).
+    (void)StoreTable::removeTable(stored, def.label); // FileNotFound when there is none
     QList<Record> originals;
     {
         StoreTable table(&def);

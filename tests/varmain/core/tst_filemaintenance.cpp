@@ -187,7 +187,7 @@ qint64 TestFileMaintenance::countRecords(int row, int mode)
     StoreTable t(defOfRow(row));
     if (t.open(storedName(row), defOfRow(row)->label, mode).code != 0)
         return -1;
-    return t.records();
+    return t.records().valueOr(-1);
 }
 
 FileMaintenance *TestFileMaintenance::open()
@@ -257,7 +257,7 @@ void TestFileMaintenance::buildRebuildsHighlightedFileOnly()
     }
     StoreTable probe(&productsDef());
     QCOMPARE(probe.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 46);
-    probe.close();
+    QVERIFY(probe.close().ok());
 
     FileMaintenance *w = open();
     QVERIFY(w);
@@ -402,7 +402,7 @@ void TestFileMaintenance::packShrinksAndKeepsEveryRecord()
 
     StoreTable t(&productsDef());
     QCOMPARE(t.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
-    QCOMPARE(t.records(), qint64(kept.size()));
+    QCOMPARE(t.records().valueOr(-1), qint64(kept.size()));
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
         Record r;
         QCOMPARE(t.fetchRow(it.key(), r).code, 0);
@@ -607,7 +607,7 @@ void TestFileMaintenance::killDuringWorkKeepsCommittedRecords()
 
     StoreTable t(&productsDef());
     QCOMPARE(t.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
-    QCOMPARE(t.records(), qint64(4000));
+    QCOMPARE(t.records().valueOr(-1), qint64(4000));
     StoreCursor c(t, PRO::KEYDESCRIPTION);
     Record r;
     qint64 count = 0;

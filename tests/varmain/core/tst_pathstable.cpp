@@ -273,7 +273,7 @@ void TestPathsTable::folderThatCannotBeMadeIsReported()
     button(f, QStringLiteral("OK"))->click();
     VERIFY_SCRIPT(*m_script);
     QVERIFY(!f->isClosed());
-    QCOMPARE(PathsAccess->table().records(), 0);
+    QCOMPARE(PathsAccess->table().records().valueOr(-1), 0);
 }
 
 void TestPathsTable::blankEntriesRefused()
@@ -290,7 +290,7 @@ void TestPathsTable::blankEntriesRefused()
     button(f, QStringLiteral("OK"))->click();
     VERIFY_SCRIPT(*m_script);
     QCOMPARE(QApplication::focusWidget(), entry(f, 1));
-    QCOMPARE(PathsAccess->table().records(), 0);
+    QCOMPARE(PathsAccess->table().records().valueOr(-1), 0);
     // A second path with the same description: the key refuses it.
     entry(f, 1)->setText(QStringLiteral("Home"));
     button(f, QStringLiteral("OK"))->click();

@@ -143,7 +143,7 @@ void TestProgramStart::wholeRunFromStartToExit()
     setStartupFolder(dir.path());
     const QString data = dir.filePath("catalogue/");
     QVERIFY(QDir().mkpath(data));
-    IniFile(dir.filePath("vrnhscrv.ini")).setValue(u"Path Settings", u"Data Path", data);
+    QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).setValue(u"Path Settings", u"Data Path", data));
     DictionaryInit();
     QCOMPARE(PathsAccess->open(), 0);
     Record path = PathsAccess->newRecord();

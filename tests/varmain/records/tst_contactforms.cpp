@@ -494,7 +494,7 @@ void TestContactForms::recordNoListShowsRefused()
         m_script->answerMessage(QStringLiteral("Record Added"), MessageAnswer::No);
         QVERIFY(update->accept());
         VERIFY_SCRIPT(*m_script);
-        QCOMPARE(file->table().records(), 1);
+        QCOMPARE(file->table().records().valueOr(-1), 1);
         bool listed = false;
         for (int k = 0; k < file->def()->keys.size() && !listed; ++k) {
             StoreCursor c(file->table(), k);
@@ -507,7 +507,7 @@ void TestContactForms::recordNoListShowsRefused()
         QVERIFY(!update->accept());
         VERIFY_SCRIPT(*m_script);
         QVERIFY(!update->isClosed());
-        QCOMPARE(file->table().records(), 0);
+        QCOMPARE(file->table().records().valueOr(-1), 0);
         const int key = product ? int(PRO::Description) : int(VEN::VendorName);
         QCOMPARE(QApplication::focusWidget(), product ? product->entryOf(key) : contact->entry(key));
         QVERIFY(m_script->asked().last().text.contains(QStringLiteral("never listed")));

@@ -288,7 +288,7 @@ void TestLookupBrowses::blankEntryRefused()
     VERIFY_SCRIPT(*m_script);
     QVERIFY(!form->isClosed());
     FileAccess *file = which == 3 ? CurrencyAccess : LookupAccess;
-    QCOMPARE(file->table().records(), 0);
+    QCOMPARE(file->table().records().valueOr(-1), 0);
     form->requestClose(); // nothing typed: no question
     QTRY_VERIFY(w->subWindow()->isEnabled());
 }
@@ -319,7 +319,7 @@ void TestLookupBrowses::copyCommands()
     popupItem(w->list(), QStringLiteral("C&opy"))->trigger();
     popupItem(w->list(), QStringLiteral("Copy with &Edit"))->trigger();
     QCOMPARE(m_host->activeWindow(), w);
-    QCOMPARE(LookupAccess->table().records(), 0);
+    QCOMPARE(LookupAccess->table().records().valueOr(-1), 0);
     w->closeButton()->click();
 
     addLookup(field, QStringLiteral("Paint"));
@@ -397,7 +397,7 @@ void TestLookupBrowses::pickList()
     QTRY_COMPARE(caller->calls, 2);
     QCOMPARE(caller->result.response, int(ResponseCancelled));
     QCOMPARE(LookupAccess->open(), 0);
-    QCOMPARE(LookupAccess->table().records(), 2);
+    QCOMPARE(LookupAccess->table().records().valueOr(-1), 2);
     LookupAccess->close();
 }
 
@@ -507,7 +507,7 @@ void TestLookupBrowses::screenshots()
         Record r(&currencyDef());
         r.setText(CUR::ISO3CODE, QString::fromLatin1(row[0]));
         r.setText(CUR::CURRENCY, QString::fromLatin1(row[1]));
-        CurrencyAccess->insert(r);
+        QCOMPARE(CurrencyAccess->insert(r), 0);
     }
     CurrencyAccess->close();
     addLookup(LOO::CATEGORY, QStringLiteral("Hardware"));

@@ -125,7 +125,8 @@ Record TestProductForm::stored(const QString &description)
     key.setText(PRO::Description, description);
     if (ProductsAccess->open() != 0)
         return out;
-    ProductsAccess->tryFetch(PRO::KEYDESCRIPTION, key, out);
+    if (ProductsAccess->tryFetch(PRO::KEYDESCRIPTION, key, out) != 0)
+        out = Record(&productsDef()); // not found: blank, which the callers' checks refuse
     ProductsAccess->close();
     return out;
 }

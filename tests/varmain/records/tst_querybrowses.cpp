@@ -330,7 +330,7 @@ void TestQueryBrowses::phoneLists()
     QCOMPARE(VendorsAccess->insert(r), 0);
     VendorsAccess->close();
 
-    m.host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1"));
+    QVERIFY(m.host->iniFile().setValue(u"BrowseVendorPHList", u"QwFilterStatus", QStringLiteral("1")));
     QueryBrowseWindow *w = open(browseVendorPHListMember());
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Browse Vendor Phone List"));

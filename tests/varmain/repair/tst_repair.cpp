@@ -132,7 +132,7 @@ void TestRepair::repair()
 
     StoreTable t(&productsDef());
     QCOMPARE(t.open(name, "Products", OpenMode::SharedRead).code, 0);
-    QCOMPARE(t.records(), qint64(kept));
+    QCOMPARE(t.records().valueOr(-1), qint64(kept));
     int found = 0;
     for (qint64 id = 1; id <= Records; ++id) {
         Record r;

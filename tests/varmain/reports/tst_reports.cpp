@@ -1126,7 +1126,7 @@ void TestReports::sortOrderOfTheLayout()
         QCOMPARE(*m_outcome, 0);
         QCOMPARE(m_preview->destinationCalls, 0);
         QCOMPARE(ProductsAccess->open(), 0);
-        QCOMPARE(ProductsAccess->table().records(), 3);
+        QCOMPARE(ProductsAccess->table().records().valueOr(-1), 3);
         ProductsAccess->close();
         return;
     }
