@@ -339,7 +339,7 @@ void TestQueryBrowseWindow::filterMode()
     add(*member, QStringLiteral("Acme"), {{place, QStringLiteral("Oslo")}});
     add(*member, QStringLiteral("Bolt"), {{place, QStringLiteral("Rome")}});
     add(*member, QStringLiteral("Crane"), {{place, QStringLiteral("Oslo")}});
-    m.host->iniFile().setValue(member->procedure, u"QwFilterStatus", QStringLiteral("1"));
+    QVERIFY(m.host->iniFile().setValue(member->procedure, u"QwFilterStatus", QStringLiteral("1")));
     const int name = nameField(*member);
 
     QueryBrowseWindow *w = m.open(*member);
