@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include "framework/dialogservice.h"
 #include "frametables.h"
 #include "appkit/pathswindows.h"
@@ -50,7 +52,7 @@ struct FrameSetup
 // Commands whose procedure is not registered (procedures.h) stay disabled.
 // While a window called by the frame is open (splash, path table, About,
 // custom reports) the commands that open windows are disabled.
-class AppFrame : public QMainWindow
+class APPKIT_EXPORT AppFrame : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -170,4 +172,4 @@ private:
 };
 
 // Opens `frame` and runs the program's event loop until the frame ends.
-void runFrame(AppFrame &frame);
+APPKIT_EXPORT void runFrame(AppFrame &frame);

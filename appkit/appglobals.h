@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include "runtime/inifile.h"
 
 #include <QString>
@@ -10,7 +12,7 @@ namespace Glo {
 // The program's INI file in the start-up folder ("vrnhscrv.ini",
 // "VRNHimx.ini"): window positions, "Path Settings", the browses' filter
 // states. Set at start-up.
-extern IniFile ini;
+extern APPKIT_EXPORT IniFile ini;
 
 } // namespace Glo
 
@@ -18,4 +20,4 @@ extern IniFile ini;
 // "GCAL.INI" (section "Options") into `folder`, and sets the calendar's
 // option to "1". Failures are not reported: the files only carry the kits'
 // options.
-void writeKitOptionFiles(const QString &folder);
+APPKIT_EXPORT void writeKitOptionFiles(const QString &folder);

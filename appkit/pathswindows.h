@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include "runtime/record.h"
 
 #include <QString>
@@ -25,7 +27,7 @@ struct PathsTableSetup
 // then the data path is the selected record's path, SetDataFileNames has
 // run, the setup's `selected` has run, and `then(true)` runs. `then(false)`
 // runs only when the table was closed by the program's close-down.
-void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
+APPKIT_EXPORT void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
                     std::function<void(bool selected)> then);
 
 // The update form "Update Form for Paths" for a request of the path table
@@ -39,7 +41,7 @@ ProcedureWindow *OpenPathsForm(int request, const Record &record);
 // without asking. True when the folder exists afterwards; false when the user
 // declined or a folder could not be created (which is reported, naming the
 // folder: "Path Not Created").
-bool EnsurePathExists(QString path, int mode);
+APPKIT_EXPORT bool EnsurePathExists(QString path, int mode);
 
 // What EnsurePathExists found, told apart for the path form (which offers a
 // folder dialog when the user declines, and stays open when creating failed).
@@ -49,4 +51,4 @@ PathCheck CheckPathExists(const QString &path, int mode);
 // Creates every missing level of the folder `path`, outermost first. True
 // when the folder exists afterwards; otherwise false, with the first folder
 // that could not be created in *failed.
-bool MakePathFolders(const QString &path, QString *failed = nullptr);
+APPKIT_EXPORT bool MakePathFolders(const QString &path, QString *failed = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include "runtime/record.h"
 
 #include <QString>
@@ -14,12 +16,12 @@ class ProcedureWindow;
 using ProcedureFactory = std::function<ProcedureWindow *()>;
 
 // Registers (or, with an empty factory, removes) the factory of `name`.
-void registerProcedure(const QString &name, ProcedureFactory factory);
+APPKIT_EXPORT void registerProcedure(const QString &name, ProcedureFactory factory);
 // True when `name` has a factory.
-bool hasProcedure(const QString &name);
+APPKIT_EXPORT bool hasProcedure(const QString &name);
 // A new window of procedure `name` (owned by the caller), or null when none
 // is registered.
-ProcedureWindow *createProcedure(const QString &name);
+APPKIT_EXPORT ProcedureWindow *createProcedure(const QString &name);
 
 // Windows that other windows call with a request and a record: update forms
 // ("UpdateVendors", with RequestInsert/Change/Delete and the browse's copy of
@@ -28,15 +30,15 @@ ProcedureWindow *createProcedure(const QString &name);
 // window can call another without linking to it.
 using RecordProcedureFactory = std::function<ProcedureWindow *(int request, const Record &record)>;
 
-void registerRecordProcedure(const QString &name, RecordProcedureFactory factory);
-bool hasRecordProcedure(const QString &name);
+APPKIT_EXPORT void registerRecordProcedure(const QString &name, RecordProcedureFactory factory);
+APPKIT_EXPORT bool hasRecordProcedure(const QString &name);
 // A new window of procedure `name`, or null when none is registered: the
 // caller then reports stock message "Procedure not defined" with the name.
-ProcedureWindow *createRecordProcedure(const QString &name, int request, const Record &record);
+APPKIT_EXPORT ProcedureWindow *createRecordProcedure(const QString &name, int request, const Record &record);
 
 // Reports stock message "Procedure not defined" naming `name`, as a call of a
 // procedure that does not exist does.
-void reportProcedureNotDefined(const QString &name);
+APPKIT_EXPORT void reportProcedureNotDefined(const QString &name);
 // createRecordProcedure, reporting "Procedure not defined" when `name` has
 // no factory (null is then returned).
-ProcedureWindow *openRecordProcedure(const QString &name, int request, const Record &record);
+APPKIT_EXPORT ProcedureWindow *openRecordProcedure(const QString &name, int request, const Record &record);

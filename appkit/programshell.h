@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include <QString>
 
 // What both programs' start-up and close-down share.
@@ -12,16 +14,16 @@
 // folder is captured, the end of the program (programCannotGoOn, from a stock
 // message or a library, ends it cleanly through requestProgramEnd), and the
 // program's INI file Glo::ini on `iniName` in the start-up folder.
-void startProgramShell(const QString &iniName);
+APPKIT_EXPORT void startProgramShell(const QString &iniName);
 // The last steps of a program: the end handler goes.
-void closeProgramShell();
+APPKIT_EXPORT void closeProgramShell();
 
 // `name` in the start-up folder.
-QString startupFile(const QString &name);
+APPKIT_EXPORT QString startupFile(const QString &name);
 
 // Ends the program after a message it cannot go on from: the frame closes
 // its windows and ends (later, from the event loop); before the frame opens
 // the frame is not run at all.
-void requestProgramEnd();
+APPKIT_EXPORT void requestProgramEnd();
 // True once requestProgramEnd() ran (until startProgramShell() runs again).
-bool programEndRequested();
+APPKIT_EXPORT bool programEndRequested();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include "runtime/expression.h"
 #include "runtime/filterset.h"
 #include "querykit/querykit.h"
@@ -27,7 +29,7 @@ class QToolButton;
 //
 // The browse owns the bar (it is the bar's parent), lays out its buttons and
 // calls init() from its own init() and save() from its shutdown().
-class QueryBar : public QObject
+class APPKIT_EXPORT QueryBar : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include "framework/browsewindow.h"
 #include "runtime/expression.h"
 #include "runtime/filterset.h"
@@ -24,7 +26,7 @@ class QToolButton;
 
 // One sort tab of a query browse: its text (blank: an untitled tab), its
 // key, the field its narrowing locator matches and the locator's width.
-struct QueryBrowseTab
+struct APPKIT_EXPORT QueryBrowseTab
 {
     QString text;
     int key;
@@ -35,7 +37,7 @@ struct QueryBrowseTab
 // What tells one browse of either program from another (the main program's
 // BrowseProducts, BrowseVendors, SelectVendorsMFG, ..., the import/export
 // program's memo browses). Everything else is the window's.
-struct QueryBrowseMember
+struct APPKIT_EXPORT QueryBrowseMember
 {
     enum class DataFile { Products, Vendors, Customers };
     enum class Details { Plain, Product, DownloadFile, Phone };
@@ -104,7 +106,7 @@ struct QueryBrowseMember
 // Opened with RequestSelect it is a pick list (Select hands the highlighted
 // record back, Close reads "Cancel"); `position` (a record of the file, may
 // be null) is where the pick list opens.
-class QueryBrowseWindow : public BrowseWindow
+class APPKIT_EXPORT QueryBrowseWindow : public BrowseWindow
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,8 +15,8 @@ struct QueryWizardText
 };
 
 // The 124 texts in id order.
-const QList<QueryWizardText> &queryWizardTexts();
+APPKIT_EXPORT const QList<QueryWizardText> &queryWizardTexts();
 
 // Hands every text of queryWizardTexts() to the query wizard library, one
 // call per id.
-void SetQueryWizardTexts();
+APPKIT_EXPORT void SetQueryWizardTexts();

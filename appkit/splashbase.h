@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include "framework/procedurewindow.h"
 
 #include <QLabel>
@@ -36,7 +38,7 @@ protected:
 // text, and a timer that closes the window when it runs out. A window opened
 // for the first time (no saved position) opens in the middle of the MDI
 // area.
-class SplashBase : public ProcedureWindow
+class APPKIT_EXPORT SplashBase : public ProcedureWindow
 {
     Q_OBJECT
 public:
@@ -74,7 +76,7 @@ private:
 // The splash window a frame shows while it opens (procedure "SplashWindow"):
 // no title bar; closes after five seconds, or at once on a left, right or
 // double click anywhere in it.
-class SplashScreenBase : public SplashBase
+class APPKIT_EXPORT SplashScreenBase : public SplashBase
 {
     Q_OBJECT
 protected:
@@ -87,7 +89,7 @@ protected:
 // (ResponseCancelled) or by itself after half a minute; clicking the web
 // text opens the maker's web page, the e-mail text (when shown) a new
 // message to the maker.
-class AboutBase : public SplashBase
+class APPKIT_EXPORT AboutBase : public SplashBase
 {
     Q_OBJECT
 public:

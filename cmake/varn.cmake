@@ -1,13 +1,17 @@
 # varn_library(<target> [DEPS libs...])
-#   A shared library made of every .cpp/.h in the current folder.
+#   A shared library made of every .cpp/.h in the current folder, built with
+#   hidden visibility: it exports only what its headers mark <LIB>_EXPORT
+#   (from the generated <lib>/<lib>_export.h), as every library does.
 function(varn_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${target} SHARED ${_src})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   varn_include_root(_root)
   target_include_directories(${target} PUBLIC ${_root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  varn_export_header(${target})
 endfunction()
 
 # varn_tests(DEPS libs...)
@@ -159,15 +163,22 @@ endfunction()
 
 # varn_export_header(<target>)
 #   <lib>/<lib>_export.h in the build tree, defining <LIB>_EXPORT: the mark of
-#   what a kit library exports (everything else is hidden). Called once the
-#   library's targets (<target>_objects, <target>, <target>_internal) exist.
+#   what a library exports (everything else is hidden). Called once the
+#   library's targets exist (for a kit library <target>_objects, <target> and
+#   <target>_internal).
 function(varn_export_header target)
   include(GenerateExportHeader)
   varn_include_root(_root)
   file(RELATIVE_PATH _prefix ${_root} ${CMAKE_CURRENT_SOURCE_DIR})
-  generate_export_header(${target}_objects BASE_NAME ${target}
+  set(_compiled ${target})
+  if(TARGET ${target}_objects)
+    set(_compiled ${target}_objects)
+  endif()
+  generate_export_header(${_compiled} BASE_NAME ${target}
                          EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/include/${_prefix}/${target}_export.h)
   foreach(_t ${target}_objects ${target} ${target}_internal)
-    target_include_directories(${_t} PUBLIC ${CMAKE_BINARY_DIR}/include)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PUBLIC ${CMAKE_BINARY_DIR}/include)
+    endif()
   endforeach()
 endfunction()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dictionary/dictionary_export.h"
+
 // The data dictionary of the six shared data files: their record layouts,
 // keys, memos, stored names and structure numbers, the per-file objects
 // through which windows, reports and maintenance reach them, and the
@@ -64,16 +66,16 @@ enum Key : int { KEYISO3CODE, KEYCURRENCY };
 } // namespace CUR
 
 // The declarations (static; valid for the whole process).
-const TableDef &productsDef();  // "Products", PRO, 47 fields, memo 2000, structure 21
-const TableDef &vendorsDef();   // "Vendors", ven, 30 fields, memo 2000, structure 10
-const TableDef &customersDef(); // "Customers", CUS, 28 fields, memo 2000, structure 17
-const TableDef &lookupDef();    // "Lookup", LOO, 3 fields, structure 2
-const TableDef &pathsDef();     // "Paths", PAT, 3 fields, structure 0
-const TableDef &currencyDef();  // "Currency", CUR, 2 fields, structure 0
+DICTIONARY_EXPORT const TableDef &productsDef();  // "Products", PRO, 47 fields, memo 2000, structure 21
+DICTIONARY_EXPORT const TableDef &vendorsDef();   // "Vendors", ven, 30 fields, memo 2000, structure 10
+DICTIONARY_EXPORT const TableDef &customersDef(); // "Customers", CUS, 28 fields, memo 2000, structure 17
+DICTIONARY_EXPORT const TableDef &lookupDef();    // "Lookup", LOO, 3 fields, structure 2
+DICTIONARY_EXPORT const TableDef &pathsDef();     // "Paths", PAT, 3 fields, structure 0
+DICTIONARY_EXPORT const TableDef &currencyDef();  // "Currency", CUR, 2 fields, structure 0
 
 // Bytes the record takes in its fixed-width layout (1463 for Products):
 // STRING(n) n, DECIMAL(d,p) d/2+1, LONG and DATE 4, SHORT 2, BYTE 1.
-int recordLength(const TableDef &def);
+DICTIONARY_EXPORT int recordLength(const TableDef &def);
 
 // A process-wide text that any thread may read and write.
 class SharedText
@@ -97,26 +99,26 @@ private:
 
 // Stored names of the data-path files, whole (never cut short): blank until
 // SetDataFileNames() runs; a file object reads its name when it opens.
-extern SharedText Glo_productsfile;
-extern SharedText Glo_vendorsfile;
-extern SharedText Glo_customersfile;
-extern SharedText Glo_lookupfile;
+extern DICTIONARY_EXPORT SharedText Glo_productsfile;
+extern DICTIONARY_EXPORT SharedText Glo_vendorsfile;
+extern DICTIONARY_EXPORT SharedText Glo_customersfile;
+extern DICTIONARY_EXPORT SharedText Glo_lookupfile;
 
 // The data path: PAT:PathName of the selected path, a folder ending in "/"
 // (up to 255 characters). Blank until a path is chosen.
-QString dataPath();
-void setDataPath(const QString &path);
+DICTIONARY_EXPORT QString dataPath();
+DICTIONARY_EXPORT void setDataPath(const QString &path);
 
 // The folder that was current when the program started (captured at the
 // first call, or by DictionaryInit); Paths ("PATHS") and Currency
 // ("CURRENCY") live there, whatever the current folder is later.
-QString startupFolder();
-void setStartupFolder(const QString &folder);
+DICTIONARY_EXPORT QString startupFolder();
+DICTIONARY_EXPORT void setStartupFolder(const QString &folder);
 
 // Sets the stored names of Products, Vendors, Customers and Lookup to the
 // data path followed by the label ("/data/Products"); a path without its
 // final "/" gets one. The new names take effect at each file's next open.
-void SetDataFileNames();
+DICTIONARY_EXPORT void SetDataFileNames();
 
 // Vendors and Customers: a new record gets "." in primary ID, last name,
 // first name and middle initial, so it shows in the primary-ID and full-name
@@ -133,24 +135,24 @@ private:
 
 // The per-file objects, bound by DictionaryInit and dropped by DictionaryKill
 // (null outside that span). Files open on first use (create when missing).
-extern FileAccess *ProductsAccess;
-extern FileRelations *ProductsRelations;
-extern FileAccess *VendorsAccess;
-extern FileRelations *VendorsRelations;
-extern FileAccess *CustomersAccess;
-extern FileRelations *CustomersRelations;
-extern FileAccess *LookupAccess;
-extern FileRelations *LookupRelations;
-extern FileAccess *PathsAccess;
-extern FileRelations *PathsRelations;
-extern FileAccess *CurrencyAccess;
-extern FileRelations *CurrencyRelations;
+extern DICTIONARY_EXPORT FileAccess *ProductsAccess;
+extern DICTIONARY_EXPORT FileRelations *ProductsRelations;
+extern DICTIONARY_EXPORT FileAccess *VendorsAccess;
+extern DICTIONARY_EXPORT FileRelations *VendorsRelations;
+extern DICTIONARY_EXPORT FileAccess *CustomersAccess;
+extern DICTIONARY_EXPORT FileRelations *CustomersRelations;
+extern DICTIONARY_EXPORT FileAccess *LookupAccess;
+extern DICTIONARY_EXPORT FileRelations *LookupRelations;
+extern DICTIONARY_EXPORT FileAccess *PathsAccess;
+extern DICTIONARY_EXPORT FileRelations *PathsRelations;
+extern DICTIONARY_EXPORT FileAccess *CurrencyAccess;
+extern DICTIONARY_EXPORT FileRelations *CurrencyRelations;
 
 // Creates and sets up the twelve objects (opens nothing); runs once before
 // anything uses a file. DictionaryKill shuts them down (closing any open
 // file) and releases them.
-void DictionaryInit();
-void DictionaryKill();
+DICTIONARY_EXPORT void DictionaryInit();
+DICTIONARY_EXPORT void DictionaryKill();
 
 // A file that a program declares beside the shared ones (a table of its own
 // work file, say): its declaration, the names of its two per-file objects,
@@ -173,4 +175,4 @@ struct FileDeclaration
 // after DictionaryInit; DictionaryKill shuts the file down with the others,
 // in the order they were set up. Relations between the files are added on
 // the relation objects afterwards.
-void DictionaryAddFile(const FileDeclaration &file, std::unique_ptr<FileAccess> access = nullptr);
+DICTIONARY_EXPORT void DictionaryAddFile(const FileDeclaration &file, std::unique_ptr<FileAccess> access = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dictionary/dictionary_export.h"
+
 #include "runtime/record.h"
 
 #include <QString>
@@ -9,9 +11,9 @@
 // date, "@P(###) ###-####PB" for a phone number, ... `field` is a field
 // number of `def`, or memoField for the file's memo.
 inline constexpr int memoField = -1;
-QString fieldPicture(const TableDef &def, int field);
+DICTIONARY_EXPORT QString fieldPicture(const TableDef &def, int field);
 
 // The length the dictionary declares for a field: the characters of a
 // STRING, the digits of a DECIMAL, 4 for a LONG or DATE, the memo's size
 // for memoField.
-int fieldLength(const TableDef &def, int field);
+DICTIONARY_EXPORT int fieldLength(const TableDef &def, int field);

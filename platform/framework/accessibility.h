@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QString>
 
 class QWidget;
@@ -12,7 +14,7 @@ class QWidget;
 // named after its window ("<title> tabs"). Lists and other controls without
 // visible text keep what their window's code gave them. The window host
 // runs it on every window it opens.
-void applyAccessibleNames(QWidget *root);
+FRAMEWORK_EXPORT void applyAccessibleNames(QWidget *root);
 
 // A caption as a screen reader should say it: "&Save:" -> "Save".
-QString accessibleText(const QString &caption);
+FRAMEWORK_EXPORT QString accessibleText(const QString &caption);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "browselocator.h"
 #include "runtime/expression.h"
 #include "runtime/filterset.h"
@@ -49,7 +51,7 @@ class QTabBar;
 // Records reach the update form as copies: a new record primed by the file
 // object (or a copy of the highlighted one), or the highlighted record read
 // afresh from the file. Row numbers are never kept across a form's call.
-class BrowseList : public QObject
+class FRAMEWORK_EXPORT BrowseList : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "valuelabel.h"
 
 #include <QLabel>
@@ -18,7 +20,7 @@ class QKeyEvent;
 // a KeyLocator jumps to the first row at or after the text and keeps the
 // whole list; a FilterTextLocator narrows the list to the rows whose field
 // begins with the text. Both follow the key's case rule.
-class BrowseLocator
+class FRAMEWORK_EXPORT BrowseLocator
 {
 public:
     enum class Kind { Key, FilterText };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "runtime/listformat.h"
 #include "runtime/picture.h"
 #include "runtime/record.h"
@@ -42,7 +44,7 @@ struct BrowseColumn
 // The table must be open while the model reads; the model does not own it.
 // Reading errors leave the rows as they were and are kept in error(); a file
 // that another program holds for a moment is waited for first.
-class BrowseModel : public QAbstractTableModel
+class FRAMEWORK_EXPORT BrowseModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:

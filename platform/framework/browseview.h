@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QTableView>
 #include <functional>
 
@@ -15,7 +17,7 @@ class BrowseModel;
 //   Home / Ctrl+Home -> topKey, End / Ctrl+End -> bottomKey; printable keys,
 //   Backspace and Escape go to locatorKey first.
 // Column widths come from the list format, in dialog units.
-class BrowseView : public QTableView
+class FRAMEWORK_EXPORT BrowseView : public QTableView
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "procedurewindow.h"
 
 #include <QPointer>
@@ -21,7 +23,7 @@ class QAbstractButton;
 // configures list() (see BrowseList) and places list()->view() in its
 // layout. Its `request` is the caller's (RequestSelect for a pick list,
 // RequestNone when started from the frame).
-class BrowseWindow : public ProcedureWindow
+class FRAMEWORK_EXPORT BrowseWindow : public ProcedureWindow
 {
     Q_OBJECT
 public:

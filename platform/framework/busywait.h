@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "runtime/storeerror.h"
 
 #include <QString>
@@ -18,11 +20,11 @@ class QWidget;
 // (the frame paints, timers and queued calls run) but the user's input waits
 // until the attempts are over, so nothing the user does runs into the
 // caller's half-done read or write.
-StoreError retryWhileLocked(QWidget *widget, const QString &status, const std::function<StoreError()> &attempt);
+FRAMEWORK_EXPORT StoreError retryWhileLocked(QWidget *widget, const QString &status, const std::function<StoreError()> &attempt);
 
 // How long retryWhileLocked() keeps trying (10 s unless set).
-int busyFileWait();
-void setBusyFileWait(int ms);
+FRAMEWORK_EXPORT int busyFileWait();
+FRAMEWORK_EXPORT void setBusyFileWait(int ms);
 
 // "Waiting for Products (in use by another program)...": the status text
 // while a file is waited for.

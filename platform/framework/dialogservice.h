@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "runtime/messageservice.h"
 
 #include <QColor>
@@ -60,7 +62,7 @@ struct ColorRequest
 // Each call returns when the user has answered. While it waits, events go on
 // being processed (as a modal dialog's exec() does): timers run, queued
 // calls run, windows may close.
-class DialogService : public MessageService
+class FRAMEWORK_EXPORT DialogService : public MessageService
 {
 public:
     // The chosen path; blank when cancelled.
@@ -90,14 +92,14 @@ protected:
 // The process's dialogs: the installed message service when it is a dialog
 // service (messages()), else the real one, which shows real dialogs, or,
 // without a widget application, one that cancels every dialog.
-DialogService &dialogs();
+FRAMEWORK_EXPORT DialogService &dialogs();
 // Makes the real dialogs (or, without a widget application, the windowless
 // ones) the process's message service: a program's first step.
-void installDialogs();
+FRAMEWORK_EXPORT void installDialogs();
 
 // True while a question or dialog asked on behalf of `window` (or a widget
 // inside it) is open: such a window must not close under its own question.
-bool isAsking(const QWidget *window);
+FRAMEWORK_EXPORT bool isAsking(const QWidget *window);
 
 // The text of a message as shown: each "|" starts a new line.
-QString messageDisplayText(const QString &text);
+FRAMEWORK_EXPORT QString messageDisplayText(const QString &text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
@@ -22,21 +24,21 @@ using PictureDrawing = std::function<void(QPainter &)>;
 
 // The name as the registry knows it: lower case, without a leading "~" and
 // without the extension ("~PV_FLAG1.ICO" -> "pv_flag1").
-QString pictureKey(QStringView name);
+FRAMEWORK_EXPORT QString pictureKey(QStringView name);
 
 // Adds the drawing of `name`, made on a canvas of `design` units. Each name
 // has one drawing: false, and nothing changed, when the name has one already
 // (or the name or size is empty).
-bool addPicture(QStringView name, QSize design, PictureDrawing draw);
+FRAMEWORK_EXPORT bool addPicture(QStringView name, QSize design, PictureDrawing draw);
 // True when `name` has a drawing (it is not shown as the neutral square).
-bool hasPicture(QStringView name);
+FRAMEWORK_EXPORT bool hasPicture(QStringView name);
 
 // The picture as an icon, drawn sharp at whatever size it is shown, kept to
 // its proportions; drawn faint when disabled.
-QIcon drawnIcon(QStringView name);
+FRAMEWORK_EXPORT QIcon drawnIcon(QStringView name);
 // The picture drawn at `size` (kept to its proportions); at its design size
 // when `size` is empty.
 QPixmap drawnPixmap(QStringView name, QSize size = QSize());
 
 // The large picture of the splash and About windows.
-QPixmap drawnSplashPicture(const QSize &size, const QString &caption);
+FRAMEWORK_EXPORT QPixmap drawnSplashPicture(const QSize &size, const QString &caption);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QString>
 #include <optional>
 
@@ -16,11 +18,11 @@ bool isDate(QStringView picture);
 bool isNumeric(QStringView picture);
 // The display text of `stored` (for a date, a day number; 0 shows nothing).
 // Numbers come without the picture's leading blanks.
-QString format(QStringView picture, QStringView stored);
+FRAMEWORK_EXPORT QString format(QStringView picture, QStringView stored);
 // The stored form of a display text; nullopt, with the reason in *error,
 // when the text does not fit the picture. A blank date gives "0".
-std::optional<QString> parse(QStringView picture, QStringView text, QString *error = nullptr);
+FRAMEWORK_EXPORT std::optional<QString> parse(QStringView picture, QStringView text, QString *error = nullptr);
 // A day number as the system's short date (picture @d17); blank for 0.
-QString shortDate(int day);
+FRAMEWORK_EXPORT QString shortDate(int day);
 
 } // namespace EntryPicture

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QPoint>
 #include <QTreeWidget>
 
@@ -9,7 +11,7 @@
 // same window. The drag is followed by the list itself (the pressed list
 // keeps the mouse until the button is released), so it works the same on
 // every platform; the window decides what a drop does.
-class FieldDragList : public QTreeWidget
+class FRAMEWORK_EXPORT FieldDragList : public QTreeWidget
 {
 public:
     explicit FieldDragList(const QString &accessibleName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSize>
@@ -35,7 +37,7 @@ struct PrinterCapabilities
 // Paper is a Windows paper code (1 Letter, 5 Legal, 9 A4, ...) or a size in
 // thousandths of an inch; duplex is 1 (one side), 2 (long edge) or 3 (short
 // edge).
-class GlobalPrinter
+class FRAMEWORK_EXPORT GlobalPrinter
 {
 public:
     static GlobalPrinter &instance();
@@ -108,4 +110,4 @@ private:
 // Prints page images, one per sheet, in the order given, as one job on
 // `printer` (its paper, orientation and copies as set). A blank name prints
 // a blank sheet. False when the job could not start.
-bool printPageImages(const QStringList &pages, QPrinter &printer, const QString &jobName = QString());
+FRAMEWORK_EXPORT bool printPageImages(const QStringList &pages, QPrinter &printer, const QString &jobName = QString());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +26,7 @@ class QTextBrowser;
 // typed. Opened while a modal dialog is up (F1 in the calculator), the
 // window belongs to that dialog until it closes, so that it can be read and
 // used meanwhile.
-class HelpWindow : public QWidget
+class FRAMEWORK_EXPORT HelpWindow : public QWidget
 {
     Q_OBJECT
 public:

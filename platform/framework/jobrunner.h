@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
@@ -13,7 +15,7 @@ class QThread;
 // What a piece of long work sees of the runner that runs it: whether a stop
 // was asked, and a way to say how far it is. Both are safe to use from the
 // work's own thread.
-class JobControl
+class FRAMEWORK_EXPORT JobControl
 {
 public:
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
@@ -61,7 +63,7 @@ private:
 //
 // The work must not touch widgets, and nothing on the GUI thread may touch
 // what the work uses while it runs; what it found is read after finished().
-class JobRunner : public QObject
+class FRAMEWORK_EXPORT JobRunner : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "controlvalue.h"
 
 #include <QLineEdit>
@@ -11,7 +13,7 @@
 // finishes (text that does not fit the picture is left on screen and the
 // stored value unchanged), and shows it back in picture form. Typing stops
 // at the picture's width (a text picture of width N takes N characters).
-class PictureEntry : public QLineEdit, public PictureControl
+class FRAMEWORK_EXPORT PictureEntry : public QLineEdit, public PictureControl
 {
     Q_OBJECT
 public:

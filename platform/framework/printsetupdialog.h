@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -11,7 +13,7 @@ class QRadioButton;
 // the orientation, with OK and Cancel. It prints nothing. OK applies the
 // choice to the printer given (which the reports print on); Cancel leaves it
 // as it was.
-class PrintSetupDialog : public QDialog
+class FRAMEWORK_EXPORT PrintSetupDialog : public QDialog
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "dialogservice.h"
 #include "windowcodes.h"
 #include "windowhost.h"
@@ -31,7 +33,7 @@ class QMdiSubWindow;
 // works on its own copies of the records it shows or edits.
 class QShortcut;
 
-class ProcedureWindow : public QWidget
+class FRAMEWORK_EXPORT ProcedureWindow : public QWidget
 {
     Q_OBJECT
 public:

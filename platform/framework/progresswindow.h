@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "valuelabel.h"
 
 #include <QDialog>
@@ -14,7 +16,7 @@ class QPushButton;
 // to 100 and an optional Cancel. The work runs in the caller's loop and
 // lets the window paint and hear a stop request through setProgress() or
 // step(). Application-modal while shown.
-class ProgressWindow : public QDialog
+class FRAMEWORK_EXPORT ProgressWindow : public QDialog
 {
     Q_OBJECT
 public:

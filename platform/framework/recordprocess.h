@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "runtime/filterset.h"
 #include "runtime/record.h"
 #include "runtime/storecursor.h"
@@ -22,7 +24,7 @@ class StoreTable;
 // ran out. Reports replace applyFilter() (to set their query),
 // takeRecord() (to print their bands) and nextWithProgress() (to act at
 // the end).
-class RecordProcess
+class FRAMEWORK_EXPORT RecordProcess
 {
 public:
     // `table` must be open and outlive the process.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "procedurewindow.h"
 #include "valuelabel.h"
 
@@ -39,7 +41,7 @@ class Report;
 //
 // The process and the report are the caller's (not owned) and must outlive
 // the window.
-class ReportWindow : public ProcedureWindow
+class FRAMEWORK_EXPORT ReportWindow : public ProcedureWindow
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,18 +19,18 @@ class QWidget;
 // dialog service (asked on behalf of `window`). Never builds a command
 // line. Returns false when nothing could be opened; callers that follow
 // the shell's habit simply ignore it.
-bool OpenLinkWithShell(QWidget *window, const QString &link);
+FRAMEWORK_EXPORT bool OpenLinkWithShell(QWidget *window, const QString &link);
 
 // How OpenLinkWithShell understands `link`: the URL it opens, or an empty
 // URL for a blank link or a path on a drive letter.
-QUrl shellUrl(const QString &link);
+FRAMEWORK_EXPORT QUrl shellUrl(const QString &link);
 // True when `link` is a path on a drive letter ("C:\...", "d:/...").
 bool isDriveLetterPath(const QString &link);
 
 // The last part of a path or link: the text after the last backslash, then
 // of that the text after the last forward slash; the whole text when it has
 // neither. At most 200 characters.
-QString FileNamePart(const QString &path);
+FRAMEWORK_EXPORT QString FileNamePart(const QString &path);
 
 // What the choice of a text editor looks at; the real one reads the process
 // environment, the PATH and the desktop's settings.
@@ -52,14 +54,14 @@ struct EditorEnvironment
 // default when it runs in a terminal) inside a terminal emulator ($TERMINAL,
 // x-terminal-emulator, ...). A terminal editor is never started without a
 // terminal. Empty when nothing fits.
-QStringList textEditorCommand(const EditorEnvironment &env, const QStringList &files = {});
+FRAMEWORK_EXPORT QStringList textEditorCommand(const EditorEnvironment &env, const QStringList &files = {});
 
 // Starts textEditorCommand() of the system environment on `files` (none:
 // an empty document), detached, with an argument list. Returns false when
 // no editor could be started.
-bool startTextEditor(const QStringList &files = {});
+FRAMEWORK_EXPORT bool startTextEditor(const QStringList &files = {});
 
 // For tests: replace how URLs are opened and programs started (null
 // restores the real ones: QDesktopServices::openUrl, QProcess::startDetached).
-void setShellOpener(std::function<bool(const QUrl &)> opener);
-void setProgramStarter(std::function<bool(const QString &program, const QStringList &arguments)> starter);
+FRAMEWORK_EXPORT void setShellOpener(std::function<bool(const QUrl &)> opener);
+FRAMEWORK_EXPORT void setProgramStarter(std::function<bool(const QString &program, const QStringList &arguments)> starter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "procedurewindow.h"
 #include "runtime/record.h"
 #include "runtime/storeerror.h"
@@ -56,7 +58,7 @@ class QPlainTextEdit;
 // Ctrl+' in a history field puts back the value that field had the last
 // time OK completed this form in this process (blank before that). Check
 // boxes store "Y" and "N".
-class UpdateForm : public ProcedureWindow
+class FRAMEWORK_EXPORT UpdateForm : public ProcedureWindow
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QLabel>
 
 // A read-only value shown in a window: a status zone, a count, a page
@@ -13,7 +15,7 @@
 // Change the value through a ValueLabel pointer: QLabel::setText() called
 // through a QLabel pointer shows the value and screen readers read it when
 // they ask, but it is not announced.
-class ValueLabel : public QLabel
+class FRAMEWORK_EXPORT ValueLabel : public QLabel
 {
     Q_OBJECT
 public:
@@ -35,4 +37,4 @@ public:
 
 // A framed read-only display string sized for `characters` (at most 40
 // shown wide), read by screen readers as `name` followed by its value.
-ValueLabel *displayString(const QString &name, int characters);
+FRAMEWORK_EXPORT ValueLabel *displayString(const QString &name, int characters);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "dialogservice.h"
 
 // The real dialog service: message boxes, file dialogs, the printer dialog
@@ -8,7 +10,7 @@
 // the asking window's top-level window (never to an MDI subwindow, which the
 // window framework may disable). After each dialog the parent window is
 // activated again.
-class WidgetDialogs : public DialogService
+class FRAMEWORK_EXPORT WidgetDialogs : public DialogService
 {
 protected:
     MessageAnswer askMessage(const MessageRequest &request) override;

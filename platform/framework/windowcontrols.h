@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QColor>
 #include <QSize>
 #include <QString>
@@ -10,21 +12,21 @@ class QWidget;
 
 // A push button with its caption and tool tip; the tip is also the text
 // the frame's status bar shows while the mouse is over the button.
-QPushButton *makeButton(const QString &text, const QString &tip = QString(), QWidget *parent = nullptr);
+FRAMEWORK_EXPORT QPushButton *makeButton(const QString &text, const QString &tip = QString(), QWidget *parent = nullptr);
 
 // The "Help" button of a window, with its tool tip.
-QPushButton *makeHelpButton(QWidget *parent = nullptr);
+FRAMEWORK_EXPORT QPushButton *makeHelpButton(QWidget *parent = nullptr);
 
 // The "..." button beside an entry that picks a file for it, named by its
 // purpose ("Lookup Local Link") in the same way in every form; its tool tip
 // is `tip`, or the name when there is none.
-QPushButton *makePickerButton(const QString &name, const QString &tip = QString(), QWidget *parent = nullptr);
+FRAMEWORK_EXPORT QPushButton *makePickerButton(const QString &name, const QString &tip = QString(), QWidget *parent = nullptr);
 
 // A colour kept as a number: red in the low byte, then green, then blue
 // (255 is red, 16711680 blue). A negative value means "no colour" and gives
 // an invalid QColor.
-QColor colorFromValue(qint32 value);
+FRAMEWORK_EXPORT QColor colorFromValue(qint32 value);
 
 // Dialog units to pixels, from the widget's font (4 units across the
 // average character, 8 down its height).
-QSize dialogUnits(const QWidget *w, int x, int y);
+FRAMEWORK_EXPORT QSize dialogUnits(const QWidget *w, int x, int y);

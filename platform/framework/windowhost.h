@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include "runtime/inifile.h"
 #include "windowcodes.h"
 
@@ -27,7 +29,7 @@ class ProcedureWindow;
 // callee forward; so does a window while a question asked on its behalf is
 // open. The Window menu's list and Ctrl+Tab go to a blocked window's
 // innermost callee or skip it.
-class WindowHost : public QObject
+class FRAMEWORK_EXPORT WindowHost : public QObject
 {
     Q_OBJECT
 public:

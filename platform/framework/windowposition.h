@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/framework_export.h"
+
 #include <QStringView>
 
 class IniFile;
@@ -16,8 +18,8 @@ class QWidget;
 // first shown normal; then the saved geometry when "XPos" is present.
 // Returns true when the window is to be shown maximised ("Yes"); showing it
 // is the caller's part.
-bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window);
+FRAMEWORK_EXPORT bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window);
 
 // Saves `window`'s position in `section`. Nothing is written while the
 // window is minimised. Returns false when the file could not be written.
-bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window);
+FRAMEWORK_EXPORT bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window);

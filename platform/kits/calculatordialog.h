@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kits/kits_export.h"
+
 #include "calculatorengine.h"
 
 #include <QDialog>
@@ -12,7 +14,7 @@ class QListWidget;
 // digits, + - * /, =, C, CE, backspace, sign and decimal point, and OK and
 // Cancel. The keyboard works as the buttons do; Enter finishes the pending
 // operation and takes the result, Escape cancels.
-class CalculatorDialog : public QDialog
+class KITS_EXPORT CalculatorDialog : public QDialog
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kits/kits_export.h"
+
 #include "runtime/decimal.h"
 
 #include <QString>
@@ -11,7 +13,7 @@
 // Division keeps up to ten decimal places; a result too large for 18 digits
 // or a division by zero puts the calculator in an error state that only
 // Clear leaves.
-class CalculatorEngine
+class KITS_EXPORT CalculatorEngine
 {
 public:
     // Starts over with `text` on the display: a number as an entry shows it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kits/kits_export.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -10,7 +12,7 @@ class QLineEdit;
 // day. Enter or a double click takes the highlighted day, Escape cancels.
 // The dialog only shows and returns dates; the `GCAL` call around it turns
 // them into day numbers.
-class CalendarDialog : public QDialog
+class KITS_EXPORT CalendarDialog : public QDialog
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kits/kits_export.h"
+
 #include <Qt>
 
 // The calendar kit's date functions. The kit's dialog is CalendarDialog; the
@@ -10,11 +12,11 @@
 // other value means the first day of the system locale's week.
 
 // The weekday that starts a week for `option`.
-Qt::DayOfWeek calendarFirstWeekday(int option);
+KITS_EXPORT Qt::DayOfWeek calendarFirstWeekday(int option);
 
 // The first day (a day number, see daynumber.h) of the week that holds
 // `date`. A date that is not a valid day number (0: "no date") is given back
 // unchanged.
-int BEGWEEK(int date, int option);
+KITS_EXPORT int BEGWEEK(int date, int option);
 // The last day of the week that holds `date`; an invalid date unchanged.
-int ENDWEEK(int date, int option);
+KITS_EXPORT int ENDWEEK(int date, int option);

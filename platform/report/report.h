@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/report_export.h"
+
 #include "runtime/decimal.h"
 #include "runtime/result.h"
 #include "runtime/wmf.h"
@@ -34,13 +36,13 @@ constexpr int Legal = 5;
 constexpr int A4 = 9;
 constexpr int UserSize = 256; // a size of its own (Report::setSheetSize)
 // Portrait size of a paper code; Letter for an unknown code.
-QSize size(int code);
-QPageSize::PageSizeId pageSizeId(int code);
+REPORT_EXPORT QSize size(int code);
+REPORT_EXPORT QPageSize::PageSizeId pageSizeId(int code);
 // The paper code of a page size (Letter when it has none).
-int codeFor(QPageSize::PageSizeId id);
+REPORT_EXPORT int codeFor(QPageSize::PageSizeId id);
 } // namespace ReportPaper
 
-struct ReportFont
+struct REPORT_EXPORT ReportFont
 {
     QString face = QStringLiteral("Arial");
     int points = 10;
@@ -55,14 +57,14 @@ struct ReportFont
 // The font that draws a page image's font: the face the page names
 // ("Arial" is drawn with the metric-compatible Liberation Sans, "MS Sans
 // Serif" with the desktop's sans), sized in logical units.
-QFont reportFont(const Wmf::Font &font);
+REPORT_EXPORT QFont reportFont(const Wmf::Font &font);
 
 // The width, in thousandths of an inch, that `text` takes on a page in `font`.
-int reportTextWidth(const ReportFont &font, const QString &text);
+REPORT_EXPORT int reportTextWidth(const ReportFont &font, const QString &text);
 // The width, in thousandths of an inch, of the widest text `picture` shows
 // in `font` (Picture::fullWidthTexts); 0 for a text picture and for a text
 // that is no picture.
-int widestValueWidth(const QString &picture, const ReportFont &font);
+REPORT_EXPORT int widestValueWidth(const QString &picture, const ReportFont &font);
 
 enum class BandKind {
     PageHeader,  // printed on each page just before its first band
@@ -120,7 +122,7 @@ private:
     QString m_snapshot; // value in the last printed record (group footers)
 };
 
-class ReportBand
+class REPORT_EXPORT ReportBand
 {
 public:
     int number = 0;
@@ -146,7 +148,7 @@ private:
 // One report. Build its bands and controls, open() it, print() bands while
 // records are read, close() it at the end of the data; every finished page
 // is a page-image file whose full name is appended to pages().
-class Report
+class REPORT_EXPORT Report
 {
 public:
     Report();
@@ -245,7 +247,7 @@ private:
 // The page files of one run, in a folder of their own under the system's
 // temporary folder, held by a lock file while their owner lives. Deleting
 // the object deletes the files and the folder.
-class PageFiles
+class REPORT_EXPORT PageFiles
 {
 public:
     // Makes the folder; isValid() tells whether that worked.
@@ -282,9 +284,9 @@ struct PlacedText
     QString text;
     QRectF deviceRect;
 };
-bool paintPage(const QString &pageFile, QPainter &painter, const QRectF &target,
+REPORT_EXPORT bool paintPage(const QString &pageFile, QPainter &painter, const QRectF &target,
                QList<PlacedText> *placed = nullptr);
-bool paintPage(const Wmf::Document &page, QPainter &painter, const QRectF &target,
+REPORT_EXPORT bool paintPage(const Wmf::Document &page, QPainter &painter, const QRectF &target,
                QList<PlacedText> *placed = nullptr);
 
 // Plays a metafile's records onto a painter whose coordinates are the
@@ -293,4 +295,4 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
 
 // The natural size of a page image, from its header (8500 x 11000 when the
 // file has none or cannot be read).
-QSize pageSize(const QString &pageFile);
+REPORT_EXPORT QSize pageSize(const QString &pageFile);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -18,18 +20,18 @@ enum class Set { Ansi, Oem };
 // Every byte becomes one character: bytes below 0x80 are ASCII; the five
 // bytes that Windows-1252 leaves undefined become the control characters of
 // the same number, as Windows itself decodes them.
-QString decode(QByteArrayView bytes, Set set);
+RUNTIME_EXPORT QString decode(QByteArrayView bytes, Set set);
 
 // One byte per character. A character that the set cannot hold becomes "?".
-QByteArray encode(QStringView text, Set set);
+RUNTIME_EXPORT QByteArray encode(QStringView text, Set set);
 // The same bytes written to `out`, which holds text.size() bytes.
-void encodeTo(QStringView text, Set set, char *out);
+RUNTIME_EXPORT void encodeTo(QStringView text, Set set, char *out);
 
 // Tells whether a run of bytes, given in pieces, is UTF-8 text: valid
 // UTF-8 that holds at least one character beyond ASCII. ANSI or OEM text
 // with accented letters practically never is, and plain ASCII reads the same
 // in every set, so such bytes are read as UTF-8 whatever set was chosen.
-class Utf8Detector
+class RUNTIME_EXPORT Utf8Detector
 {
 public:
     void add(QByteArrayView bytes);
@@ -45,16 +47,16 @@ private:
     bool m_multiByte = false;   // a whole character beyond ASCII was seen
 };
 
-bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
+RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
 
 // The bytes of a text value read from another program's file: UTF-8 when
 // they are UTF-8 text (see Utf8Detector; a character cut at the end is
 // dropped), otherwise decoded in `set`.
-QString decodeText(QByteArrayView bytes, Set set);
+RUNTIME_EXPORT QString decodeText(QByteArrayView bytes, Set set);
 
 // Text that was decoded as ANSI but was written in the OEM set, read again
 // as OEM: the runtime's conversion of a text from OEM to ANSI. Characters
 // outside the ANSI set stay as they are.
-QString convertOemToAnsi(QStringView text);
+RUNTIME_EXPORT QString convertOemToAnsi(QStringView text);
 
 } // namespace CodePage

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "codepage.h"
 #include "decimal.h"
 
@@ -72,18 +74,18 @@ struct Value
 // most (decimals beyond them, or beyond what a Decimal holds, are rounded
 // away); blank is 0. nullopt, with *error naming the record and column (1 for
 // the first of each), for text that is no number or too large.
-[[nodiscard]] std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column,
+[[nodiscard]] RUNTIME_EXPORT std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column,
                                    QString *error = nullptr);
 
 // The date picture that a date-format setting selects ("mm/dd/yy" -> "@d1",
 // "mm/dd/yyyy" -> "@d2", "dd/mm/yy" -> "@d5", "dd/mm/yyyy" -> "@d6",
 // "dd.mm.yy" -> "@d5.", "dd.mm.yyyy" -> "@d6."), compared whole with
 // trailing blanks ignored; nullopt for any other setting.
-std::optional<QString> datePicture(QStringView dayType);
+RUNTIME_EXPORT std::optional<QString> datePicture(QStringView dayType);
 
 // The header line: the names separated by commas, each in double quotation
 // marks when `quoted`.
-QString headerLine(const QStringList &names, bool quoted);
+RUNTIME_EXPORT QString headerLine(const QStringList &names, bool quoted);
 
 // A record line, without its line end. Text loses its trailing blanks (its
 // leading ones stay); a number is its plain decimal text with its places
@@ -92,7 +94,7 @@ QString headerLine(const QStringList &names, bool quoted);
 // text and dates stand in double quotation marks. A value that holds a comma,
 // a quotation mark or a line break is put in quotation marks in either case,
 // with its quotation marks doubled, so that every reader sees it whole.
-QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture);
+RUNTIME_EXPORT QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture);
 
 } // namespace Csv
 
@@ -100,7 +102,7 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
 // reading. A record ends at a line end outside quotation marks: CR LF, LF or
 // a CR alone. Empty lines hold no record and are passed over; an end-of-file
 // mark (0x1A) outside quotation marks ends the data.
-class CsvReader
+class RUNTIME_EXPORT CsvReader
 {
 public:
     CsvReader(QIODevice &device, Csv::ReadOptions options = {});
@@ -132,7 +134,7 @@ private:
 
 // Writes comma-delimited lines, each ended by CR LF, to a device owned by
 // the caller and open for writing.
-class CsvWriter
+class RUNTIME_EXPORT CsvWriter
 {
 public:
     explicit CsvWriter(QIODevice &device) : m_device(device) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QDate>
 #include <QTime>
 #include <QtGlobal>
@@ -19,10 +21,10 @@ constexpr int NoDate = 0;
 constexpr int First = 4;        // 1 January 1801
 constexpr int Last = 2994626;   // 31 December 9999
 
-bool isValid(int day);
+RUNTIME_EXPORT bool isValid(int day);
 
 // Today's local date.
-int today();
+RUNTIME_EXPORT int today();
 
 // DATE(month, day, year): the day number of a calendar date, normalising
 // months and days that lie outside their range the way the runtime does:
@@ -31,18 +33,18 @@ int today();
 // month the first of the next, and so on for any distance. The year is taken
 // as written (no century window). Returns NoDate when the result lies
 // outside First..Last.
-int dateNumber(qint64 month, qint64 day, qint64 year);
+RUNTIME_EXPORT int dateNumber(qint64 month, qint64 day, qint64 year);
 
 // Parts of a day number; 0 for an invalid one.
-int day(int dayNumber);
-int month(int dayNumber);
-int year(int dayNumber);
+RUNTIME_EXPORT int day(int dayNumber);
+RUNTIME_EXPORT int month(int dayNumber);
+RUNTIME_EXPORT int year(int dayNumber);
 // 0 Sunday .. 6 Saturday; -1 for an invalid day number.
-int dayOfWeek(int dayNumber);
+RUNTIME_EXPORT int dayOfWeek(int dayNumber);
 
 // Conversions; an invalid QDate or one outside the range gives NoDate.
-int fromQDate(QDate date);
-QDate toQDate(int dayNumber);
+RUNTIME_EXPORT int fromQDate(QDate date);
+RUNTIME_EXPORT QDate toQDate(int dayNumber);
 
 } // namespace DayNumber
 
@@ -54,11 +56,11 @@ namespace TimeNumber {
 constexpr int NoTime = 0;
 constexpr int Last = 8640000;
 
-bool isValid(int time);
+RUNTIME_EXPORT bool isValid(int time);
 // The time of day now (CLOCK).
-int clock();
-int fromQTime(QTime time);
+RUNTIME_EXPORT int clock();
+RUNTIME_EXPORT int fromQTime(QTime time);
 // Null QTime for NoTime or an invalid number.
-QTime toQTime(int time);
+RUNTIME_EXPORT QTime toQTime(int time);
 
 } // namespace TimeNumber

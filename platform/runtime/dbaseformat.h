@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "decimal.h"
 
 #include <QByteArray>
@@ -131,6 +133,6 @@ using Value = std::variant<std::monostate, QString, Decimal, DateValue, bool>;
 // extension replaced by ".DBT" (".dbt" when the table's extension is lower
 // case), or ".DBT" appended when it has none. When that file does not exist
 // but its other-case twin does, the twin is returned.
-QString memoFilePath(const QString &tablePath);
+RUNTIME_EXPORT QString memoFilePath(const QString &tablePath);
 
 } // namespace DBase

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "codepage.h"
 #include "dbaseformat.h"
 
@@ -10,7 +12,7 @@ class QIODevice;
 
 // One record of a dBase table as it lies in the file: the deletion flag
 // followed by the fields.
-class DBaseRecord
+class RUNTIME_EXPORT DBaseRecord
 {
 public:
     DBaseRecord() = default;
@@ -32,7 +34,7 @@ private:
 // owns, keeps open for reading and that allows seeking (a QFile or QBuffer).
 // Every read is checked against the device's size first, so a truncated or
 // nonsensical file gives an error and never reads past its end.
-class DBaseReader
+class RUNTIME_EXPORT DBaseReader
 {
 public:
     explicit DBaseReader(QIODevice &table) : m_device(table) {}
@@ -82,7 +84,7 @@ private:
 
 // Reads memos from a dBase memo file (.DBT) owned by the caller, open for
 // reading and seekable. `format` is the table's memoFormat().
-class DBaseMemoReader
+class RUNTIME_EXPORT DBaseMemoReader
 {
 public:
     DBaseMemoReader(QIODevice &memo, DBase::Format format) : m_device(memo), m_format(format) {}
@@ -110,7 +112,7 @@ namespace DBase {
 
 // A memo field's bytes taken as the number of the memo's first block;
 // blank, zero or text that is no number give 0 (no memo).
-qint64 memoBlockNumber(QByteArrayView fieldBytes);
+RUNTIME_EXPORT qint64 memoBlockNumber(QByteArrayView fieldBytes);
 
 // The text shown for a field's bytes in the list of source fields, decoded
 // with CodePage::decodeText in `set`:
@@ -122,13 +124,13 @@ qint64 memoBlockNumber(QByteArrayView fieldBytes);
 //                   shows as it is stored
 //   D               the yyyymmdd date shown with picture "@d8"; blank for no date
 //   any other type  the text unchanged
-QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set);
+RUNTIME_EXPORT QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set);
 
 // An N field's bytes read as a number with `places` decimal places at most
 // (the destination field's; decimals beyond them, or beyond what a Decimal
 // holds, are rounded away, so "    1234.559999999999945" from an N 24.15
 // field reads as 1234.56 to 2 places); blanks are 0. BadField naming record
 // `record` and the field when the bytes hold no number or one too large.
-Result numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places, Decimal *value);
+RUNTIME_EXPORT Result numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places, Decimal *value);
 
 } // namespace DBase

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "codepage.h"
 #include "dbaseformat.h"
 
@@ -20,7 +22,7 @@ class QIODevice;
 // header counts the records written, the table ends with its end-of-file
 // mark and the memo file's header names its next free block, so a run that
 // stops halfway leaves readable files.
-class DBaseWriter
+class RUNTIME_EXPORT DBaseWriter
 {
 public:
     // `memo` may be null when no field has type M. Text of C fields and memos

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -10,7 +12,7 @@
 // 18 places) is held exactly. Arithmetic gives the exact result, or, when that
 // does not fit, the result rounded to the places that do; when not even the
 // whole part fits it reports the overflow instead of wrapping.
-class Decimal
+class RUNTIME_EXPORT Decimal
 {
 public:
     constexpr Decimal() = default;

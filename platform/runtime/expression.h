@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "decimal.h"
 #include "record.h"
 
@@ -44,7 +46,7 @@
 // to 6 more places than its operands.
 
 // Where and why an expression could not be compiled or evaluated.
-struct ExpressionError
+struct RUNTIME_EXPORT ExpressionError
 {
     int position = 0; // 0-based offset in the expression text of the part at fault
     QString reason;   // "Unknown name PRO:Colour", "Division by zero", ...
@@ -54,7 +56,7 @@ struct ExpressionError
 };
 
 // A value of an expression: an exact number or a text.
-class ExpressionValue
+class RUNTIME_EXPORT ExpressionValue
 {
 public:
     ExpressionValue() = default; // the number 0
@@ -78,7 +80,7 @@ private:
 // The names an expression may use. Copyable; a copy is a separate set.
 // Tables and records bound here must outlive every expression compiled
 // with these names.
-class ExpressionNames
+class RUNTIME_EXPORT ExpressionNames
 {
 public:
     using Getter = std::function<ExpressionValue()>;
@@ -138,7 +140,7 @@ struct Program;
 // Evaluation is not reentrant: an object must not be evaluated from two
 // threads at once. Copies share the compiled program but not the buffers, so
 // give each thread its own copy.
-class CompiledExpression
+class RUNTIME_EXPORT CompiledExpression
 {
 public:
     CompiledExpression(); // not valid: "Empty expression"
@@ -169,10 +171,10 @@ private:
 };
 
 // The runtime's one-shot evaluation: compiles and evaluates `text` once.
-ExpressionResult Evaluate(QStringView text, const ExpressionNames &names,
+RUNTIME_EXPORT ExpressionResult Evaluate(QStringView text, const ExpressionNames &names,
                           std::span<const Record *const> records = {});
 
 // `value` as a text constant of an expression: in single quotes, each quote
 // inside doubled, so that the value can neither end the constant early nor
 // change the expression around it. "O'Brien" -> "'O''Brien'".
-QString quotedText(QStringView value);
+RUNTIME_EXPORT QString quotedText(QStringView value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "stockmessages.h"
 #include "record.h"
 #include "sharelock.h"
@@ -22,7 +24,7 @@
 //
 // Belongs to the thread that opens it (the GUI thread for the per-file
 // objects); long work on another thread opens its own StoreTable.
-class FileAccess
+class RUNTIME_EXPORT FileAccess
 {
 public:
     FileAccess() = default;

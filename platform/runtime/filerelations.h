@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "fileaccess.h"
 
 #include <QList>
@@ -12,7 +14,7 @@
 //
 // A cascade's child file must live in the same data file as its parent for
 // the child's writes to share the transaction.
-class FileRelations
+class RUNTIME_EXPORT FileRelations
 {
 public:
     FileRelations() = default;

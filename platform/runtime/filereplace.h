@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "result.h"
 
 #include <QFile>
@@ -34,7 +36,7 @@ class QTemporaryFile;
 //
 // Objects belong to one thread. Failures are values: FileSystemError with the
 // reason as its detail (also in errorString()); nothing is thrown.
-class FileReplacement
+class RUNTIME_EXPORT FileReplacement
 {
 public:
     // `targets`: one file, or a table followed by its memo file (in one

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "expression.h"
 
 #include <QMap>
@@ -13,7 +15,7 @@
 // is handed out once so that a view reports a broken filter once and not per
 // record. A filter that cannot be compiled, and a record on which evaluation
 // fails, match nothing (never "everything").
-class ViewFilter
+class RUNTIME_EXPORT ViewFilter
 {
 public:
     ViewFilter(); // no filter: every record matches
@@ -52,7 +54,7 @@ private:
 // other name. The view's filter is every non-blank part in parentheses, in
 // name order, joined with " AND ", so that an OR inside one part never reaches
 // into another.
-class FilterSet
+class RUNTIME_EXPORT FilterSet
 {
 public:
     // Sets the part `name` (names compare exactly); a blank text removes it.

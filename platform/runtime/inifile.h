@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,7 @@
 // text from Windows) is read as Latin-1, so its other entries survive a write.
 // Only regular files are read: a name that is a named pipe, a device or a
 // folder reads as a missing file, and no write replaces it.
-class IniFile
+class RUNTIME_EXPORT IniFile
 {
 public:
     IniFile() = default;

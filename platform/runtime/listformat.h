@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,7 +48,7 @@ struct ListGroupEnd
     std::optional<ListHeader> header;
 };
 
-struct ListColumn
+struct RUNTIME_EXPORT ListColumn
 {
     int groupsOpened = 0;       // "[" written before this column
     int width = 0;              // dialog units
@@ -76,7 +78,7 @@ struct ListColumn
     QString headerText() const { return header ? header->text : QString(); }
 };
 
-class ListFormat
+class RUNTIME_EXPORT ListFormat
 {
 public:
     ListFormat() = default;

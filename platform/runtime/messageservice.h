@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -18,7 +20,7 @@ inline constexpr int operator|(int a, MessageAnswer b) { return a | int(b); }
 enum class MessageIcon : int { None, Information, Question, Exclamation, Critical };
 
 // What a stock message's macros are filled from.
-struct ErrorContext
+struct RUNTIME_EXPORT ErrorContext
 {
     QString file;        // %File: the file's name for messages ("Products")
     QString field;       // %Field: the prompt of the entry concerned
@@ -28,7 +30,7 @@ struct ErrorContext
 };
 
 // A message box or question.
-struct MessageRequest
+struct RUNTIME_EXPORT MessageRequest
 {
     QString title;
     QString text;                       // a "|" starts a new line
@@ -54,7 +56,7 @@ struct MessageRequest
 // Each call returns when the user has answered. While it waits, events may
 // go on being processed (as a modal dialog's exec() does): timers run,
 // queued calls run, windows may close.
-class MessageService
+class RUNTIME_EXPORT MessageService
 {
 public:
     virtual ~MessageService();
@@ -100,27 +102,27 @@ private:
 // The process-wide service. Never null: by default one that answers every
 // message as answerWithoutWindows does; a program with windows installs the
 // framework's dialog service at start.
-MessageService &messages();
+RUNTIME_EXPORT MessageService &messages();
 // Installs a service (not owned); nullptr restores the default.
-void setMessages(MessageService *service);
+RUNTIME_EXPORT void setMessages(MessageService *service);
 
 // How a message is shown where there are no windows: "title: text" on
 // stderr, each "|" a blank, answered with `defaultButton`.
-MessageAnswer answerWithoutWindows(const QString &title, const QString &text, MessageAnswer defaultButton);
+RUNTIME_EXPORT MessageAnswer answerWithoutWindows(const QString &title, const QString &text, MessageAnswer defaultButton);
 
 // The program cannot go on (a stock message that ends the program has been
 // acknowledged, a library's store cannot be used): runs the handler the
 // program installed with `reason`, the short end text ("Disk Error"). The
 // caller treats its operation as failed whatever the handler does. Without
 // a handler a running application is asked to exit with code 1.
-void programCannotGoOn(const QString &reason);
+RUNTIME_EXPORT void programCannotGoOn(const QString &reason);
 // Installs how the program ends, the one hook for it (an empty function
 // restores the default).
-void setProgramEndHandler(std::function<void(const QString &reason)> handler);
+RUNTIME_EXPORT void setProgramEndHandler(std::function<void(const QString &reason)> handler);
 
 // Shorthand: a message with one OK button.
-void showMessage(const QString &title, const QString &text, MessageIcon icon = MessageIcon::Exclamation,
+RUNTIME_EXPORT void showMessage(const QString &title, const QString &text, MessageIcon icon = MessageIcon::Exclamation,
                  QObject *asker = nullptr);
 // Shorthand: a question; returns the button chosen.
-MessageAnswer askQuestion(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+RUNTIME_EXPORT MessageAnswer askQuestion(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
                           QObject *asker = nullptr, MessageIcon icon = MessageIcon::Question);

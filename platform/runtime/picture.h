@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "daynumber.h"
 #include "decimal.h"
 
@@ -77,7 +79,7 @@
 //           up to where the typing stopped ("12345" -> "12345", "123456789" ->
 //           "12345-6789"): a field with a key-in picture stores what it shows.
 //   @s      the text without trailing blanks; longer than the width is an error.
-class Picture
+class RUNTIME_EXPORT Picture
 {
 public:
     enum class Kind { String, Number, Date, Time, Pattern, KeyIn };
@@ -163,5 +165,5 @@ private:
 
 // One-call forms for callers that format a single value; an invalid picture
 // shows the value as plain text.
-QString formatPicture(QStringView picture, const Decimal &value);
-QString formatPicture(QStringView picture, QStringView text);
+RUNTIME_EXPORT QString formatPicture(QStringView picture, const Decimal &value);
+RUNTIME_EXPORT QString formatPicture(QStringView picture, QStringView text);

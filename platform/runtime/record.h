@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "decimal.h"
 
 #include <QList>
@@ -42,7 +44,7 @@ struct KeyDef
 };
 
 // The declaration of one table: a data file, or one table of a multi-table file.
-struct TableDef
+struct RUNTIME_EXPORT TableDef
 {
     QString label;            // "Products"; also the SQLite table name
     QString prefix;           // "PRO", "ven"
@@ -68,7 +70,7 @@ struct TableDef
 //
 // Strings are kept clipped (no trailing blanks) and never wider than their
 // field; numbers are kept as integers (DECIMAL as scaled units).
-class Record
+class RUNTIME_EXPORT Record
 {
 public:
     Record() = default;
@@ -138,4 +140,4 @@ private:
 };
 
 // Removes trailing blanks, as the runtime's CLIP does.
-QString clipped(QStringView s);
+RUNTIME_EXPORT QString clipped(QStringView s);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QString>
 
 // Open modes of the data files, as numbers: access in the low nibble,
@@ -35,7 +37,7 @@ inline bool canWrite(int mode) { return (mode & 0x0F) != ReadOnly; }
 // Each table of a file has a slot (its number in the file): the slot's bytes
 // say who reads, writes, denies reading and denies writing, and one byte is
 // the table's lock. Not thread-safe; one owner.
-class ShareLock
+class RUNTIME_EXPORT ShareLock
 {
 public:
     ShareLock() = default;

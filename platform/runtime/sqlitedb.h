@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -13,7 +15,7 @@ struct sqlite3_stmt;
 // nothing here throws. A connection and its statements belong to one thread.
 
 // One connection. Closes on destruction (statements must be gone first).
-class SqliteDb
+class RUNTIME_EXPORT SqliteDb
 {
 public:
     SqliteDb() = default;
@@ -61,7 +63,7 @@ private:
 
 // A prepared statement. Bind by 1-based index, step, read columns by 0-based
 // index, reset. Text goes in and out as UTF-8.
-class SqliteStatement
+class RUNTIME_EXPORT SqliteStatement
 {
 public:
     SqliteStatement() = default;

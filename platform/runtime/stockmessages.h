@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "messageservice.h"
 
 #include <QList>
@@ -49,16 +51,16 @@ struct StockMessage
 };
 
 // Every stock message, in number order.
-const QList<StockMessage> &stockMessages();
+RUNTIME_EXPORT const QList<StockMessage> &stockMessages();
 
 // The table's entry for `number`, or nullptr when there is none.
-const StockMessage *findStockMessage(int number);
+RUNTIME_EXPORT const StockMessage *findStockMessage(int number);
 
 // `text` with its macros replaced by the values of `ctx`. Values are put in
 // as they are: a macro name inside a value is not expanded again.
-QString expandMessageMacros(QStringView text, const ErrorContext &ctx);
+RUNTIME_EXPORT QString expandMessageMacros(QStringView text, const ErrorContext &ctx);
 
 // Message `number` ready to show: title and text with their macros filled.
 // An unknown number gives a general "Error" message that names the number
 // and the error text, so nothing is reported silently.
-StockMessage expandedStockMessage(int number, const ErrorContext &ctx);
+RUNTIME_EXPORT StockMessage expandedStockMessage(int number, const ErrorContext &ctx);

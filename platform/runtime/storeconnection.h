@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 // Internal to the record store: the SQLite connection that the tables of one
 // data file share on one thread, with its statement cache and bulk-write
 // state, and the file's table catalogue.
@@ -19,7 +21,7 @@ struct StoreTableInfo
     QString keys;         // key signature
 };
 
-class StoreConnection
+class RUNTIME_EXPORT StoreConnection
 {
 public:
     // The calling thread's connection to the database at `path` (absolute,

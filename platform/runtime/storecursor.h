@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "record.h"
 #include "result.h"
 
@@ -16,7 +18,7 @@ class SqliteStatement;
 // and its rowId. Kept by browses for their rows and by forms around writes;
 // it stays usable after the record itself is changed or deleted (reading
 // then resumes at the place the record held).
-struct StorePosition
+struct RUNTIME_EXPORT StorePosition
 {
     qint64 rowId = 0;
     QVariantList values; // QString for string components, qint64 for numbers
@@ -45,7 +47,7 @@ struct StorePosition
 // speed; rows that other programs write meanwhile show once the read-ahead is
 // used up, after refresh(), or after any repositioning. readPage() always
 // reads afresh. A cursor's table must stay open while it is used.
-class StoreCursor
+class RUNTIME_EXPORT StoreCursor
 {
 public:
     enum Direction { Forward, Backward };

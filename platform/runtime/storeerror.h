@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QString>
 
 // Result codes of the record store, each with its fixed number and text.
@@ -24,7 +26,7 @@ enum : int {
 } // namespace StoreCode
 
 // The text of a result code ("Creates Duplicate Key").
-QString storeErrorText(int code);
+RUNTIME_EXPORT QString storeErrorText(int code);
 
 // The store's error: the error of Result<T> (result.h), which every function
 // that can fail returns (the store, the open routine, the libraries' file
@@ -32,7 +34,9 @@ QString storeErrorText(int code);
 // - detail: SQLite's or the system's message for FileSystemError, the key's
 //   name ("LOO:KEYCATEGORY") for DuplicateKey, else usually empty;
 // - key: the index of the refusing key for DuplicateKey, else -1.
-struct [[nodiscard]] StoreError
+// (Exported by the attribute's own spelling: RUNTIME_EXPORT's cannot follow
+// [[nodiscard]] in a class head.)
+struct [[nodiscard, gnu::visibility("default")]] StoreError
 {
     int code = StoreCode::Ok;
     QString detail;

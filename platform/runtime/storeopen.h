@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 // The one routine that opens a table of a data file the way every user of
 // the store does: open, create it when missing, try once more after a
 // refused open, offer to rebuild keys that do not match. The file objects,
@@ -54,5 +56,5 @@ struct [[nodiscard]] StoreOpenResult
 // message is shown here. While one call waits, another call for the same
 // StoreTable (from a timer running in the wait) is refused with FileLocked
 // rather than opening the table under the first.
-StoreOpenResult openStoreTable(StoreTable &t, const QString &storedName, const QString &table,
+RUNTIME_EXPORT StoreOpenResult openStoreTable(StoreTable &t, const QString &storedName, const QString &table,
                                const StoreOpenPlan &plan);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 // Internal to the record store: how a table declaration maps onto SQLite.
 //
 // A table is an SQLite table of the same name (the empty name becomes "!")
@@ -21,7 +23,7 @@
 
 namespace StoreSchema {
 
-QByteArray quote(QStringView identifier);
+RUNTIME_EXPORT QByteArray quote(QStringView identifier);
 QString sqlTableName(const QString &table);
 QByteArray quotedTable(const QString &table);
 QString memoColumn(const TableDef &def);

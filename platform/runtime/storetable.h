@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include "record.h"
 #include "sharelock.h"
 #include "result.h"
@@ -38,7 +40,7 @@ class SqliteStatement;
 // one file opened on one thread share one SQLite connection, so their writes
 // can share a transaction (StoreTransaction); another thread opens its own.
 // Reads never keep SQLite's lock between calls.
-class StoreTable
+class RUNTIME_EXPORT StoreTable
 {
 public:
     explicit StoreTable(const TableDef *def);
@@ -184,7 +186,7 @@ private:
 // opened on this thread takes part. Begins at once, waiting up to `waitMs` ms
 // for other writers (FileLocked when they do not finish in time); rolls back
 // unless committed. Nested transactions become savepoints.
-class StoreTransaction
+class RUNTIME_EXPORT StoreTransaction
 {
 public:
     StoreTransaction(StoreTable &table, int waitMs);

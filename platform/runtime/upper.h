@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -12,10 +14,10 @@
 // Writes `text` upper-cased into `out`, reusing its storage, so that a filter
 // tested on every record allocates nothing once `out` is large enough.
 // `text` must not view `out` itself.
-void runtimeUpperInto(QStringView text, QString &out);
+RUNTIME_EXPORT void runtimeUpperInto(QStringView text, QString &out);
 
 // `text` in upper case.
-QString runtimeUpper(QStringView text);
+RUNTIME_EXPORT QString runtimeUpper(QStringView text);
 
 // One code point in upper case.
 inline char32_t runtimeUpperChar(char32_t c)
@@ -25,10 +27,10 @@ inline char32_t runtimeUpperChar(char32_t c)
 
 // Compares the upper-cased forms of `a` and `b` by code point: < 0, 0 or > 0.
 // This is the order of every case-insensitive key of the record store.
-int runtimeCompareUpper(QStringView a, QStringView b);
+RUNTIME_EXPORT int runtimeCompareUpper(QStringView a, QStringView b);
 
 // The same comparison over UTF-8 bytes (what SQLite hands a collation).
-int runtimeCompareUpperUtf8(const char *a, int na, const char *b, int nb);
+RUNTIME_EXPORT int runtimeCompareUpperUtf8(const char *a, int na, const char *b, int nb);
 
 // Name of the SQLite collation that compares as runtimeCompareUpperUtf8; the
 // record store registers it on every connection it opens and orders

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -82,7 +84,7 @@ struct Font
 // Text goes out as one META_EXTTEXTOUT per piece of at most 255 bytes of
 // Windows-1252 text (characters the set lacks become "?", control
 // characters blanks), no Dx array, at a Y of at least 1.
-class Writer
+class RUNTIME_EXPORT Writer
 {
 public:
     explicit Writer(QSize sheet = QSize(DefaultWidth, DefaultHeight));
@@ -162,8 +164,8 @@ struct Document
 // Reads a metafile. Every size and count is checked against the file before
 // use: a record size below 3 words or beyond the end of the file stops the
 // reading with an error, never a loop. Files above 256 MB are refused.
-Document read(QIODevice &device);
-Document readFile(const QString &fileName);
+RUNTIME_EXPORT Document read(QIODevice &device);
+RUNTIME_EXPORT Document readFile(const QString &fileName);
 
 // One text of a page, as a text record holds it.
 struct Text
@@ -176,6 +178,6 @@ struct Text
 
 // The texts of the text records (META_EXTTEXTOUT, META_TEXTOUT) in file
 // order, read record by record.
-QList<Text> texts(const Document &document);
+RUNTIME_EXPORT QList<Text> texts(const Document &document);
 
 } // namespace Wmf
