@@ -1,17 +1,17 @@
 #include "appframe.h"
 
-#include "framework/dialogservice.h"
 #include "dictionary/dictionary.h"
+#include "framework/dialogservice.h"
 #include "framework/drawnicons.h"
-#include "runtime/inifile.h"
 #include "framework/helpwindow.h"
 #include "framework/kitcalls.h"
 #include "framework/procedurewindow.h"
-#include "procedures.h"
-#include "programprinter.h"
 #include "framework/shell.h"
 #include "framework/windowhost.h"
 #include "framework/windowposition.h"
+#include "procedures.h"
+#include "programprinter.h"
+#include "runtime/inifile.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -49,16 +49,16 @@ bool opensWindow(FrameCommand c)
     case FrameCommand::About:
     case FrameCommand::Calculator:
     case FrameCommand::GlobalCalendar:
-    case FrameCommand::SmallCalendar:
-        return true;
-    default:
-        return false;
+    case FrameCommand::SmallCalendar: return true;
+    default: return false;
     }
 }
 
 } // namespace
 
-AppFrame::AppFrame(const FrameSetup &setup, QWidget *parent) : QMainWindow(parent), m_setup(setup)
+AppFrame::AppFrame(const FrameSetup &setup, QWidget *parent)
+    : QMainWindow(parent)
+    , m_setup(setup)
 {
     m_chooser = [this](WindowHost &host, std::function<void(bool)> then) {
         openPathsTable(host, nullptr, m_setup.paths, std::move(then));
@@ -151,8 +151,7 @@ void AppFrame::buildToolBar()
     }
 }
 
-QAction *AppFrame::makeAction(const QString &text, FrameCommand command, const QString &procedure,
-                               const QString &help)
+QAction *AppFrame::makeAction(const QString &text, FrameCommand command, const QString &procedure, const QString &help)
 {
     auto *a = new QAction(text, this);
     a->setProperty(commandProperty, int(command));
@@ -277,10 +276,7 @@ void AppFrame::closeEvent(QCloseEvent *event)
     requestExit();
 }
 
-void AppFrame::requestExit()
-{
-    QMetaObject::invokeMethod(this, &AppFrame::closeLoop, Qt::QueuedConnection);
-}
+void AppFrame::requestExit() { QMetaObject::invokeMethod(this, &AppFrame::closeLoop, Qt::QueuedConnection); }
 
 void AppFrame::closeLoop()
 {
@@ -372,45 +368,28 @@ void AppFrame::run(FrameCommand command, const QString &procedure)
         if (ProcedureWindow *w = createProcedure(procedure))
             m_host->call(nullptr, w);
         break;
-    case FrameCommand::PrintSetup:
-        dialogs().printSetup(&programPrinter(), this);
-        break;
-    case FrameCommand::Exit:
-        requestExit();
-        break;
+    case FrameCommand::PrintSetup: dialogs().printSetup(&programPrinter(), this); break;
+    case FrameCommand::Exit: requestExit(); break;
     case FrameCommand::Cut:
     case FrameCommand::Copy:
-    case FrameCommand::Paste:
-        editFocused(command);
-        break;
+    case FrameCommand::Paste: editFocused(command); break;
     case FrameCommand::TextEditor:
         // A graphical editor (a terminal one only in a terminal window); on
         // this desktop there may be none: say so rather than doing nothing.
         if (!startTextEditor())
-            showMessage(QStringLiteral("Text Editor"),
-                        QStringLiteral("No text editor could be started.|Install a graphical text editor, or set VISUAL "
-                                       "to the one you use."),
-                        MessageIcon::Exclamation, this);
+            showMessage(
+                QStringLiteral("Text Editor"),
+                QStringLiteral("No text editor could be started.|Install a graphical text editor, or set VISUAL "
+                               "to the one you use."),
+                MessageIcon::Exclamation, this);
         update();
         break;
-    case FrameCommand::Tile:
-        m_host->tile();
-        break;
-    case FrameCommand::Cascade:
-        m_host->cascade();
-        break;
-    case FrameCommand::ArrangeIcons:
-        m_host->arrangeIcons();
-        break;
-    case FrameCommand::HelpContents:
-        HelpWindow::showKeyword(QStringLiteral("~Contents"));
-        break;
-    case FrameCommand::HelpSearch:
-        HelpWindow::showIndex();
-        break;
-    case FrameCommand::HelpHowTo:
-        HelpWindow::showKeyword(QStringLiteral("~How_To_Use_Help"));
-        break;
+    case FrameCommand::Tile: m_host->tile(); break;
+    case FrameCommand::Cascade: m_host->cascade(); break;
+    case FrameCommand::ArrangeIcons: m_host->arrangeIcons(); break;
+    case FrameCommand::HelpContents: HelpWindow::showKeyword(QStringLiteral("~Contents")); break;
+    case FrameCommand::HelpSearch: HelpWindow::showIndex(); break;
+    case FrameCommand::HelpHowTo: HelpWindow::showKeyword(QStringLiteral("~How_To_Use_Help")); break;
     case FrameCommand::About:
         if (ProcedureWindow *w = m_about ? m_about() : nullptr)
             m_host->call(nullptr, w);
@@ -488,8 +467,8 @@ void AppFrame::editFocused(FrameCommand command)
     QWidget *w = QApplication::focusWidget();
     // Chosen from the menu: the control that had the focus when the menu
     // opened, with the selection it had then.
-    if (m_editTarget && (!w || w == m_editTarget || w == this || qobject_cast<QMenuBar *>(w)
-                         || qobject_cast<QMenu *>(w))) {
+    if (m_editTarget
+        && (!w || w == m_editTarget || w == this || qobject_cast<QMenuBar *>(w) || qobject_cast<QMenu *>(w))) {
         restoreEditTarget();
         w = m_editTarget;
     }
@@ -524,18 +503,10 @@ void AppFrame::keyPressEvent(QKeyEvent *event)
     if (focus && focus != this && !isAncestorOf(focus))
         focus = nullptr;
     switch (event->key()) {
-    case Qt::Key_F5:
-        calculatorKey(focus, this);
-        break;
-    case Qt::Key_F6:
-        calendarKey(focus, this);
-        break;
-    case Qt::Key_F1:
-        showHelpFor(hoveredHelp());
-        break;
-    default:
-        QMainWindow::keyPressEvent(event);
-        return;
+    case Qt::Key_F5: calculatorKey(focus, this); break;
+    case Qt::Key_F6: calendarKey(focus, this); break;
+    case Qt::Key_F1: showHelpFor(hoveredHelp()); break;
+    default: QMainWindow::keyPressEvent(event); return;
     }
     event->accept();
 }
@@ -548,8 +519,8 @@ bool AppFrame::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         auto *control = qobject_cast<QWidget *>(watched);
-        if ((reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason) && control
-            && isAncestorOf(control) && textFieldOf(control))
+        if ((reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason) && control && isAncestorOf(control)
+            && textFieldOf(control))
             keepEditTarget(control);
     } else if (event->type() == QEvent::FocusIn && watched == m_editTarget) {
         restoreEditTarget();

@@ -2,9 +2,9 @@
 
 #include "appkit/appkit_export.h"
 
-#include "framework/dialogservice.h"
-#include "frametables.h"
 #include "appkit/pathswindows.h"
+#include "frametables.h"
+#include "framework/dialogservice.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,16 +22,16 @@ class WindowHost;
 // toolbar and the windows it opens itself. Everything else is the frame's.
 struct FrameSetup
 {
-    QString title;          // "Varnholt 32 Scrivet"; the data path follows "  - "
-    QString icon;           // drawnIcon() name of the program and the frame
+    QString title;                                     // "Varnholt 32 Scrivet"; the data path follows "  - "
+    QString icon;                                      // drawnIcon() name of the program and the frame
     QString helpKeyword = QStringLiteral("~Contents"); // F1 on the frame itself
     QList<FrameMenu> menus;
     QList<FrameMenuItem> items;
     QList<FrameToolButton> buttons;
-    int windowsMenu = -1;   // index of the menu that lists the open windows
-    IniFile *ini = nullptr; // window positions and "Path Settings"
+    int windowsMenu = -1;                         // index of the menu that lists the open windows
+    IniFile *ini = nullptr;                       // window positions and "Path Settings"
     MessageIcon exitIcon = MessageIcon::Question; // of the "Exit Alert!" question
-    PathsTableSetup paths;  // the path table the frame has the user choose a data path in
+    PathsTableSetup paths;                        // the path table the frame has the user choose a data path in
 };
 
 // A program's MDI frame "Main": the menus and toolbar of its FrameSetup, from
@@ -127,8 +127,7 @@ protected:
 private:
     void buildMenus();
     void buildToolBar();
-    QAction *makeAction(const QString &text, FrameCommand command, const QString &procedure,
-                        const QString &help);
+    QAction *makeAction(const QString &text, FrameCommand command, const QString &procedure, const QString &help);
     void updateCommands();
     void retitle();
     void afterSplash();

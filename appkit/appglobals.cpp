@@ -12,8 +12,13 @@ void writeKitOptionFiles(const QString &folder)
 {
     const QDir dir(folder);
     IniFile calc(dir.filePath(QStringLiteral("GCALC.INI")));
-    const char *const calcKeys[][2] = {{"CALC1", "~Calculator_with_tape"}, {"CALC2", ""}, {"CALC3", ""},
-                                       {"CALC4", ""}, {"WHIDE", "0"}, {"FHIDE", "0"}, {"ENTER", "0"}};
+    const char *const calcKeys[][2] = {{"CALC1", "~Calculator_with_tape"},
+                                       {"CALC2", ""},
+                                       {"CALC3", ""},
+                                       {"CALC4", ""},
+                                       {"WHIDE", "0"},
+                                       {"FHIDE", "0"},
+                                       {"ENTER", "0"}};
     // Best effort: a folder that cannot be written leaves the kits' option
     // files as they are.
     for (const auto &k : calcKeys)

@@ -79,9 +79,7 @@ void makeMemoBrowse(QueryBrowseMember &m)
     m.procedure = fileBrowseMember(m.file).procedure + QStringLiteral("Memo");
     m.title = fileBrowseMember(m.file).title.trimmed() + QStringLiteral(" - With Memo");
     switch (m.file) {
-    case DataFile::Products:
-        m.memoTip = QStringLiteral("Memo");
-        return;
+    case DataFile::Products: m.memoTip = QStringLiteral("Memo"); return;
     case DataFile::Vendors:
         m.format = QStringLiteral("10L(2)I@s120@125L(2)|M~Vendor Name~@s35@160L(2)|M~Primary ID~@s40@"
                                   "100L(2)|M~Last Name~@s25@");

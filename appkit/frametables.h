@@ -8,18 +8,18 @@
 // dispatches on `command`.
 
 enum class FrameCommand {
-    Start,          // opens `procedure` on its own, beside the others
-    Call,           // opens `procedure` as a call of the frame, which waits for it
-    PrintSetup,     // the printer set-up dialog
-    Exit,           // the frame's close request (the close loop)
-    Cut,            // clipboard actions on the focused control
+    Start,      // opens `procedure` on its own, beside the others
+    Call,       // opens `procedure` as a call of the frame, which waits for it
+    PrintSetup, // the printer set-up dialog
+    Exit,       // the frame's close request (the close loop)
+    Cut,        // clipboard actions on the focused control
     Copy,
     Paste,
-    TextEditor,     // the desktop's text editor
-    Tile,           // arrangement of the open windows
+    TextEditor, // the desktop's text editor
+    Tile,       // arrangement of the open windows
     Cascade,
     ArrangeIcons,
-    HelpContents,   // the help's contents, index and how-to pages
+    HelpContents, // the help's contents, index and how-to pages
     HelpSearch,
     HelpHowTo,
     About,          // the About window
@@ -30,15 +30,15 @@ enum class FrameCommand {
 
 struct FrameMenu
 {
-    QString title;     // "&File"
-    QString status;    // status-line text of the menu itself; may be blank
+    QString title;  // "&File"
+    QString status; // status-line text of the menu itself; may be blank
 };
 
 struct FrameMenuItem
 {
-    int menu;          // index into frameMenus()
-    QString text;      // "P&rint Setup..."
-    QString status;    // status-line message; may be blank
+    int menu;       // index into frameMenus()
+    QString text;   // "P&rint Setup..."
+    QString status; // status-line message; may be blank
     FrameCommand command;
     QString procedure; // for Start and Call
     QString help;      // help keyword; blank: the frame's
@@ -48,7 +48,7 @@ struct FrameMenuItem
 struct FrameToolButton
 {
     QString tip;
-    QString icon;      // drawnIcon() name
+    QString icon; // drawnIcon() name
     FrameCommand command;
     QString procedure; // for Start and Call
     QString help;      // help keyword; blank: the frame's

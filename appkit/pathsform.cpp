@@ -1,9 +1,9 @@
-#include "framework/dialogservice.h"
 #include "dictionary/dictionary.h"
-#include "pathswindows.h"
+#include "framework/dialogservice.h"
 #include "framework/pictureentry.h"
 #include "framework/updateform.h"
 #include "framework/windowcontrols.h"
+#include "pathswindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,8 +138,8 @@ private:
         ask.mode = FileRequest::Folder;
         ask.title = QStringLiteral("Choose Path");
         ask.start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed
-                    : m_buttonFolder.isEmpty()                    ? startupFolder()
-                                                                  : m_buttonFolder;
+                    : m_buttonFolder.isEmpty()                   ? startupFolder()
+                                                                 : m_buttonFolder;
         ask.asker = this;
         const QString chosen = dialogs().file(ask);
         if (!chosen.isEmpty()) {

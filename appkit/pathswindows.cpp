@@ -1,18 +1,18 @@
 #include "pathswindows.h"
 
+#include "appkit/queryfields.h"
+#include "dictionary/dictionary.h"
 #include "framework/accessibility.h"
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browseview.h"
 #include "framework/browsewindow.h"
 #include "framework/dialogservice.h"
-#include "dictionary/dictionary.h"
 #include "framework/drawnicons.h"
-#include "querykit/querykit.h"
-#include "appkit/queryfields.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 #include "framework/windowhost.h"
+#include "querykit/querykit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +49,8 @@ class PathsTableWindow : public BrowseWindow
 {
 public:
     explicit PathsTableWindow(const PathsTableSetup &setup)
-        : BrowseWindow(QStringLiteral("OpenPathsTable"), PathsAccess, PathsRelations, RequestNone), m_setup(setup)
+        : BrowseWindow(QStringLiteral("OpenPathsTable"), PathsAccess, PathsRelations, RequestNone)
+        , m_setup(setup)
     {
         initPathsHelp();
         setWindowTitle(m_setup.title);
@@ -62,7 +63,8 @@ public:
         m_locator->setFrameShape(QFrame::Panel);
         m_locator->setFrameShadow(QFrame::Sunken);
         m_locator->setMinimumWidth(m_locator->fontMetrics().averageCharWidth() * 42);
-        auto *must = new QLabel(QStringLiteral("You Must Choose/Create a Valid Path Before Running Program. Refer to Help!"));
+        auto *must
+            = new QLabel(QStringLiteral("You Must Choose/Create a Valid Path Before Running Program. Refer to Help!"));
         QFont bold = must->font();
         bold.setBold(true);
         must->setFont(bold);
@@ -169,7 +171,8 @@ private:
         const Record chosen = list()->currentRecord();
         if (chosen.isNull() || chosen.isBlank(PAT::PathName)) {
             tell(QStringLiteral("Exit Alert!"),
-                 QStringLiteral("Your path name is blank.  Please select a path (use INSERT to add one, if necessary)."));
+                 QStringLiteral(
+                     "Your path name is blank.  Please select a path (use INSERT to add one, if necessary)."));
             return;
         }
         setHandBack(chosen);

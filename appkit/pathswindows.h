@@ -28,7 +28,7 @@ struct PathsTableSetup
 // run, the setup's `selected` has run, and `then(true)` runs. `then(false)`
 // runs only when the table was closed by the program's close-down.
 APPKIT_EXPORT void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
-                    std::function<void(bool selected)> then);
+                                  std::function<void(bool selected)> then);
 
 // The update form "Update Form for Paths" for a request of the path table
 // (RequestInsert, RequestChange, RequestDelete) on a copy of a Paths record.

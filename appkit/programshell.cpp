@@ -2,8 +2,8 @@
 
 #include "appframe.h"
 #include "appglobals.h"
-#include "framework/dialogservice.h"
 #include "dictionary/dictionary.h"
+#include "framework/dialogservice.h"
 
 #include <QDir>
 
@@ -37,7 +37,4 @@ void startProgramShell(const QString &iniName)
     Glo::ini.setPath(startupFile(iniName));
 }
 
-void closeProgramShell()
-{
-    setProgramEndHandler({});
-}
+void closeProgramShell() { setProgramEndHandler({}); }

@@ -5,10 +5,10 @@
 #include "framework/browsewindow.h"
 #include "framework/dialogservice.h"
 #include "framework/drawnicons.h"
-#include "runtime/fileaccess.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 #include "framework/windowhost.h"
+#include "runtime/fileaccess.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,7 +31,10 @@ QToolButton *smallButton(const QString &name, const QIcon &icon)
 
 } // namespace
 
-QueryBar::QueryBar(BrowseWindow *window, const Setup &setup) : QObject(window), m_window(window), m_setup(setup)
+QueryBar::QueryBar(BrowseWindow *window, const Setup &setup)
+    : QObject(window)
+    , m_window(window)
+    , m_setup(setup)
 {
     QStyle *style = window->style();
     m_query = makeButton(QStringLiteral("&Query"), QStringLiteral("Query (Filter the Browse)"));

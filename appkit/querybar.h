@@ -2,9 +2,9 @@
 
 #include "appkit/appkit_export.h"
 
+#include "querykit/querykit.h"
 #include "runtime/expression.h"
 #include "runtime/filterset.h"
-#include "querykit/querykit.h"
 #include "runtime/record.h"
 #include "runtime/storecursor.h"
 
@@ -35,10 +35,10 @@ class APPKIT_EXPORT QueryBar : public QObject
 public:
     struct Setup
     {
-        QString section;                  // the browse's INI section (its procedure name)
-        QString queryClass;               // "Products", "Vendors", "Customers"
-        const QString &(*queryFields)();  // the class's field-definition string
-        FileAccess *file = nullptr;       // the browsed file
+        QString section;                 // the browse's INI section (its procedure name)
+        QString queryClass;              // "Products", "Vendors", "Customers"
+        const QString &(*queryFields)(); // the class's field-definition string
+        FileAccess *file = nullptr;      // the browsed file
     };
 
     QueryBar(BrowseWindow *window, const Setup &setup);

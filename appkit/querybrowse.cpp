@@ -1,28 +1,28 @@
 #include "appkit/querybrowse.h"
 
+#include "appkit/procedures.h"
+#include "appkit/querybar.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/pictures.h"
 #include "framework/accessibility.h"
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browseview.h"
-#include "dictionary/dictionary.h"
-#include "dictionary/pictures.h"
 #include "framework/drawnicons.h"
-#include "runtime/messageservice.h"
-#include "runtime/picture.h"
-#include "appkit/procedures.h"
-#include "appkit/querybar.h"
 #include "framework/shell.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 #include "framework/windowhost.h"
+#include "runtime/messageservice.h"
+#include "runtime/picture.h"
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QApplication>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -60,8 +60,10 @@ FileRelations *relationsOf(QueryBrowseMember::DataFile f)
 } // namespace
 
 QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int request, const Record &position)
-    : BrowseWindow(member.procedure, accessOf(member.file), relationsOf(member.file), request),
-      m_member(member), m_file(accessOf(member.file)), m_position(position)
+    : BrowseWindow(member.procedure, accessOf(member.file), relationsOf(member.file), request)
+    , m_member(member)
+    , m_file(accessOf(member.file))
+    , m_position(position)
 {
     if (member.loadHelp)
         member.loadHelp();
@@ -264,9 +266,7 @@ void QueryBrowseWindow::connectCommands()
             l->addPopupItem(QStringLiteral("C&opy"), [this] { crossCopy(false); });
         }
         const QString form = m_member.updateForm;
-        l->setUpdateProcedure([form](int request, const Record &r) {
-            return openRecordProcedure(form, request, r);
-        });
+        l->setUpdateProcedure([form](int request, const Record &r) { return openRecordProcedure(form, request, r); });
     }
 
     connect(m_link, &QPushButton::clicked, this, &QueryBrowseWindow::openLink);
@@ -344,9 +344,9 @@ QWidget *QueryBrowseWindow::buildDownloadDetails()
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    for (const auto &[prompt, characters] : {qMakePair(QStringLiteral("Description of File"), 40),
-                                             qMakePair(QStringLiteral("Size"), 10),
-                                             qMakePair(QStringLiteral("Date"), 10)}) {
+    for (const auto &[prompt, characters] :
+         {qMakePair(QStringLiteral("Description of File"), 40), qMakePair(QStringLiteral("Size"), 10),
+          qMakePair(QStringLiteral("Date"), 10)}) {
         ValueLabel *display = displayString(prompt, characters);
         auto *label = new QLabel(prompt);
         label->setBuddy(display);

@@ -2,13 +2,13 @@
 
 #include "appkit/appkit_export.h"
 
+#include "appkit/querybar.h"
 #include "framework/browsewindow.h"
+#include "framework/valuelabel.h"
+#include "querykit/querykit.h"
 #include "runtime/expression.h"
 #include "runtime/filterset.h"
-#include "appkit/querybar.h"
-#include "querykit/querykit.h"
 #include "runtime/storecursor.h"
-#include "framework/valuelabel.h"
 
 #include <QList>
 #include <QString>
@@ -50,40 +50,40 @@ struct APPKIT_EXPORT QueryBrowseMember
         QString yesText, noText; // what the mark says: "Downloaded", "Not downloaded"
     };
 
-    QString procedure;     // procedure name and INI section
+    QString procedure; // procedure name and INI section
     QString title;
-    QString icon;          // window icon (drawn)
-    QString help;          // help keyword
+    QString icon;                 // window icon (drawn)
+    QString help;                 // help keyword
     void (*loadHelp)() = nullptr; // makes the program's help pages (`help`) available
     DataFile file;
-    QString queryClass;    // "Products", "Customers", "Vendors"
+    QString queryClass;              // "Products", "Customers", "Vendors"
     const QString &(*queryFields)(); // field-definition string of the class
-    QString format;        // list format
-    QList<int> fields;     // the columns' fields, then hidden fields
-    int iconField = -1;    // link field of the icon column; -1: none
-    QList<Mark> marks;     // fields of `fields` whose columns show a mark alone
+    QString format;                  // list format
+    QList<int> fields;               // the columns' fields, then hidden fields
+    int iconField = -1;              // link field of the icon column; -1: none
+    QList<Mark> marks;               // fields of `fields` whose columns show a mark alone
     QStringList icons{QStringLiteral("~Greenb.ico"), QStringLiteral("~Redb.ico")}; // numbered from 1
-    QList<QueryBrowseTab> tabs; // in tab order; the first is the default order
+    QList<QueryBrowseTab> tabs;                        // in tab order; the first is the default order
     QString locatorPrompt = QStringLiteral("Locator"); // text before each locator
-    QString linkText, linkTip; // blank linkText: no link button
+    QString linkText, linkTip;                         // blank linkText: no link button
     int linkField = -1;
-    bool mailto = false;   // the link button writes an e-mail
+    bool mailto = false;       // the link button writes an e-mail
     QString reportTip, report; // blank report: no Reports button
     bool refreshAfterReport = false;
     // Runs before the report starts, with the list's format as the user
     // left it (the report reads it); null: nothing is handed over.
     void (*handToReport)(const QString &format) = nullptr;
-    QString updateForm;    // run for New, Modify, Delete and copies; blank: a read-only
-                           // list without Select, New, Modify, Delete or copies, with
-                           // Help and Close on the one row of buttons
+    QString updateForm; // run for New, Modify, Delete and copies; blank: a read-only
+                        // list without Select, New, Modify, Delete or copies, with
+                        // Help and Close on the one row of buttons
     QString newTip, modifyTip, deleteTip;
     QString selectTip;
     QString standardFilter; // fixed "5 Standard" filter; blank: none
     Details details = Details::Plain;
     bool productPicture = true; // Details::Product: the product's picture beside them
     bool bindQueryDesc = false; // expressions may name LOC:QueryDesc
-    QString memoTip;       // not blank: a read-only box with the highlighted record's memo,
-                           // named by its tip
+    QString memoTip;            // not blank: a read-only box with the highlighted record's memo,
+                                // named by its tip
     // The copy command: the family's copies, or a copy of the highlighted
     // vendor into Customers (or customer into Vendors) without a form.
     enum class CrossCopy { None, ToCustomers, ToVendors };
@@ -173,8 +173,7 @@ private:
     void openLink();
     void runReport();
     void showDetails();
-    void addDetail(QGridLayout *grid, int row, int column, const QString &prompt, const QString &name,
-                   int characters);
+    void addDetail(QGridLayout *grid, int row, int column, const QString &prompt, const QString &name, int characters);
     QWidget *buildDetails();
     QWidget *buildDownloadDetails();
     QWidget *buildPhoneDetails();

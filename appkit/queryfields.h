@@ -11,7 +11,7 @@
 // by U+00AB. Names, pictures and lengths are the dictionary's
 // (dictionary/pictures.h); the data type is 2 for a picture of a number or
 // date, else 1. Built once; valid for the whole process.
-APPKIT_EXPORT const QString &productsQueryFields();  // 48 fields
+APPKIT_EXPORT const QString &productsQueryFields(); // 48 fields
 // The Products reports' own: the same 48 fields in the order of the record,
 // four of them under other labels.
 APPKIT_EXPORT const QString &productsReportQueryFields();

@@ -18,7 +18,8 @@ QString emailLine() { return QStringLiteral("Email - ") + QString::fromUtf16(Mak
 
 } // namespace
 
-LinkText::LinkText(const QString &text, QWidget *parent) : QLabel(text, parent)
+LinkText::LinkText(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -48,14 +49,13 @@ void LinkText::keyPressEvent(QKeyEvent *event)
         event->accept();
         emit activated();
         return;
-    default:
-        QLabel::keyPressEvent(event);
+    default: QLabel::keyPressEvent(event);
     }
 }
 
-SplashBase::SplashBase(const QString &procedureName, const QString &programName, int timeout, bool links,
-                       bool email)
-    : ProcedureWindow(procedureName), m_timeout(timeout)
+SplashBase::SplashBase(const QString &procedureName, const QString &programName, int timeout, bool links, bool email)
+    : ProcedureWindow(procedureName)
+    , m_timeout(timeout)
 {
     setHelpKeyword(QStringLiteral("~Contents"));
     m_picture = new QLabel(this);

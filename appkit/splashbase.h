@@ -55,8 +55,7 @@ public:
 protected:
     // `programName` is drawn on the picture; `links`: the web and e-mail
     // texts are LinkTexts.
-    SplashBase(const QString &procedureName, const QString &programName, int timeout, bool links,
-               bool email = true);
+    SplashBase(const QString &procedureName, const QString &programName, int timeout, bool links, bool email = true);
     int init() override;
     void showEvent(QShowEvent *event) override;
     // The window's layout: the subclass adds its controls below the texts.

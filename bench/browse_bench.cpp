@@ -14,13 +14,13 @@
 // Usage: browse_bench [rows, default 1000000] [file to keep and reuse]
 
 #include "benchsupport.h"
+#include "dictionary/dictionary.h"
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
-#include "dictionary/dictionary.h"
-#include "runtime/fileaccess.h"
 #include "framework/procedurewindow.h"
+#include "runtime/fileaccess.h"
 #include "runtime/storetable.h"
 #include "runtime/upper.h"
 
@@ -43,8 +43,8 @@ constexpr int PageRows = 50; // the list's page, read by both sides
 
 void makeFile(const QString &name, int rows)
 {
-    static const char *words[] = {"drill", "Saw", "HAMMER", "wrench", "Pliers", "level", "Chisel", "sander",
-                                  "router", "Clamp", "file", "Rasp", "vise", "Plane", "awl", "Mallet"};
+    static const char *words[] = {"drill",  "Saw",   "HAMMER", "wrench", "Pliers", "level", "Chisel", "sander",
+                                  "router", "Clamp", "file",   "Rasp",   "vise",   "Plane", "awl",    "Mallet"};
     std::mt19937 rng(7);
     StoreTable t(&def());
     require(t.create(name, def().label).ok(), "create");
@@ -114,7 +114,10 @@ public:
     }
 
 private:
-    void prepare(sqlite3_stmt *&s, const QByteArray &sql) { sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr); }
+    void prepare(sqlite3_stmt *&s, const QByteArray &sql)
+    {
+        sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr);
+    }
     int run(sqlite3_stmt *s)
     {
         const int n = int(def().fields.size());
@@ -131,8 +134,8 @@ private:
                     continue;
                 }
                 const int bytes = sqlite3_column_bytes(s, i + 1);
-                row.text[size_t(i)] =
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1)), bytes);
+                row.text[size_t(i)]
+                    = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1)), bytes);
             }
         }
         sqlite3_reset(s);
@@ -288,8 +291,8 @@ int main(int argc, char **argv)
         std::printf("browse_page_down: 100 pages of %d rows: ours %.1f ms (%.1f ms painted), "
                     "plain %.1f ms for the same rows\n",
                     view->visibleRows(), ours[0], ours[1], theirs);
-        std::printf("browse_page_down: at most %d rows held (bound %d); resident %ld KiB before, %ld KiB after\n",
-                    most, list.model()->maxRows(), before, after);
+        std::printf("browse_page_down: at most %d rows held (bound %d); resident %ld KiB before, %ld KiB after\n", most,
+                    list.model()->maxRows(), before, after);
     }
 
     // The two cases the browse is judged by close the output.

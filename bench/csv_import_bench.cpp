@@ -8,10 +8,10 @@
 //
 // Usage: csv_import_bench [rows [records per transaction]]
 
-#include "benchsupport.h"
 #include "benchimport.h"
-#include "runtime/storetable.h"
+#include "benchsupport.h"
 #include "portdesk/core/workfile.h"
+#include "runtime/storetable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,14 +105,15 @@ int main(int argc, char **argv)
 
     t.restart();
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {QDir(dir.path()).filePath(QStringLiteral("plain.db")),
-                                             QStringLiteral(".mode csv"),
-                                             QStringLiteral(".import ") + csv + QStringLiteral(" products")});
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QDir(dir.path()).filePath(QStringLiteral("plain.db")), QStringLiteral(".mode csv"),
+                  QStringLiteral(".import ") + csv + QStringLiteral(" products")});
     sqlite.waitForFinished(-1);
     const double theirs = t.nsecsElapsed() / 1e6;
     const double theirsCpu = cpuMs(RUSAGE_CHILDREN);
 
-    std::printf("rows %d (%d per transaction), inserted %lld, error \"%s\"\n", rows, job.batchSize, qint64(out.inserted), qPrintable(out.errorText));
+    std::printf("rows %d (%d per transaction), inserted %lld, error \"%s\"\n", rows, job.batchSize,
+                qint64(out.inserted), qPrintable(out.errorText));
     std::printf("ours %.0f ms, sqlite3 .import %.0f ms\n", ours, theirs);
     std::printf("processor time: ours %.0f ms, sqlite3 %.0f ms\n", oursCpu, theirsCpu);
     std::printf("peak memory %ld kB before the run, %ld kB after\n", before, after);

@@ -21,10 +21,9 @@ namespace {
 constexpr int kRecords = 1'000'000;
 constexpr int kRuns = 5;
 
-const char *const kFilter =
-    "UPPER(PRO:MFG) = 'ACME' AND INSTRING('PRO',UPPER(PRO:Description),1,1)";
-const char *const kWhere =
-    "SELECT count(*) FROM products WHERE upper(mfg) = 'ACME' AND instr(upper(description), 'PRO') > 0";
+const char *const kFilter = "UPPER(PRO:MFG) = 'ACME' AND INSTRING('PRO',UPPER(PRO:Description),1,1)";
+const char *const kWhere
+    = "SELECT count(*) FROM products WHERE upper(mfg) = 'ACME' AND instr(upper(description), 'PRO') > 0";
 
 TableDef productsDef()
 {
@@ -46,11 +45,11 @@ TableDef productsDef()
 // descriptions of which some hold "pro" in some case.
 std::vector<Record> makeRecords(const TableDef *def)
 {
-    static const char *const mfgs[] = {"Acme", "ACME", "acme", "Acme Corp", "Globex", "Initech",
-                                       "Umbrella", "Stark Industries", "Wayne", "Tyrell"};
-    static const char *const words[] = {"Widget", "Gadget", "Pro", "Deluxe", "Mini", "Max",
-                                        "Professional", "Compact", "Ultra", "Basic", "Cable",
-                                        "Adapter", "Improved", "Lite", "Kit", "Pack"};
+    static const char *const mfgs[]
+        = {"Acme", "ACME", "acme", "Acme Corp", "Globex", "Initech", "Umbrella", "Stark Industries", "Wayne", "Tyrell"};
+    static const char *const words[]
+        = {"Widget", "Gadget", "Pro",   "Deluxe",  "Mini",     "Max",  "Professional", "Compact",
+           "Ultra",  "Basic",  "Cable", "Adapter", "Improved", "Lite", "Kit",          "Pack"};
     static const char *const categories[] = {"Hardware", "Software", "Books", "Tools"};
     std::mt19937 rng(20240611);
     std::vector<Record> out;
@@ -94,8 +93,7 @@ sqlite3 *makeDatabase(const std::vector<Record> &records)
           db, "create");
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt *ins = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO products VALUES(?,?,?,?,?,?)", -1, &ins, nullptr), db,
-          "prepare insert");
+    check(sqlite3_prepare_v2(db, "INSERT INTO products VALUES(?,?,?,?,?,?)", -1, &ins, nullptr), db, "prepare insert");
     for (const Record &r : records) {
         const QByteArray desc = r.text(0).toUtf8();
         const QByteArray mfg = r.text(1).toUtf8();
@@ -129,8 +127,8 @@ double bestSeconds(F &&run, long long *result)
 
 void report(const char *name, double seconds, long long matches)
 {
-    std::printf("%-28s %8.1f ms  %6.1f ns/record  %lld matches\n", name, seconds * 1e3,
-                seconds * 1e9 / kRecords, matches);
+    std::printf("%-28s %8.1f ms  %6.1f ns/record  %lld matches\n", name, seconds * 1e3, seconds * 1e9 / kRecords,
+                matches);
 }
 
 } // namespace
@@ -151,8 +149,7 @@ int main()
         return 1;
     }
     const auto test = filter.predicate();
-    const CompiledExpression expression =
-        CompiledExpression::compile(QString::fromLatin1(kFilter), names);
+    const CompiledExpression expression = CompiledExpression::compile(QString::fromLatin1(kFilter), names);
 
     long long ours = 0, direct = 0, theirs = 0;
     const double tOurs = bestSeconds(

@@ -54,8 +54,8 @@ void measure(const QString &folder, int n)
     setDataPath(folder + u'/');
     SetDataFileNames();
     StoreTable products(&productsDef());
-    if (!products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok() ||
-        !products.open(Glo_productsfile.get(), QStringLiteral("Products")).ok())
+    if (!products.create(Glo_productsfile.get(), QStringLiteral("Products")).ok()
+        || !products.open(Glo_productsfile.get(), QStringLiteral("Products")).ok())
         return;
     require(products.beginBulkWrite().ok(), "beginBulkWrite");
     Record r(&productsDef());
@@ -100,8 +100,9 @@ void measure(const QString &folder, int n)
     QDir().mkpath(dir.filePath(QStringLiteral("ogr")));
     cpu = childCpuSeconds();
     const double ogr = msOf([&] {
-        runTool(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"),
-                                            dir.filePath(QStringLiteral("ogr/ref.dbf")), dir.filePath(QStringLiteral("ours.csv"))});
+        runTool(QStringLiteral("ogr2ogr"),
+                {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), dir.filePath(QStringLiteral("ogr/ref.dbf")),
+                 dir.filePath(QStringLiteral("ours.csv"))});
     });
     const double ogrCpu = (childCpuSeconds() - cpu) * 1000;
     std::printf("records %d\n", n);

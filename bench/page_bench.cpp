@@ -17,9 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -72,10 +72,12 @@ int main(int argc, char **argv)
     const long kbBefore = residentKb();
     QElapsedTimer timer;
     timer.start();
-    const qint32 found = QVR_TEXTSEARCH(s, queue, QStringLiteral("N"), searchGroup(QStringLiteral("zanzibar"), false, true), 0);
+    const qint32 found
+        = QVR_TEXTSEARCH(s, queue, QStringLiteral("N"), searchGroup(QStringLiteral("zanzibar"), false, true), 0);
     const double ours = timer.nsecsElapsed() / 1e9;
     timer.restart();
-    const qint32 again = QVR_TEXTSEARCH(s, queue, QStringLiteral("N"), searchGroup(QStringLiteral("zanzibar"), false, true), 0);
+    const qint32 again
+        = QVR_TEXTSEARCH(s, queue, QStringLiteral("N"), searchGroup(QStringLiteral("zanzibar"), false, true), 0);
     const double oursAgain = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
@@ -88,7 +90,8 @@ int main(int argc, char **argv)
     QVR_EXPORTASCII2(s, queue, QStringLiteral("export.txt"), dir.path(), 500, 10, QStringLiteral("----"), 0);
     const double exportSeconds = timer.nsecsElapsed() / 1e9;
 
-    std::printf("pages %d, found on page %d (grep: %s)\n", pages, found, grep.readAllStandardOutput().trimmed().constData());
+    std::printf("pages %d, found on page %d (grep: %s)\n", pages, found,
+                grep.readAllStandardOutput().trimmed().constData());
     std::printf("search %.3f s (again %.3f s), grep %.3f s, export %.3f s\n", ours, oursAgain, theirs, exportSeconds);
     std::printf("resident memory %ld KiB before the search, %ld KiB after the export\n", kbBefore, residentKb());
     std::printf("RATIO page_search %.2f\n", theirs > 0 ? ours / theirs : 0.0);

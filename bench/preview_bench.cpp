@@ -46,7 +46,9 @@ QStringList writePages(const QString &folder, int count)
         for (int row = 0; row < 30; ++row)
             w.text(600, 1100 + row * 280,
                    QStringLiteral("Item %1.%2   Walnut writing desk, oiled, with two drawers   %3.95")
-                       .arg(k).arg(row + 1).arg(100 + (k * 7 + row * 13) % 800));
+                       .arg(k)
+                       .arg(row + 1)
+                       .arg(100 + (k * 7 + row * 13) % 800));
         w.rectangle(QRect(600, 10100, 7300, 300));
         w.text(3600, 10400, QStringLiteral("Page %1 of %2").arg(k).arg(count));
         const QString name = folder + QStringLiteral("/page%1.wmf").arg(k, 5, 10, QLatin1Char('0'));

@@ -38,7 +38,8 @@ int main(int argc, char **argv)
     for (int p = 1; p <= count; ++p) {
         Wmf::Writer w;
         for (int line = 0; line < 40; ++line)
-            w.text(500, 500 + line * 250, QStringLiteral("Page %1, line %2: product text of the report").arg(p).arg(line));
+            w.text(500, 500 + line * 250,
+                   QStringLiteral("Page %1, line %2: product text of the report").arg(p).arg(line));
         w.rectangle(QRect(400, 400, 7700, 10200));
         const QString name = dir.filePath(QStringLiteral("p%1.wmf").arg(p));
         QFile f(name);

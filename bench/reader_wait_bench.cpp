@@ -17,11 +17,11 @@
 // Usage: reader_wait_bench [rows [products]]
 // (or the variables READER_WAIT_ROWS and READER_WAIT_PRODUCTS; 0 skips a case)
 
-#include "benchsupport.h"
 #include "benchimport.h"
+#include "benchsupport.h"
+#include "portdesk/core/workfile.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,10 +46,7 @@ void setUpDataPath(const QString &folder)
 }
 
 // One read, retried once when the file stays busy; false when both failed.
-bool readWithRetry(const std::function<StoreError()> &read)
-{
-    return read().ok() || read().ok();
-}
+bool readWithRetry(const std::function<StoreError()> &read) { return read().ok() || read().ok(); }
 
 // The reader: count, the page at a locator and the last page, over and over
 // until `stopFile` exists. Prints "reads N failed F longest MS" and the
@@ -59,8 +56,7 @@ int runReader(const QString &folder, const QString &stopFile)
     setUpDataPath(folder);
     const ImportDestination &dest = importDestination(ImportTarget::Products);
     StoreTable table(dest.def);
-    for (int tries = 0; !table.open(dest.storedName(), dest.def->label, OpenMode::SharedRead).ok();
-         ++tries) {
+    for (int tries = 0; !table.open(dest.storedName(), dest.def->label, OpenMode::SharedRead).ok(); ++tries) {
         if (tries > 100)
             return 1;
         QThread::msleep(10);
@@ -152,8 +148,8 @@ void writeCsv(const QString &path, int rows)
     f.open(QIODevice::WriteOnly);
     f.write("Description,Price,Category,Memo\r\n");
     for (int r = 0; r < rows; ++r)
-        f.write("Text " + QByteArray::number(r * 7) + "," + QByteArray::number(r % 1000) + ".25,Tools,\"A memo, row " +
-                QByteArray::number(r) + "\"\r\n");
+        f.write("Text " + QByteArray::number(r * 7) + "," + QByteArray::number(r % 1000) + ".25,Tools,\"A memo, row "
+                + QByteArray::number(r) + "\"\r\n");
 }
 
 // A size from the command line, else from the variable `name`, else `given`.
@@ -166,14 +162,14 @@ int sizeFrom(const char *arg, const char *name, int given)
     return ok ? n : given;
 }
 
-void report(const char *name, const ReaderResult &r, double writeMs, double longestWriteMs, long kbBefore,
-            long kbAfter)
+void report(const char *name, const ReaderResult &r, double writeMs, double longestWriteMs, long kbBefore, long kbAfter)
 {
-    std::printf("%s: written in %.0f ms, longest single write %.1f ms (-1: not timed); reader: %lld reads, %lld failed after "
-                "the retry, longest %.1f ms; longest / mean: count %.1f / %.1f, locator page %.1f / %.1f, "
-                "last page %.1f / %.1f ms; resident memory %ld KiB before, %ld KiB after\n",
-                name, writeMs, longestWriteMs, r.reads, r.failed, r.longestMs, r.longestOfMs[0], r.meanOfMs[0],
-                r.longestOfMs[1], r.meanOfMs[1], r.longestOfMs[2], r.meanOfMs[2], kbBefore, kbAfter);
+    std::printf(
+        "%s: written in %.0f ms, longest single write %.1f ms (-1: not timed); reader: %lld reads, %lld failed after "
+        "the retry, longest %.1f ms; longest / mean: count %.1f / %.1f, locator page %.1f / %.1f, "
+        "last page %.1f / %.1f ms; resident memory %ld KiB before, %ld KiB after\n",
+        name, writeMs, longestWriteMs, r.reads, r.failed, r.longestMs, r.longestOfMs[0], r.meanOfMs[0],
+        r.longestOfMs[1], r.meanOfMs[1], r.longestOfMs[2], r.meanOfMs[2], kbBefore, kbAfter);
     std::printf("RATIO %s %.3f\n", name, r.longestMs / 1000.0);
 }
 
@@ -200,7 +196,10 @@ int main(int argc, char **argv)
         if (f.cls == FieldClass::Memo)
             row.linkedSeq = 4;
         else if (f.cls != FieldClass::Date)
-            row.linkedSeq = f.field == PRO::Description ? 1 : f.field == PRO::Price ? 2 : f.field == PRO::PCategory ? 3 : 0;
+            row.linkedSeq = f.field == PRO::Description ? 1
+                            : f.field == PRO::Price     ? 2
+                            : f.field == PRO::PCategory ? 3
+                                                        : 0;
     }
     std::atomic_bool cancel = false;
     long kbBefore = residentKb();

@@ -24,11 +24,30 @@
 
 namespace {
 
-const char *const Labels[] = {
-    "Description", "Category", "Manufacturer", "Cost", "Retail Price", "Price Date", "Tax", "Serial Number",
-    "Image File", "Local Page", "Internet Page", "Order Page", "Download", "Download Size", "PDF Document",
-    "Place to Buy 1", "Price 1", "Currency 1", "Place to Buy 2", "Price 2", "Currency 2", "Place to Buy 3",
-    "Price 3", "Currency 3"};
+const char *const Labels[] = {"Description",
+                              "Category",
+                              "Manufacturer",
+                              "Cost",
+                              "Retail Price",
+                              "Price Date",
+                              "Tax",
+                              "Serial Number",
+                              "Image File",
+                              "Local Page",
+                              "Internet Page",
+                              "Order Page",
+                              "Download",
+                              "Download Size",
+                              "PDF Document",
+                              "Place to Buy 1",
+                              "Price 1",
+                              "Currency 1",
+                              "Place to Buy 2",
+                              "Price 2",
+                              "Currency 2",
+                              "Place to Buy 3",
+                              "Price 3",
+                              "Currency 3"};
 constexpr int FieldCount = int(sizeof(Labels) / sizeof(Labels[0]));
 constexpr int Row = 300;
 constexpr int MemoTop = FieldCount * Row + 100;
@@ -114,8 +133,8 @@ int main(int argc, char **argv)
                 painter.drawText(QRect(origin + QPoint(0, f * Row), QSize(2000, 200)), Qt::AlignLeft | Qt::AlignTop,
                                  QLatin1String(Labels[f]) + QLatin1Char(':'));
                 painter.setFont(plain);
-                painter.drawText(QRect(origin + QPoint(2200, f * Row), QSize(5000, 200)),
-                                 Qt::AlignLeft | Qt::AlignTop, valueOf(page, f));
+                painter.drawText(QRect(origin + QPoint(2200, f * Row), QSize(5000, 200)), Qt::AlignLeft | Qt::AlignTop,
+                                 valueOf(page, f));
             }
             painter.drawRect(QRect(origin + QPoint(0, MemoTop - 50), QSize(7500, 1100)));
             painter.drawText(QRect(origin + QPoint(0, MemoTop), QSize(7500, 1000)),

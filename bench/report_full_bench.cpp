@@ -16,20 +16,20 @@
 // time, and the times of the first steps (Query Options, destination, first
 // pages).
 
+#include "appkit/querytexts.h"
 #include "benchsupport.h"
 #include "dictionary/dictionary.h"
-#include "runtime/messageservice.h"
 #include "framework/globalprinter.h"
-#include "runtime/inifile.h"
 #include "framework/procedurewindow.h"
+#include "framework/windowhost.h"
 #include "querykit/querykit.h"
-#include "appkit/querytexts.h"
+#include "runtime/inifile.h"
+#include "runtime/messageservice.h"
+#include "runtime/storetable.h"
+#include "runtime/wmf.h"
 #include "varmain/reports/reportpreview.h"
 #include "varmain/reports/reportrun.h"
 #include "varmain/reports/reports.h"
-#include "runtime/storetable.h"
-#include "framework/windowhost.h"
-#include "runtime/wmf.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -184,14 +184,15 @@ int main(int argc, char **argv)
     QStringList firstPages[2];
     qsizetype pages = 0;
     ReportPreviewManager manager;
-    manager.destination = [&](ProcedureWindow *, QStringList &, ReportPreviewSettings &, std::function<void(int)> then) {
-        if (qEnvironmentVariableIsSet("GAPS"))
-            std::printf("destination asked at %.0f ms\n", clock.nsecsElapsed() / 1e6);
-        QTimer::singleShot(0, [then, &flowing] {
-            flowing = true;
-            then(ReportDestination::Preview);
-        });
-    };
+    manager.destination
+        = [&](ProcedureWindow *, QStringList &, ReportPreviewSettings &, std::function<void(int)> then) {
+              if (qEnvironmentVariableIsSet("GAPS"))
+                  std::printf("destination asked at %.0f ms\n", clock.nsecsElapsed() / 1e6);
+              QTimer::singleShot(0, [then, &flowing] {
+                  flowing = true;
+                  then(ReportDestination::Preview);
+              });
+          };
     manager.reportPreview = [&](ProcedureWindow *, QStringList &list, ReportPreviewSettings &, const Report *,
                                 std::function<void(int)> then) {
         ours = clock.nsecsElapsed() / 1e6;
@@ -256,11 +257,10 @@ int main(int argc, char **argv)
     for (const QString &t : firstPages[0])
         if (second.contains(t))
             fixedTexts << t;
-    const double plain =
-        plainRun(StoreTable::resolvedPath(Glo_productsfile.get()), dir.filePath(QStringLiteral("plain.txt")), fixedTexts);
+    const double plain = plainRun(StoreTable::resolvedPath(Glo_productsfile.get()),
+                                  dir.filePath(QStringLiteral("plain.txt")), fixedTexts);
 
-    std::printf("products %d, pages %lld, outcome %d, messages %d\n", count, qint64(pages), outcome,
-                errors.shown);
+    std::printf("products %d, pages %lld, outcome %d, messages %d\n", count, qint64(pages), outcome, errors.shown);
     std::printf("ours %.0f ms (%.1f pages per second), plain SQLite + text file %.0f ms\n", ours,
                 ours > 0 ? pages / (ours / 1000.0) : 0.0, plain);
     std::printf("first use of the printer in the process (before the run): %.0f ms\n", printerMs);

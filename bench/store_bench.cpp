@@ -13,9 +13,9 @@
 
 #include "benchsupport.h"
 #include "dictionary/dictionary.h"
-#include "runtime/upper.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
+#include "runtime/upper.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -30,8 +30,8 @@ const TableDef &def() { return productsDef(); }
 
 QList<Record> makeProducts(int n, unsigned seed)
 {
-    static const char *words[] = {"drill", "Saw", "HAMMER", "wrench", "Pliers", "level", "Chisel", "sander",
-                                  "router", "Clamp", "file", "Rasp", "vise", "Plane", "awl", "Mallet"};
+    static const char *words[] = {"drill",  "Saw",   "HAMMER", "wrench", "Pliers", "level", "Chisel", "sander",
+                                  "router", "Clamp", "file",   "Rasp",   "vise",   "Plane", "awl",    "Mallet"};
     std::mt19937 rng(seed);
     QList<Record> out;
     out.reserve(n);
@@ -89,15 +89,16 @@ void readPlainRow(sqlite3_stmt *s, PlainRow &row)
     for (int i = 0; i < n; ++i) {
         if (def().fields[i].type == FieldType::String) {
             const int bytes = sqlite3_column_bytes(s, i + 1);
-            row.text[size_t(i)] = bytes ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1)), bytes)
-                                        : QString();
+            row.text[size_t(i)]
+                = bytes ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1)), bytes)
+                        : QString();
         } else {
             row.number[size_t(i)] = sqlite3_column_int64(s, i + 1);
         }
     }
     const int bytes = sqlite3_column_bytes(s, n + 1);
-    row.text[size_t(n)] = bytes ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, n + 1)), bytes)
-                                : QString();
+    row.text[size_t(n)]
+        = bytes ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, n + 1)), bytes) : QString();
 }
 
 // Binds the fields and the memo of `r` as parameters 1..n+1, the price
@@ -264,8 +265,8 @@ int main(int argc, char **argv)
 
     // --- page_at_locator ---------------------------------------------------------
     {
-        static const char *starts[] = {"d", "SAW", "hammer w", "Wr", "pliers p", "LEVEL", "ch", "sander s",
-                                       "router r", "cl", "FILE F", "rasp", "v", "pl", "awl", "mallet z"};
+        static const char *starts[] = {"d",        "SAW", "hammer w", "Wr",   "pliers p", "LEVEL", "ch",  "sander s",
+                                       "router r", "cl",  "FILE F",   "rasp", "v",        "pl",    "awl", "mallet z"};
         const int pages = 2000;
         StoreTable t(&def());
         require(t.open(big, def().label).ok(), "open");

@@ -33,8 +33,9 @@ class DictionaryRelations : public FileRelations
 {
 public:
     DictionaryRelations(FileAccess **accessName, FileRelations **relationsName)
-        : m_accessName(accessName), m_relationsName(relationsName)
-    {}
+        : m_accessName(accessName)
+        , m_relationsName(relationsName)
+    { }
     void shutdown() override
     {
         if (*m_accessName)
@@ -123,7 +124,7 @@ void SetDataFileNames()
 
 ContactAccess::ContactAccess(int primaryId, int lastName, int firstName, int middleInitial)
     : m_fields{primaryId, lastName, firstName, middleInitial}
-{}
+{ }
 
 void ContactAccess::primeFields(Record &rec)
 {

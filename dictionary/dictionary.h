@@ -23,29 +23,123 @@
 
 namespace PRO {
 enum Field : int {
-    Description, Price, Iso3code1, PCategory, Cost, PictureFile, LLink, ILink, OLink, FLink,
-    FLocalLink, PDFLink, DescFile, SizeFile, DateFile, DLFile, LFLoc, MFG, ExtendDesc, Own,
-    Tax, TaxAmount, SerialN, SRP, SRPDate, Store1, Date1, Shipping1, PTBNote1, PTBRefN1,
-    CU1, Store2, Price2, Iso3code2, Date2, Shipping2, PTBNote2, PTBRefN2, CU2, Store3,
-    Price3, Iso3code3, Date3, Shipping3, PTBNote3, PTBRefN3, CU3,
+    Description,
+    Price,
+    Iso3code1,
+    PCategory,
+    Cost,
+    PictureFile,
+    LLink,
+    ILink,
+    OLink,
+    FLink,
+    FLocalLink,
+    PDFLink,
+    DescFile,
+    SizeFile,
+    DateFile,
+    DLFile,
+    LFLoc,
+    MFG,
+    ExtendDesc,
+    Own,
+    Tax,
+    TaxAmount,
+    SerialN,
+    SRP,
+    SRPDate,
+    Store1,
+    Date1,
+    Shipping1,
+    PTBNote1,
+    PTBRefN1,
+    CU1,
+    Store2,
+    Price2,
+    Iso3code2,
+    Date2,
+    Shipping2,
+    PTBNote2,
+    PTBRefN2,
+    CU2,
+    Store3,
+    Price3,
+    Iso3code3,
+    Date3,
+    Shipping3,
+    PTBNote3,
+    PTBRefN3,
+    CU3,
 };
 enum Key : int { KEYDESCRIPTION };
 } // namespace PRO
 
 namespace VEN {
 enum Field : int {
-    VendorName, PrimaryID, LastName, FirstName, MI, Address1, Address2, City, State, ZipCode,
-    AccountNum, ELink, VendDate, Category, PhoneNum, Extension, PhoneType, PhoneNum2, Extension2,
-    PhoneType2, LLink, ILink, MFG, PTB, PostalCode, Region, StateInt, PhoneInt1, PhoneInt2, Country,
+    VendorName,
+    PrimaryID,
+    LastName,
+    FirstName,
+    MI,
+    Address1,
+    Address2,
+    City,
+    State,
+    ZipCode,
+    AccountNum,
+    ELink,
+    VendDate,
+    Category,
+    PhoneNum,
+    Extension,
+    PhoneType,
+    PhoneNum2,
+    Extension2,
+    PhoneType2,
+    LLink,
+    ILink,
+    MFG,
+    PTB,
+    PostalCode,
+    Region,
+    StateInt,
+    PhoneInt1,
+    PhoneInt2,
+    Country,
 };
 enum Key : int { KEYVENDORNAME, KEYPRIMARYID, PRIMARYFULLNAME };
 } // namespace VEN
 
 namespace CUS {
 enum Field : int {
-    Company, PrimaryID, LastName, FirstName, MI, Address1, Address2, City, State, ZipCode,
-    AccountNum, ELink, CustDate, Category, PhoneNum, Extension, PhoneType, PhoneNum2, Extension2,
-    PhoneType2, LLink, ILink, PostalCode, Region, StateInt, PhoneInt1, PhoneInt2, Country,
+    Company,
+    PrimaryID,
+    LastName,
+    FirstName,
+    MI,
+    Address1,
+    Address2,
+    City,
+    State,
+    ZipCode,
+    AccountNum,
+    ELink,
+    CustDate,
+    Category,
+    PhoneNum,
+    Extension,
+    PhoneType,
+    PhoneNum2,
+    Extension2,
+    PhoneType2,
+    LLink,
+    ILink,
+    PostalCode,
+    Region,
+    StateInt,
+    PhoneInt1,
+    PhoneInt2,
+    Country,
 };
 enum Key : int { KEYCOMPANY, KEYPRIMARYID, KEYFULLNAME };
 } // namespace CUS
@@ -163,11 +257,11 @@ struct FileDeclaration
     FileAccess **accessName = nullptr;
     FileRelations **relationsName = nullptr;
     std::function<QString()> storedName;
-    QStringList keyDescriptions;   // per key, in key order, for messages
+    QStringList keyDescriptions; // per key, in key order, for messages
     // The table within the file (may be empty); the declaration's label when unset.
     std::optional<QString> table;
-    QString fileNameText;          // %File of messages; the stored name when blank
-    bool create = true;            // create the file or table when an open finds it missing
+    QString fileNameText; // %File of messages; the stored name when blank
+    bool create = true;   // create the file or table when an open finds it missing
 };
 
 // Sets up the objects of one more file, as DictionaryInit does those of the

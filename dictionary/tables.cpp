@@ -32,17 +32,17 @@ TableDef makeProducts()
     TableDef t;
     t.label = QStringLiteral("Products");
     t.prefix = QStringLiteral("PRO");
-    t.fields = {S("Description", 35), D("Price", 10, 2), S("Iso3code1", 3), S("PCategory", 40),
-                D("Cost", 10, 2), S("PictureFile", 120), S("LLink", 120), S("ILink", 120),
-                S("OLink", 120), S("FLink", 120), S("FLocalLink", 120), S("PDFLink", 120),
-                S("DescFile", 40), D("SizeFile", 8, 0), T("DateFile"), S("DLFile", 1), S("LFLoc", 1),
-                S("MFG", 40), S("ExtendDesc", 60), S("Own", 1), S("Tax", 1), D("TaxAmount", 8, 2),
-                S("SerialN", 20), D("SRP", 10, 2), L("SRPDate"), S("Store1", 40), L("Date1"),
-                D("Shipping1", 6, 2), S("PTBNote1", 40), S("PTBRefN1", 20), S("CU1", 1),
-                S("Store2", 40), D("Price2", 10, 2), S("Iso3code2", 3), L("Date2"), D("Shipping2", 6, 2),
-                S("PTBNote2", 40), S("PTBRefN2", 20), S("CU2", 1), S("Store3", 40), D("Price3", 10, 2),
-                S("Iso3code3", 3), L("Date3"), D("Shipping3", 6, 2), S("PTBNote3", 40),
-                S("PTBRefN3", 20), S("CU3", 1)};
+    t.fields
+        = {S("Description", 35),  D("Price", 10, 2),    S("Iso3code1", 3),    S("PCategory", 40),   D("Cost", 10, 2),
+           S("PictureFile", 120), S("LLink", 120),      S("ILink", 120),      S("OLink", 120),      S("FLink", 120),
+           S("FLocalLink", 120),  S("PDFLink", 120),    S("DescFile", 40),    D("SizeFile", 8, 0),  T("DateFile"),
+           S("DLFile", 1),        S("LFLoc", 1),        S("MFG", 40),         S("ExtendDesc", 60),  S("Own", 1),
+           S("Tax", 1),           D("TaxAmount", 8, 2), S("SerialN", 20),     D("SRP", 10, 2),      L("SRPDate"),
+           S("Store1", 40),       L("Date1"),           D("Shipping1", 6, 2), S("PTBNote1", 40),    S("PTBRefN1", 20),
+           S("CU1", 1),           S("Store2", 40),      D("Price2", 10, 2),   S("Iso3code2", 3),    L("Date2"),
+           D("Shipping2", 6, 2),  S("PTBNote2", 40),    S("PTBRefN2", 20),    S("CU2", 1),          S("Store3", 40),
+           D("Price3", 10, 2),    S("Iso3code3", 3),    L("Date3"),           D("Shipping3", 6, 2), S("PTBNote3", 40),
+           S("PTBRefN3", 20),     S("CU3", 1)};
     t.keys = {K("KEYDESCRIPTION", "Product Name", {PRO::Description}, false)};
     t.memoName = QStringLiteral("Memo");
     t.memoSize = 2000;
@@ -54,15 +54,32 @@ TableDef makeProducts()
 // field and the vendor's two flags.
 QList<FieldDef> contactFields(FieldDef name, FieldDef date, bool vendorFlags)
 {
-    QList<FieldDef> f = {name, S("PrimaryID", 40), S("LastName", 25), S("FirstName", 20), S("MI", 1),
-                         S("Address1", 35), S("Address2", 35), S("City", 25), S("State", 2),
-                         S("ZipCode", 10), S("AccountNum", 20), S("ELink", 99), date, S("Category", 40),
-                         S("PhoneNum", 10), S("Extension", 4), S("PhoneType", 8), S("PhoneNum2", 10),
-                         S("Extension2", 4), S("PhoneType2", 8), S("LLink", 120), S("ILink", 120)};
+    QList<FieldDef> f = {name,
+                         S("PrimaryID", 40),
+                         S("LastName", 25),
+                         S("FirstName", 20),
+                         S("MI", 1),
+                         S("Address1", 35),
+                         S("Address2", 35),
+                         S("City", 25),
+                         S("State", 2),
+                         S("ZipCode", 10),
+                         S("AccountNum", 20),
+                         S("ELink", 99),
+                         date,
+                         S("Category", 40),
+                         S("PhoneNum", 10),
+                         S("Extension", 4),
+                         S("PhoneType", 8),
+                         S("PhoneNum2", 10),
+                         S("Extension2", 4),
+                         S("PhoneType2", 8),
+                         S("LLink", 120),
+                         S("ILink", 120)};
     if (vendorFlags)
         f << S("MFG", 1) << S("PTB", 1);
-    f << S("PostalCode", 15) << S("Region", 40) << S("StateInt", 40) << S("PhoneInt1", 30)
-      << S("PhoneInt2", 30) << S("Country", 45);
+    f << S("PostalCode", 15) << S("Region", 40) << S("StateInt", 40) << S("PhoneInt1", 30) << S("PhoneInt2", 30)
+      << S("Country", 45);
     return f;
 }
 
@@ -203,15 +220,23 @@ QString fieldPicture(const TableDef &def, int field)
         const QString date = QStringLiteral("@d17B");
         const QString phone = QStringLiteral("@P(###) ###-####PB"), extension = QStringLiteral("@P<<<#PB");
         QHash<QString, QString> h{
-            {QStringLiteral("PRO:PRICE"), price},        {QStringLiteral("PRO:COST"), price},
-            {QStringLiteral("PRO:SRP"), price},          {QStringLiteral("PRO:PRICE2"), price},
-            {QStringLiteral("PRO:PRICE3"), price},       {QStringLiteral("PRO:SIZEFILE"), QStringLiteral("@n10B")},
+            {QStringLiteral("PRO:PRICE"), price},
+            {QStringLiteral("PRO:COST"), price},
+            {QStringLiteral("PRO:SRP"), price},
+            {QStringLiteral("PRO:PRICE2"), price},
+            {QStringLiteral("PRO:PRICE3"), price},
+            {QStringLiteral("PRO:SIZEFILE"), QStringLiteral("@n10B")},
             {QStringLiteral("PRO:TAXAMOUNT"), QStringLiteral("@n11.2B")},
-            {QStringLiteral("PRO:SHIPPING1"), shipping}, {QStringLiteral("PRO:SHIPPING2"), shipping},
-            {QStringLiteral("PRO:SHIPPING3"), shipping}, {QStringLiteral("PRO:DATEFILE"), date},
-            {QStringLiteral("PRO:SRPDATE"), date},       {QStringLiteral("PRO:DATE1"), date},
-            {QStringLiteral("PRO:DATE2"), date},         {QStringLiteral("PRO:DATE3"), date},
-            {QStringLiteral("VEN:VENDDATE"), date},      {QStringLiteral("CUS:CUSTDATE"), date},
+            {QStringLiteral("PRO:SHIPPING1"), shipping},
+            {QStringLiteral("PRO:SHIPPING2"), shipping},
+            {QStringLiteral("PRO:SHIPPING3"), shipping},
+            {QStringLiteral("PRO:DATEFILE"), date},
+            {QStringLiteral("PRO:SRPDATE"), date},
+            {QStringLiteral("PRO:DATE1"), date},
+            {QStringLiteral("PRO:DATE2"), date},
+            {QStringLiteral("PRO:DATE3"), date},
+            {QStringLiteral("VEN:VENDDATE"), date},
+            {QStringLiteral("CUS:CUSTDATE"), date},
             {QStringLiteral("CUS:ZIPCODE"), QStringLiteral("@K#####|-####KB")},
         };
         for (const char *prefix : {"VEN:", "CUS:"}) {

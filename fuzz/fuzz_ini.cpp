@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &key : ini.keys(section))
             ini.value(section, key);
     // A value set is read back as set, whatever else the file holds.
-    if (ini.setValue(u"Fuzz Section", u"Fuzz Key", QStringLiteral("value = 1")) &&
-        ini.value(u"fuzz section", u"fuzz key") != u"value = 1")
+    if (ini.setValue(u"Fuzz Section", u"Fuzz Key", QStringLiteral("value = 1"))
+        && ini.value(u"fuzz section", u"fuzz key") != u"value = 1")
         std::abort();
     return 0;
 }

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<Decimal> back = p->parseNumber(shown);
     const Decimal expected = number->rescaled(p->places()).value_or(*number);
     if (!back || !(*back == expected)) {
-        std::fprintf(stderr, "picture %s shows %s as \"%s\", which reads back as %s\n",
-                     qPrintable(picture.toString()), qPrintable(number->toString()), qPrintable(shown),
+        std::fprintf(stderr, "picture %s shows %s as \"%s\", which reads back as %s\n", qPrintable(picture.toString()),
+                     qPrintable(number->toString()), qPrintable(shown),
                      back ? qPrintable(back->toString()) : "nothing");
         std::abort();
     }

@@ -2,9 +2,9 @@
 
 #include "framework/accessibility.h"
 #include "framework/drawnicons.h"
+#include "framework/windowhost.h"
 #include "querykit.h"
 #include "querystore.h"
-#include "framework/windowhost.h"
 
 #include <QLabel>
 #include <QPushButton>

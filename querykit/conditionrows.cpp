@@ -1,10 +1,10 @@
 #include "conditionrows.h"
 
 #include "displaytexts.h"
-#include "runtime/expression.h" // quotedText
 #include "fieldsqueue.h"
-#include "runtime/picture.h"
 #include "queryui.h"
+#include "runtime/expression.h" // quotedText
+#include "runtime/picture.h"
 #include "runtime/record.h" // clipped
 #include "runtime/upper.h"
 
@@ -47,8 +47,8 @@ const KVQW_FIELDSQUEUE_ENTRY *entryAt(const KVQW_FIELDSQUEUE &fields, int positi
 
 } // namespace
 
-int StoreConditionRow(const KVQW_FIELDSQUEUE &fields, QueryInputs &QUERY, int fieldPosition,
-                      int otherPosition, int rowMode, ConditionRows &rows, int changedRow)
+int StoreConditionRow(const KVQW_FIELDSQUEUE &fields, QueryInputs &QUERY, int fieldPosition, int otherPosition,
+                      int rowMode, ConditionRows &rows, int changedRow)
 {
     const KVQW_FIELDSQUEUE_ENTRY *field = entryAt(fields, fieldPosition);
     if (!field || (rowMode == RowMode::Change && (changedRow < 0 || changedRow >= rows.size())))
@@ -100,8 +100,8 @@ int StoreConditionRow(const KVQW_FIELDSQUEUE &fields, QueryInputs &QUERY, int fi
 void RestoreConditionRow(const StoredCondition &condition, const KVQW_FIELDSQUEUE &fields, ConditionRows &rows)
 {
     static const KVQW_FIELDSQUEUE_ENTRY blank;
-    const KVQW_FIELDSQUEUE_ENTRY *found =
-        condition.FIELDPOINTER > 0 ? findByFieldPointer(fields, condition.FIELDPOINTER) : nullptr;
+    const KVQW_FIELDSQUEUE_ENTRY *found
+        = condition.FIELDPOINTER > 0 ? findByFieldPointer(fields, condition.FIELDPOINTER) : nullptr;
     const KVQW_FIELDSQUEUE_ENTRY &field = found ? *found : blank;
 
     ConditionRow row;
@@ -118,8 +118,8 @@ void RestoreConditionRow(const StoredCondition &condition, const KVQW_FIELDSQUEU
     const QString head = joined(found ? clipped(field.QWFLDDESC) : Unknown, operatorName(row.OPCODE));
 
     if (condition.CMPPOINTER != 0) {
-        const KVQW_FIELDSQUEUE_ENTRY *other =
-            condition.CMPPOINTER > 0 ? findByFieldPointer(fields, condition.CMPPOINTER) : nullptr;
+        const KVQW_FIELDSQUEUE_ENTRY *other
+            = condition.CMPPOINTER > 0 ? findByFieldPointer(fields, condition.CMPPOINTER) : nullptr;
         row.CMPFLDQPOINTER = other ? other->QWFLDQPOINTER : -1;
         row.DESC = joined(head, other ? clipped(other->QWFLDDESC) : Unknown);
     } else if (row.EXPRESSION) {
@@ -161,12 +161,10 @@ QString comparisonOperator(int code)
     switch (code) {
     case OpCode::Equal:
     case OpCode::NotChecked:
-    case OpCode::BeginsWith:
-        return QStringLiteral("=");
+    case OpCode::BeginsWith: return QStringLiteral("=");
     case OpCode::NotEqual:
     case OpCode::Checked:
-    case OpCode::NotBeginsWith:
-        return QStringLiteral("<>");
+    case OpCode::NotBeginsWith: return QStringLiteral("<>");
     case OpCode::Greater: return QStringLiteral(">");
     case OpCode::Less: return QStringLiteral("<");
     case OpCode::GreaterOrEqual: return QStringLiteral("=>");
@@ -234,11 +232,11 @@ bool queryLengthFits(qsizetype length)
     if (length <= WorkQueryLimit)
         return true;
     queryMessage(QStringLiteral("Query Too Long"),
-                      QStringLiteral("The query is %1 characters long; at most %2 can be used."
-                                     "|Please remove or shorten some conditions.")
-                          .arg(length)
-                          .arg(WorkQueryLimit),
-                      MessageIcon::Exclamation);
+                 QStringLiteral("The query is %1 characters long; at most %2 can be used."
+                                "|Please remove or shorten some conditions.")
+                     .arg(length)
+                     .arg(WorkQueryLimit),
+                 MessageIcon::Exclamation);
     return false;
 }
 
@@ -265,18 +263,17 @@ bool JoinQueries(QString &query, int querySize, QString *description, int descri
     const QString combined = combine(oldQ, newQ);
     if (combined.size() > querySize) {
         queryMessage(QStringLiteral("Query String Too Small"),
-                          QStringLiteral("The resulting query is too large. The new query cannot be "
-                                         "combined with the original query."),
-                          MessageIcon::Information);
+                     QStringLiteral("The resulting query is too large. The new query cannot be "
+                                    "combined with the original query."),
+                     MessageIcon::Information);
         return false;
     }
     query = combined;
     if (description) {
         const QString oldD = clipped(*description);
         const QString newD = clipped(newDescription);
-        *description = descriptionSize < oldD.size() + newD.size() + 5
-                           ? QStringLiteral("Multiple Queries Active")
-                           : combine(oldD, newD).left(descriptionSize);
+        *description = descriptionSize < oldD.size() + newD.size() + 5 ? QStringLiteral("Multiple Queries Active")
+                                                                       : combine(oldD, newD).left(descriptionSize);
     }
     return true;
 }

@@ -38,12 +38,12 @@ inline constexpr int StoredValueChars = 80;
 // The wizard's page inputs for one condition (its group `QUERY`).
 struct QueryInputs
 {
-    QString ENTRY;          // ConditionValueChars: value typed (also the expression text)
-    quint8 CHECK = 0;       // value check box of a check-box field
-    QString CHOICE;         // 40: chosen option, or the other field's description
-    quint8 OPCODE = 0;      // chosen operation code
-    quint8 MATCHTYPE = 0;   // 1: absolute values (numbers, dates) / case-sensitive (texts)
-    quint8 COMPARETO = 0;   // 1 a constant value, 2 another field, 3 an expression
+    QString ENTRY;        // ConditionValueChars: value typed (also the expression text)
+    quint8 CHECK = 0;     // value check box of a check-box field
+    QString CHOICE;       // 40: chosen option, or the other field's description
+    quint8 OPCODE = 0;    // chosen operation code
+    quint8 MATCHTYPE = 0; // 1: absolute values (numbers, dates) / case-sensitive (texts)
+    quint8 COMPARETO = 0; // 1 a constant value, 2 another field, 3 an expression
 };
 
 namespace CompareTo {
@@ -53,20 +53,20 @@ enum : quint8 { Constant = 1, OtherField = 2, Expression = 3 };
 // One condition row (a row of the wizard's `LOC:QDAT`).
 struct ConditionRow
 {
-    QString DESC;             // 60: description shown in the list
-    QString CONJUNCTION;      // "AND" or "OR" joining this row to the next; blank on the last
-    qint32 NORMALFG = 255;    // colours of the conjunction line
+    QString DESC;          // 60: description shown in the list
+    QString CONJUNCTION;   // "AND" or "OR" joining this row to the next; blank on the last
+    qint32 NORMALFG = 255; // colours of the conjunction line
     qint32 NORMALBG = -1;
     qint32 SELECTFG = -1;
     qint32 SELECTBG = -1;
-    QString FIELDNAME;        // 60: QWFLDNAME of the tested field
+    QString FIELDNAME; // 60: QWFLDNAME of the tested field
     quint8 OPCODE = 0;
-    QString VALUE;            // ConditionValueChars: constant, expression text, or the other field's QWFLDNAME
-    quint8 DATATYPE = 0;      // 2 number or date, anything else text
+    QString VALUE;       // ConditionValueChars: constant, expression text, or the other field's QWFLDNAME
+    quint8 DATATYPE = 0; // 2 number or date, anything else text
     quint8 MATCHTYPE = 0;
-    qint32 FLDQPOINTER = 0;   // QWFLDQPOINTER of the tested field; -1 when it is gone
+    qint32 FLDQPOINTER = 0;    // QWFLDQPOINTER of the tested field; -1 when it is gone
     qint32 CMPFLDQPOINTER = 0; // QWFLDQPOINTER of the other field, else 0; -1 when it is gone
-    quint8 EXPRESSION = 0;    // 1: VALUE is an expression
+    quint8 EXPRESSION = 0;     // 1: VALUE is an expression
 
     bool operator==(const ConditionRow &) const = default;
 };
@@ -76,10 +76,10 @@ using ConditionRows = QList<ConditionRow>;
 struct StoredCondition
 {
     qint32 QUERYNO = 0;
-    qint32 FIELDPOINTER = 0;  // stored field pointer; -1 when the field vanished
-    qint32 CMPPOINTER = 0;    // the other field's stored pointer, 0 for none, -1 vanished
-    QString CONJUNCTION;      // 3
-    QString VALUE;            // StoredValueChars
+    qint32 FIELDPOINTER = 0; // stored field pointer; -1 when the field vanished
+    qint32 CMPPOINTER = 0;   // the other field's stored pointer, 0 for none, -1 vanished
+    QString CONJUNCTION;     // 3
+    QString VALUE;           // StoredValueChars
     quint8 MATCHTYPE = 0;
     quint8 OPCODE = 0;
     quint8 EXPRESSION = 0;
@@ -98,12 +98,11 @@ enum : int { Add = 1, Change = 2 };
 // `changedRow` (0-based) keeping that row's conjunction. May set
 // QUERY.OPCODE (check-box fields). Returns the row's index, or -1 when a
 // position is outside the fields queue or the changed row does not exist.
-int StoreConditionRow(const KVQW_FIELDSQUEUE &fields, QueryInputs &QUERY, int fieldPosition,
-                      int otherPosition, int rowMode, ConditionRows &rows, int changedRow = -1);
+int StoreConditionRow(const KVQW_FIELDSQUEUE &fields, QueryInputs &QUERY, int fieldPosition, int otherPosition,
+                      int rowMode, ConditionRows &rows, int changedRow = -1);
 
 // Appends the row of a stored condition, looking its pointers up in `fields`.
-void RestoreConditionRow(const StoredCondition &condition, const KVQW_FIELDSQUEUE &fields,
-                         ConditionRows &rows);
+void RestoreConditionRow(const StoredCondition &condition, const KVQW_FIELDSQUEUE &fields, ConditionRows &rows);
 
 // The condition to store for `row`: its stored field pointers from `fields`
 // (0 when a position is not found).

@@ -1,11 +1,11 @@
 // The library's messages and questions through the process's message
 // service, and its default progress window and query description form.
 
-#include "framework/dialogservice.h"
 #include "displaytexts.h"
+#include "framework/dialogservice.h"
+#include "framework/waitcursor.h"
 #include "queryui.h"
 #include "windowtexts.h"
-#include "framework/waitcursor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -76,10 +76,10 @@ bool KVQW_DescriptionForm(bool isNew, QString &description)
     const QString original = description;
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, [dialog, entry, original] {
-        if (entry->text() != original &&
-            askQuestion(QStringLiteral("Update Cancelled"), QStringLiteral("Are you sure you want to cancel?"),
-                        int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No, dialog) !=
-                MessageAnswer::Yes)
+        if (entry->text() != original
+            && askQuestion(QStringLiteral("Update Cancelled"), QStringLiteral("Are you sure you want to cancel?"),
+                           int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No, dialog)
+                   != MessageAnswer::Yes)
             return;
         dialog->reject();
     });

@@ -37,8 +37,8 @@ enum Id : int {
 struct DisplayTextSlot
 {
     int id;
-    int width;            // characters; 0 for a font size (a BYTE)
-    int secondWidth = 0;  // width of the line under a check box (ids 161, 162)
+    int width;           // characters; 0 for a font size (a BYTE)
+    int secondWidth = 0; // width of the line under a check box (ids 161, 162)
 };
 
 // The 124 ids of the table, in id order.

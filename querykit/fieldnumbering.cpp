@@ -154,7 +154,7 @@ void UpdateFieldPointers(KVQW_FIELDSQUEUE &queue, const QString &cls, const QSet
     StoreError e = locks.take();
     if (!e.ok()) {
         queryMessage(QString(), QStringLiteral("Error Locking Query Wizard Data Files|ERROR - ") + e.message(),
-                          MessageIcon::Exclamation);
+                     MessageIcon::Exclamation);
         return;
     }
     StoreTransaction tx(QueryStore::instance().table(QwTable::Fields), QwWait::ConditionTransaction);
@@ -181,9 +181,9 @@ void KV_INITFIELDSQUEUE(KVQW_FIELDSQUEUE &queue, const QString &className)
 {
     if (queue.size() > MaxQueryFields) {
         queryMessage(QStringLiteral("Application Design Error"),
-                          QStringLiteral("Error in Query Wizard KV_InitFieldsQueue Function|"
-                                         "Too Many Fields Declared in the Queue"),
-                          MessageIcon::Exclamation);
+                     QStringLiteral("Error in Query Wizard KV_InitFieldsQueue Function|"
+                                    "Too Many Fields Declared in the Queue"),
+                     MessageIcon::Exclamation);
         queue.clear();
         return;
     }

@@ -124,9 +124,8 @@ QList<qint16> assignNewFieldPointers(KVQW_FIELDSQUEUE &queue)
 
 void sortByQueuePointer(KVQW_FIELDSQUEUE &queue)
 {
-    std::stable_sort(queue.begin(), queue.end(), [](const auto &a, const auto &b) {
-        return a.QWFLDQPOINTER < b.QWFLDQPOINTER;
-    });
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const auto &a, const auto &b) { return a.QWFLDQPOINTER < b.QWFLDQPOINTER; });
 }
 
 const KVQW_FIELDSQUEUE_ENTRY *findByQueuePointer(const KVQW_FIELDSQUEUE &queue, qint32 pointer)

@@ -2,19 +2,19 @@
 // of a related view, and the placeholder replacement in query texts.
 
 #include "framework/drawnicons.h"
+#include "framework/procedurewindow.h"
+#include "framework/windowhost.h"
 #include "querykit.h"
 #include "querystore.h" // errorWithCode
 #include "queryui.h"
-#include "savedqueries.h"
 #include "runtime/record.h" // clipped
 #include "runtime/storetable.h"
 #include "runtime/upper.h"
-#include "framework/procedurewindow.h"
-#include "framework/windowhost.h"
+#include "savedqueries.h"
 
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,8 +23,8 @@
 namespace {
 
 constexpr int RecordsPerTick = 20;
-constexpr int QuietRecords = 40;     // a search this short never shows its window
-constexpr int BarCycle = 500;        // records per sweep of the progress bar
+constexpr int QuietRecords = 40; // a search this short never shows its window
+constexpr int BarCycle = 500;    // records per sweep of the progress bar
 constexpr int TickMs = 10;
 
 enum class Outcome { Searching, Found, EndReached, Cancelled };
@@ -50,16 +50,16 @@ public:
     NavigationWindow(StoreCursor &view, Record &buffer, const StorePosition &position, const QString &query,
                      int direction, const ExpressionNames &names, const KvqwChildView &child,
                      std::shared_ptr<StorePosition> at)
-        : ProcedureWindow(QStringLiteral("KV_QWNAVIGATE")),
-          m_view(view),
-          m_buffer(buffer),
-          m_start(position),
-          m_work(position),
-          m_query(query),
-          m_direction(direction),
-          m_names(names),
-          m_child(child),
-          m_at(std::move(at))
+        : ProcedureWindow(QStringLiteral("KV_QWNAVIGATE"))
+        , m_view(view)
+        , m_buffer(buffer)
+        , m_start(position)
+        , m_work(position)
+        , m_query(query)
+        , m_direction(direction)
+        , m_names(names)
+        , m_child(child)
+        , m_at(std::move(at))
     {
         setWindowTitle(QStringLiteral("Query Navigation in Progress..."));
         m_bar = new QProgressBar;
@@ -194,18 +194,17 @@ private:
 void viewOpenError(const QString &reason)
 {
     queryMessage(QStringLiteral("View Open Error"),
-                      QStringLiteral("Error: (%1) attempting to open the current VIEW. Filter and Range Limits "
-                                     "ignored.")
-                          .arg(reason),
-                      MessageIcon::Exclamation);
+                 QStringLiteral("Error: (%1) attempting to open the current VIEW. Filter and Range Limits "
+                                "ignored.")
+                     .arg(reason),
+                 MessageIcon::Exclamation);
 }
 
 } // namespace
 
 void KV_QWNAVIGATE(WindowHost &host, ProcedureWindow *caller, StoreCursor &view, Record &buffer,
-                   const StorePosition &position, const QString &query, quint8 direction,
-                   const ExpressionNames &names, std::function<void(quint8, const StorePosition &)> then,
-                   const KvqwChildView &child)
+                   const StorePosition &position, const QString &query, quint8 direction, const ExpressionNames &names,
+                   std::function<void(quint8, const StorePosition &)> then, const KvqwChildView &child)
 {
     if (direction < 1 || direction > 4) {
         if (then)

@@ -14,9 +14,9 @@
 // exists once per process and has no lock; call it from one thread at a
 // time (the program's window thread).
 
+#include "runtime/expression.h"     // ExpressionNames
 #include "runtime/messageservice.h" // MessageAnswer, MessageIcon
-#include "runtime/expression.h"    // ExpressionNames
-#include "runtime/storecursor.h"   // StoreCursor, StorePosition
+#include "runtime/storecursor.h"    // StoreCursor, StorePosition
 
 #include <QList>
 #include <QString>
@@ -39,17 +39,17 @@ class WindowHost;
 // definition string is cut to (in characters).
 struct KVQW_FIELDSQUEUE_ENTRY
 {
-    QString QWFLDDESC;              // 40: description shown to the user
-    qint16 QWFLDQPOINTER = 0;       // 1..n in the order of the upper-cased descriptions
-    qint16 QWFLDFIELDPOINTER = 0;   // stored field pointer, stable across runs; -1 unknown
-    quint8 QWFLDFIELDTYPE = 0;      // 1: identified in the store by its description, else by its name
-    QString QWFLDNAME;              // 60: name or expression placed into the filter ("CUS:Company")
-    QString QWFLDPICTURE;           // 20: display picture ("@s30", "@d17B")
-    quint16 QWFLDLENGTH = 0;        // length of the value
-    quint8 QWFLDDATATYPE = 0;       // 1 text, 2 number or date
-    quint8 QWFLDCONTROL = 0;        // 1 entry field, 2 check box, 3 drop list
-    QString QWFLDLOOKUP;            // 40: expression evaluated to fetch a value
-    QString QWFLDOPTIONS;           // 255: drop-list choices separated by "|"
+    QString QWFLDDESC;            // 40: description shown to the user
+    qint16 QWFLDQPOINTER = 0;     // 1..n in the order of the upper-cased descriptions
+    qint16 QWFLDFIELDPOINTER = 0; // stored field pointer, stable across runs; -1 unknown
+    quint8 QWFLDFIELDTYPE = 0;    // 1: identified in the store by its description, else by its name
+    QString QWFLDNAME;            // 60: name or expression placed into the filter ("CUS:Company")
+    QString QWFLDPICTURE;         // 20: display picture ("@s30", "@d17B")
+    quint16 QWFLDLENGTH = 0;      // length of the value
+    quint8 QWFLDDATATYPE = 0;     // 1 text, 2 number or date
+    quint8 QWFLDCONTROL = 0;      // 1 entry field, 2 check box, 3 drop list
+    QString QWFLDLOOKUP;          // 40: expression evaluated to fetch a value
+    QString QWFLDOPTIONS;         // 255: drop-list choices separated by "|"
 
     bool operator==(const KVQW_FIELDSQUEUE_ENTRY &) const = default;
 };
@@ -75,8 +75,7 @@ enum : qint32 {
 // sets `error` (values above) and empties the whole queue, including entries
 // of earlier calls. Numbers are read as decimal text; an empty or non-numeric
 // text gives 0.
-QUERYKIT_EXPORT void KV_ADDFIELDSQUEUEDATA(KVQW_FIELDSQUEUE &queue, qint32 &error,
-                                           QStringView definition);
+QUERYKIT_EXPORT void KV_ADDFIELDSQUEUEDATA(KVQW_FIELDSQUEUE &queue, qint32 &error, QStringView definition);
 
 // Numbers the entries of `queue` for the host class `className` (compared
 // upper-cased, at most 30 characters): QWFLDQPOINTER by description,
@@ -128,8 +127,7 @@ using KvqwStringRef = std::function<QString()>;
 // path without further calls. `RefMode` given and not 0 with a reference:
 // hold it without reading it now. `RefMode` 2 without references: stop
 // following the host strings and keep the last names.
-QUERYKIT_EXPORT void KV_SETQWFILEPATHS(std::optional<quint8> RefMode = std::nullopt,
-                                       KvqwStringRef FolderRef = {},
+QUERYKIT_EXPORT void KV_SETQWFILEPATHS(std::optional<quint8> RefMode = std::nullopt, KvqwStringRef FolderRef = {},
                                        KvqwStringRef FileNameRef = {});
 
 // Stores a display text under its id, cut to the id's width. Ids outside the
@@ -209,9 +207,9 @@ struct KvqwWizardOptions
 // What a wizard call hands back. `response` is also left in KVQW_Response.
 struct KvqwWizardResult
 {
-    qint32 response = 0;  // 0 cancelled, n saved query n, -1 unsaved, -2 joined
-    QString query;        // the query to apply (the caller's own when cancelled)
-    QString description;  // its description (the caller's own when cancelled)
+    qint32 response = 0; // 0 cancelled, n saved query n, -1 unsaved, -2 joined
+    QString query;       // the query to apply (the caller's own when cancelled)
+    QString description; // its description (the caller's own when cancelled)
 };
 
 // The query wizard: lets the user pick a saved query of `className`, build
@@ -222,8 +220,7 @@ struct KvqwWizardResult
 // result; on cancel the caller's query and description come back unchanged.
 QUERYKIT_EXPORT void KV_QWIZARD(WindowHost &host, ProcedureWindow *caller, const KVQW_FIELDSQUEUE &fields,
                                 const QString &className, const QString &query, const QString &description,
-                                const KvqwWizardOptions &options,
-                                std::function<void(const KvqwWizardResult &)> then);
+                                const KvqwWizardOptions &options, std::function<void(const KvqwWizardResult &)> then);
 
 // "Query Options", shown by reports and exports before the wizard. `then`
 // receives 1 "Select a Previously Saved Query", 2 "Create a New Query",
@@ -271,5 +268,4 @@ QUERYKIT_EXPORT quint8 KV_CHILDQUERY(StoreTable &childView, int key, const QStri
 // quotes; the rest of the clipped text follows. The result is cut to
 // `querySize` characters when it is not negative. Nothing changes when the
 // placeholder does not occur.
-QUERYKIT_EXPORT void KV_QWPARSE(const QString &placeholder, const QString &value, QString &query,
-                                int querySize = -1);
+QUERYKIT_EXPORT void KV_QWPARSE(const QString &placeholder, const QString &value, QString &query, int querySize = -1);

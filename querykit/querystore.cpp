@@ -3,8 +3,8 @@
 #include "displaytexts.h"
 #include "queryui.h"
 #include "runtime/storecursor.h"
-#include "storenames.h"
 #include "runtime/storeopen.h"
+#include "storenames.h"
 
 namespace {
 
@@ -38,7 +38,10 @@ QString shownText(const StoreError &error)
 
 } // namespace
 
-QString errorWithCode(const StoreError &error) { return QStringLiteral("%1 (%2)").arg(shownText(error)).arg(error.code); }
+QString errorWithCode(const StoreError &error)
+{
+    return QStringLiteral("%1 (%2)").arg(shownText(error)).arg(error.code);
+}
 
 QString codeDashText(const StoreError &error) { return QStringLiteral("%1-%2").arg(error.code).arg(shownText(error)); }
 
@@ -56,7 +59,11 @@ void InitQueryLibraryData()
     KVQW_Response = 0;
 }
 
-QueryStore::QueryStore() : m_queries(&queriesDef()), m_elements(&elementsDef()), m_fields(&fieldsDef()) {}
+QueryStore::QueryStore()
+    : m_queries(&queriesDef())
+    , m_elements(&elementsDef())
+    , m_fields(&fieldsDef())
+{ }
 
 QueryStore &QueryStore::instance()
 {
@@ -128,13 +135,14 @@ bool QueryStore::open(QwTable t)
     plan.retryWaitMs = 200;
     plan.confirmRebuild = [&name](const StoreError &) {
         return queryQuestion(QStringLiteral("Invalid Key"),
-                                  QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(name),
-                                  MessageIcon::Question, int(MessageAnswer::Yes) | int(MessageAnswer::No),
-                                  MessageAnswer::Yes) == MessageAnswer::Yes;
+                             QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(name),
+                             MessageIcon::Question, int(MessageAnswer::Yes) | int(MessageAnswer::No),
+                             MessageAnswer::Yes)
+               == MessageAnswer::Yes;
     };
     StoreOpenResult r = openStoreTable(table, file, tableName, plan);
-    if (t == QwTable::Elements && r.step == StoreOpenStep::Open &&
-        r.error.code == StoreCode::InvalidRecordDeclaration) {
+    if (t == QwTable::Elements && r.step == StoreOpenStep::Open
+        && r.error.code == StoreCode::InvalidRecordDeclaration) {
         ConvertElementsTable();
         r = openStoreTable(table, file, tableName, plan);
     }
@@ -153,9 +161,7 @@ bool QueryStore::open(QwTable t)
                  .arg(errorWithCode(e), name),
              QStringLiteral("File Creation Error!"));
         break;
-    case StoreOpenStep::RebuildDeclined:
-        programCannotGoOn(QStringLiteral("Invalid Key!"));
-        break;
+    case StoreOpenStep::RebuildDeclined: programCannotGoOn(QStringLiteral("Invalid Key!")); break;
     case StoreOpenStep::Rebuild:
         stop(QStringLiteral("Key Rebuild Error"),
              QStringLiteral("Error: (%1) repairing key for %2.  Press OK to end this application.")
@@ -165,7 +171,8 @@ bool QueryStore::open(QwTable t)
     case StoreOpenStep::Open:
         if (e.code == StoreCode::InvalidRecordDeclaration)
             stop(QStringLiteral("Invalid File"),
-                 QStringLiteral("Error: (%1) accessing %2.  Press OK to end this application.").arg(errorWithCode(e), name),
+                 QStringLiteral("Error: (%1) accessing %2.  Press OK to end this application.")
+                     .arg(errorWithCode(e), name),
                  QStringLiteral("Invalid File!"));
         else
             stop(QStringLiteral("File Access Error"),
@@ -248,7 +255,7 @@ bool ConvertElementsTable()
     if (!e.ok()) {
         tx.reset(); // rolls back
         queryMessage(QString(), QStringLiteral("Error Converting Elements File - %1").arg(e.message()),
-                          MessageIcon::Exclamation);
+                     MessageIcon::Exclamation);
         return false;
     }
     return true;

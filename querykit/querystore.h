@@ -72,7 +72,10 @@ private:
     QueryStore();
     struct Slot
     {
-        explicit Slot(const TableDef *def) : table(def), buffer(def) {}
+        explicit Slot(const TableDef *def)
+            : table(def)
+            , buffer(def)
+        { }
         StoreTable table;
         Record buffer;
         int uses = 0;
@@ -90,7 +93,10 @@ private:
 class TableUse
 {
 public:
-    explicit TableUse(QwTable table) : m_table(table), m_ok(QueryStore::instance().use(table)) {}
+    explicit TableUse(QwTable table)
+        : m_table(table)
+        , m_ok(QueryStore::instance().use(table))
+    { }
     ~TableUse()
     {
         if (m_ok)

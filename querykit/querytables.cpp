@@ -29,9 +29,9 @@ TableDef conditionsLayout(const char *prefix, const QList<FieldDef> &tail)
     TableDef d;
     d.label = ElementsTable;
     d.prefix = QString::fromLatin1(prefix);
-    d.fields = {{"QUERYNO", FieldType::Long},          {"FIELDPOINTER", FieldType::Long},
-                {"CMPPOINTER", FieldType::Long},       {"CONJUNCTION", FieldType::String, 3},
-                {"VALUE", FieldType::String, 80},      {"MATCHTYPE", FieldType::Byte}};
+    d.fields
+        = {{"QUERYNO", FieldType::Long},          {"FIELDPOINTER", FieldType::Long}, {"CMPPOINTER", FieldType::Long},
+           {"CONJUNCTION", FieldType::String, 3}, {"VALUE", FieldType::String, 80},  {"MATCHTYPE", FieldType::Byte}};
     d.fields << tail;
     d.keys = {byQueryNo(false)};
     return d;
@@ -45,7 +45,7 @@ const TableDef &queriesDef()
         TableDef d;
         d.label = QueriesTable;
         d.prefix = "KVQW_QR";
-        d.fields = {{"QUERYNO", FieldType::Long},          {"CLASSNAME", FieldType::String, 30},
+        d.fields = {{"QUERYNO", FieldType::Long},           {"CLASSNAME", FieldType::String, 30},
                     {"DESCRIPTION", FieldType::String, 60}, {"MANUAL", FieldType::Byte},
                     {"INVALID", FieldType::Byte},           {"QUERYSTRING", FieldType::String, 1024}};
         KeyDef number = byQueryNo(true);
@@ -58,8 +58,8 @@ const TableDef &queriesDef()
 
 const TableDef &elementsDef()
 {
-    static const TableDef def =
-        conditionsLayout("KVQW_EL", {{"OPCODE", FieldType::Byte}, {"EXPRESSION", FieldType::Byte}});
+    static const TableDef def
+        = conditionsLayout("KVQW_EL", {{"OPCODE", FieldType::Byte}, {"EXPRESSION", FieldType::Byte}});
     return def;
 }
 
@@ -69,8 +69,10 @@ const TableDef &fieldsDef()
         TableDef d;
         d.label = FieldsTable;
         d.prefix = "KVQW_FD";
-        d.fields = {{"CLASSNAME", FieldType::String, 30}, {"FIELDTYPE", FieldType::Byte},
-                    {"FIELDNAME", FieldType::String, 80}, {"FIELDPOINTER", FieldType::Short}};
+        d.fields = {{"CLASSNAME", FieldType::String, 30},
+                    {"FIELDTYPE", FieldType::Byte},
+                    {"FIELDNAME", FieldType::String, 80},
+                    {"FIELDPOINTER", FieldType::Short}};
         d.keys = {key("BYCLASSNAME", {KVQW_FD::CLASSNAME, KVQW_FD::FIELDTYPE, KVQW_FD::FIELDNAME}, true)};
         return d;
     }();
@@ -79,8 +81,8 @@ const TableDef &fieldsDef()
 
 const TableDef &oldElementsDef()
 {
-    static const TableDef def =
-        conditionsLayout("OLDFILE", {{"OPERATOR", FieldType::String, 40}, {"EXPRESSION", FieldType::Byte}});
+    static const TableDef def
+        = conditionsLayout("OLDFILE", {{"OPERATOR", FieldType::String, 40}, {"EXPRESSION", FieldType::Byte}});
     return def;
 }
 

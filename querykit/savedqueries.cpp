@@ -5,18 +5,15 @@
 #include "querystore.h"
 #include "queryui.h"
 #include "runtime/storecursor.h"
-#include "storenames.h"
 #include "runtime/upper.h"
+#include "storenames.h"
 
 namespace {
 
 constexpr int ManualPage = 5;
 const QString SaveErrorTitle = QStringLiteral("Query Save Error");
 
-void exclaim(const QString &title, const QString &text)
-{
-    queryMessage(title, text, MessageIcon::Exclamation);
-}
+void exclaim(const QString &title, const QString &text) { queryMessage(title, text, MessageIcon::Exclamation); }
 
 // The conditions of query `queryNo` in the order they were added.
 StoreError conditionsOf(qint32 queryNo, QList<Record> &out)
@@ -141,7 +138,8 @@ void SaveQuery(const KVQW_FIELDSQUEUE &fields, ConditionRows &rows, int page, qi
         store.QwRequest = QwCode::Change;
         const StoreError e = fetchQuery(queryNo, rec);
         if (!e.ok()) {
-            exclaim(QStringLiteral("Query Restore Error"), QStringLiteral("Error Retrieving Query File: ") + codeDashText(e));
+            exclaim(QStringLiteral("Query Restore Error"),
+                    QStringLiteral("Error Retrieving Query File: ") + codeDashText(e));
             return finish(false);
         }
     }
@@ -184,10 +182,10 @@ void SaveQuery(const KVQW_FIELDSQUEUE &fields, ConditionRows &rows, int page, qi
     }
     if (asText && page != ManualPage)
         queryMessage(QStringLiteral("Query Saved as Text"),
-                          QStringLiteral("A value of more than %1 characters cannot be saved as a condition."
-                                         "|The query is saved as its text; reused, it is changed as a typed query.")
-                              .arg(StoredValueChars),
-                          MessageIcon::Information);
+                     QStringLiteral("A value of more than %1 characters cannot be saved as a condition."
+                                    "|The query is saved as its text; reused, it is changed as a typed query.")
+                         .arg(StoredValueChars),
+                     MessageIcon::Information);
     finish(true, rec);
 }
 
@@ -203,7 +201,8 @@ int DeleteQueryCascade()
 
     StoreTransaction tx(queries, QwWait::RecordTransaction);
     if (!tx.isActive()) {
-        exclaim(QStringLiteral("Transaction Framing Error"), transactionFramingText(tx.error(), QStringLiteral("Delete")));
+        exclaim(QStringLiteral("Transaction Framing Error"),
+                transactionFramingText(tx.error(), QStringLiteral("Delete")));
         return 1;
     }
     // The query as it is now, by its position.
@@ -246,7 +245,8 @@ int UpdateQueryRecord()
         return 1;
     StoreTransaction tx(store.table(QwTable::Queries), QwWait::RecordTransaction);
     if (!tx.isActive()) {
-        exclaim(QStringLiteral("Transaction Framing Error"), transactionFramingText(tx.error(), QStringLiteral("Update")));
+        exclaim(QStringLiteral("Transaction Framing Error"),
+                transactionFramingText(tx.error(), QStringLiteral("Update")));
         return 1;
     }
     Record rec = store.query();
@@ -274,7 +274,8 @@ void ConfirmAndDeleteQuery()
     store.QwResponse = QwCode::Cancelled;
     const MessageAnswer confirm = queryQuestion(
         QStringLiteral("Confirm Delete"),
-        QStringLiteral("You've selected to delete the highlighted record.  Press OK to confirm deletion of this record."),
+        QStringLiteral(
+            "You've selected to delete the highlighted record.  Press OK to confirm deletion of this record."),
         MessageIcon::Question, int(MessageAnswer::Ok) | int(MessageAnswer::Cancel), MessageAnswer::Cancel);
     if (confirm != MessageAnswer::Ok)
         return;

@@ -1,14 +1,14 @@
 #include "savedquerylist.h"
 
 #include "displaytexts.h"
-#include "framework/drawnicons.h"
 #include "fieldsqueue.h"
+#include "framework/drawnicons.h"
 #include "querystore.h"
 #include "queryui.h"
-#include "savedqueries.h"
 #include "runtime/storecursor.h"
-#include "storenames.h"
 #include "runtime/upper.h"
+#include "savedqueries.h"
+#include "storenames.h"
 #include "windowtexts.h"
 
 #include <QApplication>
@@ -40,7 +40,9 @@ enum : int {
 } // namespace
 
 SavedQueryList::SavedQueryList(bool allowJoin, bool noJoin, const QString &className, bool selecting)
-    : ProcedureWindow(QStringLiteral("BrowseQBE2")), m_className(className), m_selecting(selecting)
+    : ProcedureWindow(QStringLiteral("BrowseQBE2"))
+    , m_className(className)
+    , m_selecting(selecting)
 {
     m_list = new QTreeWidget;
     m_list->setRootIsDecorated(false);
@@ -181,8 +183,8 @@ void SavedQueryList::highlight()
 void SavedQueryList::close(int code)
 {
     QueryStore &store = QueryStore::instance();
-    const bool reads = code == SavedQueryCode::Run || code == SavedQueryCode::AndJoin ||
-                       code == SavedQueryCode::OrJoin || code == SavedQueryCode::Change;
+    const bool reads = code == SavedQueryCode::Run || code == SavedQueryCode::AndJoin || code == SavedQueryCode::OrJoin
+                       || code == SavedQueryCode::Change;
     if (reads) {
         // Nothing to hand over: the list stays, and the caller's query with it.
         if (m_rows.isEmpty())
@@ -264,8 +266,8 @@ bool SavedQueryList::eventFilter(QObject *watched, QEvent *event)
         // A character (not the space) goes to the first description at or
         // after it.
         const QString typed = key->text();
-        if (typed.size() == 1 && typed.at(0).isPrint() && typed != u" " &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (typed.size() == 1 && typed.at(0).isPrint() && typed != u" "
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QString wanted = runtimeUpper(typed);
             for (int i = 0; i < m_rows.size(); ++i)
                 if (runtimeUpper(m_rows[i].text(KVQW_QR::DESCRIPTION)) >= wanted || i == m_rows.size() - 1) {

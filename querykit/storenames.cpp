@@ -76,10 +76,7 @@ QString queryStoreFile()
     return state().storeFile;
 }
 
-QString storeTableFullName(const QString &tableName)
-{
-    return queryStoreFile() + QStringLiteral("\\!") + tableName;
-}
+QString storeTableFullName(const QString &tableName) { return queryStoreFile() + QStringLiteral("\\!") + tableName; }
 
 void clearStoreNames()
 {

@@ -1,7 +1,7 @@
 #include "windowtexts.h"
 
-#include "framework/accessibility.h"
 #include "displaytexts.h"
+#include "framework/accessibility.h"
 
 #include <QAbstractButton>
 

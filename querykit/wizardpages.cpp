@@ -27,7 +27,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
 namespace Id = WizardText;
 
 QTreeWidget *makeList(const QString &accessibleName)
@@ -99,12 +98,12 @@ QPixmap sidePicture(bool second)
 QueryWizardWindow::QueryWizardWindow(const KVQW_FIELDSQUEUE &fields, const QString &className,
                                      const KvqwWizardOptions &options, const QString &workQuery,
                                      std::shared_ptr<WizardOutcome> outcome)
-    : ProcedureWindow(QStringLiteral("KV_QWIZARD")),
-      m_fields(fields),
-      m_className(className),
-      m_options(options),
-      m_outcome(std::move(outcome)),
-      m_workQuery(workQuery)
+    : ProcedureWindow(QStringLiteral("KV_QWIZARD"))
+    , m_fields(fields)
+    , m_className(className)
+    , m_options(options)
+    , m_outcome(std::move(outcome))
+    , m_workQuery(workQuery)
 {
     m_heading = titleLabel();
     m_picture = new QLabel;
@@ -271,7 +270,8 @@ QWidget *QueryWizardWindow::buildManualPage()
     m_manualFields = makeList(QStringLiteral("Field List"));
     setHeading(m_manualFields, {displayText(Id::FieldHeading), QString()});
     for (const KVQW_FIELDSQUEUE_ENTRY &f : m_fields)
-        m_manualFields->addTopLevelItem(new QTreeWidgetItem(QStringList{clipped(f.QWFLDDESC), clipped(f.QWFLDPICTURE)}));
+        m_manualFields->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{clipped(f.QWFLDDESC), clipped(f.QWFLDPICTURE)}));
     m_manualFields->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(m_manualFields, &QTreeWidget::itemClicked, this, [this] { insertFieldName(); });
     auto *l = new QVBoxLayout(page);

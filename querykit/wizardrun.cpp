@@ -6,12 +6,12 @@
 
 #include "choicewindow.h"
 #include "displaytexts.h"
+#include "framework/windowhost.h"
 #include "querystore.h"
 #include "queryui.h"
 #include "runtime/record.h" // clipped
 #include "savedqueries.h"
 #include "savedquerylist.h"
-#include "framework/windowhost.h"
 #include "wizardwindow.h"
 
 #include <QApplication>
@@ -58,8 +58,7 @@ bool WizardRun::restricted()
 {
     if (!options.NoManualQuery || currentQuery().number(KVQW_QR::MANUAL) == 0)
         return false;
-    queryMessage(displayText(QwText::RestrictedTitle), displayText(QwText::RestrictedText),
-                      MessageIcon::Information);
+    queryMessage(displayText(QwText::RestrictedTitle), displayText(QwText::RestrictedText), MessageIcon::Information);
     return true;
 }
 
@@ -72,7 +71,7 @@ void WizardRun::start()
         KV_GETQUERY(options.OpenQueryNo, workQuery);
         if (currentQuery().number(KVQW_QR::QUERYNO) == 0) {
             queryMessage(displayText(QwText::LoadErrorTitle), displayText(QwText::LoadErrorText),
-                              MessageIcon::Information);
+                         MessageIcon::Information);
             return finishWizard();
         }
         if (restricted())
@@ -100,9 +99,7 @@ void WizardRun::start()
             self->completed = true;
             self->workQuery = currentQuery().text(KVQW_QR::QUERYSTRING);
             return self->finishWizard();
-        case SavedQueryCode::New:
-            clearCurrentQuery();
-            return self->openWindow();
+        case SavedQueryCode::New: clearCurrentQuery(); return self->openWindow();
         case SavedQueryCode::Change:
             if (currentQuery().number(KVQW_QR::MANUAL) != 0) {
                 if (self->restricted())
@@ -110,8 +107,7 @@ void WizardRun::start()
                 self->workQuery = currentQuery().text(KVQW_QR::QUERYSTRING);
             }
             return self->openWindow();
-        default:
-            return self->finishWizard();
+        default: return self->finishWizard();
         }
     });
 }
@@ -130,7 +126,7 @@ void WizardRun::openWindow()
     if (opened && invalid) {
         QApplication::beep();
         queryMessage(displayText(QwText::NoLongerValidTitle), displayText(QwText::NoLongerValidText),
-                          MessageIcon::Information);
+                     MessageIcon::Information);
     }
 }
 
@@ -158,18 +154,17 @@ void WizardRun::applyJoin()
     if (joinMode == JoinMode::And || joinMode == JoinMode::Or) {
         QString query = callerQuery;
         QString description = callerDescription;
-        const bool joined =
-            JoinQueries(query, options.querySize, options.descriptionSize > 0 ? &description : nullptr,
-                        options.descriptionSize, currentQuery().text(KVQW_QR::DESCRIPTION),
-                        currentQuery().text(KVQW_QR::QUERYSTRING), joinMode);
+        const bool joined = JoinQueries(query, options.querySize, options.descriptionSize > 0 ? &description : nullptr,
+                                        options.descriptionSize, currentQuery().text(KVQW_QR::DESCRIPTION),
+                                        currentQuery().text(KVQW_QR::QUERYSTRING), joinMode);
         if (joined)
             return deliver(-2, query, description);
     }
     const qint32 queryNo = qint32(currentQuery().number(KVQW_QR::QUERYNO));
     QString description = callerDescription;
     if (options.descriptionSize > 0)
-        description = (queryNo != 0 ? currentQuery().text(KVQW_QR::DESCRIPTION) : workQuery)
-                          .left(options.descriptionSize);
+        description
+            = (queryNo != 0 ? currentQuery().text(KVQW_QR::DESCRIPTION) : workQuery).left(options.descriptionSize);
     deliver(queryNo != 0 ? queryNo : -1, workQuery.left(options.querySize), description);
 }
 

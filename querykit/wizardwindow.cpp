@@ -2,16 +2,16 @@
 
 #include "wizardparts.h"
 
-#include "runtime/decimal.h"
 #include "displaytexts.h"
 #include "framework/entrypicture.h"
 #include "framework/pictureentry.h"
+#include "framework/windowcontrols.h"
 #include "querystore.h"
 #include "queryui.h"
+#include "runtime/decimal.h"
 #include "runtime/record.h" // clipped
-#include "savedqueries.h"
 #include "runtime/stockmessages.h"
-#include "framework/windowcontrols.h"
+#include "savedqueries.h"
 #include "windowtexts.h"
 
 #include <QApplication>
@@ -230,7 +230,8 @@ bool QueryWizardWindow::storeRow()
     }
     // A drop-list field shown as an entry stores its typed value as the choice.
     return StoreConditionRow(m_fields, m_query, int(field - m_fields.data()) + 1, other, m_rowMode, m_rows,
-                             m_changedRow) >= 0;
+                             m_changedRow)
+           >= 0;
 }
 
 void QueryWizardWindow::back()
@@ -259,7 +260,8 @@ void QueryWizardWindow::showValueControls()
         return;
     m_lookupButton->hide();
     m_entry->setMaximumWidth(QWIDGETSIZE_MAX);
-    if (QAbstractButton *b = m_compareGroup->button(m_query.COMPARETO ? int(m_query.COMPARETO) : int(CompareTo::Constant)))
+    if (QAbstractButton *b
+        = m_compareGroup->button(m_query.COMPARETO ? int(m_query.COMPARETO) : int(CompareTo::Constant)))
         b->setChecked(true);
     if (m_query.COMPARETO == 0)
         m_query.COMPARETO = CompareTo::Constant;
@@ -292,7 +294,8 @@ void QueryWizardWindow::showValueControls()
             match = false;
             m_valueCheck->setText(clipped(field->QWFLDOPTIONS));
             m_valueCheck->setChecked(m_query.CHECK != 0);
-        } else if (field->QWFLDCONTROL == 3 && (m_query.OPCODE == OpCode::Equal || m_query.OPCODE == OpCode::NotEqual)) {
+        } else if (field->QWFLDCONTROL == 3
+                   && (m_query.OPCODE == OpCode::Equal || m_query.OPCODE == OpCode::NotEqual)) {
             list = true;
             match = true;
             setHeading(m_valueList, {displayText(Id::OptionHeading)});
@@ -498,7 +501,7 @@ void QueryWizardWindow::finishWizard()
     }
     if (!queryEvaluates(m_workQuery)) {
         queryMessage(displayText(QwText::InvalidQueryTitle), displayText(QwText::InvalidQueryText),
-                          MessageIcon::Information);
+                     MessageIcon::Information);
         return;
     }
     const MessageAnswer save = queryQuestion(
@@ -511,9 +514,9 @@ void QueryWizardWindow::finishWizard()
         bool newQuery = queryNo == 0;
         if (!newQuery) {
             newQuery = queryQuestion(displayText(QwText::OverwriteTitle), displayText(QwText::OverwriteText),
-                                          MessageIcon::Exclamation,
-                                          int(MessageAnswer::Yes) | int(MessageAnswer::No),
-                                          MessageAnswer::No) != MessageAnswer::Yes;
+                                     MessageIcon::Exclamation, int(MessageAnswer::Yes) | int(MessageAnswer::No),
+                                     MessageAnswer::No)
+                       != MessageAnswer::Yes;
         }
         ConditionRows rows = m_rows;
         // The description form runs a nested event loop: this window may

@@ -119,8 +119,8 @@ void SortOrderToBreaks(const QString &sortOrder, const BreakGroup &breaks, RptFi
     const QList<SortExpression> expressions = sortOrderExpressions(sortOrder);
     for (int level = 1; level <= 2 && level <= expressions.size(); ++level) {
         const QString &name = expressions[level - 1].name;
-        auto column = std::find_if(columns.begin(), columns.end(),
-                                   [&](const TQRPTFIELD &c) { return sameText(c.NAME, name); });
+        auto column
+            = std::find_if(columns.begin(), columns.end(), [&](const TQRPTFIELD &c) { return sameText(c.NAME, name); });
         if (column != columns.end()) {
             column->TOTAL = level;
         } else {

@@ -48,7 +48,7 @@ QString columnsPrintedText(QStringView formatText);
 // One parsed sort expression.
 struct SortExpression
 {
-    QString name;           // the field name
+    QString name; // the field name
     bool descending = false;
     bool ignoreCase = false; // written as "UPPER(" name ")"
     friend bool operator==(const SortExpression &, const SortExpression &) = default;
@@ -76,8 +76,7 @@ QString writeSortOrderText(const QList<SortExpression> &expressions);
 // such column) gets TOTAL = the level, replacing a total or average; a sort
 // field that is no column is appended as a break-only column (FLDEQUATE 0,
 // DESC from `sortFields`, blank when the field is not there).
-void SortOrderToBreaks(const QString &sortOrder, const BreakGroup &breaks,
-                                                 RptFieldQueue &columns,
-                                                 const SortFieldQueue &sortFields);
+void SortOrderToBreaks(const QString &sortOrder, const BreakGroup &breaks, RptFieldQueue &columns,
+                       const SortFieldQueue &sortFields);
 
 } // namespace ReportKit

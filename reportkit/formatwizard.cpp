@@ -2,8 +2,8 @@
 
 #include "formattext.h"
 #include "messages.h"
-#include "runtime/record.h" // clipped
 #include "reportentryform.h"
+#include "runtime/record.h" // clipped
 #include "rwfile.h"
 #include "sortdesigner.h"
 
@@ -29,8 +29,7 @@ namespace ReportKit {
 
 namespace {
 
-const QString NoSortText =
-    QStringLiteral("Click the \"Define Sort Order\" button to create your custom sort order.");
+const QString NoSortText = QStringLiteral("Click the \"Define Sort Order\" button to create your custom sort order.");
 
 QLabel *headingLabel(const QString &text)
 {
@@ -84,15 +83,15 @@ bool sameDesc(const QString &a, const QString &b) { return clipped(a) == clipped
 FormatReportWindow::FormatReportWindow(const ReportFieldLists &lists, quint8 applyMode, qint32 reportId,
                                        const QString &viewClass, const ReportLayout &layout,
                                        std::shared_ptr<FormatWizardOutcome> outcome)
-    : ProcedureWindow(QStringLiteral("REPORTWIZARD")),
-      m_sortFields(lists.sortFields),
-      m_sortOrders(lists.sortOrders),
-      m_withSort(lists.withSortPages),
-      m_applyMode(applyMode),
-      m_reportId(reportId),
-      m_viewClass(viewClass),
-      m_layout(layout),
-      m_outcome(std::move(outcome))
+    : ProcedureWindow(QStringLiteral("REPORTWIZARD"))
+    , m_sortFields(lists.sortFields)
+    , m_sortOrders(lists.sortOrders)
+    , m_withSort(lists.withSortPages)
+    , m_applyMode(applyMode)
+    , m_reportId(reportId)
+    , m_viewClass(viewClass)
+    , m_layout(layout)
+    , m_outcome(std::move(outcome))
 {
     initReportKitHelp();
     setWindowTitle(QStringLiteral("Format Report"));
@@ -287,7 +286,8 @@ QWidget *FormatReportWindow::buildGroupingTab()
     });
     auto *levels = new QHBoxLayout;
     for (int i = 0; i < 2; ++i) {
-        m_level[i] = new QGroupBox(i == 0 ? QStringLiteral("&First Break Level") : QStringLiteral("&Second Break Level"));
+        m_level[i]
+            = new QGroupBox(i == 0 ? QStringLiteral("&First Break Level") : QStringLiteral("&Second Break Level"));
         m_levelTitle[i] = new QLabel;
         m_page[i] = new QCheckBox(QStringLiteral("New Page After Group"));
         m_head[i] = new QCheckBox(QStringLiteral("Group Identifier in Heading"));
@@ -650,10 +650,11 @@ void FormatReportWindow::suppressRule()
     m_syncing = true;
     m_suppress->setChecked(false);
     m_syncing = false;
-    ReportKit::inform(QStringLiteral("Suppress Details Deactivated"),
-                QStringLiteral("Disabling \"Suppress Report Detail Rows\"||To suppress report detail, a footer total "
-                               "or footer identifier must be enabled."),
-                MessageIcon::Information);
+    ReportKit::inform(
+        QStringLiteral("Suppress Details Deactivated"),
+        QStringLiteral("Disabling \"Suppress Report Detail Rows\"||To suppress report detail, a footer total "
+                       "or footer identifier must be enabled."),
+        MessageIcon::Information);
 }
 
 void FormatReportWindow::back()

@@ -5,8 +5,7 @@
 
 namespace ReportKit {
 
-MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
-                  MessageIcon icon)
+MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton, MessageIcon icon)
 {
     return askQuestion(title, text, buttons, defaultButton, QApplication::activeWindow(), icon);
 }

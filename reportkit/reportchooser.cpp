@@ -4,11 +4,11 @@
 #include "formatwizard.h"
 #include "messages.h"
 #include "reportentryform.h"
-#include "rwfile.h"
-#include "sortdesigner.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "runtime/upper.h"
+#include "rwfile.h"
+#include "sortdesigner.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,10 +40,10 @@ QLabel *summaryLabel()
 
 CustomReportsWindow::CustomReportsWindow(const ReportFieldLists &lists, const QString &viewClass,
                                          std::shared_ptr<ChooserOutcome> outcome)
-    : ProcedureWindow(QStringLiteral("URBROWSE")),
-      m_lists(lists),
-      m_filterClass(clipped(viewClass.left(FilterClassWidth))),
-      m_outcome(std::move(outcome))
+    : ProcedureWindow(QStringLiteral("URBROWSE"))
+    , m_lists(lists)
+    , m_filterClass(clipped(viewClass.left(FilterClassWidth)))
+    , m_outcome(std::move(outcome))
 {
     initReportKitHelp();
     setWindowTitle(QStringLiteral("Custom Reports"));
@@ -153,10 +153,11 @@ bool CustomReportsWindow::reload(qint64 rowId, int index)
     while (cursor.next(rec))
         m_rows << fromStoreRecord(rec);
     if (!cursor.error().ok()) {
-        ReportKit::inform(QStringLiteral("Record Retrieval Error"),
-                    QStringLiteral("Error: (%1) attempting to access a record from the RWReport file.  Returning to "
-                                   "previous window.")
-                        .arg(rwErrorDescription(cursor.error())));
+        ReportKit::inform(
+            QStringLiteral("Record Retrieval Error"),
+            QStringLiteral("Error: (%1) attempting to access a record from the RWReport file.  Returning to "
+                           "previous window.")
+                .arg(rwErrorDescription(cursor.error())));
         return false;
     }
 
@@ -353,8 +354,8 @@ bool CustomReportsWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         const QString text = key->text();
-        if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace() &&
-            (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace()
+            && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
             typeAhead(text[0]);
             return true;
         }

@@ -60,7 +60,7 @@ private:
     std::shared_ptr<ChooserOutcome> m_outcome;
     QList<RwRecord> m_rows;
     bool m_fileOpen = false;
-    ReportLayout m_layout; // what New and Modify lay out
+    ReportLayout m_layout;        // what New and Modify lay out
     bool m_layoutPending = false; // New: the wizard follows a completed form
 
     QTreeWidget *m_list = nullptr;

@@ -2,8 +2,8 @@
 #include "framework/waitcursor.h"
 
 #include "messages.h"
-#include "rwfile.h"
 #include "runtime/storetable.h"
+#include "rwfile.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -29,14 +29,15 @@ namespace {
 const QString CopyPrefix = QStringLiteral("Copy of ");
 
 MessageAnswer askUser(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
-                  MessageIcon icon = MessageIcon::Question)
+                      MessageIcon icon = MessageIcon::Question)
 {
     return ask(title, text, buttons, defaultButton, icon);
 }
 
 } // namespace
 
-ReportEntryForm::ReportEntryForm() : ProcedureWindow(QStringLiteral("ReportEntryForm"))
+ReportEntryForm::ReportEntryForm()
+    : ProcedureWindow(QStringLiteral("ReportEntryForm"))
 {
     initReportKitHelp();
     setWindowTitle(QStringLiteral("Update the UserView File"));
@@ -50,8 +51,7 @@ ReportEntryForm::ReportEntryForm() : ProcedureWindow(QStringLiteral("ReportEntry
     m_entry->setMinimumWidth(m_entry->fontMetrics().averageCharWidth() * (ReportKitWidth::Description + 4));
     auto *label = new QLabel(QStringLiteral("Report:"));
     label->setBuddy(m_entry);
-    connect(m_entry, &QLineEdit::textEdited, this,
-            [](const QString &text) { rwState().record.setDescription(text); });
+    connect(m_entry, &QLineEdit::textEdited, this, [](const QString &text) { rwState().record.setDescription(text); });
 
     auto *ok = new QPushButton(QStringLiteral("OK"));
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -111,8 +111,7 @@ int ReportEntryForm::init()
             s.record.setDescription((CopyPrefix + old).left(ReportKitWidth::Description));
         setWindowTitle(QStringLiteral("New Report"));
     } else {
-        m_prompt->setText(
-            QStringLiteral("Enter a new Name for the Report or press OK to accept the current Name."));
+        m_prompt->setText(QStringLiteral("Enter a new Name for the Report or press OK to accept the current Name."));
         setWindowTitle(QStringLiteral("Rename Report"));
     }
     m_entry->setText(s.record.description());
@@ -125,11 +124,11 @@ int ReportEntryForm::init()
 
 int ReportEntryForm::deleteDefinition()
 {
-    const auto confirm =
-        askUser(QStringLiteral("Confirm Delete"),
-            QStringLiteral("You've selected to delete the highlighted record.  Press OK to confirm deletion of "
-                           "this record."),
-            MessageAnswer::Ok | MessageAnswer::Cancel, MessageAnswer::Cancel);
+    const auto confirm
+        = askUser(QStringLiteral("Confirm Delete"),
+                  QStringLiteral("You've selected to delete the highlighted record.  Press OK to confirm deletion of "
+                                 "this record."),
+                  MessageAnswer::Ok | MessageAnswer::Cancel, MessageAnswer::Cancel);
     if (confirm == MessageAnswer::Ok) {
         for (;;) {
             quint8 result;
@@ -141,11 +140,11 @@ int ReportEntryForm::deleteDefinition()
                 m_formResponse = ResponseCompleted;
                 break;
             }
-            const auto again = askUser(QStringLiteral("Record Update Error"),
-                                   QStringLiteral("An error was experienced deleting this record.  Do you want to "
-                                                  "try to save again?"),
-                                   MessageAnswer::Yes | MessageAnswer::No | MessageAnswer::Cancel,
-                                   MessageAnswer::Cancel);
+            const auto again
+                = askUser(QStringLiteral("Record Update Error"),
+                          QStringLiteral("An error was experienced deleting this record.  Do you want to "
+                                         "try to save again?"),
+                          MessageAnswer::Yes | MessageAnswer::No | MessageAnswer::Cancel, MessageAnswer::Cancel);
             if (again != MessageAnswer::Yes)
                 break;
         }
@@ -174,13 +173,13 @@ bool ReportEntryForm::writeInsert()
     }
     if (e.code == StoreCode::DuplicateKey && e.key == RW::K__)
         ask(QStringLiteral("Duplicate Key Error"),
-                       QStringLiteral("Adding this record creates a duplicate entry for the key:") +
-                           rwTableDef().keys[RW::K__].description,
-                       int(MessageAnswer::Ok), MessageAnswer::Ok, MessageIcon::Exclamation);
+            QStringLiteral("Adding this record creates a duplicate entry for the key:")
+                + rwTableDef().keys[RW::K__].description,
+            int(MessageAnswer::Ok), MessageAnswer::Ok, MessageIcon::Exclamation);
     else
         ReportKit::inform(QStringLiteral("Record Insert Error"),
-                    QStringLiteral("An error was experienced during the update of record.  Error: %1.")
-                        .arg(rwErrorDescription(e)));
+                          QStringLiteral("An error was experienced during the update of record.  Error: %1.")
+                              .arg(rwErrorDescription(e)));
     return false;
 }
 
@@ -211,11 +210,11 @@ void ReportEntryForm::accept()
                 m_entry->setFocus();
                 return;
             }
-            const auto again = askUser(QStringLiteral("Record Update Error"),
-                                   QStringLiteral("An error was experienced changing this record.  Do you want "
-                                                  "to try to save again?"),
-                                   MessageAnswer::Yes | MessageAnswer::No | MessageAnswer::Cancel,
-                                   MessageAnswer::Cancel);
+            const auto again
+                = askUser(QStringLiteral("Record Update Error"),
+                          QStringLiteral("An error was experienced changing this record.  Do you want "
+                                         "to try to save again?"),
+                          MessageAnswer::Yes | MessageAnswer::No | MessageAnswer::Cancel, MessageAnswer::Cancel);
             if (again == MessageAnswer::Yes)
                 continue;
             if (again == MessageAnswer::No) {
@@ -240,8 +239,9 @@ bool ReportEntryForm::queryClose(CloseReason)
     s.record.setDescription(m_entry->text());
     const bool editing = m_request == RequestInsert || m_request == RequestChange;
     if (m_formResponse != ResponseCompleted && editing && !s.record.sameValues(m_saved)) {
-        const auto answer = askUser(QStringLiteral("Update Cancelled"), QStringLiteral("Are you sure you want to cancel?"),
-                                MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::No);
+        const auto answer
+            = askUser(QStringLiteral("Update Cancelled"), QStringLiteral("Are you sure you want to cancel?"),
+                      MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::No);
         if (answer != MessageAnswer::Yes) {
             m_entry->setFocus();
             return false;

@@ -41,12 +41,12 @@ private:
     // Ends the form's use of the file and hands its response over.
     void release();
 
-    int m_request = 0;        // the request worked on
-    int m_startRequest = 0;   // the request the form was started with
+    int m_request = 0;      // the request worked on
+    int m_startRequest = 0; // the request the form was started with
     int m_formResponse = ResponseCancelled;
-    bool m_added = false;     // an insert's record is in the file
+    bool m_added = false; // an insert's record is in the file
     bool m_fileOpen = false;
-    RwRecord m_saved;         // the record as it started (blank after OK)
+    RwRecord m_saved; // the record as it started (blank after OK)
     QLabel *m_prompt = nullptr;
     QLineEdit *m_entry = nullptr;
 };

@@ -9,8 +9,8 @@
 // All calls run on the caller's thread (the GUI thread for the windows); the
 // library keeps one set of state per process and does not serialise it.
 
-#include "runtime/messageservice.h"
 #include "report/report.h"
+#include "runtime/messageservice.h"
 
 #include <QList>
 #include <QString>
@@ -33,12 +33,12 @@ class WindowHost;
 // Widths of the queue fields, in characters (texts longer than these are cut
 // where the library fills an entry).
 namespace ReportKitWidth {
-constexpr int Desc = 29;        // DESC, CSTRING(30)
-constexpr int Name = 39;        // NAME, CSTRING(40)
-constexpr int KeyDesc = 40;     // KEYDESC, STRING(40)
-constexpr int SortOrder = 255;  // KEYSORT and a stored sort order, CSTRING(256)
+constexpr int Desc = 29;         // DESC, CSTRING(30)
+constexpr int Name = 39;         // NAME, CSTRING(40)
+constexpr int KeyDesc = 40;      // KEYDESC, STRING(40)
+constexpr int SortOrder = 255;   // KEYSORT and a stored sort order, CSTRING(256)
 constexpr int FormatText = 4095; // a stored column list, CSTRING(4096)
-constexpr int Description = 40; // a definition's name
+constexpr int Description = 40;  // a definition's name
 } // namespace ReportKitWidth
 
 // The kinds a column's TOTAL takes in the column queue. In the list of
@@ -55,9 +55,9 @@ enum ColumnTotalKind : qint32 {
 // One field a report may print, or one column of a report.
 struct TQRPTFIELD
 {
-    QString DESC;         // heading as users see it; names the column in a column list
-    qint32 FLDEQUATE = 0; // the host's template control for the field (0: break-only column)
-    QString NAME;         // the field's name in the host's terms, "PRO:Description"
+    QString DESC;               // heading as users see it; names the column in a column list
+    qint32 FLDEQUATE = 0;       // the host's template control for the field (0: break-only column)
+    QString NAME;               // the field's name in the host's terms, "PRO:Description"
     qint32 TOTAL = ColumnPlain; // see ColumnTotalKind
     friend bool operator==(const TQRPTFIELD &, const TQRPTFIELD &) = default;
 };
@@ -133,8 +133,7 @@ REPORTKIT_EXPORT void REPWIZINIT(const QString &name = QString());
 // a field whose TOTAL is nonzero (numeric); otherwise the field's own TOTAL.
 // Descriptions that name no field are skipped. Reads stored column lists and
 // list-box column formats alike.
-REPORTKIT_EXPORT void BUILDCQ(const QString &formatText, const RptFieldQueue &availableFields,
-                              RptFieldQueue &columns);
+REPORTKIT_EXPORT void BUILDCQ(const QString &formatText, const RptFieldQueue &availableFields, RptFieldQueue &columns);
 
 // ---------------------------------------------------------------------------
 // Run-time report builder. All four act on the report that is the target of
@@ -144,10 +143,10 @@ REPORTKIT_EXPORT void BUILDCQ(const QString &formatText, const RptFieldQueue &av
 // numbers of ReportBuilderNumber, which the host report must leave free.
 
 namespace ReportBuilderNumber {
-constexpr int Break1 = 500;      // break structure of level 1
+constexpr int Break1 = 500; // break structure of level 1
 constexpr int GroupHead1 = 501;
 constexpr int GroupFoot1 = 502;
-constexpr int Break2 = 503;      // inside Break1
+constexpr int Break2 = 503; // inside Break1
 constexpr int GroupHead2 = 504;
 constexpr int GroupFoot2 = 505;
 constexpr int Detail = 506;      // one line per record
@@ -165,15 +164,14 @@ REPORTKIT_EXPORT void URINIT(BreakGroup &group);
 // made so far (the host starts it at 0). A name no column carries changes
 // nothing.
 REPORTKIT_EXPORT void URINITCONTROL(RptFieldQueue &columns, const ReportVariable &fieldVariable,
-                                    const QString &fieldName, qint32 &DetailBand, qint32 HeaderBand,
-                                    BreakGroup &group, qint32 &ControlCount);
+                                    const QString &fieldName, qint32 &DetailBand, qint32 HeaderBand, BreakGroup &group,
+                                    qint32 &ControlCount);
 // Lays the columns out left to right; a column that passes the page's width
 // turns the report to landscape (the body 2500 wider and 2500 shorter,
 // `FixedControlA` 2500 wider, `FixedControlB` 2500 higher and wider); past a
 // landscape page "Maximum Page Width Exceeded" is shown once and the later
 // columns are hidden. Then sizes the group bands like the detail band.
-REPORTKIT_EXPORT void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB,
-                             BreakGroup &group);
+REPORTKIT_EXPORT void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB, BreakGroup &group);
 // Follows a change of the report's width since `oldWidth`: mode 1 moves
 // `control` right by half the change, 2 by the change, 3 widens it by the
 // change; other modes, or no change, do nothing.
@@ -201,7 +199,7 @@ struct ReportLayout
     RptFieldQueue columns; // the columns in print order (see ColumnTotalKind)
     QString sortOrder;     // a sort order text; blank: the report's default order
     BreakGroup breaks;
-    QString description;   // the chosen definition's name (URBROWSE)
+    QString description; // the chosen definition's name (URBROWSE)
 };
 
 // Results of REPORTWIZARD other than a stored definition's RW:SYSID.

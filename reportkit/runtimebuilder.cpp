@@ -17,10 +17,7 @@ QString clipped(const QString &s)
     return t;
 }
 
-bool isTotal(const TQRPTFIELD &c)
-{
-    return c.TOTAL == ColumnTotal || c.TOTAL == ColumnAverage;
-}
+bool isTotal(const TQRPTFIELD &c) { return c.TOTAL == ColumnTotal || c.TOTAL == ColumnAverage; }
 
 // Width, picture, transparency and justification of the template, when
 // there is one.
@@ -52,7 +49,10 @@ struct Item
 {
     ReportBand *band = nullptr;
     ReportControl *control = nullptr;
-    explicit Item(Report *r, int number) : band(r->band(number)), control(band ? nullptr : r->control(number)) {}
+    explicit Item(Report *r, int number)
+        : band(r->band(number))
+        , control(band ? nullptr : r->control(number))
+    { }
     QRect *rect() { return band ? &band->rect : control ? &control->rect : nullptr; }
     int x() { return rect() ? rect()->left() : 0; }
     int width() { return rect() ? rect()->width() : 0; }
@@ -413,16 +413,9 @@ void URADJUST(qint32 control, qint32 oldWidth, quint8 AdjustMode)
         return;
     Item item(r, control);
     switch (AdjustMode) {
-    case 1:
-        item.setX(item.x() + delta / 2);
-        break;
-    case 2:
-        item.setX(item.x() + delta);
-        break;
-    case 3:
-        item.setWidth(item.width() + delta);
-        break;
-    default:
-        break;
+    case 1: item.setX(item.x() + delta / 2); break;
+    case 2: item.setX(item.x() + delta); break;
+    case 3: item.setWidth(item.width() + delta); break;
+    default: break;
     }
 }

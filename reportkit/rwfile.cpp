@@ -53,9 +53,9 @@ bool openFile(const QString &path)
     plan.retryWhenLocked = true;
     plan.confirmRebuild = [&path](const StoreError &) {
         return ask(QStringLiteral("Invalid Key"),
-                              QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(path),
-                              MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes,
-                              MessageIcon::Question) == MessageAnswer::Yes;
+                   QStringLiteral("%1 key file is invalid.  Do you want to rebuild the key?").arg(path),
+                   MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes, MessageIcon::Question)
+               == MessageAnswer::Yes;
     };
     const StoreOpenResult r = openStoreTable(table(), path, RwTableName.toString(), plan);
     if (r.ok())
@@ -89,8 +89,8 @@ bool openFile(const QString &path)
 
 QString rwErrorDescription(const StoreError &error)
 {
-    const QString text =
-        error.code == StoreCode::FileSystemError && !error.detail.isEmpty() ? error.detail : error.text();
+    const QString text
+        = error.code == StoreCode::FileSystemError && !error.detail.isEmpty() ? error.detail : error.text();
     return QStringLiteral("%1 (%2)").arg(text).arg(error.code);
 }
 
@@ -116,9 +116,9 @@ bool OpenReportStore()
         if (!path) {
             // Nothing is created before the user has chosen where the data lives.
             inform(QStringLiteral("File Access Error"),
-                        QStringLiteral("File (%1) could not be opened.  Error: No data path has been "
-                                       "chosen yet.")
-                            .arg(s.RwFileName));
+                   QStringLiteral("File (%1) could not be opened.  Error: No data path has been "
+                                  "chosen yet.")
+                       .arg(s.RwFileName));
             return false;
         }
         if (!openFile(*path))
@@ -155,9 +155,9 @@ AllocateOutcome AllocateReportId()
                 newId = last.number(RW::SYSID) + 1;
             } else if (!byId.error().ok()) {
                 inform(QStringLiteral("Record Retrieval Error"),
-                            QStringLiteral("Error: (%1) attempting to access a record from the RWReport file.  "
-                                           "Returning to previous window.")
-                                .arg(rwErrorDescription(byId.error())));
+                       QStringLiteral("Error: (%1) attempting to access a record from the RWReport file.  "
+                                      "Returning to previous window.")
+                           .arg(rwErrorDescription(byId.error())));
                 return AllocateOutcome::GivenUp;
             }
         }
@@ -180,11 +180,11 @@ AllocateOutcome AllocateReportId()
         }
         if (++attempts < AddAttemptsBeforeAsking)
             continue;
-        const auto answer = ask(
-            QStringLiteral("Auto Increment Error"),
-            QStringLiteral("Attempts to automatically number this record have failed.  Error: %1.")
-                .arg(rwErrorDescription(added)),
-            MessageAnswer::Retry | MessageAnswer::Cancel, MessageAnswer::Cancel, MessageIcon::Exclamation);
+        const auto answer
+            = ask(QStringLiteral("Auto Increment Error"),
+                  QStringLiteral("Attempts to automatically number this record have failed.  Error: %1.")
+                      .arg(rwErrorDescription(added)),
+                  MessageAnswer::Retry | MessageAnswer::Cancel, MessageAnswer::Cancel, MessageIcon::Exclamation);
         if (answer != MessageAnswer::Retry)
             return AllocateOutcome::GivenUp;
         attempts = 0;
@@ -211,11 +211,11 @@ quint8 RwUpdateRecord(quint8 quiet)
     if (e.code == StoreCode::RecordChanged) {
         if (quiet)
             inform(QStringLiteral("Record Was Not Updated"),
-                        QStringLiteral("This record was changed by another station. Those changes will now be "
-                                       "displayed. Use the Ditto Button or Ctrl+' to recall your changes."));
+                   QStringLiteral("This record was changed by another station. Those changes will now be "
+                                  "displayed. Use the Ditto Button or Ctrl+' to recall your changes."));
         else
             inform(QStringLiteral("Update Operation Error"),
-                        QStringLiteral("This record was changed by another station."));
+                   QStringLiteral("This record was changed by another station."));
         // Show the other station's version, and watch it for the next write.
         Record theirs(&rwTableDef());
         if (t.fetchRow(position, theirs).ok()) {
@@ -225,9 +225,9 @@ quint8 RwUpdateRecord(quint8 quiet)
         return RwFailed; // deleted there: there is no other version to show
     }
     inform(QStringLiteral("Update Operation Error"),
-                QStringLiteral("An error (%1) was experienced when attempting to update a record from the "
-                               "file.  Probable Cause: RWReport.")
-                    .arg(rwErrorDescription(e)));
+           QStringLiteral("An error (%1) was experienced when attempting to update a record from the "
+                          "file.  Probable Cause: RWReport.")
+               .arg(rwErrorDescription(e)));
     return RwFailed;
 }
 
@@ -249,9 +249,9 @@ quint8 RwDeleteRecord()
         return RwWritten;
     tx.rollback();
     inform(QStringLiteral("Delete Operation Error"),
-                QStringLiteral("An error (%1) was experienced when attempting to delete a record from the file "
-                               "RWReport.")
-                    .arg(rwErrorDescription(e)));
+           QStringLiteral("An error (%1) was experienced when attempting to delete a record from the file "
+                          "RWReport.")
+               .arg(rwErrorDescription(e)));
     return RwFailed;
 }
 

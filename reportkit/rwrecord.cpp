@@ -1,9 +1,6 @@
 #include "rwrecord.h"
 
-QString RwRecord::description() const
-{
-    return clipped(DESC_1.leftJustified(RW::Desc1Width, u' ') + DESC_2);
-}
+QString RwRecord::description() const { return clipped(DESC_1.leftJustified(RW::Desc1Width, u' ') + DESC_2); }
 
 void RwRecord::setDescription(const QString &name)
 {
@@ -26,7 +23,9 @@ const TableDef &rwTableDef()
         TableDef d;
         d.label = QStringLiteral("RWReport");
         d.prefix = QStringLiteral("RW");
-        auto text = [](const char *name, int size) { return FieldDef{QLatin1String(name), FieldType::String, size, 0}; };
+        auto text = [](const char *name, int size) {
+            return FieldDef{QLatin1String(name), FieldType::String, size, 0};
+        };
         auto number = [](const char *name, FieldType type) { return FieldDef{QLatin1String(name), type, 0, 0}; };
         d.fields = {number("SYSID", FieldType::Long),
                     text("VIEWCLASS", RW::ViewClassWidth),
@@ -73,7 +72,7 @@ namespace {
 // The grouping flags in field order: GHEAD_1, GHEAD_2, GFOOT_1, ...
 std::array<quint8 *, 9> breakFlags(BreakGroup &g)
 {
-    return {&g.GHEAD[0], &g.GHEAD[1], &g.GFOOT[0], &g.GFOOT[1], &g.GPAGE[0],
+    return {&g.GHEAD[0], &g.GHEAD[1],  &g.GFOOT[0],  &g.GFOOT[1], &g.GPAGE[0],
             &g.GPAGE[1], &g.GTOTAL[0], &g.GTOTAL[1], &g.GSUPPRESS};
 }
 

@@ -11,7 +11,7 @@
 // on its own.
 struct RwFontGroup
 {
-    QString NAME;     // font face, up to 60 characters
+    QString NAME; // font face, up to 60 characters
     quint16 SIZE = 0;
     quint8 BOLD = 0;
     quint8 ITALIC = 0;
@@ -21,16 +21,16 @@ struct RwFontGroup
 // Texts are kept clipped and never wider than their field.
 struct RwRecord
 {
-    qint32 SYSID = 0;   // identifier, unique; 0 until the record is stored
-    QString VIEWCLASS;  // the host's report family: "ViewProduct", "RPTVendors", ...
-    QString FORMATSTR;  // column list
-    QString SORTORDER;  // sort order
-    QString DESC_1;     // first 15 characters of the name (key component)
-    QString DESC_2;     // remaining 25 characters of the name
+    qint32 SYSID = 0;  // identifier, unique; 0 until the record is stored
+    QString VIEWCLASS; // the host's report family: "ViewProduct", "RPTVendors", ...
+    QString FORMATSTR; // column list
+    QString SORTORDER; // sort order
+    QString DESC_1;    // first 15 characters of the name (key component)
+    QString DESC_2;    // remaining 25 characters of the name
     BreakGroup BRKGRP;
     RwFontGroup FONTGRP;
-    qint32 EXTOPT = 0;  // extension option
-    qint32 EXTID = 0;   // extension identifier (key component)
+    qint32 EXTOPT = 0; // extension option
+    qint32 EXTID = 0;  // extension identifier (key component)
 
     // The stored row the record was read from and that row's version then
     // (both 0 for a record not read from the file). An update is refused when

@@ -16,8 +16,8 @@ enum RwResponseCode : qint32 { ResponseCompleted = 1, ResponseCancelled = 2 };
 
 struct RwState
 {
-    QString RwFileName;  // as REPWIZINIT set it; blank until then
-    RwRecord record;     // the record buffer, the only record the library holds
+    QString RwFileName; // as REPWIZINIT set it; blank until then
+    RwRecord record;    // the record buffer, the only record the library holds
     qint32 RwRequest = 0;
     qint32 RwResponse = 0;
     qint32 RwFileUses = 0; // windows of the library that hold the file open

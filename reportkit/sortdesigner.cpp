@@ -6,7 +6,6 @@
 
 #include <QButtonGroup>
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ReportKit {
 
@@ -59,7 +59,9 @@ QString sortOrderSummary(const QString &sortOrder, const SortFieldQueue &sortFie
 
 SortDesignerWindow::SortDesignerWindow(const SortFieldQueue &sortFields, const QString &sortOrder,
                                        std::shared_ptr<SortDesignerOutcome> outcome)
-    : ProcedureWindow(QStringLiteral("SortDesigner")), m_fields(sortFields), m_outcome(std::move(outcome))
+    : ProcedureWindow(QStringLiteral("SortDesigner"))
+    , m_fields(sortFields)
+    , m_outcome(std::move(outcome))
 {
     initReportKitHelp();
     setWindowTitle(QStringLiteral("Sort Designer"));

@@ -26,7 +26,10 @@ namespace {
 class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    TabAccessible(QTabBar *bar, int index) : m_bar(bar), m_index(index) {}
+    TabAccessible(QTabBar *bar, int index)
+        : m_bar(bar)
+        , m_index(index)
+    { }
 
     bool isValid() const override { return m_bar && m_index < m_bar->count(); }
     QObject *object() const override { return nullptr; }
@@ -48,15 +51,12 @@ public:
             const QString name = m_bar->accessibleTabName(m_index);
             return name.isEmpty() ? accessibleText(m_bar->tabText(m_index)) : name;
         }
-        case QAccessible::Description:
-            return m_bar->tabToolTip(m_index);
-        case QAccessible::Help:
-            return m_bar->tabWhatsThis(m_index);
-        default:
-            return {};
+        case QAccessible::Description: return m_bar->tabToolTip(m_index);
+        case QAccessible::Help: return m_bar->tabWhatsThis(m_index);
+        default: return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override {}
+    void setText(QAccessible::Text, const QString &) override { }
 
     QRect rect() const override
     {
@@ -106,7 +106,9 @@ private:
 class TabBarAccessible : public QAccessibleWidget
 {
 public:
-    explicit TabBarAccessible(QTabBar *bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    explicit TabBarAccessible(QTabBar *bar)
+        : QAccessibleWidget(bar, QAccessible::PageTabList)
+    { }
     ~TabBarAccessible() override
     {
         for (QAccessible::Id id : std::as_const(m_tabs))
@@ -159,7 +161,9 @@ private:
 class DocumentAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit DocumentAccessible(QTextBrowser *browser) : QAccessibleWidget(browser, QAccessible::Document) {}
+    explicit DocumentAccessible(QTextBrowser *browser)
+        : QAccessibleWidget(browser, QAccessible::Document)
+    { }
 
     QAccessible::State state() const override
     {

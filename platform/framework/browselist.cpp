@@ -5,9 +5,9 @@
 #include "busywait.h"
 #include "dialogservice.h"
 #include "drawnicons.h"
+#include "procedurewindow.h"
 #include "runtime/fileaccess.h"
 #include "runtime/listformat.h"
-#include "procedurewindow.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -18,7 +18,9 @@
 #include <algorithm>
 
 BrowseList::BrowseList(ProcedureWindow *window, FileAccess *file)
-    : QObject(window), m_window(window), m_file(file)
+    : QObject(window)
+    , m_window(window)
+    , m_file(file)
 {
     m_model = new BrowseModel(this);
     m_view = new BrowseView(window);
@@ -96,10 +98,7 @@ void BrowseList::addColumnSource(int field, std::function<QString(const Record &
 
 void BrowseList::addField(int field) { addColumnSource(field, {}); }
 
-void BrowseList::addComputedField(std::function<QString(const Record &)> text)
-{
-    addColumnSource(-1, std::move(text));
-}
+void BrowseList::addComputedField(std::function<QString(const Record &)> text) { addColumnSource(-1, std::move(text)); }
 
 void BrowseList::setIcons(const QStringList &names)
 {
@@ -139,8 +138,7 @@ QString BrowseList::formatString() const
 
 int BrowseList::addSortOrder(int key, BrowseLocator *locator)
 {
-    if (locator && m_file && m_file->def() && locator->field() >= 0
-        && locator->field() < m_file->def()->fields.size())
+    if (locator && m_file && m_file->def() && locator->field() >= 0 && locator->field() < m_file->def()->fields.size())
         locator->setMaxLength(m_file->def()->fields.at(locator->field()).size);
     m_orders.push_back(Order{key, std::unique_ptr<BrowseLocator>(locator)});
     if (m_order < 0)
@@ -150,10 +148,7 @@ int BrowseList::addSortOrder(int key, BrowseLocator *locator)
 
 int BrowseList::key() const { return m_order >= 0 ? m_orders[size_t(m_order)].key : -1; }
 
-BrowseLocator *BrowseList::locator() const
-{
-    return m_order >= 0 ? m_orders[size_t(m_order)].locator.get() : nullptr;
-}
+BrowseLocator *BrowseList::locator() const { return m_order >= 0 ? m_orders[size_t(m_order)].locator.get() : nullptr; }
 
 void BrowseList::setSortOrder(int order)
 {
@@ -362,10 +357,7 @@ bool BrowseList::hasRecord() const
     return row >= 0 && row < m_model->rows();
 }
 
-Record BrowseList::currentRecord() const
-{
-    return hasRecord() ? m_model->record(m_view->currentRow()) : Record();
-}
+Record BrowseList::currentRecord() const { return hasRecord() ? m_model->record(m_view->currentRow()) : Record(); }
 
 int BrowseList::rows() const { return m_model->rows(); }
 

@@ -215,8 +215,7 @@ private:
     FilterSet m_filters;
     ExpressionNames m_names;
     ViewFilter m_viewFilter;
-    QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_selectButton,
-        m_copyButton;
+    QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_selectButton, m_copyButton;
     QList<QPointer<QAbstractButton>> m_rowButtons;
     bool m_selectMode = false;
     bool m_started = false;

@@ -47,7 +47,10 @@ public:
     bool takeKey(const QKeyEvent &event);
 
 protected:
-    BrowseLocator(int field, Kind kind) : m_field(field), m_kind(kind) {}
+    BrowseLocator(int field, Kind kind)
+        : m_field(field)
+        , m_kind(kind)
+    { }
 
 private:
     int m_field;
@@ -61,12 +64,16 @@ private:
 class KeyLocator : public BrowseLocator
 {
 public:
-    explicit KeyLocator(int field) : BrowseLocator(field, Kind::Key) {}
+    explicit KeyLocator(int field)
+        : BrowseLocator(field, Kind::Key)
+    { }
 };
 
 // Narrows the list to the rows whose field begins with the typed text.
 class FilterTextLocator : public BrowseLocator
 {
 public:
-    explicit FilterTextLocator(int field) : BrowseLocator(field, Kind::FilterText) {}
+    explicit FilterTextLocator(int field)
+        : BrowseLocator(field, Kind::FilterText)
+    { }
 };

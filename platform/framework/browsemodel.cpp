@@ -20,7 +20,9 @@ Qt::Alignment alignmentOf(QChar a)
 
 } // namespace
 
-BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent) {}
+BrowseModel::BrowseModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
 
 BrowseModel::~BrowseModel() = default;
 
@@ -260,10 +262,7 @@ QString BrowseModel::cellText(const Record &record, int column) const
 
 int BrowseModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
-int BrowseModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
+int BrowseModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant BrowseModel::data(const QModelIndex &index, int role) const
 {

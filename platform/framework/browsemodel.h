@@ -24,11 +24,11 @@ class StoreTable;
 // the icon means in words (tool tip and screen readers).
 struct BrowseColumn
 {
-    ListColumn format;                                // from the list-format string
-    int field = -1;                                   // -1: `compute` gives the text
+    ListColumn format; // from the list-format string
+    int field = -1;    // -1: `compute` gives the text
     std::function<QString(const Record &)> compute;
-    std::function<int(const Record &)> iconNumber;    // icon columns
-    QStringList iconTexts;                            // the text of icon n at n - 1
+    std::function<int(const Record &)> iconNumber; // icon columns
+    QStringList iconTexts;                         // the text of icon n at n - 1
     Picture picture;
 };
 

@@ -22,7 +22,8 @@ double averageCharWidth(const QFontMetrics &fm)
 
 } // namespace
 
-BrowseView::BrowseView(QWidget *parent) : QTableView(parent)
+BrowseView::BrowseView(QWidget *parent)
+    : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -90,10 +91,7 @@ void BrowseView::applyColumnWidths()
     }
 }
 
-int BrowseView::columnWidthUnits(int column) const
-{
-    return int(columnWidth(column) / pixelsPerUnit() + 0.5);
-}
+int BrowseView::columnWidthUnits(int column) const { return int(columnWidth(column) / pixelsPerUnit() + 0.5); }
 
 int BrowseView::neededWidth() const
 {
@@ -181,12 +179,30 @@ void BrowseView::keyPressEvent(QKeyEvent *event)
         else
             event->ignore();
         return;
-    case Qt::Key_Home: emit navigated(); emit topKey(); return;
-    case Qt::Key_End: emit navigated(); emit bottomKey(); return;
-    case Qt::Key_Down: emit navigated(); fetchBelowIfNear(row + 1); break;
-    case Qt::Key_PageDown: emit navigated(); fetchBelowIfNear(row + visibleRows()); break;
-    case Qt::Key_Up: emit navigated(); fetchAboveIfNear(row - 1); break;
-    case Qt::Key_PageUp: emit navigated(); fetchAboveIfNear(row - visibleRows()); break;
+    case Qt::Key_Home:
+        emit navigated();
+        emit topKey();
+        return;
+    case Qt::Key_End:
+        emit navigated();
+        emit bottomKey();
+        return;
+    case Qt::Key_Down:
+        emit navigated();
+        fetchBelowIfNear(row + 1);
+        break;
+    case Qt::Key_PageDown:
+        emit navigated();
+        fetchBelowIfNear(row + visibleRows());
+        break;
+    case Qt::Key_Up:
+        emit navigated();
+        fetchAboveIfNear(row - 1);
+        break;
+    case Qt::Key_PageUp:
+        emit navigated();
+        fetchAboveIfNear(row - visibleRows());
+        break;
     default:
         if (m_locator && m_locator(*event))
             return;

@@ -8,7 +8,9 @@
 
 BrowseWindow::BrowseWindow(const QString &procedureName, FileAccess *file, FileRelations *relations, int request,
                            QWidget *parent)
-    : ProcedureWindow(procedureName, parent), m_file(file), m_relations(relations)
+    : ProcedureWindow(procedureName, parent)
+    , m_file(file)
+    , m_relations(relations)
 {
     setRequest(request);
     m_list = new BrowseList(this, file);

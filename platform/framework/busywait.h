@@ -20,7 +20,8 @@ class QWidget;
 // (the frame paints, timers and queued calls run) but the user's input waits
 // until the attempts are over, so nothing the user does runs into the
 // caller's half-done read or write.
-FRAMEWORK_EXPORT StoreError retryWhileLocked(QWidget *widget, const QString &status, const std::function<StoreError()> &attempt);
+FRAMEWORK_EXPORT StoreError retryWhileLocked(QWidget *widget, const QString &status,
+                                             const std::function<StoreError()> &attempt);
 
 // How long retryWhileLocked() keeps trying (10 s unless set).
 FRAMEWORK_EXPORT int busyFileWait();

@@ -1,8 +1,8 @@
 #include "controlvalue.h"
 
+#include "entrypicture.h"
 #include "runtime/daynumber.h"
 #include "runtime/decimal.h"
-#include "entrypicture.h"
 
 #include <QComboBox>
 #include <QDateEdit>

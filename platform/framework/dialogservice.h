@@ -21,27 +21,27 @@ struct FileRequest
     enum Mode { OpenFile, SaveFile, Folder };
     Mode mode = OpenFile;
     QString title;
-    QString start;      // file or folder the dialog starts at
-    QString filters;    // "Text files (*.txt);;All files (*)"; ignored for folders
+    QString start;   // file or folder the dialog starts at
+    QString filters; // "Text files (*.txt);;All files (*)"; ignored for folders
     QWidget *asker = nullptr;
 };
 
 // A call of the calendar kit.
 struct CalendarRequest
 {
-    int firstDay = 0;                   // day number shown first; 0 = today
+    int firstDay = 0; // day number shown first; 0 = today
     QString caption = QStringLiteral("Calendar");
     int style = 3;
-    int option = 1;                     // first weekday, see calendarkit.h
+    int option = 1; // first weekday, see calendarkit.h
     QWidget *asker = nullptr;
 };
 
 // A call of the calculator kit.
 struct CalculatorRequest
 {
-    QString start;                      // the value the calculator starts with
+    QString start; // the value the calculator starts with
     QString caption = QStringLiteral("Calculator");
-    QString text;                       // a line shown above the display
+    QString text; // a line shown above the display
     QWidget *asker = nullptr;
 };
 
@@ -49,7 +49,7 @@ struct CalculatorRequest
 struct ColorRequest
 {
     QString title;
-    QColor start;                       // the colour it opens with
+    QColor start; // the colour it opens with
     QWidget *asker = nullptr;
 };
 

@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QIconEngine>
-#include <QList>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,28 +13,60 @@
 namespace {
 
 enum class Glyph {
-    App, ImportExportApp, Product, Vendor, Customer, Email, Phone, Report, Calculator, Notepad, Calendar,
-    Folder, Tick, RedBall, GreenBall, Forward, Back, Pages, Filter, Hand, Warning, JoinAnd, JoinOr,
-    JoinNone, PickSaved, NewQuery, NoQuery, StopNavigation, Unknown
+    App,
+    ImportExportApp,
+    Product,
+    Vendor,
+    Customer,
+    Email,
+    Phone,
+    Report,
+    Calculator,
+    Notepad,
+    Calendar,
+    Folder,
+    Tick,
+    RedBall,
+    GreenBall,
+    Forward,
+    Back,
+    Pages,
+    Filter,
+    Hand,
+    Warning,
+    JoinAnd,
+    JoinOr,
+    JoinNone,
+    PickSaved,
+    NewQuery,
+    NoQuery,
+    StopNavigation,
+    Unknown
 };
 
 // The programs' and the query library's pictures, by their names.
 const QList<QPair<const char *, Glyph>> &ownPictures()
 {
     static const QList<QPair<const char *, Glyph>> table = {
-        {"vrnhscrv", Glyph::App},      {"vrnhimx", Glyph::ImportExportApp},         {"main2", Glyph::App},
-        {"notmain", Glyph::App},       {"product4", Glyph::Product},    {"product4g", Glyph::Product},
-        {"product5", Glyph::Product},  {"product5g", Glyph::Product},   {"vendor2", Glyph::Vendor},      {"vendor2g", Glyph::Vendor},
-        {"customer3", Glyph::Customer}, {"email", Glyph::Email},        {"email3", Glyph::Email},
-        {"phone2", Glyph::Phone},      {"phone3", Glyph::Phone},        {"rptvendor", Glyph::Report},
-        {"rptcustomer", Glyph::Report}, {"rptproduct", Glyph::Report},  {"calc2", Glyph::Calculator},
-        {"notepad4", Glyph::Notepad},  {"cal4", Glyph::Calendar},       {"chgdir2", Glyph::Folder},
-        {"smalltik", Glyph::Tick},     {"redb", Glyph::RedBall},        {"greenb", Glyph::GreenBall},
-        {"forward", Glyph::Forward},   {"back", Glyph::Back},           {"qvrpages", Glyph::Pages},
-        {"qwfltogl", Glyph::Filter},   {"hand", Glyph::Hand},           {"warn4", Glyph::Warning},
-        {"qwand", Glyph::JoinAnd},     {"qwor", Glyph::JoinOr},         {"qwnojoin", Glyph::JoinNone},
-        {"qwpick", Glyph::PickSaved},  {"qwnew", Glyph::NewQuery},      {"qwnone", Glyph::NoQuery},
-        {"qhit", Glyph::StopNavigation},
+        {"vrnhscrv", Glyph::App},       {"vrnhimx", Glyph::ImportExportApp},
+        {"main2", Glyph::App},          {"notmain", Glyph::App},
+        {"product4", Glyph::Product},   {"product4g", Glyph::Product},
+        {"product5", Glyph::Product},   {"product5g", Glyph::Product},
+        {"vendor2", Glyph::Vendor},     {"vendor2g", Glyph::Vendor},
+        {"customer3", Glyph::Customer}, {"email", Glyph::Email},
+        {"email3", Glyph::Email},       {"phone2", Glyph::Phone},
+        {"phone3", Glyph::Phone},       {"rptvendor", Glyph::Report},
+        {"rptcustomer", Glyph::Report}, {"rptproduct", Glyph::Report},
+        {"calc2", Glyph::Calculator},   {"notepad4", Glyph::Notepad},
+        {"cal4", Glyph::Calendar},      {"chgdir2", Glyph::Folder},
+        {"smalltik", Glyph::Tick},      {"redb", Glyph::RedBall},
+        {"greenb", Glyph::GreenBall},   {"forward", Glyph::Forward},
+        {"back", Glyph::Back},          {"qvrpages", Glyph::Pages},
+        {"qwfltogl", Glyph::Filter},    {"hand", Glyph::Hand},
+        {"warn4", Glyph::Warning},      {"qwand", Glyph::JoinAnd},
+        {"qwor", Glyph::JoinOr},        {"qwnojoin", Glyph::JoinNone},
+        {"qwpick", Glyph::PickSaved},   {"qwnew", Glyph::NewQuery},
+        {"qwnone", Glyph::NoQuery},     {"qhit", Glyph::StopNavigation},
     };
     return table;
 }
@@ -214,12 +246,8 @@ void drawGlyph(QPainter &p, Glyph g)
         p.setPen(QPen(QColor(0, 130, 0), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({{3, 9}, {7, 14}, {15, 4}}));
         break;
-    case Glyph::RedBall:
-        drawBall(p, QColor(210, 30, 30));
-        break;
-    case Glyph::GreenBall:
-        drawBall(p, QColor(30, 170, 40));
-        break;
+    case Glyph::RedBall: drawBall(p, QColor(210, 30, 30)); break;
+    case Glyph::GreenBall: drawBall(p, QColor(30, 170, 40)); break;
     case Glyph::Forward:
     case Glyph::Back: {
         QPolygonF arrow({{2, 7}, {10, 7}, {10, 3}, {16, 9}, {10, 15}, {10, 11}, {2, 11}});
@@ -254,15 +282,9 @@ void drawGlyph(QPainter &p, Glyph g)
         p.drawLine(QPointF(9, 6), QPointF(9, 11.5));
         p.drawPoint(QPointF(9, 14));
         break;
-    case Glyph::JoinAnd:
-        drawSets(p, false, true, false, false);
-        break;
-    case Glyph::JoinOr:
-        drawSets(p, true, false, true, false);
-        break;
-    case Glyph::JoinNone:
-        drawSets(p, false, false, true, true);
-        break;
+    case Glyph::JoinAnd: drawSets(p, false, true, false, false); break;
+    case Glyph::JoinOr: drawSets(p, true, false, true, false); break;
+    case Glyph::JoinNone: drawSets(p, false, false, true, true); break;
     case Glyph::PickSaved:
         drawPage(p, QRectF(2.5, 1.5, 11, 15), Qt::darkGray);
         p.setPen(QPen(QColor(0, 130, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -355,7 +377,9 @@ void paintDrawing(QPainter &p, const Drawing &d, const QRectF &rect, QIcon::Mode
 class DrawingEngine : public QIconEngine
 {
 public:
-    explicit DrawingEngine(const Drawing &d) : m_drawing(d) {}
+    explicit DrawingEngine(const Drawing &d)
+        : m_drawing(d)
+    { }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -415,15 +439,9 @@ bool addPicture(QStringView name, QSize design, PictureDrawing draw)
     return true;
 }
 
-bool hasPicture(QStringView name)
-{
-    return drawings().contains(pictureKey(name));
-}
+bool hasPicture(QStringView name) { return drawings().contains(pictureKey(name)); }
 
-QIcon drawnIcon(QStringView name)
-{
-    return QIcon(new DrawingEngine(drawingFor(name)));
-}
+QIcon drawnIcon(QStringView name) { return QIcon(new DrawingEngine(drawingFor(name))); }
 
 QPixmap drawnPixmap(QStringView name, QSize size)
 {

@@ -5,10 +5,7 @@
 namespace {
 
 // A picture that cannot be read shows and takes text as it is.
-Picture pictureOf(QStringView text)
-{
-    return Picture::parse(text).value_or(Picture());
-}
+Picture pictureOf(QStringView text) { return Picture::parse(text).value_or(Picture()); }
 
 } // namespace
 

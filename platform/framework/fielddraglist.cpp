@@ -29,8 +29,8 @@ void FieldDragList::mouseMoveEvent(QMouseEvent *event)
         QTreeWidget::mouseMoveEvent(event);
         return;
     }
-    if (!m_dragging &&
-        (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+    if (!m_dragging
+        && (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
         m_dragging = true;
         viewport()->setCursor(Qt::DragMoveCursor);
     }

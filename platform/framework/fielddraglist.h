@@ -32,4 +32,3 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
 };
-

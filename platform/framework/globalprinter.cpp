@@ -119,15 +119,9 @@ QString GlobalPrinter::port() const
     return location.trimmed().isEmpty() ? name : location;
 }
 
-int GlobalPrinter::copies() const
-{
-    return qMax(1, const_cast<GlobalPrinter *>(this)->printer().copyCount());
-}
+int GlobalPrinter::copies() const { return qMax(1, const_cast<GlobalPrinter *>(this)->printer().copyCount()); }
 
-void GlobalPrinter::setCopies(int copies)
-{
-    printer().setCopyCount(qMax(1, copies));
-}
+void GlobalPrinter::setCopies(int copies) { printer().setCopyCount(qMax(1, copies)); }
 
 int GlobalPrinter::paper() const
 {
@@ -135,10 +129,7 @@ int GlobalPrinter::paper() const
     return size.id() == QPageSize::Custom ? 0 : ReportPaper::codeFor(size.id());
 }
 
-void GlobalPrinter::setPaper(int code)
-{
-    printer().setPageSize(QPageSize(ReportPaper::pageSizeId(code)));
-}
+void GlobalPrinter::setPaper(int code) { printer().setPageSize(QPageSize(ReportPaper::pageSizeId(code))); }
 
 QSize GlobalPrinter::paperSize() const
 {
@@ -153,10 +144,7 @@ void GlobalPrinter::setPaperSize(const QSize &size)
     printer().setPageSize(QPageSize(QSizeF(size.width() / 1000.0, size.height() / 1000.0), QPageSize::Inch));
 }
 
-int GlobalPrinter::paperBin() const
-{
-    return m_bin;
-}
+int GlobalPrinter::paperBin() const { return m_bin; }
 
 void GlobalPrinter::setPaperBin(int bin)
 {
@@ -174,10 +162,7 @@ void GlobalPrinter::setLandscape(bool on)
     printer().setPageOrientation(on ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-int GlobalPrinter::duplex() const
-{
-    return m_duplex;
-}
+int GlobalPrinter::duplex() const { return m_duplex; }
 
 void GlobalPrinter::setDuplex(int mode)
 {
@@ -190,10 +175,7 @@ bool GlobalPrinter::printToFile() const
     return !const_cast<GlobalPrinter *>(this)->printer().outputFileName().isEmpty();
 }
 
-QString GlobalPrinter::outputFile() const
-{
-    return const_cast<GlobalPrinter *>(this)->printer().outputFileName();
-}
+QString GlobalPrinter::outputFile() const { return const_cast<GlobalPrinter *>(this)->printer().outputFileName(); }
 
 void GlobalPrinter::setPrintToFile(bool on, const QString &file)
 {

@@ -54,7 +54,7 @@ QStringList wordsOf(const QString &text)
 
 struct HelpPage
 {
-    QString name;  // file stem: "calendar"
+    QString name; // file stem: "calendar"
     QString title;
     QString area;
     QStringList words; // sorted, unique
@@ -141,7 +141,8 @@ protected:
 
 } // namespace
 
-HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window)
+HelpWindow::HelpWindow()
+    : QWidget(nullptr, Qt::Window)
 {
     installAccessibleInterfaces();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -166,9 +167,8 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window)
     connect(forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
-    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
-        setWindowTitle(tr("Help") + QStringLiteral(" - ") + m_browser->documentTitle());
-    });
+    connect(m_browser, &QTextBrowser::sourceChanged, this,
+            [this] { setWindowTitle(tr("Help") + QStringLiteral(" - ") + m_browser->documentTitle()); });
 
     // The search beside the page: the pages holding every word typed.
     m_search = new QLineEdit(this);
@@ -187,12 +187,10 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window)
             m_browser->setSource(QUrl(m_topics->item(0)->data(Qt::UserRole).toString()));
         }
     });
-    connect(m_topics, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        m_browser->setSource(QUrl(item->data(Qt::UserRole).toString()));
-    });
-    connect(m_topics, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        m_browser->setSource(QUrl(item->data(Qt::UserRole).toString()));
-    });
+    connect(m_topics, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { m_browser->setSource(QUrl(item->data(Qt::UserRole).toString())); });
+    connect(m_topics, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { m_browser->setSource(QUrl(item->data(Qt::UserRole).toString())); });
 
     auto *side = new QWidget(this);
     auto *sideLayout = new QVBoxLayout(side);
@@ -292,8 +290,8 @@ QString HelpWindow::pagePath(const QString &keyword)
 
 QString HelpWindow::helpArea(const QString &pageName, const QString &html)
 {
-    static const QRegularExpression meta(
-        QStringLiteral("<meta\\s+name=\"area\"\\s+content=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression meta(QStringLiteral("<meta\\s+name=\"area\"\\s+content=\"([^\"]*)\""),
+                                         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = meta.match(html); m.hasMatch() && !m.captured(1).trimmed().isEmpty())
         return m.captured(1).trimmed();
     const QString n = pageName.toLower();
@@ -339,7 +337,7 @@ void HelpWindow::search()
         auto *item = new QListWidgetItem(p ? p->title : name, m_topics);
         item->setData(Qt::UserRole, QStringLiteral("qrc:/help/%1.html").arg(name));
     }
-    m_found->setText(names.isEmpty()       ? tr("No topic holds these words.")
+    m_found->setText(names.isEmpty()     ? tr("No topic holds these words.")
                      : names.size() == 1 ? tr("1 topic found.")
                                          : tr("%1 topics found.").arg(names.size()));
 }
@@ -367,7 +365,8 @@ void HelpWindow::showIndexPage()
         rows << QStringLiteral("<li><a href=\"qrc:/help/%1.html\">%2</a></li>").arg(p.name, p.title.toHtmlEscaped());
     m_browser->setHtml(QStringLiteral("<html><head><title>%1</title></head><body><h2>%1</h2>"
                                       "<p>%2</p><ul>%3</ul></body></html>")
-                           .arg(tr("Help Topics"), tr("Type words in the search field to find the pages that hold them."),
+                           .arg(tr("Help Topics"),
+                                tr("Type words in the search field to find the pages that hold them."),
                                 rows.join(QString())));
     setWindowTitle(tr("Help - Help Topics"));
 }

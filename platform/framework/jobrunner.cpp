@@ -7,7 +7,6 @@
 
 #include <memory>
 
-
 void JobControl::report(int percent, qint64 count, const QString &text)
 {
     {
@@ -70,7 +69,8 @@ JobControl::Progress JobControl::take()
     return m_progress;
 }
 
-JobRunner::JobRunner(QObject *parent) : QObject(parent)
+JobRunner::JobRunner(QObject *parent)
+    : QObject(parent)
 {
     m_control.m_receiver = this;
     m_control.m_deliver = [this] {

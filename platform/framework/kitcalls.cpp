@@ -1,9 +1,9 @@
 #include "kitcalls.h"
 
 #include "controlvalue.h"
-#include "runtime/daynumber.h"
 #include "dialogservice.h"
 #include "entrypicture.h"
+#include "runtime/daynumber.h"
 #include "runtime/record.h"
 
 QString Glo_calculatorresult;
@@ -21,8 +21,7 @@ QString GCAL(int firstDay, const QString &caption, int style, int option, QWidge
     return dialogs().calendar(r);
 }
 
-QString GCALC(const QString &start, const QString &caption, const QString &text, int, int, int, int,
-              QWidget *asker)
+QString GCALC(const QString &start, const QString &caption, const QString &text, int, int, int, int, QWidget *asker)
 {
     CalculatorRequest r;
     r.start = start;
@@ -37,9 +36,7 @@ void calculatorKey(QWidget *control, QWidget *asker)
     // Text that cannot be read starts the calculator blank, not from the
     // value the control held before it was typed over.
     const QString start = ControlValue::update(control) ? ControlValue::contents(control) : QString();
-    Glo_calculatorresult =
-        GCALC(start, QStringLiteral("Calculator"), QString(), 0, 0, 0, 1,
-              asker ? asker : control);
+    Glo_calculatorresult = GCALC(start, QStringLiteral("Calculator"), QString(), 0, 0, 0, 1, asker ? asker : control);
     const QString result = clipped(Glo_calculatorresult);
     if (!result.trimmed().isEmpty())
         ControlValue::change(control, result);
@@ -50,9 +47,8 @@ void calendarKey(QWidget *control, QWidget *asker)
     const bool readable = ControlValue::update(control);
     const bool isDate = ControlValue::isDateControl(control);
     const int start = isDate && readable ? ControlValue::contents(control).trimmed().toInt() : DayNumber::today();
-    Glo_calendarresult =
-        GCAL(start, QStringLiteral("Calendar"), 4, Glo_calendaroption.trimmed().toInt(),
-             asker ? asker : control);
+    Glo_calendarresult
+        = GCAL(start, QStringLiteral("Calendar"), 4, Glo_calendaroption.trimmed().toInt(), asker ? asker : control);
     const QString result = clipped(Glo_calendarresult);
     if (result.trimmed().isEmpty())
         return;

@@ -21,15 +21,15 @@ extern FRAMEWORK_EXPORT QString Glo_calendaroption;
 // returns the chosen day number as text, blank when none was chosen.
 // `style` 4 is the F6 key's, 3 the calendar buttons'; both look alike.
 FRAMEWORK_EXPORT QString GCAL(int firstDay, const QString &caption = QStringLiteral("Calendar"), int style = 3,
-             int option = 1, QWidget *asker = nullptr);
+                              int option = 1, QWidget *asker = nullptr);
 
 // The calculator: starts with `start` (a number, else 0) and returns the
 // result as plain text ("1234.5"), blank when cancelled. `text` is shown
 // above the display when not blank; the option bytes are accepted and have
 // no effect.
 FRAMEWORK_EXPORT QString GCALC(const QString &start, const QString &caption = QStringLiteral("Calculator"),
-              const QString &text = QString(), int option1 = 0, int option2 = 0, int option3 = 0,
-              int option4 = 1, QWidget *asker = nullptr);
+                               const QString &text = QString(), int option1 = 0, int option2 = 0, int option3 = 0,
+                               int option4 = 1, QWidget *asker = nullptr);
 
 // F5 on `control` (may be null): the calculator on the control's contents; a
 // non-blank result, clipped, becomes the control's value as a user's edit.

@@ -41,6 +41,6 @@ private:
     static constexpr int NoLimit = 32767; // QLineEdit's own default
     QString m_picture;
     QString m_stored;
-    int m_limit = 0;           // the picture's width; 0 for none
+    int m_limit = 0;            // the picture's width; 0 for none
     bool m_limitIsHard = false; // text pictures: never more than the width
 };

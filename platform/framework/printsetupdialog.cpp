@@ -20,13 +20,15 @@ namespace {
 // Paper offered when the printer does not say what it takes (no printer
 // installed, or a driver that lists nothing).
 const QPageSize::PageSizeId commonPaper[] = {
-    QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::A3, QPageSize::A4,
+    QPageSize::Letter, QPageSize::Legal, QPageSize::Executive,  QPageSize::A3,         QPageSize::A4,
     QPageSize::A5,     QPageSize::B5,    QPageSize::Envelope10, QPageSize::EnvelopeDL,
 };
 
 } // namespace
 
-PrintSetupDialog::PrintSetupDialog(QPrinter *printer, QWidget *parent) : QDialog(parent), m_printer(printer)
+PrintSetupDialog::PrintSetupDialog(QPrinter *printer, QWidget *parent)
+    : QDialog(parent)
+    , m_printer(printer)
 {
     setObjectName(QStringLiteral("PrintSetup"));
     setWindowTitle(tr("Print Setup"));

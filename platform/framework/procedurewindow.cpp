@@ -9,7 +9,8 @@
 #include <QShortcut>
 
 ProcedureWindow::ProcedureWindow(const QString &procedureName, QWidget *parent)
-    : QWidget(parent), m_procedureName(procedureName)
+    : QWidget(parent)
+    , m_procedureName(procedureName)
 {
     setObjectName(procedureName);
     auto bind = [this](int key, void (ProcedureWindow::*action)()) {
@@ -29,17 +30,11 @@ void ProcedureWindow::setKitKeys(bool on)
     m_calendarKey->setEnabled(on);
 }
 
-bool ProcedureWindow::kitKeys() const
-{
-    return m_calculatorKey->isEnabled();
-}
+bool ProcedureWindow::kitKeys() const { return m_calculatorKey->isEnabled(); }
 
 ProcedureWindow::~ProcedureWindow() = default;
 
-QMdiSubWindow *ProcedureWindow::subWindow() const
-{
-    return qobject_cast<QMdiSubWindow *>(parentWidget());
-}
+QMdiSubWindow *ProcedureWindow::subWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
 
 bool ProcedureWindow::finish(int response)
 {
@@ -89,8 +84,8 @@ void ProcedureWindow::calendarKey() { ::calendarKey(focusedControl(), this); }
 
 void ProcedureWindow::showHelp() { HelpWindow::showKeyword(m_helpKeyword); }
 
-MessageAnswer ProcedureWindow::ask(const QString &title, const QString &text, int buttons,
-                                   MessageAnswer defaultButton, MessageIcon icon)
+MessageAnswer ProcedureWindow::ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
+                                   MessageIcon icon)
 {
     return askQuestion(title, text, buttons, defaultButton, this, icon);
 }

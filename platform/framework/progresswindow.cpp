@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 ProgressWindow::ProgressWindow(const QString &title, const Options &options, QWidget *parent)
-    : QDialog(parent), m_stoppable(!options.cancelText.isEmpty() || options.escapeStops), m_shown(options.shown)
+    : QDialog(parent)
+    , m_stoppable(!options.cancelText.isEmpty() || options.escapeStops)
+    , m_shown(options.shown)
 {
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);

@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-RecordProcess::RecordProcess(StoreTable &table) : m_table(&table), m_record(table.def())
+RecordProcess::RecordProcess(StoreTable &table)
+    : m_table(&table)
+    , m_record(table.def())
 {
     m_names.bindTable(table.def()); // the filter reads the row being tested
 }
@@ -19,13 +21,13 @@ void RecordProcess::setKeyOrder(int key)
 }
 
 std::optional<QList<StoreCursor::OrderPart>> RecordProcess::parseSortOrder(const TableDef &def, const QString &text,
-                                                                            QString *error)
+                                                                           QString *error)
 {
     // Each part is a field name, optionally in UPPER( ), optionally after
     // "+" or "-". Nothing of the text reaches SQL: the parts become field
     // numbers of the table.
-    static const QRegularExpression part(QStringLiteral(
-        R"(^\s*([+-]?)\s*(?:(UPPER)\s*\(\s*([A-Za-z_][\w:]*)\s*\)|([A-Za-z_][\w:]*))\s*$)"),
+    static const QRegularExpression part(
+        QStringLiteral(R"(^\s*([+-]?)\s*(?:(UPPER)\s*\(\s*([A-Za-z_][\w:]*)\s*\)|([A-Za-z_][\w:]*))\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     QList<StoreCursor::OrderPart> order;
     const QStringList parts = text.split(QLatin1Char(','));
@@ -43,7 +45,8 @@ std::optional<QList<StoreCursor::OrderPart>> RecordProcess::parseSortOrder(const
         const int field = def.fieldIndex(name);
         if (field < 0) {
             if (error)
-                *error = QStringLiteral("The sort order names \"%1\", which is not a field of %2.").arg(name, def.label);
+                *error
+                    = QStringLiteral("The sort order names \"%1\", which is not a field of %2.").arg(name, def.label);
             return std::nullopt;
         }
         order.append(StoreCursor::OrderPart{field, upper, m.captured(1) == QLatin1String("-")});
@@ -74,18 +77,15 @@ int RecordProcess::percent() const
     return int(std::clamp<qint64>(m_taken * 100 / m_count, 0, 100));
 }
 
-QString RecordProcess::percentText() const
-{
-    return QStringLiteral("%1% Complete").arg(percent());
-}
+QString RecordProcess::percentText() const { return QStringLiteral("%1% Complete").arg(percent()); }
 
 bool RecordProcess::reset()
 {
     m_taken = 0;
     applyFilter();
     m_viewFilter = m_filters.compile(m_names);
-    m_cursor = m_sort ? std::make_unique<StoreCursor>(*m_table, *m_sort)
-                      : std::make_unique<StoreCursor>(*m_table, m_key);
+    m_cursor
+        = m_sort ? std::make_unique<StoreCursor>(*m_table, *m_sort) : std::make_unique<StoreCursor>(*m_table, m_key);
     if (!m_viewFilter.isEmpty())
         m_cursor->setFilter(m_viewFilter.predicate());
     return m_table->isOpen();
@@ -106,12 +106,6 @@ bool RecordProcess::next()
     return m_cursor->next(m_record);
 }
 
-bool RecordProcess::nextWithProgress()
-{
-    return next();
-}
+bool RecordProcess::nextWithProgress() { return next(); }
 
-StoreError RecordProcess::error() const
-{
-    return m_cursor ? m_cursor->error() : StoreError();
-}
+StoreError RecordProcess::error() const { return m_cursor ? m_cursor->error() : StoreError(); }

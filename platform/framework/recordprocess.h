@@ -58,7 +58,7 @@ public:
     // the table or is not of these forms; the order is then unchanged.
     bool setSortOrder(const QString &text, QString *error = nullptr);
     static std::optional<QList<StoreCursor::OrderPart>> parseSortOrder(const TableDef &def, const QString &text,
-                                                                        QString *error = nullptr);
+                                                                       QString *error = nullptr);
 
     // --- progress, by record count
     // The number of records expected (0: unknown, the progress stays 0).
@@ -91,7 +91,7 @@ public:
 
 protected:
     // Sets the report's named filters; the base does nothing more.
-    virtual void applyFilter() {}
+    virtual void applyFilter() { }
     // Reads the next record that passes the filters; false at the end.
     bool next();
 

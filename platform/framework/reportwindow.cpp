@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-ReportWindow::ReportWindow(const QString &procedureName, QWidget *parent) : ProcedureWindow(procedureName, parent)
+ReportWindow::ReportWindow(const QString &procedureName, QWidget *parent)
+    : ProcedureWindow(procedureName, parent)
 {
     setWindowTitle(QStringLiteral("Progress..."));
     m_bar = new QProgressBar;
@@ -40,15 +41,9 @@ ReportWindow::~ReportWindow()
         m_runner->stop();
 }
 
-QStringList ReportWindow::pageList() const
-{
-    return m_report ? m_report->pages() : QStringList();
-}
+QStringList ReportWindow::pageList() const { return m_report ? m_report->pages() : QStringList(); }
 
-std::unique_ptr<PageFiles> ReportWindow::takePages()
-{
-    return m_report ? m_report->takePages() : nullptr;
-}
+std::unique_ptr<PageFiles> ReportWindow::takePages() { return m_report ? m_report->takePages() : nullptr; }
 
 int ReportWindow::init()
 {

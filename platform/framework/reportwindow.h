@@ -78,7 +78,7 @@ protected:
     // the report (a failure is reported and gives OutcomeFatal).
     // OutcomeProceed lets the records flow.
     virtual int openReport();
-    virtual void onNoRecords() {}
+    virtual void onNoRecords() { }
     // Runs once when the window closes; see the class comment.
     virtual void endReport();
 
@@ -105,7 +105,7 @@ private:
     ValueLabel *m_percent = nullptr;
     QPushButton *m_cancel = nullptr;
     static constexpr int DefaultSliceMs = 25;
-    int m_sliceMs = -1; // -1: on a worker thread
+    int m_sliceMs = -1;         // -1: on a worker thread
     bool m_onGuiThread = false; // the table could not be opened on the worker
     std::unique_ptr<JobRunner> m_runner;
     int m_opened = OutcomeCancel; // what openReport() said

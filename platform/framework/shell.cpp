@@ -14,10 +14,7 @@ namespace {
 std::function<bool(const QUrl &)> g_opener;
 std::function<bool(const QString &, const QStringList &)> g_starter;
 
-bool openUrl(const QUrl &url)
-{
-    return g_opener ? g_opener(url) : QDesktopServices::openUrl(url);
-}
+bool openUrl(const QUrl &url) { return g_opener ? g_opener(url) : QDesktopServices::openUrl(url); }
 
 bool startProgram(const QString &program, const QStringList &arguments)
 {
@@ -92,12 +89,17 @@ namespace {
 bool isTerminalEditor(const QStringList &command)
 {
     static const QStringList terminal = {
-        QStringLiteral("vi"),   QStringLiteral("vim"),   QStringLiteral("nvim"),  QStringLiteral("nano"),
-        QStringLiteral("pico"), QStringLiteral("joe"),   QStringLiteral("jed"),   QStringLiteral("mcedit"),
-        QStringLiteral("micro"), QStringLiteral("ne"),   QStringLiteral("ed"),    QStringLiteral("ex"),
-        QStringLiteral("mg"),   QStringLiteral("kak"),   QStringLiteral("hx"),    QStringLiteral("helix"),
-        QStringLiteral("vim.basic"), QStringLiteral("vim.tiny"), QStringLiteral("elvis"), QStringLiteral("zile"),
-        QStringLiteral("editor"), QStringLiteral("sensible-editor"),
+        QStringLiteral("vi"),        QStringLiteral("vim"),
+        QStringLiteral("nvim"),      QStringLiteral("nano"),
+        QStringLiteral("pico"),      QStringLiteral("joe"),
+        QStringLiteral("jed"),       QStringLiteral("mcedit"),
+        QStringLiteral("micro"),     QStringLiteral("ne"),
+        QStringLiteral("ed"),        QStringLiteral("ex"),
+        QStringLiteral("mg"),        QStringLiteral("kak"),
+        QStringLiteral("hx"),        QStringLiteral("helix"),
+        QStringLiteral("vim.basic"), QStringLiteral("vim.tiny"),
+        QStringLiteral("elvis"),     QStringLiteral("zile"),
+        QStringLiteral("editor"),    QStringLiteral("sensible-editor"),
     };
     if (command.isEmpty())
         return false;
@@ -145,8 +147,7 @@ QStringList systemDesktopTextEditor(bool *inTerminal)
     const QString entry = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
     if (entry.isEmpty() || entry.contains(u'/'))
         return {};
-    const QString file =
-        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+    const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
     QFile f(file);
     if (file.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
@@ -199,8 +200,8 @@ QStringList textEditorCommand(const EditorEnvironment &env, const QStringList &f
             return desktop + files;
         terminalEditors << desktop;
     }
-    for (const char *editor : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed", "pluma",
-                               "featherpad", "leafpad", "geany"}) {
+    for (const char *editor : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed", "pluma", "featherpad",
+                               "leafpad", "geany"}) {
         const QStringList command = found(env, {QString::fromLatin1(editor)});
         if (!command.isEmpty())
             return command + files;
@@ -212,8 +213,8 @@ QStringList textEditorCommand(const EditorEnvironment &env, const QStringList &f
         return {};
     // A terminal editor runs in a terminal window of its own, never in none.
     QStringList terminal = found(env, QProcess::splitCommand(env.variable(QStringLiteral("TERMINAL"))));
-    for (const char *emulator : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal",
-                                 "mate-terminal", "lxterminal", "xterm"}) {
+    for (const char *emulator : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal",
+                                 "lxterminal", "xterm"}) {
         if (!terminal.isEmpty())
             break;
         terminal = found(env, {QString::fromLatin1(emulator)});

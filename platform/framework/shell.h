@@ -64,4 +64,5 @@ FRAMEWORK_EXPORT bool startTextEditor(const QStringList &files = {});
 // For tests: replace how URLs are opened and programs started (null
 // restores the real ones: QDesktopServices::openUrl, QProcess::startDetached).
 FRAMEWORK_EXPORT void setShellOpener(std::function<bool(const QUrl &)> opener);
-FRAMEWORK_EXPORT void setProgramStarter(std::function<bool(const QString &program, const QStringList &arguments)> starter);
+FRAMEWORK_EXPORT void
+setProgramStarter(std::function<bool(const QString &program, const QStringList &arguments)> starter);

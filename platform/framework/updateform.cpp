@@ -3,10 +3,10 @@
 #include "accessibility.h"
 #include "busywait.h"
 #include "entrypicture.h"
+#include "pictureentry.h"
 #include "runtime/fileaccess.h"
 #include "runtime/filerelations.h"
 #include "runtime/picture.h"
-#include "pictureentry.h"
 #include "windowcontrols.h"
 
 #include <QAbstractButton>
@@ -16,10 +16,10 @@
 #include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTabWidget>
-#include <QTextCursor>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabWidget>
+#include <QTextCursor>
 
 namespace {
 
@@ -31,10 +31,7 @@ QHash<QString, Record> &histories()
 }
 
 // A bound field's value; MemoField is the record's memo.
-QString fieldText(const Record &r, int field)
-{
-    return field == UpdateForm::MemoField ? r.memo() : r.text(field);
-}
+QString fieldText(const Record &r, int field) { return field == UpdateForm::MemoField ? r.memo() : r.text(field); }
 
 bool setFieldText(Record &r, int field, const QString &text)
 {
@@ -54,8 +51,11 @@ QString comboValue(const QComboBox *box)
 
 UpdateForm::UpdateForm(const QString &procedureName, FileAccess *file, FileRelations *relations, int request,
                        const Record &record, QWidget *parent)
-    : ProcedureWindow(procedureName, parent), m_file(file), m_relations(relations), m_record(record),
-      m_original(record)
+    : ProcedureWindow(procedureName, parent)
+    , m_file(file)
+    , m_relations(relations)
+    , m_record(record)
+    , m_original(record)
 {
     setRequest(request);
 }
@@ -382,8 +382,7 @@ int UpdateForm::init()
         setWindowTitle(m_addingTitle.isEmpty() ? QStringLiteral("Adding a %1 Record").arg(name) : m_addingTitle);
         break;
     case RequestChange:
-        setWindowTitle(m_changingTitle.isEmpty() ? QStringLiteral("Changing a %1 Record").arg(name)
-                                                 : m_changingTitle);
+        setWindowTitle(m_changingTitle.isEmpty() ? QStringLiteral("Changing a %1 Record").arg(name) : m_changingTitle);
         break;
     default:
         messages().throwMessage(Msg::InvalidRequest, ctx);
@@ -403,7 +402,8 @@ void UpdateForm::showEvent(QShowEvent *event)
     // takes it in: the first field gets it once the form is on screen.
     if (!m_shown) {
         m_shown = true;
-        QMetaObject::invokeMethod(this, [this] { focusFirst(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { focusFirst(); }, Qt::QueuedConnection);
     }
 }
 

@@ -9,8 +9,8 @@
 #include <QAbstractButton>
 
 #include <QList>
-#include <functional>
 #include <QPointer>
+#include <functional>
 
 class FileAccess;
 class FileRelations;

@@ -9,7 +9,9 @@ namespace {
 class ValueLabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit ValueLabelAccessible(ValueLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit ValueLabelAccessible(ValueLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    { }
 
     void *interface_cast(QAccessible::InterfaceType t) override
     {
@@ -20,12 +22,9 @@ public:
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
-        case QAccessible::Name:
-            return label()->spokenText();
-        case QAccessible::Value:
-            return value();
-        default:
-            return QAccessibleWidget::text(t);
+        case QAccessible::Name: return label()->spokenText();
+        case QAccessible::Value: return value();
+        default: return QAccessibleWidget::text(t);
         }
     }
     QAccessible::State state() const override
@@ -38,11 +37,11 @@ public:
     // Read-only text: no selection of its own, no cursor.
     void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
     int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
     int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
+    void setCursorPosition(int) override { }
     QString text(int startOffset, int endOffset) const override
     {
         const QString v = value();
@@ -55,7 +54,7 @@ public:
     int characterCount() const override { return int(value().size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
+    void scrollToSubstring(int, int) override { }
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = offset;
@@ -77,7 +76,8 @@ QAccessibleInterface *valueLabelFactory(const QString &className, QObject *objec
 
 } // namespace
 
-ValueLabel::ValueLabel(const QString &caption, const QString &value, QWidget *parent) : QLabel(parent)
+ValueLabel::ValueLabel(const QString &caption, const QString &value, QWidget *parent)
+    : QLabel(parent)
 {
     static const bool installed = [] {
         QAccessible::installFactory(valueLabelFactory);

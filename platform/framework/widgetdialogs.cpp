@@ -1,11 +1,11 @@
 #include "widgetdialogs.h"
 
+#include "helpwindow.h"
 #include "kits/calculatordialog.h"
 #include "kits/calendardialog.h"
 #include "kits/calendarkit.h"
-#include "runtime/daynumber.h"
-#include "helpwindow.h"
 #include "printsetupdialog.h"
+#include "runtime/daynumber.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +28,7 @@ QWidget *dialogParent(QObject *asker)
 // Runs `dialog` modally; `read` gets the dialog and exec()'s result, but
 // only when the dialog still exists afterwards (a nested event loop may have
 // deleted it). The dialog is deleted later and the parent activated again.
-template <class D, class Read>
+template<class D, class Read>
 void runModal(D *dialog, QWidget *parent, Read read)
 {
     QPointer<D> guard(dialog);
@@ -72,9 +72,9 @@ QString standardCaption(MessageAnswer a)
     return {};
 }
 
-const MessageAnswer allAnswers[] = {MessageAnswer::Ok,    MessageAnswer::Yes,    MessageAnswer::No,
-                                    MessageAnswer::Abort, MessageAnswer::Retry,  MessageAnswer::Ignore,
-                                    MessageAnswer::Cancel};
+const MessageAnswer allAnswers[]
+    = {MessageAnswer::Ok,    MessageAnswer::Yes,    MessageAnswer::No,    MessageAnswer::Abort,
+       MessageAnswer::Retry, MessageAnswer::Ignore, MessageAnswer::Cancel};
 
 QMessageBox::Icon boxIcon(MessageIcon icon)
 {
@@ -93,8 +93,8 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 MessageAnswer WidgetDialogs::askMessage(const MessageRequest &request)
 {
     QWidget *parent = dialogParent(request.asker);
-    auto *box = new QMessageBox(boxIcon(request.icon), request.title,
-                                messageDisplayText(request.text), QMessageBox::NoButton, parent);
+    auto *box = new QMessageBox(boxIcon(request.icon), request.title, messageDisplayText(request.text),
+                                QMessageBox::NoButton, parent);
     int buttons = request.buttons ? request.buttons : int(MessageAnswer::Ok);
     // Buttons with captions of their own are the question's choices and
     // stand in the order of the answers (Ok, Yes, No, ...) from the left;
@@ -116,8 +116,7 @@ MessageAnswer WidgetDialogs::askMessage(const MessageRequest &request)
         if (a == request.defaultButton)
             box->setDefaultButton(b);
     }
-    MessageAnswer answer = (buttons & int(MessageAnswer::Cancel)) ? MessageAnswer::Cancel
-                                                                   : request.defaultButton;
+    MessageAnswer answer = (buttons & int(MessageAnswer::Cancel)) ? MessageAnswer::Cancel : request.defaultButton;
     runModal(box, parent, [&](QMessageBox *b, int) {
         if (answerOf.contains(b->clickedButton()))
             answer = answerOf.value(b->clickedButton());

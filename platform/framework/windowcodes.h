@@ -6,10 +6,10 @@
 
 // What a window operation tells the framework.
 enum Outcome : int {
-    OutcomeProceed = 0,  // go on
-    OutcomeFatal = 3,    // stop: the window does not open, or ends
-    OutcomeCancel = 4,   // the operation was cancelled
-    OutcomeHandled = 5,  // done: e.g. a delete request answered without opening
+    OutcomeProceed = 0, // go on
+    OutcomeFatal = 3,   // stop: the window does not open, or ends
+    OutcomeCancel = 4,  // the operation was cancelled
+    OutcomeHandled = 5, // done: e.g. a delete request answered without opening
 };
 
 // The request a caller hands to the window it calls.

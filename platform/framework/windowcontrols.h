@@ -12,7 +12,8 @@ class QWidget;
 
 // A push button with its caption and tool tip; the tip is also the text
 // the frame's status bar shows while the mouse is over the button.
-FRAMEWORK_EXPORT QPushButton *makeButton(const QString &text, const QString &tip = QString(), QWidget *parent = nullptr);
+FRAMEWORK_EXPORT QPushButton *makeButton(const QString &text, const QString &tip = QString(),
+                                         QWidget *parent = nullptr);
 
 // The "Help" button of a window, with its tool tip.
 FRAMEWORK_EXPORT QPushButton *makeHelpButton(QWidget *parent = nullptr);
@@ -20,7 +21,8 @@ FRAMEWORK_EXPORT QPushButton *makeHelpButton(QWidget *parent = nullptr);
 // The "..." button beside an entry that picks a file for it, named by its
 // purpose ("Lookup Local Link") in the same way in every form; its tool tip
 // is `tip`, or the name when there is none.
-FRAMEWORK_EXPORT QPushButton *makePickerButton(const QString &name, const QString &tip = QString(), QWidget *parent = nullptr);
+FRAMEWORK_EXPORT QPushButton *makePickerButton(const QString &name, const QString &tip = QString(),
+                                               QWidget *parent = nullptr);
 
 // A colour kept as a number: red in the low byte, then green, then blue
 // (255 is red, 16711680 blue). A negative value means "no colour" and gives

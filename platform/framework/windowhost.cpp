@@ -1,8 +1,8 @@
 #include "windowhost.h"
 
 #include "accessibility.h"
-#include "browseview.h"
 #include "accessibleinterfaces.h"
+#include "browseview.h"
 #include "dialogservice.h"
 #include "procedurewindow.h"
 #include "windowposition.h"
@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -27,7 +27,9 @@
 class ProcedureSubWindow : public QMdiSubWindow
 {
 public:
-    explicit ProcedureSubWindow(WindowHost *host) : m_host(host) {}
+    explicit ProcedureSubWindow(WindowHost *host)
+        : m_host(host)
+    { }
 
     ProcedureWindow *procedure() const { return qobject_cast<ProcedureWindow *>(widget()); }
 
@@ -57,7 +59,9 @@ const char *const windowListProperty = "varnWindowList";
 
 } // namespace
 
-WindowHost::WindowHost(QMdiArea *area, QObject *parent) : QObject(parent), m_area(area)
+WindowHost::WindowHost(QMdiArea *area, QObject *parent)
+    : QObject(parent)
+    , m_area(area)
 {
     qApp->installEventFilter(this);
     installAccessibleInterfaces();
@@ -65,10 +69,7 @@ WindowHost::WindowHost(QMdiArea *area, QObject *parent) : QObject(parent), m_are
 
 WindowHost::~WindowHost() = default;
 
-bool WindowHost::start(ProcedureWindow *window)
-{
-    return launch(nullptr, false, window, {});
-}
+bool WindowHost::start(ProcedureWindow *window) { return launch(nullptr, false, window, {}); }
 
 bool WindowHost::call(ProcedureWindow *caller, ProcedureWindow *callee, Continuation then)
 {
@@ -233,8 +234,7 @@ void WindowHost::show(ProcedureWindow *window)
         if (!placedBefore) {
             widenForLists(sub);
             fitWorkspace(sub);
-        }
-        else if (window->maximumWidth() < sub->contentsRect().width())
+        } else if (window->maximumWidth() < sub->contentsRect().width())
             // The saved size is one the window had after it was widened
             // for its lists: it fills that size again.
             window->setMaximumWidth(sub->contentsRect().width());
@@ -317,10 +317,7 @@ QList<ProcedureWindow *> WindowHost::windows() const
     return list;
 }
 
-ProcedureWindow *WindowHost::activeWindow() const
-{
-    return m_area ? procedureOf(m_area->activeSubWindow()) : nullptr;
-}
+ProcedureWindow *WindowHost::activeWindow() const { return m_area ? procedureOf(m_area->activeSubWindow()) : nullptr; }
 
 ProcedureWindow *WindowHost::innermost(ProcedureWindow *window) const
 {
@@ -487,8 +484,8 @@ void WindowHost::fillWindowMenu(QMenu *menu)
         ProcedureWindow *w = list.at(i);
         QString title = w->windowTitle();
         title.replace(u'&', QStringLiteral("&&"));
-        const QString text = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title)
-                                   : QStringLiteral("%1 %2").arg(i + 1).arg(title);
+        const QString text
+            = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title) : QStringLiteral("%1 %2").arg(i + 1).arg(title);
         QAction *a = menu->addAction(text);
         a->setProperty(windowListProperty, true);
         a->setCheckable(true);
@@ -505,8 +502,7 @@ bool WindowHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && m_area) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && (key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
             auto *w = qobject_cast<QWidget *>(watched);
             if (w && (w == m_area || m_area->isAncestorOf(w))) {
                 const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);

@@ -30,7 +30,8 @@ bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window
     if (window->isMinimized() || ini.path().isEmpty())
         return true;
     const bool max = window->isMaximized();
-    QList<std::pair<QString, QString>> entries{{QStringLiteral("Maximize"), max ? QStringLiteral("Yes") : QStringLiteral("No")}};
+    QList<std::pair<QString, QString>> entries{
+        {QStringLiteral("Maximize"), max ? QStringLiteral("Yes") : QStringLiteral("No")}};
     if (!max) {
         const QRect g = window->geometry();
         entries.append({{QStringLiteral("XPos"), QString::number(g.x())},

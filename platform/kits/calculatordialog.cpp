@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CalculatorDialog::CalculatorDialog(QWidget *parent) : QDialog(parent)
+CalculatorDialog::CalculatorDialog(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(tr("Calculator"));
 
@@ -33,8 +34,7 @@ CalculatorDialog::CalculatorDialog(QWidget *parent) : QDialog(parent)
 
     // Buttons take no focus, so every key reaches the dialog.
     auto *grid = new QGridLayout;
-    auto addButton = [&](const QString &text, const QString &name, int row, int col,
-                         auto action, int colSpan = 1) {
+    auto addButton = [&](const QString &text, const QString &name, int row, int col, auto action, int colSpan = 1) {
         auto *b = new QPushButton(text, this);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
@@ -53,8 +53,7 @@ CalculatorDialog::CalculatorDialog(QWidget *parent) : QDialog(parent)
     const int digitRow[10] = {4, 3, 3, 3, 2, 2, 2, 1, 1, 1};
     const int digitCol[10] = {1, 0, 1, 2, 0, 1, 2, 0, 1, 2};
     for (int d = 0; d <= 9; ++d)
-        addButton(QString::number(d), QString::number(d), digitRow[d], digitCol[d],
-                  [this, d] { m_engine.digit(d); });
+        addButton(QString::number(d), QString::number(d), digitRow[d], digitCol[d], [this, d] { m_engine.digit(d); });
     addButton(QStringLiteral("*"), tr("Multiply"), 1, 3, [this] { m_engine.operation(u'*'); });
     addButton(QStringLiteral("-"), tr("Subtract"), 2, 3, [this] { m_engine.operation(u'-'); });
     addButton(QStringLiteral("+"), tr("Add"), 3, 3, [this] { m_engine.operation(u'+'); });
@@ -109,13 +108,9 @@ void CalculatorDialog::accept()
 void CalculatorDialog::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_F1:
-        emit helpRequested(m_helpKeyword);
-        return;
+    case Qt::Key_F1: emit helpRequested(m_helpKeyword); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        accept();
-        return;
+    case Qt::Key_Enter: accept(); return;
     case Qt::Key_Backspace:
         m_engine.backspace();
         refresh();
@@ -124,12 +119,10 @@ void CalculatorDialog::keyPressEvent(QKeyEvent *event)
         m_engine.clearEntry();
         refresh();
         return;
-    default:
-        break;
+    default: break;
     }
     const QString t = event->text();
-    if (t.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        && m_engine.key(t.front())) {
+    if (t.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && m_engine.key(t.front())) {
         refresh();
         return;
     }

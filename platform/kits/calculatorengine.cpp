@@ -58,10 +58,7 @@ void CalculatorEngine::start(QStringView startText)
         m_entry = text(*d);
 }
 
-Decimal CalculatorEngine::current() const
-{
-    return Decimal::parse(m_entry).value_or(Decimal());
-}
+Decimal CalculatorEngine::current() const { return Decimal::parse(m_entry).value_or(Decimal()); }
 
 void CalculatorEngine::digit(int d)
 {
@@ -199,10 +196,7 @@ bool CalculatorEngine::key(QChar c)
     return true;
 }
 
-QString CalculatorEngine::display() const
-{
-    return m_error ? QStringLiteral("Error") : m_entry;
-}
+QString CalculatorEngine::display() const { return m_error ? QStringLiteral("Error") : m_entry; }
 
 QString CalculatorEngine::result()
 {

@@ -20,12 +20,12 @@ public:
     // ("1,234.50" -> 1234.50); anything else starts at 0.
     void start(QStringView text);
 
-    void digit(int d);       // 0..9; ignored past 15 digits
+    void digit(int d); // 0..9; ignored past 15 digits
     void point();
     void operation(QChar op); // '+', '-', '*', '/'
     void equals();
-    void clear();            // everything: display, pending operation, error
-    void clearEntry();       // the number being typed
+    void clear();      // everything: display, pending operation, error
+    void clearEntry(); // the number being typed
     void backspace();
     void negate();
 

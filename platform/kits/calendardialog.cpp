@@ -4,14 +4,15 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
+CalendarDialog::CalendarDialog(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(tr("Calendar"));
     // F1 asks for the kit's help page.

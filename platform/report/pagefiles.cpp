@@ -1,8 +1,8 @@
 #include "report.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -21,17 +21,16 @@ struct PageFiles::Private
     qint64 next = 1;
 };
 
-QString PageFiles::folderPrefix()
-{
-    return QStringLiteral("varnholt-pages-");
-}
+QString PageFiles::folderPrefix() { return QStringLiteral("varnholt-pages-"); }
 
-PageFiles::PageFiles() : d(std::make_unique<Private>())
+PageFiles::PageFiles()
+    : d(std::make_unique<Private>())
 {
     const QDir temp(QDir::tempPath());
     for (int attempt = 0; attempt < 100 && d->folder.isEmpty(); ++attempt) {
         const QString name = folderPrefix()
-                             + QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid())
+                             + QStringLiteral("%1-%2")
+                                   .arg(QCoreApplication::applicationPid())
                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!temp.mkdir(name))
             continue;
@@ -60,15 +59,9 @@ PageFiles::~PageFiles()
     }
 }
 
-bool PageFiles::isValid() const
-{
-    return !d->folder.isEmpty();
-}
+bool PageFiles::isValid() const { return !d->folder.isEmpty(); }
 
-QString PageFiles::folder() const
-{
-    return d->folder;
-}
+QString PageFiles::folder() const { return d->folder; }
 
 Result<QString> PageFiles::write(const QByteArray &bytes)
 {
@@ -78,8 +71,8 @@ Result<QString> PageFiles::write(const QByteArray &bytes)
     // Numbers grow as needed ("page1000000.wmf"); a file is only ever
     // created new, never written over.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString name = QDir(d->folder).filePath(
-            QStringLiteral("page%1.wmf").arg(d->next++, 6, 10, QLatin1Char('0')));
+        const QString name
+            = QDir(d->folder).filePath(QStringLiteral("page%1.wmf").arg(d->next++, 6, 10, QLatin1Char('0')));
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.exists())
@@ -107,8 +100,7 @@ int PageFiles::sweepStale()
         const QString folder = temp.filePath(name);
         const QString lockName = QDir(folder).filePath(QLatin1String(LockName));
         // A folder a run has only just made may not hold its lock yet.
-        if (!QFile::exists(lockName)
-            && QFileInfo(folder).birthTime().isValid()
+        if (!QFile::exists(lockName) && QFileInfo(folder).birthTime().isValid()
             && QFileInfo(folder).birthTime().secsTo(QDateTime::currentDateTime()) < 60)
             continue;
         QLockFile lock(lockName);

@@ -14,10 +14,7 @@
 
 namespace {
 
-int s16(const QByteArray &p, int at)
-{
-    return p.size() >= at + 2 ? int(qint16(BinaryIo::le16(p, at))) : 0;
-}
+int s16(const QByteArray &p, int at) { return p.size() >= at + 2 ? int(qint16(BinaryIo::le16(p, at))) : 0; }
 
 QColor colorAt(const QByteArray &p, int at)
 {
@@ -91,15 +88,13 @@ bool drawsPixels(const QPainter &painter)
     switch (engine->type()) {
     case QPaintEngine::Pdf:
     case QPaintEngine::Picture:
-    case QPaintEngine::SVG:
-        return false;
-    default:
-        return true;
+    case QPaintEngine::SVG: return false;
+    default: return true;
     }
 }
 
-void drawText(QPainter &painter, PlayState &s, int x, int y, const QString &text,
-              const std::optional<QRect> &clip, QList<PlacedText> *placed)
+void drawText(QPainter &painter, PlayState &s, int x, int y, const QString &text, const std::optional<QRect> &clip,
+              QList<PlacedText> *placed)
 {
     if (text.isEmpty())
         return;
@@ -143,8 +138,8 @@ void drawText(QPainter &painter, PlayState &s, int x, int y, const QString &text
         painter.drawText(QPointF(left, baseline), text);
     }
     if (placed)
-        placed->append(PlacedText{text, painter.deviceTransform().mapRect(
-                                            QRectF(left, baseline - fm.ascent(), width, fm.height()))});
+        placed->append(PlacedText{
+            text, painter.deviceTransform().mapRect(QRectF(left, baseline - fm.ascent(), width, fm.height()))});
     painter.restore();
 }
 
@@ -217,7 +212,10 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
             addObject(s, o);
             break;
         }
-        case 0x00F7: case 0x01F9: case 0x0142: case 0x06FF: // palettes, pattern brushes, regions
+        case 0x00F7:
+        case 0x01F9:
+        case 0x0142:
+        case 0x06FF: // palettes, pattern brushes, regions
             addObject(s, GdiObject{GdiObject::Brush, QPen(), QBrush(Qt::NoBrush), {}});
             break;
         case Wmf::DeleteObject: {
@@ -241,18 +239,10 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
             painter.setBrush(s.brush);
             break;
         }
-        case Wmf::SetTextColor:
-            s.textColor = colorAt(p, 0);
-            break;
-        case Wmf::SetBkColor:
-            s.bkColor = colorAt(p, 0);
-            break;
-        case Wmf::SetBkMode:
-            s.opaque = s16(p, 0) == 2;
-            break;
-        case Wmf::SetTextAlign:
-            s.textAlign = s16(p, 0);
-            break;
+        case Wmf::SetTextColor: s.textColor = colorAt(p, 0); break;
+        case Wmf::SetBkColor: s.bkColor = colorAt(p, 0); break;
+        case Wmf::SetBkMode: s.opaque = s16(p, 0) == 2; break;
+        case Wmf::SetTextAlign: s.textAlign = s16(p, 0); break;
         case Wmf::SaveDc:
             if (saved.size() < 256) // deeper nesting is no real page's
                 saved.append(s);
@@ -266,9 +256,7 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
                 painter.setBrush(s.brush);
             }
             break;
-        case Wmf::MoveTo:
-            s.position = QPoint(s16(p, 2), s16(p, 0));
-            break;
+        case Wmf::MoveTo: s.position = QPoint(s16(p, 2), s16(p, 0)); break;
         case Wmf::LineTo: {
             const QPoint to(s16(p, 2), s16(p, 0));
             painter.drawLine(s.position, to);
@@ -287,12 +275,8 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
             if (p.size() >= 8)
                 painter.drawEllipse(QRectF(rectOf(p)));
             break;
-        case Wmf::Polyline:
-            painter.drawPolyline(pointsOf(p));
-            break;
-        case Wmf::Polygon:
-            painter.drawPolygon(pointsOf(p));
-            break;
+        case Wmf::Polyline: painter.drawPolyline(pointsOf(p)); break;
+        case Wmf::Polygon: painter.drawPolygon(pointsOf(p)); break;
         case Wmf::ExtTextOut:
         case Wmf::TextOut: {
             Wmf::Document one;
@@ -306,15 +290,13 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
             drawText(painter, s, texts[0].x, texts[0].y, texts[0].text, clip, placed);
             break;
         }
-        default:
-            break; // records of no effect on a page image's look
+        default: break; // records of no effect on a page image's look
         }
     }
     painter.restore();
 }
 
-bool paintPage(const Wmf::Document &page, QPainter &painter, const QRectF &target,
-               QList<PlacedText> *placed)
+bool paintPage(const Wmf::Document &page, QPainter &painter, const QRectF &target, QList<PlacedText> *placed)
 {
     painter.save();
     painter.fillRect(target, Qt::white);
@@ -333,8 +315,7 @@ bool paintPage(const Wmf::Document &page, QPainter &painter, const QRectF &targe
     return page.isValid();
 }
 
-bool paintPage(const QString &pageFile, QPainter &painter, const QRectF &target,
-               QList<PlacedText> *placed)
+bool paintPage(const QString &pageFile, QPainter &painter, const QRectF &target, QList<PlacedText> *placed)
 {
     return paintPage(Wmf::readFile(pageFile), painter, target, placed);
 }
@@ -355,18 +336,12 @@ struct Paper
     QPageSize::PageSizeId id;
 };
 const Paper Papers[] = {
-    {1, {8500, 11000}, QPageSize::Letter},
-    {3, {11000, 17000}, QPageSize::Tabloid},
-    {4, {17000, 11000}, QPageSize::Ledger},
-    {5, {8500, 14000}, QPageSize::Legal},
-    {7, {7250, 10500}, QPageSize::Executive},
-    {8, {11693, 16535}, QPageSize::A3},
-    {9, {8268, 11693}, QPageSize::A4},
-    {11, {5827, 8268}, QPageSize::A5},
-    {12, {9843, 13898}, QPageSize::B4},
-    {13, {7165, 10118}, QPageSize::B5},
-    {20, {4500, 10375}, QPageSize::Envelope10},
-    {27, {4331, 8661}, QPageSize::EnvelopeDL},
+    {1, {8500, 11000}, QPageSize::Letter},      {3, {11000, 17000}, QPageSize::Tabloid},
+    {4, {17000, 11000}, QPageSize::Ledger},     {5, {8500, 14000}, QPageSize::Legal},
+    {7, {7250, 10500}, QPageSize::Executive},   {8, {11693, 16535}, QPageSize::A3},
+    {9, {8268, 11693}, QPageSize::A4},          {11, {5827, 8268}, QPageSize::A5},
+    {12, {9843, 13898}, QPageSize::B4},         {13, {7165, 10118}, QPageSize::B5},
+    {20, {4500, 10375}, QPageSize::Envelope10}, {27, {4331, 8661}, QPageSize::EnvelopeDL},
 };
 } // namespace
 

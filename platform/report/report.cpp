@@ -23,8 +23,11 @@ QFontMetricsF metricsFor(const Wmf::Font &font)
 {
     thread_local QHash<QString, QFontMetricsF> cache;
     const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                            .arg(font.face).arg(font.height).arg(font.weight)
-                            .arg(int(font.italic)).arg(int(font.underline));
+                            .arg(font.face)
+                            .arg(font.height)
+                            .arg(font.weight)
+                            .arg(int(font.italic))
+                            .arg(int(font.underline));
     auto it = cache.constFind(key);
     if (it == cache.constEnd())
         it = cache.insert(key, QFontMetricsF(reportFont(font)));
@@ -50,8 +53,8 @@ QString formattedNumber(const QString &picture, const Decimal &value)
 QStringList wrapped(const QString &text, int width, const QFontMetricsF &fm)
 {
     QStringList lines;
-    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                                       .split(QLatin1Char('\n'));
+    const QStringList paragraphs
+        = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     for (const QString &para : paragraphs) {
         QString line;
         const QStringList words = para.split(QLatin1Char(' '));
@@ -140,9 +143,7 @@ void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target
             if (p.size() >= 3)
                 writer.setTextColor((quint32(quint8(p[0])) << 16) | (quint32(quint8(p[1])) << 8) | quint8(p[2]));
             break;
-        case Wmf::MoveTo:
-            pos = QPoint(s16(p, 2), s16(p, 0));
-            break;
+        case Wmf::MoveTo: pos = QPoint(s16(p, 2), s16(p, 0)); break;
         case Wmf::LineTo: {
             const QPoint to(s16(p, 2), s16(p, 0));
             writer.line(mx(pos.x()), my(pos.y()), mx(to.x()), my(to.y()));
@@ -162,8 +163,7 @@ void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target
                 writer.text(mx(t.x), my(t.y), t.text);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -198,27 +198,20 @@ Wmf::Font ReportFont::toWmf() const
 QString ReportControl::currentText(int pageNumber) const
 {
     switch (kind) {
-    case ControlKind::String:
-        return text;
-    case ControlKind::Variable:
-        return formatted(picture, variable ? variable() : QString());
-    case ControlKind::Text:
-        return variable ? variable() : text;
-    case ControlKind::PageNumber:
-        return formatted(picture, QString::number(pageNumber));
+    case ControlKind::String: return text;
+    case ControlKind::Variable: return formatted(picture, variable ? variable() : QString());
+    case ControlKind::Text: return variable ? variable() : text;
+    case ControlKind::PageNumber: return formatted(picture, QString::number(pageNumber));
     case ControlKind::Total: {
         Decimal value = m_sum;
         if (totalKind == TotalKind::Average) {
             const int places = qMax(m_sum.places(), 2);
-            value = m_count ? m_sum.dividedBy(Decimal::fromInt(m_count), places).value_or(Decimal())
-                            : Decimal();
+            value = m_count ? m_sum.dividedBy(Decimal::fromInt(m_count), places).value_or(Decimal()) : Decimal();
         }
         return formattedNumber(picture, value);
     }
-    case ControlKind::Box:
-        return text;
-    default:
-        return QString();
+    case ControlKind::Box: return text;
+    default: return QString();
     }
 }
 
@@ -250,25 +243,13 @@ void Report::clear()
     m_top.clear();
 }
 
-Report *Report::target()
-{
-    return g_target;
-}
+Report *Report::target() { return g_target; }
 
-void Report::setTarget(Report *report)
-{
-    g_target = report;
-}
+void Report::setTarget(Report *report) { g_target = report; }
 
-void Report::setPaper(int code)
-{
-    m_paper = code;
-}
+void Report::setPaper(int code) { m_paper = code; }
 
-void Report::setLandscape(bool on)
-{
-    m_landscape = on;
-}
+void Report::setLandscape(bool on) { m_landscape = on; }
 
 QSize Report::sheet() const
 {
@@ -283,8 +264,7 @@ ReportBand *Report::addBand(int number, BandKind kind, ReportBand *parent)
     b->kind = kind;
     b->parent = parent;
     if (kind == BandKind::PageHeader || kind == BandKind::PageFooter)
-        b->rect = QRect(m_body.left(), kind == BandKind::PageHeader ? 250 : m_body.bottom() + 1,
-                        m_body.width(), -1);
+        b->rect = QRect(m_body.left(), kind == BandKind::PageHeader ? 250 : m_body.bottom() + 1, m_body.width(), -1);
     else
         b->rect = QRect(0, 0, m_body.width(), -1);
     (parent ? parent->children : m_top).append(b);
@@ -354,20 +334,11 @@ bool Report::open(QString *error)
     return true;
 }
 
-QStringList Report::pages() const
-{
-    return m_files ? m_files->files() : QStringList();
-}
+QStringList Report::pages() const { return m_files ? m_files->files() : QStringList(); }
 
-std::unique_ptr<PageFiles> Report::takePages()
-{
-    return std::move(m_files);
-}
+std::unique_ptr<PageFiles> Report::takePages() { return std::move(m_files); }
 
-void Report::discardPages()
-{
-    m_files.reset();
-}
+void Report::discardPages() { m_files.reset(); }
 
 QList<ReportBand *> Report::breaksAround(ReportBand *band) const
 {
@@ -378,10 +349,7 @@ QList<ReportBand *> Report::breaksAround(ReportBand *band) const
     return chain;
 }
 
-bool Report::print(int bandNumber)
-{
-    return print(band(bandNumber));
-}
+bool Report::print(int bandNumber) { return print(band(bandNumber)); }
 
 bool Report::print(ReportBand *b)
 {
@@ -448,8 +416,8 @@ void Report::tally(const ReportBand *b)
     for (ReportControl *c : m_controls) {
         if (c->kind != ControlKind::Total || !c->variable)
             continue;
-        const bool counts = c->tallyBands.isEmpty() ? b->kind == BandKind::Detail && c->band != b
-                                                    : c->tallyBands.contains(b->number);
+        const bool counts
+            = c->tallyBands.isEmpty() ? b->kind == BandKind::Detail && c->band != b : c->tallyBands.contains(b->number);
         if (!counts)
             continue;
         const std::optional<Decimal> v = Decimal::parse(c->variable().trimmed());
@@ -508,11 +476,11 @@ bool Report::endPage()
             drawBand(b, b->rect.topLeft(), sheet().height(), false);
     m_pageOpen = false;
     const QByteArray bytes = m_writer->finish();
-    const Result<QString> name =
-        m_files ? m_files->write(bytes) : Result<QString>(StoreError(StoreCode::FileSystemError));
+    const Result<QString> name
+        = m_files ? m_files->write(bytes) : Result<QString>(StoreError(StoreCode::FileSystemError));
     if (!name) {
-        m_error = name.error().detail.isEmpty() ? QStringLiteral("The page could not be written.")
-                                                : name.error().detail;
+        m_error
+            = name.error().detail.isEmpty() ? QStringLiteral("The page could not be written.") : name.error().detail;
         return false;
     }
     if (onPage)
@@ -601,11 +569,11 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
             copyPage(w, doc, r);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     const QString shown = snapshot && (c->kind == ControlKind::Variable || c->kind == ControlKind::Text)
-                              ? c->m_snapshot : c->currentText(m_pageNumber);
+                              ? c->m_snapshot
+                              : c->currentText(m_pageNumber);
     if (shown.isEmpty())
         return;
     w.setFont(font);
@@ -614,8 +582,7 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
     auto advance = [&fm](QStringView s) { return int(fm.horizontalAdvance(s.toString()) + 0.5); };
     const int lineHeight = qMax(1, int(fm.lineSpacing() + 0.5));
     const int boxBottom = c->rect.height() > 0 ? qMin(clipBottom, r.top() + c->rect.height()) : clipBottom;
-    const QStringList lines = c->kind == ControlKind::Text ? wrapped(shown, r.width(), fm)
-                                                           : QStringList{shown};
+    const QStringList lines = c->kind == ControlKind::Text ? wrapped(shown, r.width(), fm) : QStringList{shown};
     int y = r.top();
     for (const QString &line : lines) {
         if (c->kind == ControlKind::Text && y + lineHeight > boxBottom)

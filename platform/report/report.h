@@ -97,10 +97,10 @@ class ReportControl
 public:
     int number = 0;
     ControlKind kind = ControlKind::String;
-    QRect rect; // within the band
-    QString text;       // String text, Box caption, Image file name
+    QRect rect;              // within the band
+    QString text;            // String text, Box caption, Image file name
     ReportVariable variable; // Variable, Text (when set), Total's value
-    QString picture;    // Variable, PageNumber, Total ("" shows the text as it is)
+    QString picture;         // Variable, PageNumber, Total ("" shows the text as it is)
     ReportFont font;
     Alignment alignment = Alignment::Left;
     bool transparent = true;
@@ -285,9 +285,9 @@ struct PlacedText
     QRectF deviceRect;
 };
 REPORT_EXPORT bool paintPage(const QString &pageFile, QPainter &painter, const QRectF &target,
-               QList<PlacedText> *placed = nullptr);
+                             QList<PlacedText> *placed = nullptr);
 REPORT_EXPORT bool paintPage(const Wmf::Document &page, QPainter &painter, const QRectF &target,
-               QList<PlacedText> *placed = nullptr);
+                             QList<PlacedText> *placed = nullptr);
 
 // Plays a metafile's records onto a painter whose coordinates are the
 // file's logical units (paintPage() sets that up).

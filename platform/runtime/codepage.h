@@ -44,7 +44,7 @@ private:
     unsigned char m_low = 0x80; // range of the next continuation byte
     unsigned char m_high = 0xBF;
     bool m_invalid = false;
-    bool m_multiByte = false;   // a whole character beyond ASCII was seen
+    bool m_multiByte = false; // a whole character beyond ASCII was seen
 };
 
 RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);

@@ -51,13 +51,19 @@ std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, 
     const auto value = Decimal::parseRounded(text, places);
     if (!value && error)
         *error = QStringLiteral("Record %1, column %2: \"%3\" is not a number that can be read.")
-                     .arg(record).arg(column).arg(text.trimmed().toString());
+                     .arg(record)
+                     .arg(column)
+                     .arg(text.trimmed().toString());
     return value;
 }
 
 std::optional<QString> datePicture(QStringView dayType)
 {
-    static const struct { QStringView setting; QStringView picture; } table[] = {
+    static const struct
+    {
+        QStringView setting;
+        QStringView picture;
+    } table[] = {
         {u"mm/dd/yy", u"@d1"},   {u"mm/dd/yyyy", u"@d2"}, {u"dd/mm/yy", u"@d5"},
         {u"dd/mm/yyyy", u"@d6"}, {u"dd.mm.yy", u"@d5."},  {u"dd.mm.yyyy", u"@d6."},
     };
@@ -82,12 +88,8 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
     for (const Value &v : values) {
         QString text;
         switch (v.kind) {
-        case Value::Kind::Number:
-            parts << v.number.toString();
-            continue;
-        case Value::Kind::Text:
-            text = clipped(v.text);
-            break;
+        case Value::Kind::Number: parts << v.number.toString(); continue;
+        case Value::Kind::Text: text = clipped(v.text); break;
         case Value::Kind::Date:
             if (datePicture)
                 text = clipped(formatPicture(*datePicture, Decimal::fromInt(v.day)));
@@ -101,7 +103,8 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
 } // namespace Csv
 
 CsvReader::CsvReader(QIODevice &device, Csv::ReadOptions options)
-    : m_device(device), m_options(options)
+    : m_device(device)
+    , m_options(options)
 {
     if (m_options.maxColumns < 1)
         m_options.maxColumns = Csv::MaxColumns;
@@ -255,7 +258,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
             continue;
         }
         if (c == EndOfFileMark)
-            break;  // left unread: the next read finds the end of the data
+            break; // left unread: the next read finds the end of the data
         if (c != Lf && c != Cr && c != Comma && c != Quote) {
             addRun([](char b) { return b == Lf || b == Cr || b == Comma || b == Quote || b == EndOfFileMark; });
             continue;
@@ -299,7 +302,4 @@ bool CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, const 
     return writeLine(Csv::recordLine(values, quoted, datePicture), codePage);
 }
 
-QString CsvWriter::errorString() const
-{
-    return m_device.errorString();
-}
+QString CsvWriter::errorString() const { return m_device.errorString(); }

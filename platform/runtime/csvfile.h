@@ -44,16 +44,16 @@ struct ReadOptions
 
 struct Record
 {
-    QStringList columns;  // at least one; values as written, blanks kept
-    qint64 start = 0;     // byte position of the record's first byte
-    qint64 length = 0;    // bytes up to and including its line end
+    QStringList columns; // at least one; values as written, blanks kept
+    qint64 start = 0;    // byte position of the record's first byte
+    qint64 length = 0;   // bytes up to and including its line end
 };
 
 enum class ReadStatus {
     Ok,
-    EndOfFile,          // no further record (empty lines and a final 0x1A hold none)
-    UnterminatedQuote,  // the file ends inside a quoted value; the record holds what was read
-    NotReadable,        // the device is not open for reading
+    EndOfFile,         // no further record (empty lines and a final 0x1A hold none)
+    UnterminatedQuote, // the file ends inside a quoted value; the record holds what was read
+    NotReadable,       // the device is not open for reading
 };
 
 // How one exported value is written.
@@ -61,9 +61,9 @@ struct Value
 {
     enum class Kind { Text, Number, Date };
     Kind kind = Kind::Text;
-    QString text;      // Text
-    Decimal number;    // Number
-    int day = 0;       // Date: a day number, 0 = no date
+    QString text;   // Text
+    Decimal number; // Number
+    int day = 0;    // Date: a day number, 0 = no date
 
     static Value fromText(QString t) { return {Kind::Text, std::move(t), {}, 0}; }
     static Value fromNumber(Decimal n) { return {Kind::Number, {}, n, 0}; }
@@ -75,7 +75,7 @@ struct Value
 // away); blank is 0. nullopt, with *error naming the record and column (1 for
 // the first of each), for text that is no number or too large.
 [[nodiscard]] RUNTIME_EXPORT std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column,
-                                   QString *error = nullptr);
+                                                                QString *error = nullptr);
 
 // The date picture that a date-format setting selects ("mm/dd/yy" -> "@d1",
 // "mm/dd/yyyy" -> "@d2", "dd/mm/yy" -> "@d5", "dd/mm/yyyy" -> "@d6",
@@ -126,8 +126,8 @@ private:
     QIODevice &m_device;
     Csv::ReadOptions m_options;
     QByteArray m_buffer;
-    qsizetype m_at = 0;     // next byte within m_buffer
-    qint64 m_pos = 0;       // byte position of m_buffer[m_at]
+    qsizetype m_at = 0; // next byte within m_buffer
+    qint64 m_pos = 0;   // byte position of m_buffer[m_at]
     bool m_utf8 = false;
     bool m_detected = false;
 };
@@ -137,13 +137,16 @@ private:
 class RUNTIME_EXPORT CsvWriter
 {
 public:
-    explicit CsvWriter(QIODevice &device) : m_device(device) {}
+    explicit CsvWriter(QIODevice &device)
+        : m_device(device)
+    { }
 
     // The header line, always in the ANSI set. False when the device refuses it.
     [[nodiscard]] bool writeHeader(const QStringList &names, bool quoted);
     // One record's line in `codePage`. False when the device refuses it.
-    [[nodiscard]] bool writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
-                     CodePage::Set codePage = CodePage::Set::Ansi);
+    [[nodiscard]] bool writeRecord(const QList<Csv::Value> &values, bool quoted,
+                                   const std::optional<QString> &datePicture,
+                                   CodePage::Set codePage = CodePage::Set::Ansi);
     QString errorString() const;
 
 private:

@@ -18,8 +18,8 @@
 namespace DayNumber {
 
 constexpr int NoDate = 0;
-constexpr int First = 4;        // 1 January 1801
-constexpr int Last = 2994626;   // 31 December 9999
+constexpr int First = 4;      // 1 January 1801
+constexpr int Last = 2994626; // 31 December 9999
 
 RUNTIME_EXPORT bool isValid(int day);
 

@@ -25,19 +25,19 @@ constexpr int LanguageDriverOffset = 29; // the code page of the text, 0 when un
 
 // Language-driver bytes: the code page that the table's text is written in.
 constexpr quint8 LanguageDriverNone = 0x00;
-constexpr quint8 LanguageDriverOem850 = 0x02;   // code page 850, "OEM"
-constexpr quint8 LanguageDriverWindows = 0x03;  // Windows-1252, "ANSI": what the writer marks
-constexpr quint8 LanguageDriverAnsi = 0x57;     // read as Windows-1252 too; other readers (GDAL) take it
-                                                // for ISO-8859-1 and lose the letters at 0x80 to 0x9F
+constexpr quint8 LanguageDriverOem850 = 0x02;  // code page 850, "OEM"
+constexpr quint8 LanguageDriverWindows = 0x03; // Windows-1252, "ANSI": what the writer marks
+constexpr quint8 LanguageDriverAnsi = 0x57;    // read as Windows-1252 too; other readers (GDAL) take it
+                                               // for ISO-8859-1 and lose the letters at 0x80 to 0x9F
 
 // Version bytes.
 constexpr quint8 VersionNoMemo = 0x03;
 constexpr quint8 VersionDBase3Memo = 0x83;
-constexpr quint8 VersionDBase4Memo = 0x8B;  // the one byte that selects dBase IV memos
+constexpr quint8 VersionDBase4Memo = 0x8B; // the one byte that selects dBase IV memos
 
 // Field descriptors (32 bytes each, the first at offset 32), ended by 0x0D.
 constexpr int DescriptorSize = 32;
-constexpr int NameSize = 11;             // NUL-padded name
+constexpr int NameSize = 11; // NUL-padded name
 constexpr int TypeOffset = 11;
 constexpr int LengthOffset = 16;
 constexpr int DecimalsOffset = 17;
@@ -57,9 +57,9 @@ constexpr char Numeric = 'N';
 constexpr char Logical = 'L';
 constexpr char Date = 'D';
 constexpr char Memo = 'M';
-constexpr int DateWidth = 8;             // yyyymmdd, blanks for no date
-constexpr int LogicalWidth = 1;          // T, F or ? (not set)
-constexpr int MemoWidth = 10;            // first block number, right-aligned
+constexpr int DateWidth = 8;    // yyyymmdd, blanks for no date
+constexpr int LogicalWidth = 1; // T, F or ? (not set)
+constexpr int MemoWidth = 10;   // first block number, right-aligned
 
 // Memo files: blocks of 512 bytes, block 0 the header. The header's first
 // ULONG is the next free block. A dBase IV memo file keeps its block length
@@ -70,7 +70,7 @@ constexpr int MemoNextFreeOffset = 0;
 constexpr int MemoDBase4BlockLengthOffset = 20;
 constexpr int MemoDBase4HeaderSize = 8;
 constexpr int MemoDBase4LengthOffset = 4;
-constexpr quint32 MemoDBase4Signature = 0x0008FFFF;  // bytes FF FF 08 00
+constexpr quint32 MemoDBase4Signature = 0x0008FFFF; // bytes FF FF 08 00
 // Sensible dBase IV block lengths; anything else in a header is taken as 512.
 constexpr int MemoMinBlockSize = 64;
 constexpr int MemoMaxBlockSize = 32768;
@@ -86,13 +86,13 @@ enum class Format { DBase3, DBase4 };
 
 enum class Error {
     None,
-    Empty,          // the table file holds no bytes at all
-    NotOpen,        // the device is not open for the access needed, or not seekable
-    Truncated,      // the file ends inside a header, descriptor, record or memo
-    Malformed,      // lengths or positions that no dBase file has
-    EndOfTable,     // no record with that number: the table ends before it
-    BadField,       // a field definition or value the format cannot hold
-    WriteFailed,    // the device refused the bytes
+    Empty,       // the table file holds no bytes at all
+    NotOpen,     // the device is not open for the access needed, or not seekable
+    Truncated,   // the file ends inside a header, descriptor, record or memo
+    Malformed,   // lengths or positions that no dBase file has
+    EndOfTable,  // no record with that number: the table ends before it
+    BadField,    // a field definition or value the format cannot hold
+    WriteFailed, // the device refused the bytes
 };
 
 // Outcome of a read or write: Error::None, or the error with a message that
@@ -109,11 +109,11 @@ struct [[nodiscard]] Result
 // One field as its descriptor defines it.
 struct Field
 {
-    int number = 0;          // 1 for the first descriptor
-    QByteArray name;         // up to the first NUL of the 11 name bytes
+    int number = 0;  // 1 for the first descriptor
+    QByteArray name; // up to the first NUL of the 11 name bytes
     char type = Character;
-    int offset = 0;          // of its first byte within the record, after the deletion flag
-    int length = 0;          // bytes, 0..255
+    int offset = 0; // of its first byte within the record, after the deletion flag
+    int length = 0; // bytes, 0..255
     int decimals = 0;
     QByteArray moreReserved; // descriptor bytes 18..31, kept as read
 };

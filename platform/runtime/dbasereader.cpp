@@ -10,10 +10,7 @@ using BinaryIo::le32;
 
 namespace {
 
-DBase::Result fail(DBase::Error e, const QString &text)
-{
-    return DBase::Result::failure(e, text);
-}
+DBase::Result fail(DBase::Error e, const QString &text) { return DBase::Result::failure(e, text); }
 
 bool isBlankName(QByteArrayView name)
 {
@@ -27,7 +24,7 @@ bool isBlankName(QByteArrayView name)
 
 QByteArray DBaseRecord::fieldBytes(const DBase::Field &field) const
 {
-    const qsizetype start = 1 + field.offset;  // after the deletion flag
+    const qsizetype start = 1 + field.offset; // after the deletion flag
     if (field.length <= 0 || start + field.length > m_bytes.size())
         return {};
     return m_bytes.mid(start, field.length);
@@ -48,9 +45,9 @@ DBase::Result DBaseReader::readStructure()
 
     QByteArray head;
     if (!BinaryIo::readAt(m_device, 0, DBase::HeaderSize, &head))
-        return fail(DBase::Error::Truncated,
-                    QStringLiteral("The dBase table ends inside its header (%1 of %2 bytes).")
-                        .arg(head.size()).arg(DBase::HeaderSize));
+        return fail(DBase::Error::Truncated, QStringLiteral("The dBase table ends inside its header (%1 of %2 bytes).")
+                                                 .arg(head.size())
+                                                 .arg(DBase::HeaderSize));
 
     const int headerLength = le16(head, DBase::HeaderLengthOffset);
     const int recordLength = le16(head, DBase::RecordLengthOffset);
@@ -65,7 +62,8 @@ DBase::Result DBaseReader::readStructure()
     if (!BinaryIo::readAt(m_device, 0, headerLength, &header))
         return fail(DBase::Error::Truncated,
                     QStringLiteral("The dBase table ends inside its field descriptors (%1 of %2 header bytes).")
-                        .arg(header.size()).arg(headerLength));
+                        .arg(header.size())
+                        .arg(headerLength));
 
     QList<DBase::Field> fields;
     int offset = 0;
@@ -96,7 +94,9 @@ DBase::Result DBaseReader::readStructure()
         if (1 + offset > recordLength)
             return fail(DBase::Error::Malformed,
                         QStringLiteral("Field %1 (%2) of the dBase table does not fit its record length of %3 bytes.")
-                            .arg(f.number).arg(QString::fromLatin1(f.name)).arg(recordLength));
+                            .arg(f.number)
+                            .arg(QString::fromLatin1(f.name))
+                            .arg(recordLength));
         fields.append(f);
     }
 
@@ -118,12 +118,9 @@ CodePage::Set DBaseReader::codePage(CodePage::Set choice) const
 {
     switch (m_languageDriver) {
     case DBase::LanguageDriverAnsi:
-    case DBase::LanguageDriverWindows:
-        return CodePage::Set::Ansi;
-    case DBase::LanguageDriverOem850:
-        return CodePage::Set::Oem;
-    default:
-        return choice;
+    case DBase::LanguageDriverWindows: return CodePage::Set::Ansi;
+    case DBase::LanguageDriverOem850: return CodePage::Set::Oem;
+    default: return choice;
     }
 }
 
@@ -157,9 +154,10 @@ DBase::Result DBaseReader::readRecord(qint64 number, DBaseRecord *record) const
     }
     if (bytes.isEmpty() || (bytes.size() == 1 && bytes.front() == DBase::EndOfFileMark))
         return fail(DBase::Error::EndOfTable, QStringLiteral("There is no record %1 in the dBase table.").arg(number));
-    return fail(DBase::Error::Truncated,
-                QStringLiteral("The dBase table ends inside record %1 (%2 of %3 bytes).")
-                    .arg(number).arg(bytes.size()).arg(m_recordLength));
+    return fail(DBase::Error::Truncated, QStringLiteral("The dBase table ends inside record %1 (%2 of %3 bytes).")
+                                             .arg(number)
+                                             .arg(bytes.size())
+                                             .arg(m_recordLength));
 }
 
 DBase::Result DBaseMemoReader::readHeader()
@@ -242,7 +240,8 @@ Result numberValue(const Field &field, QByteArrayView bytes, qint64 record, int 
     }
     *value = Decimal();
     return fail(Error::BadField, QStringLiteral("Record %1, field %2: \"%3\" is not a number that can be read.")
-                                     .arg(record).arg(QString::fromLatin1(field.name), text));
+                                     .arg(record)
+                                     .arg(QString::fromLatin1(field.name), text));
 }
 
 QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set)
@@ -260,8 +259,7 @@ QString displayText(const Field &field, QByteArrayView bytes, CodePage::Set set)
         const auto day = stored ? stored->parseNumber(text) : std::nullopt;
         return formatPicture(u"@d8", day.value_or(Decimal()));
     }
-    default:
-        return text;
+    default: return text;
     }
 }
 

@@ -16,7 +16,9 @@ class RUNTIME_EXPORT DBaseRecord
 {
 public:
     DBaseRecord() = default;
-    explicit DBaseRecord(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit DBaseRecord(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    { }
 
     const QByteArray &bytes() const { return m_bytes; }
     // Deleted records are read like all others; this only tells.
@@ -37,7 +39,9 @@ private:
 class RUNTIME_EXPORT DBaseReader
 {
 public:
-    explicit DBaseReader(QIODevice &table) : m_device(table) {}
+    explicit DBaseReader(QIODevice &table)
+        : m_device(table)
+    { }
 
     // Reads the header and the field descriptors. Error::Empty for a file of
     // no bytes, Truncated when the file ends inside the header or the
@@ -87,7 +91,10 @@ private:
 class RUNTIME_EXPORT DBaseMemoReader
 {
 public:
-    DBaseMemoReader(QIODevice &memo, DBase::Format format) : m_device(memo), m_format(format) {}
+    DBaseMemoReader(QIODevice &memo, DBase::Format format)
+        : m_device(memo)
+        , m_format(format)
+    { }
 
     // Reads the memo file's header: a dBase IV file's block length (a length
     // outside 64..32768 is taken as 512). Truncated when there is no header.

@@ -10,15 +10,11 @@
 
 namespace {
 
-DBase::Result fail(DBase::Error e, const QString &text)
-{
-    return DBase::Result::failure(e, text);
-}
+DBase::Result fail(DBase::Error e, const QString &text) { return DBase::Result::failure(e, text); }
 
 DBase::Result badField(const DBase::Field &f, const QString &why)
 {
-    return fail(DBase::Error::BadField,
-                QStringLiteral("dBase field %1: %2").arg(QString::fromLatin1(f.name), why));
+    return fail(DBase::Error::BadField, QStringLiteral("dBase field %1: %2").arg(QString::fromLatin1(f.name), why));
 }
 
 bool isValidName(const QByteArray &name)
@@ -45,23 +41,22 @@ QString definitionProblem(const DBase::Field &f)
         if (f.decimals < 0 || f.decimals > 15 || (f.decimals > 0 && f.decimals > f.length - 2))
             return QStringLiteral("%1 decimals do not fit %2 positions.").arg(f.decimals).arg(f.length);
         return {};
-    case DBase::Date:
-        return f.length == DBase::DateWidth ? QString() : QStringLiteral("a date field is 8 wide.");
+    case DBase::Date: return f.length == DBase::DateWidth ? QString() : QStringLiteral("a date field is 8 wide.");
     case DBase::Logical:
         return f.length == DBase::LogicalWidth ? QString() : QStringLiteral("a logical field is 1 wide.");
-    case DBase::Memo:
-        return f.length == DBase::MemoWidth ? QString() : QStringLiteral("a memo field is 10 wide.");
-    default:
-        return QStringLiteral("the type \"%1\" cannot be written.").arg(QLatin1Char(f.type));
+    case DBase::Memo: return f.length == DBase::MemoWidth ? QString() : QStringLiteral("a memo field is 10 wide.");
+    default: return QStringLiteral("the type \"%1\" cannot be written.").arg(QLatin1Char(f.type));
     }
 }
 
 } // namespace
 
 DBaseWriter::DBaseWriter(QIODevice &table, QIODevice *memo, DBase::Format format, CodePage::Set codePage)
-    : m_table(table), m_memo(memo), m_format(format), m_codePage(codePage)
-{
-}
+    : m_table(table)
+    , m_memo(memo)
+    , m_format(format)
+    , m_codePage(codePage)
+{ }
 
 DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
 {
@@ -95,7 +90,8 @@ DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
     if (recordLength > DBase::MaxRecordLength)
         return fail(DBase::Error::BadField,
                     QStringLiteral("A dBase record holds at most %1 bytes; these fields need %2.")
-                        .arg(DBase::MaxRecordLength).arg(recordLength));
+                        .arg(DBase::MaxRecordLength)
+                        .arg(recordLength));
     if (hasMemo && !m_memo)
         return fail(DBase::Error::NotOpen, QStringLiteral("The table has a memo field but no memo file."));
     for (QIODevice *d : {&m_table, hasMemo ? m_memo : nullptr}) {
@@ -116,8 +112,8 @@ DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
     BinaryIo::putLe32(header, DBase::RecordCountOffset, 0);
     BinaryIo::putLe16(header, DBase::HeaderLengthOffset, quint16(headerLength));
     BinaryIo::putLe16(header, DBase::RecordLengthOffset, quint16(recordLength));
-    header[DBase::LanguageDriverOffset] = char(m_codePage == CodePage::Set::Oem ? DBase::LanguageDriverOem850
-                                                                                : DBase::LanguageDriverWindows);
+    header[DBase::LanguageDriverOffset]
+        = char(m_codePage == CodePage::Set::Oem ? DBase::LanguageDriverOem850 : DBase::LanguageDriverWindows);
     for (const DBase::Field &f : fields) {
         const int at = DBase::HeaderSize + DBase::DescriptorSize * (f.number - 1);
         header.replace(at, f.name.size(), f.name);
@@ -128,19 +124,19 @@ DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
     header[headerLength - 1] = DBase::DescriptorTerminator;
     header.append(DBase::EndOfFileMark);
     if (!BinaryIo::writeAt(m_table, 0, header))
-        return fail(DBase::Error::WriteFailed, QStringLiteral("The dBase table could not be written: %1")
-                                                   .arg(m_table.errorString()));
+        return fail(DBase::Error::WriteFailed,
+                    QStringLiteral("The dBase table could not be written: %1").arg(m_table.errorString()));
 
     if (hasMemo) {
         QByteArray memoHeader(DBase::MemoBlockSize, '\0');
         BinaryIo::putLe32(memoHeader, DBase::MemoNextFreeOffset, 1);
         if (m_format == DBase::Format::DBase3)
-            memoHeader[16] = char(DBase::VersionNoMemo);  // dBase III marks its memo files so
+            memoHeader[16] = char(DBase::VersionNoMemo); // dBase III marks its memo files so
         else
             BinaryIo::putLe16(memoHeader, DBase::MemoDBase4BlockLengthOffset, DBase::MemoBlockSize);
         if (!BinaryIo::writeAt(*m_memo, 0, memoHeader))
-            return fail(DBase::Error::WriteFailed, QStringLiteral("The dBase memo file could not be written: %1")
-                                                       .arg(m_memo->errorString()));
+            return fail(DBase::Error::WriteFailed,
+                        QStringLiteral("The dBase memo file could not be written: %1").arg(m_memo->errorString()));
     }
 
     m_fields = fields;
@@ -177,8 +173,9 @@ DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value
         char text[Decimal::MaxTextLength];
         const int length = scaled ? scaled->toLatin1(text) : 0;
         if (!scaled || length > f.length)
-            return badField(f, QStringLiteral("the number does not fit %1 positions with %2 decimals.")
-                                   .arg(f.length).arg(f.decimals));
+            return badField(
+                f,
+                QStringLiteral("the number does not fit %1 positions with %2 decimals.").arg(f.length).arg(f.decimals));
         std::memset(out, ' ', f.length - length);
         std::memcpy(out + f.length - length, text, length);
         return {};
@@ -211,8 +208,7 @@ DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value
             memoText->clear();
         std::memset(out, ' ', DBase::MemoWidth); // the block number is filled in when written
         return {};
-    default:
-        return wrongKind();
+    default: return wrongKind();
     }
 }
 
@@ -236,8 +232,8 @@ DBase::Result DBaseWriter::appendMemo(const QByteArray &text, qint64 *block)
         return fail(DBase::Error::WriteFailed, QStringLiteral("The dBase memo file is full."));
     if (!BinaryIo::writeAt(*m_memo, m_nextMemoBlock * DBase::MemoBlockSize, bytes)
         || !BinaryIo::writeAt(*m_memo, DBase::MemoNextFreeOffset, nextFree))
-        return fail(DBase::Error::WriteFailed, QStringLiteral("The dBase memo file could not be written: %1")
-                                                   .arg(m_memo->errorString()));
+        return fail(DBase::Error::WriteFailed,
+                    QStringLiteral("The dBase memo file could not be written: %1").arg(m_memo->errorString()));
     *block = m_nextMemoBlock;
     m_nextMemoBlock += blocks;
     return {};
@@ -254,7 +250,7 @@ DBase::Result DBaseWriter::addRecord(const QList<DBase::Value> &values)
     // memos are stored.
     char *record = m_record.data();
     record[0] = DBase::RecordLive;
-    QList<std::pair<qsizetype, QByteArray>> memos;  // record position of the field, memo text
+    QList<std::pair<qsizetype, QByteArray>> memos; // record position of the field, memo text
     const DBase::Value cleared;
     for (const DBase::Field &f : std::as_const(m_fields)) {
         const DBase::Value &value = f.number <= values.size() ? values[f.number - 1] : cleared;
@@ -280,8 +276,8 @@ DBase::Result DBaseWriter::addRecord(const QList<DBase::Value> &values)
     BinaryIo::putLe32(count, 0, quint32(m_count + 1));
     if (!BinaryIo::writeAt(m_table, m_headerLength + m_count * m_recordLength, m_record)
         || !BinaryIo::writeAt(m_table, DBase::RecordCountOffset, count))
-        return fail(DBase::Error::WriteFailed, QStringLiteral("The dBase table could not be written: %1")
-                                                   .arg(m_table.errorString()));
+        return fail(DBase::Error::WriteFailed,
+                    QStringLiteral("The dBase table could not be written: %1").arg(m_table.errorString()));
     ++m_count;
     return {};
 }

@@ -27,8 +27,7 @@ class RUNTIME_EXPORT DBaseWriter
 public:
     // `memo` may be null when no field has type M. Text of C fields and memos
     // is written in `codePage`.
-    DBaseWriter(QIODevice &table, QIODevice *memo, DBase::Format format,
-                CodePage::Set codePage = CodePage::Set::Ansi);
+    DBaseWriter(QIODevice &table, QIODevice *memo, DBase::Format format, CodePage::Set codePage = CodePage::Set::Ansi);
 
     // The date stored in the header as the last update; today by default.
     void setLastUpdate(QDate date) { m_lastUpdate = date; }

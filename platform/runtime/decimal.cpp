@@ -85,7 +85,7 @@ std::optional<Decimal> parseNumber(QStringView text, int maxPlaces, bool round)
     }
     Wide units = 0;
     int places = 0;
-    int roundingDigit = -1;  // the first decimal digit that did not fit
+    int roundingDigit = -1; // the first decimal digit that did not fit
     bool point = false;
     bool any = false;
     for (; i < text.size(); ++i) {
@@ -101,7 +101,7 @@ std::optional<Decimal> parseNumber(QStringView text, int maxPlaces, bool round)
         any = true;
         const int digit = c.unicode() - u'0';
         if (roundingDigit >= 0)
-            continue;  // past the digits kept and the one that rounds
+            continue; // past the digits kept and the one that rounds
         const Wide next = units * 10 + digit;
         if (!point) {
             if (next > kMaxUnits)
@@ -134,10 +134,7 @@ std::optional<Decimal> parseNumber(QStringView text, int maxPlaces, bool round)
 
 } // namespace
 
-std::optional<Decimal> Decimal::parse(QStringView text)
-{
-    return parseNumber(text, MaxDigits, false);
-}
+std::optional<Decimal> Decimal::parse(QStringView text) { return parseNumber(text, MaxDigits, false); }
 
 std::optional<Decimal> Decimal::parseRounded(QStringView text, int maxPlaces)
 {

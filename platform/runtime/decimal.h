@@ -16,7 +16,10 @@ class RUNTIME_EXPORT Decimal
 {
 public:
     constexpr Decimal() = default;
-    constexpr Decimal(qint64 units, int places) : m_units(units), m_places(places) {}
+    constexpr Decimal(qint64 units, int places)
+        : m_units(units)
+        , m_places(places)
+    { }
     static Decimal fromInt(qint64 v) { return Decimal(v, 0); }
 
     // Parses "-1,234.50", "+3", ".5", "12." (grouping commas and surrounding

@@ -8,10 +8,7 @@
 
 using namespace expression_detail;
 
-QString ExpressionError::message() const
-{
-    return QStringLiteral("Position %1: %2").arg(position + 1).arg(reason);
-}
+QString ExpressionError::message() const { return QStringLiteral("Position %1: %2").arg(position + 1).arg(reason); }
 
 namespace {
 
@@ -106,9 +103,10 @@ class Evaluator
 {
 public:
     Evaluator(const Program &p, std::span<const Record *const> records, QString *scratch)
-        : m_p(p), m_records(records), m_scratch(scratch)
-    {
-    }
+        : m_p(p)
+        , m_records(records)
+        , m_scratch(scratch)
+    { }
 
     bool failed() const { return m_failed; }
     const ExpressionError &error() const { return m_error; }
@@ -117,12 +115,9 @@ public:
     {
         const Node &n = m_p.nodes[size_t(index)];
         switch (n.op) {
-        case Op::Number:
-            return Val::number(n.number);
-        case Op::Text:
-            return Val::str(m_p.texts[size_t(n.a)]);
-        case Op::Field:
-            return field(n);
+        case Op::Number: return Val::number(n.number);
+        case Op::Text: return Val::str(m_p.texts[size_t(n.a)]);
+        case Op::Field: return field(n);
         case Op::Memo: {
             const Record *r = record(n);
             if (!r)
@@ -144,19 +139,14 @@ public:
                 return overflow(n);
             return Val::number(n.op == Op::Abs ? d.abs() : d.negated());
         }
-        case Op::Not:
-            return Val::number(isTrue(eval(n.a)) ? 0 : 1);
-        case Op::And:
-            return Val::number(isTrue(eval(n.a)) && isTrue(eval(n.b)) ? 1 : 0);
-        case Op::Or:
-            return Val::number(isTrue(eval(n.a)) || isTrue(eval(n.b)) ? 1 : 0);
-        case Op::Compare:
-            return Val::number(compare(n) ? 1 : 0);
+        case Op::Not: return Val::number(isTrue(eval(n.a)) ? 0 : 1);
+        case Op::And: return Val::number(isTrue(eval(n.a)) && isTrue(eval(n.b)) ? 1 : 0);
+        case Op::Or: return Val::number(isTrue(eval(n.a)) || isTrue(eval(n.b)) ? 1 : 0);
+        case Op::Compare: return Val::number(compare(n) ? 1 : 0);
         case Op::Add:
         case Op::Subtract:
         case Op::Multiply:
-        case Op::Divide:
-            return arithmetic(n);
+        case Op::Divide: return arithmetic(n);
         case Op::Concat: {
             const Val a = eval(n.a);
             const Val b = eval(n.b);
@@ -172,14 +162,10 @@ public:
             runtimeUpperInto(t, m_scratch[n.slot]);
             return Val::str(m_scratch[n.slot]);
         }
-        case Op::Sub:
-            return sub(n);
-        case Op::InString:
-            return inString(n);
-        case Op::Clip:
-            return Val::str(clipView(textOf(eval(n.a), n.slot)));
-        case Op::Len:
-            return Val::number(qint64(textOf(eval(n.a), n.slot).size()));
+        case Op::Sub: return sub(n);
+        case Op::InString: return inString(n);
+        case Op::Clip: return Val::str(clipView(textOf(eval(n.a), n.slot)));
+        case Op::Len: return Val::number(qint64(textOf(eval(n.a), n.slot).size()));
         }
         return Val::number(0);
     }
@@ -248,12 +234,9 @@ private:
         if (!r)
             return n.fieldType == FieldType::String ? Val::str({}) : Val::number(0);
         switch (n.fieldType) {
-        case FieldType::String:
-            return Val::str(clipView(r->rawString(n.b)));
-        case FieldType::Decimal:
-            return Val::number(Decimal(r->number(n.b), n.number.places()));
-        default:
-            return Val::number(r->number(n.b));
+        case FieldType::String: return Val::str(clipView(r->rawString(n.b)));
+        case FieldType::Decimal: return Val::number(Decimal(r->number(n.b), n.number.places()));
+        default: return Val::number(r->number(n.b));
         }
     }
 
@@ -360,7 +343,9 @@ const std::shared_ptr<const Program> &emptyProgram()
 
 // ---- CompiledExpression ----
 
-CompiledExpression::CompiledExpression() : m_program(emptyProgram()) {}
+CompiledExpression::CompiledExpression()
+    : m_program(emptyProgram())
+{ }
 
 CompiledExpression CompiledExpression::compile(QStringView text, const ExpressionNames &names)
 {
@@ -390,8 +375,7 @@ ExpressionResult CompiledExpression::evaluate(std::span<const Record *const> rec
         return result;
     }
     result.ok = true;
-    result.value = v.isText ? ExpressionValue::fromText(v.text.toString())
-                            : ExpressionValue::fromNumber(v.num);
+    result.value = v.isText ? ExpressionValue::fromText(v.text.toString()) : ExpressionValue::fromNumber(v.num);
     return result;
 }
 
@@ -424,8 +408,7 @@ bool CompiledExpression::matches(const Record &record, ExpressionError *error) c
     return matches(std::span<const Record *const>(one), error);
 }
 
-ExpressionResult Evaluate(QStringView text, const ExpressionNames &names,
-                          std::span<const Record *const> records)
+ExpressionResult Evaluate(QStringView text, const ExpressionNames &names, std::span<const Record *const> records)
 {
     return CompiledExpression::compile(text, names).evaluate(records);
 }

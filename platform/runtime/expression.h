@@ -103,7 +103,7 @@ public:
     struct Table
     {
         const TableDef *def = nullptr;
-        int slot = -1;                // record handed to evaluation, or
+        int slot = -1;                  // record handed to evaluation, or
         const Record *buffer = nullptr; // a fixed buffer
     };
     struct Value
@@ -172,7 +172,7 @@ private:
 
 // The runtime's one-shot evaluation: compiles and evaluates `text` once.
 RUNTIME_EXPORT ExpressionResult Evaluate(QStringView text, const ExpressionNames &names,
-                          std::span<const Record *const> records = {});
+                                         std::span<const Record *const> records = {});
 
 // `value` as a text constant of an expression: in single quotes, each quote
 // inside doubled, so that the value can neither end the constant early nor

@@ -11,9 +11,27 @@ namespace expression_detail {
 namespace {
 
 enum class Tok : quint8 {
-    End, Number, Text, Name, LParen, RParen, Comma,
-    Eq, Ne, Lt, Gt, Le, Ge, Plus, Minus, Star, Slash, Amp,
-    And, Or, Not,
+    End,
+    Number,
+    Text,
+    Name,
+    LParen,
+    RParen,
+    Comma,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Amp,
+    And,
+    Or,
+    Not,
     Bad, // text the lexer could not read: `text` holds why
 };
 
@@ -21,7 +39,7 @@ struct Token
 {
     Tok kind = Tok::End;
     int position = 0;
-    QString text;   // a name as written, or a text constant's value
+    QString text; // a name as written, or a text constant's value
     Decimal number;
 };
 
@@ -37,7 +55,9 @@ bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u':'
 class Lexer
 {
 public:
-    explicit Lexer(QStringView text) : m_text(text) {}
+    explicit Lexer(QStringView text)
+        : m_text(text)
+    { }
 
     // All tokens, ending with End. Text that cannot be read becomes a Bad
     // token, so that the parser reports the first fault in reading order.
@@ -126,9 +146,7 @@ private:
             if (d == u'=')
                 return two(Tok::Ge);
             return one(Tok::Gt);
-        default:
-            *error = {int(m_pos), QStringLiteral("Unexpected character %1").arg(c)};
-            return false;
+        default: *error = {int(m_pos), QStringLiteral("Unexpected character %1").arg(c)}; return false;
         }
     }
 
@@ -142,8 +160,7 @@ private:
             ++m_pos;
         }
         if (m_pos < n && isNameStart(m_text[m_pos])) {
-            *error = {int(start), QStringLiteral("Bad number %1")
-                                      .arg(m_text.mid(start, m_pos - start + 1))};
+            *error = {int(start), QStringLiteral("Bad number %1").arg(m_text.mid(start, m_pos - start + 1))};
             return false;
         }
         const auto value = Decimal::parse(m_text.mid(start, m_pos - start));
@@ -197,21 +214,18 @@ struct FunctionInfo
 };
 
 constexpr FunctionInfo kFunctions[] = {
-    {u"UPPER", Op::Upper, 1, 1, 2},
-    {u"SUB", Op::Sub, 3, 3, 1},
-    {u"INSTRING", Op::InString, 2, 4, 2},
-    {u"ABS", Op::Abs, 1, 1, 0},
-    {u"CLIP", Op::Clip, 1, 1, 1},
-    {u"LEN", Op::Len, 1, 1, 1},
+    {u"UPPER", Op::Upper, 1, 1, 2}, {u"SUB", Op::Sub, 3, 3, 1},   {u"INSTRING", Op::InString, 2, 4, 2},
+    {u"ABS", Op::Abs, 1, 1, 0},     {u"CLIP", Op::Clip, 1, 1, 1}, {u"LEN", Op::Len, 1, 1, 1},
 };
 
 class Parser
 {
 public:
     Parser(std::vector<Token> tokens, Program *program, const ExpressionNames &names)
-        : m_tokens(std::move(tokens)), m_p(program), m_names(names)
-    {
-    }
+        : m_tokens(std::move(tokens))
+        , m_p(program)
+        , m_names(names)
+    { }
 
     int parse()
     {
@@ -274,8 +288,7 @@ private:
 
     static bool isChildOp(Op op)
     {
-        return op != Op::Number && op != Op::Text && op != Op::Field && op != Op::Memo
-               && op != Op::Bound;
+        return op != Op::Number && op != Op::Text && op != Op::Field && op != Op::Memo && op != Op::Bound;
     }
 
     int unary(Op op, int position, int operand)
@@ -290,7 +303,11 @@ private:
     // Guards the recursion of one nesting level (parentheses, NOT, signs).
     struct Nest
     {
-        explicit Nest(int *depth) : d(depth) { ++*d; }
+        explicit Nest(int *depth)
+            : d(depth)
+        {
+            ++*d;
+        }
         ~Nest() { --*d; }
         int *d;
     };
@@ -356,19 +373,17 @@ private:
 
     int parseCompare()
     {
-        return parseLevel(&Parser::parseConcat,
-                          {{Tok::Eq, Op::Compare, Cmp::Eq}, {Tok::Ne, Op::Compare, Cmp::Ne},
-                           {Tok::Lt, Op::Compare, Cmp::Lt}, {Tok::Gt, Op::Compare, Cmp::Gt},
-                           {Tok::Le, Op::Compare, Cmp::Le}, {Tok::Ge, Op::Compare, Cmp::Ge}});
+        return parseLevel(&Parser::parseConcat, {{Tok::Eq, Op::Compare, Cmp::Eq},
+                                                 {Tok::Ne, Op::Compare, Cmp::Ne},
+                                                 {Tok::Lt, Op::Compare, Cmp::Lt},
+                                                 {Tok::Gt, Op::Compare, Cmp::Gt},
+                                                 {Tok::Le, Op::Compare, Cmp::Le},
+                                                 {Tok::Ge, Op::Compare, Cmp::Ge}});
     }
-    int parseConcat()
-    {
-        return parseLevel(&Parser::parseAdditive, {{Tok::Amp, Op::Concat, Cmp::Eq, 3}});
-    }
+    int parseConcat() { return parseLevel(&Parser::parseAdditive, {{Tok::Amp, Op::Concat, Cmp::Eq, 3}}); }
     int parseAdditive()
     {
-        return parseLevel(&Parser::parseMultiplicative,
-                          {{Tok::Plus, Op::Add}, {Tok::Minus, Op::Subtract}});
+        return parseLevel(&Parser::parseMultiplicative, {{Tok::Plus, Op::Add}, {Tok::Minus, Op::Subtract}});
     }
     int parseMultiplicative()
     {
@@ -426,8 +441,7 @@ private:
             if (inner < 0)
                 return -1;
             if (peek().kind != Tok::RParen)
-                return fail(peek().position,
-                            QStringLiteral("Expected ) but found %1").arg(describe(peek())));
+                return fail(peek().position, QStringLiteral("Expected ) but found %1").arg(describe(peek())));
             take();
             return inner;
         }
@@ -435,8 +449,7 @@ private:
             if (m_tokens[m_at + 1].kind == Tok::LParen)
                 return parseCall();
             return parseName();
-        default:
-            return fail(t.position, QStringLiteral("Expected a value but found %1").arg(describe(t)));
+        default: return fail(t.position, QStringLiteral("Expected a value but found %1").arg(describe(t)));
         }
     }
 
@@ -468,8 +481,7 @@ private:
             }
         }
         if (peek().kind != Tok::RParen)
-            return fail(peek().position,
-                        QStringLiteral("Expected , or ) but found %1").arg(describe(peek())));
+            return fail(peek().position, QStringLiteral("Expected , or ) but found %1").arg(describe(peek())));
         take();
         const int count = int(args.size());
         if (count < fn->minArgs || count > fn->maxArgs) {

@@ -50,13 +50,13 @@ struct Node
 struct Program
 {
     QString text;
-    ExpressionError error;             // reason empty when compiled
+    ExpressionError error; // reason empty when compiled
     std::vector<Node> nodes;
     int root = -1;
-    std::vector<QString> texts;        // text constants
+    std::vector<QString> texts; // text constants
     std::vector<ExpressionNames::Table> tables;
     std::vector<ExpressionNames::Getter> getters;
-    int scratchCount = 0;              // text buffers an evaluation needs
+    int scratchCount = 0; // text buffers an evaluation needs
 
     bool valid() const { return root >= 0; }
 };

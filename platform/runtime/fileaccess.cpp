@@ -71,8 +71,7 @@ int FileAccess::open(int mode)
                 report(Msg::OpenFailed, r.error);
             break;
         default:
-            report(r.error.code == StoreCode::FileNotFound && !m_create ? Msg::CreateFailed : Msg::OpenFailed,
-                   r.error);
+            report(r.error.code == StoreCode::FileNotFound && !m_create ? Msg::CreateFailed : Msg::OpenFailed, r.error);
         }
         return keep(r.error);
     }
@@ -95,12 +94,9 @@ Record FileAccess::newRecord()
     return r;
 }
 
-void FileAccess::primeFields(Record &) {}
+void FileAccess::primeFields(Record &) { }
 
-int FileAccess::tryFetch(int key, const Record &values, Record &out)
-{
-    return keep(m_file->fetch(key, values, out));
-}
+int FileAccess::tryFetch(int key, const Record &values, Record &out) { return keep(m_file->fetch(key, values, out)); }
 
 int FileAccess::fetch(int key, const Record &values, Record &out)
 {

@@ -2,9 +2,9 @@
 
 #include "runtime/runtime_export.h"
 
-#include "stockmessages.h"
 #include "record.h"
 #include "sharelock.h"
+#include "stockmessages.h"
 #include "storetable.h"
 
 #include <QList>
@@ -102,7 +102,7 @@ public:
     [[nodiscard]] int tryDelete(const Record &rec) { return keep(m_file->remove(rec)); }
     // Auto-numbers are taken when a record is inserted, so there is nothing
     // to give back; kept for callers that cancel an insert.
-    void cancelAutoIncrement() {}
+    void cancelAutoIncrement() { }
 
     // The last result with its detail.
     StoreError lastError() const { return m_lastError; }

@@ -150,7 +150,8 @@ std::optional<std::vector<JournalEntry>> readJournal(const QString &path)
 
 } // namespace
 
-FileReplacement::FileReplacement(QStringList targets) : m_targets(std::move(targets))
+FileReplacement::FileReplacement(QStringList targets)
+    : m_targets(std::move(targets))
 {
     for (QString &t : m_targets)
         t = resolved(t);

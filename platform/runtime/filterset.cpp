@@ -24,7 +24,9 @@ struct ViewFilter::Latch
     }
 };
 
-ViewFilter::ViewFilter() : m_latch(std::make_shared<Latch>()) {}
+ViewFilter::ViewFilter()
+    : m_latch(std::make_shared<Latch>())
+{ }
 
 namespace {
 
@@ -41,10 +43,7 @@ bool passes(const CompiledExpression &expression, ViewFilter::Latch &latch, cons
 
 } // namespace
 
-bool ViewFilter::matches(const Record &record) const
-{
-    return m_empty || passes(m_expression, *m_latch, record);
-}
+bool ViewFilter::matches(const Record &record) const { return m_empty || passes(m_expression, *m_latch, record); }
 
 std::function<bool(const Record &)> ViewFilter::predicate() const
 {

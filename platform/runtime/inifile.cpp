@@ -18,7 +18,7 @@ namespace {
 struct Lines
 {
     QStringList lines;
-    bool crlf = true;   // a new file gets the Windows line ends
+    bool crlf = true; // a new file gets the Windows line ends
     bool readable = true;
 };
 

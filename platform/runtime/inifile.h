@@ -24,7 +24,9 @@ class RUNTIME_EXPORT IniFile
 {
 public:
     IniFile() = default;
-    explicit IniFile(QString path) : m_path(std::move(path)) {}
+    explicit IniFile(QString path)
+        : m_path(std::move(path))
+    { }
 
     const QString &path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }

@@ -13,7 +13,9 @@ bool isAlignment(QChar c)
 class Reader
 {
 public:
-    explicit Reader(QStringView s) : m_s(s) {}
+    explicit Reader(QStringView s)
+        : m_s(s)
+    { }
 
     bool atEnd() const { return m_pos >= m_s.size(); }
     QChar peek() const { return atEnd() ? QChar() : m_s[m_pos]; }
@@ -199,7 +201,7 @@ bool sameModifier(const QString &token, QStringView modifier)
         return true;
     // "S" names "S(50)"; "#" names "#1#".
     return token.size() > modifier.size() && token.startsWith(modifier, Qt::CaseInsensitive)
-        && (token[modifier.size()] == u'(' || modifier == u"#");
+           && (token[modifier.size()] == u'(' || modifier == u"#");
 }
 
 } // namespace

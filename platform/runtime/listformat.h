@@ -37,9 +37,9 @@
 struct ListHeader
 {
     QString text;
-    QChar alignment;            // null when none is written
+    QChar alignment; // null when none is written
     std::optional<int> indent;
-    QString indentWritten;      // the indent's digits as written ("007")
+    QString indentWritten; // the indent's digits as written ("007")
 };
 
 struct ListGroupEnd
@@ -50,17 +50,17 @@ struct ListGroupEnd
 
 struct RUNTIME_EXPORT ListColumn
 {
-    int groupsOpened = 0;       // "[" written before this column
-    int width = 0;              // dialog units
-    QString widthWritten;       // the width's digits as written ("010")
-    QChar alignment = u'L';     // as written: L, R, C or D
+    int groupsOpened = 0;   // "[" written before this column
+    int width = 0;          // dialog units
+    QString widthWritten;   // the width's digits as written ("010")
+    QChar alignment = u'L'; // as written: L, R, C or D
     std::optional<int> indent;
     QString indentWritten;
-    QStringList modifiers;      // before the header, as written: "|", "M", "S(50)", "#1#"
+    QStringList modifiers; // before the header, as written: "|", "M", "S(50)", "#1#"
     std::optional<ListHeader> header;
-    QString picture;            // with its leading "@" ("@s35"); empty when none
-    QStringList trailing;       // modifiers after the picture
-    QList<ListGroupEnd> groupsClosed;  // "]" written after this column
+    QString picture;                  // with its leading "@" ("@s35"); empty when none
+    QStringList trailing;             // modifiers after the picture
+    QList<ListGroupEnd> groupsClosed; // "]" written after this column
 
     // True when the modifier ("|", "M", "I", "S" for "S(50)", ...) is written
     // before or after the picture; letters compare without regard to case.

@@ -8,7 +8,8 @@
 
 MessageService::~MessageService() = default;
 
-MessageService::Asking::Asking(MessageService *service, QObject *asker) : m_service(service)
+MessageService::Asking::Asking(MessageService *service, QObject *asker)
+    : m_service(service)
 {
     m_service->m_askers.append(asker);
 }

@@ -22,23 +22,23 @@ enum class MessageIcon : int { None, Information, Question, Exclamation, Critica
 // What a stock message's macros are filled from.
 struct RUNTIME_EXPORT ErrorContext
 {
-    QString file;        // %File: the file's name for messages ("Products")
-    QString field;       // %Field: the prompt of the entry concerned
-    QString message;     // %Message: e.g. the key's description
-    int errorCode = 0;   // %ErrorCode
-    QString errorText;   // %ErrorText
+    QString file;      // %File: the file's name for messages ("Products")
+    QString field;     // %Field: the prompt of the entry concerned
+    QString message;   // %Message: e.g. the key's description
+    int errorCode = 0; // %ErrorCode
+    QString errorText; // %ErrorText
 };
 
 // A message box or question.
 struct RUNTIME_EXPORT MessageRequest
 {
     QString title;
-    QString text;                       // a "|" starts a new line
+    QString text; // a "|" starts a new line
     MessageIcon icon = MessageIcon::Exclamation;
     int buttons = int(MessageAnswer::Ok); // MessageAnswer values or-ed
     MessageAnswer defaultButton = MessageAnswer::Ok;
     // Captions that replace a button's standard text, e.g. {Ok: "Exit Program"}.
-    QMap<int, QString> captions;        // key: int(MessageAnswer)
+    QMap<int, QString> captions; // key: int(MessageAnswer)
     // The window that asks (a widget; may be null): it must not close under
     // its own question.
     QObject *asker = nullptr;
@@ -108,7 +108,8 @@ RUNTIME_EXPORT void setMessages(MessageService *service);
 
 // How a message is shown where there are no windows: "title: text" on
 // stderr, each "|" a blank, answered with `defaultButton`.
-RUNTIME_EXPORT MessageAnswer answerWithoutWindows(const QString &title, const QString &text, MessageAnswer defaultButton);
+RUNTIME_EXPORT MessageAnswer answerWithoutWindows(const QString &title, const QString &text,
+                                                  MessageAnswer defaultButton);
 
 // The program cannot go on (a stock message that ends the program has been
 // acknowledged, a library's store cannot be used): runs the handler the
@@ -122,7 +123,8 @@ RUNTIME_EXPORT void setProgramEndHandler(std::function<void(const QString &reaso
 
 // Shorthand: a message with one OK button.
 RUNTIME_EXPORT void showMessage(const QString &title, const QString &text, MessageIcon icon = MessageIcon::Exclamation,
-                 QObject *asker = nullptr);
+                                QObject *asker = nullptr);
 // Shorthand: a question; returns the button chosen.
-RUNTIME_EXPORT MessageAnswer askQuestion(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
-                          QObject *asker = nullptr, MessageIcon icon = MessageIcon::Question);
+RUNTIME_EXPORT MessageAnswer askQuestion(const QString &title, const QString &text, int buttons,
+                                         MessageAnswer defaultButton, QObject *asker = nullptr,
+                                         MessageIcon icon = MessageIcon::Question);

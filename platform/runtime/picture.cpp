@@ -69,10 +69,7 @@ QString currencyProblem(QStringView text)
 }
 
 bool isPatternDigit(QChar p) { return p == u'#' || p == u'<'; }
-bool isKeyInData(QChar p)
-{
-    return p == u'#' || p == u'<' || p == u'@' || p == u'^' || p == u'_' || p == u'?';
-}
+bool isKeyInData(QChar p) { return p == u'#' || p == u'<' || p == u'@' || p == u'^' || p == u'_' || p == u'?'; }
 
 QString digitsOf(QStringView text)
 {
@@ -256,17 +253,12 @@ bool Picture::parseNumberPicture(QStringView rest, QString *why)
 QString Picture::format(const Decimal &value) const
 {
     switch (m_kind) {
-    case Kind::Number:
-        return formatNumber(value);
-    case Kind::Date:
-        return formatDate(int(qBound(qint64(-1), value.toInteger(), qint64(DayNumber::Last) + 1)));
-    case Kind::Time:
-        return formatTime(int(qBound(qint64(-1), value.toInteger(), qint64(TimeNumber::Last) + 1)));
+    case Kind::Number: return formatNumber(value);
+    case Kind::Date: return formatDate(int(qBound(qint64(-1), value.toInteger(), qint64(DayNumber::Last) + 1)));
+    case Kind::Time: return formatTime(int(qBound(qint64(-1), value.toInteger(), qint64(TimeNumber::Last) + 1)));
     case Kind::Pattern:
-    case Kind::KeyIn:
-        return format(digitsOf(QString::number(value.toInteger()))); // the whole part, without its sign
-    case Kind::String:
-        break;
+    case Kind::KeyIn: return format(digitsOf(QString::number(value.toInteger()))); // the whole part, without its sign
+    case Kind::String: break;
     }
     return format(QStringView(value.toString()));
 }
@@ -274,12 +266,9 @@ QString Picture::format(const Decimal &value) const
 QString Picture::format(QStringView text) const
 {
     switch (m_kind) {
-    case Kind::String:
-        return (m_width > 0 ? text.left(m_width) : text).toString();
-    case Kind::Pattern:
-        return formatPattern(text);
-    case Kind::KeyIn:
-        return formatKeyIn(text);
+    case Kind::String: return (m_width > 0 ? text.left(m_width) : text).toString();
+    case Kind::Pattern: return formatPattern(text);
+    case Kind::KeyIn: return formatKeyIn(text);
     case Kind::Number:
     case Kind::Date:
     case Kind::Time:
@@ -324,9 +313,7 @@ QString Picture::formatNumber(const Decimal &value) const
         if (negative)
             head = QStringLiteral("-");
         break;
-    case Sign::Trailing:
-        tail = negative ? QStringLiteral("-") : QStringLiteral(" ");
-        break;
+    case Sign::Trailing: tail = negative ? QStringLiteral("-") : QStringLiteral(" "); break;
     case Sign::Parens:
         if (negative)
             head = QStringLiteral("(");
@@ -405,8 +392,8 @@ std::optional<QString> Picture::parsePattern(QStringView shown, QString *error) 
         }
     }
     if (digits.size() > positions) {
-        setError(error, QStringLiteral("\"%1\" has more digits than the picture %2 holds.")
-                            .arg(shown.toString(), m_text));
+        setError(error,
+                 QStringLiteral("\"%1\" has more digits than the picture %2 holds.").arg(shown.toString(), m_text));
         return std::nullopt;
     }
     // Drop the leading zeros that the pattern shows blank, so the stored form
@@ -426,8 +413,7 @@ QStringList Picture::fullWidthTexts() const
 {
     QStringList out;
     switch (m_kind) {
-    case Kind::String:
-        break;
+    case Kind::String: break;
     case Kind::Number: {
         qint64 nines = 0;
         for (int digits = 1; digits <= 18; ++digits) {
@@ -491,8 +477,7 @@ std::optional<QString> Picture::parseKeyIn(QStringView shown, QString *error) co
         if (si == s.size()) {
             if (outAtStop >= 0 && !dataSinceStop)
                 return out.left(outAtStop); // only written characters typed after a stop
-            setError(error, QStringLiteral("\"%1\" is incomplete for the picture %2.")
-                                .arg(shown.toString(), m_text));
+            setError(error, QStringLiteral("\"%1\" is incomplete for the picture %2.").arg(shown.toString(), m_text));
             return std::nullopt;
         }
         const QChar c = s[si];
@@ -508,8 +493,14 @@ std::optional<QString> Picture::parseKeyIn(QStringView shown, QString *error) co
         case u'#': fits = isDigit(c); break;
         case u'<': fits = isDigit(c) || c == u' '; break;
         case u'@': fits = c.isLetter(); break;
-        case u'^': fits = c.isLetter(); put = c.toUpper(); break;
-        case u'_': fits = c.isLetter(); put = c.toLower(); break;
+        case u'^':
+            fits = c.isLetter();
+            put = c.toUpper();
+            break;
+        case u'_':
+            fits = c.isLetter();
+            put = c.toLower();
+            break;
         default: fits = true; break;
         }
         if (!fits) {
@@ -597,8 +588,7 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
 std::optional<Decimal> Picture::parseNumber(QStringView shown, QString *error) const
 {
     switch (m_kind) {
-    case Kind::Number:
-        return parseNumberText(shown, error);
+    case Kind::Number: return parseNumberText(shown, error);
     case Kind::Date:
         if (auto d = parseDate(shown, error))
             return Decimal::fromInt(*d);
@@ -612,8 +602,7 @@ std::optional<Decimal> Picture::parseNumber(QStringView shown, QString *error) c
             return Decimal::parse(*digits);
         return std::nullopt;
     case Kind::KeyIn:
-    case Kind::String:
-        break;
+    case Kind::String: break;
     }
     auto text = parseText(shown, error);
     if (!text)
@@ -635,14 +624,11 @@ std::optional<QString> Picture::parseText(QStringView shown, QString *error) con
         }
         return t.toString();
     }
-    case Kind::Pattern:
-        return parsePattern(shown, error);
-    case Kind::KeyIn:
-        return parseKeyIn(shown, error);
+    case Kind::Pattern: return parsePattern(shown, error);
+    case Kind::KeyIn: return parseKeyIn(shown, error);
     case Kind::Number:
     case Kind::Date:
-    case Kind::Time:
-        break;
+    case Kind::Time: break;
     }
     if (auto d = parseNumber(shown, error))
         return d->toString();

@@ -153,12 +153,12 @@ private:
     // Number pictures.
     QString m_currencyBefore, m_currencyAfter;
     enum class Sign { Leading, Trailing, Parens } m_sign = Sign::Leading;
-    QChar m_fill;          // null: blanks with grouping; '0', ' ', '*': fill, no grouping
+    QChar m_fill; // null: blanks with grouping; '0', ' ', '*': fill, no grouping
     QChar m_grouping = u',';
-    QChar m_point = u'.';  // null for an implied point
+    QChar m_point = u'.'; // null for an implied point
     // Date and time pictures.
     int m_form = 0;
-    QChar m_separator;     // null: the form's own
+    QChar m_separator; // null: the form's own
     // Pattern and key-in pictures.
     QString m_pattern;
 };

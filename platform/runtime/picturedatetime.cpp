@@ -73,8 +73,8 @@ QString localeTimeFormat(int form)
 // One element of a date as a reader expects it.
 struct DateField
 {
-    char kind;  // 'd', 'm' or 'y'
-    bool name;  // a month written as a word
+    char kind; // 'd', 'm' or 'y'
+    bool name; // a month written as a word
 };
 
 QList<DateField> dateFields(int form)
@@ -125,8 +125,8 @@ int monthFromName(const QString &word)
         return 0;
     const QLocale locale;
     for (int m = 1; m <= 12; ++m) {
-        for (const QString &name : {english().monthName(m), locale.monthName(m),
-                                    locale.monthName(m, QLocale::ShortFormat)}) {
+        for (const QString &name :
+             {english().monthName(m), locale.monthName(m), locale.monthName(m, QLocale::ShortFormat)}) {
             if (name.compare(word, Qt::CaseInsensitive) == 0
                 || (word.size() >= 3 && name.startsWith(word, Qt::CaseInsensitive)))
                 return m;
@@ -187,7 +187,11 @@ int Picture::dateWidth() const
     if (m_form <= 16) {
         int width = 0;
         for (const char16_t *c = kDateForms[m_form - 1]; *c; ++c)
-            width += *c == u'Y' ? 4 : *c == u'A' ? 9 : (*c == u'm' || *c == u'd' || *c == u'y') ? 2 : *c == u'a' ? 3 : 1;
+            width += *c == u'Y'                                 ? 4
+                     : *c == u'A'                               ? 9
+                     : (*c == u'm' || *c == u'd' || *c == u'y') ? 2
+                     : *c == u'a'                               ? 3
+                                                                : 1;
         return width;
     }
     // Two-digit days and months at their widest; month and weekday names
@@ -209,8 +213,7 @@ int Picture::timeWidth() const
         return width;
     }
     const QString f = localeTimeFormat(m_form);
-    return int(qMax(QLocale().toString(QTime(12, 59, 59), f).size(),
-                    QLocale().toString(QTime(23, 59, 59), f).size()));
+    return int(qMax(QLocale().toString(QTime(12, 59, 59), f).size(), QLocale().toString(QTime(23, 59, 59), f).size()));
 }
 
 QString Picture::formatDate(int day) const
@@ -396,7 +399,8 @@ std::optional<int> Picture::parseTime(QStringView shown, QString *error) const
         if (r.size() > hourDigits + 2)
             parts << r.mid(hourDigits + 2);
     }
-    if (parts.isEmpty() || parts.size() > 3 || std::any_of(parts.begin(), parts.end(), [](const QString &p) { return p.size() > 2; }))
+    if (parts.isEmpty() || parts.size() > 3
+        || std::any_of(parts.begin(), parts.end(), [](const QString &p) { return p.size() > 2; }))
         return fail();
     int h = parts[0].toInt();
     const int m = parts.size() > 1 ? parts[1].toInt() : 0;

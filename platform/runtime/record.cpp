@@ -54,24 +54,21 @@ bool TableDef::isMemoName(QStringView name) const
     return !bare.isEmpty() && bare.compare(memoName, Qt::CaseInsensitive) == 0;
 }
 
-Record::Record(const TableDef *def) : m_def(def), m_cells(size_t(def->fields.size())) {}
+Record::Record(const TableDef *def)
+    : m_def(def)
+    , m_cells(size_t(def->fields.size()))
+{ }
 
 bool Record::numberFits(const FieldDef &f, qint64 v)
 {
     switch (f.type) {
     case FieldType::Long:
-    case FieldType::Date:
-        return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
-    case FieldType::Short:
-        return v >= -32768 && v <= 32767;
-    case FieldType::UShort:
-        return v >= 0 && v <= 65535;
-    case FieldType::Byte:
-        return v >= 0 && v <= 255;
-    case FieldType::Decimal:
-        return Decimal(v, f.places).fits(f.size, f.places);
-    case FieldType::String:
-        return false;
+    case FieldType::Date: return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    case FieldType::Short: return v >= -32768 && v <= 32767;
+    case FieldType::UShort: return v >= 0 && v <= 65535;
+    case FieldType::Byte: return v >= 0 && v <= 255;
+    case FieldType::Decimal: return Decimal(v, f.places).fits(f.size, f.places);
+    case FieldType::String: return false;
     }
     return false;
 }
@@ -81,12 +78,9 @@ QString Record::text(int field) const
     const FieldDef &f = m_def->fields.at(field);
     const Cell &c = m_cells[size_t(field)];
     switch (f.type) {
-    case FieldType::String:
-        return c.str;
-    case FieldType::Decimal:
-        return Decimal(c.num, f.places).toString();
-    default:
-        return QString::number(c.num);
+    case FieldType::String: return c.str;
+    case FieldType::Decimal: return Decimal(c.num, f.places).toString();
+    default: return QString::number(c.num);
     }
 }
 
@@ -157,8 +151,7 @@ bool Record::setMemo(const QString &text)
 bool Record::isBlank(int field) const
 {
     const FieldDef &f = m_def->fields.at(field);
-    return f.type == FieldType::String ? m_cells[size_t(field)].str.isEmpty()
-                                       : m_cells[size_t(field)].num == 0;
+    return f.type == FieldType::String ? m_cells[size_t(field)].str.isEmpty() : m_cells[size_t(field)].num == 0;
 }
 
 void Record::clear()

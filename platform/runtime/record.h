@@ -22,10 +22,10 @@ enum class FieldType {
 
 struct FieldDef
 {
-    QString name;        // without prefix, as written: "Description", "ISO3CODE"
+    QString name; // without prefix, as written: "Description", "ISO3CODE"
     FieldType type = FieldType::String;
-    int size = 0;        // characters of a STRING, digits of a DECIMAL
-    int places = 0;      // decimal places of a DECIMAL
+    int size = 0;   // characters of a STRING, digits of a DECIMAL
+    int places = 0; // decimal places of a DECIMAL
 };
 
 struct KeyDef
@@ -34,24 +34,24 @@ struct KeyDef
     QString description; // the text that messages show, e.g. "Product Name"
     QList<int> fields;   // field indexes, in key order (all ascending)
     bool unique = false;
-    bool noCase = true;          // compare strings after upper-casing
-    bool excludeBlanks = true;   // no entry when every component is blank or zero
+    bool noCase = true;        // compare strings after upper-casing
+    bool excludeBlanks = true; // no entry when every component is blank or zero
     bool primary = false;
-    bool autoNumber = false;     // the single LONG component is numbered max + 1 on insert
-    bool excludeZero = false;    // a record whose first component is 0 has no entry
-                                 // (kept apart from excludeBlanks for keys whose
-                                 // other components may be blank)
+    bool autoNumber = false;  // the single LONG component is numbered max + 1 on insert
+    bool excludeZero = false; // a record whose first component is 0 has no entry
+                              // (kept apart from excludeBlanks for keys whose
+                              // other components may be blank)
 };
 
 // The declaration of one table: a data file, or one table of a multi-table file.
 struct RUNTIME_EXPORT TableDef
 {
-    QString label;            // "Products"; also the SQLite table name
-    QString prefix;           // "PRO", "ven"
+    QString label;  // "Products"; also the SQLite table name
+    QString prefix; // "PRO", "ven"
     QList<FieldDef> fields;
     QList<KeyDef> keys;
-    QString memoName;         // "Memo" when the table has a memo
-    int memoSize = 0;         // 0: no memo
+    QString memoName; // "Memo" when the table has a memo
+    int memoSize = 0; // 0: no memo
     int structureNumber = 0;
 
     bool hasMemo() const { return memoSize > 0; }

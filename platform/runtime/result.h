@@ -23,16 +23,21 @@
 // Both are [[nodiscard]]: a failure nobody looks at does not compile (the
 // build treats warnings as errors). Where dropping one is right, say why and
 // discard it explicitly with a cast to void.
-template <typename T = void>
+template<typename T = void>
 class [[nodiscard]] Result
 {
     static_assert(!std::is_same_v<std::decay_t<T>, StoreError>, "a Result holds a value, not an error");
 
 public:
-    Result(const T &value) : m_value(value) {}
-    Result(T &&value) : m_value(std::move(value)) {}
+    Result(const T &value)
+        : m_value(value)
+    { }
+    Result(T &&value)
+        : m_value(std::move(value))
+    { }
     // A failure. An Ok error (a mistake of the caller) reads as FileSystemError.
-    Result(StoreError error) : m_error(std::move(error))
+    Result(StoreError error)
+        : m_error(std::move(error))
     {
         Q_ASSERT(!m_error.ok());
         if (m_error.ok())
@@ -67,12 +72,12 @@ public:
     const T *operator->() const { return &value(); }
 
     // The value, or `fallback` on failure.
-    template <typename U>
+    template<typename U>
     T valueOr(U &&fallback) const &
     {
         return ok() ? *m_value : static_cast<T>(std::forward<U>(fallback));
     }
-    template <typename U>
+    template<typename U>
     T valueOr(U &&fallback) &&
     {
         return ok() ? std::move(*m_value) : static_cast<T>(std::forward<U>(fallback));
@@ -83,14 +88,20 @@ private:
     StoreError m_error;
 };
 
-template <>
+template<>
 class [[nodiscard]] Result<void> : public StoreError
 {
 public:
     Result() = default;
-    Result(const StoreError &error) : StoreError(error) {}
-    Result(StoreError &&error) : StoreError(std::move(error)) {}
-    Result(int code, QString detail = QString(), int key = -1) : StoreError(code, std::move(detail), key) {}
+    Result(const StoreError &error)
+        : StoreError(error)
+    { }
+    Result(StoreError &&error)
+        : StoreError(std::move(error))
+    { }
+    Result(int code, QString detail = QString(), int key = -1)
+        : StoreError(code, std::move(detail), key)
+    { }
 
     explicit operator bool() const { return ok(); }
     const StoreError &error() const { return *this; }

@@ -187,7 +187,8 @@ ShareLock::Result ShareLock::holdExclusive()
     // byte it holds already changes nothing; only what is added here is
     // given back by releaseExclusive().
     if (ok) {
-        ok = setLock(m_fd, F_RDLCK, byteOf(m_slot, DenyingRead)) && setLock(m_fd, F_RDLCK, byteOf(m_slot, DenyingWrite));
+        ok = setLock(m_fd, F_RDLCK, byteOf(m_slot, DenyingRead))
+             && setLock(m_fd, F_RDLCK, byteOf(m_slot, DenyingWrite));
         if (ok) {
             m_addedDenyRead = !m_deniesRead;
             m_addedDenyWrite = !m_deniesWrite;

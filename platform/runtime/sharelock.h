@@ -83,7 +83,7 @@ private:
     int m_fd = -1;
     int m_slot = 0;
     bool m_tableLocked = false;
-    bool m_deniesRead = false;  // by the open's mode
+    bool m_deniesRead = false; // by the open's mode
     bool m_deniesWrite = false;
     bool m_addedDenyRead = false; // by holdExclusive()
     bool m_addedDenyWrite = false;

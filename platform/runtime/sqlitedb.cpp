@@ -24,8 +24,8 @@ int waitForLock(void *timeoutMs, int tries)
 {
     constexpr int ShortSteps = 10, ShortMs = 1, LongMs = 5;
     const qint64 limit = qint64(reinterpret_cast<quintptr>(timeoutMs));
-    const qint64 waited = tries < ShortSteps ? qint64(tries) * ShortMs
-                                             : ShortSteps * ShortMs + qint64(tries - ShortSteps) * LongMs;
+    const qint64 waited
+        = tries < ShortSteps ? qint64(tries) * ShortMs : ShortSteps * ShortMs + qint64(tries - ShortSteps) * LongMs;
     if (waited >= limit)
         return 0;
     const int step = int(std::min<qint64>(tries < ShortSteps ? ShortMs : LongMs, limit - waited));
@@ -61,8 +61,7 @@ int SqliteDb::open(const QString &path, bool create, QString *error)
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_collation_v2(db, RuntimeUpperCollation, SQLITE_UTF8, nullptr,
-                                         upperCollation, nullptr);
+        rc = sqlite3_create_collation_v2(db, RuntimeUpperCollation, SQLITE_UTF8, nullptr, upperCollation, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
             *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -84,10 +83,7 @@ void SqliteDb::close()
 
 int SqliteDb::exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
 
-QString SqliteDb::errorMessage() const
-{
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-}
+QString SqliteDb::errorMessage() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
 
 void SqliteDb::setBusyTimeout(int ms)
 {
@@ -126,8 +122,8 @@ qint64 SqliteDb::queryInt(const char *sql, int *rc)
 
 SqliteStatement::SqliteStatement(sqlite3 *db, const QByteArray &sql, bool persistent)
 {
-    m_prepareRc = sqlite3_prepare_v3(db, sql.constData(), int(sql.size()),
-                                     persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt, nullptr);
+    m_prepareRc = sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                     &m_stmt, nullptr);
     if (m_prepareRc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -137,7 +133,9 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QByteArray &sql, bool persis
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&o) noexcept
-    : m_stmt(o.m_stmt), m_prepareRc(o.m_prepareRc), m_keep(std::move(o.m_keep))
+    : m_stmt(o.m_stmt)
+    , m_prepareRc(o.m_prepareRc)
+    , m_keep(std::move(o.m_keep))
 {
     o.m_stmt = nullptr;
 }
@@ -202,7 +200,8 @@ void SqliteStatement::reset()
     m_keep.clear();
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDb &db, int waitMs) : m_db(db)
+SqliteTransaction::SqliteTransaction(SqliteDb &db, int waitMs)
+    : m_db(db)
 {
     m_outermost = !db.inTransaction();
     if (m_outermost) {

@@ -22,7 +22,11 @@ public:
     ~SqliteDb();
     SqliteDb(const SqliteDb &) = delete;
     SqliteDb &operator=(const SqliteDb &) = delete;
-    SqliteDb(SqliteDb &&o) noexcept : m_db(o.m_db) { o.m_db = nullptr; }
+    SqliteDb(SqliteDb &&o) noexcept
+        : m_db(o.m_db)
+    {
+        o.m_db = nullptr;
+    }
     SqliteDb &operator=(SqliteDb &&o) noexcept;
 
     // Opens (and with `create`, creates) the database at `path` for reading and
@@ -110,7 +114,9 @@ private:
 class SqliteStatementUse
 {
 public:
-    explicit SqliteStatementUse(SqliteStatement &s) : m_s(s) {}
+    explicit SqliteStatementUse(SqliteStatement &s)
+        : m_s(s)
+    { }
     ~SqliteStatementUse() { m_s.reset(); }
     SqliteStatementUse(const SqliteStatementUse &) = delete;
     SqliteStatementUse &operator=(const SqliteStatementUse &) = delete;

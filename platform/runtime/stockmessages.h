@@ -12,27 +12,27 @@
 // icons and buttons live in the table below.
 namespace Msg {
 enum Number : int {
-    RecordAdded = 3,           // "Record Added": add another? (Yes, No)
-    ConfirmDelete = 9,         // "Confirm Delete" (Yes, No)
-    CreateFailed = 10,         // "File Creation Error"; ends the program
-    DuplicateKey = 13,         // "Duplicate Key Error"
-    FileLoadError = 19,        // "File Load Error"
-    InvalidRequest = 20,       // "Invalid Request"
-    ProcedureNotDefined = 24,  // "Procedure not defined"
+    RecordAdded = 3,          // "Record Added": add another? (Yes, No)
+    ConfirmDelete = 9,        // "Confirm Delete" (Yes, No)
+    CreateFailed = 10,        // "File Creation Error"; ends the program
+    DuplicateKey = 13,        // "Duplicate Key Error"
+    FileLoadError = 19,       // "File Load Error"
+    InvalidRequest = 20,      // "Invalid Request"
+    ProcedureNotDefined = 24, // "Procedure not defined"
     // Numbers of the messages below are this table's own.
-    SaveRecord = 100,          // "Save Record" (Yes, No, Cancel)
-    ChangesWillBeLost,         // "Changes will be lost!" (Yes, No)
-    RecordNotUpdated,          // "Record was not updated"
-    InsertFailed,              // "Record Insert Error"
-    UpdateFailed,              // "Record Update Error" (try again?)
-    DeleteFailed,              // "Record Delete Error" (try again?)
-    ChangedByAnotherStation,   // the record changed since it was read
-    RetrievalFailed,           // "Record Retrieval Error"
-    NoRecords,                 // "No Records"
-    OpenFailed,                // a file could not be opened
-    RebuildKeys,               // "Key Rebuild Error"; ends the program
-    ViewOpenFailed,            // "View Open Error"
-    FieldNotValid,             // an entry's value does not fit its picture or field
+    SaveRecord = 100,        // "Save Record" (Yes, No, Cancel)
+    ChangesWillBeLost,       // "Changes will be lost!" (Yes, No)
+    RecordNotUpdated,        // "Record was not updated"
+    InsertFailed,            // "Record Insert Error"
+    UpdateFailed,            // "Record Update Error" (try again?)
+    DeleteFailed,            // "Record Delete Error" (try again?)
+    ChangedByAnotherStation, // the record changed since it was read
+    RetrievalFailed,         // "Record Retrieval Error"
+    NoRecords,               // "No Records"
+    OpenFailed,              // a file could not be opened
+    RebuildKeys,             // "Key Rebuild Error"; ends the program
+    ViewOpenFailed,          // "View Open Error"
+    FieldNotValid,           // an entry's value does not fit its picture or field
 };
 } // namespace Msg
 
@@ -45,9 +45,9 @@ struct StockMessage
     QString title;
     QString text;
     MessageIcon icon = MessageIcon::Exclamation;
-    int buttons = int(MessageAnswer::Ok);              // MessageAnswer values or-ed
+    int buttons = int(MessageAnswer::Ok); // MessageAnswer values or-ed
     MessageAnswer defaultButton = MessageAnswer::Ok;
-    bool endsProgram = false;  // the program cannot go on after this message
+    bool endsProgram = false; // the program cannot go on after this message
 };
 
 // Every stock message, in number order.

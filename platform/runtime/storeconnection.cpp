@@ -81,19 +81,15 @@ StoreError StoreConnection::error(int rc) const
     if (isBusy(rc))
         return StoreError(StoreCode::FileLocked, msg);
     switch (rc & 0xFF) {
-    case SQLITE_OK:
-        return StoreError();
+    case SQLITE_OK: return StoreError();
     case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return StoreError(StoreCode::AccessDenied, msg);
+    case SQLITE_PERM: return StoreError(StoreCode::AccessDenied, msg);
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
             return StoreError(StoreCode::DuplicateKey, msg);
         break;
-    case SQLITE_INTERRUPT:
-        return StoreError(StoreCode::Cancelled);
-    default:
-        break;
+    case SQLITE_INTERRUPT: return StoreError(StoreCode::Cancelled);
+    default: break;
     }
     return StoreError(StoreCode::FileSystemError, msg.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : msg);
 }

@@ -6,8 +6,8 @@
 // data file share on one thread, with its statement cache and bulk-write
 // state, and the file's table catalogue.
 
-#include "sqlitedb.h"
 #include "result.h"
+#include "sqlitedb.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -15,10 +15,10 @@
 
 struct StoreTableInfo
 {
-    qint64 id = 0;        // the table's number in the file (its lock slot)
+    qint64 id = 0; // the table's number in the file (its lock slot)
     int structure = 0;
-    QString layout;       // layout signature (see storeschema.h)
-    QString keys;         // key signature
+    QString layout; // layout signature (see storeschema.h)
+    QString keys;   // key signature
 };
 
 class RUNTIME_EXPORT StoreConnection

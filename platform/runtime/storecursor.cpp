@@ -1,10 +1,10 @@
 #include "storecursor.h"
 
-#include "upper.h"
 #include "sqlitedb.h"
 #include "storeconnection.h"
 #include "storeschema.h"
 #include "storetable.h"
+#include "upper.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -52,8 +52,7 @@ StoreCursor::StoreCursor(StoreTable &table, int key)
     if (key >= 0 && key < table.def()->keys.size()) {
         const KeyDef &k = table.def()->keys[key];
         for (int f : k.fields)
-            parts << Part{f, noCaseField(*table.def(), k, f), false,
-                          table.def()->fields[f].type == FieldType::String};
+            parts << Part{f, noCaseField(*table.def(), k, f), false, table.def()->fields[f].type == FieldType::String};
         predicate = keyPredicate(*table.def(), key);
         m_key = key;
     }
@@ -268,10 +267,7 @@ bool StoreCursor::read(Direction direction, Record &out)
     }
 }
 
-QByteArray StoreCursor::partColumn(const Part &p) const
-{
-    return quote(m_table->def()->fields[p.field].name);
-}
+QByteArray StoreCursor::partColumn(const Part &p) const { return quote(m_table->def()->fields[p.field].name); }
 
 QByteArray StoreCursor::param(const Part &p, int n) const
 {
@@ -286,8 +282,8 @@ QByteArray StoreCursor::param(const Part &p, int n) const
 // way (SQLite then seeks the key's index on all of them); otherwise the
 // lexicographic OR-chain, led by a comparison of the first component that
 // SQLite can seek on.
-QByteArray StoreCursor::compareSql(Direction direction, int count, bool withRowId, bool inclusive,
-                                   int firstParam, int rowIdParam) const
+QByteArray StoreCursor::compareSql(Direction direction, int count, bool withRowId, bool inclusive, int firstParam,
+                                   int rowIdParam) const
 {
     struct Element
     {
@@ -322,8 +318,8 @@ QByteArray StoreCursor::compareSql(Direction direction, int count, bool withRowI
     QByteArray chain;
     QByteArray equalSoFar;
     for (int i = 0; i < e.size(); ++i) {
-        chain += (i ? " OR " : "") + ('(' + equalSoFar) + e[i].column + (e[i].greater ? " > " : " < ")
-                 + e[i].param + ')';
+        chain
+            += (i ? " OR " : "") + ('(' + equalSoFar) + e[i].column + (e[i].greater ? " > " : " < ") + e[i].param + ')';
         equalSoFar += e[i].column + " = " + e[i].param + " AND ";
     }
     if (inclusive) {

@@ -9,19 +9,19 @@
 namespace StoreCode {
 enum : int {
     Ok = 0,
-    FileNotFound = 2,            // the data file, or the table in it, does not exist
-    AccessDenied = 5,            // refused by another open's share mode, or a write to a read-only open
-    FileLocked = 32,             // a lock or transaction could not be had within its wait
-    RecordNotAvailable = 33,     // no current record / nothing at that position
-    RecordNotFound = 35,         // no record with that key value
+    FileNotFound = 2,        // the data file, or the table in it, does not exist
+    AccessDenied = 5,        // refused by another open's share mode, or a write to a read-only open
+    FileLocked = 32,         // a lock or transaction could not be had within its wait
+    RecordNotAvailable = 33, // no current record / nothing at that position
+    RecordNotFound = 35,     // no record with that key value
     FileNotOpen = 37,
-    DuplicateKey = 40,           // the write would duplicate a unique key
-    KeysNeedRebuilding = 46,     // opened, but the keys do not match the declaration
+    DuplicateKey = 40,             // the write would duplicate a unique key
+    KeysNeedRebuilding = 46,       // opened, but the keys do not match the declaration
     InvalidRecordDeclaration = 47, // the stored layout or structure number differs
     FileAlreadyOpen = 52,
-    RecordChanged = 89,          // changed (or deleted) by another station since it was read
-    FileSystemError = 90,        // SQLite or the operating system failed; see detail
-    Cancelled = 93,              // a long operation stopped by its progress callback
+    RecordChanged = 89,   // changed (or deleted) by another station since it was read
+    FileSystemError = 90, // SQLite or the operating system failed; see detail
+    Cancelled = 93,       // a long operation stopped by its progress callback
 };
 } // namespace StoreCode
 
@@ -43,7 +43,11 @@ struct [[nodiscard, gnu::visibility("default")]] StoreError
     int key = -1;
 
     StoreError() = default;
-    StoreError(int c, QString d = QString(), int k = -1) : code(c), detail(std::move(d)), key(k) {}
+    StoreError(int c, QString d = QString(), int k = -1)
+        : code(c)
+        , detail(std::move(d))
+        , key(k)
+    { }
 
     bool ok() const { return code == StoreCode::Ok; }
     // "Creates Duplicate Key"

@@ -30,7 +30,11 @@ thread_local QSet<const StoreTable *> t_opening;
 class Opening
 {
 public:
-    explicit Opening(const StoreTable *t) : m_t(t) { t_opening.insert(t); }
+    explicit Opening(const StoreTable *t)
+        : m_t(t)
+    {
+        t_opening.insert(t);
+    }
     ~Opening() { t_opening.remove(m_t); }
     Opening(const Opening &) = delete;
     Opening &operator=(const Opening &) = delete;

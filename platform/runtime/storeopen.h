@@ -57,4 +57,4 @@ struct [[nodiscard]] StoreOpenResult
 // StoreTable (from a timer running in the wait) is refused with FileLocked
 // rather than opening the table under the first.
 RUNTIME_EXPORT StoreOpenResult openStoreTable(StoreTable &t, const QString &storedName, const QString &table,
-                               const StoreOpenPlan &plan);
+                                              const StoreOpenPlan &plan);

@@ -35,10 +35,7 @@ QString sqlTableName(const QString &table) { return table.isEmpty() ? QStringLit
 
 QByteArray quotedTable(const QString &table) { return quote(sqlTableName(table)); }
 
-QString memoColumn(const TableDef &def)
-{
-    return def.memoName.isEmpty() ? QStringLiteral("Memo") : def.memoName;
-}
+QString memoColumn(const TableDef &def) { return def.memoName.isEmpty() ? QStringLiteral("Memo") : def.memoName; }
 
 QByteArray createCatalogueSql()
 {
@@ -47,10 +44,7 @@ QByteArray createCatalogueSql()
            "layout TEXT NOT NULL, keys TEXT NOT NULL)";
 }
 
-QByteArray selectCatalogueSql()
-{
-    return "SELECT id, structure, layout, keys FROM varn_tables WHERE name = ?1";
-}
+QByteArray selectCatalogueSql() { return "SELECT id, structure, layout, keys FROM varn_tables WHERE name = ?1"; }
 
 QByteArray listCatalogueSql() { return "SELECT name FROM varn_tables ORDER BY id"; }
 
@@ -63,12 +57,11 @@ QByteArray updateCatalogueKeysSql() { return "UPDATE varn_tables SET keys = ?1 W
 
 QByteArray createTableSql(const TableDef &def, const QString &table)
 {
-    QByteArray sql = "CREATE TABLE " + quotedTable(table)
-                     + "(\"_id\" INTEGER PRIMARY KEY, \"_ver\" INTEGER NOT NULL DEFAULT 1";
+    QByteArray sql
+        = "CREATE TABLE " + quotedTable(table) + "(\"_id\" INTEGER PRIMARY KEY, \"_ver\" INTEGER NOT NULL DEFAULT 1";
     for (int i = 0; i < def.fields.size(); ++i) {
         sql += ", " + column(def, i);
-        sql += def.fields[i].type == FieldType::String ? " TEXT NOT NULL DEFAULT ''"
-                                                       : " INTEGER NOT NULL DEFAULT 0";
+        sql += def.fields[i].type == FieldType::String ? " TEXT NOT NULL DEFAULT ''" : " INTEGER NOT NULL DEFAULT 0";
     }
     if (def.hasMemo())
         sql += ", " + quote(memoColumn(def)) + " TEXT NOT NULL DEFAULT ''";

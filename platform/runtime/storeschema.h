@@ -29,9 +29,9 @@ QByteArray quotedTable(const QString &table);
 QString memoColumn(const TableDef &def);
 
 QByteArray createCatalogueSql();
-QByteArray selectCatalogueSql();   // ?1 name -> id, structure, layout, keys
-QByteArray listCatalogueSql();     // -> name, in creation order
-QByteArray insertCatalogueSql();   // ?1 name, ?2 structure, ?3 layout, ?4 keys
+QByteArray selectCatalogueSql();     // ?1 name -> id, structure, layout, keys
+QByteArray listCatalogueSql();       // -> name, in creation order
+QByteArray insertCatalogueSql();     // ?1 name, ?2 structure, ?3 layout, ?4 keys
 QByteArray updateCatalogueKeysSql(); // ?1 keys, ?2 id
 
 QByteArray createTableSql(const TableDef &def, const QString &table);

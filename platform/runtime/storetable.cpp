@@ -1,8 +1,8 @@
 #include "storetable.h"
 
-#include "upper.h"
 #include "storeconnection.h"
 #include "storeschema.h"
+#include "upper.h"
 
 #include "daynumber.h"
 #include "decimal.h"
@@ -116,7 +116,9 @@ void addVersionTrigger(StoreConnection &conn, const QString &table)
 
 } // namespace
 
-StoreTable::StoreTable(const TableDef *def) : m_def(def) {}
+StoreTable::StoreTable(const TableDef *def)
+    : m_def(def)
+{ }
 
 // A bulk write still running here was abandoned by its writer, which has
 // nothing left to tell; close() can only report that.
@@ -131,10 +133,7 @@ QString StoreTable::resolvedPath(const QString &storedName)
     return path;
 }
 
-QString StoreTable::keyName(int key) const
-{
-    return m_def->prefix.toUpper() + u':' + m_def->keys.at(key).name;
-}
+QString StoreTable::keyName(int key) const { return m_def->prefix.toUpper() + u':' + m_def->keys.at(key).name; }
 
 Result<> StoreTable::open(const QString &storedName, const QString &table, int mode)
 {
@@ -179,8 +178,7 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
     QByteArray names, values, sets;
     const int n = int(m_def->fields.size()) + (m_def->hasMemo() ? 1 : 0);
     for (int i = 0; i < n; ++i) {
-        const QByteArray col = i < m_def->fields.size() ? quote(m_def->fields[i].name)
-                                                        : quote(memoColumn(*m_def));
+        const QByteArray col = i < m_def->fields.size() ? quote(m_def->fields[i].name) : quote(memoColumn(*m_def));
         const QByteArray param = '?' + QByteArray::number(i + 1);
         names += (i ? ", " : "") + col;
         values += (i ? ", " : "") + param;
@@ -190,8 +188,7 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
     // Version 0 (a record not read from the store) writes without the check.
     const QByteArray ver = '?' + QByteArray::number(n + 2);
     m_updateSql = "UPDATE " + m_from + " SET " + sets + "\"_ver\" = \"_ver\" + 1 WHERE \"_id\" = ?"
-                  + QByteArray::number(n + 1) + " AND (" + ver + " = 0 OR \"_ver\" = " + ver
-                  + ") RETURNING \"_ver\"";
+                  + QByteArray::number(n + 1) + " AND (" + ver + " = 0 OR \"_ver\" = " + ver + ") RETURNING \"_ver\"";
     m_deleteSql = "DELETE FROM " + m_from + " WHERE \"_id\" = ?1 AND (?2 = 0 OR \"_ver\" = ?2)";
     m_fetchRowSql = "SELECT " + m_columns + " FROM " + m_from + " WHERE \"_id\" = ?1";
     m_countSql = "SELECT count(*) FROM " + m_from;
@@ -349,9 +346,10 @@ Result<> StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
                                  QStringLiteral("record %1 not readable: %2 holds '%3', which is no %4")
                                      .arg(out.rowId())
                                      .arg(f.name, s.columnText(col).left(40),
-                                          f.type == FieldType::Date      ? QStringLiteral("date (yyyy-mm-dd)")
-                                          : f.type == FieldType::Decimal ? QStringLiteral("number of %1 places").arg(f.places)
-                                                                         : QStringLiteral("whole number")));
+                                          f.type == FieldType::Date ? QStringLiteral("date (yyyy-mm-dd)")
+                                          : f.type == FieldType::Decimal
+                                              ? QStringLiteral("number of %1 places").arg(f.places)
+                                              : QStringLiteral("whole number")));
         }
     }
     if (m_def->hasMemo())
@@ -386,8 +384,7 @@ Result<> StoreTable::fetch(int key, const Record &values, Record &out)
     if (!m_predicates[key].isEmpty())
         sql += m_predicates[key] + " AND ";
     for (int i = 0; i < k.fields.size(); ++i) {
-        sql += (i ? " AND " : "") + quote(m_def->fields[k.fields[i]].name) + " = ?"
-               + QByteArray::number(i + 1);
+        sql += (i ? " AND " : "") + quote(m_def->fields[k.fields[i]].name) + " = ?" + QByteArray::number(i + 1);
         if (noCaseField(*m_def, k, k.fields[i]))
             sql += QByteArray(" COLLATE ") + RuntimeUpperCollation;
     }
@@ -857,7 +854,8 @@ Result<> StoreTable::renameTable(const QString &storedName, const QString &from,
     });
 }
 
-StoreTransaction::StoreTransaction(StoreTable &table, int waitMs) : m_conn(table.m_conn)
+StoreTransaction::StoreTransaction(StoreTable &table, int waitMs)
+    : m_conn(table.m_conn)
 {
     if (!m_conn) {
         m_error = StoreError(StoreCode::FileNotOpen);

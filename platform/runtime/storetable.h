@@ -3,8 +3,8 @@
 #include "runtime/runtime_export.h"
 
 #include "record.h"
-#include "sharelock.h"
 #include "result.h"
+#include "sharelock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -176,8 +176,8 @@ private:
     int m_mode = 0;
     qint64 m_tableId = 0;
     int m_bulk = 0;
-    QByteArray m_from;     // quoted table name
-    QByteArray m_columns;  // select list
+    QByteArray m_from;    // quoted table name
+    QByteArray m_columns; // select list
     QByteArray m_insertSql, m_updateSql, m_deleteSql, m_fetchRowSql, m_countSql;
     QList<QByteArray> m_predicates; // per key, may be empty
 };

@@ -19,10 +19,7 @@ constexpr qint64 MaxFileSize = qint64(256) * 1024 * 1024;
 // as a text mark, and before META_EOF when the file size would spell one.
 const QByteArray Filler = QByteArray::fromHex("0400000002010100");
 
-qint16 clamp16(int v)
-{
-    return qint16(qBound(-32768, v, 32767));
-}
+qint16 clamp16(int v) { return qint16(qBound(-32768, v, 32767)); }
 
 void put16(QByteArray &out, int value)
 {
@@ -54,10 +51,7 @@ bool hasMark(const QByteArray &bytes, qsizetype allowedAt)
 
 // The order in which a value is tried until its bytes are clean: 0, 1, -1,
 // 2, -2, ...
-int nudgeFor(int attempt)
-{
-    return attempt % 2 ? (attempt + 1) / 2 : -(attempt / 2);
-}
+int nudgeFor(int attempt) { return attempt % 2 ? (attempt + 1) / 2 : -(attempt / 2); }
 
 QByteArray sanitizedBytes(QStringView text)
 {
@@ -70,7 +64,8 @@ QByteArray sanitizedBytes(QStringView text)
 
 } // namespace
 
-Writer::Writer(QSize sheet) : m_sheet(sheet)
+Writer::Writer(QSize sheet)
+    : m_sheet(sheet)
 {
     reset();
 }
@@ -86,11 +81,33 @@ void Writer::reset()
     m_currentPen.reset();
     m_currentBrush.reset();
     const int w = m_sheet.width(), h = m_sheet.height();
-    append(SetMapMode, [](int) { QByteArray p; putU16(p, 8); return p; }); // anisotropic
-    append(SetWindowOrg, [](int) { QByteArray p; put16(p, 0); put16(p, 0); return p; });
-    append(SetWindowExt, [w, h](int n) { QByteArray p; put16(p, h + n); put16(p, w + n); return p; });
-    append(SetBkMode, [](int) { QByteArray p; putU16(p, 1); return p; }); // transparent
-    append(SetTextAlign, [](int) { QByteArray p; putU16(p, 0); return p; }); // top left, no update
+    append(SetMapMode, [](int) {
+        QByteArray p;
+        putU16(p, 8);
+        return p;
+    }); // anisotropic
+    append(SetWindowOrg, [](int) {
+        QByteArray p;
+        put16(p, 0);
+        put16(p, 0);
+        return p;
+    });
+    append(SetWindowExt, [w, h](int n) {
+        QByteArray p;
+        put16(p, h + n);
+        put16(p, w + n);
+        return p;
+    });
+    append(SetBkMode, [](int) {
+        QByteArray p;
+        putU16(p, 1);
+        return p;
+    }); // transparent
+    append(SetTextAlign, [](int) {
+        QByteArray p;
+        putU16(p, 0);
+        return p;
+    }); // top left, no update
 }
 
 void Writer::appendRaw(const QByteArray &record, bool textRecord)
@@ -133,10 +150,18 @@ int Writer::createObject(quint16 function, const Build &params)
 
 void Writer::selectObject(int slot, int *current)
 {
-    append(SelectObject, [slot](int) { QByteArray p; putU16(p, quint16(slot)); return p; });
+    append(SelectObject, [slot](int) {
+        QByteArray p;
+        putU16(p, quint16(slot));
+        return p;
+    });
     if (*current >= 0) {
         const int old = *current;
-        append(DeleteObject, [old](int) { QByteArray p; putU16(p, quint16(old)); return p; });
+        append(DeleteObject, [old](int) {
+            QByteArray p;
+            putU16(p, quint16(old));
+            return p;
+        });
         m_slots[old] = false;
     }
     *current = slot;
@@ -176,7 +201,11 @@ void Writer::setTextColor(quint32 rgb)
     if (m_textColor == rgb)
         return;
     m_textColor = rgb;
-    append(SetTextColor, [rgb](int n) { QByteArray p; putColor(p, rgb, n); return p; });
+    append(SetTextColor, [rgb](int n) {
+        QByteArray p;
+        putColor(p, rgb, n);
+        return p;
+    });
 }
 
 void Writer::setPen(quint32 rgb, int width, int style)
@@ -245,8 +274,18 @@ void Writer::text(int x, int y, QStringView text, std::optional<QRect> clip,
 
 void Writer::line(int x1, int y1, int x2, int y2)
 {
-    append(MoveTo, [x1, y1](int n) { QByteArray p; put16(p, y1 + n); put16(p, x1 + n); return p; });
-    append(LineTo, [x2, y2](int n) { QByteArray p; put16(p, y2 + n); put16(p, x2 + n); return p; });
+    append(MoveTo, [x1, y1](int n) {
+        QByteArray p;
+        put16(p, y1 + n);
+        put16(p, x1 + n);
+        return p;
+    });
+    append(LineTo, [x2, y2](int n) {
+        QByteArray p;
+        put16(p, y2 + n);
+        put16(p, x2 + n);
+        return p;
+    });
 }
 
 void Writer::rectangle(const QRect &r)
@@ -457,8 +496,8 @@ QList<Text> texts(const Document &document)
         length = qMin(length, p.size() - start);
         if (length <= 0)
             continue;
-        out.append(Text{CodePage::decode(QByteArrayView(p).sliced(start, length), CodePage::Set::Ansi),
-                        x, y, r.offset + 6 + start});
+        out.append(Text{CodePage::decode(QByteArrayView(p).sliced(start, length), CodePage::Set::Ansi), x, y,
+                        r.offset + 6 + start});
     }
     return out;
 }

@@ -72,7 +72,7 @@ struct Font
 {
     QString face = QStringLiteral("Arial");
     int height = 139; // 10 points
-    int weight = 400;  // 700 = bold
+    int weight = 400; // 700 = bold
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
@@ -170,7 +170,7 @@ RUNTIME_EXPORT Document readFile(const QString &fileName);
 // One text of a page, as a text record holds it.
 struct Text
 {
-    QString text;   // decoded from Windows-1252
+    QString text; // decoded from Windows-1252
     int x = 0;
     int y = 0;
     qint64 offset = 0; // byte offset in the file of the text's first byte

@@ -1,8 +1,8 @@
 #include "memobrowse.h"
 
+#include "appkit/filebrowses.h"
 #include "appkit/procedures.h"
 #include "appkit/querybrowse.h"
-#include "appkit/filebrowses.h"
 
 // The browses' help pages (the resource lives in a static library).
 static void initBrowseHelp()
@@ -61,8 +61,8 @@ const QueryBrowseMember &browseCustomersMemoMember()
 
 void registerBrowseProcedures()
 {
-    for (const QueryBrowseMember *m : {&browseProductsMemoMember(), &browseVendorsMemoMember(),
-                                      &browseCustomersMemoMember()})
+    for (const QueryBrowseMember *m :
+         {&browseProductsMemoMember(), &browseVendorsMemoMember(), &browseCustomersMemoMember()})
         registerProcedure(m->procedure, [m] { return new QueryBrowseWindow(*m, RequestNone); });
 }
 

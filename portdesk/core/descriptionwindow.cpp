@@ -1,7 +1,7 @@
 #include "descriptionwindow.h"
 
-#include "runtime/record.h"
 #include "framework/windowcontrols.h"
+#include "runtime/record.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,7 +14,8 @@ constexpr int DescriptionChars = 50;
 }
 
 DescriptionWindow::DescriptionWindow(const QString &procedureName, std::shared_ptr<QString> text)
-    : ProcedureWindow(procedureName), m_text(std::move(text))
+    : ProcedureWindow(procedureName)
+    , m_text(std::move(text))
 {
     setWindowTitle(QStringLiteral("Please Enter Structure Description"));
     m_entry = new QLineEdit;

@@ -41,11 +41,11 @@ int OutsideFile::open()
     m_file.setFileName(p);
     if (m_use == Use::Read && !QFile::exists(p))
         return keep(StoreError(StoreCode::FileNotFound));
-    const QIODevice::OpenMode mode = m_use == Use::Read ? QIODevice::ReadOnly
-                                                        : QIODevice::ReadWrite | QIODevice::Truncate;
+    const QIODevice::OpenMode mode
+        = m_use == Use::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite | QIODevice::Truncate;
     if (!m_file.open(mode)) {
-        const int code = m_file.error() == QFileDevice::PermissionsError ? StoreCode::AccessDenied
-                                                                         : StoreCode::FileSystemError;
+        const int code
+            = m_file.error() == QFileDevice::PermissionsError ? StoreCode::AccessDenied : StoreCode::FileSystemError;
         return keep(StoreError(code, m_file.errorString()));
     }
     m_uses = 1;

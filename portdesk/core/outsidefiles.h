@@ -44,7 +44,10 @@ public:
                 // file of that name is emptied), others may read it meanwhile
     };
 
-    OutsideFile(const SharedText &storedName, Use use) : m_storedName(storedName), m_use(use) {}
+    OutsideFile(const SharedText &storedName, Use use)
+        : m_storedName(storedName)
+        , m_use(use)
+    { }
     OutsideFile(const OutsideFile &) = delete;
     OutsideFile &operator=(const OutsideFile &) = delete;
 

@@ -38,17 +38,15 @@ FrameSetup importExportSetup()
 
 } // namespace
 
-ImportExportFrame::ImportExportFrame(QWidget *parent) : AppFrame(importExportSetup(), parent)
+ImportExportFrame::ImportExportFrame(QWidget *parent)
+    : AppFrame(importExportSetup(), parent)
 {
     initPortdeskHelp();
     setSplashFactory([] { return new SplashWindow; });
     setAboutFactory([] { return new SplashWindow2; });
 }
 
-ImportExportFrame *ImportExportFrame::current()
-{
-    return qobject_cast<ImportExportFrame *>(AppFrame::current());
-}
+ImportExportFrame *ImportExportFrame::current() { return qobject_cast<ImportExportFrame *>(AppFrame::current()); }
 
 void Main()
 {

@@ -1,10 +1,10 @@
 #include "portstart.h"
 
 #include "appkit/appglobals.h"
+#include "appkit/querytexts.h"
 #include "dictionary/dictionary.h"
 #include "portframe.h"
 #include "querykit/querykit.h"
-#include "appkit/querytexts.h"
 #include "workfile.h"
 
 int Glo_impwarning = 0;

@@ -71,17 +71,16 @@ QStringList keyNames(const TableDef &def)
 
 const TableDef &sourceFDef()
 {
-    static const TableDef t = table(
-        "SourceF", "SOF", {H("SEQ"), S("DESC", 60), S("TYPE", 1), H("STARTPOS"), H("LENGTH")},
-        {primary("k_seq", SOF::SEQ, true), K("K_Startpos", {SOF::STARTPOS})});
+    static const TableDef t
+        = table("SourceF", "SOF", {H("SEQ"), S("DESC", 60), S("TYPE", 1), H("STARTPOS"), H("LENGTH")},
+                {primary("k_seq", SOF::SEQ, true), K("K_Startpos", {SOF::STARTPOS})});
     return t;
 }
 
 const TableDef &destFDef()
 {
     static const TableDef t = table(
-        "DestF", "DES",
-        {H("SEQ"), S("DESC", 30), H("DESTFSEQ"), S("DESTFDESC", 30), S("TYPE", 1), S("OVERRIDE", 60)},
+        "DestF", "DES", {H("SEQ"), S("DESC", 30), H("DESTFSEQ"), S("DESTFDESC", 30), S("TYPE", 1), S("OVERRIDE", 60)},
         {primary("k_seq", DES::SEQ, false), K("k_desc", {DES::DESC})});
     return t;
 }
@@ -89,8 +88,7 @@ const TableDef &destFDef()
 const TableDef &subimDef()
 {
     static const TableDef t = table("SUBIM", "SUBIM", {L("SYSID"), L("SOURCESEQ"), L("DESTFSEQ")},
-                                    {K("k_sysid", {SUBIM::SYSID}),
-                                     K("k_DestfSeq", {SUBIM::DESTFSEQ, SUBIM::SYSID})});
+                                    {K("k_sysid", {SUBIM::SYSID}), K("k_DestfSeq", {SUBIM::DESTFSEQ, SUBIM::SYSID})});
     return t;
 }
 
@@ -108,16 +106,16 @@ const TableDef &impLaytDef()
 
 const TableDef &outlaytDef()
 {
-    static const TableDef t = table(
-        "outlayt", "OTLY", {S("FILENAME", 13), S("TYPE", 1), S("DESCRIPTION", 50), L("NUMBER")},
-        {primary("k_number", OTLY::NUMBER, true), K("k_filename", {OTLY::FILENAME, OTLY::TYPE})});
+    static const TableDef t
+        = table("outlayt", "OTLY", {S("FILENAME", 13), S("TYPE", 1), S("DESCRIPTION", 50), L("NUMBER")},
+                {primary("k_number", OTLY::NUMBER, true), K("k_filename", {OTLY::FILENAME, OTLY::TYPE})});
     return t;
 }
 
 const TableDef &subotlaytDef()
 {
-    static const TableDef t = table("subotlayt", "SOTLY", {L("NUMBER"), S("FIELD", 40)},
-                                    {K("k_number", {SOTLY::NUMBER})});
+    static const TableDef t
+        = table("subotlayt", "SOTLY", {L("NUMBER"), S("FIELD", 40)}, {K("k_number", {SOTLY::NUMBER})});
     return t;
 }
 

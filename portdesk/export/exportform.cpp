@@ -1,20 +1,20 @@
 #include "exportform.h"
 
-#include "framework/accessibility.h"
-#include "framework/dialogservice.h"
+#include "appkit/procedures.h"
 #include "dictionary/dictionary.h"
-#include "runtime/stockmessages.h"
 #include "exportpass.h"
 #include "exportprogress.h"
-#include "runtime/inifile.h"
-#include "portdesk/core/descriptionwindow.h"
-#include "appkit/procedures.h"
-#include "savedselections.h"
-#include "querykit/querykit.h"
-#include "runtime/storecursor.h"
-#include "framework/windowhost.h"
-#include "portdesk/core/workfile.h"
+#include "framework/accessibility.h"
+#include "framework/dialogservice.h"
 #include "framework/waitcursor.h"
+#include "framework/windowhost.h"
+#include "portdesk/core/descriptionwindow.h"
+#include "portdesk/core/workfile.h"
+#include "querykit/querykit.h"
+#include "runtime/inifile.h"
+#include "runtime/stockmessages.h"
+#include "runtime/storecursor.h"
+#include "savedselections.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,8 +37,8 @@
 namespace {
 
 const QString Section = QStringLiteral("EXPFORM1");
-const QStringList DayTypes = {QStringLiteral("mm/dd/yy"), QStringLiteral("mm/dd/yyyy"), QStringLiteral("dd/mm/yy"),
-                              QStringLiteral("dd/mm/yyyy"), QStringLiteral("dd.mm.yy"), QStringLiteral("dd.mm.yyyy")};
+const QStringList DayTypes = {QStringLiteral("mm/dd/yy"),   QStringLiteral("mm/dd/yyyy"), QStringLiteral("dd/mm/yy"),
+                              QStringLiteral("dd/mm/yyyy"), QStringLiteral("dd.mm.yy"),   QStringLiteral("dd.mm.yyyy")};
 
 IniFile optionsFile() { return IniFile(QDir(startupFolder()).filePath(QStringLiteral("DORVA.INI"))); }
 
@@ -81,7 +81,8 @@ static void initExportHelp()
 }
 
 ExportForm::ExportForm(ExportFile file, QWidget *parent)
-    : ProcedureWindow(exportMember(file).procedure, parent), m_member(exportMember(file))
+    : ProcedureWindow(exportMember(file).procedure, parent)
+    , m_member(exportMember(file))
 {
     setWindowTitle(m_member.title);
     setKitKeys(false); // the export forms do not answer F5 and F6
@@ -128,7 +129,8 @@ void ExportForm::buildFieldList(QGridLayout *grid)
 
     auto *tagButtons = new QHBoxLayout;
     auto *tagAllButton = button(QStringLiteral("Tag &All"));
-    m_tagButton = button(QStringLiteral("&Tag"), QStringLiteral("You can also Tag/Untag by double clicking on a field"));
+    m_tagButton
+        = button(QStringLiteral("&Tag"), QStringLiteral("You can also Tag/Untag by double clicking on a field"));
     auto *untagAllButton = button(QStringLiteral("&UntagAll"));
     tagButtons->addWidget(tagAllButton);
     tagButtons->addWidget(m_tagButton);
@@ -148,8 +150,8 @@ void ExportForm::buildFormatOptions(QGridLayout *grid)
     formatBox->setAccessibleName(QStringLiteral("File Format"));
     auto *formatLayout = new QVBoxLayout(formatBox);
     m_formats = new QButtonGroup(this);
-    const QStringList formatNames = {QStringLiteral("dBase III"), QStringLiteral("dBase IV"),
-                                     QStringLiteral("Comma Delimited ASCII")};
+    const QStringList formatNames
+        = {QStringLiteral("dBase III"), QStringLiteral("dBase IV"), QStringLiteral("Comma Delimited ASCII")};
     for (int i = 0; i < formatNames.size(); ++i) {
         auto *r = new QRadioButton(formatNames[i]);
         r->setAccessibleName(formatNames[i]);
@@ -339,8 +341,8 @@ void ExportForm::loadList()
     Record r(&exportselsDef());
     while (c.next(r)) {
         const bool tagged = r.text(EXS::TAGGED) == u"1";
-        auto *item = new QTreeWidgetItem({tagged ? QStringLiteral("1") : QString(), r.text(EXS::FIELDNAME),
-                                          r.text(EXS::FIELDDESC)});
+        auto *item = new QTreeWidgetItem(
+            {tagged ? QStringLiteral("1") : QString(), r.text(EXS::FIELDNAME), r.text(EXS::FIELDDESC)});
         item->setIcon(0, style()->standardIcon(tagged ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
         item->setData(0, Qt::AccessibleTextRole, tagged ? QStringLiteral("Tagged") : QStringLiteral("Not tagged"));
         m_list->addTopLevelItem(item);
@@ -381,8 +383,7 @@ void ExportForm::toggleSelected()
     if (row < 0)
         return;
     const bool tagged = m_list->currentItem()->text(0) != u"1";
-    while (retryWrite(setTag(row, tagged), Msg::UpdateFailed)) {
-    }
+    while (retryWrite(setTag(row, tagged), Msg::UpdateFailed)) { }
     loadList();
     if (row + 1 < m_list->topLevelItemCount())
         m_list->setCurrentItem(m_list->topLevelItem(row + 1));
@@ -594,8 +595,9 @@ void ExportForm::runExport()
     job.tags = tags();
     const int limit = job.format == ExportFormat::DBase4 ? 512 : 200;
     for (qsizetype n = limit; n < job.tags.size(); ++n)
-        showMessage(QString(), job.format == ExportFormat::DBase4 ? QStringLiteral("Fields exceeded DBASE IV limit of 512!")
-                                                                  : QStringLiteral("Fields exceeded 200!"),
+        showMessage(QString(),
+                    job.format == ExportFormat::DBase4 ? QStringLiteral("Fields exceeded DBASE IV limit of 512!")
+                                                       : QStringLiteral("Fields exceeded 200!"),
                     MessageIcon::Exclamation, this);
 
     auto pass = std::make_shared<ExportPass>(job);
@@ -621,11 +623,10 @@ void ExportForm::runExport()
             return;
         ExportJob j = pass->job();
         pass->setQuery(query);
-        self->call(new ExportProgressWindow(self->m_member.process(j.format), pass),
-                   [self](const WindowResult &) {
-                       if (self)
-                           self->finish(ResponseCancelled);
-                   });
+        self->call(new ExportProgressWindow(self->m_member.process(j.format), pass), [self](const WindowResult &) {
+            if (self)
+                self->finish(ResponseCancelled);
+        });
     };
     KV_QWPREACTION(*host(), this, [self, fields, run](quint8 choice) {
         if (!self)

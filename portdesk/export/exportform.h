@@ -88,10 +88,10 @@ private:
     QButtonGroup *m_dates;
     QCheckBox *m_oem;
     QPushButton *m_tagButton;
-    QList<qint64> m_rowIds;  // stored position of each list row
+    QList<qint64> m_rowIds; // stored position of each list row
     QString m_dbaseName;
     QString m_commaName;
-    int m_nameKind = 1;      // 1: the entry holds a dBase name, 3: a comma-delimited one
+    int m_nameKind = 1; // 1: the entry holds a dBase name, 3: a comma-delimited one
     int m_lastFormat = 1;
     QString m_dayType;
     bool m_relationsOpen = false;

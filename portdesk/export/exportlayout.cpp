@@ -14,33 +14,113 @@ QList<CatalogueRow> catalogueOf(const TableDef &def, const char *const *descript
     return rows;
 }
 
-const char *const productDescriptions[] = {
-    "Description - Product Name", "Price 1", "Currency Code - Price 1", "Category - Product", "Cost",
-    "Path of graphic file", "Local Link", "Internet Link", "Internet Order Link", "File Download Link",
-    "Local Files Link", "PDF Link", "Description of File", "Size of File", "Date of File",
-    "Downloaded Checkbox", "Local File Install Checkbox", "Manufacturer", "Extended Description", "Own",
-    "Tax", "Tax Amount", "Serial Number", "Suggested Retail Price", "Date - Suggested Retail Price",
-    "Place To Buy 1", "Date - Place to Buy 1 Price", "Shipping Price 1", "Note 1 - Place To Buy",
-    "Reference Number 1 - Place To Buy", "CU1 - Competitive/Upgrade Pricing", "Place To Buy 2", "Price 2",
-    "Currency Code - Price 2", "Date - Place to Buy 2 Price", "Shipping Price 2", "Note 2 - Place To Buy",
-    "Reference Number 2 - Place To Buy", "CU2 - Competitive/Upgrade Pricing", "Place To Buy 3", "Price 3",
-    "Currency Code - Price 3", "Date - Place to Buy 3 Price", "Shipping Price 3", "Note 3 - Place To Buy",
-    "Reference Number 3 - Place To Buy", "CU3 - Competitive/Upgrade Pricing"};
+const char *const productDescriptions[] = {"Description - Product Name",
+                                           "Price 1",
+                                           "Currency Code - Price 1",
+                                           "Category - Product",
+                                           "Cost",
+                                           "Path of graphic file",
+                                           "Local Link",
+                                           "Internet Link",
+                                           "Internet Order Link",
+                                           "File Download Link",
+                                           "Local Files Link",
+                                           "PDF Link",
+                                           "Description of File",
+                                           "Size of File",
+                                           "Date of File",
+                                           "Downloaded Checkbox",
+                                           "Local File Install Checkbox",
+                                           "Manufacturer",
+                                           "Extended Description",
+                                           "Own",
+                                           "Tax",
+                                           "Tax Amount",
+                                           "Serial Number",
+                                           "Suggested Retail Price",
+                                           "Date - Suggested Retail Price",
+                                           "Place To Buy 1",
+                                           "Date - Place to Buy 1 Price",
+                                           "Shipping Price 1",
+                                           "Note 1 - Place To Buy",
+                                           "Reference Number 1 - Place To Buy",
+                                           "CU1 - Competitive/Upgrade Pricing",
+                                           "Place To Buy 2",
+                                           "Price 2",
+                                           "Currency Code - Price 2",
+                                           "Date - Place to Buy 2 Price",
+                                           "Shipping Price 2",
+                                           "Note 2 - Place To Buy",
+                                           "Reference Number 2 - Place To Buy",
+                                           "CU2 - Competitive/Upgrade Pricing",
+                                           "Place To Buy 3",
+                                           "Price 3",
+                                           "Currency Code - Price 3",
+                                           "Date - Place to Buy 3 Price",
+                                           "Shipping Price 3",
+                                           "Note 3 - Place To Buy",
+                                           "Reference Number 3 - Place To Buy",
+                                           "CU3 - Competitive/Upgrade Pricing"};
 
-const char *const vendorDescriptions[] = {
-    "Company Name", "Primary Association", "Last Name", "FirstName", "Middle Initial", "Address 1",
-    "Address 2", "City", "State", "ZipCode", "Account Number", "Email Link", "Vendor Date", "Category",
-    "Phone Number", "Phone Extension", "Phone Type", "Phone Number 2", "Phone Extension 2", "Phone Type 2",
-    "Local Link", "Internet Link", "MFG Checkbox", "Place To Buy Checkbox", "Postal Code", "Region",
-    "State - International Use", "Phone International 1", "Phone International 2", "Country"};
+const char *const vendorDescriptions[] = {"Company Name",
+                                          "Primary Association",
+                                          "Last Name",
+                                          "FirstName",
+                                          "Middle Initial",
+                                          "Address 1",
+                                          "Address 2",
+                                          "City",
+                                          "State",
+                                          "ZipCode",
+                                          "Account Number",
+                                          "Email Link",
+                                          "Vendor Date",
+                                          "Category",
+                                          "Phone Number",
+                                          "Phone Extension",
+                                          "Phone Type",
+                                          "Phone Number 2",
+                                          "Phone Extension 2",
+                                          "Phone Type 2",
+                                          "Local Link",
+                                          "Internet Link",
+                                          "MFG Checkbox",
+                                          "Place To Buy Checkbox",
+                                          "Postal Code",
+                                          "Region",
+                                          "State - International Use",
+                                          "Phone International 1",
+                                          "Phone International 2",
+                                          "Country"};
 
-const char *const customerDescriptions[] = {
-    "Company Name - Customer", "Primary Identification or Association", "Last Name", "First Name",
-    "Middle Initial", "Address - 1st Line", "Address - 2nd Line", "City", "State", "ZipCode",
-    "Account Number", "Email Link", "Customer Date", "Category", "Phone Number", "Phone Extension",
-    "Phone Type", "Phone Number 2", "Phone Extension 2", "Phone Type 2", "Local Browser Link",
-    "Internet Link", "Postal Code", "Region", "State - International Use", "Phone International 1",
-    "Phone International 2", "Country"};
+const char *const customerDescriptions[] = {"Company Name - Customer",
+                                            "Primary Identification or Association",
+                                            "Last Name",
+                                            "First Name",
+                                            "Middle Initial",
+                                            "Address - 1st Line",
+                                            "Address - 2nd Line",
+                                            "City",
+                                            "State",
+                                            "ZipCode",
+                                            "Account Number",
+                                            "Email Link",
+                                            "Customer Date",
+                                            "Category",
+                                            "Phone Number",
+                                            "Phone Extension",
+                                            "Phone Type",
+                                            "Phone Number 2",
+                                            "Phone Extension 2",
+                                            "Phone Type 2",
+                                            "Local Browser Link",
+                                            "Internet Link",
+                                            "Postal Code",
+                                            "Region",
+                                            "State - International Use",
+                                            "Phone International 1",
+                                            "Phone International 2",
+                                            "Country"};
 
 bool tagged(const QList<bool> &tags, int n) { return n < tags.size() && tags[n]; }
 
@@ -92,8 +172,7 @@ const QList<CatalogueRow> &ExportMember::catalogue() const
 {
     static const QList<CatalogueRow> products = catalogueOf(productsDef(), productDescriptions, "Memo");
     static const QList<CatalogueRow> vendors = catalogueOf(vendorsDef(), vendorDescriptions, "Memo or Notes");
-    static const QList<CatalogueRow> customers =
-        catalogueOf(customersDef(), customerDescriptions, "Memo or Notes");
+    static const QList<CatalogueRow> customers = catalogueOf(customersDef(), customerDescriptions, "Memo or Notes");
     switch (file) {
     case ExportFile::Products: return products;
     case ExportFile::Vendors: return vendors;
@@ -115,17 +194,32 @@ QString ExportMember::process(ExportFormat format) const
 const ExportMember &exportMember(ExportFile file)
 {
     static const ExportMember members[] = {
-        {ExportFile::Products, QStringLiteral("ExportProductsData"), QStringLiteral("Export Products Data"),
-         QStringLiteral("Products.DBF"), QStringLiteral("Products.BAS"), QStringLiteral("PRODUCTS"),
-         QStringLiteral("Products"), QStringLiteral("Products"),
+        {ExportFile::Products,
+         QStringLiteral("ExportProductsData"),
+         QStringLiteral("Export Products Data"),
+         QStringLiteral("Products.DBF"),
+         QStringLiteral("Products.BAS"),
+         QStringLiteral("PRODUCTS"),
+         QStringLiteral("Products"),
+         QStringLiteral("Products"),
          {QStringLiteral("EXPDB3"), QStringLiteral("EXPDB4"), QStringLiteral("EXPASCII")}},
-        {ExportFile::Vendors, QStringLiteral("ExportVendorsData"), QStringLiteral("Export Vendors Data"),
-         QStringLiteral("Vendors.DBF"), QStringLiteral("Vendors.BAS"), QStringLiteral("VENDORS"),
-         QStringLiteral("Vendors"), QStringLiteral("Vendors"),
+        {ExportFile::Vendors,
+         QStringLiteral("ExportVendorsData"),
+         QStringLiteral("Export Vendors Data"),
+         QStringLiteral("Vendors.DBF"),
+         QStringLiteral("Vendors.BAS"),
+         QStringLiteral("VENDORS"),
+         QStringLiteral("Vendors"),
+         QStringLiteral("Vendors"),
          {QStringLiteral("EXPDB3v"), QStringLiteral("EXPDB4v"), QStringLiteral("EXPASCIIv")}},
-        {ExportFile::Customers, QStringLiteral("ExportCustomersData"), QStringLiteral("Export Customers Data"),
-         QStringLiteral("Customer.DBF"), QStringLiteral("Customer.BAS"), QStringLiteral("CUSTOMERS"),
-         QStringLiteral("Customers"), QStringLiteral("Customers"),
+        {ExportFile::Customers,
+         QStringLiteral("ExportCustomersData"),
+         QStringLiteral("Export Customers Data"),
+         QStringLiteral("Customer.DBF"),
+         QStringLiteral("Customer.BAS"),
+         QStringLiteral("CUSTOMERS"),
+         QStringLiteral("Customers"),
+         QStringLiteral("Customers"),
          {QStringLiteral("EXPDB3c"), QStringLiteral("EXPDB4c"), QStringLiteral("EXPASCIIc")}},
     };
     return members[int(file)];
@@ -229,8 +323,15 @@ QString queryFieldDefinition(ExportFile file)
     QString out;
     auto row = [&out](const QString &desc, const QString &name, const QString &picture, int length, int dataType,
                       int control) {
-        const QStringList texts = {desc, QStringLiteral("0"), name, picture, QString::number(length),
-                                   QString::number(dataType), QString::number(control), QString(), QString()};
+        const QStringList texts = {desc,
+                                   QStringLiteral("0"),
+                                   name,
+                                   picture,
+                                   QString::number(length),
+                                   QString::number(dataType),
+                                   QString::number(control),
+                                   QString(),
+                                   QString()};
         for (const QString &t : texts)
             out += t + KVQW_TEXTEND;
         out += KVQW_RECORDEND;

@@ -35,14 +35,14 @@ struct CatalogueRow
 struct ExportMember
 {
     ExportFile file;
-    QString procedure;     // "ExportProductsData"
-    QString title;         // "Export Products Data"
-    QString dbaseName;     // "Products.DBF"
-    QString commaName;     // "Products.BAS"
-    QString fileLabel;     // "PRODUCTS"
-    QString className;     // query class "Products"
-    QString fileName;      // the file named in messages: "Products"
-    QString processes[3];  // dBase III, dBase IV, comma-delimited: "EXPDB3", "EXPDB4", "EXPASCII"
+    QString procedure;    // "ExportProductsData"
+    QString title;        // "Export Products Data"
+    QString dbaseName;    // "Products.DBF"
+    QString commaName;    // "Products.BAS"
+    QString fileLabel;    // "PRODUCTS"
+    QString className;    // query class "Products"
+    QString fileName;     // the file named in messages: "Products"
+    QString processes[3]; // dBase III, dBase IV, comma-delimited: "EXPDB3", "EXPDB4", "EXPASCII"
 
     const TableDef &def() const;
     FileRelations *relations() const;

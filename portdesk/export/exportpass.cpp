@@ -30,7 +30,9 @@ QString checkText(const QString &error)
 
 } // namespace
 
-ExportPass::ExportPass(ExportJob job) : m_job(std::move(job)) {}
+ExportPass::ExportPass(ExportJob job)
+    : m_job(std::move(job))
+{ }
 
 ExportPass::~ExportPass() { discard(); }
 
@@ -78,8 +80,7 @@ bool ExportPass::create()
     m_datePicture = Csv::datePicture(m_job.dayType);
     if (m_job.header && !m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted)) {
         m_errorTitle.clear();
-        m_errorText = QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_job.target,
-                                                                                m_csv->errorString());
+        m_errorText = QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_job.target, m_csv->errorString());
         discard();
         return false;
     }

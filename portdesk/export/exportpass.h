@@ -18,13 +18,13 @@ struct ExportJob
 {
     ExportFile file = ExportFile::Products;
     ExportFormat format = ExportFormat::DBase3;
-    QString target;       // the export file, absolute
-    QString source;       // the data file's stored name
-    QList<bool> tags;     // one per row of the field list, in stored order
-    QString query;        // filter over the data file's names; blank: every record
-    bool quoted = true;   // comma-delimited: text and dates in quotation marks
-    bool header = true;   // comma-delimited: a header line first
-    QString dayType;      // comma-delimited: the date-format setting
+    QString target;     // the export file, absolute
+    QString source;     // the data file's stored name
+    QList<bool> tags;   // one per row of the field list, in stored order
+    QString query;      // filter over the data file's names; blank: every record
+    bool quoted = true; // comma-delimited: text and dates in quotation marks
+    bool header = true; // comma-delimited: a header line first
+    QString dayType;    // comma-delimited: the date-format setting
     bool ansiToOem = false;
 };
 
@@ -44,11 +44,11 @@ class ExportPass
 {
 public:
     enum class Outcome {
-        Completed,     // at least one record passed and every one was written
-        NoRecords,     // no record passed the query (or the file is empty)
-        Cancelled,     // cancel() was called
-        ReadError,     // the data file could not be read; see errorText()
-        WriteFailed,   // the output refused bytes; see errorText()
+        Completed,   // at least one record passed and every one was written
+        NoRecords,   // no record passed the query (or the file is empty)
+        Cancelled,   // cancel() was called
+        ReadError,   // the data file could not be read; see errorText()
+        WriteFailed, // the output refused bytes; see errorText()
     };
 
     explicit ExportPass(ExportJob job);

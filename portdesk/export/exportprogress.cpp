@@ -2,17 +2,17 @@
 
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
-#include "runtime/stockmessages.h"
 #include "framework/valuelabel.h"
+#include "runtime/stockmessages.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared_ptr<ExportPass> pass,
-                                           QWidget *parent)
-    : ProcedureWindow(procedure, parent), m_pass(std::move(pass))
+ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared_ptr<ExportPass> pass, QWidget *parent)
+    : ProcedureWindow(procedure, parent)
+    , m_pass(std::move(pass))
 {
     setKitKeys(false);
     setWindowTitle(QStringLiteral("Progress..."));
@@ -44,7 +44,7 @@ int ExportProgressWindow::init()
     setWindowTitle(QStringLiteral("Processing Records"));
     m_percentText->setText(QStringLiteral("0% Completed"));
     m_userText->setText(m_pass->job().format == ExportFormat::Comma ? QStringLiteral("Exporting to ASCII data")
-                                                                      : QStringLiteral("Exporting Data"));
+                                                                    : QStringLiteral("Exporting Data"));
     connect(&m_runner, &JobRunner::progressed, this, [this](int percent) {
         m_bar->setValue(percent);
         m_percentText->setText(QStringLiteral("%1% Complete").arg(percent));
@@ -89,8 +89,7 @@ void ExportProgressWindow::passEnded()
     case ExportPass::Outcome::WriteFailed:
         showMessage(QString(), m_pass->errorText(), MessageIcon::Exclamation, this);
         break;
-    case ExportPass::Outcome::Cancelled:
-        break;
+    case ExportPass::Outcome::Cancelled: break;
     }
     if (response != ResponseCompleted)
         m_pass->discard();

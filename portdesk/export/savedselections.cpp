@@ -4,13 +4,13 @@
 #include "framework/browselist.h"
 #include "framework/browseview.h"
 #include "framework/dialogservice.h"
-#include "runtime/filerelations.h"
 #include "framework/pictureentry.h"
-#include "runtime/storecursor.h"
-#include "runtime/storetable.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 #include "portdesk/core/workfile.h"
+#include "runtime/filerelations.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -45,7 +45,11 @@ private:
 class TypeLocator : public QObject
 {
 public:
-    TypeLocator(BrowseList *list, QString label) : QObject(list), m_list(list), m_label(std::move(label)) {}
+    TypeLocator(BrowseList *list, QString label)
+        : QObject(list)
+        , m_list(list)
+        , m_label(std::move(label))
+    { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -127,17 +131,17 @@ QStringList ExportSelectionFields(qint64 number)
 void ReportSelectionFieldNotFound(const QString &field, const QString &fileName, QWidget *asker)
 {
     showMessage(QStringLiteral("Field Not Found!"),
-                field.leftJustified(FieldChars, u' ') +
-                    QStringLiteral(": this field has not been found in the record structure") +
-                    QStringLiteral("of ") + fileName,
+                field.leftJustified(FieldChars, u' ')
+                    + QStringLiteral(": this field has not been found in the record structure") + QStringLiteral("of ")
+                    + fileName,
                 MessageIcon::Information, asker);
 }
 
 // --- the list of saved selections -----------------------------------------------------
 
 ExportSelectionListWindow::ExportSelectionListWindow(const QString &fileLabel)
-    : BrowseWindow(QStringLiteral("Pickoutl"), outlaytAccess, outlaytRelations, RequestSelect),
-      m_label(clipped(fileLabel).toUpper().left(29))
+    : BrowseWindow(QStringLiteral("Pickoutl"), outlaytAccess, outlaytRelations, RequestSelect)
+    , m_label(clipped(fileLabel).toUpper().left(29))
 {
     setWindowTitle(QStringLiteral("Export Field Selections"));
     BrowseList *l = list();
@@ -177,9 +181,8 @@ ExportSelectionListWindow::ExportSelectionListWindow(const QString &fileLabel)
     l->setInsertButton(m_insert);
     l->setChangeButton(m_change);
     l->setDeleteButton(m_delete);
-    l->setUpdateProcedure([](int request, const Record &r) -> ProcedureWindow * {
-        return new ExportSelectionFormWindow(request, r);
-    });
+    l->setUpdateProcedure(
+        [](int request, const Record &r) -> ProcedureWindow * { return new ExportSelectionFormWindow(request, r); });
     setCloseButton(m_close);
     resize(600, 340);
 }

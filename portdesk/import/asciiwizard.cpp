@@ -1,14 +1,14 @@
 #include "asciiwizard.h"
 
+#include "appkit/procedures.h"
 #include "dbfwizard.h"
 #include "framework/dialogservice.h"
 #include "framework/fielddraglist.h"
+#include "framework/windowcontrols.h"
 #include "importrun.h"
 #include "importwindows.h"
 #include "portdesk/core/portstart.h" // Glo_impwarning
-#include "appkit/procedures.h"
 #include "savedmaps.h"
-#include "framework/windowcontrols.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -44,7 +44,7 @@ static void initImportHelp()
 namespace {
 // The texts the lists show are cut to 30 characters; the values stay whole.
 constexpr int ShownChars = 30;
-}
+} // namespace
 
 namespace {
 
@@ -63,21 +63,25 @@ void fitColumns(QTreeWidget *list, std::initializer_list<int> units)
         list->header()->resizeSection(c++, width);
         columns += width;
     }
-    list->setMinimumWidth(columns + 2 * list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    list->setMinimumWidth(columns + 2 * list->frameWidth()
+                          + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
 }
 
 } // namespace
 
-AsciiImportWizard::AsciiImportWizard(ImportTarget target) : AsciiImportWizard(target, ImportSourceKind::Csv) {}
+AsciiImportWizard::AsciiImportWizard(ImportTarget target)
+    : AsciiImportWizard(target, ImportSourceKind::Csv)
+{ }
 
 AsciiImportWizard::AsciiImportWizard(ImportTarget target, ImportSourceKind kind)
     : ProcedureWindow(kind == ImportSourceKind::DBase ? QStringLiteral("ImportDBase") + importDestination(target).name
-                                                      : importDestination(target).procedure),
-      m_kind(kind), m_dest(importDestination(target))
+                                                      : importDestination(target).procedure)
+    , m_kind(kind)
+    , m_dest(importDestination(target))
 {
     setWindowTitle((kind == ImportSourceKind::DBase ? QStringLiteral("Data Import Options - DBASE files - ")
-                                                    : QStringLiteral("Data Import Options - ASCII files - ")) +
-                   m_dest.name);
+                                                    : QStringLiteral("Data Import Options - ASCII files - "))
+                   + m_dest.name);
     setKitKeys(false); // the import wizards do not answer F5 and F6
     initImportHelp();
     setHelpKeyword(QStringLiteral("~Import_Options"));
@@ -148,7 +152,8 @@ void AsciiImportWizard::buildFileRows(QGridLayout *grid)
 // 2. Reading the first and the next record.
 void AsciiImportWizard::buildReadRow(QGridLayout *grid)
 {
-    m_first = makeButton(QStringLiteral("&First"), QStringLiteral("Read in First Record from import file - for test purposes"));
+    m_first = makeButton(QStringLiteral("&First"),
+                         QStringLiteral("Read in First Record from import file - for test purposes"));
     m_next = makeButton(QStringLiteral("&Next"), QStringLiteral("Read next record"));
     auto *readRow = new QHBoxLayout;
     readRow->addWidget(new QLabel(QStringLiteral("2. Press FIRST to read in 1st record")));
@@ -269,8 +274,9 @@ int AsciiImportWizard::init()
         return OutcomeFatal;
     FileAccess *access = m_dest.access();
     if (!access || access->open() != 0) {
-        showMessage(QString(), QStringLiteral("Could not open file :") +
-                                   (access ? clipped(access->lastError().text()) : QString()),
+        showMessage(QString(),
+                    QStringLiteral("Could not open file :")
+                        + (access ? clipped(access->lastError().text()) : QString()),
                     MessageIcon::Exclamation, this);
         return OutcomeFatal;
     }
@@ -557,10 +563,11 @@ void AsciiImportWizard::saveMap()
 {
     if (!m_loaded)
         return;
-    SaveImportMap(this, m_dest.name, m_kind == ImportSourceKind::DBase ? MapTypeDBase : MapTypeAscii, clipped(m_fileEntry->text()), m_rows, [this] {
-        refreshSource();
-        refreshDest();
-    });
+    SaveImportMap(this, m_dest.name, m_kind == ImportSourceKind::DBase ? MapTypeDBase : MapTypeAscii,
+                  clipped(m_fileEntry->text()), m_rows, [this] {
+                      refreshSource();
+                      refreshDest();
+                  });
 }
 
 void AsciiImportWizard::retrieveMap()
@@ -601,9 +608,9 @@ void AsciiImportWizard::start()
     if (!BuildImportMap(m_rows).anyLinked) {
         showMessage(QStringLiteral("No Fields Selected!"),
                     QStringLiteral("Before starting the import you must \"Drag\" over theSource File fields you "
-                                   "want to import and \"Drop\" them on to the relevant field") +
-                        (m_kind == ImportSourceKind::DBase ? QStringLiteral(" in the right hand list.")
-                                                           : QStringLiteral(".")),
+                                   "want to import and \"Drop\" them on to the relevant field")
+                        + (m_kind == ImportSourceKind::DBase ? QStringLiteral(" in the right hand list.")
+                                                             : QStringLiteral(".")),
                     MessageIcon::Exclamation, this);
         return;
     }
@@ -643,8 +650,7 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
                     MessageIcon::Exclamation, this);
     auto close = [this](const WindowResult &) { finish(ResponseCompleted); };
     if (outcome.duplicates > 0) {
-        call(new DupesFoundWindow(outcome.duplicates, m_options.checkDupes && m_options.dupeFile,
-                                  duplicatesPath()),
+        call(new DupesFoundWindow(outcome.duplicates, m_options.checkDupes && m_options.dupeFile, duplicatesPath()),
              close);
         return;
     }

@@ -13,10 +13,10 @@
 // The dBase wizards (dbfwizard.h) are this window with a dBase source: the
 // lists, mapping, options, run and duplicates handling are the same.
 
-#include "runtime/csvfile.h"
+#include "framework/procedurewindow.h"
 #include "importfields.h"
 #include "importrun.h"
-#include "framework/procedurewindow.h"
+#include "runtime/csvfile.h"
 
 #include <QFile>
 #include <atomic>
@@ -77,8 +77,8 @@ protected:
     void refreshSource();
 
     const ImportSourceKind m_kind;
-    QStringList m_columns;   // the source list's texts, field 1 first
-    bool m_loaded = false;   // a source has been read by First
+    QStringList m_columns; // the source list's texts, field 1 first
+    bool m_loaded = false; // a source has been read by First
 
 private:
     void buildWindow();
@@ -99,7 +99,7 @@ private:
     const ImportDestination &m_dest;
     ImportOptions m_options;
     QList<DestFieldRow> m_rows;
-    bool m_opened = false;   // the destination was opened: options are saved at close
+    bool m_opened = false; // the destination was opened: options are saved at close
     int m_batchSize = ImportBatchRecords;
     QFile m_source;
     std::unique_ptr<CsvReader> m_reader;

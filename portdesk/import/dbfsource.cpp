@@ -3,7 +3,9 @@
 #include "runtime/filereplace.h"
 #include "runtime/record.h"
 
-DBaseSource::DBaseSource() : m_reader(std::make_unique<DBaseReader>(m_table)) {}
+DBaseSource::DBaseSource()
+    : m_reader(std::make_unique<DBaseReader>(m_table))
+{ }
 
 DBaseSource::~DBaseSource() = default;
 
@@ -39,10 +41,7 @@ QStringList DBaseSource::fieldNames() const
     return names;
 }
 
-QString DBaseSource::memoPath() const
-{
-    return DBase::memoFilePath(m_table.fileName());
-}
+QString DBaseSource::memoPath() const { return DBase::memoFilePath(m_table.fileName()); }
 
 bool DBaseSource::openMemo()
 {

@@ -1,8 +1,8 @@
 #include "dbfwizard.h"
 
+#include "appkit/procedures.h"
 #include "framework/dialogservice.h"
 #include "framework/drawnicons.h"
-#include "appkit/procedures.h"
 #include "framework/windowcontrols.h"
 
 #include <QApplication>
@@ -15,13 +15,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-DBaseImportWizard::DBaseImportWizard(ImportTarget target) : AsciiImportWizard(target, ImportSourceKind::DBase)
+DBaseImportWizard::DBaseImportWizard(ImportTarget target)
+    : AsciiImportWizard(target, ImportSourceKind::DBase)
 {
     // What only a comma-separated file has: the viewer, quotation marks,
     // date formats and a header record.
-    for (QWidget *w : {static_cast<QWidget *>(m_viewButton), static_cast<QWidget *>(m_quotes),
-                       static_cast<QWidget *>(m_dateFormat), static_cast<QWidget *>(m_dateLabel),
-                       static_cast<QWidget *>(m_skip)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_viewButton), static_cast<QWidget *>(m_quotes), static_cast<QWidget *>(m_dateFormat),
+          static_cast<QWidget *>(m_dateLabel), static_cast<QWidget *>(m_skip)})
         w->hide();
     m_fileLabel->setText(QStringLiteral("DBASE-type file to import:"));
     m_maxLabel->setText(QStringLiteral("Maximum records to import: "));
@@ -111,15 +112,9 @@ void DBaseImportWizard::readFirst()
     enableControls();
 }
 
-void DBaseImportWizard::readNext()
-{
-    browse(1);
-}
+void DBaseImportWizard::readNext() { browse(1); }
 
-void DBaseImportWizard::readPrevious()
-{
-    browse(-1);
-}
+void DBaseImportWizard::readPrevious() { browse(-1); }
 
 void DBaseImportWizard::browse(int step)
 {

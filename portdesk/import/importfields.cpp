@@ -50,12 +50,12 @@ QString ImportDestination::storedName() const
 
 const ImportDestination &importDestination(ImportTarget target)
 {
-    static const ImportDestination products =
-        make(ImportTarget::Products, QStringLiteral("Products"), QStringLiteral("product5.ico"), productsDef());
-    static const ImportDestination vendors =
-        make(ImportTarget::Vendors, QStringLiteral("Vendors"), QStringLiteral("vendor2.ico"), vendorsDef());
-    static const ImportDestination customers =
-        make(ImportTarget::Customers, QStringLiteral("Customers"), QStringLiteral("customer3.ico"), customersDef());
+    static const ImportDestination products
+        = make(ImportTarget::Products, QStringLiteral("Products"), QStringLiteral("product5.ico"), productsDef());
+    static const ImportDestination vendors
+        = make(ImportTarget::Vendors, QStringLiteral("Vendors"), QStringLiteral("vendor2.ico"), vendorsDef());
+    static const ImportDestination customers
+        = make(ImportTarget::Customers, QStringLiteral("Customers"), QStringLiteral("customer3.ico"), customersDef());
     switch (target) {
     case ImportTarget::Vendors: return vendors;
     case ImportTarget::Customers: return customers;
@@ -147,13 +147,10 @@ void ImportOptions::saveDBase(IniFile &ini) const
     (void)ini.setValue(DBaseSection, u"Glo_dupefilename", dupeFileName);
 }
 
-QString importOptionsPath()
-{
-    return QDir(startupFolder()).filePath(QStringLiteral("DORVA.INI"));
-}
+QString importOptionsPath() { return QDir(startupFolder()).filePath(QStringLiteral("DORVA.INI")); }
 
 QStringList importDateFormats()
 {
-    return {QStringLiteral("mm/dd/yy"), QStringLiteral("mm/dd/yyyy"), QStringLiteral("dd/mm/yy"),
-            QStringLiteral("dd/mm/yyyy"), QStringLiteral("dd.mm.yy"), QStringLiteral("dd.mm.yyyy")};
+    return {QStringLiteral("mm/dd/yy"),   QStringLiteral("mm/dd/yyyy"), QStringLiteral("dd/mm/yy"),
+            QStringLiteral("dd/mm/yyyy"), QStringLiteral("dd.mm.yy"),   QStringLiteral("dd.mm.yyyy")};
 }

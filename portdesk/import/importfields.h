@@ -23,19 +23,19 @@ enum class FieldClass { Text, Number, Date, Memo };
 
 struct DestFieldDef
 {
-    QString desc;             // the field's name in upper case ("DESCRIPTION", "MEMO")
-    int field = -1;           // index in the record; -1 for the memo
+    QString desc;   // the field's name in upper case ("DESCRIPTION", "MEMO")
+    int field = -1; // index in the record; -1 for the memo
     FieldClass cls = FieldClass::Text;
 };
 
 struct ImportDestination
 {
     ImportTarget target;
-    QString name;             // "Products"
-    QString procedure;        // "ImportASCIIProducts"
-    QString icon;             // "product5.ico"
+    QString name;      // "Products"
+    QString procedure; // "ImportASCIIProducts"
+    QString icon;      // "product5.ico"
     const TableDef *def = nullptr;
-    int duplicateKey = 0;     // the first key: looked up for duplicates
+    int duplicateKey = 0;       // the first key: looked up for duplicates
     QList<DestFieldDef> fields; // the set: one row per field in record order, then the memo
     FileAccess *access() const;
     QString storedName() const;
@@ -47,11 +47,11 @@ const ImportDestination &importDestination(ImportTarget target);
 // source column linked to it and its override text.
 struct DestFieldRow
 {
-    int seq = 0;              // 1 .. size of the set
+    int seq = 0; // 1 .. size of the set
     QString desc;
-    int linkedSeq = 0;        // the linked source column; 0 = none
-    QString linkedText;       // the column's text when it was linked (30 characters)
-    QString override;         // constant text for every record; blank = none
+    int linkedSeq = 0;  // the linked source column; 0 = none
+    QString linkedText; // the column's text when it was linked (30 characters)
+    QString override;   // constant text for every record; blank = none
 };
 
 // The destination field set of `dest`, no links, no override texts.
@@ -63,9 +63,9 @@ QList<DestFieldRow> BuildDestFields(const ImportDestination &dest);
 // one receives it.
 struct ImportMap
 {
-    QVector<int> columnMap;   // index = column; size = highest mapped column + 1
-    QList<int> overrideRows;  // row numbers (seq), ascending
-    bool anyLinked = false;   // some row names a column (override texts aside)
+    QVector<int> columnMap;  // index = column; size = highest mapped column + 1
+    QList<int> overrideRows; // row numbers (seq), ascending
+    bool anyLinked = false;  // some row names a column (override texts aside)
 };
 ImportMap BuildImportMap(const QList<DestFieldRow> &rows);
 
@@ -73,15 +73,15 @@ ImportMap BuildImportMap(const QList<DestFieldRow> &rows);
 // "DORVA.INI" [IMPORTER] when it opens and written back when it closes.
 struct ImportOptions
 {
-    bool oemToAnsi = false;         // "DORVA_OEMtoANSI"
-    bool quotes = true;             // "Glo_commas"
-    QString dayType = QStringLiteral("mm/dd/yy"); // "Glo_daytype"
-    bool skipFirst = false;         // "Glo_skiprec"
-    bool checkDupes = false;        // "Glo_usercheckdupes"
-    int dupeAction = 1;             // "Glo_dupeaction": 1 add, 2 ignore (read, not written)
-    bool dupeFile = true;           // "Glo_dupefile"
+    bool oemToAnsi = false;                             // "DORVA_OEMtoANSI"
+    bool quotes = true;                                 // "Glo_commas"
+    QString dayType = QStringLiteral("mm/dd/yy");       // "Glo_daytype"
+    bool skipFirst = false;                             // "Glo_skiprec"
+    bool checkDupes = false;                            // "Glo_usercheckdupes"
+    int dupeAction = 1;                                 // "Glo_dupeaction": 1 add, 2 ignore (read, not written)
+    bool dupeFile = true;                               // "Glo_dupefile"
     QString dupeFileName = QStringLiteral("DUPES.TXT"); // "Glo_dupefilename"
-    qint64 maxRecords = 0;          // not stored; 0 = all
+    qint64 maxRecords = 0;                              // not stored; 0 = all
 
     static ImportOptions load(const IniFile &ini);
     // Writes the seven stored options in their order.

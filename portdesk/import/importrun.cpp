@@ -1,10 +1,10 @@
 #include "importrun.h"
 
+#include "dbfsource.h"
+#include "portdesk/core/outsidefiles.h"
 #include "runtime/codepage.h"
 #include "runtime/csvfile.h"
 #include "runtime/daynumber.h"
-#include "dbfsource.h"
-#include "portdesk/core/outsidefiles.h"
 #include "runtime/picture.h"
 #include "runtime/storetable.h"
 
@@ -19,11 +19,13 @@ const QString DBaseDatePicture = QStringLiteral("@d12");
 
 RecordConverter::RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows,
                                  const ImportOptions &options, ImportSourceKind kind)
-    : m_dest(dest), m_kind(kind), m_map(BuildImportMap(rows))
+    : m_dest(dest)
+    , m_kind(kind)
+    , m_map(BuildImportMap(rows))
 {
     // The picture is read once, not for every date of the source.
-    if (const auto picture = kind == ImportSourceKind::DBase ? std::optional(DBaseDatePicture)
-                                                             : Csv::datePicture(options.dayType))
+    if (const auto picture
+        = kind == ImportSourceKind::DBase ? std::optional(DBaseDatePicture) : Csv::datePicture(options.dayType))
         m_datePicture = Picture::parse(*picture);
     for (const DestFieldRow &row : rows) {
         if (m_overrides.size() < row.seq)
@@ -40,9 +42,7 @@ void RecordConverter::put(Record &rec, int row, QStringView value, const MemoFet
     // A blank dBase field clears its destination: 0 for a number, no date.
     const bool clears = m_kind == ImportSourceKind::DBase && value.trimmed().isEmpty();
     switch (f.cls) {
-    case FieldClass::Text:
-        rec.setText(f.field, value);
-        break;
+    case FieldClass::Text: rec.setText(f.field, value); break;
     case FieldClass::Number:
         if (clears)
             rec.setDecimal(f.field, Decimal());
@@ -56,9 +56,7 @@ void RecordConverter::put(Record &rec, int row, QStringView value, const MemoFet
             if (const auto day = m_datePicture->parseNumber(value.trimmed()))
                 rec.setNumber(f.field, day->toInteger());
         break;
-    case FieldClass::Memo:
-        rec.setMemo(memo && *memo ? (*memo)(column, value) : value.toString());
-        break;
+    case FieldClass::Memo: rec.setMemo(memo && *memo ? (*memo)(column, value) : value.toString()); break;
     }
 }
 
@@ -98,10 +96,10 @@ QStringList RecordConverter::duplicateLines(const Record &rec) const
 
 QStringList duplicatesHeader(const QString &sourcePath, const ImportDestination &dest, ImportSourceKind kind)
 {
-    return {QStringLiteral("Duplicates found on ") + formatPicture(u"@d6", Decimal::fromInt(DayNumber::today())) +
-                QStringLiteral(" at: ") + formatPicture(u"@t3", Decimal::fromInt(TimeNumber::clock())),
-            QStringLiteral("Importing from ") + clipped(sourcePath).toUpper() + QStringLiteral(" into ") +
-                dest.name.toUpper(),
+    return {QStringLiteral("Duplicates found on ") + formatPicture(u"@d6", Decimal::fromInt(DayNumber::today()))
+                + QStringLiteral(" at: ") + formatPicture(u"@t3", Decimal::fromInt(TimeNumber::clock())),
+            QStringLiteral("Importing from ") + clipped(sourcePath).toUpper() + QStringLiteral(" into ")
+                + dest.name.toUpper(),
             kind == ImportSourceKind::DBase ? QStringLiteral("dBase Type Import")
                                             : QStringLiteral("Comma Separated ASCII Import"),
             QString(45, u'=')};
@@ -127,7 +125,9 @@ public:
 class CsvRunSource : public RunSource
 {
 public:
-    CsvRunSource(QIODevice &file, const ImportOptions &opt) : m_reader(file, readOptions(opt)) {}
+    CsvRunSource(QIODevice &file, const ImportOptions &opt)
+        : m_reader(file, readOptions(opt))
+    { }
     Read next(QStringList *values) override
     {
         Csv::Record rec;
@@ -157,7 +157,10 @@ private:
 class DBaseRunSource : public RunSource
 {
 public:
-    DBaseRunSource(DBaseSource &source, int memoChars) : m_source(source), m_memoChars(memoChars) {}
+    DBaseRunSource(DBaseSource &source, int memoChars)
+        : m_source(source)
+        , m_memoChars(memoChars)
+    { }
     Read next(QStringList *values) override
     {
         DBaseRecord rec;
@@ -208,8 +211,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         csvFile.setFileName(job.sourcePath);
         if (!csvFile.open(QIODevice::ReadOnly)) {
             out.error = StoreError(StoreCode::FileNotFound, csvFile.errorString());
-            out.errorText =
-                QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, csvFile.errorString());
+            out.errorText = QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, csvFile.errorString());
             return out;
         }
         reader = std::make_unique<CsvRunSource>(csvFile, opt);
@@ -229,8 +231,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     // the table's own (one per file and thread); its cache is set back at
     // the end of the run. The cache only makes the import faster: without a
     // connection or a setting the import runs all the same.
-    const std::shared_ptr<StoreConnection> connection =
-        StoreConnection::get(table.path(), false).valueOr(nullptr);
+    const std::shared_ptr<StoreConnection> connection = StoreConnection::get(table.path(), false).valueOr(nullptr);
     const qint64 cacheSize = connection ? connection->db().queryInt("PRAGMA cache_size") : 0;
     if (connection)
         (void)connection->db().exec("PRAGMA cache_size = -65536");
@@ -245,8 +246,8 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     OutsideFile dupes(dupesName, OutsideFile::Use::Create);
     if (keepDuplicates && dupes.open() != StoreCode::Ok) {
         out.error = dupes.lastError();
-        out.errorText = QStringLiteral("Could not open file :") + dupes.name() + QStringLiteral(" ") +
-                        dupes.lastError().message();
+        out.errorText = QStringLiteral("Could not open file :") + dupes.name() + QStringLiteral(" ")
+                        + dupes.lastError().message();
         return out;
     }
     bool headerDue = true;
@@ -312,8 +313,8 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 // A duplicate that is neither imported nor listed would be
                 // lost: the run stops and this batch is rolled back.
                 out.error = dupes.lastError();
-                out.errorText = QStringLiteral("Could not write file :") + dupes.name() + QStringLiteral(" ") +
-                                dupes.lastError().message();
+                out.errorText = QStringLiteral("Could not write file :") + dupes.name() + QStringLiteral(" ")
+                                + dupes.lastError().message();
                 atEnd = true;
                 break;
             }

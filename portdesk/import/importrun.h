@@ -52,7 +52,7 @@ private:
     const ImportDestination &m_dest;
     ImportSourceKind m_kind;
     ImportMap m_map;
-    QStringList m_overrides; // by row - 1
+    QStringList m_overrides;              // by row - 1
     std::optional<Picture> m_datePicture; // read once, used for every date
 };
 
@@ -72,31 +72,31 @@ struct ImportJob
     const ImportDestination *dest = nullptr;
     ImportSourceKind source = ImportSourceKind::Csv;
     QString sourcePath;
-    QString destinationName;   // stored name of the destination file
-    QString duplicatesPath;    // where the duplicates file is written (when kept)
+    QString destinationName; // stored name of the destination file
+    QString duplicatesPath;  // where the duplicates file is written (when kept)
     ImportOptions options;
     QList<DestFieldRow> rows;
-    Record primed;             // the new record as the file object primes it
+    Record primed; // the new record as the file object primes it
     // Records per transaction, and the time after which a batch ends sooner:
     // as long as the store's own bulk writes collect. Other readers wait only
     // while a batch commits; fewer, larger commits spare the file's sync per
     // batch, which is most of a run's time.
     int batchSize = ImportBatchRecords;
     int batchMs = StoreConnection::BulkBatchMs;
-    int waitMs = 30000;        // how long a batch waits for other writers
+    int waitMs = 30000; // how long a batch waits for other writers
 };
 
 struct ImportOutcome
 {
-    qint64 processed = 0;      // records handed to the conversion, committed
-                               // (deleted dBase records are not)
-    qint64 inserted = 0;       // records added to the file, committed
+    qint64 processed = 0; // records handed to the conversion, committed
+                          // (deleted dBase records are not)
+    qint64 inserted = 0;  // records added to the file, committed
     qint64 duplicates = 0;
     qint64 insertFailures = 0;
     bool skippedFirst = false; // the first record was skipped
     bool cancelled = false;
-    StoreError error;          // a failure that ended the run
-    QString errorText;         // that failure in words; blank when none
+    StoreError error;  // a failure that ended the run
+    QString errorText; // that failure in words; blank when none
 };
 
 // Runs `job` on the calling thread (a worker thread's, in the program).

@@ -1,11 +1,11 @@
 #include "importwindows.h"
 
 #include "framework/accessibility.h"
-#include "runtime/codepage.h"
 #include "framework/dialogservice.h"
-#include "runtime/stockmessages.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
+#include "runtime/codepage.h"
+#include "runtime/stockmessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +38,8 @@ bool askImportWarning(QWidget *asker)
 // ---------------------------------------------------------------------------
 
 TextViewerWindow::TextViewerWindow(const QString &procedure, const QString &path)
-    : ProcedureWindow(procedure), m_path(path)
+    : ProcedureWindow(procedure)
+    , m_path(path)
 {
     setWindowTitle(QStringLiteral("View an ASCII File"));
     const bool source = procedure == QLatin1String("ViewImpFile");
@@ -143,7 +144,8 @@ void TextViewerWindow::print()
 // ---------------------------------------------------------------------------
 
 DupesFoundWindow::DupesFoundWindow(qint64 count, bool listed, const QString &duplicatesPath)
-    : ProcedureWindow(QStringLiteral("DupesFound")), m_path(duplicatesPath)
+    : ProcedureWindow(QStringLiteral("DupesFound"))
+    , m_path(duplicatesPath)
 {
     setWindowTitle(QStringLiteral("Duplicates Found"));
     auto *prompt = new QLabel(QStringLiteral("Total duplicates found:"));
@@ -165,7 +167,8 @@ DupesFoundWindow::DupesFoundWindow(qint64 count, bool listed, const QString &dup
 
 OverrideTextWindow::OverrideTextWindow(const QString &fieldName, const QString &text,
                                        std::function<void(const QString &)> accepted)
-    : ProcedureWindow(QStringLiteral("GetOvrText")), m_accepted(std::move(accepted))
+    : ProcedureWindow(QStringLiteral("GetOvrText"))
+    , m_accepted(std::move(accepted))
 {
     setWindowTitle(QStringLiteral("Enter the Override Text"));
     auto *name = new ValueLabel(QStringLiteral("Field"), fieldName.left(40));
@@ -226,7 +229,9 @@ bool OverrideTextWindow::queryClose(CloseReason reason)
 // ---------------------------------------------------------------------------
 
 ImportProgressWindow::ImportProgressWindow(ImportJob job, std::shared_ptr<ImportOutcome> outcome)
-    : ProcedureWindow(QStringLiteral("ImportProgress")), m_job(std::move(job)), m_outcome(std::move(outcome))
+    : ProcedureWindow(QStringLiteral("ImportProgress"))
+    , m_job(std::move(job))
+    , m_outcome(std::move(outcome))
 {
     setWindowTitle(QStringLiteral("Importing Records"));
     setKitKeys(false);
@@ -234,7 +239,8 @@ ImportProgressWindow::ImportProgressWindow(ImportJob job, std::shared_ptr<Import
     m_count = new ValueLabel(QStringLiteral("Records processed"), QStringLiteral("0"));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_count->setMinimumWidth(100);
-    m_cancelButton = makeButton(QStringLiteral("&Cancel"), QStringLiteral("Stop the import after the records being written"));
+    m_cancelButton
+        = makeButton(QStringLiteral("&Cancel"), QStringLiteral("Stop the import after the records being written"));
     connect(m_cancelButton, &QPushButton::clicked, this, &ImportProgressWindow::cancel);
     auto *layout = new QGridLayout(this);
     layout->addWidget(prompt, 0, 0);

@@ -4,9 +4,9 @@
 // progress window of the run, the override-text dialog, "Duplicates Found"
 // and the two text viewers.
 
-#include "importrun.h"
 #include "framework/jobrunner.h"
 #include "framework/procedurewindow.h"
+#include "importrun.h"
 
 #include <memory>
 

@@ -4,12 +4,12 @@
 #include "framework/browselocator.h"
 #include "framework/browseview.h"
 #include "framework/dialogservice.h"
-#include "portdesk/core/descriptionwindow.h"
-#include "runtime/filerelations.h"
 #include "framework/pictureentry.h"
-#include "runtime/storetable.h"
 #include "framework/windowcontrols.h"
+#include "portdesk/core/descriptionwindow.h"
 #include "portdesk/core/workfile.h"
+#include "runtime/filerelations.h"
+#include "runtime/storetable.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -117,26 +117,25 @@ void ApplyImportMap(qint64 sysid, QList<DestFieldRow> &rows, const QStringList &
             continue;
         }
         showMessage(QStringLiteral("Source File Field Not Found!"),
-                    QStringLiteral("No. ") + QString::number(source) +
-                        QStringLiteral(": While retrieving a saved layout an unsuccessful attempt") +
-                        QStringLiteral("to find this field No. in the Source File was made."),
+                    QStringLiteral("No. ") + QString::number(source)
+                        + QStringLiteral(": While retrieving a saved layout an unsuccessful attempt")
+                        + QStringLiteral("to find this field No. in the Source File was made."),
                     MessageIcon::Information, asker);
         d.linkedSeq = 0;
         d.linkedText.clear();
     }
 }
 
-void SaveImportMap(ProcedureWindow *wizard, const QString &destination, const QString &type,
-                   const QString &sourcePath, const QList<DestFieldRow> &rows, std::function<void()> done)
+void SaveImportMap(ProcedureWindow *wizard, const QString &destination, const QString &type, const QString &sourcePath,
+                   const QList<DestFieldRow> &rows, std::function<void()> done)
 {
     auto text = std::make_shared<QString>();
-    wizard->call(new DescriptionWindow(QStringLiteral("GetImpDesc"), text),
-                 [=](const WindowResult &) {
-                     if (!clipped(*text).isEmpty())
-                         StoreImportMap(destination, type, sourcePath, *text, rows);
-                     if (done)
-                         done();
-                 });
+    wizard->call(new DescriptionWindow(QStringLiteral("GetImpDesc"), text), [=](const WindowResult &) {
+        if (!clipped(*text).isEmpty())
+            StoreImportMap(destination, type, sourcePath, *text, rows);
+        if (done)
+            done();
+    });
 }
 
 void RetrieveImportMap(ProcedureWindow *wizard, const QString &destination, std::function<void(qint64 sysid)> apply)
@@ -154,8 +153,8 @@ void RetrieveImportMap(ProcedureWindow *wizard, const QString &destination, std:
 // --- the list of saved maps ----------------------------------------------------------
 
 ImportMapListWindow::ImportMapListWindow(const QString &destination)
-    : BrowseWindow(QStringLiteral("GetImpLayt"), ImpLaytAccess, ImpLaytRelations, RequestSelect),
-      m_label(clipped(destination).toUpper().left(59))
+    : BrowseWindow(QStringLiteral("GetImpLayt"), ImpLaytAccess, ImpLaytRelations, RequestSelect)
+    , m_label(clipped(destination).toUpper().left(59))
 {
     setWindowTitle(QStringLiteral("Saved Import Map Structures"));
     BrowseList *l = list();
@@ -193,16 +192,14 @@ ImportMapListWindow::ImportMapListWindow(const QString &destination)
     l->addField(IMPL::TYPE);
     l->addSortOrder(IMPL::k_Filename, new KeyLocator(IMPL::FILENAME));
     // Only the maps of the calling wizard's destination; the key ignores case.
-    l->filterNames().bindValue(QStringLiteral("loc:tempStr"),
-                               [this] { return ExpressionValue::fromText(m_label); });
+    l->filterNames().bindValue(QStringLiteral("loc:tempStr"), [this] { return ExpressionValue::fromText(m_label); });
     l->filters().setFilter(QStringLiteral("5 Standard"), QStringLiteral("UPPER(IMPL:FILENAME) = UPPER(loc:tempStr)"));
     l->applyFilter();
     l->setSelectButton(m_select);
     l->setChangeButton(m_change);
     l->setDeleteButton(m_delete);
-    l->setUpdateProcedure([](int request, const Record &r) -> ProcedureWindow * {
-        return new ImportMapFormWindow(request, r);
-    });
+    l->setUpdateProcedure(
+        [](int request, const Record &r) -> ProcedureWindow * { return new ImportMapFormWindow(request, r); });
     setCloseButton(m_close);
     connect(l, &BrowseList::currentChanged, this, &ImportMapListWindow::showDescription);
     resize(780, 420);

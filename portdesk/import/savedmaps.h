@@ -17,8 +17,8 @@
 // the shared DestFieldRow list, whatever kind of source the wizard reads.
 
 #include "framework/browsewindow.h"
-#include "importfields.h"
 #include "framework/updateform.h"
+#include "importfields.h"
 
 #include <QStringList>
 #include <functional>
@@ -28,8 +28,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The type a map is stored with by the wizards of each kind of source.
-extern const QString MapTypeAscii;  // "ASCII"
-extern const QString MapTypeDBase;  // "dBASE"
+extern const QString MapTypeAscii; // "ASCII"
+extern const QString MapTypeDBase; // "dBASE"
 
 // Stores `rows` as a new map of `destination` ("Products", stored upper
 // case) with `description`, `sourcePath` (upper case, first 65 characters)
@@ -54,8 +54,8 @@ void ApplyImportMap(qint64 sysid, QList<DestFieldRow> &rows, const QStringList &
 // `wizard`, then stores a copy of `rows` taken now. A blank description
 // stores nothing and says nothing. `done` runs afterwards (whether or not a
 // map was stored) while the wizard is open, to refresh its lists.
-void SaveImportMap(ProcedureWindow *wizard, const QString &destination, const QString &type,
-                   const QString &sourcePath, const QList<DestFieldRow> &rows, std::function<void()> done);
+void SaveImportMap(ProcedureWindow *wizard, const QString &destination, const QString &type, const QString &sourcePath,
+                   const QList<DestFieldRow> &rows, std::function<void()> done);
 
 // The wizard's "&Retrieve": lists the maps of `destination` ("GetImpLayt")
 // on behalf of `wizard`; when the user selects one, `apply` runs with its

@@ -1,7 +1,7 @@
-#include "portdesk/import/asciiwizard.h"
-#include "portdesk/export/exportform.h"
 #include "portdesk/browse/memobrowse.h"
 #include "portdesk/core/portstart.h"
+#include "portdesk/export/exportform.h"
+#include "portdesk/import/asciiwizard.h"
 
 #include "framework/dialogservice.h"
 

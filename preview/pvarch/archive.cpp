@@ -5,12 +5,12 @@
 // over the archive file: it commits whole or not at all, so a failure never
 // leaves a run without its pages or pages without their run.
 
-#include "pagetext.h"
 #include "framework/waitcursor.h"
+#include "pagetext.h"
 #include "pvarch.h"
 
-#include "pvbase/archivefile.h"
 #include "framework/progresswindow.h"
+#include "pvbase/archivefile.h"
 
 #include "runtime/daynumber.h"
 
@@ -141,10 +141,13 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
         return failed(e.message());
     const qint32 headerId = qint32(header.number(ID));
 
-    ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArchivingReport"),
-                                 QStringLiteral("Archiving Report")),
-                          {.cancelText = s.buttonText.CANCEL, .escapeStops = true, .withText = true,
-                           .barName = QStringLiteral("Progress"), .shown = progress != 0});
+    ProgressWindow window(
+        s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArchivingReport"), QStringLiteral("Archiving Report")),
+        {.cancelText = s.buttonText.CANCEL,
+         .escapeStops = true,
+         .withText = true,
+         .barName = QStringLiteral("Progress"),
+         .shown = progress != 0});
     const qsizetype total = pages.size();
     for (qsizetype i = 1; i <= total; ++i) {
         window.setProgress(int(i * 100 / total));
@@ -190,7 +193,8 @@ quint8 QVR_REMOVEARCHIVE(PreviewSession &s, qint32 headerId, quint8 progress)
     std::unique_ptr<ProgressWindow> window;
     if (progress)
         window = std::make_unique<ProgressWindow>(
-            s.text(QStringLiteral("WindowTitles"), QStringLiteral("RemovingArchive"), QStringLiteral("Removing Archive")),
+            s.text(QStringLiteral("WindowTitles"), QStringLiteral("RemovingArchive"),
+                   QStringLiteral("Removing Archive")),
             ProgressWindow::Options{.escapeStops = true, .barName = QStringLiteral("Progress")});
     const StoreError e = removeRunNow(file, headerId, window.get());
     if (e.code == StoreCode::RecordNotFound)
@@ -271,7 +275,4 @@ bool applyArchivedSettings(PreviewSession &s, ArchivedPaper *paper)
     return true;
 }
 
-bool exportAvailable()
-{
-    return true;
-}
+bool exportAvailable() { return true; }

@@ -6,10 +6,10 @@
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
 #include "framework/dialogservice.h"
-#include "runtime/listformat.h"
-#include "runtime/picture.h"
 #include "framework/pictureentry.h"
 #include "framework/waitcursor.h"
+#include "runtime/listformat.h"
+#include "runtime/picture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,13 +83,16 @@ QString shownTime(qint64 time) { return time ? formatPicture(u"@t7", QString::nu
 } // namespace
 
 ArchiveBrowse::ArchiveBrowse(PreviewSession &s, ArchiveFile &file, qint32 reportId, QWidget *parent)
-    : QDialog(parent), m_s(s), m_file(file), m_reportId(reportId)
+    : QDialog(parent)
+    , m_s(s)
+    , m_file(file)
+    , m_reportId(reportId)
 {
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArcBrowseTitle"),
-                          QStringLiteral("Archived Reports")));
-    m_formTitle = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArcUpdateTitle"),
-                         QStringLiteral("Update Archive"));
+    setWindowTitle(
+        s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArcBrowseTitle"), QStringLiteral("Archived Reports")));
+    m_formTitle
+        = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArcUpdateTitle"), QStringLiteral("Update Archive"));
 
     QFrame *panel = buildPrompts();
     buildList();
@@ -136,16 +139,16 @@ void ArchiveBrowse::buildList()
     m_model = new BrowseModel(this);
     BrowseColumn description;
     BrowseColumn pagesColumn;
-    const std::optional<ListFormat> format = ListFormat::parse(QStringLiteral("141L(1)|FI~Description~@S30@20R(2)F~Pages~@S5@"));
+    const std::optional<ListFormat> format
+        = ListFormat::parse(QStringLiteral("141L(1)|FI~Description~@S30@20R(2)F~Pages~@S5@"));
     if (format && format->columns().size() == 2) {
         description.format = format->columns().at(0);
         pagesColumn.format = format->columns().at(1);
     }
     description.field = ArchiveHeaders::DESCRIPTION;
     description.picture = Picture::parse(u"@s30").value_or(Picture());
-    description.iconNumber = [this](const Record &r) {
-        return m_s.markQueue.contains(qint32(r.number(ArchiveHeaders::ID))) ? 2 : 1;
-    };
+    description.iconNumber
+        = [this](const Record &r) { return m_s.markQueue.contains(qint32(r.number(ArchiveHeaders::ID))) ? 2 : 1; };
     description.iconTexts = {QStringLiteral("Not marked"), QStringLiteral("Marked")};
     pagesColumn.field = ArchiveHeaders::TOTALPAGES;
     pagesColumn.picture = Picture::parse(u"@s5").value_or(Picture());
@@ -223,9 +226,8 @@ QHBoxLayout *ArchiveBrowse::buildButtons()
 {
     const PreviewSession &s = m_s;
     auto label = [](QString t) { return t; };
-    m_retrieve = new QPushButton(s.text(QStringLiteral("BasicButtons"), QStringLiteral("ButtonRETRIEVE"),
-                                        QStringLiteral("Retrieve")),
-                                 this);
+    m_retrieve = new QPushButton(
+        s.text(QStringLiteral("BasicButtons"), QStringLiteral("ButtonRETRIEVE"), QStringLiteral("Retrieve")), this);
     m_change = new QPushButton(label(s.buttonText.CHANGE), this);
     m_delete = new QPushButton(label(s.buttonText.DELETE), this);
     m_cancel = new QPushButton(label(s.buttonText.CANCEL), this);
@@ -262,8 +264,7 @@ void ArchiveBrowse::connectControls()
         if (m_s.markQueue.isEmpty() && m_model->rows() > 0)
             change();
     });
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &ArchiveBrowse::selectionChanged);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ArchiveBrowse::selectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 &ArchiveBrowse::selectionChanged, Qt::UniqueConnection);
@@ -356,8 +357,7 @@ void ArchiveBrowse::updateButtons()
     const bool hasRows = m_model->rows() > 0 && row >= 0;
     m_retrieve->setEnabled(hasRows && marks > 0);
     m_change->setEnabled(hasRows && marks == 0);
-    m_delete->setEnabled(hasRows && marks == 0
-                         && m_model->record(row).number(ArchiveHeaders::DELETERESTRICT) == 0);
+    m_delete->setEnabled(hasRows && marks == 0 && m_model->record(row).number(ArchiveHeaders::DELETERESTRICT) == 0);
     m_retrieve->setDefault(marks > 0);
     m_change->setDefault(marks == 0 && hasRows);
 }
@@ -448,9 +448,11 @@ void ArchiveBrowse::closeWhenEmpty()
 
 // --- The form
 
-ArchiveForm::ArchiveForm(PreviewSession &s, ArchiveFile &file, const Record &run, const QString &title,
-                         QWidget *parent)
-    : QDialog(parent), m_s(s), m_file(file), m_run(run)
+ArchiveForm::ArchiveForm(PreviewSession &s, ArchiveFile &file, const Record &run, const QString &title, QWidget *parent)
+    : QDialog(parent)
+    , m_s(s)
+    , m_file(file)
+    , m_run(run)
 {
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(title);
@@ -569,7 +571,6 @@ QString QVR_ARCHIVESELECT(PreviewSession &s)
     Record run;
     if (!file.findHeader(s.markQueue.first(), run).ok())
         return QString();
-    return (run.text(ArchiveHeaders::DESCRIPTION) + QStringLiteral(": ")
-            + shownDate(run.number(ArchiveHeaders::DATE)))
+    return (run.text(ArchiveHeaders::DESCRIPTION) + QStringLiteral(": ") + shownDate(run.number(ArchiveHeaders::DATE)))
         .left(45);
 }

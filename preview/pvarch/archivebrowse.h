@@ -82,8 +82,7 @@ private:
     QLabel *m_count = nullptr, *m_time = nullptr, *m_date = nullptr;
     QLabel *m_prompt1 = nullptr, *m_prompt2 = nullptr;
     QPlainTextEdit *m_long = nullptr;
-    QPushButton *m_retrieve = nullptr, *m_change = nullptr, *m_delete = nullptr, *m_cancel = nullptr,
-                *m_help = nullptr;
+    QPushButton *m_retrieve = nullptr, *m_change = nullptr, *m_delete = nullptr, *m_cancel = nullptr, *m_help = nullptr;
 };
 
 // "Update Archive": one run's description and long description (request

@@ -3,13 +3,13 @@
 
 #include "pvarch.h"
 
-#include "pvbase/archivefile.h"
 #include "framework/progresswindow.h"
+#include "pvbase/archivefile.h"
 
 #include "framework/dialogservice.h"
+#include "framework/waitcursor.h"
 #include "runtime/storecursor.h"
 #include "runtime/wmf.h"
-#include "framework/waitcursor.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -46,10 +46,10 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
 {
     const QString source = clipped(sourceName);
     if (!source.isEmpty() && sameFile(source, s.archiveName())) {
-        showMessage(s.text(QStringLiteral("Messages"), QStringLiteral("ImportSelfTitle"),
-                           QStringLiteral("Archive Import")),
-                    s.text(QStringLiteral("Messages"), QStringLiteral("ImportSelfText"),
-                           QStringLiteral("An archive cannot be imported into itself.")));
+        showMessage(
+            s.text(QStringLiteral("Messages"), QStringLiteral("ImportSelfTitle"), QStringLiteral("Archive Import")),
+            s.text(QStringLiteral("Messages"), QStringLiteral("ImportSelfText"),
+                   QStringLiteral("An archive cannot be imported into itself.")));
         return 0;
     }
     ArchiveFile from;
@@ -76,9 +76,9 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
         s.QVR_ARCWARNING(1, tx.error().message());
         return 0;
     }
-    ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("ImportingArchive"),
-                                 QStringLiteral("Importing Archive")),
-                          {.escapeStops = true, .barName = QStringLiteral("Progress")});
+    ProgressWindow window(
+        s.text(QStringLiteral("WindowTitles"), QStringLiteral("ImportingArchive"), QStringLiteral("Importing Archive")),
+        {.escapeStops = true, .barName = QStringLiteral("Progress")});
     const qint64 total = from.pageCount();
     qint64 copied = 0;
     std::optional<WaitCursor> wait(std::in_place);
@@ -154,7 +154,10 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
                 const Wmf::Document doc = Wmf::read(buffer);
                 if (!doc.isValid()) {
                     failure.why = QStringLiteral("%1, run %2, page %3: %4")
-                                      .arg(source).arg(sourceHeaderId).arg(page.pageNumber).arg(doc.error);
+                                      .arg(source)
+                                      .arg(sourceHeaderId)
+                                      .arg(page.pageNumber)
+                                      .arg(doc.error);
                     return false;
                 }
                 const StoreError added = into.addPage(headerId, page);

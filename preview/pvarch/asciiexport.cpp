@@ -15,8 +15,8 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
 {
     const QString name = previewFolder(folder) + fileName;
     const QByteArray separator = ansi(clipRight(pageSeparator));
-    const QString title = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"),
-                                 QStringLiteral("Exporting Pages"));
+    const QString title
+        = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"), QStringLiteral("Exporting Pages"));
     auto failed = [&](const QString &why) {
         showMessage(title, clipRight(s.text(QStringLiteral("Messages"), QStringLiteral("ExportCreateError"),
                                             QStringLiteral("Unable to create export file.")))

@@ -13,10 +13,7 @@ namespace {
 constexpr qint64 QuickBlock = 32000;
 constexpr qint64 QuickCarry = 50;
 
-QByteArray upperBytes(const QByteArray &bytes)
-{
-    return ansi(fromAnsi(bytes).toUpper());
-}
+QByteArray upperBytes(const QByteArray &bytes) { return ansi(fromAnsi(bytes).toUpper()); }
 
 } // namespace
 

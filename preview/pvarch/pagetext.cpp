@@ -53,7 +53,9 @@ Search parseGroup(const QString &group)
 class WordFinder
 {
 public:
-    WordFinder(const QByteArray &word, bool matchCase) : m_word(matchCase ? word : word.toLower()), m_fold(!matchCase)
+    WordFinder(const QByteArray &word, bool matchCase)
+        : m_word(matchCase ? word : word.toLower())
+        , m_fold(!matchCase)
     {
         const qsizetype n = m_word.size();
         std::fill(std::begin(m_skip), std::end(m_skip), n);
@@ -68,8 +70,7 @@ public:
     {
         const qsizetype n = m_word.size();
         const char *data = bytes.data();
-        for (qsizetype at = 0; at + n <= bytes.size();
-             at += m_skip[static_cast<unsigned char>(data[at + n - 1])]) {
+        for (qsizetype at = 0; at + n <= bytes.size(); at += m_skip[static_cast<unsigned char>(data[at + n - 1])]) {
             qsizetype k = n - 1;
             while (k >= 0 && fold(data[at + k]) == m_word.at(k))
                 --k;
@@ -143,8 +144,8 @@ void deleteUnmarked(PreviewSession &s, PreviewPageQueue &pages)
     QList<MarkedPage> marks;
     for (qsizetype k = 0; k < pages.size(); ++k) {
         const qint32 page = qint32(k + 1);
-        const bool isMarked = std::any_of(s.marked.cbegin(), s.marked.cend(),
-                                          [&](const MarkedPage &m) { return m.TNPAGE == page; });
+        const bool isMarked
+            = std::any_of(s.marked.cbegin(), s.marked.cend(), [&](const MarkedPage &m) { return m.TNPAGE == page; });
         if (isMarked) {
             kept.append(pages.files.at(k));
             marks.append(MarkedPage{qint32(kept.size()), pages.files.at(k)});
@@ -175,8 +176,7 @@ QString pageSearchText(const QList<PageText> &texts, bool byColumn)
     return out;
 }
 
-bool textMatches(const QString &text, const QString &needle, bool matchCase, bool wholeWord,
-                 const QString &addOnChars)
+bool textMatches(const QString &text, const QString &needle, bool matchCase, bool wholeWord, const QString &addOnChars)
 {
     const QString what = clipRight(needle);
     if (what.isEmpty())
@@ -222,13 +222,13 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
     // Searching may be stopped with Cancel or Esc; renumbering runs to its end.
     std::unique_ptr<ProgressWindow> closer;
     if (m == QLatin1Char('X'))
-        closer.reset(ProgressWindow::open(
-            s.text(QStringLiteral("WindowTitles"), QStringLiteral("RenumberingPages"), QStringLiteral("Renumbering Pages")),
-            {}));
+        closer.reset(ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), QStringLiteral("RenumberingPages"),
+                                                 QStringLiteral("Renumbering Pages")),
+                                          {}));
     else if (m == QLatin1Char('N') || m == QLatin1Char('P'))
-        closer.reset(ProgressWindow::open(
-            s.text(QStringLiteral("WindowTitles"), QStringLiteral("SearchingForText"), QStringLiteral("Searching for Text")),
-            {.cancelText = QStringLiteral("Cancel")}));
+        closer.reset(ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), QStringLiteral("SearchingForText"),
+                                                 QStringLiteral("Searching for Text")),
+                                          {.cancelText = QStringLiteral("Cancel")}));
     ProgressWindow *window = closer.get();
     if (renumbering)
         return renumberPages(s, pages, m, group, position, oneEntry, window);

@@ -43,5 +43,4 @@ PVARCH_EXPORT QString searchGroup(const QString &text, bool matchCase = false, b
 // For the renumbering modes `group` carries the placeholder. 0 when nothing
 // was done (empty page queue, blank search text).
 PVARCH_EXPORT qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString &mode,
-                                    const QString &group, qint32 position,
-                                    QList<PageText> *workQueue = nullptr);
+                                    const QString &group, qint32 position, QList<PageText> *workQueue = nullptr);

@@ -26,9 +26,8 @@ class Record;
 // was archived: the first page file cannot be read (nothing happens), the
 // user cancelled, or the archive could not be written, in which case the
 // archive warning has been shown. The run is written whole or not at all.
-PVARCH_EXPORT qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages,
-                                       const QString &description, const QString &longDescription,
-                                       quint8 deleteRestriction, quint8 progress);
+PVARCH_EXPORT qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const QString &description,
+                                       const QString &longDescription, quint8 deleteRestriction, quint8 progress);
 // Removes run `headerId` (pages and header) in one transaction, showing
 // "Removing Archive" when `progress` is nonzero. 1 removed; 0 when the ID is
 // 0, the archive or the run does not exist, or the removal failed (then the

@@ -27,14 +27,11 @@ QString PageNumberText(qint32 n, qint32 m, bool pageOfPage, const QString &conne
     const QString link = clipRight(connector).trimmed();
     if (pageOfPage && !link.isEmpty())
         return QString::number(n) + QLatin1Char(' ') + link + QLatin1Char(' ')
-             + QString::number(m).left(5).leftJustified(5, QLatin1Char(' '));
+               + QString::number(m).left(5).leftJustified(5, QLatin1Char(' '));
     return QString::number(n);
 }
 
-QByteArray placeholderBytes(const QString &text)
-{
-    return ansi(clipRight(text).trimmed());
-}
+QByteArray placeholderBytes(const QString &text) { return ansi(clipRight(text).trimmed()); }
 
 bool overwritePageBytes(QFile &file, qint64 position, const QByteArray &expected, const QByteArray &bytes)
 {
@@ -84,8 +81,8 @@ qint32 renumberPages(PreviewSession &s, PreviewPageQueue &pages, QChar mode, con
                 number = PageNumberText(own + extra, m, i.renumberPages && i.numberPageOfCount,
                                         s.global.pageCountConnector);
             }
-            const QByteArray text = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length)
-                                        .leftJustified(length, ' ');
+            const QByteArray text
+                = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length).leftJustified(length, ' ');
             if (overwritePageBytes(file, at, placeholder, text) && entry < s.renumQueue.size()) {
                 s.renumQueue[entry] = QString::number(at);
                 while (s.renumWritten.size() < s.renumQueue.size())

@@ -3,24 +3,18 @@
 // What the page-text work of this library shares: a page's single-byte
 // text (Windows-1252) and the event turns of a walk over many pages.
 
-#include "runtime/codepage.h"
 #include "framework/progresswindow.h"
 #include "pvbase/pvbase.h"
+#include "runtime/codepage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 
-inline QByteArray ansi(const QString &text)
-{
-    return CodePage::encode(text, CodePage::Set::Ansi);
-}
+inline QByteArray ansi(const QString &text) { return CodePage::encode(text, CodePage::Set::Ansi); }
 
-inline QString fromAnsi(const QByteArray &bytes)
-{
-    return CodePage::decode(bytes, CodePage::Set::Ansi);
-}
+inline QString fromAnsi(const QByteArray &bytes) { return CodePage::decode(bytes, CodePage::Set::Ansi); }
 
 inline QString clipRight(QString s)
 {
@@ -68,7 +62,4 @@ private:
 
 // Whether pages are read as plain bytes (the quick scan) rather than record
 // by record.
-inline bool useQuickScan(const PreviewSession &s)
-{
-    return s.internal.offerQuickSearch && s.internal.quickSearch;
-}
+inline bool useQuickScan(const PreviewSession &s) { return s.internal.offerQuickSearch && s.internal.quickSearch; }

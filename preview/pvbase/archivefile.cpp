@@ -1,8 +1,8 @@
 #include "archivefile.h"
 
+#include "runtime/sqlitedb.h"
 #include "runtime/storeconnection.h"
 #include "runtime/storecursor.h"
-#include "runtime/sqlitedb.h"
 
 #include <QFileInfo>
 
@@ -48,12 +48,27 @@ const TableDef &ArchiveReports::def()
         t.prefix = QStringLiteral("qvrRPT");
         const auto S = FieldType::Short;
         const auto B = FieldType::Byte;
-        t.fields = {f("ID", FieldType::Long), f("PAPER", S), f("PAPERHEIGHT", S), f("PAPERWIDTH", S),
-                    f("PRNPAPER2", S), f("PRNHEIGHT2", S), f("PRNWIDTH2", S), f("PRNADJUST2", S),
-                    f("PRNPAPER4", S), f("PRNHEIGHT4", S), f("PRNWIDTH4", S), f("PRNADJUST4", S),
-                    f("PRNREVERSE2", B), f("EXPCOLADJUST", S), f("EXPROWADJUST", S), f("RENACTIVATE", B),
-                    f("RENSTARTPAGE", S), f("RENPAGEOFPAGE", B), f("RENSEARCHSTRING", FieldType::String, 20),
-                    f("RENCONNECTOR", FieldType::String, 10), f("ORIENTATION", FieldType::String, 1),
+        t.fields = {f("ID", FieldType::Long),
+                    f("PAPER", S),
+                    f("PAPERHEIGHT", S),
+                    f("PAPERWIDTH", S),
+                    f("PRNPAPER2", S),
+                    f("PRNHEIGHT2", S),
+                    f("PRNWIDTH2", S),
+                    f("PRNADJUST2", S),
+                    f("PRNPAPER4", S),
+                    f("PRNHEIGHT4", S),
+                    f("PRNWIDTH4", S),
+                    f("PRNADJUST4", S),
+                    f("PRNREVERSE2", B),
+                    f("EXPCOLADJUST", S),
+                    f("EXPROWADJUST", S),
+                    f("RENACTIVATE", B),
+                    f("RENSTARTPAGE", S),
+                    f("RENPAGEOFPAGE", B),
+                    f("RENSEARCHSTRING", FieldType::String, 20),
+                    f("RENCONNECTOR", FieldType::String, 10),
+                    f("ORIENTATION", FieldType::String, 1),
                     f("REPORTNAME", FieldType::String, 30)};
         t.keys = {key("IDKey", {ID}, true, false), key("ReportNameKey", {REPORTNAME}, true, false)};
         t.keys[0].primary = true;
@@ -69,12 +84,17 @@ const TableDef &ArchiveHeaders::def()
         TableDef t;
         t.label = QStringLiteral("qvr_Headers");
         t.prefix = QStringLiteral("qvrHDR");
-        t.fields = {f("ID", FieldType::Long), f("RPT_ID", FieldType::Long), f("DELETERESTRICT", FieldType::Byte),
-                    f("DATE", FieldType::Long), f("TIME", FieldType::Long), f("TOTALPAGES", FieldType::Long),
-                    f("COMPRESSED", FieldType::Byte), f("DESCRIPTION", FieldType::String, 30),
+        t.fields = {f("ID", FieldType::Long),
+                    f("RPT_ID", FieldType::Long),
+                    f("DELETERESTRICT", FieldType::Byte),
+                    f("DATE", FieldType::Long),
+                    f("TIME", FieldType::Long),
+                    f("TOTALPAGES", FieldType::Long),
+                    f("COMPRESSED", FieldType::Byte),
+                    f("DESCRIPTION", FieldType::String, 30),
                     f("LONGDESCRIPTION", FieldType::String, 500)};
-        t.keys = {key("IDKey", {ID}, true, false),
-                  key("ReportDescKey", {RPT_ID, DESCRIPTION, DATE, TIME}, false, true)};
+        t.keys
+            = {key("IDKey", {ID}, true, false), key("ReportDescKey", {RPT_ID, DESCRIPTION, DATE, TIME}, false, true)};
         t.keys[0].primary = true;
         t.structureNumber = 1;
         return t;
@@ -85,15 +105,17 @@ const TableDef &ArchiveHeaders::def()
 QList<StoreCursor::OrderPart> ArchiveHeaders::reportDescOrder()
 {
     // Two runs archived within the same hundredth: the later one (higher ID) first.
-    return {{RPT_ID, false, false}, {DESCRIPTION, true, false}, {DATE, false, true}, {TIME, false, true},
+    return {{RPT_ID, false, false},
+            {DESCRIPTION, true, false},
+            {DATE, false, true},
+            {TIME, false, true},
             {ID, false, true}};
 }
 
 ArchiveFile::ArchiveFile()
-    : m_reports(std::make_unique<StoreTable>(&ArchiveReports::def())),
-      m_headers(std::make_unique<StoreTable>(&ArchiveHeaders::def()))
-{
-}
+    : m_reports(std::make_unique<StoreTable>(&ArchiveReports::def()))
+    , m_headers(std::make_unique<StoreTable>(&ArchiveHeaders::def()))
+{ }
 
 ArchiveFile::~ArchiveFile() { close(); }
 
@@ -259,8 +281,7 @@ Result<> ArchiveFile::addPage(qint32 headerId, const ArchivePage &page)
     s->bindInt(1, headerId);
     s->bindInt(2, page.pageNumber);
     s->bindInt(3, page.segmentNumber);
-    sqlite3_bind_blob64(s->handle(), 4, page.bytes.constData(), sqlite3_uint64(page.bytes.size()),
-                        SQLITE_STATIC);
+    sqlite3_bind_blob64(s->handle(), 4, page.bytes.constData(), sqlite3_uint64(page.bytes.size()), SQLITE_STATIC);
     const int rc = s->run();
     return rc == SQLITE_OK ? StoreError() : detailsError(rc);
 }

@@ -11,8 +11,8 @@
 // that a StoreTransaction on the headers covers all three tables.
 
 #include "runtime/record.h"
-#include "runtime/storecursor.h"
 #include "runtime/result.h"
+#include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 
 #include <QByteArray>
@@ -27,9 +27,28 @@ class SqliteDb;
 
 namespace ArchiveReports {
 enum Field {
-    ID, PAPER, PAPERHEIGHT, PAPERWIDTH, PRNPAPER2, PRNHEIGHT2, PRNWIDTH2, PRNADJUST2,
-    PRNPAPER4, PRNHEIGHT4, PRNWIDTH4, PRNADJUST4, PRNREVERSE2, EXPCOLADJUST, EXPROWADJUST,
-    RENACTIVATE, RENSTARTPAGE, RENPAGEOFPAGE, RENSEARCHSTRING, RENCONNECTOR, ORIENTATION, REPORTNAME,
+    ID,
+    PAPER,
+    PAPERHEIGHT,
+    PAPERWIDTH,
+    PRNPAPER2,
+    PRNHEIGHT2,
+    PRNWIDTH2,
+    PRNADJUST2,
+    PRNPAPER4,
+    PRNHEIGHT4,
+    PRNWIDTH4,
+    PRNADJUST4,
+    PRNREVERSE2,
+    EXPCOLADJUST,
+    EXPROWADJUST,
+    RENACTIVATE,
+    RENSTARTPAGE,
+    RENPAGEOFPAGE,
+    RENSEARCHSTRING,
+    RENCONNECTOR,
+    ORIENTATION,
+    REPORTNAME,
 };
 enum Key { IDKey, ReportNameKey };
 PVBASE_EXPORT const TableDef &def();

@@ -10,24 +10,53 @@
 namespace {
 
 enum class Glyph {
-    First, Previous, Next, Last, Jump, SearchPrevious, Search, SearchNext, MarkRange, UnmarkAll, MarkAll,
-    Flag, Unflag, DeletePage, Defaults, Help, FitWidth, FitHeight, Pages1, Pages2, Pages4, Pages6, Extra,
-    PrintOne, Print, Exit, Window, ToFile, PreviewPages, TrashNone, TrashEmpty, TrashFull
+    First,
+    Previous,
+    Next,
+    Last,
+    Jump,
+    SearchPrevious,
+    Search,
+    SearchNext,
+    MarkRange,
+    UnmarkAll,
+    MarkAll,
+    Flag,
+    Unflag,
+    DeletePage,
+    Defaults,
+    Help,
+    FitWidth,
+    FitHeight,
+    Pages1,
+    Pages2,
+    Pages4,
+    Pages6,
+    Extra,
+    PrintOne,
+    Print,
+    Exit,
+    Window,
+    ToFile,
+    PreviewPages,
+    TrashNone,
+    TrashEmpty,
+    TrashFull
 };
 
 // The preview's pictures drawn on a 16 x 16 canvas, by their names.
 const QList<QPair<const char *, Glyph>> &glyphNames()
 {
     static const QList<QPair<const char *, Glyph>> table = {
-        {"pv_frstp", Glyph::First},      {"pv_prevp", Glyph::Previous},   {"pv_nextp", Glyph::Next},
-        {"pv_lastp", Glyph::Last},       {"pv_jump", Glyph::Jump},        {"pv_prevs", Glyph::SearchPrevious},
-        {"pv_srch", Glyph::Search},      {"pv_nexts", Glyph::SearchNext}, {"pv_flgrn", Glyph::MarkRange},
-        {"pv_unall", Glyph::UnmarkAll},  {"pv_flgal", Glyph::MarkAll},    {"pv_flag1", Glyph::Flag},
-        {"pv_un1", Glyph::Unflag},       {"pv_delpg", Glyph::DeletePage}, {"pv_dflt", Glyph::Defaults},
-        {"pv_help2", Glyph::Help},       {"pv_fullw", Glyph::FitWidth},   {"pv_fullh", Glyph::FitHeight},
-        {"pv_pgs_1", Glyph::Pages1},     {"pv_pgs_2", Glyph::Pages2},     {"pv_pgs_4", Glyph::Pages4},
-        {"pv_pgs_6", Glyph::Pages6},     {"pv_dev", Glyph::Extra},        {"pv_prnt1", Glyph::PrintOne},
-        {"pv_print", Glyph::Print},      {"pv_exit", Glyph::Exit},        {"pv_", Glyph::Window},
+        {"pv_frstp", Glyph::First},      {"pv_prevp", Glyph::Previous},     {"pv_nextp", Glyph::Next},
+        {"pv_lastp", Glyph::Last},       {"pv_jump", Glyph::Jump},          {"pv_prevs", Glyph::SearchPrevious},
+        {"pv_srch", Glyph::Search},      {"pv_nexts", Glyph::SearchNext},   {"pv_flgrn", Glyph::MarkRange},
+        {"pv_unall", Glyph::UnmarkAll},  {"pv_flgal", Glyph::MarkAll},      {"pv_flag1", Glyph::Flag},
+        {"pv_un1", Glyph::Unflag},       {"pv_delpg", Glyph::DeletePage},   {"pv_dflt", Glyph::Defaults},
+        {"pv_help2", Glyph::Help},       {"pv_fullw", Glyph::FitWidth},     {"pv_fullh", Glyph::FitHeight},
+        {"pv_pgs_1", Glyph::Pages1},     {"pv_pgs_2", Glyph::Pages2},       {"pv_pgs_4", Glyph::Pages4},
+        {"pv_pgs_6", Glyph::Pages6},     {"pv_dev", Glyph::Extra},          {"pv_prnt1", Glyph::PrintOne},
+        {"pv_print", Glyph::Print},      {"pv_exit", Glyph::Exit},          {"pv_", Glyph::Window},
         {"pv_2file", Glyph::ToFile},     {"pv_prevu", Glyph::PreviewPages}, {"pv_trsh0", Glyph::TrashNone},
         {"pv_trsh1", Glyph::TrashEmpty}, {"pv_trash", Glyph::TrashFull},
     };
@@ -126,12 +155,8 @@ void drawGlyph(QPainter &p, Glyph g)
         p.fillRect(QRectF(2.5, 3, 2, 10), Ink);
         triangle(p, 5, 3, 8, 10, false, Blue);
         break;
-    case Glyph::Previous:
-        triangle(p, 4, 3, 8, 10, false, Blue);
-        break;
-    case Glyph::Next:
-        triangle(p, 4, 3, 8, 10, true, Blue);
-        break;
+    case Glyph::Previous: triangle(p, 4, 3, 8, 10, false, Blue); break;
+    case Glyph::Next: triangle(p, 4, 3, 8, 10, true, Blue); break;
     case Glyph::Last:
         triangle(p, 3, 3, 8, 10, true, Blue);
         p.fillRect(QRectF(11.5, 3, 2, 10), Ink);
@@ -175,9 +200,7 @@ void drawGlyph(QPainter &p, Glyph g)
         flag(p, 6, 3, Red, 0.9);
         flag(p, 10.5, 4, Red, 0.9);
         break;
-    case Glyph::Flag:
-        flag(p, 4, 2, Red);
-        break;
+    case Glyph::Flag: flag(p, 4, 2, Red); break;
     case Glyph::Unflag:
         flag(p, 4, 2, QColor(230, 150, 150));
         cross(p, QRectF(2, 3, 12, 10), Ink, 1.5);
@@ -221,15 +244,9 @@ void drawGlyph(QPainter &p, Glyph g)
         if (g == Glyph::Window)
             magnifier(p, QPointF(9.5, 9), 3.2);
         break;
-    case Glyph::Pages2:
-        grid(p, 2, 1);
-        break;
-    case Glyph::Pages4:
-        grid(p, 2, 2);
-        break;
-    case Glyph::Pages6:
-        grid(p, 3, 2);
-        break;
+    case Glyph::Pages2: grid(p, 2, 1); break;
+    case Glyph::Pages4: grid(p, 2, 2); break;
+    case Glyph::Pages6: grid(p, 3, 2); break;
     case Glyph::Extra: {
         p.setPen(QPen(Ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
@@ -249,9 +266,7 @@ void drawGlyph(QPainter &p, Glyph g)
         p.drawText(QRectF(4, 0.5, 8, 7), Qt::AlignCenter, QStringLiteral("1"));
         break;
     }
-    case Glyph::Print:
-        printer(p);
-        break;
+    case Glyph::Print: printer(p); break;
     case Glyph::Exit:
         p.setPen(QPen(Ink, 1));
         p.setBrush(QColor(170, 120, 70));
@@ -344,15 +359,9 @@ void collationDrawing(QPainter &p, bool collated, bool reversed)
     }
 }
 
-int pagesPerSheet(int up)
-{
-    return up == 1 ? 1 : (up == 2 ? 2 : 4);
-}
+int pagesPerSheet(int up) { return up == 1 ? 1 : (up == 2 ? 2 : 4); }
 
-bool sheetLandscape(int up, bool landscape)
-{
-    return ((up == 1 || up == 3) && landscape) || (up == 2 && !landscape);
-}
+bool sheetLandscape(int up, bool landscape) { return ((up == 1 || up == 3) && landscape) || (up == 2 && !landscape); }
 
 // The magnifier cursor and the pop-up strip's cursor, on a 32 x 32 canvas.
 void magnifierCursor(QPainter &p)
@@ -428,7 +437,8 @@ QCursor previewCursor(QStringView name)
 QString layoutPictureName(int up, bool landscape, bool duplex, int border)
 {
     const int n = pagesPerSheet(up);
-    QString name = QStringLiteral("~%1%2").arg(n).arg(sheetLandscape(up, landscape) ? QLatin1Char('L') : QLatin1Char('P'));
+    QString name
+        = QStringLiteral("~%1%2").arg(n).arg(sheetLandscape(up, landscape) ? QLatin1Char('L') : QLatin1Char('P'));
     if (duplex)
         name += QLatin1Char('D');
     if (n > 1 && border > 1) {

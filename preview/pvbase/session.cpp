@@ -17,7 +17,9 @@ struct PreviewSession::Private
     QString lastArchiveError; // why the last QVR_CHECKOPEN failed
 };
 
-PreviewSession::PreviewSession() : d(std::make_unique<Private>()) {}
+PreviewSession::PreviewSession()
+    : d(std::make_unique<Private>())
+{ }
 PreviewSession::~PreviewSession() = default;
 
 QString PreviewSession::text(const QString &section, const QString &key, const QString &english) const
@@ -28,10 +30,7 @@ QString PreviewSession::text(const QString &section, const QString &key, const Q
     return value.isEmpty() ? english : value;
 }
 
-void PreviewSession::QVR_ENTRYPOINT(const QString &text)
-{
-    entryString = text;
-}
+void PreviewSession::QVR_ENTRYPOINT(const QString &text) { entryString = text; }
 
 QString PreviewSession::archiveName() const
 {
@@ -49,10 +48,7 @@ bool PreviewSession::openExistingArchive(ArchiveFile &file)
     return true;
 }
 
-QString PreviewSession::archiveOpenError() const
-{
-    return d->lastArchiveError;
-}
+QString PreviewSession::archiveOpenError() const { return d->lastArchiveError; }
 
 bool PreviewSession::QVR_CHECKOPEN(ArchiveFile &file, quint8 inUse, const QString &sourceName)
 {
@@ -151,10 +147,7 @@ void PreviewSession::QVR_ARCWARNING(quint8, const QString &error)
                 message);
 }
 
-void showPreviewHelp(const QString &keyword)
-{
-    HelpWindow::showKeyword(keyword);
-}
+void showPreviewHelp(const QString &keyword) { HelpWindow::showKeyword(keyword); }
 
 QString previewPath(const QString &path)
 {

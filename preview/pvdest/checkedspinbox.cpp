@@ -1,6 +1,7 @@
 #include "checkedspinbox.h"
 
-CheckedSpinBox::CheckedSpinBox(int digits, QWidget *parent) : QSpinBox(parent)
+CheckedSpinBox::CheckedSpinBox(int digits, QWidget *parent)
+    : QSpinBox(parent)
 {
     int top = 1;
     for (int k = 0; k < digits; ++k)

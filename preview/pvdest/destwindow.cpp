@@ -3,9 +3,9 @@
 #include "pvarch/pvarch.h"
 
 #include "framework/dialogservice.h"
-#include "pvbase/previewicons.h"
 #include "framework/globalprinter.h"
 #include "framework/valuelabel.h"
+#include "pvbase/previewicons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,7 +22,9 @@
 #include <QVBoxLayout>
 
 DestWindow::DestWindow(PreviewSession &s, PreviewPageQueue &pages, QWidget *parent)
-    : QDialog(parent), m_s(s), m_pages(pages)
+    : QDialog(parent)
+    , m_s(s)
+    , m_pages(pages)
 {
     setWindowTitle(QStringLiteral("Report Destination"));
     setWindowModality(Qt::ApplicationModal);
@@ -117,8 +119,7 @@ void DestWindow::buildOptionsTab()
     m_borders = new QGroupBox(QStringLiteral(" Borders "), m_optionsTab);
     m_borders->setAccessibleName(QStringLiteral("Borders"));
     auto *bl = new QVBoxLayout(m_borders);
-    const QString borderTexts[3] = {QStringLiteral(" None "), QStringLiteral(" Boxed "),
-                                    QStringLiteral(" Seperated ")};
+    const QString borderTexts[3] = {QStringLiteral(" None "), QStringLiteral(" Boxed "), QStringLiteral(" Seperated ")};
     for (int k = 0; k < 3; ++k) {
         m_border[k] = new QRadioButton(borderTexts[k], m_borders);
         m_border[k]->setAccessibleName(borderTexts[k].trimmed());
@@ -296,15 +297,9 @@ void DestWindow::connectControls()
     });
 }
 
-int DestWindow::upCount() const
-{
-    return m_up[2]->isChecked() ? 3 : (m_up[1]->isChecked() ? 2 : 1);
-}
+int DestWindow::upCount() const { return m_up[2]->isChecked() ? 3 : (m_up[1]->isChecked() ? 2 : 1); }
 
-int DestWindow::borderType() const
-{
-    return m_border[2]->isChecked() ? 3 : (m_border[1]->isChecked() ? 2 : 1);
-}
+int DestWindow::borderType() const { return m_border[2]->isChecked() ? 3 : (m_border[1]->isChecked() ? 2 : 1); }
 
 void DestWindow::refresh()
 {
@@ -366,12 +361,13 @@ void DestWindow::refresh()
             t += count < 2 ? QStringLiteral(" PRINT SINGLE MARKED PAGE ONLY\r\n")
                            : QStringLiteral(" PRINT %1 MARKED PAGES ONLY\r\n").arg(count);
         else
-            t += count < 2 ? QStringLiteral(" PRINT SINGLE PAGE\r\n") : QStringLiteral(" PRINT %1 PAGES\r\n").arg(count);
+            t += count < 2 ? QStringLiteral(" PRINT SINGLE PAGE\r\n")
+                           : QStringLiteral(" PRINT %1 PAGES\r\n").arg(count);
         if (m_reverseFlag && count > 1)
             t += QStringLiteral(" REVERSE PRINT ORDER\r\n");
         if (g.copies > 1) {
             t += QStringLiteral(" %1").arg(g.copies)
-                + (toPrinter ? QStringLiteral(" COPIES\r\n") : QStringLiteral(" COPIES (NOT SUPPORTED: TO FILE)\r\n"));
+                 + (toPrinter ? QStringLiteral(" COPIES\r\n") : QStringLiteral(" COPIES (NOT SUPPORTED: TO FILE)\r\n"));
             if (toPrinter && count > 1)
                 t += i.collate ? QStringLiteral(" COLLATED\r\n") : QStringLiteral(" NON-COLLATED\r\n");
         }
@@ -379,7 +375,8 @@ void DestWindow::refresh()
             t += QStringLiteral(" DUPLEX (print both sides)\r\n");
         if (toPrinter && up > 1 && m_nUpOffered) {
             t += up == 2 ? QStringLiteral(" 2UP (two pages per page") : QStringLiteral(" 4UP (four pages per page");
-            t += border == 1 ? QStringLiteral(" NO BORDER)") : (border == 2 ? QStringLiteral(" BOXED)") : QStringLiteral(" SEPERATED)"));
+            t += border == 1 ? QStringLiteral(" NO BORDER)")
+                             : (border == 2 ? QStringLiteral(" BOXED)") : QStringLiteral(" SEPERATED)"));
         }
         m_summary = t;
     }
@@ -555,7 +552,8 @@ void DestWindow::exportReport()
     if (g.exportRowCorrection == 0)
         g.exportRowCorrection = 10;
     m_s.internal.exportAppends = m_exportAppend->isChecked();
-    QVR_EXPORTASCII2(m_s, m_pages, file, folder, g.exportColumnCorrection, g.exportRowCorrection, g.exportPageSeparator, 1);
+    QVR_EXPORTASCII2(m_s, m_pages, file, folder, g.exportColumnCorrection, g.exportRowCorrection, g.exportPageSeparator,
+                     1);
 }
 
 void DestWindow::selectPrinter()

@@ -43,7 +43,7 @@ public:
     QCheckBox *collate() const { return m_collate; }
     QCheckBox *reverse() const { return m_reverse; }
     QCheckBox *bothSides() const { return m_duplex; }
-    QRadioButton *upOption(int n) const { return m_up[n - 1]; }       // 1, 2, 3
+    QRadioButton *upOption(int n) const { return m_up[n - 1]; }         // 1, 2, 3
     QRadioButton *borderOption(int n) const { return m_border[n - 1]; } // 1, 2, 3
     QGroupBox *pageOptions() const { return m_pageOptions; }
     QGroupBox *borders() const { return m_borders; }

@@ -1,8 +1,8 @@
 #include "duplexwizard.h"
 
 #include "framework/dialogservice.h"
-#include "runtime/inifile.h"
 #include "framework/valuelabel.h"
+#include "runtime/inifile.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -48,7 +48,9 @@ QPixmap stepPicture(int step)
 
 QString storedAnswers(const QString &iniPath, const QString &key)
 {
-    QString v = iniPath.isEmpty() ? QString() : IniFile(iniPath).value(QString::fromLatin1(DuplexSection), key, QStringLiteral("0000"));
+    QString v = iniPath.isEmpty()
+                    ? QString()
+                    : IniFile(iniPath).value(QString::fromLatin1(DuplexSection), key, QStringLiteral("0000"));
     v = v.trimmed();
     if (v.isEmpty())
         v = QStringLiteral("0000");
@@ -57,7 +59,10 @@ QString storedAnswers(const QString &iniPath, const QString &key)
 
 } // namespace
 
-DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent) : QDialog(parent), m_s(s), m_mode(mode)
+DuplexWizard::DuplexWizard(PreviewSession &s, int mode, QWidget *parent)
+    : QDialog(parent)
+    , m_s(s)
+    , m_mode(mode)
 {
     setWindowTitle(QStringLiteral("Duplex Printing Wizard"));
     setWindowModality(Qt::ApplicationModal);
@@ -112,29 +117,29 @@ void DuplexWizard::buildSteps()
     // Tab order follows the steps: 1 welcome, 2 feeding, 3 face up, 4 tray,
     // 5 ready, 6 the closing question.
     addStep(1, {QStringLiteral("This wizard will help you describe the printer listed above so you"),
-             QStringLiteral("can print duplex reports."),
-             QStringLiteral("Press the NEXT button as you complete each question."),
-             QStringLiteral("Press the BACK button at any time to see the previous question."),
-             QStringLiteral("(these questions will always be available for updates)")});
+                QStringLiteral("can print duplex reports."),
+                QStringLiteral("Press the NEXT button as you complete each question."),
+                QStringLiteral("Press the BACK button at any time to see the previous question."),
+                QStringLiteral("(these questions will always be available for updates)")});
     QVBoxLayout *t2 = addStep(2, {QStringLiteral("Would you prefer to feed pages manually during the second"),
-                               QStringLiteral("pass to print the opposite side?")});
+                                  QStringLiteral("pass to print the opposite side?")});
     addQuestion(m_pages[1], t2, m_manual, QStringLiteral("Feed pages manually"), QStringLiteral(" Yes "),
-             QStringLiteral(" No "));
+                QStringLiteral(" No "));
     QVBoxLayout *t3 = addStep(3, {QStringLiteral("Does a page printed with this printer come out face UP?"),
-                               QStringLiteral("(first page printed on bottom of stack)")});
+                                  QStringLiteral("(first page printed on bottom of stack)")});
     addQuestion(m_pages[2], t3, m_faceUp, QStringLiteral("Face up"), QStringLiteral(" Yes (most Ink Jets)"),
-             QStringLiteral(" No (most Lasers)"));
+                QStringLiteral(" No (most Lasers)"));
     QVBoxLayout *t4 = addStep(4, {QStringLiteral("From the paper tray does this printer print on the side facing UP"),
-                               QStringLiteral("or TOWARD you?")});
+                                  QStringLiteral("or TOWARD you?")});
     addQuestion(m_pages[3], t4, m_tray, QStringLiteral("Side facing up"), QStringLiteral(" Yes "),
-             QStringLiteral(" No (most Lasers and Ink Jets)"));
+                QStringLiteral(" No (most Lasers and Ink Jets)"));
     addStep(5, {QStringLiteral("Press the Finish button to begin duplex printing, PASS 1."),
-             QStringLiteral("You will be prompted when this pass has completed . . .")});
+                QStringLiteral("You will be prompted when this pass has completed . . .")});
     QVBoxLayout *t6 = addStep(6, {QStringLiteral("Did this duplex report print correctly?")});
     addQuestion(m_pages[5], t6, m_correct, QStringLiteral("Printed correctly"), QStringLiteral(" Yes "),
-             QStringLiteral(" No "));
-    const QString names[6] = {QStringLiteral("Welcome"), QStringLiteral("Manual feeding"), QStringLiteral("Face up"),
-                              QStringLiteral("Paper tray"), QStringLiteral("Ready"), QStringLiteral("Result")};
+                QStringLiteral(" No "));
+    const QString names[6] = {QStringLiteral("Welcome"),    QStringLiteral("Manual feeding"), QStringLiteral("Face up"),
+                              QStringLiteral("Paper tray"), QStringLiteral("Ready"),          QStringLiteral("Result")};
     for (int k = 0; k < 6; ++k) {
         m_pages[k]->setAccessibleName(names[k]);
         m_sheet->addTab(m_pages[k], names[k]);
@@ -212,15 +217,9 @@ void DuplexWizard::askAboutThePrinter()
     (described ? m_finish : m_next)->setFocus();
 }
 
-QString DuplexWizard::iniPath() const
-{
-    return previewPath(m_s.global.userIniFile.trimmed());
-}
+QString DuplexWizard::iniPath() const { return previewPath(m_s.global.userIniFile.trimmed()); }
 
-int DuplexWizard::step() const
-{
-    return m_sheet->currentIndex() + 1;
-}
+int DuplexWizard::step() const { return m_sheet->currentIndex() + 1; }
 
 void DuplexWizard::go(int step)
 {

@@ -5,9 +5,9 @@
 
 #include "framework/dialogservice.h"
 #include "framework/globalprinter.h"
-#include "runtime/inifile.h"
-#include "pvbase/previewicons.h"
 #include "framework/waitcursor.h"
+#include "pvbase/previewicons.h"
+#include "runtime/inifile.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -23,9 +23,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool noPrinterSelect,
-                             bool printPreselected, QWidget *parent)
-    : QDialog(parent), m_s(s), m_pages(pages), m_printPreselected(printPreselected)
+PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool noPrinterSelect, bool printPreselected,
+                             QWidget *parent)
+    : QDialog(parent)
+    , m_s(s)
+    , m_pages(pages)
+    , m_printPreselected(printPreselected)
 {
     WaitCursor wait;
     setWindowTitle(QStringLiteral("Report: ") + s.global.reportTitle.trimmed());
@@ -123,10 +126,7 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     buildSummary();
 }
 
-QString PreDestWindow::iniPath() const
-{
-    return previewPath(m_s.global.userIniFile.trimmed());
-}
+QString PreDestWindow::iniPath() const { return previewPath(m_s.global.userIniFile.trimmed()); }
 
 void PreDestWindow::takeFromPrinter()
 {
@@ -194,10 +194,7 @@ void PreDestWindow::buildSummary()
     m_summaryText->setPlainText(shown);
 }
 
-void PreDestWindow::selectInitial()
-{
-    (m_printPreselected ? m_print : m_preview)->setChecked(true);
-}
+void PreDestWindow::selectInitial() { (m_printPreselected ? m_print : m_preview)->setChecked(true); }
 
 void PreDestWindow::selectPrinter()
 {
@@ -305,8 +302,7 @@ void PreDestWindow::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-quint8 QVR_PREDESTINATION(PreviewSession &s, PreviewPageQueue &pages, quint8 noPrinterSelect,
-                          quint8 printPreselected)
+quint8 QVR_PREDESTINATION(PreviewSession &s, PreviewPageQueue &pages, quint8 noPrinterSelect, quint8 printPreselected)
 {
     PreDestWindow window(s, pages, noPrinterSelect, printPreselected);
     window.exec();

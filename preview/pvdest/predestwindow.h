@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pvbase/pvbase.h"
 #include "framework/valuelabel.h"
+#include "pvbase/pvbase.h"
 
 #include <QDialog>
 

@@ -4,8 +4,8 @@
 
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
-#include "pvbase/previewicons.h"
 #include "pvarch/pagetext.h"
+#include "pvbase/previewicons.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,7 +81,8 @@ const QString TrashFull = QStringLiteral("~PV_Trash.ICO");  // chosen
 
 // --- Go To Page
 
-JumpPageWindow::JumpPageWindow(qint32 pageCount, QWidget *parent) : QDialog(parent)
+JumpPageWindow::JumpPageWindow(qint32 pageCount, QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Go To Page"));
     setWindowModality(Qt::ApplicationModal);
@@ -124,10 +125,7 @@ JumpPageWindow::JumpPageWindow(qint32 pageCount, QWidget *parent) : QDialog(pare
 
 // The entries lose the focus when the dialog is taken down: their slots must
 // not run on a half-destroyed window.
-JumpPageWindow::~JumpPageWindow()
-{
-    disconnect(m_box, nullptr, this, nullptr);
-}
+JumpPageWindow::~JumpPageWindow() { disconnect(m_box, nullptr, this, nullptr); }
 
 bool JumpPageWindow::checkEntry()
 {
@@ -148,7 +146,9 @@ void JumpPageWindow::ok()
 
 // --- Mark Pages by Range
 
-MarkRangeWindow::MarkRangeWindow(qint32 pageCount, QWidget *parent) : QDialog(parent), m_pageCount(pageCount)
+MarkRangeWindow::MarkRangeWindow(qint32 pageCount, QWidget *parent)
+    : QDialog(parent)
+    , m_pageCount(pageCount)
 {
     setWindowTitle(QStringLiteral("Mark Pages by Range"));
     setWindowModality(Qt::ApplicationModal);
@@ -307,7 +307,9 @@ void MarkRangeWindow::cancel()
 // --- Page Search
 
 SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText, QWidget *parent)
-    : QDialog(parent), m_s(s), m_result(34, QLatin1Char(' '))
+    : QDialog(parent)
+    , m_s(s)
+    , m_result(34, QLatin1Char(' '))
 {
     setWindowTitle(QStringLiteral("Page Search"));
     setWindowModality(Qt::ApplicationModal);
@@ -321,13 +323,14 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
     prompt->setBuddy(m_text);
 
     m_quick = checkBox(QStringLiteral(" Use QUICK search "), QString(), this);
-    m_matchCase = checkBox(QStringLiteral(" Match case "), QStringLiteral(" Match the case of the search string "), this);
+    m_matchCase
+        = checkBox(QStringLiteral(" Match case "), QStringLiteral(" Match the case of the search string "), this);
     m_wholeWord = checkBox(QStringLiteral(" Whole word or phrase "),
                            QStringLiteral(" No trailing characters must exist (except punctuation) "), this);
     m_markAll = checkBox(QStringLiteral(" Mark ALL pages found "),
                          QStringLiteral(" Mark all pages which contain the search string "), this);
-    m_delete = checkBox(QStringLiteral(" Delete un-marked pages "), QStringLiteral(" Delete all pages NOT marked"),
-                        this);
+    m_delete
+        = checkBox(QStringLiteral(" Delete un-marked pages "), QStringLiteral(" Delete all pages NOT marked"), this);
     m_trash = picture(TrashNone, QString(), this);
 
     m_ok = button(QStringLiteral("Ok"), QStringLiteral(" Continue SEARCH option "), this);
@@ -409,15 +412,9 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
     m_text->selectAll();
 }
 
-SearchTextWindow::~SearchTextWindow()
-{
-    disconnect(m_text, nullptr, this, nullptr);
-}
+SearchTextWindow::~SearchTextWindow() { disconnect(m_text, nullptr, this, nullptr); }
 
-bool SearchTextWindow::cautionShown() const
-{
-    return m_caution->isVisibleTo(this);
-}
+bool SearchTextWindow::cautionShown() const { return m_caution->isVisibleTo(this); }
 
 void SearchTextWindow::setTrash(const QString &name)
 {
@@ -483,10 +480,7 @@ void SearchTextWindow::markAllToggled(bool on)
     }
 }
 
-void SearchTextWindow::deleteToggled(bool on)
-{
-    setTrash(on ? TrashFull : TrashEmpty);
-}
+void SearchTextWindow::deleteToggled(bool on) { setTrash(on ? TrashFull : TrashEmpty); }
 
 void SearchTextWindow::ok()
 {
@@ -523,13 +517,16 @@ DeveloperWindow::DeveloperWindow(const PreviewSession &s, const PreviewPageQueue
     setWindowTitle(QStringLiteral(" DEVELOPER CALL "));
     setWindowModality(Qt::ApplicationModal);
     const QStringList prompts = {
-        QStringLiteral("Records in preview queue:"), QStringLiteral("Records in marked queue:"),
-        QStringLiteral("Starting page number:"),     QStringLiteral("Ending page number:"),
-        QStringLiteral("Pages on screen:"),          QStringLiteral("Page selected:"),
+        QStringLiteral("Records in preview queue:"),
+        QStringLiteral("Records in marked queue:"),
+        QStringLiteral("Starting page number:"),
+        QStringLiteral("Ending page number:"),
+        QStringLiteral("Pages on screen:"),
+        QStringLiteral("Page selected:"),
         QStringLiteral("Menu choice:"),
     };
-    const QList<qint64> values = {pages.size(), s.marked.size(), firstPage, lastPage,
-                                  pagesOnScreen, pageSelected, menuChoice};
+    const QList<qint64> values
+        = {pages.size(), s.marked.size(), firstPage, lastPage, pagesOnScreen, pageSelected, menuChoice};
     auto *form = new QFormLayout(this);
     for (int k = 0; k < prompts.size(); ++k) {
         auto *f = new QLineEdit(QString::number(values.at(k)), this);

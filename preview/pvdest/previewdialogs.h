@@ -120,7 +120,7 @@ private:
     void cancel();
 
     PreviewSession &m_s;
-    QString m_passed;  // the text passed in: 30 characters, trailing blanks dropped
+    QString m_passed; // the text passed in: 30 characters, trailing blanks dropped
     QString m_result;
     QString m_trashName;
     bool m_textEdited = false;

@@ -13,17 +13,17 @@
 // Asks Preview or Print and the printer before the run. Returns
 // DestinationCancelled, DestinationPreview or DestinationPrint (plus 10
 // when archived pages were fetched into `pages`).
-PVDEST_EXPORT quint8 QVR_PREDESTINATION(PreviewSession &s, PreviewPageQueue &pages,
-                                        quint8 noPrinterSelect, quint8 printPreselected);
+PVDEST_EXPORT quint8 QVR_PREDESTINATION(PreviewSession &s, PreviewPageQueue &pages, quint8 noPrinterSelect,
+                                        quint8 printPreselected);
 
 // The answer of the Report Destination window.
 struct DestinationReply
 {
     bool cancelled = true;
     int copies = 0;
-    bool remain = false;   // "Print && Remain"
+    bool remain = false; // "Print && Remain"
     bool toFile = false;
-    QString fileName;      // full length, when toFile
+    QString fileName; // full length, when toFile
 };
 
 // Shows the Report Destination window for the pages of `pages`; the choices
@@ -54,9 +54,8 @@ PVDEST_EXPORT qint32 QVR_MESSAGE(qint32 code);
 
 // " DEVELOPER CALL ": shows what the preview would hand to a caller's own
 // page action: the number of pages and of marked pages, and the arguments.
-PVDEST_EXPORT void QVR_DEVELOPER(PreviewSession &s, const PreviewPageQueue &pages, qint32 firstPage,
-                                 qint32 lastPage, quint8 pagesOnScreen, quint8 pageSelected,
-                                 qint16 menuChoice);
+PVDEST_EXPORT void QVR_DEVELOPER(PreviewSession &s, const PreviewPageQueue &pages, qint32 firstPage, qint32 lastPage,
+                                 quint8 pagesOnScreen, quint8 pageSelected, qint16 menuChoice);
 
 // --- "View and Print Defaults"
 

@@ -2,14 +2,14 @@
 
 #include "userdefaultswindow.h"
 
-#include "framework/accessibility.h"
 #include "checkedspinbox.h"
-#include "pvbase/previewicons.h"
+#include "framework/accessibility.h"
 #include "framework/dialogservice.h"
-#include "runtime/inifile.h"
-#include "pvdest.h"
 #include "framework/valuelabel.h"
 #include "framework/waitcursor.h"
+#include "pvbase/previewicons.h"
+#include "pvdest.h"
+#include "runtime/inifile.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -96,24 +96,22 @@ CheckedSpinBox *percentBox(const QString &name, QWidget *parent)
 class FixedHeightLabel : public ValueLabel
 {
 public:
-    FixedHeightLabel(const QString &caption, QWidget *parent) : ValueLabel(caption, QString(), parent) {}
+    FixedHeightLabel(const QString &caption, QWidget *parent)
+        : ValueLabel(caption, QString(), parent)
+    { }
     bool hasHeightForWidth() const override { return false; }
 };
 
-QColor fromIni(qint32 rgb)
-{
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
+QColor fromIni(qint32 rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
-qint32 toIni(const QColor &c)
-{
-    return qint32(c.red()) | (qint32(c.green()) << 8) | (qint32(c.blue()) << 16);
-}
+qint32 toIni(const QColor &c) { return qint32(c.red()) | (qint32(c.green()) << 8) | (qint32(c.blue()) << 16); }
 
 } // namespace
 
 UserDefaultsWindow::UserDefaultsWindow(PreviewSession &s, const QString &section, QWidget *parent)
-    : QDialog(parent), m_s(s), m_section(section.left(32))
+    : QDialog(parent)
+    , m_s(s)
+    , m_section(section.left(32))
 {
     setWindowTitle(QStringLiteral("View and Print Defaults"));
     setWindowModality(Qt::ApplicationModal);
@@ -154,8 +152,9 @@ UserDefaultsWindow::UserDefaultsWindow(PreviewSession &s, const QString &section
     m_help = new QPushButton(QStringLiteral("More Help..."), this);
     m_help->setToolTip(QStringLiteral("Help!"));
     m_ok->setDefault(true);
-    m_hints.insert(m_saveGlobal, QStringLiteral(
-        "Save all options, except printing options, as default for reports with no preset defaults"));
+    m_hints.insert(
+        m_saveGlobal,
+        QStringLiteral("Save all options, except printing options, as default for reports with no preset defaults"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_saveGlobal);
@@ -219,13 +218,14 @@ QWidget *UserDefaultsWindow::buildGeneral()
 
     auto *start = group(QStringLiteral(" Preferred Starting Image "), options);
     auto *sv = new QVBoxLayout(start);
-    const QString startTexts[4] = {QStringLiteral(" Full page view first "), QStringLiteral(" 2 Page Thumbnail first "),
-                                   QStringLiteral(" 4 Page Thumbnail first "), QStringLiteral(" 6 Page Thumbnail first ")};
-    const QString startHints[4] = {
-        QStringLiteral("Selecting this option will begin with a single page when entering the previewer"),
-        QStringLiteral("Selecting this option will begin with side-by-side page images when entering the previewer"),
-        QStringLiteral("Selecting this option will begin with 4 pages when entering the previewer"),
-        QStringLiteral("Selecting this option will begin with 6 pages when entering the previewer")};
+    const QString startTexts[4]
+        = {QStringLiteral(" Full page view first "), QStringLiteral(" 2 Page Thumbnail first "),
+           QStringLiteral(" 4 Page Thumbnail first "), QStringLiteral(" 6 Page Thumbnail first ")};
+    const QString startHints[4]
+        = {QStringLiteral("Selecting this option will begin with a single page when entering the previewer"),
+           QStringLiteral("Selecting this option will begin with side-by-side page images when entering the previewer"),
+           QStringLiteral("Selecting this option will begin with 4 pages when entering the previewer"),
+           QStringLiteral("Selecting this option will begin with 6 pages when entering the previewer")};
     for (int k = 0; k < 4; ++k) {
         m_start[k] = radio(startTexts[k], start);
         m_hints.insert(m_start[k], startHints[k]);
@@ -237,13 +237,15 @@ QWidget *UserDefaultsWindow::buildGeneral()
 
     auto *stepPrompt = new QLabel(QStringLiteral("Zoom step (%) :"), options);
     m_zoomStep = new QComboBox(options);
-    m_zoomStep->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("25"),
-                          QStringLiteral("50")});
+    m_zoomStep->addItems(
+        {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("25"), QStringLiteral("50")});
     m_zoomStep->setAccessibleName(QStringLiteral("Zoom step (%)"));
     stepPrompt->setBuddy(m_zoomStep);
-    m_hints.insert(m_zoomStep, QStringLiteral(
-        "You may select a zoom step size from the drop down list. This will determine the change in image size when "
-        "zooming to a different level."));
+    m_hints.insert(
+        m_zoomStep,
+        QStringLiteral(
+            "You may select a zoom step size from the drop down list. This will determine the change in image size when "
+            "zooming to a different level."));
     auto *step = new QHBoxLayout;
     step->addWidget(stepPrompt);
     step->addWidget(m_zoomStep);
@@ -251,10 +253,12 @@ QWidget *UserDefaultsWindow::buildGeneral()
     ov->addLayout(step);
 
     m_scroll = check(QStringLiteral(" Scroll image on PgUp / PgDn "), options);
-    m_hints.insert(m_scroll, QStringLiteral(
-        "This option determines the behavior of PgDn and PgUp when the image being viewed exceeds the height of the "
-        "window.\r\n\r\nWhen checked the image will scroll to the bottom or top before going to the next or previous "
-        "page."));
+    m_hints.insert(
+        m_scroll,
+        QStringLiteral(
+            "This option determines the behavior of PgDn and PgUp when the image being viewed exceeds the height of the "
+            "window.\r\n\r\nWhen checked the image will scroll to the bottom or top before going to the next or previous "
+            "page."));
     connect(m_scroll, &QCheckBox::toggled, this, [this](bool on) { m_s.internal.pageKeysScroll = on ? 1 : 0; });
     m_standardDelete = check(QStringLiteral(" Disable single page delete "), options);
     m_hints.insert(m_standardDelete, QStringLiteral("Checking here will disable the single page delete option"));
@@ -277,8 +281,8 @@ QWidget *UserDefaultsWindow::buildImageSize(bool landscape)
 
     auto *full = group(QStringLiteral(" Full Page Image Size "), box);
     auto *fg = new QGridLayout(full);
-    const QString fullTexts[3] = {QStringLiteral(" Full Width "), QStringLiteral(" Full Height "),
-                                  QStringLiteral(" Percentage ")};
+    const QString fullTexts[3]
+        = {QStringLiteral(" Full Width "), QStringLiteral(" Full Height "), QStringLiteral(" Percentage ")};
     const QString fullHints[3] = {
         QStringLiteral("This option will fit the page into the available width of the display area"),
         QStringLiteral("This option will fit the page into the available height of the display area"),
@@ -368,9 +372,9 @@ QWidget *UserDefaultsWindow::buildPrinting()
 
     auto *pageOptions = group(QStringLiteral(" Page Options "), box);
     auto *pv = new QVBoxLayout(pageOptions);
-    const QString upTexts[3] = {QStringLiteral(" 1up (print 1 pages per page) "),
-                                QStringLiteral(" 2up (print 2 pages per page) "),
-                                QStringLiteral(" 4up (print 4 pages per page) ")};
+    const QString upTexts[3]
+        = {QStringLiteral(" 1up (print 1 pages per page) "), QStringLiteral(" 2up (print 2 pages per page) "),
+           QStringLiteral(" 4up (print 4 pages per page) ")};
     const QString upHints[3] = {
         QStringLiteral("STANDARD, one page per page report."),
         QStringLiteral("This option prints two report \"pages\" on each physical page. With this option you may select "
@@ -390,11 +394,11 @@ QWidget *UserDefaultsWindow::buildPrinting()
     m_borders = group(QStringLiteral(" Borders "), box);
     auto *bv = new QVBoxLayout(m_borders);
     const QString borderTexts[3] = {QStringLiteral(" None "), QStringLiteral(" Boxed "), QStringLiteral(" Seperated ")};
-    const QString borderHints[3] = {
-        QStringLiteral("No borders are printed around or between \"pages\".\r\n\r\nOn 2up or 4up printing of some "
-                       "reports this may make individual \"pages\" harder to identify."),
-        QStringLiteral("This option prints a box around each \"page\" for easier identification."),
-        QStringLiteral("This option prints a seperator between each \"page\" for easier identification.")};
+    const QString borderHints[3]
+        = {QStringLiteral("No borders are printed around or between \"pages\".\r\n\r\nOn 2up or 4up printing of some "
+                          "reports this may make individual \"pages\" harder to identify."),
+           QStringLiteral("This option prints a box around each \"page\" for easier identification."),
+           QStringLiteral("This option prints a seperator between each \"page\" for easier identification.")};
     for (int k = 0; k < 3; ++k) {
         m_border[k] = radio(borderTexts[k], m_borders);
         m_hints.insert(m_border[k], borderHints[k]);
@@ -412,8 +416,9 @@ QWidget *UserDefaultsWindow::buildPrinting()
     m_copies->setLimits(1, 999);
     m_copies->setAccessibleName(QStringLiteral("Copies"));
     copiesPrompt->setBuddy(m_copies);
-    m_hints.insert(m_copies, QStringLiteral(
-        "Indicate the number of copies you wish as the default for this report whenever it is opened."));
+    m_hints.insert(
+        m_copies,
+        QStringLiteral("Indicate the number of copies you wish as the default for this report whenever it is opened."));
     connect(m_copies, &QAbstractSpinBox::editingFinished, this, [this] {
         if (!m_copies->inLimits())
             m_copies->showAgain(m_savedCopies > 0 ? m_savedCopies : 1);
@@ -424,19 +429,25 @@ QWidget *UserDefaultsWindow::buildPrinting()
     });
 
     m_collate = check(QStringLiteral(" Collate copies "), box);
-    m_hints.insert(m_collate, QStringLiteral(
-        "Check this option if you prefer multiple copies of this report to be collated. (pages 1-2-3-4 for each "
-        "copy).\r\n\r\nPlease note that selecting this option will slow report printing."));
+    m_hints.insert(
+        m_collate,
+        QStringLiteral(
+            "Check this option if you prefer multiple copies of this report to be collated. (pages 1-2-3-4 for each "
+            "copy).\r\n\r\nPlease note that selecting this option will slow report printing."));
     m_reverse = check(QStringLiteral(" Reverse print order "), box);
-    m_hints.insert(m_reverse, QStringLiteral(
-        "Primary use is on printers such as ink jets which leave a finished report in reverse page order.\r\n\r\n"
-        "Selecting this option will result in a finished report which is in correct order on printers which reverse "
-        "page order in the final report."));
+    m_hints.insert(
+        m_reverse,
+        QStringLiteral(
+            "Primary use is on printers such as ink jets which leave a finished report in reverse page order.\r\n\r\n"
+            "Selecting this option will result in a finished report which is in correct order on printers which reverse "
+            "page order in the final report."));
     m_duplex = check(QStringLiteral(" Duplex (print both sides) "), box);
-    m_hints.insert(m_duplex, QStringLiteral(
-        "This option permits printing both sides of paper.\r\n\r\nYou will be prompted to feed the pages printed back "
-        "through the printer.\r\n\r\nThis option is NOT recommended for shared printers since other print jobs could "
-        "be processed between reset and continuance of the current report."));
+    m_hints.insert(
+        m_duplex,
+        QStringLiteral(
+            "This option permits printing both sides of paper.\r\n\r\nYou will be prompted to feed the pages printed back "
+            "through the printer.\r\n\r\nThis option is NOT recommended for shared printers since other print jobs could "
+            "be processed between reset and continuance of the current report."));
     for (QCheckBox *c : {m_collate, m_reverse, m_duplex})
         connect(c, &QCheckBox::toggled, this, &UserDefaultsWindow::refresh);
     auto *note = new QLabel(QStringLiteral("(for this report only - not saved as a global default)"), box);
@@ -545,19 +556,28 @@ void UserDefaultsWindow::checkPercent(CheckedSpinBox *box)
         box->showAgain(100);
 }
 
-void UserDefaultsWindow::selectTab(Tab t)
-{
-    m_sheet->setCurrentIndex(t);
-}
+void UserDefaultsWindow::selectTab(Tab t) { m_sheet->setCurrentIndex(t); }
 
 void UserDefaultsWindow::tabChanged(int index)
 {
     switch (index) {
-    case General: setHintTitle(GeneralTitle); setHintText(QString()); break;
+    case General:
+        setHintTitle(GeneralTitle);
+        setHintText(QString());
+        break;
     case ImageSizePortrait:
-    case ImageSizeLandscape: setHintTitle(ImageSizeTitle); setHintText(QString()); break;
-    case Colors: setHintTitle(ColorsTitle); setHintText(ColorsText); break;
-    case Printing: setHintTitle(PrintingTitle); setHintText(QString()); break;
+    case ImageSizeLandscape:
+        setHintTitle(ImageSizeTitle);
+        setHintText(QString());
+        break;
+    case Colors:
+        setHintTitle(ColorsTitle);
+        setHintText(ColorsText);
+        break;
+    case Printing:
+        setHintTitle(PrintingTitle);
+        setHintText(QString());
+        break;
     default: break;
     }
     refresh();
@@ -565,8 +585,7 @@ void UserDefaultsWindow::tabChanged(int index)
 
 void UserDefaultsWindow::focusMoved(QWidget *now)
 {
-    if (!now || now->window() != this || now == m_hintTitle || now == m_hintText
-        || m_hintText->isAncestorOf(now))
+    if (!now || now->window() != this || now == m_hintTitle || now == m_hintText || m_hintText->isAncestorOf(now))
         return;
     if (m_sheet->currentIndex() != Colors)
         setHintText(QString());
@@ -658,15 +677,9 @@ int UserDefaultsWindow::startSequence() const
     return 1;
 }
 
-int UserDefaultsWindow::upCount() const
-{
-    return m_up[2]->isChecked() ? 3 : (m_up[1]->isChecked() ? 2 : 1);
-}
+int UserDefaultsWindow::upCount() const { return m_up[2]->isChecked() ? 3 : (m_up[1]->isChecked() ? 2 : 1); }
 
-int UserDefaultsWindow::borderType() const
-{
-    return m_border[2]->isChecked() ? 3 : (m_border[1]->isChecked() ? 2 : 1);
-}
+int UserDefaultsWindow::borderType() const { return m_border[2]->isChecked() ? 3 : (m_border[1]->isChecked() ? 2 : 1); }
 
 QString UserDefaultsWindow::fullPageText(bool landscape) const
 {

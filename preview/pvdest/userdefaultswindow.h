@@ -42,8 +42,8 @@ public:
     // Shows tab `t` as the user does by clicking it.
     void selectTab(Tab t);
 
-    QCheckBox *pageViewBox(int n) const { return m_pageView[n]; }       // 0, 1, 2: the 2-, 4-, 6-page view
-    QRadioButton *startOption(int n) const { return m_start[n - 1]; }   // 1 full page .. 4 six pages
+    QCheckBox *pageViewBox(int n) const { return m_pageView[n]; }     // 0, 1, 2: the 2-, 4-, 6-page view
+    QRadioButton *startOption(int n) const { return m_start[n - 1]; } // 1 full page .. 4 six pages
     QComboBox *zoomStep() const { return m_zoomStep; }
     QCheckBox *scrollBox() const { return m_scroll; }
     QCheckBox *disableDeleteBox() const { return m_standardDelete; }

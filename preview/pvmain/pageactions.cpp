@@ -18,10 +18,7 @@ QList<MarkedPage>::iterator markAt(PreviewSession &s, qint32 page)
 }
 
 // Reads the first `width` characters from `at` of a fixed-width reply as a number.
-qint32 field(const QString &reply, int at, int width)
-{
-    return reply.mid(at, width).trimmed().toInt();
-}
+qint32 field(const QString &reply, int at, int width) { return reply.mid(at, width).trimmed().toInt(); }
 
 } // namespace
 
@@ -75,9 +72,9 @@ qint32 markByRange(PreviewSession &s, PreviewPageQueue &pages, const QString &ho
     qint32 result = from;
     {
         WaitCursor busy(Qt::BusyCursor);
-        ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("MarkingPages"),
-                                     QStringLiteral("Marking Pages")),
-                              {.escapeStops = true}, parent);
+        ProgressWindow window(
+            s.text(QStringLiteral("WindowTitles"), QStringLiteral("MarkingPages"), QStringLiteral("Marking Pages")),
+            {.escapeStops = true}, parent);
         window.step();
         const qint32 span = thru - from + 1;
         for (qint32 page = from; page <= thru; ++page) {
@@ -102,9 +99,9 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     if (s.marked.isEmpty())
         return;
     WaitCursor busy(Qt::BusyCursor);
-    ProgressWindow window(s.text(QStringLiteral("WindowTitles"), QStringLiteral("DeletingPages"),
-                                 QStringLiteral("Deleting Pages")),
-                          {.escapeStops = true}, parent);
+    ProgressWindow window(
+        s.text(QStringLiteral("WindowTitles"), QStringLiteral("DeletingPages"), QStringLiteral("Deleting Pages")),
+        {.escapeStops = true}, parent);
     window.step();
     const qint64 count = pages.size();
     const qint64 total = count + s.marked.size();

@@ -1,11 +1,11 @@
 // The preview window's buttons, keys, page picking and the caller's pop-up
 // menu.
 
-#include "previewwindow.h"
 #include "pageactions.h"
+#include "previewviews.h"
+#include "previewwindow.h"
 #include "printactions.h"
 #include "pvbase/previewicons.h"
-#include "previewviews.h"
 
 #include "pvarch/pvarch.h"
 #include "pvdest/pvdest.h"
@@ -45,7 +45,7 @@ void PreviewWindow::next(Key key)
     QScrollBar *v = m_scroll->verticalScrollBar();
     const bool hasBar = m_canvas->placement().verticalScroll && v->maximum() > 0;
     const bool scroll = key == Key::ArrowKey
-                     || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() < v->maximum());
+                        || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() < v->maximum());
     if (scroll) {
         // A fifth of the window's height of the page at a time.
         const double imageHeight = qMax(1.0, m_canvas->placement().image.height());
@@ -68,8 +68,8 @@ void PreviewWindow::previous(Key key)
     }
     QScrollBar *v = m_scroll->verticalScrollBar();
     const bool hasBar = m_canvas->placement().verticalScroll && v->maximum() > 0;
-    const bool scroll = key == Key::ArrowKey
-                     || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() > 0);
+    const bool scroll
+        = key == Key::ArrowKey || (key == Key::PageKey && m_s.internal.pageKeysScroll && hasBar && v->value() > 0);
     if (scroll) {
         const double imageHeight = qMax(1.0, m_canvas->placement().image.height());
         const int step = qMax(1, int(v->maximum() * (m_state.areaHeight() * 0.2) / imageHeight));
@@ -114,15 +114,9 @@ void PreviewWindow::zoomStep(int direction)
         applyZoom();
 }
 
-void PreviewWindow::onFitWidth()
-{
-    setZoom(m_state.fitWidthZoom());
-}
+void PreviewWindow::onFitWidth() { setZoom(m_state.fitWidthZoom()); }
 
-void PreviewWindow::onFitHeight()
-{
-    setZoom(m_state.fitHeightZoom());
-}
+void PreviewWindow::onFitHeight() { setZoom(m_state.fitHeightZoom()); }
 
 // --- Buttons
 
@@ -268,10 +262,7 @@ void PreviewWindow::onDefaults()
     redraw();
 }
 
-void PreviewWindow::onHelp()
-{
-    showPreviewHelp(QStringLiteral("~Report_Preview"));
-}
+void PreviewWindow::onHelp() { showPreviewHelp(QStringLiteral("~Report_Preview")); }
 
 void PreviewWindow::onExtra()
 {
@@ -391,23 +382,14 @@ void PreviewWindow::endPicking(int picked)
     const qint32 first = m_state.currentPage(), last = m_state.lastShown();
     const quint8 size = quint8(m_state.viewSize());
     switch (pick.purpose) {
-    case Purpose::Developer:
-        QVR_DEVELOPER(m_s, m_pages, first, last, size, quint8(pick.slot + 1), 0);
-        break;
-    case Purpose::PrintOne:
-        printOne(pick.page);
-        break;
-    case Purpose::Zoom:
-        zoomThumbnail(pick.page);
-        break;
-    case Purpose::Mark:
-        toggleMarkInSlot(pick.slot);
-        break;
+    case Purpose::Developer: QVR_DEVELOPER(m_s, m_pages, first, last, size, quint8(pick.slot + 1), 0); break;
+    case Purpose::PrintOne: printOne(pick.page); break;
+    case Purpose::Zoom: zoomThumbnail(pick.page); break;
+    case Purpose::Mark: toggleMarkInSlot(pick.slot); break;
     case Purpose::PopupItem:
         QVR_DEVELOPER(m_s, m_pages, first, last, size, quint8(pick.slot + 1), qint16(m_popupDigit));
         break;
-    case Purpose::None:
-        break;
+    case Purpose::None: break;
     }
 }
 
@@ -416,12 +398,12 @@ void PreviewWindow::endPicking(int picked)
 void PreviewWindow::popupMenu(QPoint globalPos)
 {
     const View view = m_state.view();
-    const QString menuText = view == View::FullPage ? m_s.global.fullPageMenu
-                           : view == View::Thumbnails ? m_s.global.thumbnailMenu
-                                                      : m_s.global.zoomedMenu;
-    const QString codes = view == View::FullPage ? m_s.global.fullPageMenuCodes
-                        : view == View::Thumbnails ? m_s.global.thumbnailMenuCodes
-                                                   : m_s.global.zoomedMenuCodes;
+    const QString menuText = view == View::FullPage     ? m_s.global.fullPageMenu
+                             : view == View::Thumbnails ? m_s.global.thumbnailMenu
+                                                        : m_s.global.zoomedMenu;
+    const QString codes = view == View::FullPage     ? m_s.global.fullPageMenuCodes
+                          : view == View::Thumbnails ? m_s.global.thumbnailMenuCodes
+                                                     : m_s.global.zoomedMenuCodes;
     QMenu menu(this);
     menu.setAccessibleName(QStringLiteral("Pop-up menu"));
     int item = 0;

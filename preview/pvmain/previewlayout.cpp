@@ -13,10 +13,7 @@ namespace {
 constexpr double ScreenDpi = 96.0;
 const QSizeF LetterAt96(8.5 * ScreenDpi, 11.0 * ScreenDpi);
 
-int whole(double v)
-{
-    return int(std::trunc(v));
-}
+int whole(double v) { return int(std::trunc(v)); }
 
 QRect box(double x, double y, double w, double h)
 {
@@ -117,14 +114,16 @@ ZoomPlacement placePage(double zoom, QSizeF natural, QSizeF available, double H)
     return p;
 }
 
-PageImageCache::PageImageCache(qint64 maxBytes) : m_max(qMax<qint64>(1, maxBytes)) {}
+PageImageCache::PageImageCache(qint64 maxBytes)
+    : m_max(qMax<qint64>(1, maxBytes))
+{ }
 
 QString PageImageCache::key(const QString &pageFile, QSize pixels)
 {
     // The file's time is part of the key: a page renumbered in place is drawn anew.
     const qint64 stamp = QFileInfo(pageFile).lastModified().toMSecsSinceEpoch();
     return pageFile + QLatin1Char('|') + QString::number(pixels.width()) + QLatin1Char('x')
-         + QString::number(pixels.height()) + QLatin1Char('|') + QString::number(stamp);
+           + QString::number(pixels.height()) + QLatin1Char('|') + QString::number(stamp);
 }
 
 bool PageImageCache::holds(const QString &pageFile, QSize pixels) const

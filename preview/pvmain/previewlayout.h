@@ -19,11 +19,11 @@ QSizeF naturalPageSize(const QString &pageFile);
 
 struct ThumbnailLayout
 {
-    int count = 0;     // 2, 4 or 6
-    QSizeF thumbnail;  // size of each thumbnail image
-    QRect frame[6];    // frame box (also the page-picking button)
-    QPoint label[6];   // top left of the page-number label
-    QRect image[6];    // the thumbnail image
+    int count = 0;    // 2, 4 or 6
+    QSizeF thumbnail; // size of each thumbnail image
+    QRect frame[6];   // frame box (also the page-picking button)
+    QPoint label[6];  // top left of the page-number label
+    QRect image[6];   // the thumbnail image
 };
 
 // Lays out `viewSize` thumbnails (2, 4 or 6) in an area of W x H for pages of

@@ -4,19 +4,14 @@
 #include <cmath>
 
 PreviewState::PreviewState(PreviewSession &s, PreviewPageQueue &pages, const PreviewViewDefaults &defaults)
-    : m_s(s), m_pages(pages), m_defaults(defaults)
-{
-}
+    : m_s(s)
+    , m_pages(pages)
+    , m_defaults(defaults)
+{ }
 
-qint32 PreviewState::lastShown() const
-{
-    return qMin<qint32>(m_current + m_viewSize - 1, pageCount());
-}
+qint32 PreviewState::lastShown() const { return qMin<qint32>(m_current + m_viewSize - 1, pageCount()); }
 
-qint32 PreviewState::pageShownAlone() const
-{
-    return m_view == View::Zoomed ? m_zoomedPage : m_current;
-}
+qint32 PreviewState::pageShownAlone() const { return m_view == View::Zoomed ? m_zoomedPage : m_current; }
 
 bool PreviewState::canGoForward() const
 {
@@ -146,10 +141,7 @@ bool PreviewState::zoomThumbnail(qint32 page)
     return true;
 }
 
-void PreviewState::leaveZoom()
-{
-    m_view = View::Thumbnails;
-}
+void PreviewState::leaveZoom() { m_view = View::Thumbnails; }
 
 // --- Zoom
 
@@ -220,15 +212,9 @@ QString PreviewState::zoomText() const
 
 // --- Marks
 
-bool PreviewState::isMarked(qint32 page) const
-{
-    return ::isMarked(m_s, page);
-}
+bool PreviewState::isMarked(qint32 page) const { return ::isMarked(m_s, page); }
 
-void PreviewState::toggleMark(qint32 page)
-{
-    ::toggleMark(m_s, m_pages, page);
-}
+void PreviewState::toggleMark(qint32 page) { ::toggleMark(m_s, m_pages, page); }
 
 bool PreviewState::canDeletePage() const
 {

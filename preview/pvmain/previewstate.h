@@ -6,8 +6,8 @@
 // between them. The window draws what this state says and hands it the
 // user's commands; each command answers whether the pages in view changed.
 
-#include "pvbase/pvbase.h"
 #include "previewlayout.h"
+#include "pvbase/pvbase.h"
 #include "userdefaults.h"
 
 #include <QSizeF>

@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-PageCanvas::PageCanvas(QWidget *parent) : QWidget(parent)
+PageCanvas::PageCanvas(QWidget *parent)
+    : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -59,10 +60,7 @@ void PageCanvas::paintEvent(QPaintEvent *event)
     }
 }
 
-void PageCanvas::mousePressEvent(QMouseEvent *event)
-{
-    emit mouseButton(event->button(), event->position().toPoint());
-}
+void PageCanvas::mousePressEvent(QMouseEvent *event) { emit mouseButton(event->button(), event->position().toPoint()); }
 
 void PageCanvas::mouseDoubleClickEvent(QMouseEvent *event)
 {
@@ -75,7 +73,9 @@ void PageCanvas::mouseMoveEvent(QMouseEvent *event)
     QWidget::mouseMoveEvent(event);
 }
 
-ThumbnailImage::ThumbnailImage(PageImageCache &cache, QWidget *parent) : QWidget(parent), m_cache(cache)
+ThumbnailImage::ThumbnailImage(PageImageCache &cache, QWidget *parent)
+    : QWidget(parent)
+    , m_cache(cache)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -108,7 +108,8 @@ void ThumbnailImage::paintEvent(QPaintEvent *event)
     }
 }
 
-ThumbnailPane::ThumbnailPane(PageImageCache &cache, QWidget *parent) : QWidget(parent)
+ThumbnailPane::ThumbnailPane(PageImageCache &cache, QWidget *parent)
+    : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -195,7 +196,8 @@ void ThumbnailPane::setMarked(int slot, bool marked, const QColor &markedColour)
 {
     QPalette pal = m_label[slot]->palette();
     pal.setColor(QPalette::Window, marked ? markedColour : QColor(Qt::white));
-    pal.setColor(QPalette::WindowText, marked && markedColour.lightness() < 110 ? QColor(Qt::white) : QColor(Qt::black));
+    pal.setColor(QPalette::WindowText,
+                 marked && markedColour.lightness() < 110 ? QColor(Qt::white) : QColor(Qt::black));
     m_label[slot]->setPalette(pal);
     m_label[slot]->setAccessibleDescription(marked ? QStringLiteral("Marked") : QString());
 }

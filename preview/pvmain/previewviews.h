@@ -4,8 +4,8 @@
 // at a zoom, in a scroll area) and the thumbnail pane (six slots, each a
 // frame, a page-number label, a thumbnail image and a hidden picking button).
 
-#include "previewlayout.h"
 #include "framework/valuelabel.h"
+#include "previewlayout.h"
 #include "runtime/wmf.h"
 
 #include <QFrame>
@@ -91,8 +91,7 @@ public:
     const ThumbnailLayout &currentLayout() const { return m_layout; }
     // Shows pages `files` (at most the view size) numbered from `firstPage`;
     // `marked` tells which are marked.
-    void showGroup(const QStringList &files, int firstPage, const QList<bool> &marked,
-                   const QColor &markedColour);
+    void showGroup(const QStringList &files, int firstPage, const QList<bool> &marked, const QColor &markedColour);
     void setMarked(int slot, bool marked, const QColor &markedColour);
     // Picking: the frames are disabled and the picking buttons of the shown
     // pages offered.

@@ -4,12 +4,12 @@
 
 #include "previewwindow.h"
 #include "pageactions.h"
-#include "pvbase/previewicons.h"
 #include "previewviews.h"
+#include "pvbase/previewicons.h"
 
+#include "framework/valuelabel.h"
 #include "pvdest/pvdest.h"
 #include "report/report.h"
-#include "framework/valuelabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,10 +83,16 @@ QString clipRight(QString s)
 } // namespace
 
 PreviewWindow::PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const Report *report,
-                             const PreviewViewDefaults &defaults, quint8 fixedWindow, bool flatToolbar,
-                             bool archived, QWidget *parent)
-    : QDialog(parent), m_s(s), m_pages(pages), m_report(report), m_state(s, pages, defaults), m_fixed(fixedWindow != 0),
-      m_flat(flatToolbar), m_archived(archived)
+                             const PreviewViewDefaults &defaults, quint8 fixedWindow, bool flatToolbar, bool archived,
+                             QWidget *parent)
+    : QDialog(parent)
+    , m_s(s)
+    , m_pages(pages)
+    , m_report(report)
+    , m_state(s, pages, defaults)
+    , m_fixed(fixedWindow != 0)
+    , m_flat(flatToolbar)
+    , m_archived(archived)
 {
     setWindowModality(Qt::ApplicationModal);
     setSizeGripEnabled(!m_fixed);
@@ -348,12 +354,26 @@ void PreviewWindow::buildAlertKeys()
     key(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { m_actions[Last]->trigger(); });
     key(QKeySequence(Qt::Key_Home), [this] { m_actions[First]->trigger(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { m_actions[First]->trigger(); });
-    key(QKeySequence(Qt::Key_1), [this] { onKey1(); }, true);
-    key(QKeySequence(Qt::Key_T), [this] { onKeyT(); }, true);
-    key(QKeySequence(Qt::Key_Down), [=, this] { if (pageView()) next(Key::ArrowKey); });
-    key(QKeySequence(Qt::Key_Up), [=, this] { if (pageView()) previous(Key::ArrowKey); });
-    key(QKeySequence(Qt::Key_Right), [=, this] { if (pageView()) scrollHorizontally(+1); });
-    key(QKeySequence(Qt::Key_Left), [=, this] { if (pageView()) scrollHorizontally(-1); });
+    key(
+        QKeySequence(Qt::Key_1), [this] { onKey1(); }, true);
+    key(
+        QKeySequence(Qt::Key_T), [this] { onKeyT(); }, true);
+    key(QKeySequence(Qt::Key_Down), [=, this] {
+        if (pageView())
+            next(Key::ArrowKey);
+    });
+    key(QKeySequence(Qt::Key_Up), [=, this] {
+        if (pageView())
+            previous(Key::ArrowKey);
+    });
+    key(QKeySequence(Qt::Key_Right), [=, this] {
+        if (pageView())
+            scrollHorizontally(+1);
+    });
+    key(QKeySequence(Qt::Key_Left), [=, this] {
+        if (pageView())
+            scrollHorizontally(-1);
+    });
     // Numeric-pad plus and minus are key presses of the window (keyPressEvent).
 }
 
@@ -362,8 +382,7 @@ void PreviewWindow::buildAlertKeys()
 // the pad out when it matches shortcuts.
 bool PreviewWindow::isZoomKey(const QKeyEvent *event)
 {
-    return event->modifiers() == Qt::KeypadModifier
-        && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus);
+    return event->modifiers() == Qt::KeypadModifier && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus);
 }
 
 bool PreviewWindow::event(QEvent *event)
@@ -432,8 +451,9 @@ void PreviewWindow::rebuildToolBar()
     const bool picking = m_state.picking();
     for (int b = 0; b < ButtonCount; ++b) {
         bool visible = !picking || b == Exit;
-        if (zoomed && !(b == Help || b == FitWidth || b == FitHeight || b == Extra || b == PrintOne || b == Print
-                        || b == Exit))
+        if (zoomed
+            && !(b == Help || b == FitWidth || b == FitHeight || b == Extra || b == PrintOne || b == Print
+                 || b == Exit))
             visible = false;
         if (i.hideSearchButtons && (b == SearchPrevious || b == Search || b == SearchNext))
             visible = false;
@@ -454,9 +474,9 @@ void PreviewWindow::rebuildToolBar()
         m_actions[Extra]->setShortcut(QKeySequence(m_s.global.extraButtonKey));
     for (qsizetype k = 0; k < m_separators.size(); ++k)
         m_separators[k]->setVisible(m_flat && !(k < 2 && (zoomed || picking)));
-    m_actions[Exit]->setToolTip(picking ? tip("TT_ClosePickPage", "Exit Select Page")
-                                : zoomed  ? tip("TT_CloseThumbZoom", "Exit Thumbnail Zoom")
-                                          : tip("TT_Close", "Cancel report"));
+    m_actions[Exit]->setToolTip(picking  ? tip("TT_ClosePickPage", "Exit Select Page")
+                                : zoomed ? tip("TT_CloseThumbZoom", "Exit Thumbnail Zoom")
+                                         : tip("TT_Close", "Cancel report"));
     layOutStrip();
 }
 
@@ -716,20 +736,20 @@ void PreviewWindow::afterEvent()
     }
     const QString count = QString::number(m_pages.size());
     showZone(4, m_state.zoomText());
-    showZone(1, m_s.marked.isEmpty()
-                    ? m_printAll
-                    : clipRight(m_printMarked) + QStringLiteral(" (") + QString::number(m_s.marked.size()) + QLatin1Char(')'));
+    showZone(1, m_s.marked.isEmpty() ? m_printAll
+                                     : clipRight(m_printMarked) + QStringLiteral(" (")
+                                           + QString::number(m_s.marked.size()) + QLatin1Char(')'));
     QString zone3, newTitle;
     if (m_state.view() == View::Zoomed) {
         zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_state.zoomedPage());
         newTitle = m_titleZoomed + QStringLiteral(": ") + clipRight(m_s.global.reportTitle);
     } else if (m_state.view() == View::Thumbnails) {
         zone3 = m_pgsPrefix + QLatin1Char(' ') + QString::number(m_state.currentPage()) + QLatin1Char('-')
-              + QString::number(m_state.lastShown()) + QLatin1Char(' ') + m_connector + QLatin1Char(' ') + count;
+                + QString::number(m_state.lastShown()) + QLatin1Char(' ') + m_connector + QLatin1Char(' ') + count;
         newTitle = m_titleThumbs + QStringLiteral(": ") + title;
     } else {
         zone3 = m_pgPrefix + QLatin1Char(' ') + QString::number(m_state.currentPage()) + QLatin1Char(' ') + m_connector
-              + QLatin1Char(' ') + count;
+                + QLatin1Char(' ') + count;
         newTitle = m_titleFull + QStringLiteral(": ") + title;
     }
     showZone(3, zone3);
@@ -790,10 +810,7 @@ void PreviewWindow::changeEvent(QEvent *event)
     afterEvent();
 }
 
-void PreviewWindow::reject()
-{
-    requestClose();
-}
+void PreviewWindow::reject() { requestClose(); }
 
 void PreviewWindow::closeEvent(QCloseEvent *event)
 {

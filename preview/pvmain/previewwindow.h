@@ -1,10 +1,10 @@
 #pragma once
 
+#include "framework/valuelabel.h"
 #include "previewlayout.h"
 #include "previewstate.h"
 #include "pvbase/pvbase.h"
 #include "userdefaults.h"
-#include "framework/valuelabel.h"
 
 #include <QDialog>
 
@@ -30,18 +30,39 @@ class PreviewWindow : public QDialog
     Q_OBJECT
 public:
     enum Button {
-        First, Previous, Next, Last, Jump, SearchPrevious, Search, SearchNext, MarkRange, UnmarkAll, MarkAll,
-        MarkPage, DeletePage, Defaults, Help, FitWidth, FitHeight, Pages2, Pages4, Pages6, Extra, PrintOne,
-        Print, Exit, ButtonCount
+        First,
+        Previous,
+        Next,
+        Last,
+        Jump,
+        SearchPrevious,
+        Search,
+        SearchNext,
+        MarkRange,
+        UnmarkAll,
+        MarkAll,
+        MarkPage,
+        DeletePage,
+        Defaults,
+        Help,
+        FitWidth,
+        FitHeight,
+        Pages2,
+        Pages4,
+        Pages6,
+        Extra,
+        PrintOne,
+        Print,
+        Exit,
+        ButtonCount
     };
     using View = PreviewState::View;
     using Purpose = PreviewState::Purpose;
 
     // `archived`: the pages came from the report archive (they are neither
     // purged on leaving nor asked about).
-    PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const Report *report,
-                  const PreviewViewDefaults &defaults, quint8 fixedWindow, bool flatToolbar, bool archived,
-                  QWidget *parent = nullptr);
+    PreviewWindow(PreviewSession &s, PreviewPageQueue &pages, const Report *report, const PreviewViewDefaults &defaults,
+                  quint8 fixedWindow, bool flatToolbar, bool archived, QWidget *parent = nullptr);
     ~PreviewWindow() override;
 
     // 1 when the pages were printed (or handed to the caller), 2 otherwise.

@@ -5,9 +5,9 @@
 #include "pvdest/pvdest.h"
 #include "pvprint/pvprint.h"
 
-#include "pvbase/archivefile.h"
 #include "framework/dialogservice.h"
 #include "framework/globalprinter.h"
+#include "pvbase/archivefile.h"
 #include "report/report.h"
 
 #include <QApplication>
@@ -33,8 +33,7 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
                             std::optional<quint8> FlatToolbar, const std::optional<QString> &text);
 
 quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSelect, quint8 PrintPreselected,
-                       const PreviewParameterGroup &group, const std::optional<QString> &text,
-                       const void *)
+                       const PreviewParameterGroup &group, const std::optional<QString> &text, const void *)
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
@@ -126,8 +125,8 @@ qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &archiveFileName, con
     return s.QVR_RETRIEVEREPORT(pages, option);
 }
 
-quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFolder, qint32 headerId,
-                      quint8 progress, const std::optional<QString> &text)
+quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFolder, qint32 headerId, quint8 progress,
+                      const std::optional<QString> &text)
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
@@ -174,16 +173,16 @@ quint8 QVR_LOADPROPERTIES(QByteArray &settings, const QString &archiveFileName, 
 
 // --- Page work
 
-void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName, const QString &folder,
-                     qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator,
-                     quint8 progress, quint8 append, const std::optional<QString> &text)
+void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName, const QString &folder, qint16 columnCorrection,
+                     qint16 rowCorrection, const QString &pageSeparator, quint8 progress, quint8 append,
+                     const std::optional<QString> &text)
 {
     PreviewSession s;
     QVR_CLEARNONPASSED(s);
     s.QVR_ENTRYPOINT(text.value_or(QString()));
     s.internal.exportAppends = append;
-    QVR_EXPORTASCII2(s, pages, fileName, previewFolder(folder), columnCorrection, rowCorrection,
-                     pageSeparator, progress);
+    QVR_EXPORTASCII2(s, pages, fileName, previewFolder(folder), columnCorrection, rowCorrection, pageSeparator,
+                     progress);
 }
 
 void QVR_SAVEWMF(PreviewPageQueue &pages, const QString &prefix, const QString &folder, quint8 progress,
@@ -204,9 +203,8 @@ void QVR_COPIES(PreviewPageQueue &pages, qint32 copies, quint8 collate, quint8 r
     QVR_COPIES2(s, pages.files, copies, collate, reverse, progressWindow);
 }
 
-void QVR_RENUMBER(PreviewPageQueue &pages, const QString &placeholder, quint8 pageOfPage,
-                  const QString &connector, qint16 startPage, quint8 mode, quint8 option,
-                  const std::optional<QString> &text)
+void QVR_RENUMBER(PreviewPageQueue &pages, const QString &placeholder, quint8 pageOfPage, const QString &connector,
+                  qint16 startPage, quint8 mode, quint8 option, const std::optional<QString> &text)
 {
     // "$$$nnnnn": renumber the pages from entry n on as a document of their own.
     const QString given = text.value_or(QString());

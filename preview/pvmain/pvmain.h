@@ -26,8 +26,8 @@ class Report;
 // DestinationPrint (2), or 11/12 when archived pages were put in the queue.
 // `NoPrinterSelect` nonzero hides "Select Printer" and the printer set-up tab;
 // `PrintPreselected` nonzero makes Print the first choice.
-PVMAIN_EXPORT quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSelect,
-                                     quint8 PrintPreselected, const PreviewParameterGroup &group,
+PVMAIN_EXPORT quint8 QVR_DESTINATION(PreviewPageQueue &pages, quint8 NoPrinterSelect, quint8 PrintPreselected,
+                                     const PreviewParameterGroup &group,
                                      const std::optional<QString> &text = std::nullopt,
                                      const void *groupReference = nullptr);
 
@@ -69,40 +69,33 @@ PVMAIN_EXPORT void QVR_CLEANUPFILES(PreviewPageQueue &pages);
 // `reportName`'s archive row into the first 7 bytes of `settings` (1
 // found; 0 and `settings` untouched otherwise). A failed archive write is
 // told to the user and leaves the archive as it was.
-PVMAIN_EXPORT qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &procedureName,
-                                 const QString &description, const QString &longDescription,
-                                 const QString &archiveFileName, const QString &archiveFolder,
-                                 quint8 deleteRestriction, quint8 replace, quint8 progress,
-                                 const PreviewParameterGroup &group, const Report *report,
+PVMAIN_EXPORT qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &procedureName, const QString &description,
+                                 const QString &longDescription, const QString &archiveFileName,
+                                 const QString &archiveFolder, quint8 deleteRestriction, quint8 replace,
+                                 quint8 progress, const PreviewParameterGroup &group, const Report *report,
                                  const std::optional<QString> &text = std::nullopt);
-PVMAIN_EXPORT quint8 QVR_SELECT(QList<qint32> &ids, const QString &archiveFileName,
-                                const QString &archiveFolder, const QString &procedureName,
-                                const QString &restoreHelp, const QString &helpFile,
+PVMAIN_EXPORT quint8 QVR_SELECT(QList<qint32> &ids, const QString &archiveFileName, const QString &archiveFolder,
+                                const QString &procedureName, const QString &restoreHelp, const QString &helpFile,
                                 const std::optional<QString> &text = std::nullopt);
-PVMAIN_EXPORT qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &archiveFileName,
-                                  const QString &archiveFolder, std::optional<qint32> headerId,
-                                  const QList<qint32> *ids, quint8 option,
+PVMAIN_EXPORT qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &archiveFileName, const QString &archiveFolder,
+                                  std::optional<qint32> headerId, const QList<qint32> *ids, quint8 option,
                                   const std::optional<QString> &text = std::nullopt);
-PVMAIN_EXPORT quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFolder,
-                                    qint32 headerId, quint8 progress,
-                                    const std::optional<QString> &text = std::nullopt);
-PVMAIN_EXPORT quint8 QVR_IMPORTARCHIVE(const QString &sourceArchiveFileName,
-                                       const QString &archiveFileName, const QString &archiveFolder,
-                                       const QString &logFileName, quint8 replace,
+PVMAIN_EXPORT quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFolder, qint32 headerId,
+                                    quint8 progress, const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT quint8 QVR_IMPORTARCHIVE(const QString &sourceArchiveFileName, const QString &archiveFileName,
+                                       const QString &archiveFolder, const QString &logFileName, quint8 replace,
                                        const std::optional<QString> &text = std::nullopt);
 PVMAIN_EXPORT quint8 QVR_LOADPROPERTIES(QByteArray &settings, const QString &archiveFileName,
                                         const QString &archiveFolder, const QString &reportName);
 
 // Exports the pages' text to an ASCII file (<folder>/<fileName>), appended
 // to an existing file when `append` is nonzero.
-PVMAIN_EXPORT void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName,
-                                   const QString &folder, qint16 columnCorrection,
-                                   qint16 rowCorrection, const QString &pageSeparator,
-                                   quint8 progress, quint8 append,
-                                   const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT void QVR_EXPORTASCII(PreviewPageQueue &pages, const QString &fileName, const QString &folder,
+                                   qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator,
+                                   quint8 progress, quint8 append, const std::optional<QString> &text = std::nullopt);
 // Saves the pages as <folder>/<prefix><nnnn>.WMF.
-PVMAIN_EXPORT void QVR_SAVEWMF(PreviewPageQueue &pages, const QString &prefix, const QString &folder,
-                               quint8 progress, const std::optional<QString> &text = std::nullopt);
+PVMAIN_EXPORT void QVR_SAVEWMF(PreviewPageQueue &pages, const QString &prefix, const QString &folder, quint8 progress,
+                               const std::optional<QString> &text = std::nullopt);
 // Multiplies and orders the queue for copies, collation and reverse order.
 PVMAIN_EXPORT void QVR_COPIES(PreviewPageQueue &pages, qint32 copies, quint8 collate, quint8 reverse,
                               quint8 progressWindow, const std::optional<QString> &text = std::nullopt);
@@ -116,8 +109,7 @@ PVMAIN_EXPORT void QVR_RENUMBER(PreviewPageQueue &pages, const QString &placehol
                                 const std::optional<QString> &text = std::nullopt);
 // Merges `source` into `target`: appended (append nonzero) or entry i at
 // position i x stride. Stride 1 does nothing.
-PVMAIN_EXPORT void QVR_SHUFFLE(PreviewPageQueue &target, const PreviewPageQueue &source, quint8 append,
-                               quint8 stride);
+PVMAIN_EXPORT void QVR_SHUFFLE(PreviewPageQueue &target, const PreviewPageQueue &source, quint8 append, quint8 stride);
 // Gives every page file a new name of its own (renamed, or copied when
 // `copy` is 1). 0 done, 1 failed (entries renamed so far keep their names).
 PVMAIN_EXPORT quint8 QVR_SHUFFLEREN(PreviewPageQueue &pages, std::optional<quint8> copy = std::nullopt);

@@ -1,13 +1,13 @@
 // What QVR_REPORTPREVIEW does before any window exists, and the two print
 // actions (all pages or the marked ones; one page).
 
-#include "pvmain.h"
 #include "printactions.h"
+#include "pvmain.h"
 
+#include "previewwindow.h"
 #include "pvarch/pvarch.h"
 #include "pvdest/pvdest.h"
 #include "pvprint/pvprint.h"
-#include "previewwindow.h"
 #include "userdefaults.h"
 
 #include "framework/globalprinter.h"
@@ -44,8 +44,7 @@ void capturePrinterSetUp(PreviewSession &s, const Report *report)
 void saveEarly(PreviewSession &s, PreviewPageQueue &pages)
 {
     if (s.internal.savePages && s.internal.savePagesAtSetup)
-        QVR_SAVEWMF2(s, pages.files, s.global.savedPagePrefix, s.global.savedPageFolder,
-                     s.internal.savePagesProgress);
+        QVR_SAVEWMF2(s, pages.files, s.global.savedPagePrefix, s.global.savedPageFolder, s.internal.savePagesProgress);
 }
 
 } // namespace
@@ -121,11 +120,11 @@ qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const Pr
     if (s.prnSetup.PSGCOPIES > 1 && !i.keepCallerPrintOptions)
         s.global.copies = s.prnSetup.PSGCOPIES;
     i.printingLine1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
-                         QStringLiteral("Preparing Report"));
+                             QStringLiteral("Preparing Report"));
     i.printingLine2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("CancelledReport"),
-                         QStringLiteral("REPORT  CANCELLED"));
-    i.printingCounter = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPages"),
-                         QStringLiteral("Printing Page"));
+                             QStringLiteral("REPORT  CANCELLED"));
+    i.printingCounter
+        = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPages"), QStringLiteral("Printing Page"));
 
     if (s.global.destination <= DestinationPreview) {
         // The Print button of a quick-print report uses the printer chosen

@@ -40,10 +40,7 @@ struct PreviewViewDefaults
     QColor unmarked() const { return colourFromIni(unmarkedColour); }
     QColor marked() const { return colourFromIni(markedColour); }
 
-    static QColor colourFromIni(qint32 rgb)
-    {
-        return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-    }
+    static QColor colourFromIni(qint32 rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 };
 
 // The report's section of the user INI: the title without trailing blanks

@@ -1,9 +1,9 @@
-#include "pvprint.h"
-#include "pvarch/pvarch.h"
-#include "printingwindow.h"
 #include "duplex.h"
-#include "sheets.h"
+#include "printingwindow.h"
+#include "pvarch/pvarch.h"
 #include "pvdest/pvdest.h"
+#include "pvprint.h"
+#include "sheets.h"
 
 #include "framework/dialogservice.h"
 #include "framework/globalprinter.h"
@@ -59,12 +59,13 @@ void setUpJob(PreviewSession &s, QPrinter &printer, int copies, const QString &j
 void printerError(PreviewSession &s, QPrinter &printer)
 {
     const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    showMessage(s.text(QStringLiteral("Messages"), QStringLiteral("PrinterErrorTitle"), QStringLiteral("Printer Error")),
-                s.text(QStringLiteral("Messages"), QStringLiteral("PrinterError"),
-                       QStringLiteral("The report could not be printed on"))
-                        + QStringLiteral(" ") + where + QStringLiteral(".|")
-                        + s.text(QStringLiteral("Messages"), QStringLiteral("PrinterErrorKept"),
-                                 QStringLiteral("The pages are kept; choose another printer or file and print again.")));
+    showMessage(
+        s.text(QStringLiteral("Messages"), QStringLiteral("PrinterErrorTitle"), QStringLiteral("Printer Error")),
+        s.text(QStringLiteral("Messages"), QStringLiteral("PrinterError"),
+               QStringLiteral("The report could not be printed on"))
+            + QStringLiteral(" ") + where + QStringLiteral(".|")
+            + s.text(QStringLiteral("Messages"), QStringLiteral("PrinterErrorKept"),
+                     QStringLiteral("The pages are kept; choose another printer or file and print again.")));
 }
 
 void paintSheet(QPainter &painter, QPrinter &printer, const QString &page)
@@ -80,7 +81,9 @@ void paintSheet(QPainter &painter, QPrinter &printer, const QString &page)
 class PrinterSettingsGuard
 {
 public:
-    PrinterSettingsGuard() : m_saved(GlobalPrinter::instance().snapshot()) {}
+    PrinterSettingsGuard()
+        : m_saved(GlobalPrinter::instance().snapshot())
+    { }
     ~PrinterSettingsGuard() { GlobalPrinter::instance().restore(m_saved); }
 
 private:
@@ -120,12 +123,12 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
         answers = DuplexAnswers::fromString(asked);
     }
 
-    const QString title = up == 2 ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing2UP"),
-                                           QStringLiteral("Printing 2UP"))
-                        : up == 4 ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing4UP"),
-                                           QStringLiteral("Printing 4UP"))
-                                  : s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing1UP"),
-                                           QStringLiteral("Printing"));
+    const QString title
+        = up == 2
+              ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing2UP"), QStringLiteral("Printing 2UP"))
+          : up == 4
+              ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing4UP"), QStringLiteral("Printing 4UP"))
+              : s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing1UP"), QStringLiteral("Printing"));
     PrintingWindow window(s, title);
     window.setToFile(toFile);
     std::unique_ptr<SheetRenderer> renderer;
@@ -248,8 +251,8 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
 {
     if (s.internal.printerChanged)
         QVR_SUPPORTS(s);
-    PrintingWindow window(s, s.text(QStringLiteral("WindowTitles"), QStringLiteral("Print1Page"),
-                                    QStringLiteral("Printing 1 Page")));
+    PrintingWindow window(
+        s, s.text(QStringLiteral("WindowTitles"), QStringLiteral("Print1Page"), QStringLiteral("Printing 1 Page")));
     window.setToFile(printingToFile(s));
     window.setCancelEnabled(false);
     window.setProgress(10);
@@ -259,8 +262,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     QPrinter &printer = GlobalPrinter::instance().printer();
     const bool printerCopies = s.internal.canCopies && !printingToFile(s);
     const int copies = qMax<int>(1, s.global.copies);
-    setUpJob(s, printer, printerCopies ? copies : 1,
-             QStringLiteral("(1)") + s.global.reportTitle.trimmed());
+    setUpJob(s, printer, printerCopies ? copies : 1, QStringLiteral("(1)") + s.global.reportTitle.trimmed());
     window.setProgress(20);
     const int sheets = printerCopies ? 1 : (printingToFile(s) ? 1 : copies);
     // Drawn on a worker thread while the window paints.

@@ -1,5 +1,5 @@
-#include "pvprint.h"
 #include "pvarch/renumbering.h"
+#include "pvprint.h"
 
 #include <QFile>
 

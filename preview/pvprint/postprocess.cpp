@@ -1,5 +1,5 @@
-#include "pvprint.h"
 #include "pvarch/pvarch.h"
+#include "pvprint.h"
 #include "sheets.h"
 
 #include "framework/dialogservice.h"
@@ -38,8 +38,8 @@ std::unique_ptr<QWidget> progressWindow(const QString &title, QProgressBar **bar
 
 QString savedPageName(const QString &directory, const QString &prefix, int position)
 {
-    return previewFolder(directory) + prefix.trimmed()
-        + QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0')) + QStringLiteral(".WMF");
+    return previewFolder(directory) + prefix.trimmed() + QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))
+           + QStringLiteral(".WMF");
 }
 
 void QVR_SAVEWMF2(PreviewSession &s, const QStringList &pages, const QString &prefix, const QString &directory,
@@ -48,9 +48,9 @@ void QVR_SAVEWMF2(PreviewSession &s, const QStringList &pages, const QString &pr
     QProgressBar *bar = nullptr;
     std::unique_ptr<QWidget> window;
     if (showWindow)
-        window = progressWindow(s.text(QStringLiteral("WindowTitles"), QStringLiteral("SavingPages"),
-                                       QStringLiteral("Saving Pages")),
-                                &bar);
+        window = progressWindow(
+            s.text(QStringLiteral("WindowTitles"), QStringLiteral("SavingPages"), QStringLiteral("Saving Pages")),
+            &bar);
     const int count = int(pages.size());
     for (int i = 1; i <= count; ++i) {
         QCoreApplication::processEvents();
@@ -60,11 +60,10 @@ void QVR_SAVEWMF2(PreviewSession &s, const QStringList &pages, const QString &pr
         QFile::remove(target);
         QFile source(pages.at(i - 1));
         if (!source.copy(target)) {
-            showMessage(QString(),
-                        s.text(QStringLiteral("Messages"), QStringLiteral("SavingPageError"),
-                               QStringLiteral("Unable to save page"))
-                                .trimmed()
-                            + QStringLiteral(" %1.|").arg(i) + source.errorString());
+            showMessage(QString(), s.text(QStringLiteral("Messages"), QStringLiteral("SavingPageError"),
+                                          QStringLiteral("Unable to save page"))
+                                           .trimmed()
+                                       + QStringLiteral(" %1.|").arg(i) + source.errorString());
             break;
         }
     }
@@ -76,9 +75,9 @@ void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 copies, quint8 co
     QProgressBar *bar = nullptr;
     std::unique_ptr<QWidget> window;
     if (showWindow)
-        window = progressWindow(s.text(QStringLiteral("WindowTitles"), QStringLiteral("CopyingPages"),
-                                       QStringLiteral("Copying Pages")),
-                                &bar);
+        window = progressWindow(
+            s.text(QStringLiteral("WindowTitles"), QStringLiteral("CopyingPages"), QStringLiteral("Copying Pages")),
+            &bar);
     const qsizetype n = pages.size();
     qint64 total = (copies > 1 ? qint64(copies - 1) * n : 0) + (reverse && n > 0 ? n - 1 : 0);
     qint64 moves = 0;

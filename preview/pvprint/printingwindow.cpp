@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 PrintingWindow::PrintingWindow(PreviewSession &s, const QString &title)
-    : QWidget(nullptr, Qt::Dialog), m_session(s)
+    : QWidget(nullptr, Qt::Dialog)
+    , m_session(s)
 {
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
@@ -20,13 +21,13 @@ PrintingWindow::PrintingWindow(PreviewSession &s, const QString &title)
     InternalGroup &i = s.internal;
     if (i.printingLine1.isEmpty())
         i.printingLine1 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PreparingReport"),
-                             QStringLiteral("Preparing Report"));
+                                 QStringLiteral("Preparing Report"));
     if (i.printingLine2.isEmpty())
         i.printingLine2 = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("ReportCancelled"),
-                             QStringLiteral("REPORT  CANCELLED"));
+                                 QStringLiteral("REPORT  CANCELLED"));
     if (i.printingCounter.isEmpty())
-        i.printingCounter = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPage"),
-                             QStringLiteral("Printing Page"));
+        i.printingCounter
+            = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPage"), QStringLiteral("Printing Page"));
 
     m_icon = new QLabel(this);
     m_icon->setAccessibleName(QStringLiteral("Printer"));
@@ -86,7 +87,8 @@ void PrintingWindow::setSheetPicture(int perSheet, bool landscape)
     const QString name = sheetPictureName(perSheet, landscape);
     m_sheetPicture->setPixmap(previewIcon(name).pixmap(32, 32));
     m_sheetPicture->setAccessibleName(name);
-    m_sheetPicture->setToolTip(perSheet == 2 ? QStringLiteral("2 pages per sheet") : QStringLiteral("4 pages per sheet"));
+    m_sheetPicture->setToolTip(perSheet == 2 ? QStringLiteral("2 pages per sheet")
+                                             : QStringLiteral("4 pages per sheet"));
     m_sheetPicture->show();
 }
 

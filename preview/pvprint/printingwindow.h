@@ -26,7 +26,7 @@ public:
     void setAnimated(bool on);
     void advanceAnimation();
     void setProgress(int percent);
-    void startPrinting();          // the title line gives way to the page counter
+    void startPrinting(); // the title line gives way to the page counter
     void setStatus(int pageNo);
     void showCancelled();
     // Closes the window once the work is over (no cancel request).

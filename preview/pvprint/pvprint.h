@@ -48,8 +48,8 @@ PVPRINT_EXPORT void QVR_SAVEWMF2(PreviewSession &s, const QStringList &pages, co
                                  const QString &directory, quint8 showWindow);
 // Multiplies the list for copies (collated: 1..n, 1..n; else 1,1,2,2) and
 // reverses it when asked.
-PVPRINT_EXPORT void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 copies, quint8 collate,
-                                quint8 reverse, quint8 showWindow);
+PVPRINT_EXPORT void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 copies, quint8 collate, quint8 reverse,
+                                quint8 showWindow);
 
 // The name a saved page gets: <directory>/<prefix><nnnn>.WMF.
 PVPRINT_EXPORT QString savedPageName(const QString &directory, const QString &prefix, int position);

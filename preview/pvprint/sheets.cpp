@@ -13,15 +13,9 @@ namespace {
 constexpr int Margin = 600; // the page area starts this far into the sheet
 
 // A scale kept to four decimal places; never so small that nothing shows.
-double fourPlaces(double s)
-{
-    return std::max(0.01, std::round(s * 10000.0) / 10000.0);
-}
+double fourPlaces(double s) { return std::max(0.01, std::round(s * 10000.0) / 10000.0); }
 
-int whole(double v)
-{
-    return int(std::lround(v));
-}
+int whole(double v) { return int(std::lround(v)); }
 
 // Lets other events run now and then while a long list is worked through.
 void breathe(qint64 &moves)
@@ -112,8 +106,7 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
     return order;
 }
 
-QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int perSheet, bool toFile,
-                            bool printerCopies)
+QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int perSheet, bool toFile, bool printerCopies)
 {
     const QList<PrintEntry> entries = buildSheets(pages, perSheet);
     const QList<int> order = printOrder(s, int(entries.size()), toFile, printerCopies);
@@ -227,7 +220,9 @@ SheetSettings sheetSettings(const PreviewSession &s, int perSheet)
     return st;
 }
 
-SheetRenderer::SheetRenderer(const SheetSettings &settings) : m_settings(settings), m_report(std::make_unique<Report>())
+SheetRenderer::SheetRenderer(const SheetSettings &settings)
+    : m_settings(settings)
+    , m_report(std::make_unique<Report>())
 {
     Report &r = *m_report;
     r.setSheetSize(settings.paper);

@@ -44,8 +44,7 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
 // ordered and multiplied by printOrder(); printed on both sides (not to a
 // file), a list of more than one entry gets a blank last entry when its
 // count is odd, so backs and fronts pair up.
-QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int perSheet, bool toFile,
-                            bool printerCopies);
+QList<PrintEntry> printList(PreviewSession &s, const QStringList &pages, int perSheet, bool toFile, bool printerCopies);
 
 // Where the pages of a sheet go. Lengths are thousandths of an inch; slot
 // rectangles and lines are within the page area, which starts at (600, 600)
@@ -59,7 +58,7 @@ struct SheetLayout
     QRect area;             // the page area on the sheet
     double scale = 0;
     QRect place[4];
-    QLine vertical, horizontal; // the separator lines
+    QLine vertical, horizontal;                                  // the separator lines
     bool separatorVertical = false, separatorHorizontal = false; // which show with separated borders
 };
 
@@ -75,9 +74,9 @@ struct SheetSettings
 {
     int perSheet = 2;
     bool landscape = false;
-    int paperCode = 0;  // 0: a paper of its own size (`paper`)
-    QSize paper;        // upright
-    int border = 1;     // 1 none, 2 boxed, 3 separated
+    int paperCode = 0; // 0: a paper of its own size (`paper`)
+    QSize paper;       // upright
+    int border = 1;    // 1 none, 2 boxed, 3 separated
 };
 SheetSettings sheetSettings(const PreviewSession &s, int perSheet);
 

@@ -27,8 +27,7 @@ void QVR_LOADINTERNAL(PreviewSession &s)
 {
     const PreviewSettings &g = s.global;
     InternalGroup &i = s.internal;
-    const quint8 o1 = g.options1, o2 = g.options2, o3 = g.options3, o4 = g.options4,
-                 o5 = g.options5, o6 = g.options6;
+    const quint8 o1 = g.options1, o2 = g.options2, o3 = g.options3, o4 = g.options4, o5 = g.options5, o6 = g.options6;
     // Each boolean holds its masked bit; bit 20h of the first byte (keep the
     // page files) is read from the group where it is needed.
     i.archivedPages = o1 & 0x01;
@@ -93,4 +92,4 @@ void QVR_LOADINTERNAL(PreviewSession &s)
         arc += QLatin1Char('/');
 }
 
-void QVR_DEBUGX() {}
+void QVR_DEBUGX() { }

@@ -50,12 +50,18 @@ static_assert(int(VEN::PrimaryID) == int(CUS::PrimaryID) && int(VEN::LastName) =
 // Every browse of both programs that these tests open.
 QList<const QueryBrowseMember *> allMembers()
 {
-    return {&browseProductsMember(),       &browseProductsMemoMember(),
-            &browseVendorsMember(),        &browseVendorsEmailMember(),
-            &browseVendorsMemoMember(),    &browseCustomersMember(),
-            &browseCustomersEmailMember(), &browseCustomersMemoMember(),
-            &selectVendorsMFGMember(),     &portdesk::browseProductsMemoMember(),
-            &portdesk::browseVendorsMemoMember(), &portdesk::browseCustomersMemoMember()};
+    return {&browseProductsMember(),
+            &browseProductsMemoMember(),
+            &browseVendorsMember(),
+            &browseVendorsEmailMember(),
+            &browseVendorsMemoMember(),
+            &browseCustomersMember(),
+            &browseCustomersEmailMember(),
+            &browseCustomersMemoMember(),
+            &selectVendorsMFGMember(),
+            &portdesk::browseProductsMemoMember(),
+            &portdesk::browseVendorsMemoMember(),
+            &portdesk::browseCustomersMemoMember()};
 }
 
 } // namespace
@@ -120,13 +126,13 @@ void TestQueryBrowseWindow::tabsAndLocators_data()
     const QStringList customerTabs{"Cust&omer", "Prim&ary ID", "F&ull Name"};
     QTest::newRow("main vendors") << &browseVendorsMember() << "Browse Vendors" << vendorTabs << "&Internet" << true
                                   << "Locator";
-    QTest::newRow("main vendor e-mail") << &browseVendorsEmailMember() << "Browse Vendor Email Addresses"
-                                        << vendorTabs << "&Email" << false << "Locator";
+    QTest::newRow("main vendor e-mail") << &browseVendorsEmailMember() << "Browse Vendor Email Addresses" << vendorTabs
+                                        << "&Email" << false << "Locator";
     QTest::newRow("main customers") << &browseCustomersMember() << "Browse Customers " << customerTabs << "&Internet"
                                     << true << "Locator";
-    QTest::newRow("main customer e-mail") << &browseCustomersEmailMember() << "Browse Customer Email Addresses"
-                                          << QStringList{"Cus&tomer", "Prim&ary ID", "F&ull Name"} << "&Email"
-                                          << false << "Locator";
+    QTest::newRow("main customer e-mail")
+        << &browseCustomersEmailMember() << "Browse Customer Email Addresses"
+        << QStringList{"Cus&tomer", "Prim&ary ID", "F&ull Name"} << "&Email" << false << "Locator";
     QTest::newRow("main vendors memo") << &browseVendorsMemoMember()
                                        << "Browse Vendors - With Memo and Copy to Customers" << vendorTabs
                                        << "&Internet" << false << "Loc.";
@@ -135,9 +141,8 @@ void TestQueryBrowseWindow::tabsAndLocators_data()
                                          << "&Internet" << false << "Loc.";
     QTest::newRow("import/export vendors") << &portdesk::browseVendorsMemoMember() << "Browse Vendors - With Memo"
                                            << vendorTabs << "&Internet" << false << "Loc.";
-    QTest::newRow("import/export customers") << &portdesk::browseCustomersMemoMember()
-                                             << "Browse Customers - With Memo" << customerTabs << "&Internet" << false
-                                             << "Loc.";
+    QTest::newRow("import/export customers") << &portdesk::browseCustomersMemoMember() << "Browse Customers - With Memo"
+                                             << customerTabs << "&Internet" << false << "Loc.";
 }
 
 // Each tab has its order and its own locator: typing narrows the list to
@@ -238,10 +243,15 @@ void TestQueryBrowseWindow::productDetails()
 
     QVERIFY(w->detail(QStringLiteral("MFG")));
     QTRY_COMPARE(w->detail(QStringLiteral("MFG"))->text(), QStringLiteral("Acme Tools"));
-    const QList<QPair<const char *, const char *>> expected = {
-        {"MFG", "Acme Tools"}, {"Product Category", "Hardware"}, {"Extended", "Cordless, two batteries"},
-        {"Price", "1,234.50"}, {"CC", "EUR"}, {"Price 2", ""}, {"CC 2", ""}, {"Price 3", "99.00"},
-        {"CC 3", "NOK"}};
+    const QList<QPair<const char *, const char *>> expected = {{"MFG", "Acme Tools"},
+                                                               {"Product Category", "Hardware"},
+                                                               {"Extended", "Cordless, two batteries"},
+                                                               {"Price", "1,234.50"},
+                                                               {"CC", "EUR"},
+                                                               {"Price 2", ""},
+                                                               {"CC 2", ""},
+                                                               {"Price 3", "99.00"},
+                                                               {"CC 3", "NOK"}};
     for (const auto &[name, value] : expected) {
         QLabel *d = w->detail(QString::fromLatin1(name));
         QVERIFY2(d, name);
@@ -413,9 +423,11 @@ void TestQueryBrowseWindow::navigationMode_data()
 void TestQueryBrowseWindow::navigationMode()
 {
     QFETCH(const QueryBrowseMember *, member);
-    const QList<std::array<const char *, 3>> vendors = {
-        {"Acme", "Oslo", "Eide"}, {"Bolt", "Rome", "Dahl"}, {"Crane", "Oslo", "Aas"},
-        {"Dyno", "Oslo", "Berg"}, {"Elm", "Rome", "Cole"}};
+    const QList<std::array<const char *, 3>> vendors = {{"Acme", "Oslo", "Eide"},
+                                                        {"Bolt", "Rome", "Dahl"},
+                                                        {"Crane", "Oslo", "Aas"},
+                                                        {"Dyno", "Oslo", "Berg"},
+                                                        {"Elm", "Rome", "Cole"}};
     for (const auto &[name, city, last] : vendors)
         add(*member, QString::fromLatin1(name),
             {{VEN::City, QString::fromLatin1(city)}, {VEN::LastName, QString::fromLatin1(last)}},
@@ -487,8 +499,8 @@ void TestQueryBrowseWindow::wholeAtLeastSize_data()
     QTest::newRow("main products") << &browseProductsMember() << "browse-products-least.png";
     QTest::newRow("main products memo") << &browseProductsMemoMember() << "browse-products-memo-least.png";
     QTest::newRow("main phone list") << &browseVendorPHListMember() << "browse-vendor-phones-least.png";
-    QTest::newRow("import/export products memo") << &portdesk::browseProductsMemoMember()
-                                                 << "browse-products-memo-portdesk-least.png";
+    QTest::newRow("import/export products memo")
+        << &portdesk::browseProductsMemoMember() << "browse-products-memo-portdesk-least.png";
 }
 
 // Made as small as it may become (a browse without a least size: as it

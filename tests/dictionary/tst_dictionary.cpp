@@ -1,5 +1,5 @@
-#include "dictionary/dictionary.h"
 #include "dialogscript.h"
+#include "dictionary/dictionary.h"
 #include "runtime/storecursor.h"
 
 #include <QDir>
@@ -10,8 +10,8 @@ namespace {
 
 const TableDef &defByLabel(const QString &label)
 {
-    for (const TableDef *d : {&productsDef(), &vendorsDef(), &customersDef(), &lookupDef(), &pathsDef(),
-                              &currencyDef()})
+    for (const TableDef *d :
+         {&productsDef(), &vendorsDef(), &customersDef(), &lookupDef(), &pathsDef(), &currencyDef()})
         if (d->label == label)
             return *d;
     Q_UNREACHABLE();
@@ -79,12 +79,18 @@ void TestDictionary::layouts_data()
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("memo");
     QTest::addColumn<int>("structure");
-    QTest::newRow("Products") << "Products" << "PRO" << 47 << 1463 << 2000 << 21;
-    QTest::newRow("Vendors") << "Vendors" << "ven" << 30 << 877 << 2000 << 10;
-    QTest::newRow("Customers") << "Customers" << "CUS" << 28 << 870 << 2000 << 17;
-    QTest::newRow("Lookup") << "Lookup" << "LOO" << 3 << 120 << 0 << 2;
-    QTest::newRow("Paths") << "Paths" << "PAT" << 3 << 299 << 0 << 0;
-    QTest::newRow("Currency") << "Currency" << "CUR" << 2 << 48 << 0 << 0;
+    QTest::newRow("Products") << "Products"
+                              << "PRO" << 47 << 1463 << 2000 << 21;
+    QTest::newRow("Vendors") << "Vendors"
+                             << "ven" << 30 << 877 << 2000 << 10;
+    QTest::newRow("Customers") << "Customers"
+                               << "CUS" << 28 << 870 << 2000 << 17;
+    QTest::newRow("Lookup") << "Lookup"
+                            << "LOO" << 3 << 120 << 0 << 2;
+    QTest::newRow("Paths") << "Paths"
+                           << "PAT" << 3 << 299 << 0 << 0;
+    QTest::newRow("Currency") << "Currency"
+                              << "CUR" << 2 << 48 << 0 << 0;
 }
 
 void TestDictionary::layouts()
@@ -114,17 +120,17 @@ void TestDictionary::keys_data()
     QTest::addColumn<bool>("unique");
     QTest::addColumn<bool>("blanksOut");
     QTest::addColumn<QString>("description");
-    QTest::newRow("PRO:KEYDESCRIPTION") << "Products" << 0 << "KEYDESCRIPTION" << QList<int>{PRO::Description}
-                                        << false << true << "Product Name";
+    QTest::newRow("PRO:KEYDESCRIPTION") << "Products" << 0 << "KEYDESCRIPTION" << QList<int>{PRO::Description} << false
+                                        << true << "Product Name";
     QTest::newRow("VEN:KEYVENDORNAME") << "Vendors" << 0 << "KEYVENDORNAME" << QList<int>{VEN::VendorName} << false
                                        << true << "Vendor Name";
-    QTest::newRow("VEN:KEYPRIMARYID") << "Vendors" << 1 << "KEYPRIMARYID" << QList<int>{VEN::PrimaryID} << false
-                                      << true << "Primary ID";
+    QTest::newRow("VEN:KEYPRIMARYID") << "Vendors" << 1 << "KEYPRIMARYID" << QList<int>{VEN::PrimaryID} << false << true
+                                      << "Primary ID";
     QTest::newRow("VEN:PRIMARYFULLNAME") << "Vendors" << 2 << "PRIMARYFULLNAME"
                                          << QList<int>{VEN::LastName, VEN::FirstName, VEN::MI} << false << true
                                          << "Full Name";
-    QTest::newRow("CUS:KEYCOMPANY") << "Customers" << 0 << "KEYCOMPANY" << QList<int>{CUS::Company} << false
-                                    << false << "Company Name";
+    QTest::newRow("CUS:KEYCOMPANY") << "Customers" << 0 << "KEYCOMPANY" << QList<int>{CUS::Company} << false << false
+                                    << "Company Name";
     QTest::newRow("CUS:KEYPRIMARYID") << "Customers" << 1 << "KEYPRIMARYID" << QList<int>{CUS::PrimaryID} << false
                                       << true << "Primary ID";
     QTest::newRow("CUS:KEYFULLNAME") << "Customers" << 2 << "KEYFULLNAME"
@@ -132,19 +138,19 @@ void TestDictionary::keys_data()
                                      << "Full Name";
     QTest::newRow("LOO:KEYCATEGORY") << "Lookup" << 0 << "KEYCATEGORY" << QList<int>{LOO::CATEGORY} << true << true
                                      << "LOO:KeyCategory";
-    QTest::newRow("LOO:KEYCATEGORYP") << "Lookup" << 1 << "KEYCATEGORYP" << QList<int>{LOO::PCATEGORY} << false
-                                      << true << "LOO:KeyCategoryP";
-    QTest::newRow("LOO:KEYDESCFILE") << "Lookup" << 2 << "KEYDESCFILE" << QList<int>{LOO::DESCFILE} << false
-                                     << true << "LOO:KeyDescFile";
-    QTest::newRow("PAT:BY_DESCRIPTION") << "Paths" << 0 << "BY_DESCRIPTION" << QList<int>{PAT::PathDesc} << true
-                                        << true << "User Path Description";
+    QTest::newRow("LOO:KEYCATEGORYP") << "Lookup" << 1 << "KEYCATEGORYP" << QList<int>{LOO::PCATEGORY} << false << true
+                                      << "LOO:KeyCategoryP";
+    QTest::newRow("LOO:KEYDESCFILE") << "Lookup" << 2 << "KEYDESCFILE" << QList<int>{LOO::DESCFILE} << false << true
+                                     << "LOO:KeyDescFile";
+    QTest::newRow("PAT:BY_DESCRIPTION") << "Paths" << 0 << "BY_DESCRIPTION" << QList<int>{PAT::PathDesc} << true << true
+                                        << "User Path Description";
     QTest::newRow("PAT:BY_PATH") << "Paths" << 1 << "BY_PATH" << QList<int>{PAT::PathName} << false << true
                                  << "PAT:By_Path";
     QTest::newRow("PAT:BY_ID") << "Paths" << 2 << "BY_ID" << QList<int>{PAT::ID} << true << true << "PAT:By_ID";
-    QTest::newRow("CUR:KEYISO3CODE") << "Currency" << 0 << "KEYISO3CODE" << QList<int>{CUR::ISO3CODE} << true
-                                     << true << "ISO 3 Letter Code Currency";
-    QTest::newRow("CUR:KEYCURRENCY") << "Currency" << 1 << "KEYCURRENCY" << QList<int>{CUR::CURRENCY} << false
-                                     << true << "Currency";
+    QTest::newRow("CUR:KEYISO3CODE") << "Currency" << 0 << "KEYISO3CODE" << QList<int>{CUR::ISO3CODE} << true << true
+                                     << "ISO 3 Letter Code Currency";
+    QTest::newRow("CUR:KEYCURRENCY") << "Currency" << 1 << "KEYCURRENCY" << QList<int>{CUR::CURRENCY} << false << true
+                                     << "Currency";
 }
 
 void TestDictionary::keys()
@@ -194,8 +200,8 @@ void TestDictionary::fieldConstants()
 
 void TestDictionary::everyFileIsCreatedWhenMissing()
 {
-    for (FileRelations *r : {VendorsRelations, ProductsRelations, CustomersRelations, LookupRelations,
-                             PathsRelations, CurrencyRelations}) {
+    for (FileRelations *r : {VendorsRelations, ProductsRelations, CustomersRelations, LookupRelations, PathsRelations,
+                             CurrencyRelations}) {
         QCOMPARE(r->open(), 0);
         QVERIFY(r->file()->table().isOpen());
     }
@@ -246,15 +252,21 @@ void TestDictionary::caseVariantsRefused_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("description"); // empty: accepted
-    QTest::newRow("vendor category") << "Lookup" << int(LOO::CATEGORY) << "Hardware" << "HARDWARE"
+    QTest::newRow("vendor category") << "Lookup" << int(LOO::CATEGORY) << "Hardware"
+                                     << "HARDWARE"
                                      << "LOO:KeyCategory";
-    QTest::newRow("path description") << "Paths" << int(PAT::PathDesc) << "Home" << "home"
+    QTest::newRow("path description") << "Paths" << int(PAT::PathDesc) << "Home"
+                                      << "home"
                                       << "User Path Description";
-    QTest::newRow("currency code") << "Currency" << int(CUR::ISO3CODE) << "usd" << "USD"
+    QTest::newRow("currency code") << "Currency" << int(CUR::ISO3CODE) << "usd"
+                                   << "USD"
                                    << "ISO 3 Letter Code Currency";
-    QTest::newRow("product categories beside blank vendor category")
-        << "Lookup" << int(LOO::PCATEGORY) << "Tools" << "Toys" << "";
-    QTest::newRow("product names may repeat") << "Products" << int(PRO::Description) << "Drill" << "DRILL" << "";
+    QTest::newRow("product categories beside blank vendor category") << "Lookup" << int(LOO::PCATEGORY) << "Tools"
+                                                                     << "Toys"
+                                                                     << "";
+    QTest::newRow("product names may repeat") << "Products" << int(PRO::Description) << "Drill"
+                                              << "DRILL"
+                                              << "";
 }
 
 void TestDictionary::caseVariantsRefused()
@@ -264,9 +276,10 @@ void TestDictionary::caseVariantsRefused()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, description);
-    FileAccess *fa = label == "Lookup" ? LookupAccess : label == "Paths" ? PathsAccess
-                                                      : label == "Currency" ? CurrencyAccess
-                                                                            : ProductsAccess;
+    FileAccess *fa = label == "Lookup"     ? LookupAccess
+                     : label == "Paths"    ? PathsAccess
+                     : label == "Currency" ? CurrencyAccess
+                                           : ProductsAccess;
     QCOMPARE(fa->open(), 0);
     Record a = fa->newRecord(), b = fa->newRecord();
     a.setText(field, first);
@@ -292,14 +305,22 @@ void TestDictionary::decimalRanges_data()
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored"); // empty: refused
-    QTest::newRow("price at its limit") << int(PRO::Price) << "99,999,999.99" << "99999999.99";
-    QTest::newRow("price beyond") << int(PRO::Price) << "100,000,000.00" << "";
-    QTest::newRow("negative price at its limit") << int(PRO::Price3) << "-99999999.99" << "-99999999.99";
-    QTest::newRow("shipping at its limit") << int(PRO::Shipping1) << "9999.99" << "9999.99";
-    QTest::newRow("shipping beyond") << int(PRO::Shipping2) << "10000" << "";
-    QTest::newRow("file size whole") << int(PRO::SizeFile) << "99999999" << "99999999";
-    QTest::newRow("file size beyond") << int(PRO::SizeFile) << "100000000" << "";
-    QTest::newRow("tax amount") << int(PRO::TaxAmount) << "999999.99" << "999999.99";
+    QTest::newRow("price at its limit") << int(PRO::Price) << "99,999,999.99"
+                                        << "99999999.99";
+    QTest::newRow("price beyond") << int(PRO::Price) << "100,000,000.00"
+                                  << "";
+    QTest::newRow("negative price at its limit") << int(PRO::Price3) << "-99999999.99"
+                                                 << "-99999999.99";
+    QTest::newRow("shipping at its limit") << int(PRO::Shipping1) << "9999.99"
+                                           << "9999.99";
+    QTest::newRow("shipping beyond") << int(PRO::Shipping2) << "10000"
+                                     << "";
+    QTest::newRow("file size whole") << int(PRO::SizeFile) << "99999999"
+                                     << "99999999";
+    QTest::newRow("file size beyond") << int(PRO::SizeFile) << "100000000"
+                                      << "";
+    QTest::newRow("tax amount") << int(PRO::TaxAmount) << "999999.99"
+                                << "999999.99";
 }
 
 void TestDictionary::decimalRanges()

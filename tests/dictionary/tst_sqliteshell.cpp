@@ -80,9 +80,9 @@ void TestSqliteShell::integrityOfEveryFile()
     QFETCH(QString, table);
     QFETCH(int, records);
     QFETCH(bool, bulk);
-    const QMap<QString, const TableDef *> defs = {
-        {"Products", &productsDef()}, {"Vendors", &vendorsDef()}, {"Customers", &customersDef()},
-        {"Lookup", &lookupDef()},     {"Paths", &pathsDef()},     {"Currency", &currencyDef()}};
+    const QMap<QString, const TableDef *> defs
+        = {{"Products", &productsDef()}, {"Vendors", &vendorsDef()}, {"Customers", &customersDef()},
+           {"Lookup", &lookupDef()},     {"Paths", &pathsDef()},     {"Currency", &currencyDef()}};
     const TableDef *def = defs.value(table);
     const QString name = m_dir->filePath(table);
     StoreTable t(def);
@@ -109,9 +109,11 @@ void TestSqliteShell::integrityOfEveryFile()
     const QString path = StoreTable::resolvedPath(name);
     QCOMPARE(shell(path, "PRAGMA integrity_check"), QString("ok"));
     // Each key's index is named after the key.
-    const QStringList indexes =
-        shell(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1' ORDER BY name").arg(table))
-            .split('\n');
+    const QStringList indexes
+        = shell(path,
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1' ORDER BY name")
+                    .arg(table))
+              .split('\n');
     QStringList expected;
     for (const KeyDef &k : def->keys)
         expected << table + ':' + k.name;
@@ -204,8 +206,9 @@ void TestSqliteShell::shellEditsReadAsTyped()
         const StoreError e = t.fetchRow(held.rowId(), back);
         QCOMPARE(e.code, int(StoreCode::FileSystemError));
         const QString field = set.section(' ', 0, 0), value = set.section(' ', 2);
-        QVERIFY2(e.message().contains(QString("record %1 not readable: %2 holds %3").arg(held.rowId()).arg(field, value)),
-                 qPrintable(e.message()));
+        QVERIFY2(
+            e.message().contains(QString("record %1 not readable: %2 holds %3").arg(held.rowId()).arg(field, value)),
+            qPrintable(e.message()));
         QCOMPARE(shell(path, "UPDATE Products SET Date1 = 0, Price = 1250"), QString());
     }
 }

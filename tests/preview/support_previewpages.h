@@ -35,7 +35,8 @@ inline QStringList writePreviewPages(const QString &folder, int count, const QLi
             w.text(600, 9700, QStringLiteral("Shipped from Zanzibar"));
         w.rectangle(QRect(600, 10100, 7300, 300));
         w.text(3600, 10400, QStringLiteral("Page %1 of %2").arg(k).arg(count));
-        const QString name = QDir(folder).filePath(QStringLiteral("%1%2.wmf").arg(prefix).arg(k, 4, 10, QLatin1Char('0')));
+        const QString name
+            = QDir(folder).filePath(QStringLiteral("%1%2.wmf").arg(prefix).arg(k, 4, 10, QLatin1Char('0')));
         QFile f(name);
         if (!f.open(QIODevice::WriteOnly))
             return {};

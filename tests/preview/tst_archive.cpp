@@ -7,10 +7,10 @@
 #include "pvmain/pvmain.h"
 #include "pvprint/pvprint.h"
 
-#include "pvbase/archivefile.h"
 #include "dialogscript.h"
-#include "pageimages.h"
 #include "framework/globalprinter.h"
+#include "pageimages.h"
+#include "pvbase/archivefile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/wmf.h"
 
@@ -109,10 +109,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestArchive::init()
-{
-    GlobalPrinter::instance().setPrintToFile(false);
-}
+void TestArchive::init() { GlobalPrinter::instance().setPrintToFile(false); }
 
 PreviewPageQueue TestArchive::makePages(int n, const QString &tag)
 {

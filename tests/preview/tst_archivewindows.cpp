@@ -3,21 +3,21 @@
 // question, and the Archive tab of the Report Destination window.
 
 #include "pvarch/archivebrowse.h"
+#include "pvarch/pvarch.h"
 #include "pvdest/destwindow.h"
 #include "pvdest/predestwindow.h"
-#include "pvarch/pvarch.h"
 #include "pvmain/pvmain.h"
 
-#include "pvbase/archivefile.h"
-#include "framework/progresswindow.h"
+#include "dialogscript.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
-#include "dialogscript.h"
-#include "pageimages.h"
 #include "framework/globalprinter.h"
 #include "framework/pictureentry.h"
-#include "screenreadercheck.h"
+#include "framework/progresswindow.h"
+#include "pageimages.h"
+#include "pvbase/archivefile.h"
 #include "runtime/wmf.h"
+#include "screenreadercheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +41,11 @@ namespace {
 class ShownWatch : public QObject
 {
 public:
-    explicit ShownWatch(std::function<void(QWidget *)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
+    explicit ShownWatch(std::function<void(QWidget *)> act)
+        : m_act(std::move(act))
+    {
+        qApp->installEventFilter(this);
+    }
     ~ShownWatch() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -458,9 +462,12 @@ void TestArchiveWindows::typingLocatesByDescription_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("first at or after M") << "m" << "Mid";
-    QTest::newRow("exact letter") << "B" << "Beta";
-    QTest::newRow("after every run: the last") << "z" << "Tail";
+    QTest::newRow("first at or after M") << "m"
+                                         << "Mid";
+    QTest::newRow("exact letter") << "B"
+                                  << "Beta";
+    QTest::newRow("after every run: the last") << "z"
+                                               << "Tail";
 }
 
 void TestArchiveWindows::typingLocatesByDescription()

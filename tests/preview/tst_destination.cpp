@@ -3,30 +3,30 @@
 
 #include "pvdest/destwindow.h"
 #include "pvdest/duplexwizard.h"
-#include "pvmain/previewwindow.h"
 #include "pvdest/predestwindow.h"
+#include "pvmain/previewwindow.h"
 #include "pvmain/pvmain.h"
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
 #include "runtime/inifile.h"
-#include "screenreadercheck.h"
 #include "runtime/wmf.h"
+#include "screenreadercheck.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
-#include <QScopeGuard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QAction>
 #include <QTest>
 #include <QTimer>
 
@@ -125,8 +125,8 @@ void TestDestination::summaryOfAFilePrinterWithCopies()
     QString head = GlobalPrinter::instance().printerInUse() + QStringLiteral(" on ") + GlobalPrinter::instance().port();
     while (head.endsWith(QLatin1Char(' ')))
         head.chop(1);
-    QCOMPARE(w.summary(), head + QStringLiteral("\r\n<to file>") + m_dir.filePath("out.pdf")
-                              + QStringLiteral("\r\n<copies> 3"));
+    QCOMPARE(w.summary(),
+             head + QStringLiteral("\r\n<to file>") + m_dir.filePath("out.pdf") + QStringLiteral("\r\n<copies> 3"));
     QVERIFY(w.summaryText()->toPlainText().contains(QStringLiteral("<copies> 3")));
 }
 
@@ -158,7 +158,8 @@ void TestDestination::memorizeAndClear()
     w.previewOption()->setChecked(true);
     QTest::mouseClick(w.memorizeButton(), Qt::LeftButton);
     IniFile file(ini());
-    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")), GlobalPrinter::instance().printerInUse());
+    QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")),
+             GlobalPrinter::instance().printerInUse());
     QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Copy")), QStringLiteral("2"));
     QVERIFY(w.clearButton()->isEnabled());
     // The memorized values are heard, each with its prompt.
@@ -174,7 +175,8 @@ void TestDestination::memorizeAndClear()
 void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()
 {
     IniFile file(ini());
-    QVERIFY(file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Device"), QStringLiteral("No Such Printer 42")));
+    QVERIFY(
+        file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Device"), QStringLiteral("No Such Printer 42")));
     QVERIFY(file.setValue(QStringLiteral("Gone15"), QStringLiteral("PRN_Port"), QStringLiteral("lpt9")));
     QVERIFY(file.setNumber(QStringLiteral("Gone15"), QStringLiteral("PRN_Copy"), 7));
     const QString before = GlobalPrinter::instance().printerInUse();
@@ -205,9 +207,9 @@ static QStringList makePages(const QTemporaryDir &dir, int n);
 // Two queues without a location (as CUPS gives them) and a printer with one.
 static void installTestPrinters()
 {
-    GlobalPrinter::instance().setInstalledPrinters(
-        {{QStringLiteral("PDF"), QString()}, {QStringLiteral("PDF2"), QString()},
-         {QStringLiteral("Laser"), QStringLiteral("Room 2")}});
+    GlobalPrinter::instance().setInstalledPrinters({{QStringLiteral("PDF"), QString()},
+                                                    {QStringLiteral("PDF2"), QString()},
+                                                    {QStringLiteral("Laser"), QStringLiteral("Room 2")}});
 }
 
 // The printer in use is named alike by every window and by the key of its
@@ -216,9 +218,12 @@ void TestDestination::printerInUseIsNamedAlike_data()
 {
     QTest::addColumn<QString>("device"); // chosen before the run; blank: the default printer
     QTest::addColumn<QString>("text");
-    QTest::newRow("the default queue") << "" << "PDF on PDF";
-    QTest::newRow("another queue") << "PDF2" << "PDF2 on PDF2";
-    QTest::newRow("a printer with a location") << "Laser" << "Laser on Room 2";
+    QTest::newRow("the default queue") << ""
+                                       << "PDF on PDF";
+    QTest::newRow("another queue") << "PDF2"
+                                   << "PDF2 on PDF2";
+    QTest::newRow("a printer with a location") << "Laser"
+                                               << "Laser on Room 2";
 }
 
 void TestDestination::printerInUseIsNamedAlike()

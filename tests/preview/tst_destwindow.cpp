@@ -165,20 +165,16 @@ void TestDestWindow::summary_data()
     QTest::addColumn<int>("up");
     QTest::addColumn<QString>("expected");
     QTest::newRow("marked, copies, collated")
-        << 5 << true << 2 << true << false << false << 1
-        << " PRINT 5 MARKED PAGES ONLY\r\n 2 COPIES\r\n COLLATED\r\n";
-    QTest::newRow("single marked page")
-        << 1 << true << 1 << false << false << false << 1
-        << " PRINT SINGLE MARKED PAGE ONLY\r\n";
+        << 5 << true << 2 << true << false << false << 1 << " PRINT 5 MARKED PAGES ONLY\r\n 2 COPIES\r\n COLLATED\r\n";
+    QTest::newRow("single marked page") << 1 << true << 1 << false << false << false << 1
+                                        << " PRINT SINGLE MARKED PAGE ONLY\r\n";
     QTest::newRow("reverse, not collated")
         << 3 << false << 3 << false << true << false << 1
         << " PRINT 3 PAGES\r\n REVERSE PRINT ORDER\r\n 3 COPIES\r\n NON-COLLATED\r\n";
-    QTest::newRow("copies to a file")
-        << 4 << false << 2 << true << false << true << 1
-        << " PRINT 4 PAGES\r\n 2 COPIES (NOT SUPPORTED: TO FILE)\r\n";
-    QTest::newRow("2up without border")
-        << 4 << false << 1 << false << false << false << 2
-        << " PRINT 4 PAGES\r\n 2UP (two pages per page NO BORDER)";
+    QTest::newRow("copies to a file") << 4 << false << 2 << true << false << true << 1
+                                      << " PRINT 4 PAGES\r\n 2 COPIES (NOT SUPPORTED: TO FILE)\r\n";
+    QTest::newRow("2up without border") << 4 << false << 1 << false << false << false << 2
+                                        << " PRINT 4 PAGES\r\n 2UP (two pages per page NO BORDER)";
 }
 
 void TestDestWindow::summary()

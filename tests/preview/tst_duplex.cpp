@@ -2,8 +2,8 @@
 // the re-insert prompts, the wizard that keeps the answers per printer, and
 // the printing that asks it.
 
-#include "pvprint/duplex.h"
 #include "pvdest/duplexwizard.h"
+#include "pvprint/duplex.h"
 #include "pvprint/pvprint.h"
 
 #include "dialogscript.h"
@@ -47,10 +47,7 @@ void whenWizardOpen(std::function<void(DuplexWizard *)> act, bool *opened = null
 
 // Clicks a radio button on its indicator, as a user does (the middle of a
 // wide button is outside its text and does not count as a click).
-void choose(QRadioButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-}
+void choose(QRadioButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
 
 QString numbers(const QList<int> &indices)
 {
@@ -117,14 +114,30 @@ void TestDuplex::passes_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("silent");
-    QTest::newRow("000") << "000" << "2 4 6" << "1 3 5" << false;
-    QTest::newRow("010") << "010" << "2 4 6" << "1 3 5" << false;
-    QTest::newRow("100 face up") << "100" << "2 4 6" << "5 3 1" << true;
-    QTest::newRow("110 face up, by hand") << "110" << "2 4 6" << "1 3 5" << false;
-    QTest::newRow("001 tray side up") << "001" << "6 4 2" << "1 3 5" << true;
-    QTest::newRow("011 tray side up, by hand") << "011" << "6 4 2" << "1 3 5" << false;
-    QTest::newRow("101") << "101" << "6 4 2" << "5 3 1" << false;
-    QTest::newRow("111") << "111" << "6 4 2" << "1 3 5" << false;
+    QTest::newRow("000") << "000"
+                         << "2 4 6"
+                         << "1 3 5" << false;
+    QTest::newRow("010") << "010"
+                         << "2 4 6"
+                         << "1 3 5" << false;
+    QTest::newRow("100 face up") << "100"
+                                 << "2 4 6"
+                                 << "5 3 1" << true;
+    QTest::newRow("110 face up, by hand") << "110"
+                                          << "2 4 6"
+                                          << "1 3 5" << false;
+    QTest::newRow("001 tray side up") << "001"
+                                      << "6 4 2"
+                                      << "1 3 5" << true;
+    QTest::newRow("011 tray side up, by hand") << "011"
+                                               << "6 4 2"
+                                               << "1 3 5" << false;
+    QTest::newRow("101") << "101"
+                         << "6 4 2"
+                         << "5 3 1" << false;
+    QTest::newRow("111") << "111"
+                         << "6 4 2"
+                         << "1 3 5" << false;
 }
 
 void TestDuplex::passes()
@@ -166,11 +179,11 @@ void TestDuplex::runPasses_data()
     QTest::addColumn<QStringList>("jobs");
     QTest::addColumn<QStringList>("prompted"); // page texts named by the prompts, in order
     QTest::addColumn<bool>("closingQuestion");
-    QTest::newRow("automatic, not yet confirmed") << "0000" << 6 << QStringList{"2 4 6", "1 3 5"}
-                                                  << QStringList{"2"} << true;
+    QTest::newRow("automatic, not yet confirmed")
+        << "0000" << 6 << QStringList{"2 4 6", "1 3 5"} << QStringList{"2"} << true;
     QTest::newRow("automatic, confirmed") << "0001" << 4 << QStringList{"2 4", "1 3"} << QStringList{"2"} << false;
-    QTest::newRow("face up, reversed fronts name no page") << "1001" << 4 << QStringList{"2 4", "3 1"}
-                                                           << QStringList{""} << false;
+    QTest::newRow("face up, reversed fronts name no page")
+        << "1001" << 4 << QStringList{"2 4", "3 1"} << QStringList{""} << false;
     QTest::newRow("face up, by hand") << "1100" << 6 << QStringList{"2 4 6", "1", "3", "5"}
                                       << QStringList{"2", "4", "6"} << false;
 }
@@ -191,11 +204,11 @@ void TestDuplex::runPasses()
     if (closingQuestion)
         whenWizardOpen([](DuplexWizard *w) { choose(w->correctYes()); }, &asked);
     QStringList printed;
-    const DuplexOutcome outcome = runDuplexPasses(s, entries, 1, DuplexAnswers::fromString(answers),
-                                                  [&](const QList<int> &job) {
-                                                      printed << numbers(job);
-                                                      return true;
-                                                  });
+    const DuplexOutcome outcome
+        = runDuplexPasses(s, entries, 1, DuplexAnswers::fromString(answers), [&](const QList<int> &job) {
+              printed << numbers(job);
+              return true;
+          });
     QCOMPARE(outcome, DuplexOutcome::Printed);
     QCOMPARE(printed, jobs);
     VERIFY_SCRIPT(script);
@@ -230,11 +243,11 @@ void TestDuplex::cancelAtThePrompt()
     PreviewSession s;
     prepare(s, QStringLiteral("0001"));
     QStringList printed;
-    const DuplexOutcome outcome = runDuplexPasses(s, 4, 1, DuplexAnswers::fromString(QStringLiteral("0001")),
-                                                  [&](const QList<int> &job) {
-                                                      printed << numbers(job);
-                                                      return true;
-                                                  });
+    const DuplexOutcome outcome
+        = runDuplexPasses(s, 4, 1, DuplexAnswers::fromString(QStringLiteral("0001")), [&](const QList<int> &job) {
+              printed << numbers(job);
+              return true;
+          });
     QCOMPARE(outcome, sure ? DuplexOutcome::CancelledAtPrompt : DuplexOutcome::Printed);
     QCOMPARE(printed, jobs);
     VERIFY_SCRIPT(script);

@@ -78,9 +78,12 @@ void TestEntries::splitFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("split");
-    QTest::newRow("slashes") << "/data/out/report.txt" << "/data/out/|report.txt";
-    QTest::newRow("backslashes") << "C:\\OUT\\REPORT.TXT" << "C:/OUT/|REPORT.TXT";
-    QTest::newRow("no folder") << "report.txt" << "|report.txt";
+    QTest::newRow("slashes") << "/data/out/report.txt"
+                             << "/data/out/|report.txt";
+    QTest::newRow("backslashes") << "C:\\OUT\\REPORT.TXT"
+                                 << "C:/OUT/|REPORT.TXT";
+    QTest::newRow("no folder") << "report.txt"
+                               << "|report.txt";
 }
 
 void TestEntries::splitFile()

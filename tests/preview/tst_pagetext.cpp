@@ -26,10 +26,7 @@ QByteArray le16(int v)
     return b;
 }
 
-QByteArray le32(quint32 v)
-{
-    return le16(int(v & 0xFFFF)) + le16(int(v >> 16));
-}
+QByteArray le32(quint32 v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); }
 
 QByteArray record(int function, const QByteArray &params, int sizeWords = -1)
 {
@@ -132,23 +129,21 @@ void TestPageText::scan_data()
     QTest::newRow("pair inside a coordinate")
         << metafile({record(Wmf::LineTo, le16(0x0A32) + le16(0x0A32)), textRecord(10, 20, "real")}) << "real";
     QTest::newRow("pair inside a colour")
-        << metafile({record(Wmf::SetTextColor, QByteArray("\x32\x0A\x00\x00", 4)), textRecord(10, 20, "ok")})
-        << "ok";
+        << metafile({record(Wmf::SetTextColor, QByteArray("\x32\x0A\x00\x00", 4)), textRecord(10, 20, "ok")}) << "ok";
     QTest::newRow("text at Y 0") << metafile({textRecord(10, 0, "top"), textRecord(10, 5, "next")}) << "next";
     QTest::newRow("clipped with rectangle")
         << metafile({textRecord(10, 20, "clipped", Wmf::EtoClipped, true)}) << "clipped";
     QTest::newRow("no options, no rectangle") << metafile({textRecord(10, 20, "plain")}) << "plain";
     // An option bit that brings no rectangle: the text follows the options.
-    QTest::newRow("other option, no rectangle") << metafile({textRecord(10, 20, "glyphs!!", 0x0010)})
-                                                << "glyphs!!";
+    QTest::newRow("other option, no rectangle") << metafile({textRecord(10, 20, "glyphs!!", 0x0010)}) << "glyphs!!";
     QTest::newRow("empty text skipped") << metafile({textRecord(10, 20, ""), textRecord(10, 30, "b")}) << "b";
     // A record shorter than its own header ends the page: the texts before it stay.
-    QTest::newRow("record size below 3")
-        << metafile({textRecord(10, 20, "before"), record(Wmf::LineTo, le16(1) + le16(1), 2),
-                     textRecord(10, 30, "after")})
-        << "before";
+    QTest::newRow("record size below 3") << metafile(
+        {textRecord(10, 20, "before"), record(Wmf::LineTo, le16(1) + le16(1), 2), textRecord(10, 30, "after")})
+                                         << "before";
     QTest::newRow("no text records") << metafile({record(Wmf::LineTo, le16(5) + le16(5))}) << "";
-    QTest::newRow("not a metafile") << QByteArray(QByteArray("\x32\x0A\x05\x00\x05\x00\x03\x00\x00\x00\x00\x00", 12) + "abc")
+    QTest::newRow("not a metafile") << QByteArray(QByteArray("\x32\x0A\x05\x00\x05\x00\x03\x00\x00\x00\x00\x00", 12)
+                                                  + "abc")
                                     << "";
 }
 
@@ -186,20 +181,33 @@ void TestPageText::matching_data()
     QTest::addColumn<QString>("addOn");
     QTest::addColumn<bool>("found");
 
-    QTest::newRow("word before full stop") << "the cat." << "cat" << false << true << "" << true;
-    QTest::newRow("word before semicolon") << "cat;dog" << "cat" << false << true << "" << true;
-    QTest::newRow("part of a longer word") << "cats" << "cat" << false << true << "" << false;
+    QTest::newRow("word before full stop") << "the cat."
+                                           << "cat" << false << true << "" << true;
+    QTest::newRow("word before semicolon") << "cat;dog"
+                                           << "cat" << false << true << "" << true;
+    QTest::newRow("part of a longer word") << "cats"
+                                           << "cat" << false << true << "" << false;
     // The first occurrence is inside a word; a later one stands alone.
-    QTest::newRow("later whole occurrence") << "concat and cat" << "cat" << false << true << "" << true;
-    QTest::newRow("repeated inside words") << "concat cats" << "cat" << false << true << "" << false;
-    QTest::newRow("not whole word") << "concat" << "cat" << false << false << "" << true;
-    QTest::newRow("case ignored") << "Total" << "TOTAL" << false << false << "" << true;
-    QTest::newRow("case matched") << "Total" << "TOTAL" << true << false << "" << false;
-    QTest::newRow("two texts joined") << "Grand Total" << "Grand Total" << true << true << "" << true;
-    QTest::newRow("hyphen as add-on") << "cat-dog" << "cat" << false << true << "-" << true;
-    QTest::newRow("hyphen not listed") << "cat-dog" << "cat" << false << true << "" << false;
-    QTest::newRow("trailing blanks of needle") << "a cat" << "cat   " << false << true << "" << true;
-    QTest::newRow("blank needle") << "a cat" << "   " << false << false << "" << false;
+    QTest::newRow("later whole occurrence") << "concat and cat"
+                                            << "cat" << false << true << "" << true;
+    QTest::newRow("repeated inside words") << "concat cats"
+                                           << "cat" << false << true << "" << false;
+    QTest::newRow("not whole word") << "concat"
+                                    << "cat" << false << false << "" << true;
+    QTest::newRow("case ignored") << "Total"
+                                  << "TOTAL" << false << false << "" << true;
+    QTest::newRow("case matched") << "Total"
+                                  << "TOTAL" << true << false << "" << false;
+    QTest::newRow("two texts joined") << "Grand Total"
+                                      << "Grand Total" << true << true << "" << true;
+    QTest::newRow("hyphen as add-on") << "cat-dog"
+                                      << "cat" << false << true << "-" << true;
+    QTest::newRow("hyphen not listed") << "cat-dog"
+                                       << "cat" << false << true << "" << false;
+    QTest::newRow("trailing blanks of needle") << "a cat"
+                                               << "cat   " << false << true << "" << true;
+    QTest::newRow("blank needle") << "a cat"
+                                  << "   " << false << false << "" << false;
 }
 
 void TestPageText::matching()
@@ -316,7 +324,8 @@ void TestPageText::searchSeesTheJoinedText()
         items.append({100 + 2000 * k, 300, texts.at(k)});
     for (int k = 1; k <= 2; ++k) {
         pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
-        QVERIFY(writeFile(pages.files.last(), page(k == 2 ? items : QList<std::tuple<int, int, QString>>{{100, 300, "nothing"}})));
+        QVERIFY(writeFile(pages.files.last(),
+                          page(k == 2 ? items : QList<std::tuple<int, int, QString>>{{100, 300, "nothing"}})));
     }
     PreviewSession s;
     DialogScript script;
@@ -372,10 +381,14 @@ void TestPageText::numberText_data()
     QTest::addColumn<bool>("pageOfPage");
     QTest::addColumn<QString>("connector");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("n of m") << 3 << 12 << true << "of" << "3 of 12   ";
-    QTest::newRow("no connector") << 3 << 12 << true << "  " << "3";
-    QTest::newRow("number only") << 3 << 12 << false << "of" << "3";
-    QTest::newRow("count cut to five") << 7 << 123456 << true << "of" << "7 of 12345";
+    QTest::newRow("n of m") << 3 << 12 << true << "of"
+                            << "3 of 12   ";
+    QTest::newRow("no connector") << 3 << 12 << true << "  "
+                                  << "3";
+    QTest::newRow("number only") << 3 << 12 << false << "of"
+                                 << "3";
+    QTest::newRow("count cut to five") << 7 << 123456 << true << "of"
+                                       << "7 of 12345";
 }
 
 void TestPageText::numberText()
@@ -396,11 +409,16 @@ void TestPageText::renumberWritesInPlace_data()
     QTest::addColumn<bool>("quick");
     QTest::addColumn<QString>("page3");
 
-    QTest::newRow("n of m") << "PageNumber##" << "of" << 0 << false << "3 of 12     ";
-    QTest::newRow("n of m, quick") << "PageNumber##" << "of" << 0 << true << "3 of 12     ";
-    QTest::newRow("number only") << "PageNumber##" << "" << 0 << false << "3           ";
-    QTest::newRow("start page 5") << "PageNumber##" << "of" << 5 << false << "7 of 16     ";
-    QTest::newRow("cut to the placeholder") << "P##" << "of" << 10 << false << "12 ";
+    QTest::newRow("n of m") << "PageNumber##"
+                            << "of" << 0 << false << "3 of 12     ";
+    QTest::newRow("n of m, quick") << "PageNumber##"
+                                   << "of" << 0 << true << "3 of 12     ";
+    QTest::newRow("number only") << "PageNumber##"
+                                 << "" << 0 << false << "3           ";
+    QTest::newRow("start page 5") << "PageNumber##"
+                                  << "of" << 5 << false << "7 of 16     ";
+    QTest::newRow("cut to the placeholder") << "P##"
+                                            << "of" << 10 << false << "12 ";
 }
 
 void TestPageText::renumberWritesInPlace()
@@ -456,12 +474,16 @@ void TestPageText::restoreOnlyOverTheWrittenNumber()
     s.global.pageNumberPlaceholder = "PageNumber##";
     const QByteArray original = page({{100, 100, "3 of 12     "}});
     const qint64 at = original.indexOf("3 of 12") + 1;
-    struct Case { const char *name; qint64 position; QByteArray written; bool restored; };
+    struct Case
+    {
+        const char *name;
+        qint64 position;
+        QByteArray written;
+        bool restored;
+    };
     const Case cases[] = {
-        {"the number written", at, "3 of 12     ", true},
-        {"bytes changed since", at, "4 of 12     ", false},
-        {"position 0", 0, "3 of 12     ", false},
-        {"past the end", original.size() - 3, "3 of 12     ", false},
+        {"the number written", at, "3 of 12     ", true}, {"bytes changed since", at, "4 of 12     ", false},
+        {"position 0", 0, "3 of 12     ", false},         {"past the end", original.size() - 3, "3 of 12     ", false},
         {"other length", at, "3 of 12", false},
     };
     for (const Case &c : cases) {
@@ -523,9 +545,8 @@ void TestPageText::exportLines_data()
     // Columns far past 2048 characters grow the line.
     QTest::newRow("long line") << QList<QByteArray>{page({{30000, 100, "far"}})} << 10 << ""
                                << QByteArray(QByteArray(1500, ' ') + "far\r\n");
-    QTest::newRow("past 2048")
-        << QList<QByteArray>{metafile({textRecord(32000, 50, QByteArray(600, 'z'))})} << 10 << ""
-        << QByteArray(QByteArray(1600, ' ') + QByteArray(600, 'z') + "\r\n");
+    QTest::newRow("past 2048") << QList<QByteArray>{metafile({textRecord(32000, 50, QByteArray(600, 'z'))})} << 10 << ""
+                               << QByteArray(QByteArray(1600, ' ') + QByteArray(600, 'z') + "\r\n");
 }
 
 void TestPageText::exportLines()
@@ -596,8 +617,7 @@ void TestPageText::printPreparationRenumbersAndExports()
     QStringList work = pages;
     QVR_FIXREPORT(s, work, 1);
     QCOMPARE(s.renumQueue.size(), 3);
-    QCOMPARE(readFile(dir.filePath("pages.txt")),
-             QByteArray("Page 1 of 3\r\nPage 2 of 3\r\nPage 3 of 3\r\n"));
+    QCOMPARE(readFile(dir.filePath("pages.txt")), QByteArray("Page 1 of 3\r\nPage 2 of 3\r\nPage 3 of 3\r\n"));
     // After printing the placeholders come back byte for byte.
     restorePlaceholders(s);
     for (int k = 0; k < 3; ++k)

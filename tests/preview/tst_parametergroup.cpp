@@ -3,8 +3,8 @@
 #include "pvbase/pvbase.h"
 #include "pvprint/pvprint.h"
 
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 class TestParameterGroup : public QObject
 {
@@ -61,7 +61,7 @@ void TestParameterGroup::bytesStandWhereTheyBelong()
 void TestParameterGroup::textsArePaddedCutAndReadBack()
 {
     PreviewParameterGroup g;
-    g.PVGSAVEPREFIX = QStringLiteral("REPORT"); // four characters wide
+    g.PVGSAVEPREFIX = QStringLiteral("REPORT");     // four characters wide
     g.PVGHELPFILE = QString(100, QLatin1Char('h')); // 80 characters and the zero
     g.PVGEXPORTPAGESEP = QStringLiteral("Seite \u00e9");
     const QByteArray bytes = g.toBytes();
@@ -104,14 +104,22 @@ void TestParameterGroup::optionBitsUnpack_data()
 
 static int fieldValue(const InternalGroup &i, const QString &field)
 {
-    const QMap<QString, int> values = {
-        {"offerSelectPrinter", i.offerSelectPrinter}, {"hideMarkButtons", i.hideMarkButtons},
-        {"hideDuplex", i.hideDuplex}, {"hideCollate", i.hideCollate}, {"offerPagesPerSheet", i.offerPagesPerSheet},
-        {"twoUpKeepsOrientation", i.twoUpKeepsOrientation}, {"savePages", i.savePages}, {"mustPrint", i.mustPrint},
-        {"noArchive", i.noArchive}, {"duplex", i.duplex}, {"forwardOrder", i.forwardOrder},
-        {"printerDialogFlag", i.printerDialogFlag}, {"offerExport", i.offerExport},
-        {"fourUpDownFirst", i.fourUpDownFirst}, {"offerMemorizedPrinter", i.offerMemorizedPrinter},
-        {"useArchivedSettings", i.useArchivedSettings}};
+    const QMap<QString, int> values = {{"offerSelectPrinter", i.offerSelectPrinter},
+                                       {"hideMarkButtons", i.hideMarkButtons},
+                                       {"hideDuplex", i.hideDuplex},
+                                       {"hideCollate", i.hideCollate},
+                                       {"offerPagesPerSheet", i.offerPagesPerSheet},
+                                       {"twoUpKeepsOrientation", i.twoUpKeepsOrientation},
+                                       {"savePages", i.savePages},
+                                       {"mustPrint", i.mustPrint},
+                                       {"noArchive", i.noArchive},
+                                       {"duplex", i.duplex},
+                                       {"forwardOrder", i.forwardOrder},
+                                       {"printerDialogFlag", i.printerDialogFlag},
+                                       {"offerExport", i.offerExport},
+                                       {"fourUpDownFirst", i.fourUpDownFirst},
+                                       {"offerMemorizedPrinter", i.offerMemorizedPrinter},
+                                       {"useArchivedSettings", i.useArchivedSettings}};
     return values.value(field, -1);
 }
 
@@ -135,10 +143,14 @@ void TestParameterGroup::archiveFolderGetsOneSeparator_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blank") << "" << "";
-    QTest::newRow("no separator") << "/data/archive" << "/data/archive/";
-    QTest::newRow("slash") << "/data/archive/" << "/data/archive/";
-    QTest::newRow("backslash kept") << "C:\\ARC\\" << "C:\\ARC\\";
+    QTest::newRow("blank") << ""
+                           << "";
+    QTest::newRow("no separator") << "/data/archive"
+                                  << "/data/archive/";
+    QTest::newRow("slash") << "/data/archive/"
+                           << "/data/archive/";
+    QTest::newRow("backslash kept") << "C:\\ARC\\"
+                                    << "C:\\ARC\\";
 }
 
 void TestParameterGroup::archiveFolderGetsOneSeparator()

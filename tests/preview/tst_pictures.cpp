@@ -15,7 +15,8 @@
 namespace {
 
 // The folders of the programs and libraries, from the source tree's root.
-const char *const SourceFolders[] = {"platform", "dictionary", "querykit", "reportkit", "preview", "varmain", "portdesk"};
+const char *const SourceFolders[]
+    = {"platform", "dictionary", "querykit", "reportkit", "preview", "varmain", "portdesk"};
 
 // Every picture name written in the sources, with the file that names it:
 // a picture file name in quotes ("PV_FRSTP.ICO", "~greenb.ico"), or the
@@ -24,13 +25,13 @@ QMultiMap<QString, QString> picturesNamedInSources()
 {
     static const QRegularExpression fileName(QStringLiteral("\"(~?[A-Za-z0-9_]+\\.(?:ico|gif|bmp|cur))\""),
                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression handed(
-        QStringLiteral("\\b(?:drawnIcon|drawnPixmap|previewIcon|previewCursor)\\(\\s*(?:u|QStringLiteral\\()?\"([^\"]+)\""));
+    static const QRegularExpression handed(QStringLiteral(
+        "\\b(?:drawnIcon|drawnPixmap|previewIcon|previewCursor)\\(\\s*(?:u|QStringLiteral\\()?\"([^\"]+)\""));
     QMultiMap<QString, QString> names;
     const QString root = QStringLiteral(VARN_FIXTURES "/../..");
     for (const char *folder : SourceFolders) {
-        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile f(path);
@@ -47,10 +48,7 @@ QMultiMap<QString, QString> picturesNamedInSources()
     return names;
 }
 
-QImage imageOf(const QIcon &icon)
-{
-    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
-}
+QImage imageOf(const QIcon &icon) { return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32); }
 
 } // namespace
 
@@ -105,12 +103,18 @@ void TestPictures::oneDrawingPerName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("spelledAgain");
-    QTest::newRow("printer") << "PV_PRINT.ICO" << "pv_print";
-    QTest::newRow("flag") << "~PV_FLAG1.ICO" << "PV_FLAG1.ico";
-    QTest::newRow("single page") << "~PV_PGS_1.ICO" << "PV_PGS_1";
-    QTest::newRow("to a file") << "~PV_2FILE.ICO" << "PV_2FILE.ICO";
-    QTest::newRow("calendar") << "Cal4.gif" << "CAL4.ICO";
-    QTest::newRow("stop navigation") << "QHIT" << "qhit.ico";
+    QTest::newRow("printer") << "PV_PRINT.ICO"
+                             << "pv_print";
+    QTest::newRow("flag") << "~PV_FLAG1.ICO"
+                          << "PV_FLAG1.ico";
+    QTest::newRow("single page") << "~PV_PGS_1.ICO"
+                                 << "PV_PGS_1";
+    QTest::newRow("to a file") << "~PV_2FILE.ICO"
+                               << "PV_2FILE.ICO";
+    QTest::newRow("calendar") << "Cal4.gif"
+                              << "CAL4.ICO";
+    QTest::newRow("stop navigation") << "QHIT"
+                                     << "qhit.ico";
 }
 
 void TestPictures::oneDrawingPerName()

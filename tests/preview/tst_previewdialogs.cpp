@@ -57,8 +57,8 @@ void verifyNamed(QWidget *window)
     const auto widgets = window->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-                          || qobject_cast<QComboBox *>(w) || qobject_cast<QTabWidget *>(w)
-                          || (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()));
+                             || qobject_cast<QComboBox *>(w) || qobject_cast<QTabWidget *>(w)
+                             || (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()));
         if (control && w->isVisibleTo(window))
             QVERIFY2(!w->accessibleName().trimmed().isEmpty(),
                      qPrintable(QStringLiteral("%1 in %2 has no accessible name")
@@ -94,9 +94,9 @@ private slots:
 void TestPreviewDialogs::jumpPage_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("open");     // the window stays after Enter
-    QTest::addColumn<int>("shown");     // what the box shows then
-    QTest::addColumn<int>("page");      // the answer (Ok pressed when open)
+    QTest::addColumn<bool>("open"); // the window stays after Enter
+    QTest::addColumn<int>("shown"); // what the box shows then
+    QTest::addColumn<int>("page");  // the answer (Ok pressed when open)
     QTest::newRow("in range") << "5" << false << 5 << 5;
     QTest::newRow("last page") << "7" << false << 7 << 7;
     QTest::newRow("beyond the pages") << "9" << true << 1 << 1;
@@ -136,22 +136,29 @@ void TestPreviewDialogs::jumpPage()
 
 void TestPreviewDialogs::markRange_data()
 {
-    QTest::addColumn<QString>("from");  // blank: not typed
+    QTest::addColumn<QString>("from"); // blank: not typed
     QTest::addColumn<QString>("thru");
     QTest::addColumn<bool>("deleteUnmarked");
-    QTest::addColumn<int>("answer");    // to the deletion question; 0: not asked
-    QTest::addColumn<bool>("open");     // the window stays after Ok
+    QTest::addColumn<int>("answer"); // to the deletion question; 0: not asked
+    QTest::addColumn<bool>("open");  // the window stays after Ok
     QTest::addColumn<int>("thruShown");
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<int>("beeps");     // a refused range, the question about deleting
+    QTest::addColumn<int>("beeps"); // a refused range, the question about deleting
 
-    QTest::newRow("range") << "2" << "5" << false << 0 << false << 5 << "2    5    0" << 0;
-    QTest::newRow("one page") << "4" << "" << false << 0 << false << 4 << "4    4    0" << 0;
-    QTest::newRow("thru before from") << "5" << "3" << false << 0 << true << 5 << "5    5    0" << 1;
-    QTest::newRow("thru beyond the pages") << "5" << "9" << false << 0 << true << 5 << "5    5    0" << 0;
-    QTest::newRow("nothing entered") << "" << "" << false << 0 << false << 0 << "0    0    0" << 0;
-    QTest::newRow("delete, yes") << "2" << "5" << true << int(MessageAnswer::Yes) << false << 5 << "2    5    1" << 1;
-    QTest::newRow("delete, no") << "2" << "5" << true << int(MessageAnswer::No) << false << 5 << "2    5    0" << 1;
+    QTest::newRow("range") << "2"
+                           << "5" << false << 0 << false << 5 << "2    5    0" << 0;
+    QTest::newRow("one page") << "4"
+                              << "" << false << 0 << false << 4 << "4    4    0" << 0;
+    QTest::newRow("thru before from") << "5"
+                                      << "3" << false << 0 << true << 5 << "5    5    0" << 1;
+    QTest::newRow("thru beyond the pages") << "5"
+                                           << "9" << false << 0 << true << 5 << "5    5    0" << 0;
+    QTest::newRow("nothing entered") << ""
+                                     << "" << false << 0 << false << 0 << "0    0    0" << 0;
+    QTest::newRow("delete, yes") << "2"
+                                 << "5" << true << int(MessageAnswer::Yes) << false << 5 << "2    5    1" << 1;
+    QTest::newRow("delete, no") << "2"
+                                << "5" << true << int(MessageAnswer::No) << false << 5 << "2    5    0" << 1;
 }
 
 void TestPreviewDialogs::markRange()
@@ -314,26 +321,38 @@ void TestPreviewDialogs::searchChangedTextClearsMarkAll()
 
 void TestPreviewDialogs::searchReply_data()
 {
-    QTest::addColumn<QString>("passed");   // text passed in
+    QTest::addColumn<QString>("passed"); // text passed in
     QTest::addColumn<QString>("passedOptions");
     QTest::addColumn<QStringList>("clicks"); // boxes clicked, by accessible name
-    QTest::addColumn<int>("answer");          // to the deletion question; 0: not asked
+    QTest::addColumn<int>("answer");         // to the deletion question; 0: not asked
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("options");
 
-    QTest::newRow("plain") << "Total" << "0000" << QStringList{} << 0 << "Total" << "0000";
+    QTest::newRow("plain") << "Total"
+                           << "0000" << QStringList{} << 0 << "Total"
+                           << "0000";
     QTest::newRow("match case, whole word")
-        << "Total" << "0000" << QStringList{"Match case", "Whole word or phrase"} << 0 << "Total" << "1100";
-    QTest::newRow("mark all") << "Total" << "0000" << QStringList{"Mark ALL pages found"} << 0 << "Total" << "0010";
+        << "Total"
+        << "0000" << QStringList{"Match case", "Whole word or phrase"} << 0 << "Total"
+        << "1100";
+    QTest::newRow("mark all") << "Total"
+                              << "0000" << QStringList{"Mark ALL pages found"} << 0 << "Total"
+                              << "0010";
     QTest::newRow("mark all and delete, yes")
-        << "Total" << "0000" << QStringList{"Mark ALL pages found", "Delete un-marked pages"}
-        << int(MessageAnswer::Yes) << "Total" << "0011";
+        << "Total"
+        << "0000" << QStringList{"Mark ALL pages found", "Delete un-marked pages"} << int(MessageAnswer::Yes) << "Total"
+        << "0011";
     QTest::newRow("mark all and delete, no")
-        << "Total" << "0000" << QStringList{"Mark ALL pages found", "Delete un-marked pages"}
-        << int(MessageAnswer::No) << "Total" << "0010";
+        << "Total"
+        << "0000" << QStringList{"Mark ALL pages found", "Delete un-marked pages"} << int(MessageAnswer::No) << "Total"
+        << "0010";
     // A delete option handed in without mark all is never handed back.
-    QTest::newRow("delete without mark all") << "Total" << "0001" << QStringList{} << 0 << "Total" << "0000";
-    QTest::newRow("options of a blank text ignored") << "" << "1111" << QStringList{} << 0 << "" << "    ";
+    QTest::newRow("delete without mark all") << "Total"
+                                             << "0001" << QStringList{} << 0 << "Total"
+                                             << "0000";
+    QTest::newRow("options of a blank text ignored") << ""
+                                                     << "1111" << QStringList{} << 0 << ""
+                                                     << "    ";
 }
 
 void TestPreviewDialogs::searchReply()
@@ -392,11 +411,14 @@ void TestPreviewDialogs::message_data()
     QTest::addColumn<int>("result");
     const QString del = QStringLiteral("You have checked the option to delete all unmarked pages.||"
                                        "Do you wish to DELETE these pages...");
-    QTest::newRow("exit, yes") << 1 << "EXIT!" << "Cancel report and exit?" << int(MessageAnswer::Yes) << 2;
-    QTest::newRow("exit, no") << 1 << "EXIT!" << "Cancel report and exit?" << int(MessageAnswer::No) << 4;
+    QTest::newRow("exit, yes") << 1 << "EXIT!"
+                               << "Cancel report and exit?" << int(MessageAnswer::Yes) << 2;
+    QTest::newRow("exit, no") << 1 << "EXIT!"
+                              << "Cancel report and exit?" << int(MessageAnswer::No) << 4;
     QTest::newRow("delete, yes") << 2 << "Delete Unmarked" << del << int(MessageAnswer::Yes) << 2;
     QTest::newRow("delete, no") << 2 << "Delete Unmarked" << del << int(MessageAnswer::No) << 4;
-    QTest::newRow("other code") << 3 << "" << "" << 0 << 0;
+    QTest::newRow("other code") << 3 << ""
+                                << "" << 0 << 0;
 }
 
 void TestPreviewDialogs::message()

@@ -15,7 +15,8 @@ struct Fixture
     PreviewPageQueue pages;
     PreviewState state;
 
-    explicit Fixture(int count, const PreviewViewDefaults &defaults = {}) : state(s, pages, defaults)
+    explicit Fixture(int count, const PreviewViewDefaults &defaults = {})
+        : state(s, pages, defaults)
     {
         pages.keepPageFiles = true;
         for (int k = 1; k <= count; ++k)
@@ -78,8 +79,8 @@ struct Fixture
     QString shown() const
     {
         const char *view = state.view() == PreviewState::View::FullPage     ? "page"
-                         : state.view() == PreviewState::View::Thumbnails ? "group"
-                                                                           : "zoomed";
+                           : state.view() == PreviewState::View::Thumbnails ? "group"
+                                                                            : "zoomed";
         if (state.view() == PreviewState::View::Zoomed)
             return QStringLiteral("%1 %2").arg(QLatin1String(view)).arg(state.zoomedPage());
         if (state.view() == PreviewState::View::Thumbnails)
@@ -135,33 +136,30 @@ void TestPreviewState::commands_data()
     row("group keeps its first page", {"jump:3", "press:6"}, "11", "group 3-8", "", true, true);
     row("last group ends at the last page", {"press:6", "last", "next", "last"}, "1100", "group 15-20", "", true,
         false);
-    row("last group of an uneven count", {"press:6", "next", "next", "next", "next"}, "11110", "group 19-20", "",
-        true, false);
+    row("last group of an uneven count", {"press:6", "next", "next", "next", "next"}, "11110", "group 19-20", "", true,
+        false);
     row("back past the start", {"jump:3", "press:6", "previous", "previous"}, "1110", "group 1-6", "", false, true);
     row("active view button returns", {"press:4", "press:4"}, "11", "page 1", "", false, true);
     row("another view button", {"press:4", "press:2"}, "11", "group 1-2", "", false, true);
     row("T steps through the views", {"T", "T", "T"}, "111", "group 1-6", "", false, true);
     row("T from 6 to the full page", {"press:6", "T"}, "11", "page 1", "", false, true);
     row("zoom a thumbnail", {"press:4", "zoom:3"}, "11", "zoomed 3", "", false, true);
-    row("no paging while zoomed", {"press:4", "next", "zoom:6", "next", "previous", "first", "last"},
-        "1110000", "zoomed 6", "", true, true);
+    row("no paging while zoomed", {"press:4", "next", "zoom:6", "next", "previous", "first", "last"}, "1110000",
+        "zoomed 6", "", true, true);
     row("zoom past the end", {"press:4", "zoom:21", "zoom:0"}, "100", "group 1-4", "", false, true);
     row("leaving the zoom", {"press:4", "zoom:2", "leave"}, "111", "group 1-4", "", false, true);
     row("marks in page order", {"mark:9", "mark:2", "mark:5", "mark:2"}, "1111", "page 1", "5 9", false, true);
     row("marks out of range", {"mark:0", "mark:21"}, "11", "page 1", "", false, true);
-    row("delete renumbers the marks", {"mark:3", "mark:8", "jump:5", "delete"}, "1111", "page 5", "3 7", true,
-        true);
+    row("delete renumbers the marks", {"mark:3", "mark:8", "jump:5", "delete"}, "1111", "page 5", "3 7", true, true);
     row("delete the marked page", {"mark:3", "mark:8", "jump:3", "delete"}, "1111", "page 3", "7", true, true);
     row("delete the last page", {"last", "delete"}, "11", "page 19", "", true, false);
     row("no delete in the thumbnails", {"press:2", "delete"}, "10", "group 1-2", "", false, true);
     row("no delete of locked pages", {"delete"}, "0", "page 1", "", false, true, true);
-    row("pick a thumbnail to mark", {"press:4", "next", "pickmark", "picked:2"}, "1111", "group 5-8", "7", true,
-        true);
+    row("pick a thumbnail to mark", {"press:4", "next", "pickmark", "picked:2"}, "1111", "group 5-8", "7", true, true);
     row("pick cancelled", {"press:4", "pickmark", "picked:-1"}, "110", "group 1-4", "", false, true);
-    row("pick an empty slot", {"press:6", "next", "next", "next", "pickmark", "picked:3"}, "111110", "group 19-20",
-        "", true, false);
-    row("pick the last slot", {"press:4", "last", "pickmark", "picked:3"}, "1111", "group 17-20", "20", true,
-        false);
+    row("pick an empty slot", {"press:6", "next", "next", "next", "pickmark", "picked:3"}, "111110", "group 19-20", "",
+        true, false);
+    row("pick the last slot", {"press:4", "last", "pickmark", "picked:3"}, "1111", "group 17-20", "20", true, false);
     row("found page in the group", {"press:4", "found:3"}, "10", "group 1-4", "", false, true);
     row("found page after the group", {"press:4", "found:11"}, "11", "group 11-14", "", true, true);
     row("found page in the full page", {"found:11"}, "1", "page 11", "", true, true);

@@ -2,22 +2,22 @@
 // pages: views, zoom, marks, deletion, leaving, printing, search; and the
 // geometry of its views.
 
+#include "drainevents.h"
 #include "pvmain/pageactions.h"
 #include "pvmain/previewviews.h"
 #include "pvmain/previewwindow.h"
 #include "pvmain/pvmain.h"
 #include "pvmain/userdefaults.h"
 #include "support_previewpages.h"
-#include "drainevents.h"
 
-#include "pvdest/destwindow.h"
-#include "pvdest/previewdialogs.h"
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "pvdest/destwindow.h"
+#include "pvdest/previewdialogs.h"
 #include "screenreadercheck.h"
 
-#include <QAction>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -195,10 +195,7 @@ private:
     }
 };
 
-void TestPreviewWindow::init()
-{
-    GlobalPrinter::instance().setPrintToFile(false);
-}
+void TestPreviewWindow::init() { GlobalPrinter::instance().setPrintToFile(false); }
 
 void TestPreviewWindow::opensOnTheFirstPage()
 {
@@ -213,8 +210,9 @@ void TestPreviewWindow::opensOnTheFirstPage()
     QVERIFY(p.zone(4).endsWith(QLatin1Char('%')));
     QCOMPARE(p.w->windowTitle(), QStringLiteral("Preview: Catalogue"));
     // Full width at first: the page fills the area's width.
-    QVERIFY(qAbs(p.w->canvas()->placement().border.width() - (p.w->scrollArea()->width() - 4
-                 - p.w->style()->pixelMetric(QStyle::PM_ScrollBarExtent))) < 2);
+    QVERIFY(qAbs(p.w->canvas()->placement().border.width()
+                 - (p.w->scrollArea()->width() - 4 - p.w->style()->pixelMetric(QStyle::PM_ScrollBarExtent)))
+            < 2);
     QVERIFY(!p.w->action(B::First)->isEnabled());
     QVERIFY(!p.w->action(B::Previous)->isEnabled());
     QVERIFY(p.w->action(B::Next)->isEnabled());
@@ -238,25 +236,40 @@ void TestPreviewWindow::viewsAndPaging_data()
     QTest::addColumn<QString>("zoom");
     QTest::addColumn<QString>("title");
     const int ctrl = int(Qt::ControlModifier);
-    QTest::newRow("last page") << QList<int>{ctrl | Qt::Key_PageDown} << "Pg: 50 of 50" << "%" << "Preview: Catalogue";
-    QTest::newRow("last then first") << QList<int>{Qt::Key_End, Qt::Key_Home} << "Pg: 1 of 50" << "%"
+    QTest::newRow("last page") << QList<int>{ctrl | Qt::Key_PageDown} << "Pg: 50 of 50"
+                               << "%"
+                               << "Preview: Catalogue";
+    QTest::newRow("last then first") << QList<int>{Qt::Key_End, Qt::Key_Home} << "Pg: 1 of 50"
+                                     << "%"
                                      << "Preview: Catalogue";
-    QTest::newRow("2 pages") << QList<int>{Qt::Key_2} << "Pgs: 1-2 of 50" << "" << "Thumbnails: Catalogue";
-    QTest::newRow("2 pages, next group") << QList<int>{Qt::Key_2, Qt::Key_PageDown} << "Pgs: 3-4 of 50" << ""
+    QTest::newRow("2 pages") << QList<int>{Qt::Key_2} << "Pgs: 1-2 of 50"
+                             << ""
+                             << "Thumbnails: Catalogue";
+    QTest::newRow("2 pages, next group") << QList<int>{Qt::Key_2, Qt::Key_PageDown} << "Pgs: 3-4 of 50"
+                                         << ""
                                          << "Thumbnails: Catalogue";
-    QTest::newRow("4 then 6 from the group") << QList<int>{Qt::Key_2, Qt::Key_PageDown, Qt::Key_4, Qt::Key_6}
-                                             << "Pgs: 3-8 of 50" << "" << "Thumbnails: Catalogue";
-    QTest::newRow("6 pages, last group") << QList<int>{Qt::Key_6, Qt::Key_End} << "Pgs: 45-50 of 50" << ""
+    QTest::newRow("4 then 6 from the group")
+        << QList<int>{Qt::Key_2, Qt::Key_PageDown, Qt::Key_4, Qt::Key_6} << "Pgs: 3-8 of 50"
+        << ""
+        << "Thumbnails: Catalogue";
+    QTest::newRow("6 pages, last group") << QList<int>{Qt::Key_6, Qt::Key_End} << "Pgs: 45-50 of 50"
+                                         << ""
                                          << "Thumbnails: Catalogue";
-    QTest::newRow("6 pages, back past the start") << QList<int>{Qt::Key_2, Qt::Key_PageDown, Qt::Key_6, Qt::Key_PageUp}
-                                                  << "Pgs: 1-6 of 50" << "" << "Thumbnails: Catalogue";
-    QTest::newRow("active view button returns") << QList<int>{Qt::Key_4, Qt::Key_4} << "Pg: 1 of 50" << "%"
+    QTest::newRow("6 pages, back past the start")
+        << QList<int>{Qt::Key_2, Qt::Key_PageDown, Qt::Key_6, Qt::Key_PageUp} << "Pgs: 1-6 of 50"
+        << ""
+        << "Thumbnails: Catalogue";
+    QTest::newRow("active view button returns") << QList<int>{Qt::Key_4, Qt::Key_4} << "Pg: 1 of 50"
+                                                << "%"
                                                 << "Preview: Catalogue";
-    QTest::newRow("T cycles 2, 4, 6") << QList<int>{Qt::Key_T, Qt::Key_T, Qt::Key_T} << "Pgs: 1-6 of 50" << ""
+    QTest::newRow("T cycles 2, 4, 6") << QList<int>{Qt::Key_T, Qt::Key_T, Qt::Key_T} << "Pgs: 1-6 of 50"
+                                      << ""
                                       << "Thumbnails: Catalogue";
-    QTest::newRow("T from 6 to the full page") << QList<int>{Qt::Key_6, Qt::Key_T} << "Pg: 1 of 50" << "%"
+    QTest::newRow("T from 6 to the full page") << QList<int>{Qt::Key_6, Qt::Key_T} << "Pg: 1 of 50"
+                                               << "%"
                                                << "Preview: Catalogue";
-    QTest::newRow("1 from thumbnails") << QList<int>{Qt::Key_4, Qt::Key_PageDown, Qt::Key_1} << "Pg: 5 of 50" << "%"
+    QTest::newRow("1 from thumbnails") << QList<int>{Qt::Key_4, Qt::Key_PageDown, Qt::Key_1} << "Pg: 5 of 50"
+                                       << "%"
                                        << "Preview: Catalogue";
 }
 
@@ -551,7 +564,8 @@ void TestPreviewWindow::leavingAsksAndPurges()
     QFETCH(bool, filesLeft);
     DialogScript script;
     for (const QString &a : answers)
-        script.answerMessage(QStringLiteral("EXIT!"), a == QLatin1String("Yes") ? MessageAnswer::Yes : MessageAnswer::No);
+        script.answerMessage(QStringLiteral("EXIT!"),
+                             a == QLatin1String("Yes") ? MessageAnswer::Yes : MessageAnswer::No);
     Preview p;
     p.pages.files = pages(4);
     p.pages.keepPageFiles = keepFiles;
@@ -698,14 +712,17 @@ void TestPreviewWindow::deleteUnmarked_data()
     QTest::addColumn<QList<int>>("marks");
     QTest::addColumn<bool>("keepFiles");
     QTest::addColumn<bool>("locked");
-    QTest::addColumn<QList<int>>("left");      // former page numbers, in order
+    QTest::addColumn<QList<int>>("left"); // former page numbers, in order
     QTest::addColumn<QList<int>>("marksAfter");
     QTest::addColumn<int>("filesGone");
-    QTest::newRow("marks 2 and 5 of 6") << QList<int>{2, 5} << false << false << QList<int>{2, 5} << QList<int>{1, 2} << 4;
-    QTest::newRow("keep-files option") << QList<int>{2, 5} << true << false << QList<int>{2, 5} << QList<int>{1, 2} << 0;
-    QTest::newRow("no marks: nothing") << QList<int>{} << false << false << QList<int>{1, 2, 3, 4, 5, 6} << QList<int>{} << 0;
-    QTest::newRow("locked: marks dropped") << QList<int>{1} << false << true << QList<int>{1, 2, 3, 4, 5, 6}
-                                           << QList<int>{} << 0;
+    QTest::newRow("marks 2 and 5 of 6") << QList<int>{2, 5} << false << false << QList<int>{2, 5} << QList<int>{1, 2}
+                                        << 4;
+    QTest::newRow("keep-files option") << QList<int>{2, 5} << true << false << QList<int>{2, 5} << QList<int>{1, 2}
+                                       << 0;
+    QTest::newRow("no marks: nothing") << QList<int>{} << false << false << QList<int>{1, 2, 3, 4, 5, 6} << QList<int>{}
+                                       << 0;
+    QTest::newRow("locked: marks dropped")
+        << QList<int>{1} << false << true << QList<int>{1, 2, 3, 4, 5, 6} << QList<int>{} << 0;
 }
 
 void TestPreviewWindow::deleteUnmarked()

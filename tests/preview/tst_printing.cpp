@@ -5,10 +5,10 @@
 #include "pvprint/pvprint.h"
 
 #include "dialogscript.h"
-#include "pageimages.h"
 #include "framework/globalprinter.h"
-#include "runtime/wmf.h"
+#include "pageimages.h"
 #include "pvprint/printingwindow.h"
+#include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -74,15 +74,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestPrinting::init()
-{
-    GlobalPrinter::instance().setPrintToFile(false);
-}
+void TestPrinting::init() { GlobalPrinter::instance().setPrintToFile(false); }
 
-QStringList TestPrinting::makePages(int n)
-{
-    return writePageImages(m_dir.path(), n);
-}
+QStringList TestPrinting::makePages(int n) { return writePageImages(m_dir.path(), n); }
 
 void TestPrinting::printsToPdf_data()
 {
@@ -136,7 +130,8 @@ void TestPrinting::copiesAndCollationOfTheList_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("jobCopies");
     QTest::newRow("collated") << 2 << true << false << true << false << "1 2 3 1 2 3" << 1;
-    QTest::newRow("not collated, printer without copies") << 2 << false << false << false << false << "1 1 2 2 3 3" << 1;
+    QTest::newRow("not collated, printer without copies")
+        << 2 << false << false << false << false << "1 1 2 2 3 3" << 1;
     QTest::newRow("printer makes the copies") << 3 << false << false << true << false << "1 2 3" << 3;
     QTest::newRow("reverse, printer makes copies") << 2 << false << true << true << false << "3 2 1" << 2;
     QTest::newRow("reverse collated") << 2 << true << true << true << false << "3 2 1 3 2 1" << 1;
@@ -223,8 +218,7 @@ void TestPrinting::cancelStopsBetweenGroups()
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         auto *w = qobject_cast<PrintingWindow *>(QApplication::activeModalWidget());
-        if (w && w->statusText()->isVisible() && !w->statusText()->text().isEmpty()
-            && w->cancelButton()->isEnabled()) {
+        if (w && w->statusText()->isVisible() && !w->statusText()->text().isEmpty() && w->cancelButton()->isEnabled()) {
             poll.stop();
             secondBar = w->secondBar()->isVisible();
             status = w->statusText()->text();

@@ -8,23 +8,23 @@
 #include "pvprint/sheets.h"
 
 #include "dialogscript.h"
-#include "pageimages.h"
 #include "framework/globalprinter.h"
+#include "pageimages.h"
 #include "report/report.h"
 #include "runtime/wmf.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -106,16 +106,13 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestSheets::init()
-{
-    GlobalPrinter::instance().setPrintToFile(false);
-}
+void TestSheets::init() { GlobalPrinter::instance().setPrintToFile(false); }
 
 QStringList TestSheets::makePages(int n, bool landscape)
 {
-    return writePageImages(m_dir.path(), n,
-                           {.at = {1500, 1500}, .size = landscape ? QSize(11000, 8500) : QSize(8500, 11000),
-                            .fontHeight = 200});
+    return writePageImages(
+        m_dir.path(), n,
+        {.at = {1500, 1500}, .size = landscape ? QSize(11000, 8500) : QSize(8500, 11000), .fontHeight = 200});
 }
 
 void TestSheets::printList_data()
@@ -134,44 +131,46 @@ void TestSheets::printList_data()
     QTest::newRow("1-up") << 3 << 1 << 1 << false << false << true << false << false << "1|2|3" << 1;
     QTest::newRow("1-up reverse") << 3 << 1 << 1 << false << true << true << false << false << "3|2|1" << 1;
     QTest::newRow("1-up collated") << 3 << 1 << 2 << true << false << true << false << false << "1|2|3|1|2|3" << 1;
-    QTest::newRow("1-up uncollated, list") << 3 << 1 << 2 << false << false << false << false << false
-                                           << "1|1|2|2|3|3" << 1;
+    QTest::newRow("1-up uncollated, list")
+        << 3 << 1 << 2 << false << false << false << false << false << "1|1|2|2|3|3" << 1;
     QTest::newRow("1-up printer copies") << 3 << 1 << 3 << false << false << true << false << false << "1|2|3" << 3;
-    QTest::newRow("1-up reverse uncollated, list") << 2 << 1 << 2 << false << true << false << false << false
-                                                   << "2|2|1|1" << 1;
+    QTest::newRow("1-up reverse uncollated, list")
+        << 2 << 1 << 2 << false << true << false << false << false << "2|2|1|1" << 1;
     QTest::newRow("1-up to a file: once") << 3 << 1 << 3 << true << false << true << true << true << "1|2|3" << 1;
     QTest::newRow("1-up duplex odd") << 5 << 1 << 1 << false << false << true << true << false << "1|2|3|4|5|_" << 1;
     QTest::newRow("1-up duplex even") << 4 << 1 << 1 << false << false << true << true << false << "1|2|3|4" << 1;
     QTest::newRow("1-up duplex one page") << 1 << 1 << 1 << false << false << true << true << false << "1" << 1;
-    QTest::newRow("1-up duplex is never reversed") << 3 << 1 << 1 << false << true << true << true << false
-                                                   << "1|2|3|_" << 1;
+    QTest::newRow("1-up duplex is never reversed")
+        << 3 << 1 << 1 << false << true << true << true << false << "1|2|3|_" << 1;
     // Each copy starts on a sheet of its own; a page never backs itself.
-    QTest::newRow("1-up duplex collated copies") << 3 << 1 << 2 << true << false << true << true << false
-                                                 << "1|2|3|_|1|2|3|_" << 1;
-    QTest::newRow("1-up duplex uncollated copies") << 3 << 1 << 2 << false << false << false << true << false
-                                                   << "1|2|1|2|3|_|3|_" << 1;
-    QTest::newRow("1-up duplex one page copies") << 1 << 1 << 3 << true << false << true << true << false
-                                                 << "1|_|1|_|1|_" << 1;
-    QTest::newRow("1-up duplex printer copies") << 3 << 1 << 2 << false << false << true << true << false
-                                                << "1|2|3|_" << 2;
+    QTest::newRow("1-up duplex collated copies")
+        << 3 << 1 << 2 << true << false << true << true << false << "1|2|3|_|1|2|3|_" << 1;
+    QTest::newRow("1-up duplex uncollated copies")
+        << 3 << 1 << 2 << false << false << false << true << false << "1|2|1|2|3|_|3|_" << 1;
+    QTest::newRow("1-up duplex one page copies")
+        << 1 << 1 << 3 << true << false << true << true << false << "1|_|1|_|1|_" << 1;
+    QTest::newRow("1-up duplex printer copies")
+        << 3 << 1 << 2 << false << false << true << true << false << "1|2|3|_" << 2;
     QTest::newRow("2-up") << 3 << 2 << 1 << false << false << true << false << false << "1,2|3,_" << 1;
     QTest::newRow("2-up collated") << 4 << 2 << 2 << true << false << true << false << false << "1,2|3,4|1,2|3,4" << 1;
-    QTest::newRow("2-up uncollated, list") << 4 << 2 << 2 << false << false << false << false << false
-                                           << "1,2|1,2|3,4|3,4" << 1;
+    QTest::newRow("2-up uncollated, list")
+        << 4 << 2 << 2 << false << false << false << false << false << "1,2|1,2|3,4|3,4" << 1;
     QTest::newRow("2-up reverse uncollated, list") << 4 << 2 << 2 << false << true << false << false << false
-                                                   << "3,4|3,4|1,2" "|1,2" << 1;
-    QTest::newRow("2-up reverse, printer copies") << 4 << 2 << 2 << false << true << true << false << false
-                                                  << "3,4|1,2" << 2;
+                                                   << "3,4|3,4|1,2"
+                                                      "|1,2"
+                                                   << 1;
+    QTest::newRow("2-up reverse, printer copies")
+        << 4 << 2 << 2 << false << true << true << false << false << "3,4|1,2" << 2;
     QTest::newRow("2-up duplex") << 5 << 2 << 1 << false << false << true << true << false << "1,2|3,4|5,_|_,_" << 1;
-    QTest::newRow("2-up duplex collated copies") << 5 << 2 << 2 << true << false << true << true << false
-                                                 << "1,2|3,4|5,_|_,_|1,2|3,4|5,_|_,_" << 1;
+    QTest::newRow("2-up duplex collated copies")
+        << 5 << 2 << 2 << true << false << true << true << false << "1,2|3,4|5,_|_,_|1,2|3,4|5,_|_,_" << 1;
     QTest::newRow("4-up") << 5 << 4 << 1 << false << false << true << false << false << "1,2,3,4|5,_,_,_" << 1;
-    QTest::newRow("4-up duplex two sheets") << 5 << 4 << 1 << false << false << true << true << false
-                                            << "1,2,3,4|5,_,_,_" << 1;
-    QTest::newRow("4-up duplex three sheets") << 9 << 4 << 1 << false << false << true << true << false
-                                              << "1,2,3,4|5,6,7,8|9,_,_,_|_,_,_,_" << 1;
-    QTest::newRow("4-up reverse to a file") << 5 << 4 << 2 << false << true << true << false << true
-                                            << "5,_,_,_|1,2,3,4" << 1;
+    QTest::newRow("4-up duplex two sheets")
+        << 5 << 4 << 1 << false << false << true << true << false << "1,2,3,4|5,_,_,_" << 1;
+    QTest::newRow("4-up duplex three sheets")
+        << 9 << 4 << 1 << false << false << true << true << false << "1,2,3,4|5,6,7,8|9,_,_,_|_,_,_,_" << 1;
+    QTest::newRow("4-up reverse to a file")
+        << 5 << 4 << 2 << false << true << true << false << true << "5,_,_,_|1,2,3,4" << 1;
 }
 
 void TestSheets::printList()
@@ -211,11 +210,15 @@ void TestSheets::layouts_data()
                                               << QList<QRect>{{512, 0, 6277, 4850}, {512, 4950, 6277, 4850}};
     // 4-up portrait: the upper pages touch the top of the page area.
     QTest::newRow("4-up across") << 4 << false << false << QSize(8500, 11000) << 0.4235
-                                 << QList<QRect>{{0, 0, 3600, 4659}, {3700, 0, 3600, 4659},
-                                                 {0, 5141, 3600, 4659}, {3700, 5141, 3600, 4659}};
+                                 << QList<QRect>{{0, 0, 3600, 4659},
+                                                 {3700, 0, 3600, 4659},
+                                                 {0, 5141, 3600, 4659},
+                                                 {3700, 5141, 3600, 4659}};
     QTest::newRow("4-up down first") << 4 << false << true << QSize(8500, 11000) << 0.4235
-                                     << QList<QRect>{{0, 0, 3600, 4659}, {0, 5141, 3600, 4659},
-                                                     {3700, 0, 3600, 4659}, {3700, 5141, 3600, 4659}};
+                                     << QList<QRect>{{0, 0, 3600, 4659},
+                                                     {0, 5141, 3600, 4659},
+                                                     {3700, 0, 3600, 4659},
+                                                     {3700, 5141, 3600, 4659}};
 }
 
 void TestSheets::layouts()
@@ -248,20 +251,18 @@ void TestSheets::sheetsToPdf_data()
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<bool>("landscapeSheet");
     QTest::addColumn<QStringList>("sheets");
-    QTest::newRow("2-up side by side") << 3 << 2 << false << false << false << false << true
-                                       << QStringList{"1 2", "3"};
+    QTest::newRow("2-up side by side") << 3 << 2 << false << false << false << false << true << QStringList{"1 2", "3"};
     QTest::newRow("2-up reversed order") << 3 << 2 << false << false << false << true << true
                                          << QStringList{"3", "1 2"};
-    QTest::newRow("2-up landscape pages stacked") << 2 << 2 << true << false << false << false << false
-                                                  << QStringList{"1 2"};
-    QTest::newRow("2-up other arrangement") << 4 << 2 << false << true << false << false << false
-                                            << QStringList{"1 2", "3 4"};
-    QTest::newRow("4-up across, then down") << 5 << 3 << false << false << false << false << false
-                                            << QStringList{"1 2 3 4", "5"};
-    QTest::newRow("4-up down, then across") << 4 << 3 << false << false << true << false << false
-                                            << QStringList{"1 3 2 4"};
-    QTest::newRow("4-up landscape") << 4 << 3 << true << false << false << false << true
-                                    << QStringList{"1 2 3 4"};
+    QTest::newRow("2-up landscape pages stacked")
+        << 2 << 2 << true << false << false << false << false << QStringList{"1 2"};
+    QTest::newRow("2-up other arrangement")
+        << 4 << 2 << false << true << false << false << false << QStringList{"1 2", "3 4"};
+    QTest::newRow("4-up across, then down")
+        << 5 << 3 << false << false << false << false << false << QStringList{"1 2 3 4", "5"};
+    QTest::newRow("4-up down, then across")
+        << 4 << 3 << false << false << true << false << false << QStringList{"1 3 2 4"};
+    QTest::newRow("4-up landscape") << 4 << 3 << true << false << false << false << true << QStringList{"1 2 3 4"};
 }
 
 void TestSheets::sheetsToPdf()
@@ -410,7 +411,8 @@ void TestSheets::bordersAreDrawn()
     };
     // The middle of the page area, away from the page texts.
     const QPoint centre = l.area.topLeft() + QPoint(l.area.width() / 2, l.area.height() / 2);
-    const QPoint lineSpot = l.separatorVertical ? centre + QPoint(0, l.area.height() / 4) : centre + QPoint(l.area.width() / 4, 0);
+    const QPoint lineSpot
+        = l.separatorVertical ? centre + QPoint(0, l.area.height() / 4) : centre + QPoint(l.area.width() / 4, 0);
     QCOMPARE(dark(lineSpot), marksAtCentre);
     // Half-way down the left edge of the first page.
     const QRect first = l.place[0].translated(l.area.topLeft());

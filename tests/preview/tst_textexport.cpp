@@ -2,9 +2,9 @@
 // of the long page-text work ("Searching for Text", "Renumbering Pages",
 // "Exporting Pages") with Cancel and Esc.
 
-#include "pvdest/destwindow.h"
-#include "pvarch/pvarch.h"
 #include "framework/progresswindow.h"
+#include "pvarch/pvarch.h"
+#include "pvdest/destwindow.h"
 
 #include "childrun.h"
 #include "dialogscript.h"
@@ -94,11 +94,11 @@ PreviewPageQueue TestTextExport::makePages(int n, const QString &lastWord, const
 {
     PreviewPageQueue pages;
     pages.files = writePageImages(m_dir.path(), n, {.at = {500, 1000}, .more = [&](Wmf::Writer &w, int k) {
-        if (!placeholder.isEmpty())
-            w.text(500, 2000, placeholder);
-        if (k == n && !lastWord.isEmpty())
-            w.text(500, 3000, lastWord);
-    }});
+                                                        if (!placeholder.isEmpty())
+                                                            w.text(500, 2000, placeholder);
+                                                        if (k == n && !lastWord.isEmpty())
+                                                            w.text(500, 3000, lastWord);
+                                                    }});
     return pages;
 }
 
@@ -149,8 +149,8 @@ void TestTextExport::printButtonsFollowTheTabs()
     {
         QWidget *tab;
         bool printShown;
-    } steps[] = {{w.archiveTab(), false}, {w.exportTab(), false}, {w.optionsTab(), true},
-                 {w.exportTab(), false}, {w.archiveTab(), false}, {w.sheet()->widget(0), true}};
+    } steps[] = {{w.archiveTab(), false}, {w.exportTab(), false},  {w.optionsTab(), true},
+                 {w.exportTab(), false},  {w.archiveTab(), false}, {w.sheet()->widget(0), true}};
     for (const auto &step : steps) {
         w.sheet()->setCurrentWidget(step.tab);
         QCOMPARE(!w.printButton()->isHidden(), step.printShown);
@@ -181,7 +181,8 @@ void TestTextExport::exportTabWritesTheFile()
     s.internal.offerExport = 1;
     s.global.exportPageSeparator = QStringLiteral("==");
     // The full name is kept, however long.
-    const QString file = m_dir.filePath(QStringLiteral("report text of the %1 export.txt").arg(append ? "second" : "first"));
+    const QString file
+        = m_dir.filePath(QStringLiteral("report text of the %1 export.txt").arg(append ? "second" : "first"));
     QVERIFY(writeFile(file, "OLD\r\n"));
     script.answerFile(file);
 
@@ -273,8 +274,8 @@ void TestTextExport::failedWriteKeepsTheFile()
         [&] {
             DialogScript script;
             script.answerMessage(QStringLiteral("Exporting Pages"), MessageAnswer::Ok);
-            const bool written = QVR_EXPORTASCII2(s, pages, QFileInfo(file).fileName(), m_dir.path(), 500, 10,
-                                                  QString(60, u'-'), 0);
+            const bool written
+                = QVR_EXPORTASCII2(s, pages, QFileInfo(file).fileName(), m_dir.path(), 500, 10, QString(60, u'-'), 0);
             return written ? 1 : script.done() ? 0 : 2;
         },
         4000);

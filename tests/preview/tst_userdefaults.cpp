@@ -44,8 +44,10 @@ void TestUserDefaults::sectionName_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("section");
-    QTest::newRow("trailing blanks") << "Stock list   " << "Stock list15";
-    QTest::newRow("blank title") << "   " << "15";
+    QTest::newRow("trailing blanks") << "Stock list   "
+                                     << "Stock list15";
+    QTest::newRow("blank title") << "   "
+                                 << "15";
     QTest::newRow("full width") << QString(30, QLatin1Char('T')) << QString(30, QLatin1Char('T')) + "15";
     QTest::newRow("cut to 32") << QString(34, QLatin1Char('T')) << QString(32, QLatin1Char('T'));
 }
@@ -90,23 +92,27 @@ void TestUserDefaults::fallback_data()
     QTest::addColumn<int>("scroll");
 
     QTest::newRow("built-in") << QStringList{} << 10 << "111" << 1 << 1 << 1;
-    QTest::newRow("global only")
-        << QStringList{"PrintPreview15/ZoomStepSize=25", "PrintPreview15/PageView=010",
-                       "PrintPreview15/OptionSequence=3", "PrintPreview15/DefaultSize=150",
-                       "PrintPreview15/ScrollPage=0"}
-        << 25 << "010" << 3 << 150 << 0;
-    QTest::newRow("report over global")
-        << QStringList{"PrintPreview15/ZoomStepSize=25", "PrintPreview15/PageView=010",
-                       "PrintPreview15/OptionSequence=3", "PrintPreview15/DefaultSize=150",
-                       "PrintPreview15/ScrollPage=0", "Stock15/ZoomStepSize=50", "Stock15/PageView=101",
-                       "Stock15/OptionSequence=2", "Stock15/DefaultSize=2", "Stock15/ScrollPage=1"}
-        << 50 << "101" << 2 << 2 << 1;
-    QTest::newRow("report only")
-        << QStringList{"Stock15/ZoomStepSize=20", "Stock15/PageView=001", "Stock15/ScrollPage=0"}
-        << 20 << "001" << 1 << 1 << 0;
+    QTest::newRow("global only") << QStringList{"PrintPreview15/ZoomStepSize=25", "PrintPreview15/PageView=010",
+                                                "PrintPreview15/OptionSequence=3", "PrintPreview15/DefaultSize=150",
+                                                "PrintPreview15/ScrollPage=0"}
+                                 << 25 << "010" << 3 << 150 << 0;
+    QTest::newRow("report over global") << QStringList{"PrintPreview15/ZoomStepSize=25",
+                                                       "PrintPreview15/PageView=010",
+                                                       "PrintPreview15/OptionSequence=3",
+                                                       "PrintPreview15/DefaultSize=150",
+                                                       "PrintPreview15/ScrollPage=0",
+                                                       "Stock15/ZoomStepSize=50",
+                                                       "Stock15/PageView=101",
+                                                       "Stock15/OptionSequence=2",
+                                                       "Stock15/DefaultSize=2",
+                                                       "Stock15/ScrollPage=1"}
+                                        << 50 << "101" << 2 << 2 << 1;
+    QTest::newRow("report only") << QStringList{"Stock15/ZoomStepSize=20", "Stock15/PageView=001",
+                                                "Stock15/ScrollPage=0"}
+                                 << 20 << "001" << 1 << 1 << 0;
     QTest::newRow("other report ignored")
-        << QStringList{"Other15/ZoomStepSize=20", "Other15/PageView=000", "Other15/OptionSequence=4"}
-        << 10 << "111" << 1 << 1 << 1;
+        << QStringList{"Other15/ZoomStepSize=20", "Other15/PageView=000", "Other15/OptionSequence=4"} << 10 << "111"
+        << 1 << 1 << 1;
     QTest::newRow("short view text") << QStringList{"PrintPreview15/PageView=1"} << 10 << "100" << 1 << 1 << 1;
 }
 
@@ -149,7 +155,7 @@ void TestUserDefaults::printDefaults()
     QTemporaryDir dir;
     PreviewSession s;
     s.global.userIniFile = writeIni(dir, {"Stock15/Copies=3", "Stock15/ReverseOrder=1", "Stock15/CollateCopies=1",
-                                             "Stock15/Duplex=1", "Stock15/UpOption=2", "Stock15/BorderOption=3"});
+                                          "Stock15/Duplex=1", "Stock15/UpOption=2", "Stock15/BorderOption=3"});
     s.internal.keepCallerPrintOptions = keepCallerPrint;
     s.global.destination = quint8(destination);
     s.global.copies = 5;

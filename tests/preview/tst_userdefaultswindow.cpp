@@ -2,12 +2,12 @@
 // the user INI file, what it writes there (report section or global
 // sections), and its rules between controls.
 
-#include "pvmain/userdefaults.h"
 #include "pvdest/pvdest.h"
 #include "pvdest/userdefaultswindow.h"
+#include "pvmain/userdefaults.h"
 
-#include "pvdest/checkedspinbox.h"
 #include "dialogscript.h"
+#include "pvdest/checkedspinbox.h"
 #include "runtime/inifile.h"
 
 #include <QAbstractButton>
@@ -70,11 +70,13 @@ void verifyNamed(QWidget *window)
 {
     for (QWidget *w : window->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
-                          || qobject_cast<QTabWidget *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                          || (qobject_cast<QAbstractSpinBox *>(w));
+                             || qobject_cast<QTabWidget *>(w) || qobject_cast<QPlainTextEdit *>(w)
+                             || (qobject_cast<QAbstractSpinBox *>(w));
         if (control && w->isVisibleTo(window))
-            QVERIFY2(!w->accessibleName().trimmed().isEmpty(),
-                     qPrintable(QStringLiteral("a %1 has no accessible name").arg(QLatin1String(w->metaObject()->className()))));
+            QVERIFY2(
+                !w->accessibleName().trimmed().isEmpty(),
+                qPrintable(
+                    QStringLiteral("a %1 has no accessible name").arg(QLatin1String(w->metaObject()->className()))));
     }
 }
 
@@ -117,29 +119,28 @@ void TestUserDefaultsWindow::showsWhatIsSaved_data()
     QTest::addColumn<QString>("views");
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("step");
-    QTest::addColumn<int>("fullPage");     // radio 1..3
-    QTest::addColumn<int>("fullPercent");  // shown in the spin box
-    QTest::addColumn<int>("thumb");        // radio 1..2
+    QTest::addColumn<int>("fullPage");    // radio 1..3
+    QTest::addColumn<int>("fullPercent"); // shown in the spin box
+    QTest::addColumn<int>("thumb");       // radio 1..2
     QTest::addColumn<int>("thumbPercent");
     QTest::addColumn<bool>("scroll");
 
     QTest::newRow("never configured") << false << QStringList{} << "111" << 1 << "5" << 1 << 100 << 1 << 100 << true;
-    QTest::newRow("global values")
-        << false
-        << QStringList{"PrintPreview15/PageView=011", "PrintPreview15/OptionSequence=3",
-                       "PrintPreview15/ZoomStepSize=25", "PrintPreview15/DefaultSize=2", "Thumb15/ZoomSize=250",
-                       "PrintPreview15/ScrollPage=0"}
-        << "011" << 3 << "25" << 2 << 100 << 2 << 250 << false;
+    QTest::newRow("global values") << false
+                                   << QStringList{"PrintPreview15/PageView=011",    "PrintPreview15/OptionSequence=3",
+                                                  "PrintPreview15/ZoomStepSize=25", "PrintPreview15/DefaultSize=2",
+                                                  "Thumb15/ZoomSize=250",           "PrintPreview15/ScrollPage=0"}
+                                   << "011" << 3 << "25" << 2 << 100 << 2 << 250 << false;
     QTest::newRow("report over global")
         << false
-        << QStringList{"PrintPreview15/PageView=011", "PrintPreview15/ZoomStepSize=25", "PrintPreview15/ScrollPage=0",
-                       "Stock list15/PageView=100", "Stock list15/ZoomStepSize=50", "Stock list15/DefaultSize=0",
+        << QStringList{"PrintPreview15/PageView=011",   "PrintPreview15/ZoomStepSize=25", "PrintPreview15/ScrollPage=0",
+                       "Stock list15/PageView=100",     "Stock list15/ZoomStepSize=50",   "Stock list15/DefaultSize=0",
                        "Stock list15/OptionSequence=2", "Stock list15/ScrollPage=1"}
         << "100" << 2 << "50" << 3 << 100 << 1 << 100 << true;
-    QTest::newRow("landscape sizes")
-        << true << QStringList{"PrintPreview15/DefaultSizeLand=175", "Stock list15/ZoomSizeLand=0",
-                               "Stock list15/DefaultSize=2"}
-        << "111" << 1 << "5" << 3 << 175 << 2 << 100 << true;
+    QTest::newRow("landscape sizes") << true
+                                     << QStringList{"PrintPreview15/DefaultSizeLand=175", "Stock list15/ZoomSizeLand=0",
+                                                    "Stock list15/DefaultSize=2"}
+                                     << "111" << 1 << "5" << 3 << 175 << 2 << 100 << true;
 }
 
 void TestUserDefaultsWindow::showsWhatIsSaved()
@@ -198,45 +199,58 @@ void TestUserDefaultsWindow::writes_data()
 
     // Always the report's own: the printing options; always global: the
     // marked colour and single-page delete.
-    const QStringList always = {"Stock list15/Copies=3", "Stock list15/ReverseOrder=1", "Stock list15/CollateCopies=1",
-                                "Stock list15/Duplex=0", "Stock list15/UpOption=2", "Stock list15/BorderOption=2",
-                                "Thumb15/Marked=255", "PrintPreview15/StandardDelete=1"};
+    const QStringList always
+        = {"Stock list15/Copies=3", "Stock list15/ReverseOrder=1",    "Stock list15/CollateCopies=1",
+           "Stock list15/Duplex=0", "Stock list15/UpOption=2",        "Stock list15/BorderOption=2",
+           "Thumb15/Marked=255",    "PrintPreview15/StandardDelete=1"};
     // The user chose: views 2 and 6, start with 2 pages, step 20, no
     // scrolling, full page at 150 %, thumbnail zoom best fit.
-    QTest::newRow("portrait, report")
-        << false << false
-        << always + QStringList{"Stock list15/ScrollPage=0", "Stock list15/PageView=101", "Stock list15/ZoomStepSize=20",
-                                "Stock list15/OptionSequence=2", "Stock list15/ZoomSize=1", "Stock list15/DefaultSize=150",
-                                "Stock list15/ZoomSizeLand=300", "Stock list15/DefaultSizeLand=2",
-                                "PrintPreview15/ZoomStepSize=10", "PrintPreview15/PageView=111", "Thumb15/ZoomSize=400"}
-        << QStringList{"PrintPreview15/ScrollPage", "PrintPreview15/OptionSequence", "PrintPreview15/DefaultSize"};
+    QTest::newRow("portrait, report") << false << false
+                                      << always
+                                             + QStringList{"Stock list15/ScrollPage=0",
+                                                           "Stock list15/PageView=101",
+                                                           "Stock list15/ZoomStepSize=20",
+                                                           "Stock list15/OptionSequence=2",
+                                                           "Stock list15/ZoomSize=1",
+                                                           "Stock list15/DefaultSize=150",
+                                                           "Stock list15/ZoomSizeLand=300",
+                                                           "Stock list15/DefaultSizeLand=2",
+                                                           "PrintPreview15/ZoomStepSize=10",
+                                                           "PrintPreview15/PageView=111",
+                                                           "Thumb15/ZoomSize=400"}
+                                      << QStringList{"PrintPreview15/ScrollPage", "PrintPreview15/OptionSequence",
+                                                     "PrintPreview15/DefaultSize"};
     QTest::newRow("portrait, global")
         << false << true
-        << always + QStringList{"PrintPreview15/ScrollPage=0", "PrintPreview15/PageView=101",
-                                "PrintPreview15/ZoomStepSize=20", "PrintPreview15/OptionSequence=2",
-                                "Thumb15/ZoomSize=1", "PrintPreview15/DefaultSize=150",
-                                // the other orientation's values as the window read them
-                                "Thumb15/ZoomSizeLand=300", "PrintPreview15/DefaultSizeLand=2",
-                                "Stock list15/ZoomSizeLand=300", "Stock list15/DefaultSizeLand=2"}
-        << QStringList{"Stock list15/ScrollPage", "Stock list15/PageView", "Stock list15/ZoomStepSize",
+        << always
+               + QStringList{"PrintPreview15/ScrollPage=0", "PrintPreview15/PageView=101",
+                             "PrintPreview15/ZoomStepSize=20", "PrintPreview15/OptionSequence=2", "Thumb15/ZoomSize=1",
+                             "PrintPreview15/DefaultSize=150",
+                             // the other orientation's values as the window read them
+                             "Thumb15/ZoomSizeLand=300", "PrintPreview15/DefaultSizeLand=2",
+                             "Stock list15/ZoomSizeLand=300", "Stock list15/DefaultSizeLand=2"}
+        << QStringList{"Stock list15/ScrollPage",     "Stock list15/PageView", "Stock list15/ZoomStepSize",
                        "Stock list15/OptionSequence", "Stock list15/ZoomSize", "Stock list15/DefaultSize"};
     QTest::newRow("landscape, report")
-        << true << false
-        << always + QStringList{"Stock list15/ScrollPage=0", "Stock list15/PageView=101", "Stock list15/ZoomStepSize=20",
-                                "Stock list15/OptionSequence=2", "Stock list15/ZoomSizeLand=1",
-                                "Stock list15/DefaultSizeLand=150", "Stock list15/ZoomSize=200",
-                                "Stock list15/DefaultSize=2", "PrintPreview15/ZoomStepSize=10"}
+        << true << false << always + QStringList{"Stock list15/ScrollPage=0",     "Stock list15/PageView=101",
+                                                 "Stock list15/ZoomStepSize=20",  "Stock list15/OptionSequence=2",
+                                                 "Stock list15/ZoomSizeLand=1",   "Stock list15/DefaultSizeLand=150",
+                                                 "Stock list15/ZoomSize=200",     "Stock list15/DefaultSize=2",
+                                                 "PrintPreview15/ZoomStepSize=10"}
         << QStringList{"PrintPreview15/ScrollPage", "PrintPreview15/DefaultSizeLand"};
-    QTest::newRow("landscape, global")
-        << true << true
-        << always + QStringList{"PrintPreview15/ScrollPage=0", "PrintPreview15/PageView=101",
-                                "PrintPreview15/ZoomStepSize=20", "PrintPreview15/OptionSequence=2",
-                                "Thumb15/ZoomSizeLand=1", "PrintPreview15/DefaultSizeLand=150",
-                                "Thumb15/ZoomSize=200", "PrintPreview15/DefaultSize=2",
-                                // the report keeps its portrait sizes
-                                "Stock list15/ZoomSize=200", "Stock list15/DefaultSize=2"}
-        << QStringList{"Stock list15/ScrollPage", "Stock list15/PageView", "Stock list15/ZoomStepSize",
-                       "Stock list15/OptionSequence", "Stock list15/ZoomSizeLand", "Stock list15/DefaultSizeLand"};
+    QTest::newRow("landscape, global") << true << true
+                                       << always
+                                              + QStringList{"PrintPreview15/ScrollPage=0",
+                                                            "PrintPreview15/PageView=101",
+                                                            "PrintPreview15/ZoomStepSize=20",
+                                                            "PrintPreview15/OptionSequence=2", "Thumb15/ZoomSizeLand=1",
+                                                            "PrintPreview15/DefaultSizeLand=150",
+                                                            "Thumb15/ZoomSize=200", "PrintPreview15/DefaultSize=2",
+                                                            // the report keeps its portrait sizes
+                                                            "Stock list15/ZoomSize=200", "Stock list15/DefaultSize=2"}
+                                       << QStringList{"Stock list15/ScrollPage",   "Stock list15/PageView",
+                                                      "Stock list15/ZoomStepSize", "Stock list15/OptionSequence",
+                                                      "Stock list15/ZoomSizeLand", "Stock list15/DefaultSizeLand"};
 }
 
 void TestUserDefaultsWindow::writes()
@@ -246,11 +260,10 @@ void TestUserDefaultsWindow::writes()
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
 
-    Fixture f(landscape,
-              {"PrintPreview15/ZoomStepSize=10", "PrintPreview15/PageView=111", "Thumb15/ZoomSize=400",
-               "Stock list15/ScrollPage=1", "Stock list15/PageView=111", "Stock list15/ZoomStepSize=10",
-               "Stock list15/OptionSequence=1", "Stock list15/ZoomSize=200", "Stock list15/ZoomSizeLand=300",
-               "Stock list15/DefaultSize=2", "Stock list15/DefaultSizeLand=2", "Other15/PageView=000"});
+    Fixture f(landscape, {"PrintPreview15/ZoomStepSize=10", "PrintPreview15/PageView=111", "Thumb15/ZoomSize=400",
+                          "Stock list15/ScrollPage=1", "Stock list15/PageView=111", "Stock list15/ZoomStepSize=10",
+                          "Stock list15/OptionSequence=1", "Stock list15/ZoomSize=200", "Stock list15/ZoomSizeLand=300",
+                          "Stock list15/DefaultSize=2", "Stock list15/DefaultSizeLand=2", "Other15/PageView=000"});
     UserDefaultsWindow w(f.s, Report);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -411,23 +424,28 @@ void TestUserDefaultsWindow::hints_data()
                                  << "Checking this option will allow use of the 4 page thumbnail view.\r\n\r\nThe "
                                     "options for 2, 4 and 6";
     QTest::newRow("zoom step") << int(UserDefaultsWindow::General) << "Zoom step (%)"
-                               << "Indicate which views" << "You may select a zoom step size";
-    QTest::newRow("scrolling") << int(UserDefaultsWindow::General) << "Scroll image on PgUp / PgDn" << "Indicate"
+                               << "Indicate which views"
+                               << "You may select a zoom step size";
+    QTest::newRow("scrolling") << int(UserDefaultsWindow::General) << "Scroll image on PgUp / PgDn"
+                               << "Indicate"
                                << "This option determines the behavior of PgDn and PgUp";
-    QTest::newRow("global save") << int(UserDefaultsWindow::General) << "Save as global defaults" << "Indicate"
+    QTest::newRow("global save") << int(UserDefaultsWindow::General) << "Save as global defaults"
+                                 << "Indicate"
                                  << "Save all options, except printing options, as default";
     QTest::newRow("full height") << int(UserDefaultsWindow::ImageSizePortrait) << "Full Height"
                                  << "How would you prefer a full page"
                                  << "This option will fit the page into the available height";
     QTest::newRow("thumb zoom: no hint") << int(UserDefaultsWindow::ImageSizePortrait) << "Best fit, no scroll"
-                                         << "How would you prefer" << "";
-    QTest::newRow("colour box keeps the colour hint")
-        << int(UserDefaultsWindow::Colors) << "Marked" << "Select the color to be used"
-        << "This option will determine the color of the marker";
+                                         << "How would you prefer"
+                                         << "";
+    QTest::newRow("colour box keeps the colour hint") << int(UserDefaultsWindow::Colors) << "Marked"
+                                                      << "Select the color to be used"
+                                                      << "This option will determine the color of the marker";
     QTest::newRow("2up") << int(UserDefaultsWindow::Printing) << "2up (print 2 pages per page)"
                          << "Take care in setting these options.\r\n\r\nOn the next use"
                          << "This option prints two report \"pages\" on each physical page.";
-    QTest::newRow("duplex") << int(UserDefaultsWindow::Printing) << "Duplex (print both sides)" << "Take care"
+    QTest::newRow("duplex") << int(UserDefaultsWindow::Printing) << "Duplex (print both sides)"
+                            << "Take care"
                             << "This option permits printing both sides of paper.";
 }
 
@@ -583,10 +601,17 @@ void TestUserDefaultsWindow::everyTabNamedAndUncut()
                 const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
                 QVERIFY2(w.rect().contains(r), qPrintable(c->accessibleName()));
                 QVERIFY2(c->width() >= c->minimumSizeHint().width() && c->height() >= c->minimumSizeHint().height(),
-                         qPrintable(QStringLiteral("%1 %2x%3 < %4x%5").arg(c->accessibleName() + QLatin1Char(' ') + QLatin1String(c->metaObject()->className())).arg(c->width()).arg(c->height()).arg(c->minimumSizeHint().width()).arg(c->minimumSizeHint().height())));
+                         qPrintable(QStringLiteral("%1 %2x%3 < %4x%5")
+                                        .arg(c->accessibleName() + QLatin1Char(' ')
+                                             + QLatin1String(c->metaObject()->className()))
+                                        .arg(c->width())
+                                        .arg(c->height())
+                                        .arg(c->minimumSizeHint().width())
+                                        .arg(c->minimumSizeHint().height())));
             }
             if (!shots.isEmpty())
-                w.grab().save(QStringLiteral("%1/defaults-%2-%3.png").arg(shots).arg(landscape ? "land" : "port").arg(t));
+                w.grab().save(
+                    QStringLiteral("%1/defaults-%2-%3.png").arg(shots).arg(landscape ? "land" : "port").arg(t));
         }
     }
 }

@@ -49,8 +49,8 @@ public:
         QString text;
     };
     QList<Shown> shown;
-    QList<MessageAnswer> answers;  // taken in order; the default button when empty
-    QList<QString> descriptions;   // for editQueryDescription; empty string = cancel
+    QList<MessageAnswer> answers; // taken in order; the default button when empty
+    QList<QString> descriptions;  // for editQueryDescription; empty string = cancel
     int openProgress = 0;
 
     void beginProgress(const QString &text) override;

@@ -82,51 +82,64 @@ void TestConditions::examples_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("text equal") << int(Company) << 1 << "acme" << 1 << 0 << 0 << 0
-                                << "UPPER(CUS:Company) = 'ACME'" << "Company Is Equal To acme";
-    QTest::newRow("case-sensitive") << int(Company) << 1 << "acme" << 1 << 1 << 0 << 0
-                                    << "CUS:Company = 'acme'" << "Company Is Equal To acme";
+    QTest::newRow("text equal") << int(Company) << 1 << "acme" << 1 << 0 << 0 << 0 << "UPPER(CUS:Company) = 'ACME'"
+                                << "Company Is Equal To acme";
+    QTest::newRow("case-sensitive") << int(Company) << 1 << "acme" << 1 << 1 << 0 << 0 << "CUS:Company = 'acme'"
+                                    << "Company Is Equal To acme";
     QTest::newRow("begins with") << int(LastName) << 1 << "Sm" << 7 << 0 << 0 << 0
-                                 << "UPPER(SUB(CUS:LastName,1,2)) = 'SM'" << "Last Name Begins With Sm";
+                                 << "UPPER(SUB(CUS:LastName,1,2)) = 'SM'"
+                                 << "Last Name Begins With Sm";
     QTest::newRow("does not begin with") << int(LastName) << 1 << "Sm" << 9 << 0 << 0 << 0
-                                         << "UPPER(SUB(CUS:LastName,1,2)) <> 'SM'" << "Last Name Does NOT Begin With Sm";
+                                         << "UPPER(SUB(CUS:LastName,1,2)) <> 'SM'"
+                                         << "Last Name Does NOT Begin With Sm";
     QTest::newRow("contains") << int(Company) << 1 << "inc" << 8 << 0 << 0 << 0
-                              << "INSTRING('INC',UPPER(CUS:Company),1,1)" << "Company Contains inc";
+                              << "INSTRING('INC',UPPER(CUS:Company),1,1)"
+                              << "Company Contains inc";
     QTest::newRow("does not contain") << int(Company) << 1 << "inc" << 10 << 0 << 0 << 0
-                                      << "NOT INSTRING('INC',UPPER(CUS:Company),1,1)" << "Company Does NOT Contain inc";
-    QTest::newRow("absolute number") << int(Cost) << 1 << "100" << 3 << 1 << 0 << 0
-                                     << "ABS(PRO:Cost) > 100" << "Cost Is Greater Than 100";
-    QTest::newRow("absolute other field") << int(Cost) << 2 << "" << 3 << 1 << int(SRP) << 0
-                                          << "ABS(PRO:Cost) > ABS(PRO:SRP)" << "Cost Is Greater Than Suggested Retail";
+                                      << "NOT INSTRING('INC',UPPER(CUS:Company),1,1)"
+                                      << "Company Does NOT Contain inc";
+    QTest::newRow("absolute number") << int(Cost) << 1 << "100" << 3 << 1 << 0 << 0 << "ABS(PRO:Cost) > 100"
+                                     << "Cost Is Greater Than 100";
+    QTest::newRow("absolute other field")
+        << int(Cost) << 2 << "" << 3 << 1 << int(SRP) << 0 << "ABS(PRO:Cost) > ABS(PRO:SRP)"
+        << "Cost Is Greater Than Suggested Retail";
     QTest::newRow("text other field") << int(City) << 2 << "" << 1 << 0 << int(Region) << 0
-                                      << "UPPER(CUS:City) = UPPER(CUS:Region)" << "City Is Equal To Region";
-    QTest::newRow("checked") << int(Downloaded) << 1 << "" << 1 << 0 << 0 << 1
-                             << "PRO:DLFile <> 0" << "Downloaded Is Checked";
-    QTest::newRow("not checked") << int(Downloaded) << 1 << "" << 1 << 0 << 0 << 0
-                                 << "PRO:DLFile = 0" << "Downloaded Is NOT Checked";
-    QTest::newRow("drop list") << int(PhoneType) << 1 << "Work" << 1 << 0 << 0 << 0
-                               << "UPPER(CUS:PhoneType) = 'WORK'" << "Phone Type Is Equal To Work";
+                                      << "UPPER(CUS:City) = UPPER(CUS:Region)"
+                                      << "City Is Equal To Region";
+    QTest::newRow("checked") << int(Downloaded) << 1 << "" << 1 << 0 << 0 << 1 << "PRO:DLFile <> 0"
+                             << "Downloaded Is Checked";
+    QTest::newRow("not checked") << int(Downloaded) << 1 << "" << 1 << 0 << 0 << 0 << "PRO:DLFile = 0"
+                                 << "Downloaded Is NOT Checked";
+    QTest::newRow("drop list") << int(PhoneType) << 1 << "Work" << 1 << 0 << 0 << 0 << "UPPER(CUS:PhoneType) = 'WORK'"
+                               << "Phone Type Is Equal To Work";
     QTest::newRow("expression") << int(Company) << 3 << "cus:city" << 1 << 0 << 0 << 0
-                                << "UPPER(CUS:Company) = CUS:CITY" << "Company Is Equal To cus:city";
-    QTest::newRow("expression contained") << int(Company) << 3 << "CUS:City" << 8 << 1 << 0 << 0
-                                          << "INSTRING(CUS:City,CUS:Company,1,1)" << "Company Contains CUS:City";
+                                << "UPPER(CUS:Company) = CUS:CITY"
+                                << "Company Is Equal To cus:city";
+    QTest::newRow("expression contained")
+        << int(Company) << 3 << "CUS:City" << 8 << 1 << 0 << 0 << "INSTRING(CUS:City,CUS:Company,1,1)"
+        << "Company Contains CUS:City";
     // A quote in a text value is doubled, so the value cannot end the text.
-    QTest::newRow("quote") << int(LastName) << 1 << "O'Brien" << 1 << 0 << 0 << 0
-                           << "UPPER(CUS:LastName) = 'O''BRIEN'" << "Last Name Is Equal To O'Brien";
+    QTest::newRow("quote") << int(LastName) << 1 << "O'Brien" << 1 << 0 << 0 << 0 << "UPPER(CUS:LastName) = 'O''BRIEN'"
+                           << "Last Name Is Equal To O'Brien";
     QTest::newRow("quote contained") << int(LastName) << 1 << "o'b" << 8 << 1 << 0 << 0
-                                     << "INSTRING('o''b',CUS:LastName,1,1)" << "Last Name Contains o'b";
-    QTest::newRow("quote begins") << int(LastName) << 1 << "O'" << 7 << 1 << 0 << 0
-                                  << "SUB(CUS:LastName,1,2) = 'O'''" << "Last Name Begins With O'";
+                                     << "INSTRING('o''b',CUS:LastName,1,1)"
+                                     << "Last Name Contains o'b";
+    QTest::newRow("quote begins") << int(LastName) << 1 << "O'" << 7 << 1 << 0 << 0 << "SUB(CUS:LastName,1,2) = 'O'''"
+                                  << "Last Name Begins With O'";
     // Beginning with another field compares with as many characters as that
     // field's value has when the record is tested.
     QTest::newRow("begins with other field") << int(City) << 2 << "" << 7 << 0 << int(Region) << 0
-        << "UPPER(SUB(CUS:City,1,LEN(CLIP(CUS:Region)))) = UPPER(CUS:Region)" << "City Begins With Region";
-    QTest::newRow("not begins with other field, case") << int(City) << 2 << "" << 9 << 1 << int(Region) << 0
-        << "SUB(CUS:City,1,LEN(CLIP(CUS:Region))) <> CUS:Region" << "City Does NOT Begin With Region";
-    QTest::newRow("date shown in its picture") << int(CustDate) << 1 << "80000" << 5 << 0 << 0 << 0
-        << "CUS:CustDate => 80000" << "Customer Date Is Greater Than or Equal To 01/09/20";
-    QTest::newRow("time shown as a short time") << int(StartTime) << 1 << "4860001" << 1 << 0 << 0 << 0
-        << "CUS:StartTime = 4860001" << "Start Time Is Equal To 1:30PM";
+                                             << "UPPER(SUB(CUS:City,1,LEN(CLIP(CUS:Region)))) = UPPER(CUS:Region)"
+                                             << "City Begins With Region";
+    QTest::newRow("not begins with other field, case")
+        << int(City) << 2 << "" << 9 << 1 << int(Region) << 0 << "SUB(CUS:City,1,LEN(CLIP(CUS:Region))) <> CUS:Region"
+        << "City Does NOT Begin With Region";
+    QTest::newRow("date shown in its picture")
+        << int(CustDate) << 1 << "80000" << 5 << 0 << 0 << 0 << "CUS:CustDate => 80000"
+        << "Customer Date Is Greater Than or Equal To 01/09/20";
+    QTest::newRow("time shown as a short time")
+        << int(StartTime) << 1 << "4860001" << 1 << 0 << 0 << 0 << "CUS:StartTime = 4860001"
+        << "Start Time Is Equal To 1:30PM";
 }
 
 void TestConditions::examples()
@@ -220,7 +233,8 @@ const TableDef &productDef()
         TableDef d;
         d.label = "Products";
         d.prefix = "PRO";
-        d.fields = {{"Cost", FieldType::Decimal, 10, 2}, {"DLFile", FieldType::Byte}, {"SRP", FieldType::Decimal, 10, 2}};
+        d.fields
+            = {{"Cost", FieldType::Decimal, 10, 2}, {"DLFile", FieldType::Byte}, {"SRP", FieldType::Decimal, 10, 2}};
         return d;
     }();
     return def;
@@ -241,17 +255,17 @@ void TestConditions::builtExpressionsSelectTheRightRecords_data()
     const ConditionRow begins = rowFrom(City, 2, "", 7, 0, Region);
     QTest::newRow("begins with other field")
         << ConditionRows{begins} << QStringList{"CUS:City=Oslo West", "CUS:Region=oslo"} << true;
-    QTest::newRow("longer other field")
-        << ConditionRows{begins} << QStringList{"CUS:City=Oslo", "CUS:Region=Oslovakia"} << false;
+    QTest::newRow("longer other field") << ConditionRows{begins} << QStringList{"CUS:City=Oslo", "CUS:Region=Oslovakia"}
+                                        << false;
 
     const ConditionRow beginsOs = rowFrom(City, 1, "Os", 7, 0);
     QTest::newRow("begins with") << ConditionRows{beginsOs} << QStringList{"CUS:City=oslo"} << true;
-    QTest::newRow("contains") << ConditionRows{rowFrom(Company, 1, "inc", 8, 0)}
-                              << QStringList{"CUS:Company=Acme Inc."} << true;
+    QTest::newRow("contains") << ConditionRows{rowFrom(Company, 1, "inc", 8, 0)} << QStringList{"CUS:Company=Acme Inc."}
+                              << true;
     QTest::newRow("absolute") << ConditionRows{rowFrom(Cost, 2, "", 3, 1, SRP)}
                               << QStringList{"PRO:Cost=-12", "PRO:SRP=10"} << true;
-    QTest::newRow("checked") << ConditionRows{rowFrom(Downloaded, 1, "", 1, 0, 0, 1)}
-                             << QStringList{"PRO:DLFile=1"} << true;
+    QTest::newRow("checked") << ConditionRows{rowFrom(Downloaded, 1, "", 1, 0, 0, 1)} << QStringList{"PRO:DLFile=1"}
+                             << true;
 
     // AND binds tighter than OR: a OR (b AND c).
     ConditionRow a = rowFrom(Company, 1, "acme", 1, 0);
@@ -360,12 +374,12 @@ void TestConditions::restoredRowsWithVanishedFields_data()
     QTest::addColumn<QString>("description");
     QTest::newRow("field vanished") << -1 << 0 << "acme" << 1 << -1 << 0 << "????? Is Equal To acme";
     QTest::newRow("field unknown") << 55 << 0 << "acme" << 1 << -1 << 0 << "????? Is Equal To acme";
-    QTest::newRow("other field vanished") << int(City) << -1 << "CUS:Zone" << 1 << int(City) << -1
-                                          << "City Is Equal To ?????";
+    QTest::newRow("other field vanished")
+        << int(City) << -1 << "CUS:Zone" << 1 << int(City) << -1 << "City Is Equal To ?????";
     QTest::newRow("other field found") << int(City) << int(Region) << "CUS:Region" << 1 << int(City) << int(Region)
                                        << "City Is Equal To Region";
-    QTest::newRow("check box from its value") << int(Downloaded) << 0 << "0" << 11 << int(Downloaded) << 0
-                                              << "Downloaded Is NOT Checked";
+    QTest::newRow("check box from its value")
+        << int(Downloaded) << 0 << "0" << 11 << int(Downloaded) << 0 << "Downloaded Is NOT Checked";
 }
 
 void TestConditions::restoredRowsWithVanishedFields()
@@ -401,16 +415,29 @@ void TestConditions::joinQueries_data()
     QTest::addColumn<bool>("joined");
     QTest::addColumn<QString>("resultQuery");
     QTest::addColumn<QString>("resultDescription");
-    QTest::newRow("and") << "A = 1" << 4096 << "Old" << "B = 2" << "New" << 30 << true
-                         << "(A = 1) AND (B = 2)" << "(Old) AND (New)";
-    QTest::newRow("or") << "A = 1" << 4096 << "Old" << "B = 2" << "New" << 40 << true
-                        << "(A = 1) OR (B = 2)" << "(Old) OR (New)";
-    QTest::newRow("exactly fits") << "A = 1" << 19 << "Old" << "B = 2" << "New" << 30 << true
-                                  << "(A = 1) AND (B = 2)" << "(Old) AND (New)";
-    QTest::newRow("too small") << "A = 1" << 18 << "Old" << "B = 2" << "New" << 30 << false << "A = 1" << "Old";
+    QTest::newRow("and") << "A = 1" << 4096 << "Old"
+                         << "B = 2"
+                         << "New" << 30 << true << "(A = 1) AND (B = 2)"
+                         << "(Old) AND (New)";
+    QTest::newRow("or") << "A = 1" << 4096 << "Old"
+                        << "B = 2"
+                        << "New" << 40 << true << "(A = 1) OR (B = 2)"
+                        << "(Old) OR (New)";
+    QTest::newRow("exactly fits") << "A = 1" << 19 << "Old"
+                                  << "B = 2"
+                                  << "New" << 30 << true << "(A = 1) AND (B = 2)"
+                                  << "(Old) AND (New)";
+    QTest::newRow("too small") << "A = 1" << 18 << "Old"
+                               << "B = 2"
+                               << "New" << 30 << false << "A = 1"
+                               << "Old";
     QTest::newRow("long description") << "A = 1" << 4096 << QString(30, u'o') << "B = 2" << QString(26, u'n') << 30
-                                      << true << "(A = 1) AND (B = 2)" << "Multiple Queries Active";
-    QTest::newRow("empty new part") << "A = 1" << 4096 << "Old" << "  " << "" << 30 << true << "A = 1" << "Old";
+                                      << true << "(A = 1) AND (B = 2)"
+                                      << "Multiple Queries Active";
+    QTest::newRow("empty new part") << "A = 1" << 4096 << "Old"
+                                    << "  "
+                                    << "" << 30 << true << "A = 1"
+                                    << "Old";
 }
 
 void TestConditions::joinQueries()

@@ -21,11 +21,12 @@ private slots:
 
 void TestFieldDefinition::parsesRecords()
 {
-    const QString def =
-        fieldRecord({"Customer Date", "0", "CUS:CustDate", "@d17B", "4", "2", "1", "", ""})
-        + fieldRecord({"Phone Type", "0", "CUS:PhoneType", "@s8", "8", "1", "3", "", "Home|Work|Cellular|Pager|Fax|Other"})
-        + fieldRecord({"", "", "", "", "", "", "", "", ""})
-        + fieldRecord({QString(50, u'd'), "1", QString(70, u'n'), "@s30", "x12", "70000", "2", "PRO:Lookup", "A|B"});
+    const QString def
+        = fieldRecord({"Customer Date", "0", "CUS:CustDate", "@d17B", "4", "2", "1", "", ""})
+          + fieldRecord(
+              {"Phone Type", "0", "CUS:PhoneType", "@s8", "8", "1", "3", "", "Home|Work|Cellular|Pager|Fax|Other"})
+          + fieldRecord({"", "", "", "", "", "", "", "", ""})
+          + fieldRecord({QString(50, u'd'), "1", QString(70, u'n'), "@s30", "x12", "70000", "2", "PRO:Lookup", "A|B"});
     KVQW_FIELDSQUEUE q;
     qint32 error = 0;
     KV_ADDFIELDSQUEUEDATA(q, error, def);
@@ -88,7 +89,12 @@ void TestFieldDefinition::errorOnEntryDoesNothing()
 
 void TestFieldDefinition::latin1BytesCarryTheSeparators()
 {
-    QByteArray bytes("Company\xA6" "0\xA6" "CUS:Company\xA6@s30\xA6" "30\xA6" "1\xA6" "1\xA6\xA6\xA6\xAB");
+    QByteArray bytes("Company\xA6"
+                     "0\xA6"
+                     "CUS:Company\xA6@s30\xA6"
+                     "30\xA6"
+                     "1\xA6"
+                     "1\xA6\xA6\xA6\xAB");
     KVQW_FIELDSQUEUE q;
     qint32 error = 0;
     KV_ADDFIELDSQUEUEDATA(q, error, QString::fromLatin1(bytes));

@@ -3,9 +3,9 @@
 
 #include "dialogscript.h"
 #include "framework/procedurewindow.h"
+#include "framework/windowhost.h"
 #include "runtime/storetable.h"
 #include "support_querykit.h"
-#include "framework/windowhost.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -29,18 +29,21 @@ TableDef g_things{QStringLiteral("Things"),
                   0};
 
 // Parts of a thing: PRT:Thing is the thing's Num.
-TableDef g_parts{QStringLiteral("Parts"),
-                 QStringLiteral("PRT"),
-                 {{QStringLiteral("Thing"), FieldType::Long, 0, 0}, {QStringLiteral("Colour"), FieldType::String, 10, 0}},
-                 {{QStringLiteral("BYTHING"), QStringLiteral("By Thing"), {0}, false}},
-                 {},
-                 0,
-                 0};
+TableDef g_parts{
+    QStringLiteral("Parts"),
+    QStringLiteral("PRT"),
+    {{QStringLiteral("Thing"), FieldType::Long, 0, 0}, {QStringLiteral("Colour"), FieldType::String, 10, 0}},
+    {{QStringLiteral("BYTHING"), QStringLiteral("By Thing"), {0}, false}},
+    {},
+    0,
+    0};
 
 class Caller : public ProcedureWindow
 {
 public:
-    Caller() : ProcedureWindow(QStringLiteral("BrowseThings")) {}
+    Caller()
+        : ProcedureWindow(QStringLiteral("BrowseThings"))
+    { }
 };
 
 } // namespace
@@ -144,15 +147,19 @@ std::pair<int, StorePosition> TestNavigation::run(const StorePosition &from, con
                                                   const KvqwChildView &child)
 {
     std::optional<std::pair<int, StorePosition>> result;
-    KV_QWNAVIGATE(*m_host, m_caller, *m_view, m_buffer, from, query, quint8(direction), m_names,
-                  [&](quint8 found, const StorePosition &at) { result = {found, at}; }, child);
+    KV_QWNAVIGATE(
+        *m_host, m_caller, *m_view, m_buffer, from, query, quint8(direction), m_names,
+        [&](quint8 found, const StorePosition &at) {
+            result = {found, at};
+        },
+        child);
     [&] { QTRY_VERIFY(result.has_value()); }();
     return result.value_or(std::pair<int, StorePosition>{-1, {}});
 }
 
 void TestNavigation::navigate_data()
 {
-    QTest::addColumn<int>("from");      // Num of the starting record
+    QTest::addColumn<int>("from"); // Num of the starting record
     QTest::addColumn<int>("direction");
     QTest::addColumn<int>("found");
     QTest::addColumn<int>("bufferNum"); // Num in the buffer afterwards
@@ -174,8 +181,9 @@ void TestNavigation::navigate()
     fill(60);
     const StorePosition start = positionOfNum(from);
     QVERIFY(!start.isNull());
-    const auto [found, at] = run(start, QStringLiteral("THG:Kind = 3 AND THG:Num <> 30 AND THG:Num <> 32 AND "
-                                                       "THG:Num <> 34 AND THG:Num <> 36 AND THG:Num <> 38"),
+    const auto [found, at] = run(start,
+                                 QStringLiteral("THG:Kind = 3 AND THG:Num <> 30 AND THG:Num <> 32 AND "
+                                                "THG:Num <> 34 AND THG:Num <> 36 AND THG:Num <> 38"),
                                  direction);
     QTEST(found, "found");
     QTEST(int(m_buffer.number(1)), "bufferNum");
@@ -207,7 +215,7 @@ void TestNavigation::longSearchShowsProgressAndCancels()
     cancel->click();
     QTRY_VERIFY(result.has_value());
     QCOMPARE(*result, 0);
-    QCOMPARE(m_buffer.number(1), 10); // the starting record again
+    QCOMPARE(m_buffer.number(1), 10);     // the starting record again
     QVERIFY(m_store->ui.shown.isEmpty()); // no message on cancel
 }
 
@@ -255,7 +263,8 @@ void TestNavigation::childQuery()
         QVERIFY(m_partsTable->insert(p).ok());
     }
     ExpressionNames names;
-    names.bindValue(QStringLiteral("LOC:Thing"), [thing] { return ExpressionValue::fromNumber(Decimal::fromInt(thing)); });
+    names.bindValue(QStringLiteral("LOC:Thing"),
+                    [thing] { return ExpressionValue::fromNumber(Decimal::fromInt(thing)); });
     QTEST(int(KV_CHILDQUERY(*m_partsTable, 0, query, QStringLiteral("PRT:Thing = LOC:Thing"), names)), "expected");
     QVERIFY(m_store->ui.shown.isEmpty());
     QCOMPARE(int(KV_CHILDQUERY(*m_partsTable, 0, QStringLiteral("PRT:Nope = 1"), QStringLiteral("1"), names)), 0);
@@ -269,11 +278,19 @@ void TestNavigation::parse_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("first of two, other case") << "%vendor " << "Acme  " << "VEN:Name = %VENDOR OR X = %vendor  " << -1
-                                              << "VEN:Name = 'Acme' OR X = %vendor";
-    QTest::newRow("absent") << "%who" << "x" << "A = 1" << -1 << "A = 1";
-    QTest::newRow("quote in the value stays inside") << "%v" << "O'Brien" << "N = %v" << -1 << "N = 'O''Brien'";
-    QTest::newRow("cut to the caller's size") << "%v" << "Longer" << "N = %v" << 8 << "N = 'Lon";
+    QTest::newRow("first of two, other case")
+        << "%vendor "
+        << "Acme  "
+        << "VEN:Name = %VENDOR OR X = %vendor  " << -1 << "VEN:Name = 'Acme' OR X = %vendor";
+    QTest::newRow("absent") << "%who"
+                            << "x"
+                            << "A = 1" << -1 << "A = 1";
+    QTest::newRow("quote in the value stays inside") << "%v"
+                                                     << "O'Brien"
+                                                     << "N = %v" << -1 << "N = 'O''Brien'";
+    QTest::newRow("cut to the caller's size") << "%v"
+                                              << "Longer"
+                                              << "N = %v" << 8 << "N = 'Lon";
 }
 
 void TestNavigation::parse()

@@ -103,8 +103,8 @@ qint32 TestQueryStore::saveQuery(const KVQW_FIELDSQUEUE &fields, const Condition
 
 void TestQueryStore::newClassIsNumberedByDescription()
 {
-    const QString def = textRecord("beta", "CUS:B") + textRecord("Alpha", "CUS:A")
-                        + textRecord("Gamma Field", "CUS:G", "1");
+    const QString def
+        = textRecord("beta", "CUS:B") + textRecord("Alpha", "CUS:A") + textRecord("Gamma Field", "CUS:G", "1");
     const KVQW_FIELDSQUEUE q = f->numberedFields("Customers", def);
     QCOMPARE(q.size(), 3);
     QCOMPARE(q[0].QWFLDDESC, QStringLiteral("Alpha")); // sorted by QWFLDQPOINTER
@@ -113,9 +113,9 @@ void TestQueryStore::newClassIsNumberedByDescription()
     // New fields take the numbers in queue order (the host's order).
     QCOMPARE(pointers(q), (QMap<QString, int>{{"beta", 1}, {"Alpha", 2}, {"Gamma Field", 3}}));
     // Type 1 is known by its description, the others by their names.
-    QCOMPARE(fieldRows(), (QList<QVariantList>{{"CUSTOMERS", 0, "CUS:B", 1},
-                                               {"CUSTOMERS", 0, "CUS:A", 2},
-                                               {"CUSTOMERS", 1, "GAMMA FIELD", 3}}));
+    QCOMPARE(fieldRows(),
+             (QList<QVariantList>{
+                 {"CUSTOMERS", 0, "CUS:B", 1}, {"CUSTOMERS", 0, "CUS:A", 2}, {"CUSTOMERS", 1, "GAMMA FIELD", 3}}));
     QCOMPARE(f->ui.shown.size(), 1);
     QCOMPARE(f->ui.shown[0].text, QStringLiteral("Converting Saved Query Data -- Please Wait..."));
     QCOMPARE(f->ui.openProgress, 0);
@@ -172,8 +172,9 @@ void TestQueryStore::changedListKeepsUnaffectedQueriesValid()
     QCOMPARE(pointers(after), (QMap<QString, int>{{"Address", 3}, {"City", 1}, {"Company", 2}, {"Zone", 4}}));
     QCOMPARE(f->select("SELECT QUERYNO, INVALID FROM KVQW_Queries ORDER BY QUERYNO"),
              (QList<QVariantList>{{usesRegion, 1}, {other, 0}, {usesZone, 0}}));
-    QCOMPARE(f->select("SELECT FIELDPOINTER, CMPPOINTER FROM KVQW_Elements WHERE QUERYNO = " + QString::number(usesRegion)),
-             (QList<QVariantList>{{1, -1}}));
+    QCOMPARE(
+        f->select("SELECT FIELDPOINTER, CMPPOINTER FROM KVQW_Elements WHERE QUERYNO = " + QString::number(usesRegion)),
+        (QList<QVariantList>{{1, -1}}));
 
     // The unaffected query comes back as it was, now at the new positions.
     ConditionRows restored;
@@ -302,8 +303,9 @@ void TestQueryStore::olderConditionsTableIsConverted()
     RestoreQueryElements(sampleFields(), rows);
     QCOMPARE(f->ui.titles(), QStringList{QString()});
     QCOMPARE(f->ui.shown[0].text, QStringLiteral("Converting Data File Structure  -- Please Wait..."));
-    QCOMPARE(f->select("SELECT FIELDPOINTER, VALUE, OPCODE FROM KVQW_Elements ORDER BY _id"),
-             (QList<QVariantList>{{10, "Is E", 1}, {10, "Does", 10}, {11, "Is N", 12}, {10, "Is C", 11}, {10, "Matc", 0}}));
+    QCOMPARE(
+        f->select("SELECT FIELDPOINTER, VALUE, OPCODE FROM KVQW_Elements ORDER BY _id"),
+        (QList<QVariantList>{{10, "Is E", 1}, {10, "Does", 10}, {11, "Is N", 12}, {10, "Is C", 11}, {10, "Matc", 0}}));
     QCOMPARE(StoreTable::tableNames(file).valueOr(QStringList()), QStringList{ElementsTable});
     QCOMPARE(rows.size(), 5);
 }
@@ -312,7 +314,8 @@ void TestQueryStore::keysThatDoNotMatchAreRebuiltOnRequest()
 {
     KVQW_QUERIESQUEUE q;
     KV_FILLQWQUEUE(q, "Customers"); // creates the table
-    const QList<QVariantList> indexes = f->select("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'KVQW_Queries'");
+    const QList<QVariantList> indexes
+        = f->select("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'KVQW_Queries'");
     QVERIFY(!indexes.isEmpty());
     QVERIFY(f->exec("DROP INDEX \"" + indexes[0][0].toString() + "\""));
 

@@ -219,10 +219,9 @@ void TestSavedQueries::fillQueue()
     save(threeRows(), "Alpha", 0, "customers"); // one class, whatever the case
     save(threeRows(), "Gamma", 0, "Vendors");
     KV_FILLQWQUEUE(q, "CUSTOMERS", 1);
-    QCOMPARE(q, (KVQW_QUERIESQUEUE{{"All Records", 0, "1"},
-                                   {"Custom Query...", 0, "2"},
-                                   {"Alpha", 2, "3ALPHA"},
-                                   {"beta", 1, "3BETA"}}));
+    QCOMPARE(q,
+             (KVQW_QUERIESQUEUE{
+                 {"All Records", 0, "1"}, {"Custom Query...", 0, "2"}, {"Alpha", 2, "3ALPHA"}, {"beta", 1, "3BETA"}}));
 }
 
 void TestSavedQueries::updateRefusesARecordChangedElsewhere()

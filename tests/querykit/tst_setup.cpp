@@ -89,9 +89,15 @@ void TestSetup::checkBoxTextsSplitAtTheFirstBar_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("secondLine");
-    QTest::newRow("no bar") << "Compare Using Absolute Values" << "Compare Using Absolute Values" << "";
-    QTest::newRow("bar") << "Absolute|(ignores the sign)" << "Absolute" << "(ignores the sign)";
-    QTest::newRow("two bars") << "A|B|C" << "A" << "B|C";
+    QTest::newRow("no bar") << "Compare Using Absolute Values"
+                            << "Compare Using Absolute Values"
+                            << "";
+    QTest::newRow("bar") << "Absolute|(ignores the sign)"
+                         << "Absolute"
+                         << "(ignores the sign)";
+    QTest::newRow("two bars") << "A|B|C"
+                              << "A"
+                              << "B|C";
     QTest::newRow("second line cut to 40") << "A|" + QString(50, u'x') << "A" << QString(40, u'x');
 }
 
@@ -145,10 +151,18 @@ void TestSetup::storeNames_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("filePath");
     QTest::addColumn<QString>("tableName");
-    QTest::newRow("separator added") << "/data" << "/data/" << "/data/QUERIES.TPS\\!KVQW_Queries";
-    QTest::newRow("separator kept") << "/data/" << "/data/" << "/data/QUERIES.TPS\\!KVQW_Queries";
-    QTest::newRow("trailing blanks") << "/data/   " << "/data/" << "/data/QUERIES.TPS\\!KVQW_Queries";
-    QTest::newRow("blank folder") << "" << "" << "QUERIES.TPS\\!KVQW_Queries";
+    QTest::newRow("separator added") << "/data"
+                                     << "/data/"
+                                     << "/data/QUERIES.TPS\\!KVQW_Queries";
+    QTest::newRow("separator kept") << "/data/"
+                                    << "/data/"
+                                    << "/data/QUERIES.TPS\\!KVQW_Queries";
+    QTest::newRow("trailing blanks") << "/data/   "
+                                     << "/data/"
+                                     << "/data/QUERIES.TPS\\!KVQW_Queries";
+    QTest::newRow("blank folder") << ""
+                                  << ""
+                                  << "QUERIES.TPS\\!KVQW_Queries";
     const QString deep = "/" + QString(300, u'd');
     QTest::newRow("long folder kept whole") << deep << deep + "/" << deep + "/QUERIES.TPS\\!KVQW_Queries";
 }
@@ -200,10 +214,12 @@ void TestSetup::omittedRefModeRebuildsFromTheExportedStrings()
 
 void TestSetup::folderOnlyCallKeepsTheLastFileName()
 {
-    KV_SETQWFILEPATHS(std::nullopt, [] { return QStringLiteral("/q"); }, [] { return QStringLiteral("MYQ.TPS"); });
+    KV_SETQWFILEPATHS(
+        std::nullopt, [] { return QStringLiteral("/q"); }, [] { return QStringLiteral("MYQ.TPS"); });
     QCOMPARE(storeTableFullName(QStringLiteral("KVQW_Fields")), QStringLiteral("/q/MYQ.TPS\\!KVQW_Fields"));
     QString fileName = QStringLiteral("MYQ.TPS");
-    KV_SETQWFILEPATHS(std::nullopt, [] { return QStringLiteral("/q"); }, [&fileName] { return fileName; });
+    KV_SETQWFILEPATHS(
+        std::nullopt, [] { return QStringLiteral("/q"); }, [&fileName] { return fileName; });
     KV_SETQWFILEPATHS(std::nullopt, [] { return QStringLiteral("/r"); });
     fileName = QStringLiteral("OTHER.TPS"); // no longer read
     RefreshStoreNames(1);
@@ -224,7 +240,8 @@ void TestSetup::onlyThePublicNamesAreExported()
     // standard library's inline code may appear; nothing else may.
     static const QRegularExpression ours(QStringLiteral(
         "^(KV_[A-Z]+\\(|KVQW_|QueryUi::|(typeinfo|typeinfo name|vtable) for QueryUi$|__odr_asan\\.KVQW_)"));
-    static const QRegularExpression foreignWeak(QStringLiteral("^((typeinfo|typeinfo name|vtable) for std::|Q[A-Za-z]*(::|<)|std::|operator|q[A-Z_])"));
+    static const QRegularExpression foreignWeak(
+        QStringLiteral("^((typeinfo|typeinfo name|vtable) for std::|Q[A-Za-z]*(::|<)|std::|operator|q[A-Z_])"));
     QStringList ourNames;
     for (const QString &line : lines) {
         const QString kind = line.section(u' ', 1, 1);
@@ -237,12 +254,14 @@ void TestSetup::onlyThePublicNamesAreExported()
                                              QStringLiteral("_end"), QStringLiteral("_init"), QStringLiteral("_fini")};
         if (linkerMarks.contains(name))
             continue;
-        QVERIFY2((kind == u"W" || kind == u"V" || kind == u"u") && foreignWeak.match(name).hasMatch(), qPrintable(line));
+        QVERIFY2((kind == u"W" || kind == u"V" || kind == u"u") && foreignWeak.match(name).hasMatch(),
+                 qPrintable(line));
     }
-    for (const char *expected : {"KV_SETQWFILEPATHS", "KV_SETQWDISPLAYTEXT", "KV_ADDFIELDSQUEUEDATA",
-                                 "KV_INITFIELDSQUEUE", "KV_GETQUERY", "KV_DELETEQUERY", "KV_FILLQWQUEUE",
-                                 "KVQW_SetQueryUi", "KVQW_DescriptionForm", "KVQW_Response", "KVQW_FilePath", "KVQW_FileName",
-                                 "KV_QWIZARD", "KV_QWPREACTION", "KV_QWNAVIGATE", "KV_CHILDQUERY", "KV_QWPARSE"})
+    for (const char *expected :
+         {"KV_SETQWFILEPATHS", "KV_SETQWDISPLAYTEXT", "KV_ADDFIELDSQUEUEDATA", "KV_INITFIELDSQUEUE", "KV_GETQUERY",
+          "KV_DELETEQUERY", "KV_FILLQWQUEUE", "KVQW_SetQueryUi", "KVQW_DescriptionForm", "KVQW_Response",
+          "KVQW_FilePath", "KVQW_FileName", "KV_QWIZARD", "KV_QWPREACTION", "KV_QWNAVIGATE", "KV_CHILDQUERY",
+          "KV_QWPARSE"})
         QVERIFY2(ourNames.contains(QLatin1String(expected)), expected);
 }
 

@@ -2,29 +2,29 @@
 // saving, reusing, typing and combining queries.
 
 #include "dialogscript.h"
-#include "procedurewindows.h"
 #include "framework/accessibility.h"
-#include "runtime/daynumber.h"
-#include "querykit/displaytexts.h"
 #include "framework/drawnicons.h"
+#include "framework/windowhost.h"
+#include "procedurewindows.h"
+#include "querykit/displaytexts.h"
 #include "querykit/querystore.h"
 #include "querykit/savedquerylist.h"
-#include "support_querykit.h"
-#include "framework/windowhost.h"
 #include "querykit/wizardwindow.h"
+#include "runtime/daynumber.h"
+#include "support_querykit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QTimer>
-#include <QToolButton>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "framework/pictureentry.h"
@@ -34,7 +34,11 @@ namespace {
 class CallerWindow : public ProcedureWindow
 {
 public:
-    CallerWindow() : ProcedureWindow(QStringLiteral("BrowseCustomers")) { setWindowTitle(QStringLiteral("Customers")); }
+    CallerWindow()
+        : ProcedureWindow(QStringLiteral("BrowseCustomers"))
+    {
+        setWindowTitle(QStringLiteral("Customers"));
+    }
 };
 
 // Every field of the sample list bound as a blank host value, as a browse
@@ -150,10 +154,7 @@ void TestWizard::call(const QString &query, const QString &description, KvqwWiza
                [this](const KvqwWizardResult &r) { m_result = r; });
 }
 
-ProcedureWindow *TestWizard::windowNamed(const QString &procedure) const
-{
-    return ::windowNamed(*m_host, procedure);
-}
+ProcedureWindow *TestWizard::windowNamed(const QString &procedure) const { return ::windowNamed(*m_host, procedure); }
 
 QueryWizardWindow *TestWizard::wizard() const
 {
@@ -232,12 +233,11 @@ void TestWizard::newQueryOfTwoConditions()
     QCOMPARE(w->windowTitle(), QStringLiteral("(New Query)"));
     QVERIFY(!m_caller->isEnabled()); // blocked while the wizard runs
 
-    addCondition(0, 0, QStringLiteral("Oslo"));      // City Is Equal To Oslo
+    addCondition(0, 0, QStringLiteral("Oslo")); // City Is Equal To Oslo
     click(w, QStringLiteral("AND"));
     // The conjunction line is drawn in the row's colour 255: red.
     QCOMPARE(list(w, QStringLiteral("Current Query"))->topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
-    addCondition(2, 2, QStringLiteral("100"));       // Cost Is Greater Than 100
-
+    addCondition(2, 2, QStringLiteral("100")); // Cost Is Greater Than 100
 
     m_store->ui.answers = {MessageAnswer::No}; // do not save
     click(w, QStringLiteral("Finish"));
@@ -256,7 +256,7 @@ void TestWizard::savedQueryIsListedAndReused()
     KvqwWizardOptions o;
     o.NewQueryOnly = true;
     call(QString(), QString(), o);
-    addCondition(5, 6, QStringLiteral("Mc"));        // Last Name Begins With Mc
+    addCondition(5, 6, QStringLiteral("Mc")); // Last Name Begins With Mc
     m_store->ui.answers = {MessageAnswer::Yes};
     m_store->ui.descriptions = {QStringLiteral("The Mc family")};
     click(wizard(), QStringLiteral("Finish"));
@@ -423,7 +423,7 @@ void TestWizard::newQueryJoinedThroughCombineQueries()
     QTRY_VERIFY(savedList());
     click(savedList(), QStringLiteral("Insert"));
     QTRY_VERIFY(wizard());
-    addCondition(2, 3, QStringLiteral("5"));         // Cost Is Less Than 5
+    addCondition(2, 3, QStringLiteral("5")); // Cost Is Less Than 5
     m_store->ui.answers = {MessageAnswer::No};
     click(wizard(), QStringLiteral("Finish"));
     ProcedureWindow *combine = nullptr;
@@ -530,7 +530,7 @@ void TestWizard::openQueryByNumber_data()
     QTest::addColumn<bool>("noManual");
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<bool>("invalid");
-    QTest::addColumn<int>("page");      // page the wizard opens on; 0 none
+    QTest::addColumn<int>("page"); // page the wizard opens on; 0 none
     QTest::addColumn<QString>("message");
     QTest::newRow("conditions") << false << false << false << false << 4 << "";
     QTest::newRow("manual") << true << false << false << false << 5 << "";
@@ -878,11 +878,16 @@ void TestWizard::numberValueInTheExpression_data()
     QTest::addColumn<bool>("absolute");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("greater, absolute") << 2 << true << "100" << "ABS(PRO:Cost) > 100";
-    QTest::newRow("greater or equal") << 4 << false << "100" << "PRO:Cost => 100";
-    QTest::newRow("places kept") << 0 << false << "12.5" << "PRO:Cost = 12.5";
-    QTest::newRow("grouped, negative") << 3 << false << "-1,234.50" << "PRO:Cost < -1234.5";
-    QTest::newRow("blank is zero") << 1 << false << "" << "PRO:Cost <> 0";
+    QTest::newRow("greater, absolute") << 2 << true << "100"
+                                       << "ABS(PRO:Cost) > 100";
+    QTest::newRow("greater or equal") << 4 << false << "100"
+                                      << "PRO:Cost => 100";
+    QTest::newRow("places kept") << 0 << false << "12.5"
+                                 << "PRO:Cost = 12.5";
+    QTest::newRow("grouped, negative") << 3 << false << "-1,234.50"
+                                       << "PRO:Cost < -1234.5";
+    QTest::newRow("blank is zero") << 1 << false << ""
+                                   << "PRO:Cost <> 0";
 }
 
 void TestWizard::numberValueInTheExpression()
@@ -923,10 +928,12 @@ void TestWizard::valueEntryStopsAtItsWidth_data()
     const QString x300(300, u'x');
     QTest::newRow("text, contains") << 1 << 7 << x300 << QString(30, u'x') << QString(30, u'x');
     QTest::newRow("text, equal") << 0 << 0 << x300 << QString(20, u'x') << QString(20, u'x');
-    QTest::newRow("number") << 2 << 0 << "12345678901234567890" << "12345678901234" << "12345678901234";
+    QTest::newRow("number") << 2 << 0 << "12345678901234567890"
+                            << "12345678901234"
+                            << "12345678901234";
     // A date picture leaves room for a four-digit year.
-    QTest::newRow("date") << 3 << 0 << "01/02/2003999" << "01/02/2003"
-                          << QString::number(DayNumber::fromQDate(QDate(2003, 1, 2)));
+    QTest::newRow("date") << 3 << 0 << "01/02/2003999"
+                          << "01/02/2003" << QString::number(DayNumber::fromQDate(QDate(2003, 1, 2)));
 }
 
 void TestWizard::valueEntryStopsAtItsWidth()
@@ -989,9 +996,12 @@ void TestWizard::emptySavedListChangesNothing_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("query");
     QTest::newRow("select, no query") << "Select" << QString();
-    QTest::newRow("select, a query") << "Select" << "CUS:City = 'X'";
-    QTest::newRow("and join") << "AND Join" << "CUS:City = 'X'";
-    QTest::newRow("or join") << "OR Join" << "CUS:City = 'X'";
+    QTest::newRow("select, a query") << "Select"
+                                     << "CUS:City = 'X'";
+    QTest::newRow("and join") << "AND Join"
+                              << "CUS:City = 'X'";
+    QTest::newRow("or join") << "OR Join"
+                             << "CUS:City = 'X'";
 }
 
 void TestWizard::emptySavedListChangesNothing()

@@ -88,12 +88,12 @@ void TestColumnQueues::buildColumns_data()
         << QStringList{"Description/10/PRO:Description/0", "Price 1/11/PRO:Price/-1", "Cost/14/PRO:Cost/-1"};
 
     // Stored column lists.
-    QTest::newRow("totals and averages")
-        << "~Description~~Price 1~|+|~Cost~|@|~SRP~~Size of File~|+|" << products()
-        << QStringList{"Description/10/PRO:Description/0", "Price 1/11/PRO:Price/-2", "Cost/13/PRO:Cost/-3",
-                       "SRP/28/PRO:SRP/-1", "Size of File/26/PRO:SizeFile/-2"};
-    QTest::newRow("same list, other numbering") << "~Price 1~|+|~Cost~|@|" << productsMain()
-                                                << QStringList{"Price 1/11/PRO:Price/-2", "Cost/14/PRO:Cost/-3"};
+    QTest::newRow("totals and averages") << "~Description~~Price 1~|+|~Cost~|@|~SRP~~Size of File~|+|" << products()
+                                         << QStringList{"Description/10/PRO:Description/0", "Price 1/11/PRO:Price/-2",
+                                                        "Cost/13/PRO:Cost/-3", "SRP/28/PRO:SRP/-1",
+                                                        "Size of File/26/PRO:SizeFile/-2"};
+    QTest::newRow("same list, other numbering")
+        << "~Price 1~|+|~Cost~|@|" << productsMain() << QStringList{"Price 1/11/PRO:Price/-2", "Cost/14/PRO:Cost/-3"};
     QTest::newRow("mark behind a text field is ignored")
         << "~Description~|+|~MFG~|@|~Tax~" << productsQL()
         << QStringList{"Description/10/PRO:Description/0", "MFG/20/PRO:MFG/0", "Tax/24/PRO:Tax/0"};
@@ -110,10 +110,9 @@ void TestColumnQueues::buildColumns_data()
     QTest::newRow("blank") << "" << products() << QStringList{};
     QTest::newRow("blanks only") << "      " << products() << QStringList{};
     QTest::newRow("no closing tilde") << "~Description" << products() << QStringList{};
-    QTest::newRow("last tilde unpaired") << "~Cost~|@|~Description" << products()
-                                         << QStringList{"Cost/13/PRO:Cost/-3"};
-    QTest::newRow("trailing blanks count for nothing") << "~Cost  ~" << products()
-                                                       << QStringList{"Cost/13/PRO:Cost/-1"};
+    QTest::newRow("last tilde unpaired") << "~Cost~|@|~Description" << products() << QStringList{"Cost/13/PRO:Cost/-3"};
+    QTest::newRow("trailing blanks count for nothing")
+        << "~Cost  ~" << products() << QStringList{"Cost/13/PRO:Cost/-1"};
     QTest::newRow("leading blank and case count") << "~ Cost~~cost~~COST~" << products() << QStringList{};
 
     const RptFieldQueue long29{{Long29, 7, "X:Long", -1}};
@@ -156,9 +155,8 @@ void TestColumnQueues::formatTextRoundTrip()
 
     RptFieldQueue back;
     BUILDCQ(text, HostFields::products(), back);
-    QCOMPARE(describe(back),
-             (QStringList{"Description/10/PRO:Description/0", "Price 1/11/PRO:Price/-2", "Cost/13/PRO:Cost/-3",
-                          "SRP/28/PRO:SRP/-1", "MFG/18/PRO:MFG/0"}));
+    QCOMPARE(describe(back), (QStringList{"Description/10/PRO:Description/0", "Price 1/11/PRO:Price/-2",
+                                          "Cost/13/PRO:Cost/-3", "SRP/28/PRO:SRP/-1", "MFG/18/PRO:MFG/0"}));
     QCOMPARE(FormatText({}), QString());
 }
 
@@ -166,11 +164,14 @@ void TestColumnQueues::columnsPrinted_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("marks") << "~Description~~Price 1~|+|~Cost~|@|" << "Description, +Price 1, @Cost";
+    QTest::newRow("marks") << "~Description~~Price 1~|+|~Cost~|@|"
+                           << "Description, +Price 1, @Cost";
     // Shown whether or not the host still offers the field or allows the mark.
-    QTest::newRow("any description") << "~Gone~|+|~MFG~|@|" << "+Gone, @MFG";
+    QTest::newRow("any description") << "~Gone~|+|~MFG~|@|"
+                                     << "+Gone, @MFG";
     QTest::newRow("list format") << QString(HostFields::BrowseProductsFDL) << "Description, D, L, Price";
-    QTest::newRow("blank") << "" << "";
+    QTest::newRow("blank") << ""
+                           << "";
     QTest::newRow("cut to 59") << "~" + QString(70, u'x') + "~" << QString(59, u'x');
 }
 
@@ -187,12 +188,18 @@ void TestColumnQueues::sortExpression_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("descending");
     QTest::addColumn<bool>("ignoreCase");
-    QTest::newRow("upper") << "UPPER(PRO:Description)" << "PRO:Description" << false << true;
-    QTest::newRow("minus upper") << "-UPPER(PRO:Description)" << "PRO:Description" << true << true;
-    QTest::newRow("plus upper") << "+UPPER(ven:LastName)" << "ven:LastName" << false << true;
-    QTest::newRow("plain") << "PRO:Price" << "PRO:Price" << false << false;
-    QTest::newRow("minus plain") << "-PRO:Price" << "PRO:Price" << true << false;
-    QTest::newRow("trailing blanks") << "-PRO:Price   " << "PRO:Price" << true << false;
+    QTest::newRow("upper") << "UPPER(PRO:Description)"
+                           << "PRO:Description" << false << true;
+    QTest::newRow("minus upper") << "-UPPER(PRO:Description)"
+                                 << "PRO:Description" << true << true;
+    QTest::newRow("plus upper") << "+UPPER(ven:LastName)"
+                                << "ven:LastName" << false << true;
+    QTest::newRow("plain") << "PRO:Price"
+                           << "PRO:Price" << false << false;
+    QTest::newRow("minus plain") << "-PRO:Price"
+                                 << "PRO:Price" << true << false;
+    QTest::newRow("trailing blanks") << "-PRO:Price   "
+                                     << "PRO:Price" << true << false;
     // Read from 59 characters at most: the closing parenthesis is past them,
     // and the last character kept is dropped in its place.
     const QString longName = "X:" + QString(60, u'n');
@@ -221,8 +228,8 @@ void TestColumnQueues::sortOrderTexts()
     QCOMPARE(sortOrderExpressions(u"PRO:Cost,,-PRO:SRP,").size(), 2);
 
     // What the sort designer writes reads back the same; it never writes "+".
-    const QList<SortExpression> designed{{"PRO:Description", true, true}, {"PRO:Price", false, false},
-                                         {"PRO:MFG", false, true}};
+    const QList<SortExpression> designed{
+        {"PRO:Description", true, true}, {"PRO:Price", false, false}, {"PRO:MFG", false, true}};
     const QString text = writeSortOrderText(designed);
     QCOMPARE(text, QString("-UPPER(PRO:Description),PRO:Price,UPPER(PRO:MFG)"));
     QCOMPARE(sortOrderExpressions(text), designed);
@@ -253,30 +260,33 @@ void TestColumnQueues::breaks_data()
     QTest::newRow("level 2 footing") << vendorColumns << fullName << "head1 foot2" << vendorSort << level2;
     QTest::newRow("a level-2 flag alone") << vendorColumns << fullName << "page2" << vendorSort << level2;
     QTest::newRow("level 2 totals") << vendorColumns << fullName << "total2" << vendorSort << level2;
-    QTest::newRow("one sort field") << vendorColumns << "UPPER(ven:LastName)" << "head1 head2 foot2" << vendorSort
-                                    << level1;
+    QTest::newRow("one sort field") << vendorColumns << "UPPER(ven:LastName)"
+                                    << "head1 head2 foot2" << vendorSort << level1;
 
     // Sort fields that are no columns become break-only columns at the end.
-    QTest::newRow("break-only columns")
-        << vendorColumns << "-UPPER(ven:City),ven:Region" << "foot1 foot2" << vendorSort
-        << plainVendors + QStringList{"City/0/ven:City/1", "Region/0/ven:Region/2"};
+    QTest::newRow("break-only columns") << vendorColumns << "-UPPER(ven:City),ven:Region"
+                                        << "foot1 foot2" << vendorSort
+                                        << plainVendors + QStringList{"City/0/ven:City/1", "Region/0/ven:Region/2"};
     QTest::newRow("sort field the host does not offer")
-        << vendorColumns << "ven:Gone" << "head1" << vendorSort << plainVendors + QStringList{"/0/ven:Gone/1"};
+        << vendorColumns << "ven:Gone"
+        << "head1" << vendorSort << plainVendors + QStringList{"/0/ven:Gone/1"};
 
     // A total or average on the break field gives way to the break level.
     RptFieldQueue products;
     BUILDCQ("~Description~~Price 1~|+|~Cost~|@|", HostFields::products(), products);
     QTest::newRow("break replaces total")
-        << products << "-PRO:Price,UPPER(PRO:Cost)" << "total1 total2" << HostFields::productsSort()
+        << products << "-PRO:Price,UPPER(PRO:Cost)"
+        << "total1 total2" << HostFields::productsSort()
         << QStringList{"Description/10/PRO:Description/0", "Price 1/11/PRO:Price/1", "Cost/13/PRO:Cost/2"};
     QTest::newRow("upper and minus upper name the field")
-        << products << "-UPPER(PRO:Description)" << "foot1" << HostFields::productsSort()
+        << products << "-UPPER(PRO:Description)"
+        << "foot1" << HostFields::productsSort()
         << QStringList{"Description/10/PRO:Description/1", "Price 1/11/PRO:Price/-2", "Cost/13/PRO:Cost/-3"};
-    QTest::newRow("no columns at all")
-        << RptFieldQueue{} << "UPPER(PRO:Description),PRO:SRPDate" << "head1 head2" << HostFields::productsSort()
-        << QStringList{"Description/0/PRO:Description/1", "SRP Date/0/PRO:SRPDate/2"};
-    QTest::newRow("blank sort order") << products << "" << "head1" << HostFields::productsSort()
-                                      << describe(products);
+    QTest::newRow("no columns at all") << RptFieldQueue{} << "UPPER(PRO:Description),PRO:SRPDate"
+                                       << "head1 head2" << HostFields::productsSort()
+                                       << QStringList{"Description/0/PRO:Description/1", "SRP Date/0/PRO:SRPDate/2"};
+    QTest::newRow("blank sort order") << products << ""
+                                      << "head1" << HostFields::productsSort() << describe(products);
 }
 
 void TestColumnQueues::breaks()

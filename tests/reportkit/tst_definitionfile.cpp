@@ -1,5 +1,5 @@
-#include "reportkit/rwfile.h"
 #include "dialogscript.h"
+#include "reportkit/rwfile.h"
 
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
@@ -130,13 +130,20 @@ void TestDefinitionFile::fileName_data()
     const QDir startUp = QDir::current();
     QTest::newRow("default") << "RWReport" << startUp.absoluteFilePath("RWReport.tps");
     QTest::newRow("blank") << "   " << startUp.absoluteFilePath("RWReport.tps");
-    QTest::newRow("no data path yet") << "/RWReport.tps" << "";
-    QTest::newRow("data path") << "/home/ann/catalogue/RWReport.tps" << "/home/ann/catalogue/RWReport.tps";
-    QTest::newRow("doubled separator") << "/home/ann/catalogue//RWReport.tps" << "/home/ann/catalogue/RWReport.tps";
-    QTest::newRow("root as data path") << "//RWReport.tps" << "/RWReport.tps";
-    QTest::newRow("relative data path") << "catalogue//RWReport.tps" << startUp.absoluteFilePath("catalogue/RWReport.tps");
-    QTest::newRow("own extension kept") << "/data/Reports.dat" << "/data/Reports.dat";
-    QTest::newRow("trailing blanks") << "/data/RWReport.tps   " << "/data/RWReport.tps";
+    QTest::newRow("no data path yet") << "/RWReport.tps"
+                                      << "";
+    QTest::newRow("data path") << "/home/ann/catalogue/RWReport.tps"
+                               << "/home/ann/catalogue/RWReport.tps";
+    QTest::newRow("doubled separator") << "/home/ann/catalogue//RWReport.tps"
+                                       << "/home/ann/catalogue/RWReport.tps";
+    QTest::newRow("root as data path") << "//RWReport.tps"
+                                       << "/RWReport.tps";
+    QTest::newRow("relative data path") << "catalogue//RWReport.tps"
+                                        << startUp.absoluteFilePath("catalogue/RWReport.tps");
+    QTest::newRow("own extension kept") << "/data/Reports.dat"
+                                        << "/data/Reports.dat";
+    QTest::newRow("trailing blanks") << "/data/RWReport.tps   "
+                                     << "/data/RWReport.tps";
 
     // A data path of 255 characters stays whole.
     QString longPath = QStringLiteral("/srv");
@@ -373,7 +380,8 @@ void TestDefinitionFile::changedByAnotherStation_data()
     QTest::addColumn<quint8>("quiet");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("form") << quint8(0) << "Update Operation Error" << "This record was changed by another station.";
+    QTest::newRow("form") << quint8(0) << "Update Operation Error"
+                          << "This record was changed by another station.";
     QTest::newRow("quiet") << quint8(1) << "Record Was Not Updated"
                            << "This record was changed by another station. Those changes will now be displayed. "
                               "Use the Ditto Button or Ctrl+' to recall your changes.";
@@ -440,7 +448,7 @@ void TestDefinitionFile::deletedByAnotherStation()
     QCOMPARE(RwDeleteRecord(), quint8(RwFailed));
     QCOMPARE(m_messages->askedTitles(), QStringList{"Delete Operation Error"});
     QVERIFY(m_messages->asked().first().text.startsWith("An error (Record Not Available (33)) was experienced when "
-                                                 "attempting to delete a record from the file RWReport."));
+                                                        "attempting to delete a record from the file RWReport."));
     QCOMPARE(reportTable().records().valueOr(-1), 1);
 }
 
@@ -487,11 +495,10 @@ void TestDefinitionFile::openFailures_data()
     using B = MessageAnswer;
     QTest::newRow("layout differs") << "layout" << QList<B>{} << QStringList{"Invalid File"}
                                     << QStringList{"Invalid File!"} << false;
-    QTest::newRow("keys damaged, rebuilt") << "keys" << QList<B>{MessageAnswer::Yes}
-                                           << QStringList{"Invalid Key"} << QStringList{} << true;
-    QTest::newRow("keys damaged, not rebuilt") << "keys" << QList<B>{MessageAnswer::No}
-                                               << QStringList{"Invalid Key"} << QStringList{"Invalid Key!"}
-                                               << false;
+    QTest::newRow("keys damaged, rebuilt")
+        << "keys" << QList<B>{MessageAnswer::Yes} << QStringList{"Invalid Key"} << QStringList{} << true;
+    QTest::newRow("keys damaged, not rebuilt")
+        << "keys" << QList<B>{MessageAnswer::No} << QStringList{"Invalid Key"} << QStringList{"Invalid Key!"} << false;
     QTest::newRow("folder missing") << "folder" << QList<B>{} << QStringList{"File Creation Error"}
                                     << QStringList{"File Creation Error!"} << false;
     QTest::newRow("not a data file") << "garbage" << QList<B>{} << QStringList{"File Access Error"}

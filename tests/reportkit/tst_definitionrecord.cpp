@@ -34,13 +34,22 @@ void TestDefinitionRecord::description_data()
     QTest::addColumn<QString>("desc1");
     QTest::addColumn<QString>("desc2");
     QTest::addColumn<QString>("whole");
-    QTest::newRow("short") << "Prices" << "Prices" << "" << "Prices";
-    QTest::newRow("split") << "Products by manufacturer" << "Products by man" << "ufacturer"
+    QTest::newRow("short") << "Prices"
+                           << "Prices"
+                           << ""
+                           << "Prices";
+    QTest::newRow("split") << "Products by manufacturer"
+                           << "Products by man"
+                           << "ufacturer"
                            << "Products by manufacturer";
     // Blanks at the split begin DESC_2 and stay in the name.
-    QTest::newRow("blank at the split") << "Vendors by city and state" << "Vendors by city" << " and state"
+    QTest::newRow("blank at the split") << "Vendors by city and state"
+                                        << "Vendors by city"
+                                        << " and state"
                                         << "Vendors by city and state";
-    QTest::newRow("blanks at the split") << "Monthly report   summary" << "Monthly report" << "  summary"
+    QTest::newRow("blanks at the split") << "Monthly report   summary"
+                                         << "Monthly report"
+                                         << "  summary"
                                          << "Monthly report   summary";
     QTest::newRow("cut to 40") << QString(45, u'n') << QString(15, u'n') << QString(25, u'n') << QString(40, u'n');
 }

@@ -28,8 +28,7 @@ void TestLibrary::onlyThePublicNamesAreExported()
     // Our names: the exports (upper-case names at global scope). Weak and unique symbols of Qt's and the standard
     // library's inline code may appear; nothing else may (in particular
     // nothing of namespace ReportKit).
-    static const QRegularExpression ours(QStringLiteral(
-        "^([A-Z][A-Z0-9_]*\\()"));
+    static const QRegularExpression ours(QStringLiteral("^([A-Z][A-Z0-9_]*\\()"));
     static const QRegularExpression foreignWeak(
         QStringLiteral("^((typeinfo|typeinfo name|vtable) for std::|Q[A-Za-z]*(::|<)|std::|operator|q[A-Z_])"));
     static const QStringList linkerMarks{QStringLiteral("__bss_start"), QStringLiteral("_edata"),

@@ -4,10 +4,10 @@
 
 #include "callerwindow.h"
 #include "dialogscript.h"
-#include "procedurewindows.h"
-#include "reportkit/formatwizard.h"
 #include "framework/helpwindow.h"
 #include "mdiframe.h"
+#include "procedurewindows.h"
+#include "reportkit/formatwizard.h"
 #include "reportkit/reportchooser.h"
 #include "reportkit/reportentryform.h"
 #include "reportkit/rwfile.h"
@@ -32,7 +32,8 @@ using namespace ReportKit;
 
 namespace {
 
-template <class T> T *findNamed(QWidget *window, const QString &name)
+template<class T>
+T *findNamed(QWidget *window, const QString &name)
 {
     for (T *w : window->findChildren<T *>())
         if (w->accessibleName() == name && w->isVisibleTo(window))
@@ -97,7 +98,8 @@ private slots:
 
 private:
     ProcedureWindow *windowNamed(const QString &procedure) const;
-    template <class T> T *waitFor(const QString &procedure);
+    template<class T>
+    T *waitFor(const QString &procedure);
     void click(QWidget *window, const QString &name);
     void chooseRow(QWidget *window, const QString &listName, const QString &row);
     void openChooser(const QString &viewClass, const ReportFieldLists &lists);
@@ -153,7 +155,8 @@ ProcedureWindow *TestReportWindows::windowNamed(const QString &procedure) const
     return ::windowNamed(m_frame->host, procedure);
 }
 
-template <class T> T *TestReportWindows::waitFor(const QString &procedure)
+template<class T>
+T *TestReportWindows::waitFor(const QString &procedure)
 {
     T *window = readyWindow<T>(m_frame->host, procedure);
     if (!window)
@@ -333,8 +336,8 @@ void TestReportWindows::productsWithTotalAverageAndDesignedSort()
     QVERIFY(second->isEnabled());
     second->setCurrentText(QStringLiteral("Price 1"));
     designer->findChildren<QRadioButton *>(QString())[3]->click(); // level 2 "Descending"
-    QVERIFY(findNamed<QCheckBox>(designer, QStringLiteral("Ignore Distinction Between Upper and Lower Case"))
-                ->isChecked());
+    QVERIFY(
+        findNamed<QCheckBox>(designer, QStringLiteral("Ignore Distinction Between Upper and Lower Case"))->isChecked());
     click(designer, QStringLiteral("OK"));
 
     QTRY_COMPARE(boxText(wizard, QStringLiteral("Sort Order")), QStringLiteral("Description, <Price 1>"));
@@ -442,8 +445,7 @@ void TestReportWindows::layoutButtonsAndChecks()
     QCOMPARE(wizard->layout().columns[1].TOTAL, int(ColumnTotal));
     // Moved down it stays highlighted; removed and added again it keeps its total.
     down->click();
-    QCOMPARE(rowsOf(findNamed<QTreeWidget>(wizard, columns)),
-             (QStringList{"Description", "Cost", "Price 1"}));
+    QCOMPARE(rowsOf(findNamed<QTreeWidget>(wizard, columns)), (QStringList{"Description", "Cost", "Price 1"}));
     QCOMPARE(findNamed<QTreeWidget>(wizard, columns)->currentItem()->text(0), QStringLiteral("Price 1"));
     QVERIFY(!down->isEnabled());
     click(wizard, QStringLiteral("Remove"));
@@ -491,8 +493,7 @@ void TestReportWindows::dragAndDropWithTheMouse()
     drag(available, QStringLiteral("Price 1"), columns, columns->visualItemRect(columns->topLevelItem(1)).center());
     QCOMPARE(rowsOf(columns), (QStringList{"Description", "Price 1", "Cost"}));
     // Below the last column: at the end.
-    drag(available, QStringLiteral("Category - Product"), columns,
-         QPoint(10, columns->viewport()->height() - 5));
+    drag(available, QStringLiteral("Category - Product"), columns, QPoint(10, columns->viewport()->height() - 5));
     QCOMPARE(rowsOf(columns), (QStringList{"Description", "Price 1", "Cost", "Category - Product"}));
     QVERIFY(available->findItems(QStringLiteral("Price 1"), Qt::MatchExactly).isEmpty());
     // Back to the available fields.
@@ -602,12 +603,12 @@ void TestReportWindows::sortDesigner_data()
     QTest::addColumn<QStringList>("preset"); // the four levels as shown
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<QString>("built");
-    QTest::newRow("five expressions: four kept") << "PRO:Description,-PRO:Price,PRO:Cost,PRO:MFG,PRO:Tax"
-                                                 << QStringList{"Description", "Price 1", "Cost", "MFG"} << true
-                                                 << "UPPER(PRO:Description),-PRO:Price,PRO:Cost,UPPER(PRO:MFG)";
-    QTest::newRow("unknown field ends the order") << "-UPPER(PRO:Description),PRO:Gone,PRO:Cost"
-                                                  << QStringList{"Description", "(none)", "(none)", "(none)"}
-                                                  << false << "-PRO:Description";
+    QTest::newRow("five expressions: four kept")
+        << "PRO:Description,-PRO:Price,PRO:Cost,PRO:MFG,PRO:Tax" << QStringList{"Description", "Price 1", "Cost", "MFG"}
+        << true << "UPPER(PRO:Description),-PRO:Price,PRO:Cost,UPPER(PRO:MFG)";
+    QTest::newRow("unknown field ends the order")
+        << "-UPPER(PRO:Description),PRO:Gone,PRO:Cost" << QStringList{"Description", "(none)", "(none)", "(none)"}
+        << false << "-PRO:Description";
     QTest::newRow("blank") << "" << QStringList{"(none)", "(none)", "(none)", "(none)"} << true << "";
 }
 
@@ -651,31 +652,43 @@ void TestReportWindows::sortDesigner()
 void TestReportWindows::chooserActions_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("row");       // highlighted first
-    QTest::addColumn<QString>("proposed");  // the form's entry as it opens (null: no form)
-    QTest::addColumn<QString>("typed");     // replaces the entry (null: kept)
-    QTest::addColumn<QString>("press");     // "OK" or "Cancel" in the form
+    QTest::addColumn<QString>("row");           // highlighted first
+    QTest::addColumn<QString>("proposed");      // the form's entry as it opens (null: no form)
+    QTest::addColumn<QString>("typed");         // replaces the entry (null: kept)
+    QTest::addColumn<QString>("press");         // "OK" or "Cancel" in the form
     QTest::addColumn<QStringList>("questions"); // titles answered, with the answer after "="
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QString>("highlighted");
     QTest::addColumn<int>("stored");
 
     const QStringList both{"Alpha list", "beta list"};
-    QTest::newRow("copy") << "Copy..." << "Alpha list" << "Copy of Alpha list" << QString() << "OK" << QStringList()
+    QTest::newRow("copy") << "Copy..."
+                          << "Alpha list"
+                          << "Copy of Alpha list" << QString() << "OK" << QStringList()
                           << QStringList{"Alpha list", "beta list", "Copy of Alpha list"} << "Copy of Alpha list" << 4;
-    QTest::newRow("rename") << "Rename..." << "beta list" << "beta list" << "Zeta list" << "OK" << QStringList()
-                            << QStringList{"Alpha list", "Zeta list"} << "Zeta list" << 3;
-    QTest::newRow("rename unchanged") << "Rename..." << "beta list" << "beta list" << QString() << "OK"
-                                      << QStringList() << both << "beta list" << 3;
-    QTest::newRow("delete") << "Delete" << "Alpha list" << QString() << QString() << QString()
-                            << QStringList{"Confirm Delete=OK"} << QStringList{"beta list"} << "beta list" << 2;
-    QTest::newRow("delete cancelled") << "Delete" << "Alpha list" << QString() << QString() << QString()
+    QTest::newRow("rename") << "Rename..."
+                            << "beta list"
+                            << "beta list"
+                            << "Zeta list"
+                            << "OK" << QStringList() << QStringList{"Alpha list", "Zeta list"} << "Zeta list" << 3;
+    QTest::newRow("rename unchanged") << "Rename..."
+                                      << "beta list"
+                                      << "beta list" << QString() << "OK" << QStringList() << both << "beta list" << 3;
+    QTest::newRow("delete") << "Delete"
+                            << "Alpha list" << QString() << QString() << QString() << QStringList{"Confirm Delete=OK"}
+                            << QStringList{"beta list"} << "beta list" << 2;
+    QTest::newRow("delete cancelled") << "Delete"
+                                      << "Alpha list" << QString() << QString() << QString()
                                       << QStringList{"Confirm Delete=Cancel"} << both << "Alpha list" << 3;
-    QTest::newRow("new cancelled") << "New..." << "Alpha list" << "" << QString() << "Cancel" << QStringList()
-                                   << both << "Alpha list" << 3;
+    QTest::newRow("new cancelled") << "New..."
+                                   << "Alpha list"
+                                   << "" << QString() << "Cancel" << QStringList() << both << "Alpha list" << 3;
     QTest::newRow("copy named, then cancelled")
-        << "Copy..." << "beta list" << "Copy of beta list" << "Gamma" << "Cancel"
-        << QStringList{"Update Cancelled=Yes"} << both << "beta list" << 3;
+        << "Copy..."
+        << "beta list"
+        << "Copy of beta list"
+        << "Gamma"
+        << "Cancel" << QStringList{"Update Cancelled=Yes"} << both << "beta list" << 3;
 }
 
 void TestReportWindows::chooserActions()
@@ -711,8 +724,8 @@ void TestReportWindows::chooserActions()
     if (!proposed.isNull()) {
         auto *form = waitFor<ReportEntryForm>(QStringLiteral("ReportEntryForm"));
         QVERIFY(form);
-        QCOMPARE(form->windowTitle(), button == u"Rename..." ? QStringLiteral("Rename Report")
-                                                             : QStringLiteral("New Report"));
+        QCOMPARE(form->windowTitle(),
+                 button == u"Rename..." ? QStringLiteral("Rename Report") : QStringLiteral("New Report"));
         auto *entry = findNamed<QLineEdit>(form, QStringLiteral("Report"));
         QCOMPARE(entry->text(), proposed);
         if (!typed.isNull()) {

@@ -1,5 +1,5 @@
-#include "reportkit/reportkit.h"
 #include "dialogscript.h"
+#include "reportkit/reportkit.h"
 
 #include <QtTest>
 
@@ -25,7 +25,8 @@ struct Host
     QList<Field> fields;
     QMap<QString, QString> values; // current value of each field
 
-    explicit Host(const QList<Field> &list) : fields(list)
+    explicit Host(const QList<Field> &list)
+        : fields(list)
     {
         ReportBand *header = report.addBand(HeaderBand, BandKind::PageHeader);
         header->rect.setHeight(600);
@@ -49,8 +50,8 @@ struct Host
         URINIT(group);
         for (const Field &f : std::as_const(fields)) {
             const QString name = f.name;
-            URINITCONTROL(columns, [this, name] { return values.value(name); }, name, detailBand, HeaderBand,
-                          group, count);
+            URINITCONTROL(
+                columns, [this, name] { return values.value(name); }, name, detailBand, HeaderBand, group, count);
         }
         URPOST(columns, HeaderBand, FooterBand, group);
         URADJUST(HeaderBand, oldWidth, 3);
@@ -105,9 +106,12 @@ private slots:
     {
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("bands");
-        QTest::newRow("no flag") << "" << "506";
-        QTest::newRow("heading of level 1") << "head1" << "500 501<500 506<500";
-        QTest::newRow("new page after level 2") << "page2" << "500 503<500 505<503 506<503";
+        QTest::newRow("no flag") << ""
+                                 << "506";
+        QTest::newRow("heading of level 1") << "head1"
+                                            << "500 501<500 506<500";
+        QTest::newRow("new page after level 2") << "page2"
+                                                << "500 503<500 505<503 506<503";
         QTest::newRow("everything") << "head1 foot1 total1 head2 foot2 total2"
                                     << "500 501<500 502<500 503<500 504<503 505<503 506<503 507";
     }
@@ -210,8 +214,8 @@ private slots:
         QCOMPARE(host.report.control(2012)->band->number, HeaderBand);
         QCOMPARE(host.report.control(3012)->band->number, 502);
         QCOMPARE(host.report.control(5012)->band->number, 507);
-        QVERIFY(host.report.control(602)); // the category in the footing
-        QVERIFY(host.report.control(603)); // and its label in the page header
+        QVERIFY(host.report.control(602));                  // the category in the footing
+        QVERIFY(host.report.control(603));                  // and its label in the page header
         QCOMPARE(host.report.band(502)->rect.height(), -1); // no detail rows, no level 2: height of its controls
     }
 
@@ -257,7 +261,8 @@ private slots:
         QFETCH(int, gain);
         DialogScript messages; // messages answered with their default button
         messages.answerUnscripted();
-        Host host({{QStringLiteral("PRO:F0"), 5000, ColumnPlain, {}}, {QStringLiteral("PRO:F1"), 3000, ColumnPlain, {}}});
+        Host host(
+            {{QStringLiteral("PRO:F0"), 5000, ColumnPlain, {}}, {QStringLiteral("PRO:F1"), 3000, ColumnPlain, {}}});
         host.report.setPaper(paper);
         const QRect portrait = host.report.body();
         const int footerTop = host.report.band(FooterBand)->rect.top();

@@ -13,7 +13,11 @@
 class CallerWindow : public ProcedureWindow
 {
 public:
-    CallerWindow() : ProcedureWindow(QStringLiteral("Caller")) { resize(200, 100); }
+    CallerWindow()
+        : ProcedureWindow(QStringLiteral("Caller"))
+    {
+        resize(200, 100);
+    }
 
     int calls = 0;       // answers received
     WindowResult result; // the last answer

@@ -14,8 +14,8 @@ struct AskedQuestion
 {
     enum Kind { Message, File, Calendar, Calculator, PrintSetup, Color };
     Kind kind = Message;
-    QString title;    // message title, dialog title, or kit caption
-    QString text;     // message text; calculator start value; calendar first day
+    QString title;          // message title, dialog title, or kit caption
+    QString text;           // message text; calculator start value; calendar first day
     MessageRequest message; // a stock message's number and macros among them
     FileRequest file;
     CalendarRequest calendar;
@@ -162,7 +162,7 @@ protected:
             return *now;
         if (m_unscripted && !matches(q))
             return m_unscriptedAnswer && (buttons & int(*m_unscriptedAnswer)) ? *m_unscriptedAnswer
-                                                                                : request.defaultButton;
+                                                                              : request.defaultButton;
         const auto a = take(q, true);
         if (!a)
             return (buttons & int(MessageAnswer::Cancel)) ? MessageAnswer::Cancel : request.defaultButton;

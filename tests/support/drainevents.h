@@ -13,15 +13,15 @@
 //
 //   DRAIN_EVENTS();
 //   QVERIFY(!list);
-#define DRAIN_EVENTS()                                                                                  \
-    do {                                                                                                \
-        auto drained_ = std::make_shared<int>(0);                                                       \
-        auto mark_ = std::make_shared<std::function<void()>>();                                         \
-        *mark_ = [drained_, weak_ = std::weak_ptr<std::function<void()>>(mark_)] {                      \
-            if (++*drained_ < 2)                                                                        \
-                if (auto again_ = weak_.lock())                                                         \
-                    QMetaObject::invokeMethod(qApp, *again_, Qt::QueuedConnection);                     \
-        };                                                                                              \
-        QMetaObject::invokeMethod(qApp, *mark_, Qt::QueuedConnection);                                  \
-        QTRY_COMPARE(*drained_, 2);                                                                     \
+#define DRAIN_EVENTS() \
+    do { \
+        auto drained_ = std::make_shared<int>(0); \
+        auto mark_ = std::make_shared<std::function<void()>>(); \
+        *mark_ = [drained_, weak_ = std::weak_ptr<std::function<void()>>(mark_)] { \
+            if (++*drained_ < 2) \
+                if (auto again_ = weak_.lock()) \
+                    QMetaObject::invokeMethod(qApp, *again_, Qt::QueuedConnection); \
+        }; \
+        QMetaObject::invokeMethod(qApp, *mark_, Qt::QueuedConnection); \
+        QTRY_COMPARE(*drained_, 2); \
     } while (false)

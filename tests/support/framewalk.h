@@ -20,7 +20,7 @@
 // screen, with `folder` (ending in "/") chosen as the data path at once and
 // the frame ready. The caller owns the frame; a frame that never became
 // ready fails the running test.
-template <class Frame>
+template<class Frame>
 Frame *openFrameOn(const QString &folder)
 {
     auto *frame = new Frame;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QTabBar>
 #include <QWidget>
+#include <algorithm>
 
 // The first control of `window` that is cut off (outside the window, or
 // smaller than it needs to show its text), described; blank when none is.
@@ -37,7 +37,12 @@ inline QString cutOff(QWidget *window)
                 name = l->text();
             return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (needs %7x%8)")
                 .arg(QString::fromLatin1(c->metaObject()->className()), name)
-                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).arg(need.width()).arg(need.height());
+                .arg(g.x())
+                .arg(g.y())
+                .arg(g.width())
+                .arg(g.height())
+                .arg(need.width())
+                .arg(need.height());
         }
     }
     return {};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/inifile.h"
 #include "framework/windowhost.h"
+#include "runtime/inifile.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

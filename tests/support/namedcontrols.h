@@ -9,7 +9,8 @@
 
 // The child of `w` of type T named `name`; fails the running test when there
 // is none.
-template <class T> T *named(QWidget *w, const QString &name)
+template<class T>
+T *named(QWidget *w, const QString &name)
 {
     for (T *c : w->findChildren<T *>())
         if (c->accessibleName() == name)

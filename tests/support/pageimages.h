@@ -15,10 +15,10 @@
 
 struct PageImageOptions
 {
-    QString prefix = {};   // before "PAGE<k>" in the page's text
+    QString prefix = {}; // before "PAGE<k>" in the page's text
     QPoint at = {1000, 1000};
-    QSize size = {};       // the page's size; the writer's default when empty
-    int fontHeight = 0;    // the text's height; the writer's default when 0
+    QSize size = {};    // the page's size; the writer's default when empty
+    int fontHeight = 0; // the text's height; the writer's default when 0
     // Draws more on page k (1-based) after its "PAGE<k>" text.
     std::function<void(Wmf::Writer &, int k)> more = {};
 };

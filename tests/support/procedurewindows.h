@@ -20,7 +20,8 @@ inline ProcedureWindow *windowNamed(const WindowHost &host, const QString &proce
 
 // The window of `procedure` as a T once it is open and waits for no window of
 // its own (polled up to five seconds); null when it does not get there.
-template <class T = ProcedureWindow> T *readyWindow(const WindowHost &host, const QString &procedure)
+template<class T = ProcedureWindow>
+T *readyWindow(const WindowHost &host, const QString &procedure)
 {
     const bool ready = QTest::qWaitFor([&] {
         ProcedureWindow *w = windowNamed(host, procedure);
@@ -31,7 +32,8 @@ template <class T = ProcedureWindow> T *readyWindow(const WindowHost &host, cons
 
 // The window of `procedure` as a T once its first showing is done (polled up
 // to five seconds); null when it does not get there.
-template <class T = ProcedureWindow> T *openedWindow(const WindowHost &host, const QString &procedure)
+template<class T = ProcedureWindow>
+T *openedWindow(const WindowHost &host, const QString &procedure)
 {
     const bool opened = QTest::qWaitFor([&] {
         ProcedureWindow *w = windowNamed(host, procedure);

@@ -115,7 +115,8 @@ inline QStringList unreadableTexts(QWidget *window)
         if (auto *bar = qobject_cast<QProgressBar *>(c)) {
             QAccessibleValueInterface *v = iface ? iface->valueInterface() : nullptr;
             if (!v || v->currentValue().toInt() != bar->value())
-                found << QStringLiteral("progress bar %1 at %2 is not heard").arg(c->accessibleName()).arg(bar->value());
+                found
+                    << QStringLiteral("progress bar %1 at %2 is not heard").arg(c->accessibleName()).arg(bar->value());
         }
         const QStringList shown = screenreader::shownTexts(c);
         if (shown.isEmpty())
@@ -136,8 +137,8 @@ inline QStringList unreadableTexts(QWidget *window)
 }
 
 // Fails the test when a screen reader cannot hear a text `window` shows.
-#define VERIFY_READABLE(window)                                                                         \
-    do {                                                                                                \
-        const QStringList unheard_ = unreadableTexts(window);                                           \
-        QVERIFY2(unheard_.isEmpty(), qPrintable(unheard_.join(QLatin1Char('\n'))));                     \
+#define VERIFY_READABLE(window) \
+    do { \
+        const QStringList unheard_ = unreadableTexts(window); \
+        QVERIFY2(unheard_.isEmpty(), qPrintable(unheard_.join(QLatin1Char('\n')))); \
     } while (false)

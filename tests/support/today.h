@@ -11,7 +11,9 @@
 class Today
 {
 public:
-    Today() : m_before(DayNumber::today()) {}
+    Today()
+        : m_before(DayNumber::today())
+    { }
 
     // The day before the code ran and the day now (one day when they agree).
     QList<int> days() const
@@ -21,7 +23,8 @@ public:
     }
     bool has(int day) const { return days().contains(day); }
     // The days as `show` writes them.
-    template <class Show> QStringList shown(Show show) const
+    template<class Show>
+    QStringList shown(Show show) const
     {
         QStringList out;
         for (int day : days())

@@ -30,7 +30,12 @@ inline QString cutOffInWorkspace(QMdiSubWindow *sub)
         if (!seen.contains(g))
             return QStringLiteral("%1 \"%2\" of \"%3\" at %4,%5 %6x%7 lies outside the workspace %8x%9")
                 .arg(QString::fromLatin1(b->metaObject()->className()), b->text(), window->windowTitle())
-                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).arg(seen.width()).arg(seen.height());
+                .arg(g.x())
+                .arg(g.y())
+                .arg(g.width())
+                .arg(g.height())
+                .arg(seen.width())
+                .arg(seen.height());
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #include "filemaintenance.h"
 
-#include "dictionary/dictionary.h"
-#include "kits/fileconversion.h"
 #include "appkit/procedures.h"
+#include "dictionary/dictionary.h"
 #include "framework/windowcontrols.h"
+#include "kits/fileconversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,18 +69,18 @@ public:
         shown.start();
         int lastPercent = -2;
         QString lastLine;
-        const MaintenanceOutcome outcome = runMaintenanceAction(
-            action, *def, storedName, [&](const QString &line, int percent) {
-                // Tell the window of every change of line or percentage, and
-                // of work that cannot say how far it is a few times a second.
-                if (line != lastLine || percent != lastPercent || (percent < 0 && shown.elapsed() >= 100)) {
-                    lastLine = line;
-                    lastPercent = percent;
-                    shown.restart();
-                    emit progress(line, percent);
-                }
-                return !cancel.load();
-            });
+        const MaintenanceOutcome outcome
+            = runMaintenanceAction(action, *def, storedName, [&](const QString &line, int percent) {
+                  // Tell the window of every change of line or percentage, and
+                  // of work that cannot say how far it is a few times a second.
+                  if (line != lastLine || percent != lastPercent || (percent < 0 && shown.elapsed() >= 100)) {
+                      lastLine = line;
+                      lastPercent = percent;
+                      shown.restart();
+                      emit progress(line, percent);
+                  }
+                  return !cancel.load();
+              });
         emit done(outcome);
     }
 
@@ -92,7 +92,8 @@ signals:
 // --- the File Manager ---------------------------------------------------------------------
 
 FileMaintenance::FileMaintenance(QList<MaintenanceFile> files, QWidget *parent)
-    : ProcedureWindow(QStringLiteral("FileMaintenance"), parent), m_files(std::move(files))
+    : ProcedureWindow(QStringLiteral("FileMaintenance"), parent)
+    , m_files(std::move(files))
 {
     initMaintenanceHelp();
     setWindowTitle(QStringLiteral("File Manager"));
@@ -118,8 +119,8 @@ FileMaintenance::FileMaintenance(QList<MaintenanceFile> files, QWidget *parent)
     connect(m_list, &QTreeWidget::itemChanged, this, [](QTreeWidgetItem *item, int column) {
         if (column != TagColumn)
             return;
-        const QString text = item->checkState(TagColumn) == Qt::Checked ? QStringLiteral("Tagged")
-                                                                         : QStringLiteral("Not tagged");
+        const QString text
+            = item->checkState(TagColumn) == Qt::Checked ? QStringLiteral("Tagged") : QStringLiteral("Not tagged");
         if (item->data(TagColumn, Qt::AccessibleTextRole).toString() != text)
             item->setData(TagColumn, Qt::AccessibleTextRole, text);
     });
@@ -132,9 +133,11 @@ FileMaintenance::FileMaintenance(QList<MaintenanceFile> files, QWidget *parent)
 
     auto *tagAllButton = makeButton(QStringLiteral("&Tag All"), QStringLiteral("Tag all the files"), this);
     auto *untagAllButton = makeButton(QStringLiteral("&Untag All"), QStringLiteral("Untag all of the files"), this);
-    auto *buildButton = makeButton(QStringLiteral("&Build"), QStringLiteral("Build the key files for the tagged data files"), this);
+    auto *buildButton
+        = makeButton(QStringLiteral("&Build"), QStringLiteral("Build the key files for the tagged data files"), this);
     auto *packButton = makeButton(QStringLiteral("&Pack"), QStringLiteral("Pack the tagged data files"), this);
-    auto *releaseButton = makeButton(QStringLiteral("&Release"), QStringLiteral("Release any held records in the tagged files"), this);
+    auto *releaseButton
+        = makeButton(QStringLiteral("&Release"), QStringLiteral("Release any held records in the tagged files"), this);
     auto *fixButton = makeButton(QStringLiteral("&Fix"), QString(), this);
     auto *infoButton = makeButton(QStringLiteral("&Info"), QString(), this);
     auto *helpButton = makeButton(QStringLiteral("Help"), QString(), this);
@@ -150,8 +153,8 @@ FileMaintenance::FileMaintenance(QList<MaintenanceFile> files, QWidget *parent)
     connect(doneButton, &QPushButton::clicked, this, [this] { finish(ResponseCompleted); });
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {tagAllButton, untagAllButton, buildButton, packButton, releaseButton, fixButton,
-                           infoButton, helpButton, doneButton})
+    for (QPushButton *b : {tagAllButton, untagAllButton, buildButton, packButton, releaseButton, fixButton, infoButton,
+                           helpButton, doneButton})
         buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
@@ -228,8 +231,8 @@ void FileMaintenance::showOutcome(int row, MaintenanceAction action, const Maint
         // The file is not opened here, so its count is not refreshed.
         file = outcome.summary;
     } else {
-        item->setText(RecordsColumn, outcome.opened && outcome.records >= 0 ? QString::number(outcome.records)
-                                                                            : QStringLiteral("?"));
+        item->setText(RecordsColumn,
+                      outcome.opened && outcome.records >= 0 ? QString::number(outcome.records) : QStringLiteral("?"));
         if (outcome.code != 0)
             file = QStringLiteral("Error : ") + outcome.errorText;
         else if (action == MaintenanceAction::Info)
@@ -245,8 +248,10 @@ void FileMaintenance::showOutcome(int row, MaintenanceAction action, const Maint
 
 MaintenanceProgress::MaintenanceProgress(MaintenanceAction action, QList<MaintenanceFile> files, QList<int> rows,
                                          QWidget *parent)
-    : ProcedureWindow(QStringLiteral("FileMaintenanceProgress"), parent), m_actionKind(action),
-      m_files(std::move(files)), m_rows(std::move(rows))
+    : ProcedureWindow(QStringLiteral("FileMaintenanceProgress"), parent)
+    , m_actionKind(action)
+    , m_files(std::move(files))
+    , m_rows(std::move(rows))
 {
     setWindowTitle(QStringLiteral("Progress..."));
     setFont(QFont(QStringLiteral("Arial")));
@@ -290,10 +295,7 @@ MaintenanceProgress::MaintenanceProgress(MaintenanceAction action, QList<Mainten
     showProgress(QString(), 0);
 }
 
-MaintenanceProgress::~MaintenanceProgress()
-{
-    stopWorker();
-}
+MaintenanceProgress::~MaintenanceProgress() { stopWorker(); }
 
 int MaintenanceProgress::init()
 {
@@ -394,8 +396,8 @@ void MaintenanceProgress::nextFile()
     const TableDef *def = file.def;
     const QString storedName = file.storedName ? file.storedName() : QString();
     MaintenanceWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, action, def, storedName] { worker->run(action, def, storedName); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, action, def, storedName] { worker->run(action, def, storedName); }, Qt::QueuedConnection);
 }
 
 void MaintenanceProgress::workDone(const MaintenanceOutcome &outcome)
@@ -423,11 +425,11 @@ bool MaintenanceProgress::startFix(const MaintenanceFile &file, MaintenanceOutco
     const QString storedName = file.storedName ? file.storedName() : QString();
     // A file whose tables cannot be listed is tried all the same; Fix reports it.
     if (StoreTable::tableNames(storedName).valueOr(QStringList()).size() > 1) {
-        const MessageAnswer answer = ask(
-            QStringLiteral("Warning"),
-            QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
-                           "guarenteed and could damage your file further.  Do you want to continue ? "),
-            int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No);
+        const MessageAnswer answer
+            = ask(QStringLiteral("Warning"),
+                  QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
+                                 "guarenteed and could damage your file further.  Do you want to continue ? "),
+                  int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No);
         if (answer != MessageAnswer::Yes) {
             out->code = StoreCode::Cancelled;
             return false;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "maintenanceaction.h"
 #include "framework/procedurewindow.h"
 #include "framework/valuelabel.h"
+#include "maintenanceaction.h"
 
 #include <QList>
 #include <functional>
@@ -18,8 +18,8 @@ class MaintenanceWorker;
 // One data file that the File Manager lists.
 struct MaintenanceFile
 {
-    QString label;                       // "Customers": how the run names it
-    QString description;                 // "Customer Information": the "Table" column
+    QString label;       // "Customers": how the run names it
+    QString description; // "Customer Information": the "Table" column
     const TableDef *def = nullptr;
     std::function<QString()> storedName; // read when the file's turn comes
 };

@@ -31,4 +31,3 @@ extern QList<State> states;
 
 // Fills Glo::states with its 63 rows in code order.
 void fillStates();
-

@@ -32,7 +32,8 @@ FrameSetup mainFrameSetup()
 
 } // namespace
 
-MainFrame::MainFrame(QWidget *parent) : AppFrame(mainFrameSetup(), parent)
+MainFrame::MainFrame(QWidget *parent)
+    : AppFrame(mainFrameSetup(), parent)
 {
     setSplashFactory([] { return new SplashWindow; });
     setAboutFactory([] { return new SplashWindow2; });

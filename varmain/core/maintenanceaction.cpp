@@ -99,8 +99,7 @@ MaintenanceOutcome runMaintenanceAction(MaintenanceAction action, const TableDef
         if (const Result<qint64> counted = file.records(); !counted)
             fail(out, counted.error());
         break;
-    case MaintenanceAction::Fix:
-        break;
+    case MaintenanceAction::Fix: break;
     }
     out.records = file.records().valueOr(-1);
     (void)file.close(); // maintenance writes no bulk: nothing to report

@@ -15,14 +15,14 @@ QString maintenanceActionWord(MaintenanceAction action);
 
 struct MaintenanceOutcome
 {
-    int code = 0;          // the open's (or the work's) result code; 0 done
-    QString errorText;     // the code's text when code is not 0
-    bool opened = false;   // the file was opened (records is then known)
-    qint64 records = -1;   // records in the file afterwards; -1 unknown
-    QString storedName;    // the name the file was opened under (Info)
+    int code = 0;        // the open's (or the work's) result code; 0 done
+    QString errorText;   // the code's text when code is not 0
+    bool opened = false; // the file was opened (records is then known)
+    qint64 records = -1; // records in the file afterwards; -1 unknown
+    QString storedName;  // the name the file was opened under (Info)
     bool cancelled = false;
-    QString summary;       // Fix: what the repair program did or why it did nothing
-                           // (the text of the row's "File" column)
+    QString summary; // Fix: what the repair program did or why it did nothing
+                     // (the text of the row's "File" column)
 };
 
 // Called with the action line ("Building File", "Key :KEYDESCRIPTION") and

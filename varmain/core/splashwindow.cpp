@@ -6,6 +6,10 @@ const QString programName = QStringLiteral("Varnholt 32 Scrivet");
 
 } // namespace
 
-SplashWindow::SplashWindow() : SplashScreenBase(programName) {}
+SplashWindow::SplashWindow()
+    : SplashScreenBase(programName)
+{ }
 
-SplashWindow2::SplashWindow2() : AboutBase(programName, true) {}
+SplashWindow2::SplashWindow2()
+    : AboutBase(programName, true)
+{ }

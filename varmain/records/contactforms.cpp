@@ -1,18 +1,18 @@
 #include "contactforms.h"
 
+#include "appkit/procedures.h"
 #include "datestepkeys.h"
-#include "runtime/daynumber.h"
 #include "dictionary/dictionary.h"
 #include "framework/drawnicons.h"
-#include "runtime/messageservice.h"
-#include "varmain/core/globals.h"
 #include "framework/kitcalls.h"
-#include "lookupbrowses.h"
-#include "lookupwindows.h"
 #include "framework/pictureentry.h"
-#include "appkit/procedures.h"
 #include "framework/shell.h"
 #include "framework/windowcontrols.h"
+#include "lookupbrowses.h"
+#include "lookupwindows.h"
+#include "runtime/daynumber.h"
+#include "runtime/messageservice.h"
+#include "varmain/core/globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,8 +30,8 @@
 // The two files share the layout of their first fields (name or company up
 // to the internet link); the international fields follow the vendor's two
 // marks, so they sit two places later in Vendors.
-static_assert(int(VEN::VendorName) == int(CUS::Company) && int(VEN::ILink) == int(CUS::ILink) &&
-              int(VEN::VendDate) == int(CUS::CustDate) && int(VEN::Category) == int(CUS::Category));
+static_assert(int(VEN::VendorName) == int(CUS::Company) && int(VEN::ILink) == int(CUS::ILink)
+              && int(VEN::VendDate) == int(CUS::CustDate) && int(VEN::Category) == int(CUS::Category));
 static_assert(int(VEN::Country) - int(VEN::PostalCode) == int(CUS::Country) - int(CUS::PostalCode));
 
 struct VendorFormKind
@@ -58,7 +58,8 @@ const QString htmlFilters = QStringLiteral("HTML Files (*.HTML *.html);;HTM File
 QLabel *prompt(const QString &text) { return new QLabel(text); }
 
 // Room for `chars` average characters in `w`.
-template<class W> W *wide(W *w, int chars)
+template<class W>
+W *wide(W *w, int chars)
 {
     w->setMinimumWidth(w->fontMetrics().averageCharWidth() * chars + 12);
     return w;
@@ -265,15 +266,18 @@ void ContactFormWindow::buildLinkRows(const Look &look)
     m_pickLocal = buildLink(9, QStringLiteral("Local"), VEN::LLink, QStringLiteral("Local Link"), look.vendor);
     l = prompt(QStringLiteral("Em&ail"));
     place(10, 0, l, addEntry(VEN::ELink, QStringLiteral("@s99"), l, QStringLiteral("Email Link"), 40), 5);
-    m_pickInternet = buildLink(11, QStringLiteral("&Internet"), VEN::ILink, QStringLiteral("Internet Link"), look.vendor);
+    m_pickInternet
+        = buildLink(11, QStringLiteral("&Internet"), VEN::ILink, QStringLiteral("Internet Link"), look.vendor);
 }
 
 // A link: an entry or a text box, with its file picker beside it.
 QPushButton *ContactFormWindow::buildLink(int row, const QString &caption, int field, const QString &tip, bool asEntry)
 {
     QLabel *label = prompt(caption);
-    place(row, 0, label, asEntry ? static_cast<QWidget *>(addEntry(field, QStringLiteral("@s120"), label, tip, 40))
-                                 : addTextBox(field, label, tip, 2), 5);
+    place(row, 0, label,
+          asEntry ? static_cast<QWidget *>(addEntry(field, QStringLiteral("@s120"), label, tip, 40))
+                  : addTextBox(field, label, tip, 2),
+          5);
     QPushButton *picker = makePickerButton(QStringLiteral("Lookup ") + tip, QStringLiteral("Lookup a HTML File"), this);
     picker->setAutoDefault(false);
     m_order << picker;
@@ -306,9 +310,9 @@ void ContactFormWindow::buildInternationalTab(int firstField)
     for (const Intl &f : intlFields) {
         QLabel *l = prompt(QString::fromLatin1(f.prompt));
         m->addWidget(l, row / 2, (row % 2) * 2);
-        m->addWidget(addEntry(firstField + f.offset, QString::fromLatin1(f.picture), l, QString::fromLatin1(f.tip),
-                              f.chars),
-                     row / 2, (row % 2) * 2 + 1);
+        m->addWidget(
+            addEntry(firstField + f.offset, QString::fromLatin1(f.picture), l, QString::fromLatin1(f.tip), f.chars),
+            row / 2, (row % 2) * 2 + 1);
         ++row;
     }
     m_memo = bindText(new QPlainTextEdit, MemoField);
@@ -396,8 +400,8 @@ ContactFormWindow::Look customerLook()
 
 VendorFormWindow::VendorFormWindow(const VendorFormKind &kind, int request, const Record &record)
     : ContactFormWindow(kind.procedure, VendorsAccess, VendorsRelations, request, record,
-                        vendorLook(kind.calendarAfterPrimaryId)),
-      m_kind(kind)
+                        vendorLook(kind.calendarAfterPrimaryId))
+    , m_kind(kind)
 {
     PictureEntry *date = dateEntry();
     installDateStepKeys(date);
@@ -435,8 +439,7 @@ bool VendorFormWindow::validateRecord()
 CustomerFormWindow::CustomerFormWindow(int request, const Record &record)
     : ContactFormWindow(QStringLiteral("UpdateCustomers"), CustomersAccess, CustomersRelations, request, record,
                         customerLook())
-{
-}
+{ }
 
 void CustomerFormWindow::primeFields(Record &record)
 {
@@ -554,9 +557,9 @@ void registerContactForms()
             return new VendorFormWindow(*k, request, record);
         });
     }
-    registerRecordProcedure(QStringLiteral("UpdateCustomers"), [](int request, const Record &record) -> ProcedureWindow * {
-        return new CustomerFormWindow(request, record);
-    });
+    registerRecordProcedure(
+        QStringLiteral("UpdateCustomers"),
+        [](int request, const Record &record) -> ProcedureWindow * { return new CustomerFormWindow(request, record); });
 }
 
 int SelectStates()

@@ -109,8 +109,7 @@ private:
     PictureEntry *m_date = nullptr;
     QComboBox *m_state = nullptr, *m_phoneType = nullptr, *m_phoneType2 = nullptr;
     QPlainTextEdit *m_memo = nullptr;
-    QPushButton *m_calendar = nullptr, *m_openLocal = nullptr, *m_pickLocal = nullptr,
-                *m_pickInternet = nullptr;
+    QPushButton *m_calendar = nullptr, *m_openLocal = nullptr, *m_pickLocal = nullptr, *m_pickInternet = nullptr;
     bool m_lookupArmed = true;
     bool m_lookupOpen = false;
     bool m_lookupFileOpen = false;

@@ -1,9 +1,9 @@
 #include "datestepkeys.h"
 
-#include "kits/calendarkit.h"
-#include "runtime/daynumber.h"
 #include "framework/kitcalls.h"
 #include "framework/pictureentry.h"
+#include "kits/calendarkit.h"
+#include "runtime/daynumber.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -59,7 +59,10 @@ namespace {
 class DateStepFilter : public QObject
 {
 public:
-    explicit DateStepFilter(PictureEntry *entry) : QObject(entry), m_entry(entry) {}
+    explicit DateStepFilter(PictureEntry *entry)
+        : QObject(entry)
+        , m_entry(entry)
+    { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -70,8 +73,8 @@ protected:
         // Text that is not a date is not stepped: the key types as usual.
         if (!m_entry->updateFromScreen())
             return false;
-        const std::optional<int> next =
-            stepDate(m_entry->storedValue().toInt(), key->keyCombination(), Glo_calendaroption.trimmed().toInt());
+        const std::optional<int> next
+            = stepDate(m_entry->storedValue().toInt(), key->keyCombination(), Glo_calendaroption.trimmed().toInt());
         if (!next || *next == DayNumber::NoDate)
             return false;
         // Taken here so that no shortcut of the window claims the key.

@@ -1,14 +1,14 @@
 #include "lookupbrowses.h"
 
+#include "appkit/procedures.h"
+#include "dictionary/dictionary.h"
 #include "framework/accessibility.h"
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browseview.h"
-#include "dictionary/dictionary.h"
-#include "lookupwindows.h"
-#include "appkit/procedures.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
+#include "lookupwindows.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -73,8 +73,8 @@ LookupMember makeProductCategory()
     m.formTitle = QStringLiteral("Update Lookup - Product Categories");
     m.prompt = QStringLiteral("Category - Product");
     m.blankTitle = QStringLiteral("Blank Product Category");
-    m.blankText =
-        QStringLiteral("Please type a product category.|A blank product category would be saved but never listed.");
+    m.blankText
+        = QStringLiteral("Please type a product category.|A blank product category would be saved but never listed.");
     return m;
 }
 
@@ -91,8 +91,8 @@ LookupMember makeDescFile()
     m.formTitle = QStringLiteral("Update Lookup - Description of File");
     m.prompt = QStringLiteral("Description of File");
     m.blankTitle = QStringLiteral("Blank Description of File");
-    m.blankText = QStringLiteral(
-        "Please type a description of the file.|A blank description would be saved but never listed.");
+    m.blankText
+        = QStringLiteral("Please type a description of the file.|A blank description would be saved but never listed.");
     return m;
 }
 
@@ -129,7 +129,8 @@ const LookupMember &descFileMember()
 // --- the three Lookup lists ---------------------------------------------------------
 
 LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
-    : BrowseWindow(member.browse, LookupAccess, LookupRelations, request), m_member(member)
+    : BrowseWindow(member.browse, LookupAccess, LookupRelations, request)
+    , m_member(member)
 {
     initRecordsHelp();
     setWindowTitle(member.title);
@@ -178,9 +179,8 @@ LookupBrowseWindow::LookupBrowseWindow(const LookupMember &member, int request)
             r.setText(LOO::CATEGORY, u"");
     });
     const LookupMember *m = &member;
-    l->setUpdateProcedure([m](int request, const Record &r) -> ProcedureWindow * {
-        return new LookupFormWindow(*m, request, r);
-    });
+    l->setUpdateProcedure(
+        [m](int request, const Record &r) -> ProcedureWindow * { return new LookupFormWindow(*m, request, r); });
     resize(380, 340);
 }
 
@@ -247,9 +247,8 @@ CurrencyBrowseWindow::CurrencyBrowseWindow(int request)
     l->setDeleteButton(m_delete);
     connect(m_help, &QPushButton::clicked, this, &ProcedureWindow::showHelp);
     setCloseButton(m_close);
-    l->setUpdateProcedure([](int request, const Record &r) -> ProcedureWindow * {
-        return new CurrencyFormWindow(request, r);
-    });
+    l->setUpdateProcedure(
+        [](int request, const Record &r) -> ProcedureWindow * { return new CurrencyFormWindow(request, r); });
     resize(420, 360);
 }
 

@@ -1,6 +1,6 @@
 #include "dictionary/dictionary.h"
-#include "lookupwindows.h"
 #include "framework/pictureentry.h"
+#include "lookupwindows.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 LookupFormWindow::LookupFormWindow(const LookupMember &member, int request, const Record &record)
-    : UpdateForm(member.form, LookupAccess, LookupRelations, request, record), m_member(member)
+    : UpdateForm(member.form, LookupAccess, LookupRelations, request, record)
+    , m_member(member)
 {
     initRecordsHelp();
     setWindowTitle(member.formTitle);
@@ -30,7 +31,8 @@ LookupFormWindow::LookupFormWindow(const LookupMember &member, int request, cons
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sheet);
-    layout->addLayout(addStandardButtons(QStringLiteral("Save record and exit"), QStringLiteral("Cancel changes and exit")));
+    layout->addLayout(
+        addStandardButtons(QStringLiteral("Save record and exit"), QStringLiteral("Cancel changes and exit")));
 }
 
 bool LookupFormWindow::validateRecord()

@@ -16,17 +16,17 @@ class QTabWidget;
 // values out, so each browse sees only its own list).
 struct LookupMember
 {
-    QString browse;          // procedure and INI section of the browse
-    QString title;           // the browse's caption
-    QString format;          // list format
-    int field;               // LOO:CATEGORY, LOO:PCATEGORY or LOO:DESCFILE
-    int key;                 // its key
-    bool copyButtonLast;     // "C&opy" after Help and Close (product categories)
+    QString browse;      // procedure and INI section of the browse
+    QString title;       // the browse's caption
+    QString format;      // list format
+    int field;           // LOO:CATEGORY, LOO:PCATEGORY or LOO:DESCFILE
+    int key;             // its key
+    bool copyButtonLast; // "C&opy" after Help and Close (product categories)
     QString selectTip, newTip, modifyTip, deleteTip;
-    bool blankCategoryOnCopy; // a copy with edit blanks LOO:CATEGORY
-    QString form;            // procedure and INI section of the form
-    QString formTitle;       // the form's title before a request replaces it
-    QString prompt;          // the entry's prompt
+    bool blankCategoryOnCopy;      // a copy with edit blanks LOO:CATEGORY
+    QString form;                  // procedure and INI section of the form
+    QString formTitle;             // the form's title before a request replaces it
+    QString prompt;                // the entry's prompt
     QString blankTitle, blankText; // why a blank entry is refused
 };
 

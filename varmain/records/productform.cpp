@@ -4,10 +4,10 @@
 
 #include "dictionary/dictionary.h"
 #include "framework/drawnicons.h"
-#include "lookupwindows.h"
 #include "framework/pictureentry.h"
 #include "framework/shell.h"
 #include "framework/windowcontrols.h"
+#include "lookupwindows.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -113,18 +113,10 @@ void ProductFormWindow::addLookup(PictureEntry *entry, int number)
 {
     switch (number) {
     case 1:
-    case 3:
-        m_lookups.insert(entry, Lookup{number, VendorsAccess, VEN::VendorName, VEN::KEYVENDORNAME});
-        break;
-    case 2:
-        m_lookups.insert(entry, Lookup{number, CurrencyAccess, CUR::ISO3CODE, CUR::KEYISO3CODE});
-        break;
-    case 8:
-        m_lookups.insert(entry, Lookup{number, LookupAccess, LOO::PCATEGORY, LOO::KEYCATEGORYP});
-        break;
-    default:
-        m_lookups.insert(entry, Lookup{number, LookupAccess, LOO::DESCFILE, LOO::KEYDESCFILE});
-        break;
+    case 3: m_lookups.insert(entry, Lookup{number, VendorsAccess, VEN::VendorName, VEN::KEYVENDORNAME}); break;
+    case 2: m_lookups.insert(entry, Lookup{number, CurrencyAccess, CUR::ISO3CODE, CUR::KEYISO3CODE}); break;
+    case 8: m_lookups.insert(entry, Lookup{number, LookupAccess, LOO::PCATEGORY, LOO::KEYCATEGORYP}); break;
+    default: m_lookups.insert(entry, Lookup{number, LookupAccess, LOO::DESCFILE, LOO::KEYDESCFILE}); break;
     }
     entry->installEventFilter(this);
 }
@@ -171,18 +163,23 @@ QWidget *ProductFormWindow::buildGeneralTab()
     PictureEntry *mfg = addEntry(PRO::MFG, QStringLiteral("@s40"), QStringLiteral("Manufacturer"), p);
     addLookup(mfg, 1);
     g->addWidget(mfg, 1, 1, 1, 2);
-    g->addWidget(addPicker(PRO::PictureFile, QStringLiteral("P&roduct Image"), QStringLiteral("Lookup Product Image File")),
-                 2, 0);
+    g->addWidget(
+        addPicker(PRO::PictureFile, QStringLiteral("P&roduct Image"), QStringLiteral("Lookup Product Image File")), 2,
+        0);
     g->addWidget(addEntry(PRO::PictureFile, QStringLiteral("@s120"), QStringLiteral("Product Image File")), 2, 1, 1, 2);
     p = prompt(QStringLiteral("E&xtended Desc."));
     g->addWidget(p, 3, 0);
-    g->addWidget(addEntry(PRO::ExtendDesc, QStringLiteral("@s60"), QStringLiteral("Extended Description"), p), 3, 1, 1, 2);
+    g->addWidget(addEntry(PRO::ExtendDesc, QStringLiteral("@s60"), QStringLiteral("Extended Description"), p), 3, 1, 1,
+                 2);
     g->addWidget(new QLabel(QStringLiteral("Local Link")), 4, 0);
     g->addWidget(addEntry(PRO::LLink, QStringLiteral("@s120"), QStringLiteral("Local Link")), 4, 1);
-    g->addWidget(addLinkPicker(PRO::LLink, QStringLiteral("Lookup Local Link"), QStringLiteral("Lookup a Local HTML File")), 4, 2);
+    g->addWidget(
+        addLinkPicker(PRO::LLink, QStringLiteral("Lookup Local Link"), QStringLiteral("Lookup a Local HTML File")), 4,
+        2);
     g->addWidget(new QLabel(QStringLiteral("Internet Link")), 5, 0);
     g->addWidget(addEntry(PRO::ILink, QStringLiteral("@s120"), QStringLiteral("Internet Link")), 5, 1);
-    g->addWidget(addLinkPicker(PRO::ILink, QStringLiteral("Lookup Internet Link"), QStringLiteral("Lookup a HTML File")), 5, 2);
+    g->addWidget(
+        addLinkPicker(PRO::ILink, QStringLiteral("Lookup Internet Link"), QStringLiteral("Lookup a HTML File")), 5, 2);
     g->addWidget(new QLabel(QStringLiteral("PDF Link")), 6, 0);
     g->addWidget(addLinkPicker(PRO::PDFLink, QStringLiteral("Lookup PDF Link")), 6, 2);
     g->addWidget(addEntry(PRO::PDFLink, QStringLiteral("@s120"), QStringLiteral("PDF Link")), 6, 1);
@@ -219,7 +216,8 @@ QWidget *ProductFormWindow::buildPricingTab()
         PictureEntry *iso = addEntry(pl.iso, QStringLiteral("@s3"), QStringLiteral("Currency Code - Price ") + k);
         addLookup(iso, 2);
         g->addWidget(iso, 0, 2);
-        g->addWidget(addCheck(pl.cu, QString::fromLatin1(pl.cuCaption), QStringLiteral("Competitive/Upgrade ") + k), 0, 3);
+        g->addWidget(addCheck(pl.cu, QString::fromLatin1(pl.cuCaption), QStringLiteral("Competitive/Upgrade ") + k), 0,
+                     3);
         PictureEntry *store = addEntry(pl.store, QStringLiteral("@s40"), QStringLiteral("Place To Buy ") + k);
         addLookup(store, 3);
         g->addWidget(store, 0, 4, 1, 2);
@@ -228,20 +226,21 @@ QWidget *ProductFormWindow::buildPricingTab()
         g->addWidget(p, 1, 0);
         auto *dateRow = new QHBoxLayout;
         dateRow->addWidget(addCalendarButton(pl.date));
-        dateRow->addWidget(addEntry(pl.date, QString::fromLatin1(pl.datePicture),
-                                    QStringLiteral("Date of Place to Buy ") + k, p));
+        dateRow->addWidget(
+            addEntry(pl.date, QString::fromLatin1(pl.datePicture), QStringLiteral("Date of Place to Buy ") + k, p));
         g->addLayout(dateRow, 1, 1);
         p = prompt(QString::fromLatin1(pl.shipPrompt));
         g->addWidget(p, 1, 2, 1, 2, Qt::AlignRight);
         g->addWidget(addEntry(pl.shipping, QStringLiteral("@n9.2B"), QStringLiteral("Shipping Price ") + k, p), 1, 4);
 
-        g->addWidget(addEntry(pl.note, QStringLiteral("@s40"), QStringLiteral("Note %1 - Place To Buy").arg(n)), 2, 1, 1, 3);
+        g->addWidget(addEntry(pl.note, QStringLiteral("@s40"), QStringLiteral("Note %1 - Place To Buy").arg(n)), 2, 1,
+                     1, 3);
         p = *pl.refPrompt ? prompt(QString::fromLatin1(pl.refPrompt)) : nullptr;
         if (p)
             g->addWidget(p, 2, 4, Qt::AlignRight);
-        g->addWidget(addEntry(pl.ref, QStringLiteral("@s20"),
-                              QStringLiteral("Reference Number %1 - Place To Buy").arg(n), p),
-                     2, 5);
+        g->addWidget(
+            addEntry(pl.ref, QStringLiteral("@s20"), QStringLiteral("Reference Number %1 - Place To Buy").arg(n), p), 2,
+            5);
         g->setColumnStretch(4, 1);
         g->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("Price 2")) + 8);
         v->addWidget(box);
@@ -274,7 +273,8 @@ QWidget *ProductFormWindow::buildGeneral2Tab()
     g->addWidget(p, 1, 4);
     auto *srpDate = new QHBoxLayout;
     srpDate->addWidget(addCalendarButton(PRO::SRPDate));
-    srpDate->addWidget(addEntry(PRO::SRPDate, QStringLiteral("@d17"), QStringLiteral("Date - Suggested Retail Price"), p));
+    srpDate->addWidget(
+        addEntry(PRO::SRPDate, QStringLiteral("@d17"), QStringLiteral("Date - Suggested Retail Price"), p));
     g->addLayout(srpDate, 1, 5);
 
     g->addWidget(addCheck(PRO::Tax, QStringLiteral("Tax"), QStringLiteral("Tax Checkbox")), 2, 0);
@@ -288,8 +288,7 @@ QWidget *ProductFormWindow::buildGeneral2Tab()
     auto *d = new QGridLayout(box);
     m_download = makeButton(QStringLiteral("D&ownload File"), QString(), this);
     // The shell's result is not tested: a link that cannot be opened shows nothing.
-    connect(m_download, &QPushButton::clicked, this,
-            [this] { OpenLinkWithShell(this, entryOf(PRO::FLink)->text()); });
+    connect(m_download, &QPushButton::clicked, this, [this] { OpenLinkWithShell(this, entryOf(PRO::FLink)->text()); });
     d->addWidget(m_download, 0, 0);
     p = prompt(QStringLiteral("Descr&iption of File"));
     d->addWidget(p, 0, 1, Qt::AlignRight);
@@ -328,7 +327,9 @@ QWidget *ProductFormWindow::buildMemoTab()
     auto *g = new QGridLayout(tab);
     g->addWidget(new QLabel(QStringLiteral("Order Link")), 0, 0);
     g->addWidget(addEntry(PRO::OLink, QStringLiteral("@s120"), QStringLiteral("Internet Order Link")), 0, 1);
-    g->addWidget(addLinkPicker(PRO::OLink, QStringLiteral("Lookup Internet Order Link"), QStringLiteral("Lookup a HTML File")), 0, 2);
+    g->addWidget(
+        addLinkPicker(PRO::OLink, QStringLiteral("Lookup Internet Order Link"), QStringLiteral("Lookup a HTML File")),
+        0, 2);
     m_memo = bindText(new QPlainTextEdit, MemoField);
     m_memo->setToolTip(QStringLiteral("Memo"));
     m_memo->setAccessibleName(QStringLiteral("Memo"));
@@ -349,7 +350,8 @@ QWidget *ProductFormWindow::buildSummaryPanel()
     m_summary->setFrameShape(QFrame::StyledPanel);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     v->addWidget(m_summary, 1);
-    v->addLayout(addStandardButtons(QStringLiteral("Save record and exit "), QStringLiteral("Cancel changes and exit")));
+    v->addLayout(
+        addStandardButtons(QStringLiteral("Save record and exit "), QStringLiteral("Cancel changes and exit")));
     if (QAbstractButton *ok = okButton())
         ok->setStatusTip(QStringLiteral("Save record and exit"));
 
@@ -359,7 +361,8 @@ QWidget *ProductFormWindow::buildSummaryPanel()
     auto *icon = new QLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     w->addWidget(icon);
-    w->addWidget(new QLabel(QStringLiteral("Do NOT use the Vendor Update Form\nwhile the Product Update Form is Open!")), 1);
+    w->addWidget(
+        new QLabel(QStringLiteral("Do NOT use the Vendor Update Form\nwhile the Product Update Form is Open!")), 1);
     v->addWidget(warning);
     return panel;
 }
@@ -367,6 +370,6 @@ QWidget *ProductFormWindow::buildSummaryPanel()
 void ProductFormWindow::refreshSummary()
 {
     auto text = [this](int field) { return m_entries.value(field)->text().trimmed(); };
-    m_summary->setText(text(PRO::Description) + QStringLiteral("\nMFG   ") + text(PRO::MFG) + QStringLiteral("\nCat.   ")
-                       + text(PRO::PCategory));
+    m_summary->setText(text(PRO::Description) + QStringLiteral("\nMFG   ") + text(PRO::MFG)
+                       + QStringLiteral("\nCat.   ") + text(PRO::PCategory));
 }

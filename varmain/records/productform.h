@@ -58,7 +58,7 @@ protected:
 private:
     struct Lookup
     {
-        int number;        // the lookup procedure's number (runLookup)
+        int number; // the lookup procedure's number (runLookup)
         FileAccess *file;
         int keyField;
         int key;

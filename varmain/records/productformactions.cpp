@@ -3,17 +3,17 @@
 // the product image and the form's opening and closing.
 #include "productform.h"
 
-#include "kits/calendarkit.h"
-#include "runtime/daynumber.h"
-#include "framework/dialogservice.h"
-#include "dictionary/dictionary.h"
-#include "framework/entrypicture.h"
-#include "runtime/messageservice.h"
-#include "framework/kitcalls.h"
-#include "lookupbrowses.h"
-#include "framework/pictureentry.h"
 #include "appkit/procedures.h"
+#include "dictionary/dictionary.h"
+#include "framework/dialogservice.h"
+#include "framework/entrypicture.h"
+#include "framework/kitcalls.h"
+#include "framework/pictureentry.h"
 #include "framework/shell.h"
+#include "kits/calendarkit.h"
+#include "lookupbrowses.h"
+#include "runtime/daynumber.h"
+#include "runtime/messageservice.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -139,8 +139,8 @@ bool ProductFormWindow::eventFilter(QObject *watched, QEvent *event)
         // Only a move into the entry looks up; the focus coming back with the
         // window (after a pick list, or from another window) does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!m_lookupBusy && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && isOpened() && !callee())
+        if (!m_lookupBusy && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isOpened()
+            && !callee())
             QTimer::singleShot(0, this, [this, guarded = QPointer<PictureEntry>(entry)] {
                 if (guarded && guarded->hasFocus())
                     lookUp(guarded);

@@ -1,9 +1,9 @@
 #include "querybrowses.h"
 
-#include "dictionary/dictionary.h"
-#include "appkit/procedures.h"
 #include "appkit/filebrowses.h"
+#include "appkit/procedures.h"
 #include "appkit/queryfields.h"
+#include "dictionary/dictionary.h"
 #include "lookupwindows.h"
 #include "varmain/core/globals.h"
 
@@ -91,8 +91,8 @@ QueryBrowseMember makeProductsFile(const char *procedure, const char *title, con
     QueryBrowseMember m = makeProductsLink(procedure, title, help, linkField, linkText, linkTip);
     m.format = QStringLiteral("10D(2)I@s120@110L(2)|M~Description~@s35@9D(4)|MI~D~L(2)@s1@9D(4)|MI~L~L(2)@s1@"
                               "44D(12)|M~Price~L(2)@n14.2B@");
-    m.fields = {linkField, PRO::Description, PRO::DLFile, PRO::LFLoc, PRO::Price,
-                PRO::DescFile, PRO::SizeFile, PRO::DateFile};
+    m.fields = {linkField,  PRO::Description, PRO::DLFile,   PRO::LFLoc,
+                PRO::Price, PRO::DescFile,    PRO::SizeFile, PRO::DateFile};
     m.marks = {{PRO::DLFile, 1, QStringLiteral("Downloaded"), QStringLiteral("Not downloaded")},
                {PRO::LFLoc, 3, QStringLiteral("Installed locally"), QStringLiteral("Not installed locally")}};
     m.icons << QStringLiteral("~greenb.ico");
@@ -114,9 +114,9 @@ QueryBrowseMember makeProductsFDL()
 
 QueryBrowseMember makeProductsPDF()
 {
-    QueryBrowseMember m =
-        makeProductsLink("BrowseProductsPDF", "Browse Products - PDF Files", "~BrowseProductsPDF", PRO::PDFLink,
-                         ".P&DF Files", "Launch the Adobe Acrobat\u00AE Reader with a PDF file");
+    QueryBrowseMember m
+        = makeProductsLink("BrowseProductsPDF", "Browse Products - PDF Files", "~BrowseProductsPDF", PRO::PDFLink,
+                           ".P&DF Files", "Launch the Adobe Acrobat\u00AE Reader with a PDF file");
     m.format = QStringLiteral("10L(2)I@s120@110L(2)|M~Description~@s35@44D(12)|M~Price~L(2)@n14.2B@");
     return m;
 }
@@ -231,12 +231,12 @@ QueryBrowseMember makePhoneList(bool vendors)
     m.help = QStringLiteral("~Phone_Lists");
     if (vendors) {
         m.format = QStringLiteral("125L(2)|M~Vendor Name~@s35@");
-        m.fields = {VEN::VendorName, VEN::PhoneNum, VEN::Extension, VEN::PhoneType, VEN::PhoneNum2,
+        m.fields = {VEN::VendorName, VEN::PhoneNum,   VEN::Extension, VEN::PhoneType, VEN::PhoneNum2,
                     VEN::Extension2, VEN::PhoneType2, VEN::PhoneInt1, VEN::PhoneInt2, VEN::AccountNum};
         m.tabs = {{QString(), VEN::KEYVENDORNAME, VEN::VendorName, 35}};
     } else {
         m.format = QStringLiteral("120L~Company~@s30@");
-        m.fields = {CUS::Company, CUS::PhoneNum, CUS::Extension, CUS::PhoneType, CUS::PhoneNum2,
+        m.fields = {CUS::Company,    CUS::PhoneNum,   CUS::Extension, CUS::PhoneType, CUS::PhoneNum2,
                     CUS::Extension2, CUS::PhoneType2, CUS::PhoneInt1, CUS::PhoneInt2, CUS::AccountNum};
         m.tabs = {{QString(), CUS::KEYCOMPANY, CUS::Company, 30}};
     }
@@ -289,11 +289,11 @@ QueryBrowseMember makeContactsMemo(bool vendors)
 
 } // namespace
 
-#define MEMBER(function, maker)                                                                                        \
-    const QueryBrowseMember &function()                                                                                \
-    {                                                                                                                  \
-        static const QueryBrowseMember m = maker;                                                                      \
-        return m;                                                                                                      \
+#define MEMBER(function, maker) \
+    const QueryBrowseMember &function() \
+    { \
+        static const QueryBrowseMember m = maker; \
+        return m; \
     }
 
 MEMBER(browseProductsMember, makeProducts())
@@ -328,14 +328,12 @@ ProcedureWindow *SelectVendorsPTB(int request, const Record &position)
 
 void registerQueryBrowses()
 {
-    for (const QueryBrowseMember *m : {&browseProductsMember(), &browseProductsQLMember(),
-                                       &browseProductsInternetMember(), &browseProductsFDLMember(),
-                                       &browseProductsPDFMember(), &browseProductsFLocalMember(),
-                                       &browseCustomersMember(),
-                                       &browseCustomersEmailMember(), &browseVendorsMember(),
-                                       &browseVendorsEmailMember(), &browseVendorPHListMember(),
-                                       &browseCustomerPHListMember(), &browseProductsMemoMember(),
-                                       &browseVendorsMemoMember(), &browseCustomersMemoMember()})
+    for (const QueryBrowseMember *m :
+         {&browseProductsMember(), &browseProductsQLMember(), &browseProductsInternetMember(),
+          &browseProductsFDLMember(), &browseProductsPDFMember(), &browseProductsFLocalMember(),
+          &browseCustomersMember(), &browseCustomersEmailMember(), &browseVendorsMember(), &browseVendorsEmailMember(),
+          &browseVendorPHListMember(), &browseCustomerPHListMember(), &browseProductsMemoMember(),
+          &browseVendorsMemoMember(), &browseCustomersMemoMember()})
         registerProcedure(m->procedure, [m] { return new QueryBrowseWindow(*m, RequestNone); });
     registerRecordProcedure(QStringLiteral("SelectVendorsMFG"), SelectVendorsMFG);
     registerRecordProcedure(QStringLiteral("SelectVendorsPTB"), SelectVendorsPTB);

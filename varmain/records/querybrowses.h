@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/record.h"
 #include "framework/windowcodes.h"
+#include "runtime/record.h"
 
 class ProcedureWindow;
 struct QueryBrowseMember;

@@ -75,7 +75,8 @@ class TableCopy
 {
 public:
     TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns)
-        : m_from(from), m_to(to)
+        : m_from(from)
+        , m_to(to)
     {
         QByteArray cols, params;
         for (int i = 0; i < columns.size(); ++i) {
@@ -84,8 +85,8 @@ public:
         }
         m_columns = int(columns.size());
         const QByteArray t = quoted(table);
-        m_scan = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t
-                                                       + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
+        m_scan = std::make_unique<Statement>(from,
+                                             "SELECT " + cols + " FROM " + t + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
         m_probe = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" = ?1");
         m_insert = std::make_unique<Statement>(to, "INSERT INTO " + t + '(' + cols + ") VALUES(" + params + ')');
         Statement top(from, "SELECT max(\"_id\") FROM " + t);
@@ -216,9 +217,9 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     QString message;
     if (example.open(exampleFile, false, &message) != SQLITE_OK)
         return failed(QStringLiteral("The example file cannot be opened: %1").arg(message));
-    const QStringList exampleTables =
-        column(example.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
-                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+    const QStringList exampleTables
+        = column(example.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
+                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
     QStringList lockSlots = column(example.handle(), "SELECT id FROM varn_tables");
     if (exampleTables.isEmpty())
         return failed(QStringLiteral("The example file %1 holds no tables.").arg(exampleFile));
@@ -231,9 +232,9 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     // A stricter read of damaged pages where SQLite offers it; without it the
     // integrity checks below still find the damage.
     (void)damaged.exec("PRAGMA cell_size_check = ON");
-    const QStringList damagedTables =
-        column(damaged.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
-                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    const QStringList damagedTables
+        = column(damaged.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
+                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     for (const QString &id : column(damaged.handle(), "SELECT id FROM varn_tables"))
         if (!lockSlots.contains(id))
             lockSlots << id;
@@ -245,8 +246,8 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
         const ShareLock::Result r = lock->acquire(dataFile, slot.toInt(), OpenMode::Exclusive);
         if (r == ShareLock::Refused) {
             report.result = RepairReport::InUse;
-            report.lines << QStringLiteral("%1 is in use by another program; close it there and try again.")
-                                .arg(dataFile);
+            report.lines
+                << QStringLiteral("%1 is in use by another program; close it there and try again.").arg(dataFile);
             return report;
         }
         if (r == ShareLock::Failed)
@@ -284,8 +285,8 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
                 report.lines << QStringLiteral("%1: not in the damaged file; left empty.").arg(table);
                 continue;
             }
-            const QStringList columns =
-                column(rebuilt.handle(), "SELECT name FROM pragma_table_info(" + literal(table) + ")");
+            const QStringList columns
+                = column(rebuilt.handle(), "SELECT name FROM pragma_table_info(" + literal(table) + ")");
             TableCopy copy(damaged.handle(), rebuilt.handle(), table, columns);
             if (!copy.ready()) {
                 report.lines << QStringLiteral("%1: cannot be read at all (%2).").arg(table, copy.error());
@@ -294,8 +295,8 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
             ++readable;
             if (!copy.run()) {
                 writable = false;
-                report.lines << QStringLiteral("%1: the new file cannot be written (%2).")
-                                    .arg(table, rebuilt.errorMessage());
+                report.lines
+                    << QStringLiteral("%1: the new file cannot be written (%2).").arg(table, rebuilt.errorMessage());
                 break;
             }
             report.kept += copy.kept;
@@ -307,10 +308,10 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
         }
         for (const QString &table : damagedTables)
             if (!exampleTables.contains(table, Qt::CaseInsensitive))
-                report.lines << QStringLiteral("%1: not in the example file; not copied, kept in the backup.")
-                                    .arg(table);
-        copied = writable && readable > 0 && rebuilt.exec("COMMIT") == SQLITE_OK
-                 && integrityProblems(rebuilt).isEmpty();
+                report.lines
+                    << QStringLiteral("%1: not in the example file; not copied, kept in the backup.").arg(table);
+        copied
+            = writable && readable > 0 && rebuilt.exec("COMMIT") == SQLITE_OK && integrityProblems(rebuilt).isEmpty();
         if (!copied)
             (void)rebuilt.exec("ROLLBACK"); // the new file is removed below
     }

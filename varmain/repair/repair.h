@@ -22,10 +22,10 @@ struct RepairReport
 {
     enum Result { Sound, Repaired, InUse, Failed };
     Result result = Failed;
-    QString backup;       // the backup's path when repaired
-    qint64 kept = 0;      // records copied into the new file
-    qint64 lost = 0;      // record numbers that could not be read or written
-    QStringList lines;    // what was done, for the output and the log
+    QString backup;    // the backup's path when repaired
+    qint64 kept = 0;   // records copied into the new file
+    qint64 lost = 0;   // record numbers that could not be read or written
+    QStringList lines; // what was done, for the output and the log
 };
 
 // `dataFile` and `exampleFile` are paths; nothing is run through a shell.

@@ -4,15 +4,15 @@
 // report's template controls.
 #include "columnreports.h"
 
-#include "dictionary/dictionary.h"
-#include "varmain/core/globals.h"
 #include "appkit/procedures.h"
 #include "appkit/queryfields.h"
+#include "dictionary/dictionary.h"
 #include "framework/recordprocess.h"
 #include "reportkit/reportkit.h"
 #include "reportlayout.h"
 #include "reportrun.h"
 #include "runtime/storetable.h"
+#include "varmain/core/globals.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -60,32 +60,50 @@ struct ColumnMember
     bool custom = false; // always a saved layout: no "current view format"
 };
 
-QString fieldName(const ColumnMember &m, int field)
-{
-    return m.prefix + m.def().fields.at(field).name;
-}
+QString fieldName(const ColumnMember &m, int field) { return m.prefix + m.def().fields.at(field).name; }
 
 const QList<SortField> &productSorts()
 {
     static const QList<SortField> s{
-        {"Description", PRO::Description, true}, {"Price 1", PRO::Price, false},
-        {"Currency Code - Price 1", PRO::Iso3code1, true}, {"Category - Product", PRO::PCategory, true},
-        {"Cost", PRO::Cost, false}, {"Picture File", PRO::PictureFile, true}, {"Local Link", PRO::LLink, true},
-        {"Internet Link", PRO::ILink, true}, {"Internet Order Link", PRO::OLink, true},
-        {"File Download Link", PRO::FLink, true}, {"Local Files Link", PRO::FLocalLink, true},
-        {"PDF Link", PRO::PDFLink, true}, {"Description of File", PRO::DescFile, true},
-        {"Size of File", PRO::SizeFile, false}, {"Date of File", PRO::DateFile, false},
-        {"Downloaded Checkbox", PRO::DLFile, true}, {"Local File Install Checkbox", PRO::LFLoc, true},
-        {"MFG", PRO::MFG, true}, {"Extended Description", PRO::ExtendDesc, true},
-        {"Tax Amount", PRO::TaxAmount, false}, {"Serial Number", PRO::SerialN, true}, {"SRP", PRO::SRP, false},
-        {"SRP Date", PRO::SRPDate, false}, {"Place To Buy 1", PRO::Store1, true}, {"Date 1", PRO::Date1, false},
-        {"Shipping 1", PRO::Shipping1, false}, {"Reference Number 1 - PTB", PRO::PTBRefN1, true},
-        {"Place To Buy 2", PRO::Store2, true}, {"Price 2", PRO::Price2, false},
-        {"Currency Code - Price 2", PRO::Iso3code2, true}, {"Date 2", PRO::Date2, false},
-        {"Shipping 2", PRO::Shipping2, false}, {"Reference Number 2 - PTB", PRO::PTBRefN2, true},
-        {"Place To Buy 3", PRO::Store3, true}, {"Price 3", PRO::Price3, false},
-        {"Currency Code - Price 3", PRO::Iso3code3, true}, {"Date 3", PRO::Date3, false},
-        {"Shipping 3", PRO::Shipping3, false}, {"Reference Number 3 - PTB", PRO::PTBRefN3, true},
+        {"Description", PRO::Description, true},
+        {"Price 1", PRO::Price, false},
+        {"Currency Code - Price 1", PRO::Iso3code1, true},
+        {"Category - Product", PRO::PCategory, true},
+        {"Cost", PRO::Cost, false},
+        {"Picture File", PRO::PictureFile, true},
+        {"Local Link", PRO::LLink, true},
+        {"Internet Link", PRO::ILink, true},
+        {"Internet Order Link", PRO::OLink, true},
+        {"File Download Link", PRO::FLink, true},
+        {"Local Files Link", PRO::FLocalLink, true},
+        {"PDF Link", PRO::PDFLink, true},
+        {"Description of File", PRO::DescFile, true},
+        {"Size of File", PRO::SizeFile, false},
+        {"Date of File", PRO::DateFile, false},
+        {"Downloaded Checkbox", PRO::DLFile, true},
+        {"Local File Install Checkbox", PRO::LFLoc, true},
+        {"MFG", PRO::MFG, true},
+        {"Extended Description", PRO::ExtendDesc, true},
+        {"Tax Amount", PRO::TaxAmount, false},
+        {"Serial Number", PRO::SerialN, true},
+        {"SRP", PRO::SRP, false},
+        {"SRP Date", PRO::SRPDate, false},
+        {"Place To Buy 1", PRO::Store1, true},
+        {"Date 1", PRO::Date1, false},
+        {"Shipping 1", PRO::Shipping1, false},
+        {"Reference Number 1 - PTB", PRO::PTBRefN1, true},
+        {"Place To Buy 2", PRO::Store2, true},
+        {"Price 2", PRO::Price2, false},
+        {"Currency Code - Price 2", PRO::Iso3code2, true},
+        {"Date 2", PRO::Date2, false},
+        {"Shipping 2", PRO::Shipping2, false},
+        {"Reference Number 2 - PTB", PRO::PTBRefN2, true},
+        {"Place To Buy 3", PRO::Store3, true},
+        {"Price 3", PRO::Price3, false},
+        {"Currency Code - Price 3", PRO::Iso3code3, true},
+        {"Date 3", PRO::Date3, false},
+        {"Shipping 3", PRO::Shipping3, false},
+        {"Reference Number 3 - PTB", PRO::PTBRefN3, true},
     };
     return s;
 }
@@ -156,8 +174,9 @@ QList<ColumnField> productFields(bool ql)
         const int control = ql ? r.q : r.p;
         if (control == 0)
             continue;
-        out << ColumnField{r.field, control, ql && r.descQ ? r.descQ : r.descP, r.total,
-                           ql && r.picQ ? r.picQ : r.picP, ql ? r.wQ : r.wP};
+        out << ColumnField{
+            r.field,         control, ql && r.descQ ? r.descQ : r.descP, r.total, ql && r.picQ ? r.picQ : r.picP,
+            ql ? r.wQ : r.wP};
     }
     std::sort(out.begin(), out.end(), [](const ColumnField &a, const ColumnField &b) { return a.control < b.control; });
     return out;
@@ -212,8 +231,12 @@ QList<ColumnField> contactFields(bool vendor)
         const int field = vendor ? r.ven : r.cus;
         if (field < 0)
             continue;
-        out << ColumnField{field, control++, !vendor && r.descC ? r.descC : r.descV, 0,
-                           !vendor && r.picC ? r.picC : r.picV, vendor ? r.wV : r.wC};
+        out << ColumnField{field,
+                           control++,
+                           !vendor && r.descC ? r.descC : r.descV,
+                           0,
+                           !vendor && r.picC ? r.picC : r.picV,
+                           vendor ? r.wV : r.wC};
     }
     return out;
 }
@@ -255,7 +278,9 @@ QList<SortField> contactSorts(bool vendor)
 class ColumnReport : public ReportRun
 {
 public:
-    explicit ColumnReport(const ColumnMember &m) : ReportRun(m.setup), m_m(m)
+    explicit ColumnReport(const ColumnMember &m)
+        : ReportRun(m.setup)
+        , m_m(m)
     {
         for (const ColumnField &f : m.fields)
             m_lists.availableFields << TQRPTFIELD{QString::fromLatin1(f.desc), f.control, fieldName(m, f.field),
@@ -351,12 +376,14 @@ protected:
         // own five vendor columns off the landscape page.
         r.defaultFont.points = ColumnPoints;
         BandLayout h(r, addBand(r, 1, BandKind::PageHeader, QRect(500, 500, 7750, 760)));
-        h.value(10, 10, 5000, 300, QStringLiteral("@s40"), [this] { return m_chosen.description; }, 16, 2);
+        h.value(
+            10, 10, 5000, 300, QStringLiteral("@s40"), [this] { return m_chosen.description; }, 16, 2);
         h.label(5200, 20, QStringLiteral("Date"), 0, 0, 8);
         ReportControl *stamp = r.addControl(4, ControlKind::String, h.band());
         stamp->rect = QRect(5500, 20, m_m.stampWidth, 167);
         stamp->font.points = 8;
-        h.value(700, 260, 5000, 208, QStringLiteral("@s60"), [this] { return queryDescription(); }, 10, 5);
+        h.value(
+            700, 260, 5000, 208, QStringLiteral("@s60"), [this] { return queryDescription(); }, 10, 5);
         h.label(10, 260, QStringLiteral("Query"));
         ReportControl *l7 = r.addControl(7, ControlKind::Line, h.band());
         l7->rect = QRect(0, 469, 7750, 0);
@@ -368,8 +395,7 @@ protected:
         templates->hidden = true;
         BandLayout t(r, templates);
         for (const ColumnField &f : m_m.fields) {
-            ReportControl *c =
-                t.value(0, 0, f.width, 167, QString::fromLatin1(f.picture), {}, ColumnPoints, f.control);
+            ReportControl *c = t.value(0, 0, f.width, 167, QString::fromLatin1(f.picture), {}, ColumnPoints, f.control);
             if (f.total)
                 c->alignment = Alignment::Right;
             // A column is never narrower than its heading or its picture's
@@ -398,8 +424,9 @@ protected:
         URINIT(m_chosen.breaks);
         for (const ColumnField &f : m_m.fields) {
             const int field = f.field;
-            URINITCONTROL(m_chosen.columns, [this, field] { return current().text(field); }, fieldName(m_m, field),
-                          m_totalsBand, 1, m_chosen.breaks, m_controlCount);
+            URINITCONTROL(
+                m_chosen.columns, [this, field] { return current().text(field); }, fieldName(m_m, field), m_totalsBand,
+                1, m_chosen.breaks, m_controlCount);
         }
         URPOST(m_chosen.columns, 1, m_m.footerBand, m_chosen.breaks);
         if (r.body().width() != widthBefore) {
@@ -430,35 +457,25 @@ private:
     qint32 m_controlCount = 0;
 };
 
-FileAccess *products()
-{
-    return ProductsAccess;
-}
-FileAccess *vendors()
-{
-    return VendorsAccess;
-}
-FileAccess *customers()
-{
-    return CustomersAccess;
-}
+FileAccess *products() { return ProductsAccess; }
+FileAccess *vendors() { return VendorsAccess; }
+FileAccess *customers() { return CustomersAccess; }
 
 ColumnMember productMember(bool ql)
 {
-    return ColumnMember{
-        {ql ? QStringLiteral("RPTProductsQL") : QStringLiteral("RPTProducts"),
-         ql ? QStringLiteral("Products QL - Browse") : QStringLiteral("Products - Browse"), &products,
-         QStringLiteral("Products"), productsReportQueryFields(), 1, -1},
-        QStringLiteral("ViewProduct"),
-        QStringLiteral("PRO:"),
-        &productsDef,
-        productFields(ql),
-        ql ? 57 : 55,
-        ql ? 59 : 57,
-        ql ? QPoint(6771, 52) : QPoint(6427, 10),
-        ql ? 2344 : 1406,
-        productSorts(),
-        {{"Product Name", "UPPER(PRO:Description)"}}};
+    return ColumnMember{{ql ? QStringLiteral("RPTProductsQL") : QStringLiteral("RPTProducts"),
+                         ql ? QStringLiteral("Products QL - Browse") : QStringLiteral("Products - Browse"), &products,
+                         QStringLiteral("Products"), productsReportQueryFields(), 1, -1},
+                        QStringLiteral("ViewProduct"),
+                        QStringLiteral("PRO:"),
+                        &productsDef,
+                        productFields(ql),
+                        ql ? 57 : 55,
+                        ql ? 59 : 57,
+                        ql ? QPoint(6771, 52) : QPoint(6427, 10),
+                        ql ? 2344 : 1406,
+                        productSorts(),
+                        {{"Product Name", "UPPER(PRO:Description)"}}};
 }
 
 ColumnMember contactMember(bool vendor)
@@ -499,13 +516,14 @@ ColumnMember contactMember(bool vendor)
 QList<ColumnField> customProductFields()
 {
     static const int order[] = {
-        PRO::Description, PRO::Price, PRO::PCategory, PRO::DescFile, PRO::Cost, PRO::PictureFile, PRO::LLink,
-        PRO::FLocalLink, PRO::FLink, PRO::ILink, PRO::OLink, PRO::MFG, PRO::ExtendDesc, PRO::DateFile,
-        PRO::SizeFile, PRO::Own, PRO::Tax, PRO::TaxAmount, PRO::SerialN, PRO::SRP, PRO::SRPDate, PRO::Store1,
-        PRO::PDFLink, PRO::DLFile, PRO::Date1, PRO::Shipping1, PRO::PTBNote1, PRO::LFLoc, PRO::PTBRefN1, PRO::CU1,
-        PRO::Store2, PRO::Price2, PRO::Date2, PRO::Shipping2, PRO::PTBNote2, PRO::Iso3code1, PRO::Iso3code2,
-        PRO::Iso3code3, PRO::PTBRefN2, PRO::CU2, PRO::Store3, PRO::Price3, PRO::Date3, PRO::Shipping3,
-        PRO::PTBNote3, PRO::PTBRefN3, PRO::CU3,
+        PRO::Description, PRO::Price,      PRO::PCategory, PRO::DescFile,  PRO::Cost,     PRO::PictureFile,
+        PRO::LLink,       PRO::FLocalLink, PRO::FLink,     PRO::ILink,     PRO::OLink,    PRO::MFG,
+        PRO::ExtendDesc,  PRO::DateFile,   PRO::SizeFile,  PRO::Own,       PRO::Tax,      PRO::TaxAmount,
+        PRO::SerialN,     PRO::SRP,        PRO::SRPDate,   PRO::Store1,    PRO::PDFLink,  PRO::DLFile,
+        PRO::Date1,       PRO::Shipping1,  PRO::PTBNote1,  PRO::LFLoc,     PRO::PTBRefN1, PRO::CU1,
+        PRO::Store2,      PRO::Price2,     PRO::Date2,     PRO::Shipping2, PRO::PTBNote2, PRO::Iso3code1,
+        PRO::Iso3code2,   PRO::Iso3code3,  PRO::PTBRefN2,  PRO::CU2,       PRO::Store3,   PRO::Price3,
+        PRO::Date3,       PRO::Shipping3,  PRO::PTBNote3,  PRO::PTBRefN3,  PRO::CU3,
     };
     const QList<ColumnField> ql = productFields(true);
     QList<ColumnField> out;
@@ -533,37 +551,16 @@ ColumnMember customMember(int which)
 
 } // namespace
 
-ProcedureWindow *RPTProductsMain()
-{
-    return new ColumnReport(customMember(0));
-}
+ProcedureWindow *RPTProductsMain() { return new ColumnReport(customMember(0)); }
 
-ProcedureWindow *RPTVendorsMain()
-{
-    return new ColumnReport(customMember(1));
-}
+ProcedureWindow *RPTVendorsMain() { return new ColumnReport(customMember(1)); }
 
-ProcedureWindow *RPTCustomersMain()
-{
-    return new ColumnReport(customMember(2));
-}
+ProcedureWindow *RPTCustomersMain() { return new ColumnReport(customMember(2)); }
 
-ProcedureWindow *RPTProducts()
-{
-    return new ColumnReport(productMember(false));
-}
+ProcedureWindow *RPTProducts() { return new ColumnReport(productMember(false)); }
 
-ProcedureWindow *RPTProductsQL()
-{
-    return new ColumnReport(productMember(true));
-}
+ProcedureWindow *RPTProductsQL() { return new ColumnReport(productMember(true)); }
 
-ProcedureWindow *RPTVendors()
-{
-    return new ColumnReport(contactMember(true));
-}
+ProcedureWindow *RPTVendors() { return new ColumnReport(contactMember(true)); }
 
-ProcedureWindow *RPTCustomers()
-{
-    return new ColumnReport(contactMember(false));
-}
+ProcedureWindow *RPTCustomers() { return new ColumnReport(contactMember(false)); }

@@ -1,13 +1,13 @@
 // The reports with a fixed layout: the full description of a product, a
 // vendor or a customer (one record per page) and the list of data paths.
-#include "columnreports.h"
-#include "dictionary/dictionary.h"
-#include "runtime/daynumber.h"
 #include "appkit/procedures.h"
 #include "appkit/queryfields.h"
+#include "columnreports.h"
+#include "dictionary/dictionary.h"
 #include "reportlayout.h"
 #include "reportrun.h"
 #include "reports.h"
+#include "runtime/daynumber.h"
 
 namespace {
 
@@ -18,7 +18,10 @@ using Field = int;
 class FixedReport : public ReportRun
 {
 public:
-    FixedReport(const ReportSetup &setup, int detailBand) : ReportRun(setup), m_detail(detailBand) {}
+    FixedReport(const ReportSetup &setup, int detailBand)
+        : ReportRun(setup)
+        , m_detail(detailBand)
+    { }
 
 protected:
     bool printRecord(Report &report) override { return report.print(m_detail); }
@@ -66,8 +69,7 @@ public:
                        [] { return static_cast<FileAccess *>(ProductsAccess); }, QStringLiteral("Products"),
                        productsReportQueryFields(), 5, PRO::KEYDESCRIPTION},
                       10)
-    {
-    }
+    { }
 
 protected:
     void buildLayout(Report &r) override
@@ -116,16 +118,59 @@ protected:
             QRect storeAt, cuAt, priceAt, isoAt, dateAt, noteAt, refAt, shipAt;
         };
         const Quote quotes[] = {
-            {63, "Quote 1", PRO::Store1, PRO::CU1, PRO::Price, PRO::Iso3code1, PRO::Date1, PRO::PTBNote1, PRO::PTBRefN1,
-             PRO::Shipping1, {104, 1813, 2052, 208}, {2219, 1813, 135, 208}, {83, 2010, 0, 0}, {1271, 2010, 0, 0},
-             {1583, 2010, 0, 0}, {104, 2219, 2094, 208}, {104, 2427, 1469, 208}, {1667, 2427, 667, 208}},
-            {2521, "Quote 2", PRO::Store2, PRO::CU2, PRO::Price2, PRO::Iso3code2, PRO::Date2, PRO::PTBNote2,
-             PRO::PTBRefN2, PRO::Shipping2, {2552, 1813, 2052, 208}, {4625, 1813, 135, 208}, {2583, 2010, 1021, 208},
-             {3719, 2010, 0, 0}, {4042, 2010, 0, 0}, {2552, 2219, 2094, 208}, {2552, 2427, 1469, 208},
+            {63,
+             "Quote 1",
+             PRO::Store1,
+             PRO::CU1,
+             PRO::Price,
+             PRO::Iso3code1,
+             PRO::Date1,
+             PRO::PTBNote1,
+             PRO::PTBRefN1,
+             PRO::Shipping1,
+             {104, 1813, 2052, 208},
+             {2219, 1813, 135, 208},
+             {83, 2010, 0, 0},
+             {1271, 2010, 0, 0},
+             {1583, 2010, 0, 0},
+             {104, 2219, 2094, 208},
+             {104, 2427, 1469, 208},
+             {1667, 2427, 667, 208}},
+            {2521,
+             "Quote 2",
+             PRO::Store2,
+             PRO::CU2,
+             PRO::Price2,
+             PRO::Iso3code2,
+             PRO::Date2,
+             PRO::PTBNote2,
+             PRO::PTBRefN2,
+             PRO::Shipping2,
+             {2552, 1813, 2052, 208},
+             {4625, 1813, 135, 208},
+             {2583, 2010, 1021, 208},
+             {3719, 2010, 0, 0},
+             {4042, 2010, 0, 0},
+             {2552, 2219, 2094, 208},
+             {2552, 2427, 1469, 208},
              {4115, 2427, 646, 208}},
-            {4990, "Quote 3", PRO::Store3, PRO::CU3, PRO::Price3, PRO::Iso3code3, PRO::Date3, PRO::PTBNote3,
-             PRO::PTBRefN3, PRO::Shipping3, {5042, 1813, 2052, 208}, {7135, 1813, 135, 208}, {5031, 2010, 1052, 208},
-             {6208, 2010, 0, 0}, {6510, 2010, 0, 0}, {5042, 2219, 2052, 208}, {5042, 2427, 1469, 208},
+            {4990,
+             "Quote 3",
+             PRO::Store3,
+             PRO::CU3,
+             PRO::Price3,
+             PRO::Iso3code3,
+             PRO::Date3,
+             PRO::PTBNote3,
+             PRO::PTBRefN3,
+             PRO::Shipping3,
+             {5042, 1813, 2052, 208},
+             {7135, 1813, 135, 208},
+             {5031, 2010, 1052, 208},
+             {6208, 2010, 0, 0},
+             {6510, 2010, 0, 0},
+             {5042, 2219, 2052, 208},
+             {5042, 2427, 1469, 208},
              {6552, 2427, 0, 0}},
         };
         auto at = [&](const QRect &p, const QString &picture, Field f) {
@@ -189,9 +234,9 @@ protected:
 // The fields of the contact layout, which vendors and customers share.
 struct ContactFields
 {
-    Field name, lastName, firstName, mi, primaryId, category, date, accountNum, address1, address2, city,
-        state, zip, phone, ext, phoneType, phone2, ext2, phoneType2, lLink, eLink, iLink, postal, region,
-        stateInt, country, phoneInt1, phoneInt2;
+    Field name, lastName, firstName, mi, primaryId, category, date, accountNum, address1, address2, city, state, zip,
+        phone, ext, phoneType, phone2, ext2, phoneType2, lLink, eLink, iLink, postal, region, stateInt, country,
+        phoneInt1, phoneInt2;
     Field mfg = -1, ptb = -1; // vendors only
 };
 
@@ -199,9 +244,10 @@ class FullDescContact : public FixedReport
 {
 public:
     FullDescContact(const ReportSetup &setup, const ContactFields &f, bool vendor)
-        : FixedReport(setup, 5), m_f(f), m_vendor(vendor)
-    {
-    }
+        : FixedReport(setup, 5)
+        , m_f(f)
+        , m_vendor(vendor)
+    { }
 
 protected:
     void buildLayout(Report &r) override
@@ -306,8 +352,7 @@ public:
                        [] { return static_cast<FileAccess *>(PathsAccess); }, QString(), QString(), 1,
                        PAT::BY_DESCRIPTION},
                       6)
-    {
-    }
+    { }
 
 protected:
     void buildLayout(Report &r) override
@@ -332,46 +377,51 @@ protected:
 ReportSetup contactSetup(bool vendor, const QString &procedure, const QString &title)
 {
     if (vendor)
-        return {procedure, title, [] { return static_cast<FileAccess *>(VendorsAccess); }, QStringLiteral("Vendors"),
-                vendorsQueryFields(), 5, VEN::KEYVENDORNAME};
-    return {procedure, title, [] { return static_cast<FileAccess *>(CustomersAccess); }, QStringLiteral("Customers"),
-            customersQueryFields(), 5, CUS::KEYCOMPANY};
+        return {procedure,
+                title,
+                [] { return static_cast<FileAccess *>(VendorsAccess); },
+                QStringLiteral("Vendors"),
+                vendorsQueryFields(),
+                5,
+                VEN::KEYVENDORNAME};
+    return {procedure,
+            title,
+            [] { return static_cast<FileAccess *>(CustomersAccess); },
+            QStringLiteral("Customers"),
+            customersQueryFields(),
+            5,
+            CUS::KEYCOMPANY};
 }
 
 } // namespace
 
-ProcedureWindow *RPTFullDescProduct()
-{
-    return new FullDescProduct;
-}
+ProcedureWindow *RPTFullDescProduct() { return new FullDescProduct; }
 
 ProcedureWindow *RPTFullDescVendors()
 {
-    ContactFields f{VEN::VendorName, VEN::LastName, VEN::FirstName, VEN::MI, VEN::PrimaryID, VEN::Category,
-                    VEN::VendDate, VEN::AccountNum, VEN::Address1, VEN::Address2, VEN::City, VEN::State,
-                    VEN::ZipCode, VEN::PhoneNum, VEN::Extension, VEN::PhoneType, VEN::PhoneNum2, VEN::Extension2,
-                    VEN::PhoneType2, VEN::LLink, VEN::ELink, VEN::ILink, VEN::PostalCode, VEN::Region,
-                    VEN::StateInt, VEN::Country, VEN::PhoneInt1, VEN::PhoneInt2, VEN::MFG, VEN::PTB};
+    ContactFields f{VEN::VendorName, VEN::LastName,   VEN::FirstName, VEN::MI,        VEN::PrimaryID,  VEN::Category,
+                    VEN::VendDate,   VEN::AccountNum, VEN::Address1,  VEN::Address2,  VEN::City,       VEN::State,
+                    VEN::ZipCode,    VEN::PhoneNum,   VEN::Extension, VEN::PhoneType, VEN::PhoneNum2,  VEN::Extension2,
+                    VEN::PhoneType2, VEN::LLink,      VEN::ELink,     VEN::ILink,     VEN::PostalCode, VEN::Region,
+                    VEN::StateInt,   VEN::Country,    VEN::PhoneInt1, VEN::PhoneInt2, VEN::MFG,        VEN::PTB};
     return new FullDescContact(
-        contactSetup(true, QStringLiteral("RPTFullDescVendors"), QStringLiteral("Vendors - Full Description")), f, true);
+        contactSetup(true, QStringLiteral("RPTFullDescVendors"), QStringLiteral("Vendors - Full Description")), f,
+        true);
 }
 
 ProcedureWindow *RPTFullDescCustomers()
 {
-    ContactFields f{CUS::Company, CUS::LastName, CUS::FirstName, CUS::MI, CUS::PrimaryID, CUS::Category,
-                    CUS::CustDate, CUS::AccountNum, CUS::Address1, CUS::Address2, CUS::City, CUS::State,
-                    CUS::ZipCode, CUS::PhoneNum, CUS::Extension, CUS::PhoneType, CUS::PhoneNum2, CUS::Extension2,
-                    CUS::PhoneType2, CUS::LLink, CUS::ELink, CUS::ILink, CUS::PostalCode, CUS::Region,
-                    CUS::StateInt, CUS::Country, CUS::PhoneInt1, CUS::PhoneInt2};
-    return new FullDescContact(contactSetup(false, QStringLiteral("RPTFullDescCustomers"),
-                                            QStringLiteral("Customers - Full Description")),
-                               f, false);
+    ContactFields f{CUS::Company,    CUS::LastName,   CUS::FirstName, CUS::MI,        CUS::PrimaryID,  CUS::Category,
+                    CUS::CustDate,   CUS::AccountNum, CUS::Address1,  CUS::Address2,  CUS::City,       CUS::State,
+                    CUS::ZipCode,    CUS::PhoneNum,   CUS::Extension, CUS::PhoneType, CUS::PhoneNum2,  CUS::Extension2,
+                    CUS::PhoneType2, CUS::LLink,      CUS::ELink,     CUS::ILink,     CUS::PostalCode, CUS::Region,
+                    CUS::StateInt,   CUS::Country,    CUS::PhoneInt1, CUS::PhoneInt2};
+    return new FullDescContact(
+        contactSetup(false, QStringLiteral("RPTFullDescCustomers"), QStringLiteral("Customers - Full Description")), f,
+        false);
 }
 
-ProcedureWindow *RPTPaths()
-{
-    return new PathsReport;
-}
+ProcedureWindow *RPTPaths() { return new PathsReport; }
 
 void registerReportProcedures()
 {

@@ -44,8 +44,7 @@ PreviewParameterGroup groupOf(const ReportPreviewSettings &s)
 void installProgramPreviewManager()
 {
     ReportPreviewManager m;
-    m.destination = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
-                       std::function<void(int)> then) {
+    m.destination = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, std::function<void(int)> then) {
         PreviewPageQueue queue;
         queue.files = pages;
         const int destination = QVR_DESTINATION(queue, 0, 0, groupOf(s));

@@ -38,10 +38,7 @@ ReportControl *BandLayout::box(int x, int y, int w, int h, const QString &captio
     return c;
 }
 
-ReportControl *BandLayout::line(int x, int y, int w)
-{
-    return add(0, ControlKind::Line, x, y, w, 0, 10);
-}
+ReportControl *BandLayout::line(int x, int y, int w) { return add(0, ControlKind::Line, x, y, w, 0, 10); }
 
 ReportControl *BandLayout::pageNumber(int x, int y, int w, int h, const QString &picture, int number, int points)
 {

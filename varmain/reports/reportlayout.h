@@ -8,12 +8,15 @@
 class BandLayout
 {
 public:
-    BandLayout(Report &report, ReportBand *band) : m_report(report), m_band(band) {}
+    BandLayout(Report &report, ReportBand *band)
+        : m_report(report)
+        , m_band(band)
+    { }
     ReportBand *band() const { return m_band; }
 
     ReportControl *label(int x, int y, const QString &text, int w = 0, int h = 0, int points = 10);
-    ReportControl *value(int x, int y, int w, int h, const QString &picture, ReportVariable variable,
-                         int points = 10, int number = 0);
+    ReportControl *value(int x, int y, int w, int h, const QString &picture, ReportVariable variable, int points = 10,
+                         int number = 0);
     ReportControl *memo(int x, int y, int w, int h, ReportVariable variable);
     ReportControl *box(int x, int y, int w, int h, const QString &caption = QString());
     ReportControl *line(int x, int y, int w);

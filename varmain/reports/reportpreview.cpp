@@ -10,12 +10,6 @@ std::optional<ReportPreviewManager> &installed()
 }
 } // namespace
 
-void installReportPreviewManager(const ReportPreviewManager &manager)
-{
-    installed() = manager;
-}
+void installReportPreviewManager(const ReportPreviewManager &manager) { installed() = manager; }
 
-const ReportPreviewManager *reportPreviewManager()
-{
-    return installed() ? &*installed() : nullptr;
-}
+const ReportPreviewManager *reportPreviewManager() { return installed() ? &*installed() : nullptr; }

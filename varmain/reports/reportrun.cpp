@@ -1,10 +1,10 @@
 #include "reportrun.h"
 
-#include "runtime/fileaccess.h"
 #include "framework/globalprinter.h"
 #include "framework/recordprocess.h"
-#include "runtime/storetable.h"
 #include "framework/waitcursor.h"
+#include "runtime/fileaccess.h"
+#include "runtime/storetable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +19,10 @@
 class ReportRun::Process : public RecordProcess
 {
 public:
-    Process(StoreTable &table, ReportRun &run) : RecordProcess(table), m_run(run) {}
+    Process(StoreTable &table, ReportRun &run)
+        : RecordProcess(table)
+        , m_run(run)
+    { }
 
 protected:
     void applyFilter() override
@@ -67,7 +70,9 @@ int keyValuePercent(QStringView value)
     return (first * n + second) * 100 / (n * n - 1);
 }
 
-ReportRun::ReportRun(const ReportSetup &setup, QWidget *parent) : ReportWindow(setup.procedure, parent), m_setup(setup)
+ReportRun::ReportRun(const ReportSetup &setup, QWidget *parent)
+    : ReportWindow(setup.procedure, parent)
+    , m_setup(setup)
 {
     m_queryDescription = QStringLiteral("Query Inactive");
     m_layout.title = setup.title;
@@ -92,10 +97,7 @@ void ReportRun::setQuery(const QString &text, const QString &description)
     m_queryDescription = description;
 }
 
-RecordProcess &ReportRun::process()
-{
-    return *m_process;
-}
+RecordProcess &ReportRun::process() { return *m_process; }
 
 qint64 ReportRun::expectedRecords()
 {
@@ -119,7 +121,8 @@ int ReportRun::init()
         KV_ADDFIELDSQUEUEDATA(m_queryFields, m_queryFieldsError, m_setup.queryFields);
         if (m_queryFieldsError != 0)
             tell(QStringLiteral("Query Wizard Error# %1").arg(m_queryFieldsError),
-                 QStringLiteral("An error has prevented the Query Wizard from initializing."), MessageIcon::Exclamation);
+                 QStringLiteral("An error has prevented the Query Wizard from initializing."),
+                 MessageIcon::Exclamation);
         KV_INITFIELDSQUEUE(m_queryFields, m_setup.queryClass);
     }
     FileAccess *file = m_setup.file();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/reportwindow.h"
 #include "querykit/querykit.h"
 #include "report/report.h"
 #include "reportpreview.h"
-#include "framework/reportwindow.h"
 
 #include <QByteArray>
 #include <functional>
@@ -16,14 +16,14 @@ class RecordProcess;
 // What tells one report procedure from another in the run they share.
 struct ReportSetup
 {
-    QString procedure;   // "RPTPaths": also the INI section of the window position
-    QString title;       // the report's title for the preview manager
+    QString procedure;               // "RPTPaths": also the INI section of the window position
+    QString title;                   // the report's title for the preview manager
     FileAccess *(*file)() = nullptr; // the data file the report reads
-    QString queryClass;  // blank: no query step
-    QString queryFields; // the query wizard's field definition
+    QString queryClass;              // blank: no query step
+    QString queryFields;             // the query wizard's field definition
     int options3 = 1;
-    int key = -1;        // the order, when the report reads in a key's order; the
-                         // progress then follows the value of the key's first field
+    int key = -1; // the order, when the report reads in a key's order; the
+                  // progress then follows the value of the key's first field
 };
 
 // The progress of a report that reads in a key's order: where `value` stands
@@ -75,7 +75,7 @@ protected:
     // question.
     virtual void buildLayout(Report &report) = 0;
     // Runs once the report is open (stamps, run-time columns).
-    virtual void reportOpened(Report &report) {}
+    virtual void reportOpened(Report &report) { }
     // Prints the current record; false when a page could not be written.
     virtual bool printRecord(Report &report) = 0;
     // Runs when the records ran out, before the last page closes; false

@@ -1,16 +1,16 @@
-#include "framework/browselist.h"
 #include "browsesupport.h"
+#include "dialogscript.h"
+#include "framework/browselist.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
 #include "framework/browsewindow.h"
 #include "framework/busywait.h"
-#include "runtime/storecursor.h"
-#include "dialogscript.h"
-#include "mdiframe.h"
-#include "runtime/filerelations.h"
 #include "framework/pictureentry.h"
 #include "framework/updateform.h"
 #include "framework/windowhost.h"
+#include "mdiframe.h"
+#include "runtime/filerelations.h"
+#include "runtime/storecursor.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -22,11 +22,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QStatusTipEvent>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -122,9 +122,9 @@ public:
         close = new QPushButton(QStringLiteral("Close"));
         layout->addWidget(tabs);
         layout->addWidget(list()->view());
-        for (QWidget *w : {static_cast<QWidget *>(locatorText), static_cast<QWidget *>(select),
-                           static_cast<QWidget *>(insert), static_cast<QWidget *>(change),
-                           static_cast<QWidget *>(remove), static_cast<QWidget *>(close)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(locatorText), static_cast<QWidget *>(select), static_cast<QWidget *>(insert),
+              static_cast<QWidget *>(change), static_cast<QWidget *>(remove), static_cast<QWidget *>(close)})
             layout->addWidget(w);
         list()->setFormat(QStringLiteral("80L(2)|M~Name~@s30@40R(2)|M~Code~L(2)@n6@"));
         list()->addField(THG::Name);
@@ -814,7 +814,11 @@ protected:
 // Restores the wait for busy files when a test ends.
 struct BusyWait
 {
-    explicit BusyWait(int ms) : saved(busyFileWait()) { setBusyFileWait(ms); }
+    explicit BusyWait(int ms)
+        : saved(busyFileWait())
+    {
+        setBusyFileWait(ms);
+    }
     ~BusyWait() { setBusyFileWait(saved); }
     int saved;
 };

@@ -84,12 +84,13 @@ void TestBrowseShare::browsePagesWhileOtherProgramWritesInBulk()
     QCOMPARE(writer.exitCode(), 0);
     QCOMPARE(QString::fromLatin1(writer.readAll()).trimmed(), QStringLiteral("done %1").arg(Before + Written));
     qInfo("%lld reads while the other program wrote %d records; longest read %lld ms", reads, Written, longest);
-    QVERIFY(sawPartial);      // batches were committed while the writer ran
+    QVERIFY(sawPartial); // batches were committed while the writer ran
     QVERIFY2(longest < 3000, qPrintable(QStringLiteral("longest read %1 ms").arg(longest)));
 
     QCOMPARE(t.records().valueOr(-1), Before + Written);
     QCOMPARE(model.loadLast(), model.rows() - 1);
-    QCOMPARE(model.record(model.rows() - 1).text(ITM::Name), QStringLiteral("bulk %1").arg(Written - 1, 6, 10, QChar('0')));
+    QCOMPARE(model.record(model.rows() - 1).text(ITM::Name),
+             QStringLiteral("bulk %1").arg(Written - 1, 6, 10, QChar('0')));
 }
 
 QTEST_MAIN(TestBrowseShare)

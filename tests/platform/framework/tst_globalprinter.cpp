@@ -58,8 +58,8 @@ private slots:
         QCOMPARE(p.printer().pageLayout().pageSize().id(), QPageSize::Legal);
 
         // Bytes that are not a snapshot are refused and change nothing.
-        for (const QByteArray &bad : {QByteArray(), QByteArray("not a snapshot"), saved.left(saved.size() - 3),
-                                      saved + "x"})
+        for (const QByteArray &bad :
+             {QByteArray(), QByteArray("not a snapshot"), saved.left(saved.size() - 3), saved + "x"})
             QVERIFY(!p.restore(bad));
         QCOMPARE(p.copies(), 3);
         QVERIFY(!p.setDeviceName(QStringLiteral("No Such Printer 4711")));

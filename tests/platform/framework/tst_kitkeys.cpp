@@ -1,11 +1,11 @@
-#include "runtime/daynumber.h"
 #include "dialogscript.h"
 #include "framework/entrypicture.h"
 #include "framework/kitcalls.h"
 #include "framework/pictureentry.h"
 #include "framework/procedurewindow.h"
-#include "runtime/stockmessages.h"
 #include "framework/windowhost.h"
+#include "runtime/daynumber.h"
+#include "runtime/stockmessages.h"
 #include "today.h"
 
 #include <QApplication>
@@ -24,7 +24,8 @@ namespace {
 class FormWindow : public ProcedureWindow
 {
 public:
-    FormWindow() : ProcedureWindow(QStringLiteral("UpdateThings"))
+    FormWindow()
+        : ProcedureWindow(QStringLiteral("UpdateThings"))
     {
         date = new PictureEntry(QStringLiteral("@d17"), this);
         price = new PictureEntry(QStringLiteral("@n10.2"), this);
@@ -98,9 +99,15 @@ void TestKitKeys::calendarKeyOnDateEntry_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("after");
-    QTest::newRow("blank date opens at 0") << "0" << "81234" << "81234";
-    QTest::newRow("own date") << "80000" << "80003" << "80003";
-    QTest::newRow("cancelled leaves it") << "80000" << "" << "80000";
+    QTest::newRow("blank date opens at 0") << "0"
+                                           << "81234"
+                                           << "81234";
+    QTest::newRow("own date") << "80000"
+                              << "80003"
+                              << "80003";
+    QTest::newRow("cancelled leaves it") << "80000"
+                                         << ""
+                                         << "80000";
 }
 
 void TestKitKeys::calendarKeyOnDateEntry()
@@ -145,11 +152,26 @@ void TestKitKeys::calculatorKey_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("after");
-    QTest::newRow("price") << "price" << "25.5" << "12.75" << "25.5";
-    QTest::newRow("result clipped") << "price" << "7   " << "12.75" << "7";
-    QTest::newRow("cancelled") << "price" << "" << "12.75" << "12.75";
-    QTest::newRow("text entry") << "text" << "42" << "12.75" << "42";
-    QTest::newRow("spin box") << "count" << "300" << "12" << "300";
+    QTest::newRow("price") << "price"
+                           << "25.5"
+                           << "12.75"
+                           << "25.5";
+    QTest::newRow("result clipped") << "price"
+                                    << "7   "
+                                    << "12.75"
+                                    << "7";
+    QTest::newRow("cancelled") << "price"
+                               << ""
+                               << "12.75"
+                               << "12.75";
+    QTest::newRow("text entry") << "text"
+                                << "42"
+                                << "12.75"
+                                << "42";
+    QTest::newRow("spin box") << "count"
+                              << "300"
+                              << "12"
+                              << "300";
 }
 
 void TestKitKeys::calculatorKey()
@@ -162,7 +184,7 @@ void TestKitKeys::calculatorKey()
     m_form->price->setStoredValue(QStringLiteral("12.75"));
     m_form->text->setText(QStringLiteral("12.75"));
     m_form->count->setValue(12);
-    QWidget *w = control == u"price" ? static_cast<QWidget *>(m_form->price)
+    QWidget *w = control == u"price"  ? static_cast<QWidget *>(m_form->price)
                  : control == u"text" ? static_cast<QWidget *>(m_form->text)
                                       : static_cast<QWidget *>(m_form->count);
     press(w, Qt::Key_F5);
@@ -170,7 +192,7 @@ void TestKitKeys::calculatorKey()
     QCOMPARE(script.asked().at(0).calculator.start, start);
     QCOMPARE(script.asked().at(0).calculator.caption, QStringLiteral("Calculator"));
     QCOMPARE(script.asked().at(0).calculator.asker, m_form); // asked on behalf of the window
-    QTEST(control == u"price" ? m_form->price->storedValue()
+    QTEST(control == u"price"  ? m_form->price->storedValue()
           : control == u"text" ? m_form->text->text()
                                : QString::number(m_form->count->value()),
           "after");

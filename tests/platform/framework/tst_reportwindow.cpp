@@ -1,10 +1,10 @@
 #include "dialogscript.h"
-#include "screenreadercheck.h"
-#include "mdiframe.h"
 #include "framework/recordprocess.h"
-#include "report/report.h"
 #include "framework/reportwindow.h"
+#include "mdiframe.h"
+#include "report/report.h"
 #include "runtime/storetable.h"
+#include "screenreadercheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +37,10 @@ const TableDef &itemsDef()
 class ListProcess : public RecordProcess
 {
 public:
-    ListProcess(StoreTable &table, Report &report) : RecordProcess(table), m_report(report) {}
+    ListProcess(StoreTable &table, Report &report)
+        : RecordProcess(table)
+        , m_report(report)
+    { }
     QString query;
     QStringList taken;
     std::function<void()> onTake;
@@ -94,7 +97,9 @@ class TestReportWindow : public QObject
         QVERIFY(m_table.beginBulkWrite().ok());
         for (int i = 0; i < count; ++i) {
             Record r(&itemsDef());
-            r.setText(ITM::Name, i % 10 == 9 ? QString() : QStringLiteral("item %1").arg((i * 7919) % count, 4, 10, QLatin1Char('0')));
+            r.setText(ITM::Name, i % 10 == 9
+                                     ? QString()
+                                     : QStringLiteral("item %1").arg((i * 7919) % count, 4, 10, QLatin1Char('0')));
             r.setNumber(ITM::Code, i);
             QVERIFY(m_table.insert(r).ok());
         }
@@ -207,8 +212,10 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing matches") << "ITM:Code > 100000" << "";
-        QTest::newRow("cannot be evaluated") << "ITM:Nowhere = 1" << "Filter Error";
+        QTest::newRow("nothing matches") << "ITM:Code > 100000"
+                                         << "";
+        QTest::newRow("cannot be evaluated") << "ITM:Nowhere = 1"
+                                             << "Filter Error";
     }
     void noRecordOrBrokenFilter()
     {
@@ -266,8 +273,7 @@ private slots:
             return;
         QVERIFY(m_process->reset());
         QVERIFY(m_process->nextWithProgress());
-        QVERIFY2(m_process->record().text(ITM::Code) == first.mid(1),
-                 qPrintable(m_process->record().text(ITM::Code)));
+        QVERIFY2(m_process->record().text(ITM::Code) == first.mid(1), qPrintable(m_process->record().text(ITM::Code)));
         QVERIFY(m_table.records().valueOr(-1) == 600); // nothing of the text reached the file
     }
 

@@ -1,5 +1,5 @@
-#include "framework/accessibility.h"
 #include "dialogscript.h"
+#include "framework/accessibility.h"
 #include "framework/helpwindow.h"
 #include "framework/procedurewindow.h"
 #include "framework/shell.h"
@@ -9,11 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -46,12 +46,18 @@ void TestShellHelp::shellUrls_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("url");
-    QTest::newRow("web") << "https://example.com/a?b=1   " << "https://example.com/a?b=1";
-    QTest::newRow("mail") << "mailto:sales@example.com" << "mailto:sales@example.com";
-    QTest::newRow("www without scheme") << "www.example.com" << "http://www.example.com";
-    QTest::newRow("absolute file") << "/tmp/price list.pdf" << "file:///tmp/price list.pdf";
-    QTest::newRow("blank") << "    " << "";
-    QTest::newRow("shell characters stay a file") << "/tmp/a;rm -rf x" << "file:///tmp/a;rm -rf x";
+    QTest::newRow("web") << "https://example.com/a?b=1   "
+                         << "https://example.com/a?b=1";
+    QTest::newRow("mail") << "mailto:sales@example.com"
+                          << "mailto:sales@example.com";
+    QTest::newRow("www without scheme") << "www.example.com"
+                                        << "http://www.example.com";
+    QTest::newRow("absolute file") << "/tmp/price list.pdf"
+                                   << "file:///tmp/price list.pdf";
+    QTest::newRow("blank") << "    "
+                           << "";
+    QTest::newRow("shell characters stay a file") << "/tmp/a;rm -rf x"
+                                                  << "file:///tmp/a;rm -rf x";
 }
 
 void TestShellHelp::shellUrls()
@@ -89,13 +95,20 @@ void TestShellHelp::storedLinksHandedOver_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("handed"); // relative to the current folder when not a URL; blank: nothing
-    QTest::newRow("backslash folders") << "setup\\charlie.exe" << "setup/charlie.exe";
-    QTest::newRow("backslashes, blanks after") << "docs\\price list.pdf   " << "docs/price list.pdf";
-    QTest::newRow("absolute with a backslash") << "/tmp/sub\\notes.txt" << "file:///tmp/sub/notes.txt";
-    QTest::newRow("web address") << "http://example.com/a.pdf" << "http://example.com/a.pdf";
-    QTest::newRow("drive letter") << "C:\\Docs\\charlie.pdf" << "";
-    QTest::newRow("drive letter, slashes") << "d:/manuals/drill.pdf" << "";
-    QTest::newRow("drive alone") << "E:" << "";
+    QTest::newRow("backslash folders") << "setup\\charlie.exe"
+                                       << "setup/charlie.exe";
+    QTest::newRow("backslashes, blanks after") << "docs\\price list.pdf   "
+                                               << "docs/price list.pdf";
+    QTest::newRow("absolute with a backslash") << "/tmp/sub\\notes.txt"
+                                               << "file:///tmp/sub/notes.txt";
+    QTest::newRow("web address") << "http://example.com/a.pdf"
+                                 << "http://example.com/a.pdf";
+    QTest::newRow("drive letter") << "C:\\Docs\\charlie.pdf"
+                                  << "";
+    QTest::newRow("drive letter, slashes") << "d:/manuals/drill.pdf"
+                                           << "";
+    QTest::newRow("drive alone") << "E:"
+                                 << "";
 }
 
 void TestShellHelp::storedLinksHandedOver()
@@ -128,11 +141,16 @@ void TestShellHelp::fileNamePart_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("part");
-    QTest::newRow("backslashes") << "C:\\Images\\Products\\drill.jpg" << "drill.jpg";
-    QTest::newRow("web") << "http://example.com/files/manual.pdf" << "manual.pdf";
-    QTest::newRow("neither") << "drill.jpg" << "drill.jpg";
-    QTest::newRow("both") << "C:\\web/pages\\sub/page.htm" << "page.htm";
-    QTest::newRow("ends in separator") << "/home/user/" << "";
+    QTest::newRow("backslashes") << "C:\\Images\\Products\\drill.jpg"
+                                 << "drill.jpg";
+    QTest::newRow("web") << "http://example.com/files/manual.pdf"
+                         << "manual.pdf";
+    QTest::newRow("neither") << "drill.jpg"
+                             << "drill.jpg";
+    QTest::newRow("both") << "C:\\web/pages\\sub/page.htm"
+                          << "page.htm";
+    QTest::newRow("ends in separator") << "/home/user/"
+                                       << "";
     QTest::newRow("cut to 200") << QString(250, u'x') << QString(200, u'x');
 }
 
@@ -173,24 +191,27 @@ void TestShellHelp::editorCommand_data()
     QTest::newRow("graphical VISUAL") << QStringList{"VISUAL=gedit --new-window", "EDITOR=vi"}
                                       << (common + QStringList{"gedit", "kate"}) << "kate"
                                       << "/bin/gedit --new-window notes.txt";
-    QTest::newRow("terminal VISUAL, desktop default") << QStringList{"VISUAL=vi"} << (common + QStringList{"mousepad"})
-                                                      << "mousepad" << "/bin/mousepad notes.txt";
-    QTest::newRow("EDITOR only, graphical editor on PATH") << QStringList{"EDITOR=vi"}
-                                                           << (common + QStringList{"kate"}) << ""
-                                                           << "/bin/kate notes.txt";
+    QTest::newRow("terminal VISUAL, desktop default")
+        << QStringList{"VISUAL=vi"} << (common + QStringList{"mousepad"}) << "mousepad"
+        << "/bin/mousepad notes.txt";
+    QTest::newRow("EDITOR only, graphical editor on PATH")
+        << QStringList{"EDITOR=vi"} << (common + QStringList{"kate"}) << ""
+        << "/bin/kate notes.txt";
     QTest::newRow("EDITOR only, in a terminal") << QStringList{"EDITOR=nano"} << common << ""
                                                 << "/bin/x-terminal-emulator -e /bin/nano notes.txt";
-    QTest::newRow("terminal named by TERMINAL") << QStringList{"EDITOR=vi", "TERMINAL=xterm"}
-                                                << (common + QStringList{"xterm"}) << ""
-                                                << "/bin/xterm -e /bin/vi notes.txt";
+    QTest::newRow("terminal named by TERMINAL")
+        << QStringList{"EDITOR=vi", "TERMINAL=xterm"} << (common + QStringList{"xterm"}) << ""
+        << "/bin/xterm -e /bin/vi notes.txt";
     QTest::newRow("desktop default runs in a terminal") << QStringList{} << common << "!vi"
                                                         << "/bin/x-terminal-emulator -e /bin/vi notes.txt";
-    QTest::newRow("terminal editor, no terminal") << QStringList{"EDITOR=vi"} << QStringList{"vi"} << "" << "";
+    QTest::newRow("terminal editor, no terminal") << QStringList{"EDITOR=vi"} << QStringList{"vi"} << ""
+                                                  << "";
     QTest::newRow("VISUAL not installed") << QStringList{"VISUAL=gedit"} << QStringList{"pluma"} << ""
                                           << "/bin/pluma notes.txt";
     QTest::newRow("emacs in a window") << QStringList{"VISUAL=emacs"} << QStringList{"emacs"} << ""
                                        << "/bin/emacs notes.txt";
-    QTest::newRow("nothing") << QStringList{} << QStringList{} << "" << "";
+    QTest::newRow("nothing") << QStringList{} << QStringList{} << ""
+                             << "";
 }
 
 void TestShellHelp::editorCommand()

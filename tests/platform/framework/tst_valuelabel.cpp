@@ -18,9 +18,15 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("name");
-        QTest::newRow("caption and value") << "Files Left" << "3" << "Files Left: 3";
-        QTest::newRow("no value yet") << "Files Left" << "" << "Files Left";
-        QTest::newRow("no caption") << "" << "Pg: 1 of 5" << "Pg: 1 of 5";
+        QTest::newRow("caption and value") << "Files Left"
+                                           << "3"
+                                           << "Files Left: 3";
+        QTest::newRow("no value yet") << "Files Left"
+                                      << ""
+                                      << "Files Left";
+        QTest::newRow("no caption") << ""
+                                    << "Pg: 1 of 5"
+                                    << "Pg: 1 of 5";
     }
     void heardWithItsCaption()
     {

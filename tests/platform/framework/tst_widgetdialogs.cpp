@@ -1,22 +1,22 @@
-#include "kits/calendardialog.h"
-#include "kits/calculatordialog.h"
-#include "runtime/daynumber.h"
 #include "framework/helpwindow.h"
 #include "framework/printsetupdialog.h"
 #include "framework/widgetdialogs.h"
+#include "kits/calculatordialog.h"
+#include "kits/calendardialog.h"
+#include "runtime/daynumber.h"
 
-#include <QApplication>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -248,8 +248,7 @@ void TestWidgetDialogs::f1InTheKits()
             if (b->text() == QStringLiteral("&Contents"))
                 contents = b;
         QVERIFY(contents);
-        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
-                          contents->mapTo(help, contents->rect().center()));
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, contents->mapTo(help, contents->rect().center()));
         afterClick = help->keyword();
         qobject_cast<QDialog *>(w)->reject();
     });

@@ -1,8 +1,8 @@
 #include "dialogscript.h"
-#include "mdiframe.h"
-#include "runtime/inifile.h"
 #include "framework/procedurewindow.h"
 #include "framework/windowhost.h"
+#include "mdiframe.h"
+#include "runtime/inifile.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,12 +19,20 @@
 
 namespace {
 
-TableDef g_table{QStringLiteral("Things"), QStringLiteral("THG"), {{QStringLiteral("Name"), FieldType::String, 20, 0}}, {}, {}, 0, 0};
+TableDef g_table{QStringLiteral("Things"),
+                 QStringLiteral("THG"),
+                 {{QStringLiteral("Name"), FieldType::String, 20, 0}},
+                 {},
+                 {},
+                 0,
+                 0};
 
 class TestWindow : public ProcedureWindow
 {
 public:
-    TestWindow(const QString &name, QStringList *log) : ProcedureWindow(name), m_log(log)
+    TestWindow(const QString &name, QStringList *log)
+        : ProcedureWindow(name)
+        , m_log(log)
     {
         setWindowTitle(name);
         first = new QLineEdit(this);
@@ -195,7 +203,10 @@ void TestWindowHost::calleeEndingInInit()
     QVERIFY(browse->subWindow()->isEnabled());
     QCOMPARE(browse->callee(), nullptr);
     QCOMPARE(m_area->subWindowList().size(), 1);
-    QTRY_COMPARE(got, [] { QFETCH(int, expected); return expected; }());
+    QTRY_COMPARE(got, [] {
+        QFETCH(int, expected);
+        return expected;
+    }());
     QTRY_VERIFY(!formGuard);
     QVERIFY(!m_log.contains(QStringLiteral("shutdown UpdateThings")));
     // The caller can call again.
@@ -462,8 +473,13 @@ void TestWindowHost::tileKeepsEveryWindowInside()
     for (int i = 0; i < subs.size(); ++i) {
         const QRect g = subs.at(i)->geometry();
         QVERIFY2(room.contains(g), qPrintable(QStringLiteral("window %1 at %2,%3 %4x%5 outside %6x%7")
-                                                   .arg(i).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-                                                   .arg(room.width()).arg(room.height())));
+                                                  .arg(i)
+                                                  .arg(g.x())
+                                                  .arg(g.y())
+                                                  .arg(g.width())
+                                                  .arg(g.height())
+                                                  .arg(room.width())
+                                                  .arg(room.height())));
         QVERIFY(!subs.at(i)->isMaximized());
         for (int j = 0; j < i; ++j)
             QVERIFY(!g.intersects(subs.at(j)->geometry()));

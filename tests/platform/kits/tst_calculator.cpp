@@ -19,23 +19,70 @@ void TestCalculator::keys_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("result");
-    QTest::newRow("left to right") << "" << "12+3*2=" << "30" << "30";
-    QTest::newRow("decimal exact") << "" << "0.1+0.2=" << "0.3" << "0.3";
-    QTest::newRow("division") << "" << "10/4=" << "2.5" << "2.5";
-    QTest::newRow("ten places") << "" << "1/3=" << "0.3333333333" << "0.3333333333";
-    QTest::newRow("pending taken by result") << "" << "7*6" << "6" << "42";
-    QTest::newRow("operator replaced") << "" << "8*-2=" << "6" << "6";
-    QTest::newRow("start value kept") << "1,234.50" << "" << "1234.5" << "1234.5";
-    QTest::newRow("start value used") << "19.99" << "*3=" << "59.97" << "59.97";
-    QTest::newRow("text starts at zero") << "Acme Tools" << "" << "0" << "0";
-    QTest::newRow("typing replaces start") << "5" << "7" << "7" << "7";
-    QTest::newRow("division by zero") << "" << "5/0=" << "Error" << "";
-    QTest::newRow("too large") << "" << "999999999999999*999999999999999=" << "Error" << "";
-    QTest::newRow("quotient too large") << "999999999999999999" << "/0.00000000000001=" << "Error" << "";
-    QTest::newRow("long quotient") << "74862141491623246.2" << "/7.93224065659428=" << "9437704267001579.4"
+    QTest::newRow("left to right") << ""
+                                   << "12+3*2="
+                                   << "30"
+                                   << "30";
+    QTest::newRow("decimal exact") << ""
+                                   << "0.1+0.2="
+                                   << "0.3"
+                                   << "0.3";
+    QTest::newRow("division") << ""
+                              << "10/4="
+                              << "2.5"
+                              << "2.5";
+    QTest::newRow("ten places") << ""
+                                << "1/3="
+                                << "0.3333333333"
+                                << "0.3333333333";
+    QTest::newRow("pending taken by result") << ""
+                                             << "7*6"
+                                             << "6"
+                                             << "42";
+    QTest::newRow("operator replaced") << ""
+                                       << "8*-2="
+                                       << "6"
+                                       << "6";
+    QTest::newRow("start value kept") << "1,234.50"
+                                      << ""
+                                      << "1234.5"
+                                      << "1234.5";
+    QTest::newRow("start value used") << "19.99"
+                                      << "*3="
+                                      << "59.97"
+                                      << "59.97";
+    QTest::newRow("text starts at zero") << "Acme Tools"
+                                         << ""
+                                         << "0"
+                                         << "0";
+    QTest::newRow("typing replaces start") << "5"
+                                           << "7"
+                                           << "7"
+                                           << "7";
+    QTest::newRow("division by zero") << ""
+                                      << "5/0="
+                                      << "Error"
+                                      << "";
+    QTest::newRow("too large") << ""
+                               << "999999999999999*999999999999999="
+                               << "Error"
+                               << "";
+    QTest::newRow("quotient too large") << "999999999999999999"
+                                        << "/0.00000000000001="
+                                        << "Error"
+                                        << "";
+    QTest::newRow("long quotient") << "74862141491623246.2"
+                                   << "/7.93224065659428="
+                                   << "9437704267001579.4"
                                    << "9437704267001579.4";
-    QTest::newRow("clear leaves error") << "" << "5/0=C4+1=" << "5" << "5";
-    QTest::newRow("small product rounds") << "" << "0.000001*0.000001=" << "0" << "0";
+    QTest::newRow("clear leaves error") << ""
+                                        << "5/0=C4+1="
+                                        << "5"
+                                        << "5";
+    QTest::newRow("small product rounds") << ""
+                                          << "0.000001*0.000001="
+                                          << "0"
+                                          << "0";
 }
 
 void TestCalculator::keys()

@@ -1,5 +1,5 @@
-#include "runtime/picture.h"
 #include "report/report.h"
+#include "runtime/picture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -400,7 +400,8 @@ private slots:
         PageFiles live;
         QVERIFY(live.isValid());
         // A name of its own: other test runs share the temporary folder.
-        QTemporaryDir deadFolder(QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("crashed-XXXXXX")));
+        QTemporaryDir deadFolder(
+            QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("crashed-XXXXXX")));
         QVERIFY(deadFolder.isValid());
         const QString dead = deadFolder.path();
         QFile lock(QDir(dead).filePath(QStringLiteral("run.lock")));
@@ -550,7 +551,8 @@ private slots:
         QVERIFY(run.waitForFinished(60000));
         const QString text = QString::fromUtf8(run.readAllStandardOutput());
         for (const char *word : {"Sixteen", "Seventytwo", "Body"})
-            QVERIFY2(text.contains(QLatin1String(word)), qPrintable(QLatin1String(word) + QStringLiteral(" in: ") + text));
+            QVERIFY2(text.contains(QLatin1String(word)),
+                     qPrintable(QLatin1String(word) + QStringLiteral(" in: ") + text));
     }
 
     // The same page on a screen image and in a PDF: every text at the same
@@ -593,9 +595,13 @@ private slots:
         QFile words(html);
         QVERIFY(words.open(QIODevice::ReadOnly));
         const QString content = QString::fromUtf8(words.readAll());
-        static const QRegularExpression word(QStringLiteral(
-            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
-        struct Word { QString text; double x, y; };
+        static const QRegularExpression word(
+            QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+        struct Word
+        {
+            QString text;
+            double x, y;
+        };
         QList<Word> pdfWords;
         for (auto it = word.globalMatch(content); it.hasNext();) {
             const auto m = it.next();

@@ -30,8 +30,7 @@ int main(int argc, char **argv)
         std::printf("ready %d\n", e.code);
         std::fflush(stdout);
         std::string line;
-        while (std::getline(std::cin, line) && line != "close") {
-        }
+        while (std::getline(std::cin, line) && line != "close") { }
         (void)t.close(); // no bulk write to end
         return 0;
     }
@@ -74,8 +73,8 @@ int main(int argc, char **argv)
             // Names spread over the whole order, so every batch touches
             // index pages everywhere.
             const int spread = int((qint64(i) * 7919) % number);
-            Record r = makeItem(QStringLiteral("bulk %1").arg(spread, 6, 10, QChar('0')),
-                                QStringLiteral("b%1").arg(i), i % 50, QStringLiteral("g%1").arg(i % 7));
+            Record r = makeItem(QStringLiteral("bulk %1").arg(spread, 6, 10, QChar('0')), QStringLiteral("b%1").arg(i),
+                                i % 50, QStringLiteral("g%1").arg(i % 7));
             r.setMemo(QStringLiteral("written in bulk"));
             if (!t.insert(r).ok())
                 return 1;

@@ -47,8 +47,8 @@ struct ExpressionFixture
         };
     }
 
-    Record product(const QString &description, const QString &mfg, const QString &cost,
-                   int count = 7, qint64 date = 80000) const
+    Record product(const QString &description, const QString &mfg, const QString &cost, int count = 7,
+                   qint64 date = 80000) const
     {
         Record r(&products);
         r.setText(0, description);

@@ -13,9 +13,9 @@ inline TableDef makeItemsDef()
     TableDef t;
     t.label = QStringLiteral("Items");
     t.prefix = QStringLiteral("itm");
-    t.fields = {{"Name", FieldType::String, 20, 0}, {"Code", FieldType::String, 10, 0},
-                {"Qty", FieldType::Long, 4, 0},     {"Price", FieldType::Decimal, 10, 2},
-                {"Group", FieldType::String, 10, 0}, {"Id", FieldType::Long, 4, 0}};
+    t.fields
+        = {{"Name", FieldType::String, 20, 0},   {"Code", FieldType::String, 10, 0},  {"Qty", FieldType::Long, 4, 0},
+           {"Price", FieldType::Decimal, 10, 2}, {"Group", FieldType::String, 10, 0}, {"Id", FieldType::Long, 4, 0}};
     KeyDef byName{"BYNAME", "Item Name", {ITM::Name}};
     KeyDef byCode{"BYCODE", "Item Code", {ITM::Code}};
     byCode.unique = true;

@@ -59,7 +59,7 @@ void TestCodePage::utf8Text_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("utf8");
-    QTest::addColumn<QString>("text");  // decodeText in the OEM set
+    QTest::addColumn<QString>("text"); // decodeText in the OEM set
     QTest::newRow("two-byte letters") << QByteArray("Caf\xC3\xA9") << true << "Café";
     QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << true << "\U0001F600";
     QTest::newRow("plain ASCII is no sign") << QByteArray("Cafe") << false << "Cafe";

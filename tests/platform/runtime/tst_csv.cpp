@@ -8,8 +8,7 @@ Q_DECLARE_METATYPE(Csv::ReadStatus)
 
 namespace {
 
-QList<QStringList> readAll(const QByteArray &bytes, Csv::ReadOptions options = {},
-                           Csv::ReadStatus *last = nullptr)
+QList<QStringList> readAll(const QByteArray &bytes, Csv::ReadOptions options = {}, Csv::ReadStatus *last = nullptr)
 {
     QByteArray data = bytes;
     QBuffer device(&data);
@@ -78,13 +77,13 @@ void TestCsv::readsRecords_data()
     QTest::newRow("empty quoted") << QByteArray("\"\",\"\"\r\n") << true << R{{"", ""}};
     QTest::newRow("quote inside a bare value") << QByteArray("5\" disk,x\r\n") << true << R{{"5\" disk", "x"}};
     QTest::newRow("text after the closing quote") << QByteArray("\"ab\"cd,x\r\n") << true << R{{"abcd", "x"}};
-    QTest::newRow("quotes off")
-        << QByteArray("\"Smith, John\",42\r\n") << false << R{{"\"Smith", " John\"", "42"}};
+    QTest::newRow("quotes off") << QByteArray("\"Smith, John\",42\r\n") << false << R{{"\"Smith", " John\"", "42"}};
     QTest::newRow("empty lines hold no record")
         << QByteArray("\r\n\r\na\r\n\n\r\nb\r\n\r\n") << true << R{{"a"}, {"b"}};
-    QTest::newRow("end-of-file mark") << QByteArray("a\r\nb\x1a" "c\r\n") << true << R{{"a"}, {"b"}};
-    QTest::newRow("end-of-file mark in quotes")
-        << QByteArray("\"a\x1a\"\r\n") << true << R{{QStringLiteral("a\x1a")}};
+    QTest::newRow("end-of-file mark") << QByteArray("a\r\nb\x1a"
+                                                    "c\r\n")
+                                      << true << R{{"a"}, {"b"}};
+    QTest::newRow("end-of-file mark in quotes") << QByteArray("\"a\x1a\"\r\n") << true << R{{QStringLiteral("a\x1a")}};
     QTest::newRow("UTF-8 byte order mark")
         << QByteArray("\xEF\xBB\xBFname,Cr\xC3\xA8me\r\n") << true << R{{"name", QStringLiteral("Crème")}};
     QTest::newRow("empty file") << QByteArray() << true << R{};
@@ -159,7 +158,7 @@ void TestCsv::columnLimits()
     Csv::ReadOptions cut;
     cut.maxColumnChars = 3;
     QCOMPARE(readAll(wide, cut)[0], QStringList({"xxx", "y"}));
-    cut.maxColumnChars = 0;  // no "no limit"
+    cut.maxColumnChars = 0; // no "no limit"
     QCOMPARE(readAll(wide, cut)[1], QStringList({QString(50, u'z')}));
     Csv::ReadOptions longer;
     longer.maxColumnChars = 80;
@@ -187,13 +186,16 @@ void TestCsv::detectsUtf8Text_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
     const QByteArray padding = "\r\n" + QByteArray(200000, 'a') + "\r\n";
-    QTest::newRow("UTF-8 without a mark")
-        << QByteArray("Caf\xC3\xA9 M\xC3\xBCller,1\r\n") << "Café Müller" << "Café Müller";
-    QTest::newRow("UTF-8 far into the file") << QByteArray("Cafe" + padding + "M\xC3\xBCller") << "Cafe" << "Müller";
-    QTest::newRow("ANSI far into the file")
-        << QByteArray("Caf\xC3\xA9" + padding + "M\xFCller") << "CafÃ©" << "Müller";
-    QTest::newRow("ANSI that ends a line") << QByteArray("Caf\xC3\r\n") << "CafÃ" << "CafÃ";
-    QTest::newRow("overlong form is no UTF-8") << QByteArray("\xC0\xAF") << "À¯" << "À¯";
+    QTest::newRow("UTF-8 without a mark") << QByteArray("Caf\xC3\xA9 M\xC3\xBCller,1\r\n") << "Café Müller"
+                                          << "Café Müller";
+    QTest::newRow("UTF-8 far into the file") << QByteArray("Cafe" + padding + "M\xC3\xBCller") << "Cafe"
+                                             << "Müller";
+    QTest::newRow("ANSI far into the file") << QByteArray("Caf\xC3\xA9" + padding + "M\xFCller") << "CafÃ©"
+                                            << "Müller";
+    QTest::newRow("ANSI that ends a line") << QByteArray("Caf\xC3\r\n") << "CafÃ"
+                                           << "CafÃ";
+    QTest::newRow("overlong form is no UTF-8") << QByteArray("\xC0\xAF") << "À¯"
+                                               << "À¯";
 }
 
 void TestCsv::detectsUtf8Text()
@@ -204,7 +206,7 @@ void TestCsv::detectsUtf8Text()
     const QList<QStringList> records = readAll(bytes);
     QCOMPARE(records.first()[0], first);
     QCOMPARE(records.last()[0], last);
-    if (CodePage::isUtf8(bytes)) {  // whatever set is chosen
+    if (CodePage::isUtf8(bytes)) { // whatever set is chosen
         Csv::ReadOptions oem;
         oem.codePage = CodePage::Set::Oem;
         QCOMPARE(readAll(bytes, oem), records);
@@ -218,14 +220,16 @@ void TestCsv::readsOtherProgramsFiles_data()
     QTest::addColumn<QList<QStringList>>("records");
     using R = QList<QStringList>;
     const QStringList header = {"Name", "City", "Price"};
-    QTest::newRow("Python csv module, Windows-1252")
-        << "python-cp1252.csv"
-        << R{header, {"Café Müller", "Zürich", "1234.56"}, {"Crème, brûlée", "Besançon", "-12.5"},
-             {"Say \"hi\"", "Århus", "0"}};
-    QTest::newRow("LibreOffice Calc, UTF-8 without a mark")
-        << "libreoffice-utf8.csv"
-        << R{header, {"Café Müller", "Zürich", "1234.56"}, {"Crème, brûlée", "Besançon", "-12.5"},
-             {"Say \"hi\"", "Århus", "0"}};
+    QTest::newRow("Python csv module, Windows-1252") << "python-cp1252.csv"
+                                                     << R{header,
+                                                          {"Café Müller", "Zürich", "1234.56"},
+                                                          {"Crème, brûlée", "Besançon", "-12.5"},
+                                                          {"Say \"hi\"", "Århus", "0"}};
+    QTest::newRow("LibreOffice Calc, UTF-8 without a mark") << "libreoffice-utf8.csv"
+                                                            << R{header,
+                                                                 {"Café Müller", "Zürich", "1234.56"},
+                                                                 {"Crème, brûlée", "Besançon", "-12.5"},
+                                                                 {"Say \"hi\"", "Århus", "0"}};
 }
 
 void TestCsv::readsOtherProgramsFiles()
@@ -256,15 +260,24 @@ void TestCsv::datePicture_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("mm/dd/yy") << "mm/dd/yy" << "@d1";
-    QTest::newRow("mm/dd/yyyy") << "mm/dd/yyyy" << "@d2";
-    QTest::newRow("dd/mm/yy") << "dd/mm/yy" << "@d5";
-    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy" << "@d6";
-    QTest::newRow("dd.mm.yy") << "dd.mm.yy" << "@d5.";
-    QTest::newRow("dd.mm.yyyy trailing blanks") << "dd.mm.yyyy  " << "@d6.";
-    QTest::newRow("other") << "yyyy-mm-dd" << "";
-    QTest::newRow("compared whole") << "mm/dd/yyy" << "";
-    QTest::newRow("leading blank") << " mm/dd/yy" << "";
+    QTest::newRow("mm/dd/yy") << "mm/dd/yy"
+                              << "@d1";
+    QTest::newRow("mm/dd/yyyy") << "mm/dd/yyyy"
+                                << "@d2";
+    QTest::newRow("dd/mm/yy") << "dd/mm/yy"
+                              << "@d5";
+    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy"
+                                << "@d6";
+    QTest::newRow("dd.mm.yy") << "dd.mm.yy"
+                              << "@d5.";
+    QTest::newRow("dd.mm.yyyy trailing blanks") << "dd.mm.yyyy  "
+                                                << "@d6.";
+    QTest::newRow("other") << "yyyy-mm-dd"
+                           << "";
+    QTest::newRow("compared whole") << "mm/dd/yyy"
+                                    << "";
+    QTest::newRow("leading blank") << " mm/dd/yy"
+                                   << "";
 }
 
 void TestCsv::datePicture()
@@ -283,26 +296,35 @@ void TestCsv::recordLine_data()
 
     using V = Csv::Value;
     const int christmas = DayNumber::dateNumber(12, 25, 1999);
-    const QList<V> mixed = {V::fromText("  Anvil   "), V::fromNumber(Decimal(1250, 2)), V::fromDate(christmas),
-                            V::fromNumber(Decimal::fromInt(4096)), V::fromNumber(Decimal(0, 2)), V::fromText("")};
-    QTest::newRow("bare") << mixed << false << "mm/dd/yy" << "  Anvil,12.50,12/25/99,4096,0.00,";
-    QTest::newRow("quoted") << mixed << true << "mm/dd/yy" << "\"  Anvil\",12.50,\"12/25/99\",4096,0.00,\"\"";
-    QTest::newRow("dd.mm.yyyy") << QList<V>{V::fromDate(christmas)} << false << "dd.mm.yyyy" << "25.12.1999";
-    QTest::newRow("unknown setting, bare") << QList<V>{V::fromText("a"), V::fromDate(christmas)} << false
-                                           << "yyyy-mm-dd" << "a,";
+    const QList<V> mixed = {V::fromText("  Anvil   "),    V::fromNumber(Decimal(1250, 2)),
+                            V::fromDate(christmas),       V::fromNumber(Decimal::fromInt(4096)),
+                            V::fromNumber(Decimal(0, 2)), V::fromText("")};
+    QTest::newRow("bare") << mixed << false << "mm/dd/yy"
+                          << "  Anvil,12.50,12/25/99,4096,0.00,";
+    QTest::newRow("quoted") << mixed << true << "mm/dd/yy"
+                            << "\"  Anvil\",12.50,\"12/25/99\",4096,0.00,\"\"";
+    QTest::newRow("dd.mm.yyyy") << QList<V>{V::fromDate(christmas)} << false << "dd.mm.yyyy"
+                                << "25.12.1999";
+    QTest::newRow("unknown setting, bare")
+        << QList<V>{V::fromText("a"), V::fromDate(christmas)} << false << "yyyy-mm-dd"
+        << "a,";
     QTest::newRow("unknown setting, quoted") << QList<V>{V::fromDate(christmas)} << true << "yyyy-mm-dd"
                                              << "\"\"";
-    QTest::newRow("no date") << QList<V>{V::fromDate(0), V::fromText("x")} << false << "mm/dd/yy" << ",x";
-    QTest::newRow("comma in a bare value") << QList<V>{V::fromText("Smith, John"), V::fromText("x")} << false
-                                           << "mm/dd/yy" << "\"Smith, John\",x";
+    QTest::newRow("no date") << QList<V>{V::fromDate(0), V::fromText("x")} << false << "mm/dd/yy"
+                             << ",x";
+    QTest::newRow("comma in a bare value")
+        << QList<V>{V::fromText("Smith, John"), V::fromText("x")} << false << "mm/dd/yy"
+        << "\"Smith, John\",x";
     QTest::newRow("quote in a bare value") << QList<V>{V::fromText("5\" disk")} << false << "mm/dd/yy"
                                            << "\"5\"\" disk\"";
     QTest::newRow("quote in a quoted value") << QList<V>{V::fromText("say \"hi\"")} << true << "mm/dd/yy"
                                              << "\"say \"\"hi\"\"\"";
     QTest::newRow("line break in a bare value") << QList<V>{V::fromText("one\r\ntwo")} << false << "mm/dd/yy"
                                                 << "\"one\r\ntwo\"";
-    QTest::newRow("negative number") << QList<V>{V::fromNumber(Decimal(-75, 2))} << true << "mm/dd/yy" << "-0.75";
-    QTest::newRow("nothing tagged") << QList<V>{} << true << "mm/dd/yy" << "";
+    QTest::newRow("negative number") << QList<V>{V::fromNumber(Decimal(-75, 2))} << true << "mm/dd/yy"
+                                     << "-0.75";
+    QTest::newRow("nothing tagged") << QList<V>{} << true << "mm/dd/yy"
+                                    << "";
 }
 
 void TestCsv::recordLine()
@@ -328,8 +350,7 @@ void TestCsv::writerEndsLinesAndConvertsOnlyRecords()
     device.open(QIODevice::WriteOnly);
     CsvWriter writer(device);
     QVERIFY(writer.writeHeader({QStringLiteral("NAMÉ")}, false));
-    QVERIFY(writer.writeRecord({Csv::Value::fromText(QStringLiteral("é"))}, false, std::nullopt,
-                               CodePage::Set::Oem));
+    QVERIFY(writer.writeRecord({Csv::Value::fromText(QStringLiteral("é"))}, false, std::nullopt, CodePage::Set::Oem));
     QVERIFY(writer.writeRecord({Csv::Value::fromText(QStringLiteral("é"))}, false, std::nullopt));
     QCOMPARE(device.data(), QByteArray("NAM\xC9\r\n\x82\r\n\xE9\r\n"));
 

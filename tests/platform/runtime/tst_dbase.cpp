@@ -31,7 +31,7 @@ Field field(const char *name, char type, int length, int decimals = 0)
 QList<Field> everyType()
 {
     return {field("Name", 'C', 12), field("Price", 'N', 12, 2), field("SizeFile", 'N', 12),
-            field("Born", 'D', 8), field("Ok", 'L', 1), field("Memo", 'M', 10)};
+            field("Born", 'D', 8),  field("Ok", 'L', 1),        field("Memo", 'M', 10)};
 }
 
 struct Written
@@ -120,9 +120,8 @@ void TestDBase::roundTripEveryType()
     const QList<QList<Value>> records = {
         {QStringLiteral("Crème brûlée"), Decimal(1250, 2), Decimal::fromInt(4096), DBase::DateValue{day}, true,
          QStringLiteral("Short memo, with ß")},
-        {},  // every field cleared
-        {QStringLiteral("A name longer than twelve"), Decimal(-75, 2), Decimal(), DBase::DateValue{0}, false,
-         longMemo},
+        {}, // every field cleared
+        {QStringLiteral("A name longer than twelve"), Decimal(-75, 2), Decimal(), DBase::DateValue{0}, false, longMemo},
     };
     const Written w = writeTable(format, everyType(), records, set);
 
@@ -223,7 +222,7 @@ void TestDBase::readsFileMadeElsewhere()
     QCOMPARE(reader.memoFormat(), DBase::Format::DBase3);
     QCOMPARE(reader.statedRecordCount(), 5u);
     QCOMPARE(reader.recordCount(), 3);
-    QCOMPARE(reader.codePage(CodePage::Set::Oem), CodePage::Set::Oem);  // unmarked: the user's choice
+    QCOMPARE(reader.codePage(CodePage::Set::Oem), CodePage::Set::Oem); // unmarked: the user's choice
     QCOMPARE(reader.codePage(CodePage::Set::Ansi), CodePage::Set::Ansi);
     QCOMPARE(reader.fields().size(), 5);
     DBaseMemoReader memo(memoDevice, reader.memoFormat());
@@ -279,10 +278,10 @@ void TestDBase::truncatedOrNonsensicalTable_data()
     QTest::addColumn<int>("recordNumber");
     QTest::addColumn<DBase::Error>("recordError");
 
-    const QByteArray good =
-        writeTable(DBase::Format::DBase3, {field("A", 'C', 5), field("B", 'N', 4)},
-                   {{QStringLiteral("one"), Decimal::fromInt(1)}, {QStringLiteral("two"), Decimal::fromInt(2)}})
-            .table;
+    const QByteArray good
+        = writeTable(DBase::Format::DBase3, {field("A", 'C', 5), field("B", 'N', 4)},
+                     {{QStringLiteral("one"), Decimal::fromInt(1)}, {QStringLiteral("two"), Decimal::fromInt(2)}})
+              .table;
     const int headerLength = 32 + 64 + 1;
     const int recordLength = 10;
     QCOMPARE(good.size(), headerLength + 2 * recordLength + 1);
@@ -298,8 +297,7 @@ void TestDBase::truncatedOrNonsensicalTable_data()
     QTest::newRow("inside the second record")
         << good.left(headerLength + recordLength + 4) << none << 2 << DBase::Error::Truncated;
     QTest::newRow("record number 0") << good << none << 0 << DBase::Error::EndOfTable;
-    QTest::newRow("huge record number") << good << none << std::numeric_limits<int>::max()
-                                        << DBase::Error::EndOfTable;
+    QTest::newRow("huge record number") << good << none << std::numeric_limits<int>::max() << DBase::Error::EndOfTable;
 
     QByteArray zeroRecord = good;
     zeroRecord[10] = zeroRecord[11] = 0;
@@ -312,7 +310,7 @@ void TestDBase::truncatedOrNonsensicalTable_data()
     hugeHeader[8] = hugeHeader[9] = char(0xFF);
     QTest::newRow("header length past the end") << hugeHeader << DBase::Error::Truncated << 0 << none;
     QByteArray wideField = good;
-    wideField[32 + 32 + 16] = char(200);  // field B says 200 bytes in a 10-byte record
+    wideField[32 + 32 + 16] = char(200); // field B says 200 bytes in a 10-byte record
     QTest::newRow("field wider than the record") << wideField << DBase::Error::Malformed << 0 << none;
 
     // n one-byte character fields, header and record long enough for them.
@@ -370,41 +368,37 @@ void TestDBase::truncatedOrNonsensicalMemo_data()
     QTest::addColumn<DBase::Error>("error");
     QTest::addColumn<QByteArray>("text");
 
-    const QByteArray memo3 =
-        writeTable(DBase::Format::DBase3, {field("M", 'M', 10)}, {{QString(u'z').repeated(600)}}).memo;
-    const QByteArray memo4 =
-        writeTable(DBase::Format::DBase4, {field("M", 'M', 10)}, {{QString(u'z').repeated(600)}}).memo;
+    const QByteArray memo3
+        = writeTable(DBase::Format::DBase3, {field("M", 'M', 10)}, {{QString(u'z').repeated(600)}}).memo;
+    const QByteArray memo4
+        = writeTable(DBase::Format::DBase4, {field("M", 'M', 10)}, {{QString(u'z').repeated(600)}}).memo;
     QCOMPARE(memo3.size(), 3 * 512);
 
     QTest::newRow("III whole") << DBase::Format::DBase3 << memo3 << qint64(1) << DBase::Error::None
                                << QByteArray(600, 'z');
-    QTest::newRow("III cut in its second block")
-        << DBase::Format::DBase3 << memo3.left(512 + 550) << qint64(1) << DBase::Error::Truncated
-        << QByteArray(550, 'z');
+    QTest::newRow("III cut in its second block") << DBase::Format::DBase3 << memo3.left(512 + 550) << qint64(1)
+                                                 << DBase::Error::Truncated << QByteArray(550, 'z');
     QTest::newRow("III block past the end")
         << DBase::Format::DBase3 << memo3 << qint64(9) << DBase::Error::Truncated << QByteArray();
     QTest::newRow("III block 0 is the header")
         << DBase::Format::DBase3 << memo3 << qint64(0) << DBase::Error::Malformed << QByteArray();
-    QTest::newRow("III huge block number")
-        << DBase::Format::DBase3 << memo3 << std::numeric_limits<qint64>::max() << DBase::Error::Malformed
-        << QByteArray();
+    QTest::newRow("III huge block number") << DBase::Format::DBase3 << memo3 << std::numeric_limits<qint64>::max()
+                                           << DBase::Error::Malformed << QByteArray();
     QTest::newRow("IV whole") << DBase::Format::DBase4 << memo4 << qint64(1) << DBase::Error::None
                               << QByteArray(600, 'z');
     QTest::newRow("IV cut inside the block header")
         << DBase::Format::DBase4 << memo4.left(512 + 5) << qint64(1) << DBase::Error::Truncated << QByteArray();
-    QTest::newRow("IV cut inside the text")
-        << DBase::Format::DBase4 << memo4.left(512 + 8 + 100) << qint64(1) << DBase::Error::Truncated
-        << QByteArray(100, 'z');
+    QTest::newRow("IV cut inside the text") << DBase::Format::DBase4 << memo4.left(512 + 8 + 100) << qint64(1)
+                                            << DBase::Error::Truncated << QByteArray(100, 'z');
     QByteArray tooShort = memo4;
     tooShort[512 + 4] = 3;
     tooShort[512 + 5] = 0;
     QTest::newRow("IV length below its header")
         << DBase::Format::DBase4 << tooShort << qint64(1) << DBase::Error::Malformed << QByteArray();
     QByteArray tooLong = memo4;
-    tooLong[512 + 7] = 0x7F;  // about two gigabytes
-    QTest::newRow("IV length past the end")
-        << DBase::Format::DBase4 << tooLong << qint64(1) << DBase::Error::Truncated
-        << QByteArray(600, 'z') + QByteArray(1024 - 8 - 600, '\0');
+    tooLong[512 + 7] = 0x7F; // about two gigabytes
+    QTest::newRow("IV length past the end") << DBase::Format::DBase4 << tooLong << qint64(1) << DBase::Error::Truncated
+                                            << QByteArray(600, 'z') + QByteArray(1024 - 8 - 600, '\0');
 }
 
 void TestDBase::truncatedOrNonsensicalMemo()
@@ -482,14 +476,13 @@ void TestDBase::writerRefusesWhatDBaseCannotHold_data()
     QTest::newRow("decimals do not fit") << QList<Field>{field("A", 'N', 3, 2)} << none << DBase::Error::BadField;
     QTest::newRow("unknown type") << QList<Field>{field("A", 'F', 8)} << none << DBase::Error::BadField;
     QTest::newRow("no fields") << QList<Field>{} << none << DBase::Error::BadField;
-    QTest::newRow("record over 4000 bytes") << QList<Field>(20, field("X", 'C', 254)) << none
-                                            << DBase::Error::BadField;
+    QTest::newRow("record over 4000 bytes") << QList<Field>(20, field("X", 'C', 254)) << none << DBase::Error::BadField;
     QTest::newRow("number too wide for its field")
         << QList<Field>{field("A", 'N', 5, 2)} << QList<Value>{Decimal(123456, 2)} << DBase::Error::None;
-    QTest::newRow("text for a number")
-        << QList<Field>{field("A", 'N', 5)} << QList<Value>{QStringLiteral("12")} << DBase::Error::None;
-    QTest::newRow("too many values")
-        << QList<Field>{field("A", 'C', 5)} << QList<Value>{QString(), QString()} << DBase::Error::None;
+    QTest::newRow("text for a number") << QList<Field>{field("A", 'N', 5)} << QList<Value>{QStringLiteral("12")}
+                                       << DBase::Error::None;
+    QTest::newRow("too many values") << QList<Field>{field("A", 'C', 5)} << QList<Value>{QString(), QString()}
+                                     << DBase::Error::None;
 }
 
 void TestDBase::writerRefusesWhatDBaseCannotHold()
@@ -523,7 +516,7 @@ void TestDBase::numberFillsItsWidth_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<qint64>("units");
     QTest::addColumn<int>("places");
-    QTest::addColumn<QByteArray>("bytes");  // empty: refused
+    QTest::addColumn<QByteArray>("bytes"); // empty: refused
     const qint64 largest = std::numeric_limits<qint64>::max();
     QTest::newRow("exactly the width") << 5 << 2 << qint64(9999) << 2 << QByteArray("99.99");
     QTest::newRow("negative, exactly the width") << 5 << 1 << qint64(-123) << 1 << QByteArray("-12.3");
@@ -586,7 +579,9 @@ namespace {
 class FullDisk : public QBuffer
 {
 public:
-    explicit FullDisk(qint64 room) : m_room(room) {}
+    explicit FullDisk(qint64 room)
+        : m_room(room)
+    { }
     qint64 written() const { return m_written; }
 
 protected:
@@ -635,7 +630,7 @@ void TestDBase::writeFailuresAreReported()
         {QStringLiteral("three"), Decimal(), Decimal(), DBase::DateValue{0}, false, QStringLiteral("memo")},
     };
     const Written whole = writeTable(format, everyType(), records);
-    qint64 total = -1;  // bytes written to the device that fills, rewrites included
+    qint64 total = -1; // bytes written to the device that fills, rewrites included
     for (qint64 room = 0; total < 0 || room <= total; ++room) {
         FullDisk full(total < 0 ? std::numeric_limits<qint64>::max() : room);
         QBuffer other;
@@ -679,8 +674,8 @@ void TestDBase::writeFailuresAreReported()
         for (qint64 n = 1; n <= writer.recordCount(); ++n) {
             DBaseRecord rec;
             QVERIFY(reader.readRecord(n, &rec).ok());
-            QCOMPARE(rec.bytes(), whole.table.mid(reader.headerLength() + (n - 1) * reader.recordLength(),
-                                                  reader.recordLength()));
+            QCOMPARE(rec.bytes(),
+                     whole.table.mid(reader.headerLength() + (n - 1) * reader.recordLength(), reader.recordLength()));
         }
     }
 }
@@ -703,7 +698,8 @@ void TestDBase::readsGdalFiles()
     DBaseRecord r;
     for (qint64 n = 1; reader.readRecord(n, &r).ok(); ++n) {
         names << DBase::displayText(reader.fields()[0], r.fieldBytes(reader.fields()[0]),
-                                    reader.codePage(CodePage::Set::Oem)).trimmed();
+                                    reader.codePage(CodePage::Set::Oem))
+                     .trimmed();
         Decimal value;
         QVERIFY(DBase::numberValue(amount, r.fieldBytes(amount), n, 2, &value).ok());
         amounts << value.toString();
@@ -712,8 +708,8 @@ void TestDBase::readsGdalFiles()
     }
     QCOMPARE(names, QStringList({"Café Müller", "Big", "Small", "Negative"}));
     QCOMPARE(amounts, QStringList({"1234.56", "98765432.10", "0.25", "-1000.50"}));
-    QCOMPARE(held, QStringList({"1234.559999999999945", "98765432.0999999940", "0.250000000000000",
-                                "-1000.500000000000000"}));
+    QCOMPARE(held, QStringList(
+                       {"1234.559999999999945", "98765432.0999999940", "0.250000000000000", "-1000.500000000000000"}));
 
     // What cannot be read is reported with its record and field, not taken as 0.
     Decimal value = Decimal::fromInt(5);
@@ -731,7 +727,8 @@ void TestDBase::readsGdalFiles()
     QStringList cities;
     for (qint64 n = 1; utf8Reader.readRecord(n, &r).ok(); ++n)
         cities << DBase::displayText(utf8Reader.fields()[1], r.fieldBytes(utf8Reader.fields()[1]),
-                                     utf8Reader.codePage(CodePage::Set::Oem)).trimmed();
+                                     utf8Reader.codePage(CodePage::Set::Oem))
+                      .trimmed();
     QCOMPARE(cities, QStringList({"Zürich", "Oslo", "Kraków"}));
 }
 
@@ -760,16 +757,17 @@ void TestDBase::ogrinfoReadsOurExport()
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo not found: install gdal-bin (scripts/setup.sh does)");
     QTemporaryDir dir;
-    const Written w = writeTable(format, everyType(),
-                                 {{name, Decimal(123456, 2), Decimal::fromInt(1000),
-                                   DBase::DateValue{0}, true, QStringLiteral("Crème brûlée")}},
-                                 set);
+    const Written w = writeTable(
+        format, everyType(),
+        {{name, Decimal(123456, 2), Decimal::fromInt(1000), DBase::DateValue{0}, true, QStringLiteral("Crème brûlée")}},
+        set);
     for (const auto &[name, bytes] : {std::pair{"EXPORT.DBF", w.table}, std::pair{"EXPORT.DBT", w.memo}}) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     }
     QProcess run;
-    run.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), dir.filePath("EXPORT.DBF")});
+    run.start(ogrinfo,
+              {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), dir.filePath("EXPORT.DBF")});
     QVERIFY(run.waitForFinished(60000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
@@ -792,8 +790,8 @@ void TestDBase::displayText_data()
     QTest::newRow("number 1 place") << 'N' << 8 << 1 << QByteArray("     3.2") << "      3.2";
     QTest::newRow("number 6 places") << 'N' << 10 << 6 << QByteArray("  1.123456") << "1.1235";
     QTest::newRow("not a number shows as stored") << 'N' << 4 << 0 << QByteArray("abc ") << "abc ";
-    QTest::newRow("more digits than a value holds") << 'N' << 24 << 15 << QByteArray("   12345.678900000000795")
-                                                    << "12345.6789";
+    QTest::newRow("more digits than a value holds")
+        << 'N' << 24 << 15 << QByteArray("   12345.678900000000795") << "12345.6789";
     QTest::newRow("UTF-8 text") << 'C' << 8 << 0 << QByteArray("Caf\xC3\xA9   ") << "Café   ";
     QTest::newRow("UTF-8 cut inside a character") << 'C' << 4 << 0 << QByteArray("Mu\xC3\xBC\xC3") << "Muü";
     QTest::newRow("ANSI text") << 'C' << 4 << 0 << QByteArray("Caf\xE9") << "Café";

@@ -1,6 +1,6 @@
 #include "runtime/expression.h"
-#include "support_expression.h"
 #include "runtime/upper.h"
+#include "support_expression.h"
 
 #include <QTest>
 
@@ -38,12 +38,9 @@ void TestExpression::init()
     QCOMPARE(names.bindTable(&fx.products), 0);
     QCOMPARE(names.bindTable(&fx.customers), 1);
     queryDesc = QStringLiteral("My query   ");
-    names.bindValue(QStringLiteral("LOC:QueryDesc"),
-                    [this] { return ExpressionValue::fromText(queryDesc); });
-    names.bindValue(QStringLiteral("ReportID"),
-                    [] { return ExpressionValue::fromNumber(Decimal::fromInt(5)); });
-    product = fx.product(QStringLiteral("Widget Pro 2000"), QStringLiteral("Acme"),
-                         QStringLiteral("19.99"));
+    names.bindValue(QStringLiteral("LOC:QueryDesc"), [this] { return ExpressionValue::fromText(queryDesc); });
+    names.bindValue(QStringLiteral("ReportID"), [] { return ExpressionValue::fromNumber(Decimal::fromInt(5)); });
+    product = fx.product(QStringLiteral("Widget Pro 2000"), QStringLiteral("Acme"), QStringLiteral("19.99"));
     customer = fx.customer(QStringLiteral("Acme"), QStringLiteral("Smith"));
 }
 
@@ -60,97 +57,170 @@ void TestExpression::values_data()
 
     // What the query builder writes, text for text, with the blank that the
     // last row's empty conjunction leaves.
-    QTest::newRow("equal, not case-sensitive") << "UPPER(CUS:Company) = 'ACME' " << "1";
-    QTest::newRow("equal, case-sensitive") << "CUS:Company = 'acme' " << "0";
-    QTest::newRow("equal, case-sensitive, same case") << "CUS:Company = 'Acme' " << "1";
-    QTest::newRow("begins with") << "UPPER(SUB(CUS:LastName,1,2)) = 'SM' " << "1";
-    QTest::newRow("does not begin with") << "UPPER(SUB(CUS:LastName,1,2)) <> 'SM' " << "0";
-    QTest::newRow("contains") << "INSTRING('INC',UPPER(CUS:Company),1,1) " << "0";
-    QTest::newRow("does not contain") << "NOT INSTRING('INC',UPPER(CUS:Company),1,1) " << "1";
-    QTest::newRow("contains, found") << "INSTRING('ME',UPPER(CUS:Company),1,1) " << "3";
-    QTest::newRow("absolute value") << "ABS(PRO:Cost) > 100 " << "0";
-    QTest::newRow("absolute against field") << "ABS(PRO:Cost) > ABS(PRO:SRP) " << "0";
-    QTest::newRow("absolute against field, other way") << "ABS(PRO:SRP) > ABS(PRO:Cost) " << "1";
-    QTest::newRow("field against field") << "UPPER(CUS:City) = UPPER(CUS:Region) " << "1";
-    QTest::newRow("checked") << "PRO:Count <> 0 " << "1";
-    QTest::newRow("not checked") << "PRO:Count = 0 " << "0";
-    QTest::newRow("greater or equal =>") << "PRO:Cost => 19.99 " << "1";
-    QTest::newRow("less or equal") << "PRO:Cost <= 19.98 " << "0";
-    QTest::newRow("two rows, OR")
-        << "UPPER(CUS:Company) = 'NOBODY' OR UPPER(SUB(CUS:LastName,1,2)) = 'SM' " << "1";
-    QTest::newRow("two rows, AND") << "UPPER(CUS:Company) = 'ACME' AND ABS(PRO:Cost) > 100 " << "0";
-    QTest::newRow("date against its day number") << "PRO:DateFile = 80000 " << "1";
-    QTest::newRow("date range") << "PRO:DateFile => 79990 AND PRO:DateFile < 80001 " << "1";
-    QTest::newRow("joined queries") << "(UPPER(CUS:Company) = 'ACME') AND (PRO:Cost < 20)" << "1";
+    QTest::newRow("equal, not case-sensitive") << "UPPER(CUS:Company) = 'ACME' "
+                                               << "1";
+    QTest::newRow("equal, case-sensitive") << "CUS:Company = 'acme' "
+                                           << "0";
+    QTest::newRow("equal, case-sensitive, same case") << "CUS:Company = 'Acme' "
+                                                      << "1";
+    QTest::newRow("begins with") << "UPPER(SUB(CUS:LastName,1,2)) = 'SM' "
+                                 << "1";
+    QTest::newRow("does not begin with") << "UPPER(SUB(CUS:LastName,1,2)) <> 'SM' "
+                                         << "0";
+    QTest::newRow("contains") << "INSTRING('INC',UPPER(CUS:Company),1,1) "
+                              << "0";
+    QTest::newRow("does not contain") << "NOT INSTRING('INC',UPPER(CUS:Company),1,1) "
+                                      << "1";
+    QTest::newRow("contains, found") << "INSTRING('ME',UPPER(CUS:Company),1,1) "
+                                     << "3";
+    QTest::newRow("absolute value") << "ABS(PRO:Cost) > 100 "
+                                    << "0";
+    QTest::newRow("absolute against field") << "ABS(PRO:Cost) > ABS(PRO:SRP) "
+                                            << "0";
+    QTest::newRow("absolute against field, other way") << "ABS(PRO:SRP) > ABS(PRO:Cost) "
+                                                       << "1";
+    QTest::newRow("field against field") << "UPPER(CUS:City) = UPPER(CUS:Region) "
+                                         << "1";
+    QTest::newRow("checked") << "PRO:Count <> 0 "
+                             << "1";
+    QTest::newRow("not checked") << "PRO:Count = 0 "
+                                 << "0";
+    QTest::newRow("greater or equal =>") << "PRO:Cost => 19.99 "
+                                         << "1";
+    QTest::newRow("less or equal") << "PRO:Cost <= 19.98 "
+                                   << "0";
+    QTest::newRow("two rows, OR") << "UPPER(CUS:Company) = 'NOBODY' OR UPPER(SUB(CUS:LastName,1,2)) = 'SM' "
+                                  << "1";
+    QTest::newRow("two rows, AND") << "UPPER(CUS:Company) = 'ACME' AND ABS(PRO:Cost) > 100 "
+                                   << "0";
+    QTest::newRow("date against its day number") << "PRO:DateFile = 80000 "
+                                                 << "1";
+    QTest::newRow("date range") << "PRO:DateFile => 79990 AND PRO:DateFile < 80001 "
+                                << "1";
+    QTest::newRow("joined queries") << "(UPPER(CUS:Company) = 'ACME') AND (PRO:Cost < 20)"
+                                    << "1";
 
     // Typed on the manual page.
-    QTest::newRow("names ignore case") << "upper(cus:company) = 'ACME' and pro:COST = 19.99" << "1";
-    QTest::newRow("keywords ignore case") << "not 1 = 2 Or 0" << "1";
-    QTest::newRow("=< and >=") << "PRO:Cost =< 19.99 AND PRO:Cost >= 19.99" << "1";
-    QTest::newRow("< and >") << "PRO:Cost < 20 AND PRO:Cost > 19" << "1";
-    QTest::newRow("memo is read whole") << "INSTRING('O''BRIEN',UPPER(PRO:Memo),1,1)" << "24";
-    QTest::newRow("bound text is clipped") << "LEN(LOC:QueryDesc) = 8 AND LOC:QueryDesc = 'My query'" << "1";
-    QTest::newRow("bound name ignores case") << "loc:querydesc" << "My query";
-    QTest::newRow("bound number") << "ReportID = 5" << "1";
+    QTest::newRow("names ignore case") << "upper(cus:company) = 'ACME' and pro:COST = 19.99"
+                                       << "1";
+    QTest::newRow("keywords ignore case") << "not 1 = 2 Or 0"
+                                          << "1";
+    QTest::newRow("=< and >=") << "PRO:Cost =< 19.99 AND PRO:Cost >= 19.99"
+                               << "1";
+    QTest::newRow("< and >") << "PRO:Cost < 20 AND PRO:Cost > 19"
+                             << "1";
+    QTest::newRow("memo is read whole") << "INSTRING('O''BRIEN',UPPER(PRO:Memo),1,1)"
+                                        << "24";
+    QTest::newRow("bound text is clipped") << "LEN(LOC:QueryDesc) = 8 AND LOC:QueryDesc = 'My query'"
+                                           << "1";
+    QTest::newRow("bound name ignores case") << "loc:querydesc"
+                                             << "My query";
+    QTest::newRow("bound number") << "ReportID = 5"
+                                  << "1";
 
     // Decimals are exact.
-    QTest::newRow("19.99 equals stored 19.99") << "PRO:Cost = 19.99" << "1";
-    QTest::newRow("more places, same value") << "PRO:Cost = 19.990" << "1";
-    QTest::newRow("near is not equal") << "PRO:Cost = 19.9899999" << "0";
-    QTest::newRow("decimal arithmetic") << "PRO:Cost * 3 = 59.97 AND PRO:Cost + 0.01 = 20" << "1";
-    QTest::newRow("division") << "10 / 4" << "2.5";
-    QTest::newRow("division keeps six more places") << "1 / 3" << "0.333333";
-    QTest::newRow("division of long numbers")
-        << "17210559271573573.8 / 31500.7784411235037" << "546353459288.0284284";
-    QTest::newRow("field value keeps its places") << "PRO:SRP" << "24.50";
+    QTest::newRow("19.99 equals stored 19.99") << "PRO:Cost = 19.99"
+                                               << "1";
+    QTest::newRow("more places, same value") << "PRO:Cost = 19.990"
+                                             << "1";
+    QTest::newRow("near is not equal") << "PRO:Cost = 19.9899999"
+                                       << "0";
+    QTest::newRow("decimal arithmetic") << "PRO:Cost * 3 = 59.97 AND PRO:Cost + 0.01 = 20"
+                                        << "1";
+    QTest::newRow("division") << "10 / 4"
+                              << "2.5";
+    QTest::newRow("division keeps six more places") << "1 / 3"
+                                                    << "0.333333";
+    QTest::newRow("division of long numbers") << "17210559271573573.8 / 31500.7784411235037"
+                                              << "546353459288.0284284";
+    QTest::newRow("field value keeps its places") << "PRO:SRP"
+                                                  << "24.50";
 
     // Text comparison.
-    QTest::newRow("trailing blanks ignored") << "CUS:Company = 'Acme    '" << "1";
-    QTest::newRow("blank equals empty") << "' ' = ''" << "1";
-    QTest::newRow("leading blanks count") << "' Acme' = 'Acme'" << "0";
-    QTest::newRow("order by code") << "'B' < 'a' AND 'abc' < 'abd' AND 'ab' < 'abc'" << "1";
+    QTest::newRow("trailing blanks ignored") << "CUS:Company = 'Acme    '"
+                                             << "1";
+    QTest::newRow("blank equals empty") << "' ' = ''"
+                                        << "1";
+    QTest::newRow("leading blanks count") << "' Acme' = 'Acme'"
+                                          << "0";
+    QTest::newRow("order by code") << "'B' < 'a' AND 'abc' < 'abd' AND 'ab' < 'abc'"
+                                   << "1";
 
     // A number against a text compares as numbers.
-    QTest::newRow("numeric text") << "PRO:Cost = '19.99' AND PRO:Serial = 123" << "1";
-    QTest::newRow("non-numeric text counts 0") << "CUS:Company = 0 AND CUS:Company <> 9999" << "1";
-    QTest::newRow("text arithmetic") << "PRO:Serial + 1" << "124";
+    QTest::newRow("numeric text") << "PRO:Cost = '19.99' AND PRO:Serial = 123"
+                                  << "1";
+    QTest::newRow("non-numeric text counts 0") << "CUS:Company = 0 AND CUS:Company <> 9999"
+                                               << "1";
+    QTest::newRow("text arithmetic") << "PRO:Serial + 1"
+                                     << "124";
 
     // Functions at their edges.
-    QTest::newRow("SUB inside") << "SUB(CUS:LastName,2,3)" << "mit";
-    QTest::newRow("SUB past the end") << "SUB(CUS:LastName,4,10)" << "th";
-    QTest::newRow("SUB wholly past the end") << "SUB(CUS:LastName,9,3)" << "";
-    QTest::newRow("SUB from before the start") << "SUB(CUS:LastName,0,2)" << "S";
-    QTest::newRow("SUB of no length") << "SUB(CUS:LastName,2,0)" << "";
-    QTest::newRow("SUB of a number") << "SUB(12345,2,2)" << "23";
-    QTest::newRow("INSTRING empty needle") << "INSTRING('',CUS:Company,1,1)" << "0";
-    QTest::newRow("INSTRING blank field as needle") << "INSTRING(SUB(CUS:Company,1,0),'abc',1,1)" << "0";
-    QTest::newRow("INSTRING absent") << "INSTRING('XYZ',CUS:Company,1,1)" << "0";
-    QTest::newRow("INSTRING from start") << "INSTRING('A','ABA',1,2)" << "3";
-    QTest::newRow("INSTRING by steps") << "INSTRING('DEF','ABCDEFGHI',3,1)" << "2";
-    QTest::newRow("INSTRING off-step miss") << "INSTRING('CDE','ABCDEFGHI',3,1)" << "0";
-    QTest::newRow("INSTRING defaults") << "INSTRING('c','abc')" << "3";
-    QTest::newRow("INSTRING is case-sensitive") << "INSTRING('cme',CUS:Company,1,1) + INSTRING('CME',CUS:Company,1,1)" << "2";
-    QTest::newRow("CLIP and LEN") << "LEN(CLIP('ab  ')) = 2 AND LEN('ab  ') = 4" << "1";
-    QTest::newRow("UPPER beyond ASCII") << "UPPER('straße äöü')" << "STRAßE ÄÖÜ";
-    QTest::newRow("ABS of text") << "ABS('-2.5')" << "2.5";
+    QTest::newRow("SUB inside") << "SUB(CUS:LastName,2,3)"
+                                << "mit";
+    QTest::newRow("SUB past the end") << "SUB(CUS:LastName,4,10)"
+                                      << "th";
+    QTest::newRow("SUB wholly past the end") << "SUB(CUS:LastName,9,3)"
+                                             << "";
+    QTest::newRow("SUB from before the start") << "SUB(CUS:LastName,0,2)"
+                                               << "S";
+    QTest::newRow("SUB of no length") << "SUB(CUS:LastName,2,0)"
+                                      << "";
+    QTest::newRow("SUB of a number") << "SUB(12345,2,2)"
+                                     << "23";
+    QTest::newRow("INSTRING empty needle") << "INSTRING('',CUS:Company,1,1)"
+                                           << "0";
+    QTest::newRow("INSTRING blank field as needle") << "INSTRING(SUB(CUS:Company,1,0),'abc',1,1)"
+                                                    << "0";
+    QTest::newRow("INSTRING absent") << "INSTRING('XYZ',CUS:Company,1,1)"
+                                     << "0";
+    QTest::newRow("INSTRING from start") << "INSTRING('A','ABA',1,2)"
+                                         << "3";
+    QTest::newRow("INSTRING by steps") << "INSTRING('DEF','ABCDEFGHI',3,1)"
+                                       << "2";
+    QTest::newRow("INSTRING off-step miss") << "INSTRING('CDE','ABCDEFGHI',3,1)"
+                                            << "0";
+    QTest::newRow("INSTRING defaults") << "INSTRING('c','abc')"
+                                       << "3";
+    QTest::newRow("INSTRING is case-sensitive") << "INSTRING('cme',CUS:Company,1,1) + INSTRING('CME',CUS:Company,1,1)"
+                                                << "2";
+    QTest::newRow("CLIP and LEN") << "LEN(CLIP('ab  ')) = 2 AND LEN('ab  ') = 4"
+                                  << "1";
+    QTest::newRow("UPPER beyond ASCII") << "UPPER('straße äöü')"
+                                        << "STRAßE ÄÖÜ";
+    QTest::newRow("ABS of text") << "ABS('-2.5')"
+                                 << "2.5";
 
     // Quotes.
-    QTest::newRow("doubled quote is one") << "'O''Brien'" << "O'Brien";
-    QTest::newRow("quote inside a comparison") << "'O''Brien' = 'O' & '''' & 'Brien'" << "1";
-    QTest::newRow("only a quote") << "LEN('''')" << "1";
+    QTest::newRow("doubled quote is one") << "'O''Brien'"
+                                          << "O'Brien";
+    QTest::newRow("quote inside a comparison") << "'O''Brien' = 'O' & '''' & 'Brien'"
+                                               << "1";
+    QTest::newRow("only a quote") << "LEN('''')"
+                                  << "1";
 
     // Precedence: AND over OR, NOT looser than a comparison, tighter than AND.
-    QTest::newRow("AND binds tighter than OR") << "1 = 1 OR 1 = 0 AND 1 = 0" << "1";
-    QTest::newRow("parentheses override") << "(1 = 1 OR 1 = 0) AND 1 = 0" << "0";
-    QTest::newRow("NOT takes the comparison") << "NOT 1 = 0 AND 1 = 1" << "1";
-    QTest::newRow("NOT before OR") << "NOT 1 = 1 OR 1 = 1" << "1";
-    QTest::newRow("NOT of parentheses") << "NOT (1 = 1 OR 1 = 1)" << "0";
-    QTest::newRow("NOT NOT") << "NOT NOT 7" << "1";
-    QTest::newRow("arithmetic before comparison") << "2 + 3 * 4 = 14" << "1";
-    QTest::newRow("& after arithmetic") << "1 + 2 & 'x'" << "3x";
-    QTest::newRow("unary minus") << "-PRO:Cost < 0 AND ABS(-19.99) = PRO:Cost" << "1";
-    QTest::newRow("minus minus") << "- -2 = 2 AND 2 - -1 = 3 AND -3 + 5 = 2" << "1";
-    QTest::newRow("comparison result is a number") << "(1 = 1) + (2 = 2)" << "2";
+    QTest::newRow("AND binds tighter than OR") << "1 = 1 OR 1 = 0 AND 1 = 0"
+                                               << "1";
+    QTest::newRow("parentheses override") << "(1 = 1 OR 1 = 0) AND 1 = 0"
+                                          << "0";
+    QTest::newRow("NOT takes the comparison") << "NOT 1 = 0 AND 1 = 1"
+                                              << "1";
+    QTest::newRow("NOT before OR") << "NOT 1 = 1 OR 1 = 1"
+                                   << "1";
+    QTest::newRow("NOT of parentheses") << "NOT (1 = 1 OR 1 = 1)"
+                                        << "0";
+    QTest::newRow("NOT NOT") << "NOT NOT 7"
+                             << "1";
+    QTest::newRow("arithmetic before comparison") << "2 + 3 * 4 = 14"
+                                                  << "1";
+    QTest::newRow("& after arithmetic") << "1 + 2 & 'x'"
+                                        << "3x";
+    QTest::newRow("unary minus") << "-PRO:Cost < 0 AND ABS(-19.99) = PRO:Cost"
+                                 << "1";
+    QTest::newRow("minus minus") << "- -2 = 2 AND 2 - -1 = 3 AND -3 + 5 = 2"
+                                 << "1";
+    QTest::newRow("comparison result is a number") << "(1 = 1) + (2 = 2)"
+                                                   << "2";
 }
 
 void TestExpression::values()
@@ -172,7 +242,8 @@ void TestExpression::errors_data()
     QTest::newRow("unknown field") << "PRO:Colour = 1" << 0 << "Unknown name PRO:Colour";
     QTest::newRow("unknown prefix") << "1 = XYZ:Company" << 4 << "Unknown name XYZ:Company";
     QTest::newRow("unbound plain name") << "Company = 1" << 0 << "Unknown name Company";
-    QTest::newRow("unclosed call") << "UPPER(CUS:Company = 'A'" << 23 << "Expected , or ) but found end of the expression";
+    QTest::newRow("unclosed call") << "UPPER(CUS:Company = 'A'" << 23
+                                   << "Expected , or ) but found end of the expression";
     QTest::newRow("unclosed parenthesis") << "(1 = 1" << 6 << "Expected ) but found end of the expression";
     QTest::newRow("unclosed text") << "CUS:Company = 'abc" << 14 << "Text not closed by a quote";
     QTest::newRow("quote left single") << "CUS:LastName = 'O'Brien'" << 18 << "Unexpected Brien";
@@ -185,8 +256,8 @@ void TestExpression::errors_data()
     QTest::newRow("bad character") << "CUS:Company # 1" << 12 << "Unexpected character #";
     QTest::newRow("bad number") << "12ab = 1" << 0 << "Bad number 12a";
     QTest::newRow("number too long") << "12345678901234567890 = 1" << 0 << "Number too long";
-    QTest::newRow("nested too deeply")
-        << QString(150, u'(') + u'1' + QString(150, u')') << 100 << "Expression nested too deeply";
+    QTest::newRow("nested too deeply") << QString(150, u'(') + u'1' + QString(150, u')') << 100
+                                       << "Expression nested too deeply";
     // Run-time errors carry the operator's position.
     QTest::newRow("division by zero") << "PRO:Cost / (PRO:Count - 7) > 1" << 9 << "Division by zero";
     QTest::newRow("overflow") << "999999999999999999 * 999999999999999999" << 19 << "Number too large";
@@ -282,9 +353,12 @@ void TestExpression::upperCase_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("upper");
-    QTest::newRow("ascii") << "acme Inc. 12" << "ACME INC. 12";
-    QTest::newRow("latin") << "äpfel é" << "ÄPFEL É";
-    QTest::newRow("sharp s keeps its length") << "straße" << "STRAßE";
+    QTest::newRow("ascii") << "acme Inc. 12"
+                           << "ACME INC. 12";
+    QTest::newRow("latin") << "äpfel é"
+                           << "ÄPFEL É";
+    QTest::newRow("sharp s keeps its length") << "straße"
+                                              << "STRAßE";
     QTest::newRow("surrogate pair") << QString::fromUcs4(U"x\U00010428y") << QString::fromUcs4(U"X\U00010400Y");
     QTest::newRow("lone surrogate kept") << QString(QChar(0xD801)) + u'a' << QString(QChar(0xD801)) + u'A';
 }

@@ -27,10 +27,18 @@ void TestExpressionFilter::combinedText_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("combined");
     QTest::newRow("all three, in name order")
-        << "UPPER(SUB(ven:VendorName,1,2)) = 'AC'" << "(ven:MFG = 'Y')" << "ven:PTB = 'Y' "
+        << "UPPER(SUB(ven:VendorName,1,2)) = 'AC'"
+        << "(ven:MFG = 'Y')"
+        << "ven:PTB = 'Y' "
         << "(UPPER(SUB(ven:VendorName,1,2)) = 'AC') AND ((ven:MFG = 'Y')) AND (ven:PTB = 'Y')";
-    QTest::newRow("blank parts left out") << "   " << "" << "ven:PTB = 'Y'" << "(ven:PTB = 'Y')";
-    QTest::newRow("none") << "" << "" << "" << "";
+    QTest::newRow("blank parts left out") << "   "
+                                          << ""
+                                          << "ven:PTB = 'Y'"
+                                          << "(ven:PTB = 'Y')";
+    QTest::newRow("none") << ""
+                          << ""
+                          << ""
+                          << "";
 }
 
 void TestExpressionFilter::combinedText()
@@ -57,10 +65,16 @@ void TestExpressionFilter::partsAreParenthesised_data()
     QTest::addColumn<QString>("ptb");
     QTest::addColumn<bool>("shown");
     // Locator "AC" and the query "marked manufacturer OR place to buy".
-    QTest::newRow("locator and query match") << "Acme" << "Y" << "N" << true;
-    QTest::newRow("locator matches, query not") << "Acme" << "N" << "N" << false;
+    QTest::newRow("locator and query match") << "Acme"
+                                             << "Y"
+                                             << "N" << true;
+    QTest::newRow("locator matches, query not") << "Acme"
+                                                << "N"
+                                                << "N" << false;
     // Without the parentheses "locator AND mfg OR ptb" would show this one.
-    QTest::newRow("query's OR branch, locator not") << "Globex" << "N" << "Y" << false;
+    QTest::newRow("query's OR branch, locator not") << "Globex"
+                                                    << "N"
+                                                    << "Y" << false;
 }
 
 void TestExpressionFilter::partsAreParenthesised()

@@ -1,5 +1,5 @@
-#include "runtime/filerelations.h"
 #include "dialogscript.h"
+#include "runtime/filerelations.h"
 #include "runtime/storecursor.h"
 #include "support_items.h"
 

@@ -82,8 +82,7 @@ void TestFileReplace::killedAtEachRename_data()
     }
     // Killed between the table's and the memo's rename, then again while the
     // old table is being put back.
-    QTest::addRow("pair, killed again while recovering")
-        << pair << QByteArrayList{"old table", "old memo"} << 3 << 1;
+    QTest::addRow("pair, killed again while recovering") << pair << QByteArrayList{"old table", "old memo"} << 3 << 1;
 }
 
 void TestFileReplace::killedAtEachRename()

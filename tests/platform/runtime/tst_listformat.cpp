@@ -51,7 +51,7 @@ void TestListFormat::windowsFormatsRoundTrip()
 void TestListFormat::numbersKeptAsWritten_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::addColumn<int>("width");      // the first column's width read
+    QTest::addColumn<int>("width");       // the first column's width read
     QTest::addColumn<QString>("widened"); // the text after that width is set to 12
     QTest::newRow("leading zero width") << "010L" << 10 << "12L";
     QTest::newRow("indent") << "10L(007)" << 10 << "12L(007)";

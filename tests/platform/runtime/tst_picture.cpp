@@ -15,10 +15,7 @@ Picture pic(const QString &text)
     return *p;
 }
 
-int dayOf(const QString &iso)
-{
-    return iso.isEmpty() ? 0 : DayNumber::fromQDate(QDate::fromString(iso, Qt::ISODate));
-}
+int dayOf(const QString &iso) { return iso.isEmpty() ? 0 : DayNumber::fromQDate(QDate::fromString(iso, Qt::ISODate)); }
 
 } // namespace
 
@@ -130,46 +127,111 @@ void TestPicture::formatNumber_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("grouped negative") << "@n14.2B" << "-1234.5" << "     -1,234.50";
-    QTest::newRow("blank when zero") << "@n14.2B" << "0" << "";
-    QTest::newRow("zero without B") << "@n14.2" << "0" << "          0.00";
-    QTest::newRow("below one") << "@n9.2B" << "0.5" << "     0.50";
-    QTest::newRow("fills the width") << "@n10B" << "12345678" << "12,345,678";
-    QTest::newRow("too wide shown whole") << "@n11.2B" << "99999999.99" << "99,999,999.99";
-    QTest::newRow("negative too wide") << "@n11.2B" << "-9999999.99" << "-9,999,999.99";
-    QTest::newRow("rounds half away") << "@n9.2" << "1.005" << "     1.01";
-    QTest::newRow("rounds negative") << "@n9.2" << "-1.005" << "    -1.01";
-    QTest::newRow("small whole") << "@n3" << "42" << " 42";
-    QTest::newRow("blank fill, no grouping") << "@n_8.2" << "12.5" << "   12.50";
-    QTest::newRow("dBase count") << "n_10" << "1234567" << "   1234567";
-    QTest::newRow("one position") << "n_1" << "1" << "1";
-    QTest::newRow("zero fill") << "@n010.2" << "-5" << "-000005.00";
-    QTest::newRow("asterisk fill") << "@n*8.2" << "5" << "****5.00";
-    QTest::newRow("parentheses") << "@n(10.2)" << "-5" << "    (5.00)";
-    QTest::newRow("parentheses positive") << "@n(10.2)" << "5" << "     5.00 ";
-    QTest::newRow("trailing sign") << "@n10.2-" << "-5" << "     5.00-";
-    QTest::newRow("currency") << "@n$10.2" << "-1234" << "-$1,234.00";
-    QTest::newRow("currency after") << "@n10.2~ EUR~" << "12" << " 12.00 EUR";
-    QTest::newRow("currency after holding the sign") << "@n$10.2~ EUR$~" << "24" << "$24.00 EUR$";
-    QTest::newRow("decimal comma") << "@n12.`2" << "1234.5" << "    1.234,50";
+    QTest::newRow("grouped negative") << "@n14.2B"
+                                      << "-1234.5"
+                                      << "     -1,234.50";
+    QTest::newRow("blank when zero") << "@n14.2B"
+                                     << "0"
+                                     << "";
+    QTest::newRow("zero without B") << "@n14.2"
+                                    << "0"
+                                    << "          0.00";
+    QTest::newRow("below one") << "@n9.2B"
+                               << "0.5"
+                               << "     0.50";
+    QTest::newRow("fills the width") << "@n10B"
+                                     << "12345678"
+                                     << "12,345,678";
+    QTest::newRow("too wide shown whole") << "@n11.2B"
+                                          << "99999999.99"
+                                          << "99,999,999.99";
+    QTest::newRow("negative too wide") << "@n11.2B"
+                                       << "-9999999.99"
+                                       << "-9,999,999.99";
+    QTest::newRow("rounds half away") << "@n9.2"
+                                      << "1.005"
+                                      << "     1.01";
+    QTest::newRow("rounds negative") << "@n9.2"
+                                     << "-1.005"
+                                     << "    -1.01";
+    QTest::newRow("small whole") << "@n3"
+                                 << "42"
+                                 << " 42";
+    QTest::newRow("blank fill, no grouping") << "@n_8.2"
+                                             << "12.5"
+                                             << "   12.50";
+    QTest::newRow("dBase count") << "n_10"
+                                 << "1234567"
+                                 << "   1234567";
+    QTest::newRow("one position") << "n_1"
+                                  << "1"
+                                  << "1";
+    QTest::newRow("zero fill") << "@n010.2"
+                               << "-5"
+                               << "-000005.00";
+    QTest::newRow("asterisk fill") << "@n*8.2"
+                                   << "5"
+                                   << "****5.00";
+    QTest::newRow("parentheses") << "@n(10.2)"
+                                 << "-5"
+                                 << "    (5.00)";
+    QTest::newRow("parentheses positive") << "@n(10.2)"
+                                          << "5"
+                                          << "     5.00 ";
+    QTest::newRow("trailing sign") << "@n10.2-"
+                                   << "-5"
+                                   << "     5.00-";
+    QTest::newRow("currency") << "@n$10.2"
+                              << "-1234"
+                              << "-$1,234.00";
+    QTest::newRow("currency after") << "@n10.2~ EUR~"
+                                    << "12"
+                                    << " 12.00 EUR";
+    QTest::newRow("currency after holding the sign") << "@n$10.2~ EUR$~"
+                                                     << "24"
+                                                     << "$24.00 EUR$";
+    QTest::newRow("decimal comma") << "@n12.`2"
+                                   << "1234.5"
+                                   << "    1.234,50";
     // A decimal comma without a grouping mark groups by points.
-    QTest::newRow("decimal comma, whole") << "@n9`" << "6606" << "    6.606";
-    QTest::newRow("decimal comma, places") << "@n11`2" << "1234.5" << "   1.234,50";
-    QTest::newRow("decimal comma, negative") << "@n14`2" << "-1234567.5" << " -1.234.567,50";
-    QTest::newRow("decimal comma, blank grouping") << "@n12_`2" << "1234567.5" << "1 234 567,50";
-    QTest::newRow("blank grouping") << "@n12_.2" << "1234567.5" << "1 234 567.50";
-    QTest::newRow("implied point") << "@n8v2" << "12.34" << "    1234";
+    QTest::newRow("decimal comma, whole") << "@n9`"
+                                          << "6606"
+                                          << "    6.606";
+    QTest::newRow("decimal comma, places") << "@n11`2"
+                                           << "1234.5"
+                                           << "   1.234,50";
+    QTest::newRow("decimal comma, negative") << "@n14`2"
+                                             << "-1234567.5"
+                                             << " -1.234.567,50";
+    QTest::newRow("decimal comma, blank grouping") << "@n12_`2"
+                                                   << "1234567.5"
+                                                   << "1 234 567,50";
+    QTest::newRow("blank grouping") << "@n12_.2"
+                                    << "1234567.5"
+                                    << "1 234 567.50";
+    QTest::newRow("implied point") << "@n8v2"
+                                   << "12.34"
+                                   << "    1234";
     // Too large for its places in 64 bits: the places are filled with zeros.
-    QTest::newRow("implied point, too large for places") << "@n20v2" << "99999999999999999"
+    QTest::newRow("implied point, too large for places") << "@n20v2"
+                                                         << "99999999999999999"
                                                          << "99,999,999,999,999,99900";
-    QTest::newRow("implied point, too large, own place") << "@n_20v3" << "-9999999999999999.5"
+    QTest::newRow("implied point, too large, own place") << "@n_20v3"
+                                                         << "-9999999999999999.5"
                                                          << "-9999999999999999500";
-    QTest::newRow("currency ending in a blank") << "@n12.2~ EUR ~" << "5" << "   5.00 EUR ";
-    QTest::newRow("currency before, starting with a blank") << "@n~ k~12.2" << "-5" << "     - k5.00";
-    QTest::newRow("currency beyond ASCII") << "@n~\u20ac~10.2~ k\u010d~" << "-1234.5"
-                                           << QStringLiteral("-\u20ac1,234.50 k\u010d");
-    QTest::newRow("19 digits") << "@n26" << "1234567890123456789" << " 1,234,567,890,123,456,789";
-    QTest::newRow("19 digits, too long for places") << "@n28.2" << "-1234567890123456789"
+    QTest::newRow("currency ending in a blank") << "@n12.2~ EUR ~"
+                                                << "5"
+                                                << "   5.00 EUR ";
+    QTest::newRow("currency before, starting with a blank") << "@n~ k~12.2"
+                                                            << "-5"
+                                                            << "     - k5.00";
+    QTest::newRow("currency beyond ASCII") << "@n~\u20ac~10.2~ k\u010d~"
+                                           << "-1234.5" << QStringLiteral("-\u20ac1,234.50 k\u010d");
+    QTest::newRow("19 digits") << "@n26"
+                               << "1234567890123456789"
+                               << " 1,234,567,890,123,456,789";
+    QTest::newRow("19 digits, too long for places") << "@n28.2"
+                                                    << "-1234567890123456789"
                                                     << "  -1,234,567,890,123,456,789";
 }
 
@@ -193,29 +255,48 @@ void TestPicture::parseNumber_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("shown form") << "@n14.2B" << "     -1,234.50" << true << "-1234.50";
-    QTest::newRow("empty is zero") << "@n14.2B" << "" << true << "0.00";
-    QTest::newRow("exact decimal") << "@n14.2B" << "19.99" << true << "19.99";
-    QTest::newRow("whole with grouping") << "@n14.2" << "1,234" << true << "1234.00";
-    QTest::newRow("more places rounds") << "@n9.2" << "1.005" << true << "1.01";
-    QTest::newRow("whole picture") << "@n10B" << "12,345,678" << true << "12345678";
-    QTest::newRow("parentheses") << "@n(10.2)" << "(5.00)" << true << "-5.00";
-    QTest::newRow("trailing minus") << "@n10.2-" << "5.00-" << true << "-5.00";
-    QTest::newRow("minus before currency") << "@n$10.2" << "-$5" << true << "-5.00";
-    QTest::newRow("minus after currency") << "@n$10.2" << "$-5" << true << "-5.00";
-    QTest::newRow("decimal comma") << "@n12.`2" << "1.234,5" << true << "1234.50";
-    QTest::newRow("implied point") << "@n8v2" << "1234" << true << "12.34";
-    QTest::newRow("plus sign") << "@n9.2" << "+3" << true << "3.00";
-    QTest::newRow("letters") << "@n9.2" << "abc" << false << "";
-    QTest::newRow("two signs") << "@n9.2" << "--5" << false << "";
-    QTest::newRow("sign and parens") << "@n(9.2)" << "(-5)" << false << "";
-    QTest::newRow("two points") << "@n9.2" << "1.2.3" << false << "";
-    QTest::newRow("only a sign") << "@n9.2" << "-" << false << "";
-    QTest::newRow("too many digits") << "@n30.2" << "12345678901234567890" << false << "";
-    QTest::newRow("implied point, too large for places") << "@n20v2" << "9999999999999999900" << true
-                                                         << "99999999999999999";
-    QTest::newRow("implied point, too large, digits in the places") << "@n20v2" << "9999999999999999999"
-                                                                    << false << "";
+    QTest::newRow("shown form") << "@n14.2B"
+                                << "     -1,234.50" << true << "-1234.50";
+    QTest::newRow("empty is zero") << "@n14.2B"
+                                   << "" << true << "0.00";
+    QTest::newRow("exact decimal") << "@n14.2B"
+                                   << "19.99" << true << "19.99";
+    QTest::newRow("whole with grouping") << "@n14.2"
+                                         << "1,234" << true << "1234.00";
+    QTest::newRow("more places rounds") << "@n9.2"
+                                        << "1.005" << true << "1.01";
+    QTest::newRow("whole picture") << "@n10B"
+                                   << "12,345,678" << true << "12345678";
+    QTest::newRow("parentheses") << "@n(10.2)"
+                                 << "(5.00)" << true << "-5.00";
+    QTest::newRow("trailing minus") << "@n10.2-"
+                                    << "5.00-" << true << "-5.00";
+    QTest::newRow("minus before currency") << "@n$10.2"
+                                           << "-$5" << true << "-5.00";
+    QTest::newRow("minus after currency") << "@n$10.2"
+                                          << "$-5" << true << "-5.00";
+    QTest::newRow("decimal comma") << "@n12.`2"
+                                   << "1.234,5" << true << "1234.50";
+    QTest::newRow("implied point") << "@n8v2"
+                                   << "1234" << true << "12.34";
+    QTest::newRow("plus sign") << "@n9.2"
+                               << "+3" << true << "3.00";
+    QTest::newRow("letters") << "@n9.2"
+                             << "abc" << false << "";
+    QTest::newRow("two signs") << "@n9.2"
+                               << "--5" << false << "";
+    QTest::newRow("sign and parens") << "@n(9.2)"
+                                     << "(-5)" << false << "";
+    QTest::newRow("two points") << "@n9.2"
+                                << "1.2.3" << false << "";
+    QTest::newRow("only a sign") << "@n9.2"
+                                 << "-" << false << "";
+    QTest::newRow("too many digits") << "@n30.2"
+                                     << "12345678901234567890" << false << "";
+    QTest::newRow("implied point, too large for places") << "@n20v2"
+                                                         << "9999999999999999900" << true << "99999999999999999";
+    QTest::newRow("implied point, too large, digits in the places") << "@n20v2"
+                                                                    << "9999999999999999999" << false << "";
 }
 
 void TestPicture::parseNumber()
@@ -241,21 +322,51 @@ void TestPicture::formatDate_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("d1") << "@d1" << "2024-03-07" << "03/07/24";
-    QTest::newRow("d2") << "d2" << "2024-03-07" << "03/07/2024";
-    QTest::newRow("d3") << "d3" << "2024-03-07" << "Mar 07,2024";
-    QTest::newRow("d4") << "d4" << "2024-03-07" << "March 07, 2024";
-    QTest::newRow("d5.") << "d5." << "2024-03-07" << "07.03.24";
-    QTest::newRow("d6") << "d6" << "2024-03-07" << "07/03/2024";
-    QTest::newRow("d6.") << "d6." << "2024-03-07" << "07.03.2024";
-    QTest::newRow("d8") << "d8" << "2001-01-05" << "05 Jan 2001";
-    QTest::newRow("d10-") << "d10-" << "2024-03-07" << "2024-03-07";
-    QTest::newRow("d12") << "d12" << "2001-01-05" << "20010105";
-    QTest::newRow("d14") << "d14" << "2001-01-01" << "01/2001";
-    QTest::newRow("d17 four-digit year") << "@d17" << "2024-03-07" << "3/7/2024";
-    QTest::newRow("D017") << "D017" << "1999-12-31" << "12/31/1999";
-    QTest::newRow("d17B no date") << "@d17B" << "" << "";
-    QTest::newRow("d1 no date") << "@d1" << "" << "";
+    QTest::newRow("d1") << "@d1"
+                        << "2024-03-07"
+                        << "03/07/24";
+    QTest::newRow("d2") << "d2"
+                        << "2024-03-07"
+                        << "03/07/2024";
+    QTest::newRow("d3") << "d3"
+                        << "2024-03-07"
+                        << "Mar 07,2024";
+    QTest::newRow("d4") << "d4"
+                        << "2024-03-07"
+                        << "March 07, 2024";
+    QTest::newRow("d5.") << "d5."
+                         << "2024-03-07"
+                         << "07.03.24";
+    QTest::newRow("d6") << "d6"
+                        << "2024-03-07"
+                        << "07/03/2024";
+    QTest::newRow("d6.") << "d6."
+                         << "2024-03-07"
+                         << "07.03.2024";
+    QTest::newRow("d8") << "d8"
+                        << "2001-01-05"
+                        << "05 Jan 2001";
+    QTest::newRow("d10-") << "d10-"
+                          << "2024-03-07"
+                          << "2024-03-07";
+    QTest::newRow("d12") << "d12"
+                         << "2001-01-05"
+                         << "20010105";
+    QTest::newRow("d14") << "d14"
+                         << "2001-01-01"
+                         << "01/2001";
+    QTest::newRow("d17 four-digit year") << "@d17"
+                                         << "2024-03-07"
+                                         << "3/7/2024";
+    QTest::newRow("D017") << "D017"
+                          << "1999-12-31"
+                          << "12/31/1999";
+    QTest::newRow("d17B no date") << "@d17B"
+                                  << ""
+                                  << "";
+    QTest::newRow("d1 no date") << "@d1"
+                                << ""
+                                << "";
 }
 
 void TestPicture::formatDate()
@@ -276,28 +387,50 @@ void TestPicture::parseDate_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("date");
-    QTest::newRow("d1 short parts") << "@d1" << "3/7/24" << true << "2024-03-07";
-    QTest::newRow("d1 digits only") << "@d1" << "030724" << true << "2024-03-07";
-    QTest::newRow("d1 four-digit year") << "@d1" << "03/07/2024" << true << "2024-03-07";
-    QTest::newRow("d1 other separator") << "@d1" << "03-07-24" << true << "2024-03-07";
-    QTest::newRow("century window") << "@d1" << "01/01/00" << true << "2000-01-01";
-    QTest::newRow("d2 digits only") << "@d2" << "12311999" << true << "1999-12-31";
-    QTest::newRow("d6. day first") << "d6." << "31.12.1999" << true << "1999-12-31";
-    QTest::newRow("d12 year first") << "d12" << "20010105" << true << "2001-01-05";
-    QTest::newRow("d8 month name") << "d8" << "5 january 2001" << true << "2001-01-05";
-    QTest::newRow("d17 as shown") << "@d17" << "3/7/2024" << true << "2024-03-07";
-    QTest::newRow("d17 two-digit year") << "@d17B" << "03/07/24" << true << "2024-03-07";
-    QTest::newRow("leap day") << "@d2" << "2/29/2024" << true << "2024-02-29";
-    QTest::newRow("empty is no date") << "@d17B" << "  " << true << "";
-    QTest::newRow("February 30") << "@d1" << "02/30/24" << false << "";
-    QTest::newRow("not a leap year") << "@d2" << "2/29/2023" << false << "";
-    QTest::newRow("month 13") << "@d1" << "13/01/24" << false << "";
-    QTest::newRow("day 0") << "@d1" << "01/00/24" << false << "";
-    QTest::newRow("before 1801") << "@d2" << "1/1/1800" << false << "";
-    QTest::newRow("letters") << "@d1" << "abc" << false << "";
-    QTest::newRow("missing part") << "@d2" << "12/1999" << false << "";
-    QTest::newRow("too many parts") << "@d2" << "1/2/3/1999" << false << "";
-    QTest::newRow("wrong digit count") << "@d1" << "1234567" << false << "";
+    QTest::newRow("d1 short parts") << "@d1"
+                                    << "3/7/24" << true << "2024-03-07";
+    QTest::newRow("d1 digits only") << "@d1"
+                                    << "030724" << true << "2024-03-07";
+    QTest::newRow("d1 four-digit year") << "@d1"
+                                        << "03/07/2024" << true << "2024-03-07";
+    QTest::newRow("d1 other separator") << "@d1"
+                                        << "03-07-24" << true << "2024-03-07";
+    QTest::newRow("century window") << "@d1"
+                                    << "01/01/00" << true << "2000-01-01";
+    QTest::newRow("d2 digits only") << "@d2"
+                                    << "12311999" << true << "1999-12-31";
+    QTest::newRow("d6. day first") << "d6."
+                                   << "31.12.1999" << true << "1999-12-31";
+    QTest::newRow("d12 year first") << "d12"
+                                    << "20010105" << true << "2001-01-05";
+    QTest::newRow("d8 month name") << "d8"
+                                   << "5 january 2001" << true << "2001-01-05";
+    QTest::newRow("d17 as shown") << "@d17"
+                                  << "3/7/2024" << true << "2024-03-07";
+    QTest::newRow("d17 two-digit year") << "@d17B"
+                                        << "03/07/24" << true << "2024-03-07";
+    QTest::newRow("leap day") << "@d2"
+                              << "2/29/2024" << true << "2024-02-29";
+    QTest::newRow("empty is no date") << "@d17B"
+                                      << "  " << true << "";
+    QTest::newRow("February 30") << "@d1"
+                                 << "02/30/24" << false << "";
+    QTest::newRow("not a leap year") << "@d2"
+                                     << "2/29/2023" << false << "";
+    QTest::newRow("month 13") << "@d1"
+                              << "13/01/24" << false << "";
+    QTest::newRow("day 0") << "@d1"
+                           << "01/00/24" << false << "";
+    QTest::newRow("before 1801") << "@d2"
+                                 << "1/1/1800" << false << "";
+    QTest::newRow("letters") << "@d1"
+                             << "abc" << false << "";
+    QTest::newRow("missing part") << "@d2"
+                                  << "12/1999" << false << "";
+    QTest::newRow("too many parts") << "@d2"
+                                    << "1/2/3/1999" << false << "";
+    QTest::newRow("wrong digit count") << "@d1"
+                                       << "1234567" << false << "";
 }
 
 void TestPicture::parseDate()
@@ -367,15 +500,33 @@ void TestPicture::patterns_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("phone") << "@P(###) ###-####PB" << "5551234567" << "(555) 123-4567";
-    QTest::newRow("phone leading zero") << "@P(###) ###-####PB" << "0123456789" << "(012) 345-6789";
-    QTest::newRow("phone blank") << "@P(###) ###-####PB" << "" << "";
-    QTest::newRow("phone blank without B") << "@P(###) ###-####P" << "" << "(000) 000-0000";
-    QTest::newRow("extension") << "@P<<<#PB" << "12" << "  12";
-    QTest::newRow("extension full") << "@P<<<#PB" << "1234" << "1234";
-    QTest::newRow("extension zero blank") << "@P<<<#PB" << "0" << "";
-    QTest::newRow("extension zero") << "@P<<<#P" << "0" << "   0";
-    QTest::newRow("page footer") << "pPage <<<#p" << "5" << "Page    5";
+    QTest::newRow("phone") << "@P(###) ###-####PB"
+                           << "5551234567"
+                           << "(555) 123-4567";
+    QTest::newRow("phone leading zero") << "@P(###) ###-####PB"
+                                        << "0123456789"
+                                        << "(012) 345-6789";
+    QTest::newRow("phone blank") << "@P(###) ###-####PB"
+                                 << ""
+                                 << "";
+    QTest::newRow("phone blank without B") << "@P(###) ###-####P"
+                                           << ""
+                                           << "(000) 000-0000";
+    QTest::newRow("extension") << "@P<<<#PB"
+                               << "12"
+                               << "  12";
+    QTest::newRow("extension full") << "@P<<<#PB"
+                                    << "1234"
+                                    << "1234";
+    QTest::newRow("extension zero blank") << "@P<<<#PB"
+                                          << "0"
+                                          << "";
+    QTest::newRow("extension zero") << "@P<<<#P"
+                                    << "0"
+                                    << "   0";
+    QTest::newRow("page footer") << "pPage <<<#p"
+                                 << "5"
+                                 << "Page    5";
 }
 
 void TestPicture::patterns()
@@ -409,8 +560,10 @@ void TestPicture::keyIn_data()
     QTest::newRow("cut after stop") << zip << "12345-67" << false << "";
     QTest::newRow("too long") << zip << "12345-67890" << false << "";
     QTest::newRow("letter") << zip << "1234a" << false << "";
-    QTest::newRow("upper-case letters") << "@K^^-##K" << "ab12" << true << "AB-12";
-    QTest::newRow("any character") << "@K??K" << "a!" << true << "a!";
+    QTest::newRow("upper-case letters") << "@K^^-##K"
+                                        << "ab12" << true << "AB-12";
+    QTest::newRow("any character") << "@K??K"
+                                   << "a!" << true << "a!";
 }
 
 void TestPicture::keyIn()

@@ -26,44 +26,63 @@ void TestStockMessages::expansion_data()
     QTest::addColumn<int>("defaultButton");
 
     using A = MessageAnswer;
-    QTest::newRow("record added") << int(Msg::RecordAdded) << "Products" << "" << "" << 0 << "Record Added"
+    QTest::newRow("record added") << int(Msg::RecordAdded) << "Products"
+                                  << ""
+                                  << "" << 0 << "Record Added"
                                   << "This record has been added to the file. Do you want to add another record?"
                                   << (A::Yes | A::No) << int(A::Yes);
-    QTest::newRow("confirm delete") << int(Msg::ConfirmDelete) << "" << "" << "" << 0 << "Confirm Delete"
-                                    << "Are you sure you want to delete the highlighted record?"
-                                    << (A::Yes | A::No) << int(A::No);
-    QTest::newRow("file creation") << int(Msg::CreateFailed) << "Products" << "" << "Access denied" << 5
-                                   << "File Creation Error" << "Error: (Access denied) creating Products."
-                                   << int(A::Ok) << int(A::Ok);
-    QTest::newRow("duplicate key") << int(Msg::DuplicateKey) << "Lookup" << "LOO:KeyCategory" << "" << 40
-                                   << "Duplicate Key Error"
+    QTest::newRow("confirm delete") << int(Msg::ConfirmDelete) << ""
+                                    << ""
+                                    << "" << 0 << "Confirm Delete"
+                                    << "Are you sure you want to delete the highlighted record?" << (A::Yes | A::No)
+                                    << int(A::No);
+    QTest::newRow("file creation") << int(Msg::CreateFailed) << "Products"
+                                   << ""
+                                   << "Access denied" << 5 << "File Creation Error"
+                                   << "Error: (Access denied) creating Products." << int(A::Ok) << int(A::Ok);
+    QTest::newRow("duplicate key") << int(Msg::DuplicateKey) << "Lookup"
+                                   << "LOO:KeyCategory"
+                                   << "" << 40 << "Duplicate Key Error"
                                    << "Adding this record creates a duplicate entry for the key: LOO:KeyCategory"
                                    << int(A::Ok) << int(A::Ok);
-    QTest::newRow("file load") << int(Msg::FileLoadError) << "DUPES.TXT" << "" << "File Not Found" << 2
-                               << "File Load Error" << "DUPES.TXT File Load Error.  Error: File Not Found."
-                               << int(A::Ok) << int(A::Ok);
-    QTest::newRow("invalid request") << int(Msg::InvalidRequest) << "" << "" << "" << 0 << "Invalid Request"
+    QTest::newRow("file load") << int(Msg::FileLoadError) << "DUPES.TXT"
+                               << ""
+                               << "File Not Found" << 2 << "File Load Error"
+                               << "DUPES.TXT File Load Error.  Error: File Not Found." << int(A::Ok) << int(A::Ok);
+    QTest::newRow("invalid request") << int(Msg::InvalidRequest) << ""
+                                     << ""
+                                     << "" << 0 << "Invalid Request"
                                      << "This form cannot be used to insert a record" << int(A::Ok) << int(A::Ok);
-    QTest::newRow("procedure not defined") << int(Msg::ProcedureNotDefined) << "" << "SelectStates" << "" << 0
-                                           << "Procedure not defined"
-                                           << "The Procedure SelectStates has not been defined." << int(A::Ok)
-                                           << int(A::Ok);
-    QTest::newRow("save record") << int(Msg::SaveRecord) << "" << "" << "" << 0 << "Save Record"
+    QTest::newRow("procedure not defined")
+        << int(Msg::ProcedureNotDefined) << ""
+        << "SelectStates"
+        << "" << 0 << "Procedure not defined"
+        << "The Procedure SelectStates has not been defined." << int(A::Ok) << int(A::Ok);
+    QTest::newRow("save record") << int(Msg::SaveRecord) << ""
+                                 << ""
+                                 << "" << 0 << "Save Record"
                                  << "Do you want to save the changes to this record?" << (A::Yes | A::No | A::Cancel)
                                  << int(A::Cancel);
-    QTest::newRow("not updated") << int(Msg::RecordNotUpdated) << "Currency" << "" << "Creates Duplicate Key" << 40
-                                 << "Record was not updated"
+    QTest::newRow("not updated") << int(Msg::RecordNotUpdated) << "Currency"
+                                 << ""
+                                 << "Creates Duplicate Key" << 40 << "Record was not updated"
                                  << "An error (Creates Duplicate Key) was experienced when making changes to the "
                                     "Currency file."
                                  << int(A::Ok) << int(A::Ok);
     QTest::newRow("update failed offers retry")
-        << int(Msg::UpdateFailed) << "Vendors" << "" << "disk full" << 13 << "Record Update Error"
+        << int(Msg::UpdateFailed) << "Vendors"
+        << ""
+        << "disk full" << 13 << "Record Update Error"
         << "An error was experienced changing this record in the Vendors file.|Error: disk full (13).|"
            "Do you want to try to save again?"
         << (A::Yes | A::No | A::Cancel) << int(A::Cancel);
-    QTest::newRow("no records") << int(Msg::NoRecords) << "" << "" << "" << 0 << "No Records"
+    QTest::newRow("no records") << int(Msg::NoRecords) << ""
+                                << ""
+                                << "" << 0 << "No Records"
                                 << "There are no records available to process." << int(A::Ok) << int(A::Ok);
-    QTest::newRow("unknown number") << 777 << "Paths" << "" << "odd" << 9 << "Error"
+    QTest::newRow("unknown number") << 777 << "Paths"
+                                    << ""
+                                    << "odd" << 9 << "Error"
                                     << "An unexpected error was experienced (message 777) with the Paths file.|"
                                        "Error: odd (9)."
                                     << int(A::Ok) << int(A::Ok);

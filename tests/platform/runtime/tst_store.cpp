@@ -1,7 +1,7 @@
-#include "runtime/upper.h"
 #include "runtime/storeconnection.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
+#include "runtime/upper.h"
 #include "support_items.h"
 
 #include <QFile>
@@ -68,12 +68,18 @@ void TestStore::upperCasing_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("sign");
-    QTest::newRow("ascii case") << "apple" << "APPLE" << 0;
-    QTest::newRow("underscore after Z") << "_" << "z" << 1; // upper-casing, not lower-casing
-    QTest::newRow("accent case") << "été" << "ÉTÉ" << 0;
-    QTest::newRow("sharp s stays") << "straße" << "STRASSE" << 1;
-    QTest::newRow("prefix first") << "ab" << "AB " << -1;
-    QTest::newRow("code point order") << "zebra" << "Äpfel" << -1;
+    QTest::newRow("ascii case") << "apple"
+                                << "APPLE" << 0;
+    QTest::newRow("underscore after Z") << "_"
+                                        << "z" << 1; // upper-casing, not lower-casing
+    QTest::newRow("accent case") << "été"
+                                 << "ÉTÉ" << 0;
+    QTest::newRow("sharp s stays") << "straße"
+                                   << "STRASSE" << 1;
+    QTest::newRow("prefix first") << "ab"
+                                  << "AB " << -1;
+    QTest::newRow("code point order") << "zebra"
+                                      << "Äpfel" << -1;
     QTest::newRow("supplementary") << QString::fromUcs4(U"\U00010428") << QString::fromUcs4(U"\U00010400") << 0;
 }
 
@@ -209,13 +215,20 @@ void TestStore::locatorPrefixAndRange_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QList<int>>("rows");
-    QTest::newRow("locator ignores case") << "startAt" << "APP" << QList<int>{2, 3, 6, 1, 5};
-    QTest::newRow("locator between") << "startAt" << "b" << QList<int>{1, 5};
-    QTest::newRow("locator past end") << "startAt" << "zz" << QList<int>{};
-    QTest::newRow("locator backward") << "startAtBack" << "BANANA" << QList<int>{1, 6, 3, 2};
-    QTest::newRow("prefix ignores case") << "prefix" << "aP" << QList<int>{2, 3, 6};
-    QTest::newRow("prefix none") << "prefix" << "x" << QList<int>{};
-    QTest::newRow("range of group") << "range" << "FRUIT" << QList<int>{2, 6, 1};
+    QTest::newRow("locator ignores case") << "startAt"
+                                          << "APP" << QList<int>{2, 3, 6, 1, 5};
+    QTest::newRow("locator between") << "startAt"
+                                     << "b" << QList<int>{1, 5};
+    QTest::newRow("locator past end") << "startAt"
+                                      << "zz" << QList<int>{};
+    QTest::newRow("locator backward") << "startAtBack"
+                                      << "BANANA" << QList<int>{1, 6, 3, 2};
+    QTest::newRow("prefix ignores case") << "prefix"
+                                         << "aP" << QList<int>{2, 3, 6};
+    QTest::newRow("prefix none") << "prefix"
+                                 << "x" << QList<int>{};
+    QTest::newRow("range of group") << "range"
+                                    << "FRUIT" << QList<int>{2, 6, 1};
 }
 
 void TestStore::locatorPrefixAndRange()
@@ -769,7 +782,7 @@ void TestStore::bulkWriteCommitsInBatches()
 
 void TestStore::maintenanceNeedsTheFileToItself_data()
 {
-    QTest::addColumn<QString>("other");     // what another open holds
+    QTest::addColumn<QString>("other"); // what another open holds
     QTest::addColumn<int>("otherMode");
     QTest::addColumn<int>("rebuild");
     QTest::addColumn<int>("pack");
@@ -806,7 +819,8 @@ struct CommitRefusal
     int refuse = 0;
     explicit CommitRefusal(sqlite3 *db)
     {
-        sqlite3_commit_hook(db, [](void *p) -> int { return static_cast<CommitRefusal *>(p)->refuse-- > 0 ? 1 : 0; }, this);
+        sqlite3_commit_hook(
+            db, [](void *p) -> int { return static_cast<CommitRefusal *>(p)->refuse-- > 0 ? 1 : 0; }, this);
     }
 };
 
@@ -939,24 +953,40 @@ void TestStore::outsideUpdatesChangeTheVersion()
 void TestStore::valuesWrittenByOtherMeans_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("value");  // as the shell writes it
-    QTest::addColumn<qint64>("number");  // as read; NotReadable
-    QTest::newRow("decimal, own form") << "Price" << "1250" << qint64(1250);
-    QTest::newRow("decimal, real") << "Price" << "12.5" << qint64(1250);
-    QTest::newRow("decimal, text") << "Price" << "'12.50'" << qint64(1250);
-    QTest::newRow("decimal, negative text") << "Price" << "'-0.5'" << qint64(-50);
-    QTest::newRow("decimal, text with blanks") << "Price" << "' 7.25 '" << qint64(725);
-    QTest::newRow("decimal, more places than kept") << "Price" << "12.505" << NotReadable;
-    QTest::newRow("decimal, comma for point") << "Price" << "'12,50'" << NotReadable;
-    QTest::newRow("decimal, too large") << "Price" << "1e20" << NotReadable;
-    QTest::newRow("decimal, words") << "Price" << "'twelve'" << NotReadable;
-    QTest::newRow("whole number, text") << "Qty" << "'7'" << qint64(7);
-    QTest::newRow("whole number, real") << "Qty" << "2.5" << NotReadable;
-    QTest::newRow("date, own form") << "Day" << "4" << qint64(4);
-    QTest::newRow("date, text") << "Day" << "'1801-01-01'" << qint64(4);
-    QTest::newRow("date, no such day") << "Day" << "'2024-02-30'" << NotReadable;
-    QTest::newRow("date, other order") << "Day" << "'01/02/2024'" << NotReadable;
-    QTest::newRow("date, real") << "Day" << "5.5" << NotReadable;
+    QTest::addColumn<QString>("value"); // as the shell writes it
+    QTest::addColumn<qint64>("number"); // as read; NotReadable
+    QTest::newRow("decimal, own form") << "Price"
+                                       << "1250" << qint64(1250);
+    QTest::newRow("decimal, real") << "Price"
+                                   << "12.5" << qint64(1250);
+    QTest::newRow("decimal, text") << "Price"
+                                   << "'12.50'" << qint64(1250);
+    QTest::newRow("decimal, negative text") << "Price"
+                                            << "'-0.5'" << qint64(-50);
+    QTest::newRow("decimal, text with blanks") << "Price"
+                                               << "' 7.25 '" << qint64(725);
+    QTest::newRow("decimal, more places than kept") << "Price"
+                                                    << "12.505" << NotReadable;
+    QTest::newRow("decimal, comma for point") << "Price"
+                                              << "'12,50'" << NotReadable;
+    QTest::newRow("decimal, too large") << "Price"
+                                        << "1e20" << NotReadable;
+    QTest::newRow("decimal, words") << "Price"
+                                    << "'twelve'" << NotReadable;
+    QTest::newRow("whole number, text") << "Qty"
+                                        << "'7'" << qint64(7);
+    QTest::newRow("whole number, real") << "Qty"
+                                        << "2.5" << NotReadable;
+    QTest::newRow("date, own form") << "Day"
+                                    << "4" << qint64(4);
+    QTest::newRow("date, text") << "Day"
+                                << "'1801-01-01'" << qint64(4);
+    QTest::newRow("date, no such day") << "Day"
+                                       << "'2024-02-30'" << NotReadable;
+    QTest::newRow("date, other order") << "Day"
+                                       << "'01/02/2024'" << NotReadable;
+    QTest::newRow("date, real") << "Day"
+                                << "5.5" << NotReadable;
 }
 
 // A number or date that another program stored in a form other than the

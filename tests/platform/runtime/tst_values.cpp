@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <QTest>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QTest>
 
 class TestValues : public QObject
 {
@@ -85,28 +85,27 @@ void TestValues::decimalNeverWraps_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QChar>("op");
     QTest::addColumn<QString>("b");
-    QTest::addColumn<int>("places");  // of a quotient
+    QTest::addColumn<int>("places"); // of a quotient
     QTest::addColumn<QString>("result");
     QTest::newRow("quotient at the places that fit")
         << "17210559271573573.8" << QChar('/') << "31500.7784411235037" << 7 << "546353459288.0284284";
     QTest::newRow("quotient too long for its places")
         << "17210559271573573.8" << QChar('/') << "31500.7784411235037" << 17 << "";
     QTest::newRow("huge quotient") << "999999999999999999" << QChar('/') << "0.00000000000001" << 10 << "";
-    QTest::newRow("quotient of the largest") << "-9223372036854775807" << QChar('/') << "1" << 0
-                                             << "-9223372036854775807";
-    QTest::newRow("quotient of a few units") << "2" << QChar('/') << "3000000000000000000" << 18
-                                             << "0.000000000000000001";
+    QTest::newRow("quotient of the largest")
+        << "-9223372036854775807" << QChar('/') << "1" << 0 << "-9223372036854775807";
+    QTest::newRow("quotient of a few units")
+        << "2" << QChar('/') << "3000000000000000000" << 18 << "0.000000000000000001";
     QTest::newRow("product rounded to fit")
         << "1234567890.12345678" << QChar('*') << "1234.5678" << 0 << "1524157764060.357765";
-    QTest::newRow("product of small places") << "0.0000000001" << QChar('*') << "0.0000000015" << 0
-                                             << "0.000000000000000000";
+    QTest::newRow("product of small places")
+        << "0.0000000001" << QChar('*') << "0.0000000015" << 0 << "0.000000000000000000";
     QTest::newRow("product too large") << "999999999999999999" << QChar('*') << "10" << 0 << "";
-    QTest::newRow("sum rounded to fit") << "900000000000000000" << QChar('+') << "0.05" << 0
-                                        << "900000000000000000.1";
+    QTest::newRow("sum rounded to fit") << "900000000000000000" << QChar('+') << "0.05" << 0 << "900000000000000000.1";
     QTest::newRow("sum too large") << "9223372036854775807" << QChar('+') << "1" << 0 << "";
     QTest::newRow("difference too large") << "-9223372036854775807" << QChar('-') << "1" << 0 << "";
-    QTest::newRow("difference of far places") << "5000000000000000000" << QChar('-') << "0.000000000000000001"
-                                               << 0 << "5000000000000000000";
+    QTest::newRow("difference of far places")
+        << "5000000000000000000" << QChar('-') << "0.000000000000000001" << 0 << "5000000000000000000";
 }
 
 void TestValues::decimalNeverWraps()
@@ -134,7 +133,7 @@ void TestValues::decimalParseRounded_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("places");
-    QTest::addColumn<QString>("value");  // empty: refused
+    QTest::addColumn<QString>("value"); // empty: refused
     QTest::newRow("written as N 24.15") << "    1234.559999999999945" << 2 << "1234.56";
     QTest::newRow("all the places that fit") << "   10000.000000000000000" << 18 << "10000.00000000000000";
     QTest::newRow("held whole") << "1234.559999999999945" << 18 << "1234.559999999999945";
@@ -244,11 +243,21 @@ void TestValues::iniRefusesLayoutBreakingText_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("line break in value") << "Other" << "A" << "x\r\n[Path Settings]\r\nData Path=/evil/";
-    QTest::newRow("line feed in value") << "Other" << "A" << "x\nB=2";
-    QTest::newRow("equals in key") << "Other" << "A=B" << "1";
-    QTest::newRow("bracket in section") << "Other]x" << "A" << "1";
-    QTest::newRow("empty key") << "Other" << " " << "1";
+    QTest::newRow("line break in value") << "Other"
+                                         << "A"
+                                         << "x\r\n[Path Settings]\r\nData Path=/evil/";
+    QTest::newRow("line feed in value") << "Other"
+                                        << "A"
+                                        << "x\nB=2";
+    QTest::newRow("equals in key") << "Other"
+                                   << "A=B"
+                                   << "1";
+    QTest::newRow("bracket in section") << "Other]x"
+                                        << "A"
+                                        << "1";
+    QTest::newRow("empty key") << "Other"
+                               << " "
+                               << "1";
 }
 
 void TestValues::iniRefusesLayoutBreakingText()
@@ -272,33 +281,35 @@ void TestValues::iniRefusesLayoutBreakingText()
 // rewritten in place instead of added once more, and removed.
 void TestValues::iniKeysIgnoreBlanksAround_data()
 {
-    QTest::addColumn<QByteArray>("file");   // what the file holds before
+    QTest::addColumn<QByteArray>("file"); // what the file holds before
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("found");     // value read before the write
-    QTest::addColumn<QByteArray>("after");  // the file after writing "0001"
+    QTest::addColumn<QString>("found");    // value read before the write
+    QTest::addColumn<QByteArray>("after"); // the file after writing "0001"
 
-    QTest::newRow("blanks in the argument") << QByteArray("[qvr_DuplexPrinting]\r\non=0000\r\n")
-                                            << "qvr_DuplexPrinting" << " on " << "0000"
-                                            << QByteArray("[qvr_DuplexPrinting]\r\non=0001\r\n");
-    QTest::newRow("blanks in the file") << QByteArray("[qvr_DuplexPrinting]\r\n on =0000\r\n")
-                                        << "qvr_DuplexPrinting" << "on" << "0000"
-                                        << QByteArray("[qvr_DuplexPrinting]\r\non=0001\r\n");
-    QTest::newRow("blanks on both sides") << QByteArray("[qvr_DuplexPrinting]\r\n on =0000\r\n")
-                                          << "qvr_DuplexPrinting" << " ON " << "0000"
-                                          << QByteArray("[qvr_DuplexPrinting]\r\nON=0001\r\n");
+    QTest::newRow("blanks in the argument") << QByteArray("[qvr_DuplexPrinting]\r\non=0000\r\n") << "qvr_DuplexPrinting"
+                                            << " on "
+                                            << "0000" << QByteArray("[qvr_DuplexPrinting]\r\non=0001\r\n");
+    QTest::newRow("blanks in the file") << QByteArray("[qvr_DuplexPrinting]\r\n on =0000\r\n") << "qvr_DuplexPrinting"
+                                        << "on"
+                                        << "0000" << QByteArray("[qvr_DuplexPrinting]\r\non=0001\r\n");
+    QTest::newRow("blanks on both sides") << QByteArray("[qvr_DuplexPrinting]\r\n on =0000\r\n") << "qvr_DuplexPrinting"
+                                          << " ON "
+                                          << "0000" << QByteArray("[qvr_DuplexPrinting]\r\nON=0001\r\n");
     QTest::newRow("printer and port") << QByteArray("[qvr_DuplexPrinting]\r\nPDF on lp0=1100\r\n")
-                                      << "qvr_DuplexPrinting" << "pdf on LP0 " << "1100"
-                                      << QByteArray("[qvr_DuplexPrinting]\r\npdf on LP0=0001\r\n");
-    QTest::newRow("blanks around the section") << QByteArray("[ Main ]\r\nWidth=300\r\n")
-                                               << " main" << "width" << "300"
-                                               << QByteArray("[ Main ]\r\nwidth=0001\r\n");
-    QTest::newRow("new key, written trimmed") << QByteArray("[Main]\r\nWidth=300\r\n")
-                                              << "Main" << " Height " << ""
-                                              << QByteArray("[Main]\r\nWidth=300\r\nHeight=0001\r\n");
-    QTest::newRow("new section, written trimmed") << QByteArray("[Main]\r\nWidth=300\r\n")
-                                                  << " Other " << " on " << ""
-                                                  << QByteArray("[Main]\r\nWidth=300\r\n\r\n[Other]\r\non=0001\r\n");
+                                      << "qvr_DuplexPrinting"
+                                      << "pdf on LP0 "
+                                      << "1100" << QByteArray("[qvr_DuplexPrinting]\r\npdf on LP0=0001\r\n");
+    QTest::newRow("blanks around the section") << QByteArray("[ Main ]\r\nWidth=300\r\n") << " main"
+                                               << "width"
+                                               << "300" << QByteArray("[ Main ]\r\nwidth=0001\r\n");
+    QTest::newRow("new key, written trimmed") << QByteArray("[Main]\r\nWidth=300\r\n") << "Main"
+                                              << " Height "
+                                              << "" << QByteArray("[Main]\r\nWidth=300\r\nHeight=0001\r\n");
+    QTest::newRow("new section, written trimmed")
+        << QByteArray("[Main]\r\nWidth=300\r\n") << " Other "
+        << " on "
+        << "" << QByteArray("[Main]\r\nWidth=300\r\n\r\n[Other]\r\non=0001\r\n");
 }
 
 void TestValues::iniKeysIgnoreBlanksAround()

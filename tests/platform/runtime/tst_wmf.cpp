@@ -63,9 +63,9 @@ private slots:
         QCOMPARE(texts[0].x, x);
         QCOMPARE(texts[0].y, expectedY);
         // The offset names the text's first byte in the file.
-        QCOMPARE(CodePage::decode(QByteArrayView(file).sliced(texts[0].offset, expectedText.size()),
-                                  CodePage::Set::Ansi),
-                 expectedText);
+        QCOMPARE(
+            CodePage::decode(QByteArrayView(file).sliced(texts[0].offset, expectedText.size()), CodePage::Set::Ansi),
+            expectedText);
         QVERIFY(Wmf::Writer::strayTextMarks(file).isEmpty());
     }
 

@@ -5,26 +5,26 @@
 // the memo, the query wizard) is tested in tests/appkit.
 #include "querybrowsefixture.h"
 
+#include "appkit/procedures.h"
+#include "appkit/querybrowse.h"
+#include "appkit/querytexts.h"
+#include "dialogscript.h"
+#include "dictionary/dictionary.h"
+#include "drainevents.h"
 #include "framework/browselist.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
-#include "dialogscript.h"
-#include "procedurewindows.h"
-#include "dictionary/dictionary.h"
-#include "drainevents.h"
 #include "framework/helpwindow.h"
+#include "framework/shell.h"
+#include "framework/windowhost.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
-#include "appkit/querybrowse.h"
 #include "portdesk/browse/memobrowse.h"
 #include "portdesk/core/portframe.h"
 #include "portdesk/core/portsplash.h"
 #include "portdesk/core/portstart.h"
-#include "appkit/procedures.h"
+#include "procedurewindows.h"
 #include "querykit/querykit.h"
-#include "appkit/querytexts.h"
-#include "framework/shell.h"
-#include "framework/windowhost.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -46,7 +46,7 @@ namespace {
 const QueryBrowseMember &memberAt(int which)
 {
     const QueryBrowseMember *members[] = {&portdesk::browseProductsMemoMember(), &portdesk::browseVendorsMemoMember(),
-                                         &portdesk::browseCustomersMemoMember()};
+                                          &portdesk::browseCustomersMemoMember()};
     return *members[which];
 }
 
@@ -105,8 +105,7 @@ void TestMemoBrowses::cleanup()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-void TestMemoBrowses::add(int which, const QString &name, const QList<QPair<int, QString>> &values,
-                          const QString &memo)
+void TestMemoBrowses::add(int which, const QString &name, const QList<QPair<int, QString>> &values, const QString &memo)
 {
     FileAccess *file = fileAt(which);
     QCOMPARE(file->open(), 0);
@@ -220,8 +219,8 @@ void TestMemoBrowses::linksGoToTheLauncher()
     QVERIFY(opened.last().toLocalFile().endsWith(QStringLiteral("touch /tmp/x; echo done")));
 
     // A product's link is its local link.
-    add(0, QStringLiteral("Drill"), {{PRO::LLink, QStringLiteral("manuals\\drill.html")},
-                                     {PRO::ILink, QStringLiteral("https://not.this/")}});
+    add(0, QStringLiteral("Drill"),
+        {{PRO::LLink, QStringLiteral("manuals\\drill.html")}, {PRO::ILink, QStringLiteral("https://not.this/")}});
     QueryBrowseWindow *p = open(0);
     QVERIFY(p);
     p->linkButton()->click();
@@ -246,8 +245,8 @@ void TestMemoBrowses::laidOutAndNamed()
 {
     QFETCH(int, which);
     QFETCH(QString, picture);
-    add(which, QStringLiteral("Northern Lights Trading"),
-        {{linkField(which), QStringLiteral("https://example.org/")}}, QStringLiteral("Pays within 30 days.\nAsk for Kari."));
+    add(which, QStringLiteral("Northern Lights Trading"), {{linkField(which), QStringLiteral("https://example.org/")}},
+        QStringLiteral("Pays within 30 days.\nAsk for Kari."));
     add(which, QStringLiteral("Bolt & Nut"));
     QueryBrowseWindow *w = open(which);
     QVERIFY(w);
@@ -260,8 +259,8 @@ void TestMemoBrowses::laidOutAndNamed()
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
         QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(b->toolTip()));
     }
-    for (QWidget *c : QList<QWidget *>{w->list()->view(), w->sheet(), w->memoBox(), w->queryDescDisplay(),
-                                      w->locatorDisplay(0)}) {
+    for (QWidget *c :
+         QList<QWidget *>{w->list()->view(), w->sheet(), w->memoBox(), w->queryDescDisplay(), w->locatorDisplay(0)}) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
         QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), c->metaObject()->className());
     }
@@ -345,9 +344,8 @@ void TestMemoBrowses::fromTheFramesMenuAndToolbar()
                 return qobject_cast<QueryBrowseWindow *>(w);
         return nullptr;
     };
-    const QList<QPair<QString, QString>> items = {{"&Products", "BrowseProductsMemo"},
-                                                  {"&Vendors", "BrowseVendorsMemo"},
-                                                  {"&Customers", "BrowseCustomersMemo"}};
+    const QList<QPair<QString, QString>> items = {
+        {"&Products", "BrowseProductsMemo"}, {"&Vendors", "BrowseVendorsMemo"}, {"&Customers", "BrowseCustomersMemo"}};
     for (const auto &[text, procedure] : items) {
         QAction *item = nullptr;
         for (QAction *a : frame->menu(2)->actions())

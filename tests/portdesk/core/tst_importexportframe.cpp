@@ -1,19 +1,19 @@
 #include "appkit/appglobals.h"
-#include "framework/browselist.h"
-#include "framework/browsewindow.h"
+#include "appkit/procedures.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "framework/helpwindow.h"
-#include "runtime/inifile.h"
 #include "framework/pictureentry.h"
+#include "framework/updateform.h"
+#include "framework/windowhost.h"
 #include "portdesk/core/portcommands.h"
 #include "portdesk/core/portframe.h"
 #include "portdesk/core/portsplash.h"
 #include "portdesk/core/portstart.h"
-#include "appkit/procedures.h"
-#include "framework/updateform.h"
-#include "framework/windowhost.h"
+#include "runtime/inifile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,8 +25,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -50,7 +50,11 @@ class FakeWindow : public ProcedureWindow
 {
     Q_OBJECT
 public:
-    explicit FakeWindow(const QString &name) : ProcedureWindow(name) { setWindowTitle(name); }
+    explicit FakeWindow(const QString &name)
+        : ProcedureWindow(name)
+    {
+        setWindowTitle(name);
+    }
 };
 
 int itemIndex(const QString &text, int menu)
@@ -248,8 +252,8 @@ void TestImportExportFrame::menusAndToolbarAsDesigned()
                 t << a->text();
         return t;
     };
-    QCOMPARE(texts(3), (QStringList{"Products - &dBase", "Products - &ASCII", "&Vendors - dBase",
-                                    "V&endors - ASCII", "&Customers - dBase", "C&ustomers - ASCII"}));
+    QCOMPARE(texts(3), (QStringList{"Products - &dBase", "Products - &ASCII", "&Vendors - dBase", "V&endors - ASCII",
+                                    "&Customers - dBase", "C&ustomers - ASCII"}));
     QCOMPARE(texts(4), (QStringList{"&Products", "&Vendors", "&Customers"}));
     QCOMPARE(texts(2), (QStringList{"&Products", "&Vendors", "&Customers"}));
 
@@ -350,7 +354,8 @@ void TestImportExportFrame::pathsWithoutLimits_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("created");
-    const QString deep = QStringLiteral("a-folder-name-of-forty-characters-long-x/").repeated(4) + QStringLiteral("end");
+    const QString deep
+        = QStringLiteral("a-folder-name-of-forty-characters-long-x/").repeated(4) + QStringLiteral("end");
     QTest::newRow("past 80 characters") << deep << true;
     QTest::newRow("cannot be created") << QStringLiteral("blocker/inside") << false;
 }

@@ -1,7 +1,7 @@
-#include "runtime/csvfile.h"
-#include "portdesk/core/outsidefiles.h"
 #include "dialogscript.h"
+#include "portdesk/core/outsidefiles.h"
 #include "portdesk/core/workfile.h"
+#include "runtime/csvfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -56,21 +56,27 @@ void TestOutsideFiles::cleanup()
 
 void TestOutsideFiles::opening_data()
 {
-    QTest::addColumn<QString>("file");     // the object
-    QTest::addColumn<QString>("name");     // its variable's value
-    QTest::addColumn<bool>("present");     // a file "A.DAT" holding "old" in the start-up folder
+    QTest::addColumn<QString>("file"); // the object
+    QTest::addColumn<QString>("name"); // its variable's value
+    QTest::addColumn<bool>("present"); // a file "A.DAT" holding "old" in the start-up folder
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("after"); // what "A.DAT" then holds; "-" missing
-    QTest::newRow("source by relative name") << "ImpFile" << "A.DAT  " << true << 0 << QByteArray("old");
-    QTest::newRow("dBase table") << "DB3" << "A.DAT" << true << 0 << QByteArray("old");
-    QTest::newRow("dBase memo") << "DBM" << "A.DAT" << true << 0 << QByteArray("old");
-    QTest::newRow("missing source is not made") << "ImpFile" << "A.DAT" << false << int(StoreCode::FileNotFound)
-                                                << QByteArray("-");
-    QTest::newRow("blank name") << "DB3" << "   " << true << int(StoreCode::FileNotFound) << QByteArray("old");
-    QTest::newRow("duplicates file made") << "DupesFile" << "A.DAT" << false << 0 << QByteArray("");
-    QTest::newRow("duplicates file emptied") << "DupesFile" << "A.DAT" << true << 0 << QByteArray("");
-    QTest::newRow("folder for a name") << "DupesFile" << "." << true << int(StoreCode::FileSystemError)
-                                       << QByteArray("old");
+    QTest::newRow("source by relative name") << "ImpFile"
+                                             << "A.DAT  " << true << 0 << QByteArray("old");
+    QTest::newRow("dBase table") << "DB3"
+                                 << "A.DAT" << true << 0 << QByteArray("old");
+    QTest::newRow("dBase memo") << "DBM"
+                                << "A.DAT" << true << 0 << QByteArray("old");
+    QTest::newRow("missing source is not made") << "ImpFile"
+                                                << "A.DAT" << false << int(StoreCode::FileNotFound) << QByteArray("-");
+    QTest::newRow("blank name") << "DB3"
+                                << "   " << true << int(StoreCode::FileNotFound) << QByteArray("old");
+    QTest::newRow("duplicates file made") << "DupesFile"
+                                          << "A.DAT" << false << 0 << QByteArray("");
+    QTest::newRow("duplicates file emptied") << "DupesFile"
+                                             << "A.DAT" << true << 0 << QByteArray("");
+    QTest::newRow("folder for a name") << "DupesFile"
+                                       << "." << true << int(StoreCode::FileSystemError) << QByteArray("old");
 }
 
 void TestOutsideFiles::opening()

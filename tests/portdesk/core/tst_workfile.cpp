@@ -1,9 +1,9 @@
 #include "dialogscript.h"
+#include "portdesk/core/workfile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storeschema.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,11 +23,11 @@ struct Objects
 // The objects of one work table, found by its label.
 Objects objects(const QString &label)
 {
-    const QList<std::pair<FileAccess *, FileRelations *>> bound = {
-        {SourceFAccess, SourceFRelations}, {DestFAccess, DestFRelations},
-        {ImpLaytAccess, ImpLaytRelations}, {SUBIMAccess, SUBIMRelations},
-        {outlaytAccess, outlaytRelations}, {subotlaytAccess, subotlaytRelations},
-        {exportselsAccess, exportselsRelations}};
+    const QList<std::pair<FileAccess *, FileRelations *>> bound
+        = {{SourceFAccess, SourceFRelations},      {DestFAccess, DestFRelations},
+           {ImpLaytAccess, ImpLaytRelations},      {SUBIMAccess, SUBIMRelations},
+           {outlaytAccess, outlaytRelations},      {subotlaytAccess, subotlaytRelations},
+           {exportselsAccess, exportselsRelations}};
     for (int i = 0; i < workTables().size(); ++i) {
         const WorkTable &w = workTables()[i];
         if (w.def->label == label)
@@ -109,13 +109,27 @@ void TestWorkFile::layouts_data()
     QTest::addColumn<int>("fields");
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("memo");
-    QTest::newRow("SourceF") << "SourceF" << "SOF" << "SourceF" << 5 << 67 << 0;
-    QTest::newRow("DestF") << "DestF" << "DES" << "DestF" << 6 << 125 << 0;
-    QTest::newRow("ImpLayt") << "ImpLayt" << "IMPL" << "ImpLayt" << 4 << 99 << 1000;
-    QTest::newRow("SUBIM") << "SUBIM" << "SUBIM" << "" << 3 << 12 << 0;
-    QTest::newRow("outlayt") << "outlayt" << "OTLY" << "outlayt" << 4 << 68 << 0;
-    QTest::newRow("subotlayt") << "subotlayt" << "SOTLY" << "subotlayt" << 2 << 44 << 0;
-    QTest::newRow("exportsels") << "exportsels" << "EXS" << "exportsels" << 3 << 81 << 0;
+    QTest::newRow("SourceF") << "SourceF"
+                             << "SOF"
+                             << "SourceF" << 5 << 67 << 0;
+    QTest::newRow("DestF") << "DestF"
+                           << "DES"
+                           << "DestF" << 6 << 125 << 0;
+    QTest::newRow("ImpLayt") << "ImpLayt"
+                             << "IMPL"
+                             << "ImpLayt" << 4 << 99 << 1000;
+    QTest::newRow("SUBIM") << "SUBIM"
+                           << "SUBIM"
+                           << "" << 3 << 12 << 0;
+    QTest::newRow("outlayt") << "outlayt"
+                             << "OTLY"
+                             << "outlayt" << 4 << 68 << 0;
+    QTest::newRow("subotlayt") << "subotlayt"
+                               << "SOTLY"
+                               << "subotlayt" << 2 << 44 << 0;
+    QTest::newRow("exportsels") << "exportsels"
+                                << "EXS"
+                                << "exportsels" << 3 << 81 << 0;
 }
 
 void TestWorkFile::layouts()
@@ -178,13 +192,12 @@ void TestWorkFile::keys_data()
     QTest::newRow("IMPL:k_Filename") << "ImpLayt" << 1 << "IMPL:k_Filename" << QStringList{"FILENAME"} << false
                                      << false;
     QTest::newRow("SUBIM:k_sysid") << "SUBIM" << 0 << "SUBIM:k_sysid" << QStringList{"SYSID"} << false << false;
-    QTest::newRow("SUBIM:k_DestfSeq") << "SUBIM" << 1 << "SUBIM:k_DestfSeq" << QStringList{"DESTFSEQ", "SYSID"}
-                                      << false << false;
+    QTest::newRow("SUBIM:k_DestfSeq") << "SUBIM" << 1 << "SUBIM:k_DestfSeq" << QStringList{"DESTFSEQ", "SYSID"} << false
+                                      << false;
     QTest::newRow("OTLY:k_number") << "outlayt" << 0 << "OTLY:k_number" << QStringList{"NUMBER"} << true << true;
-    QTest::newRow("OTLY:k_filename") << "outlayt" << 1 << "OTLY:k_filename" << QStringList{"FILENAME", "TYPE"}
-                                     << false << false;
-    QTest::newRow("SOTLY:k_number") << "subotlayt" << 0 << "SOTLY:k_number" << QStringList{"NUMBER"} << false
-                                    << false;
+    QTest::newRow("OTLY:k_filename") << "outlayt" << 1 << "OTLY:k_filename" << QStringList{"FILENAME", "TYPE"} << false
+                                     << false;
+    QTest::newRow("SOTLY:k_number") << "subotlayt" << 0 << "SOTLY:k_number" << QStringList{"NUMBER"} << false << false;
     QTest::newRow("EXS:k_FieldName") << "exportsels" << 0 << "EXS:k_FieldName" << QStringList{"FIELDNAME"} << false
                                      << false;
 }
@@ -296,8 +309,10 @@ void TestWorkFile::cascades_data()
 {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("child");
-    QTest::newRow("saved import map") << "ImpLayt" << "SUBIM";
-    QTest::newRow("saved export selection") << "outlayt" << "subotlayt";
+    QTest::newRow("saved import map") << "ImpLayt"
+                                      << "SUBIM";
+    QTest::newRow("saved export selection") << "outlayt"
+                                            << "subotlayt";
 }
 
 void TestWorkFile::cascades()

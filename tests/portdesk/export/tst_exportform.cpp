@@ -1,17 +1,17 @@
 #include "dialogscript.h"
-#include "drainevents.h"
-#include "procedurewindows.h"
 #include "dictionary/dictionary.h"
-#include "portdesk/export/exportform.h"
-#include "portdesk/export/exportprogress.h"
+#include "drainevents.h"
 #include "framework/helpwindow.h"
-#include "runtime/inifile.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "portdesk/core/workfile.h"
+#include "portdesk/export/exportform.h"
+#include "portdesk/export/exportprogress.h"
+#include "procedurewindows.h"
 #include "querykit/querykit.h"
+#include "runtime/inifile.h"
 #include "runtime/storeconnection.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <sqlite3.h>
 
@@ -135,10 +135,7 @@ ExportForm *TestExportForm::open(ExportFile file)
     return qobject_cast<ExportForm *>(windowNamed(exportMember(file).procedure));
 }
 
-ProcedureWindow *TestExportForm::windowNamed(const QString &name) const
-{
-    return ::windowNamed(m_frame->host, name);
-}
+ProcedureWindow *TestExportForm::windowNamed(const QString &name) const { return ::windowNamed(m_frame->host, name); }
 
 void TestExportForm::opensWithDefaults_data()
 {
@@ -146,9 +143,12 @@ void TestExportForm::opensWithDefaults_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("rows");
-    QTest::newRow("products") << ExportFile::Products << "Export Products Data" << "PRODUCTS.DBF" << 48;
-    QTest::newRow("vendors") << ExportFile::Vendors << "Export Vendors Data" << "VENDORS.DBF" << 31;
-    QTest::newRow("customers") << ExportFile::Customers << "Export Customers Data" << "CUSTOMER.DBF" << 29;
+    QTest::newRow("products") << ExportFile::Products << "Export Products Data"
+                              << "PRODUCTS.DBF" << 48;
+    QTest::newRow("vendors") << ExportFile::Vendors << "Export Vendors Data"
+                             << "VENDORS.DBF" << 31;
+    QTest::newRow("customers") << ExportFile::Customers << "Export Customers Data"
+                               << "CUSTOMER.DBF" << 29;
 }
 
 // A fresh form: every field listed and tagged, dBase III, the default name,
@@ -265,14 +265,18 @@ void TestExportForm::nameProblems_data()
     QTest::addColumn<QString>("problem");
     const QString ext = QStringLiteral("Invalid Filename - there must be a file extension!");
     const QString con = QStringLiteral("Invalid Filename - CON is reserved for internal use");
-    QTest::newRow("blank") << "   " << "beep";
+    QTest::newRow("blank") << "   "
+                           << "beep";
     QTest::newRow("no extension") << "EXPORT" << ext;
     QTest::newRow("dot only in a folder") << "../out/EXPORT" << ext;
     QTest::newRow("con") << "con.txt" << con;
     QTest::newRow("con in a folder") << "/tmp/CON.DBF" << con;
-    QTest::newRow("console") << "console.dbf" << "";
-    QTest::newRow("plain") << "exp.dbf" << "";
-    QTest::newRow("relative with extension") << "./exp.BAS" << "";
+    QTest::newRow("console") << "console.dbf"
+                             << "";
+    QTest::newRow("plain") << "exp.dbf"
+                           << "";
+    QTest::newRow("relative with extension") << "./exp.BAS"
+                                             << "";
 }
 
 void TestExportForm::nameProblems()
@@ -284,12 +288,17 @@ void TestExportForm::nameProblems()
 void TestExportForm::targets_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("target");  // "S/" start-up folder, "D/" data path
-    QTest::newRow("plain, leading blanks") << "  exp.dbf" << "D/exp.dbf";
-    QTest::newRow("sub-folder of the data path") << "sub/exp.dbf" << "D/sub/exp.dbf";
-    QTest::newRow("absolute") << "/var/tmp/exp.dbf" << "/var/tmp/exp.dbf";
-    QTest::newRow("dot") << "./exp.dbf" << "S/exp.dbf";
-    QTest::newRow("dot dot") << "../exp.dbf" << "S/../exp.dbf";
+    QTest::addColumn<QString>("target"); // "S/" start-up folder, "D/" data path
+    QTest::newRow("plain, leading blanks") << "  exp.dbf"
+                                           << "D/exp.dbf";
+    QTest::newRow("sub-folder of the data path") << "sub/exp.dbf"
+                                                 << "D/sub/exp.dbf";
+    QTest::newRow("absolute") << "/var/tmp/exp.dbf"
+                              << "/var/tmp/exp.dbf";
+    QTest::newRow("dot") << "./exp.dbf"
+                         << "S/exp.dbf";
+    QTest::newRow("dot dot") << "../exp.dbf"
+                             << "S/../exp.dbf";
 }
 
 // Where an export name leads: absolute as given, "./" and "../" from the
@@ -367,8 +376,12 @@ void TestExportForm::startExports_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("process");
-    QTest::newRow("dbase IV") << "dBase IV" << "" << "EXPDB4";
-    QTest::newRow("comma") << "Comma Delimited ASCII" << "exp.BAS" << "EXPASCII";
+    QTest::newRow("dbase IV") << "dBase IV"
+                              << ""
+                              << "EXPDB4";
+    QTest::newRow("comma") << "Comma Delimited ASCII"
+                           << "exp.BAS"
+                           << "EXPASCII";
 }
 
 // Start: the query options (closed without a choice: every record), the
@@ -401,7 +414,7 @@ void TestExportForm::startExports()
     if (name.isEmpty())
         QCOMPARE(quint8(f.read(1).at(0)), quint8(0x8B));
     else
-        QCOMPARE(f.readAll().count('\n'), 4);  // header and three records
+        QCOMPARE(f.readAll().count('\n'), 4); // header and three records
 }
 
 void TestExportForm::progressOutcomes_data()
@@ -456,7 +469,6 @@ void TestExportForm::progressOutcomes()
     QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("progress.txt.*")}, QDir::Files), QStringList());
 }
 
-
 // A write of the field list that the store refuses (here its commit) is
 // reported as the forms report failed writes; the list shows what is stored,
 // and the user may try again.
@@ -464,11 +476,12 @@ void TestExportForm::fieldListWriteFailuresReported()
 {
     ExportForm *form = open(ExportFile::Customers);
     QVERIFY(form);
-    std::shared_ptr<StoreConnection> conn =
-        StoreConnection::get(exportselsAccess->table().path(), false).valueOr(nullptr);
+    std::shared_ptr<StoreConnection> conn
+        = StoreConnection::get(exportselsAccess->table().path(), false).valueOr(nullptr);
     QVERIFY(conn);
     bool refuse = true;
-    sqlite3_commit_hook(conn->db().handle(), [](void *p) -> int { return *static_cast<bool *>(p) ? 1 : 0; }, &refuse);
+    sqlite3_commit_hook(
+        conn->db().handle(), [](void *p) -> int { return *static_cast<bool *>(p) ? 1 : 0; }, &refuse);
     m_script->answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::Yes)
         .answerMessage(QStringLiteral("Record Update Error"), MessageAnswer::No);
     buttonNamed(form, QStringLiteral("UntagAll"))->click();

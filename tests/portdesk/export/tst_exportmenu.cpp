@@ -1,14 +1,14 @@
 #include "appkit/appframe.h"
-#include "framework/browsewindow.h"
-#include "framework/browselist.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
-#include "portdesk/export/exportform.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "portdesk/core/portcommands.h"
 #include "portdesk/core/portframe.h"
 #include "portdesk/core/portsplash.h"
 #include "portdesk/core/portstart.h"
+#include "portdesk/export/exportform.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,9 +33,15 @@ void TestExportMenu::commandsOpenForms_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("procedure");
-    QTest::newRow("products") << "&Products" << "Export Products" << "ExportProductsData";
-    QTest::newRow("vendors") << "&Vendors" << "Export Vendors" << "ExportVendorsData";
-    QTest::newRow("customers") << "&Customers" << "Export Customers" << "ExportCustomersData";
+    QTest::newRow("products") << "&Products"
+                              << "Export Products"
+                              << "ExportProductsData";
+    QTest::newRow("vendors") << "&Vendors"
+                             << "Export Vendors"
+                             << "ExportVendorsData";
+    QTest::newRow("customers") << "&Customers"
+                               << "Export Customers"
+                               << "ExportCustomersData";
 }
 
 void TestExportMenu::commandsOpenForms()

@@ -1,12 +1,12 @@
 #include "childrun.h"
+#include "dictionary/dictionary.h"
+#include "portdesk/core/workfile.h"
+#include "portdesk/export/exportpass.h"
+#include "querykit/querykit.h"
 #include "runtime/daynumber.h"
 #include "runtime/dbasereader.h"
-#include "dictionary/dictionary.h"
-#include "portdesk/export/exportpass.h"
 #include "runtime/filereplace.h"
-#include "querykit/querykit.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,10 +115,7 @@ private slots:
 
 private:
     ExportJob job(ExportFile file, ExportFormat format, const QString &name) const;
-    QList<bool> allTags(ExportFile file) const
-    {
-        return QList<bool>(exportMember(file).catalogue().size(), true);
-    }
+    QList<bool> allTags(ExportFile file) const { return QList<bool>(exportMember(file).catalogue().size(), true); }
 
     QTemporaryDir m_dir;
     QString m_out;
@@ -260,8 +257,9 @@ void TestExportPass::dbaseLayout()
     QCOMPARE(s.fields, expected);
     QFETCH(quint8, version);
     QCOMPARE(quint8(bytesOf(target).at(0)), version);
-    QCOMPARE(QString::fromLatin1(fields.first().name),
-             file == ExportFile::Products ? QStringLiteral("PRODUCTDES") : exportMember(file).catalogue()[0].name.toUpper());
+    QCOMPARE(QString::fromLatin1(fields.first().name), file == ExportFile::Products
+                                                           ? QStringLiteral("PRODUCTDES")
+                                                           : exportMember(file).catalogue()[0].name.toUpper());
 }
 
 void TestExportPass::dbaseValues_data()
@@ -279,7 +277,7 @@ void TestExportPass::dbaseValues()
     QFETCH(ExportFormat, format);
     QFETCH(bool, oem);
     ExportJob j = job(ExportFile::Products, format, QStringLiteral("values.dbf"));
-    j.tags[PRO::ExtendDesc] = !oem;  // untagged in the OEM case
+    j.tags[PRO::ExtendDesc] = !oem; // untagged in the OEM case
     j.ansiToOem = oem;
     ExportPass pass(j);
     QVERIFY(pass.create());
@@ -322,9 +320,12 @@ void TestExportPass::commaValues_data()
     QTest::addColumn<bool>("header");
     QTest::addColumn<QString>("dayType");
     QTest::addColumn<QString>("date");
-    QTest::newRow("quoted, header, us") << true << true << "mm/dd/yyyy" << "03/07/2024";
-    QTest::newRow("bare, no header, dotted") << false << false << "dd.mm.yy" << "07.03.24";
-    QTest::newRow("unknown date format") << true << true << "yyyy-mm-dd" << "";
+    QTest::newRow("quoted, header, us") << true << true << "mm/dd/yyyy"
+                                        << "03/07/2024";
+    QTest::newRow("bare, no header, dotted") << false << false << "dd.mm.yy"
+                                             << "07.03.24";
+    QTest::newRow("unknown date format") << true << true << "yyyy-mm-dd"
+                                         << "";
 }
 
 // Python's csv module reads every line with the values whole, whatever the
@@ -338,10 +339,10 @@ void TestExportPass::commaValues()
     QFETCH(QString, date);
     ExportJob j = job(ExportFile::Products, ExportFormat::Comma, QStringLiteral("values.BAS"));
     j.tags = QList<bool>(48, false);
-    for (int f : {int(PRO::Description), int(PRO::Price), int(PRO::SizeFile), int(PRO::DateFile),
-                  int(PRO::ExtendDesc), int(PRO::CU3)})
+    for (int f : {int(PRO::Description), int(PRO::Price), int(PRO::SizeFile), int(PRO::DateFile), int(PRO::ExtendDesc),
+                  int(PRO::CU3)})
         j.tags[f] = true;
-    j.tags[47] = true;  // the memo is never a column
+    j.tags[47] = true; // the memo is never a column
     j.quoted = quoted;
     j.header = header;
     j.dayType = dayType;
@@ -354,9 +355,14 @@ void TestExportPass::commaValues()
     if (header)
         expected << QStringList{"DESCRIPTION", "PRICE", "SIZEFILE", "DATEFILE", "EXTENDDESC", "CU3"};
     expected << QStringList{"Widget, large", "12.50", "1234", date, "Says \"hi\"", "Y"};
-    expected << QStringList{"Gadget", "0.00", "0", date.isEmpty() ? QString() : QString(date).replace(
-                                                    dayType == u"dd.mm.yy" ? "07.03" : "03/07", dayType == u"dd.mm.yy" ? "16.04" : "04/16"),
-                            "Caf\u00e9 cr\u00e8me", "Y"};
+    expected << QStringList{"Gadget",
+                            "0.00",
+                            "0",
+                            date.isEmpty() ? QString()
+                                           : QString(date).replace(dayType == u"dd.mm.yy" ? "07.03" : "03/07",
+                                                                   dayType == u"dd.mm.yy" ? "16.04" : "04/16"),
+                            "Caf\u00e9 cr\u00e8me",
+                            "Y"};
     const QList<QStringList> rows = pythonCsv(j.target, QStringLiteral("cp1252"));
     QCOMPARE(rows.mid(0, expected.size()), expected);
     QCOMPARE(rows.size(), expected.size() + 1);

@@ -1,17 +1,17 @@
+#include "dialogscript.h"
+#include "dictionary/dictionary.h"
 #include "framework/browselist.h"
 #include "framework/browseview.h"
-#include "portdesk/core/descriptionwindow.h"
-#include "dialogscript.h"
-#include "procedurewindows.h"
-#include "dictionary/dictionary.h"
-#include "portdesk/export/exportform.h"
+#include "framework/pictureentry.h"
 #include "mdiframe.h"
 #include "namedcontrols.h"
-#include "framework/pictureentry.h"
+#include "portdesk/core/descriptionwindow.h"
+#include "portdesk/core/workfile.h"
+#include "portdesk/export/exportform.h"
 #include "portdesk/export/savedselections.h"
+#include "procedurewindows.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -39,7 +39,11 @@ private slots:
 private:
     ExportForm *open(ExportFile file);
     ProcedureWindow *windowNamed(const QString &name) const { return ::windowNamed(m_frame->host, name); }
-    template <class T> T *waitFor(const QString &procedure) { return openedWindow<T>(m_frame->host, procedure); }
+    template<class T>
+    T *waitFor(const QString &procedure)
+    {
+        return openedWindow<T>(m_frame->host, procedure);
+    }
     // Tags exactly the rows `rows` of the form's list through its buttons.
     void tagRows(ExportForm *form, const QList<int> &rows);
     // "&Retrieve", then the listed selection `row` highlighted and selected.
@@ -119,8 +123,8 @@ void TestSavedSelections::cleanupTestCase()
 
 ExportForm *TestSavedSelections::open(ExportFile file)
 {
-    const bool started = file == ExportFile::Products ? ExportProductsData(m_frame->host)
-                                                      : ExportVendorsData(m_frame->host);
+    const bool started
+        = file == ExportFile::Products ? ExportProductsData(m_frame->host) : ExportVendorsData(m_frame->host);
     if (!started)
         return nullptr;
     return qobject_cast<ExportForm *>(windowNamed(exportMember(file).procedure));
@@ -239,8 +243,8 @@ void TestSavedSelections::emptySelectionAndMissingField()
     QVERIFY(empty > 0);
     QVERIFY(ExportSelectionFields(empty).isEmpty());
     tagRows(form, {0});
-    const qint64 withMissing =
-        StoreExportSelection(QStringLiteral("PRODUCTS"), QStringLiteral("D"), QStringLiteral("Missing"));
+    const qint64 withMissing
+        = StoreExportSelection(QStringLiteral("PRODUCTS"), QStringLiteral("D"), QStringLiteral("Missing"));
     {
         QVERIFY(subotlaytAccess->open() == 0);
         Record r(&subotlaytDef());

@@ -1,25 +1,25 @@
-#include "portdesk/import/asciiwizard.h"
-#include "portdesk/import/dbfwizard.h"
 #include "dialogscript.h"
-#include "procedurewindows.h"
 #include "drainevents.h"
 #include "framework/fielddraglist.h"
 #include "framework/helpwindow.h"
-#include "portdesk/import/importwindows.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
 #include "namedcontrols.h"
-#include "support_wizardfixture.h"
 #include "portdesk/core/portstart.h"
-#include "screenreadercheck.h"
-#include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
+#include "portdesk/import/asciiwizard.h"
+#include "portdesk/import/dbfwizard.h"
+#include "portdesk/import/importwindows.h"
+#include "procedurewindows.h"
+#include "runtime/storetable.h"
+#include "screenreadercheck.h"
+#include "support_wizardfixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,7 +52,11 @@ private:
     // Opens a wizard (warning answered "Continue") and reads the first record of `csv`.
     AsciiImportWizard *open(ProcedureWindow *window, const QString &csv);
     ProcedureWindow *windowNamed(const QString &procedure) const { return ::windowNamed(m_frame->host, procedure); }
-    template <class T> T *waitFor(const QString &procedure) { return readyWindow<T>(m_frame->host, procedure); }
+    template<class T>
+    T *waitFor(const QString &procedure)
+    {
+        return readyWindow<T>(m_frame->host, procedure);
+    }
     void drag(AsciiImportWizard *wizard, int column, const QString &destination);
     QList<Record> records(ImportTarget t)
     {
@@ -76,18 +80,11 @@ private:
             out << list->topLevelItem(i)->text(c);
         return out;
     }
-
 };
 
-void TestAsciiWizard::init()
-{
-    QVERIFY(openFrame(1));
-}
+void TestAsciiWizard::init() { QVERIFY(openFrame(1)); }
 
-void TestAsciiWizard::cleanup()
-{
-    closeFrame();
-}
+void TestAsciiWizard::cleanup() { closeFrame(); }
 
 AsciiImportWizard *TestAsciiWizard::open(ProcedureWindow *window, const QString &csv)
 {
@@ -404,8 +401,8 @@ void TestAsciiWizard::laidOutAndNamed()
     for (QWidget *c : w->findChildren<QWidget *>()) {
         if (!c->isVisibleTo(w) || qobject_cast<QTabBar *>(c->parentWidget()) || qobject_cast<QHeaderView *>(c))
             continue;
-        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) &&
-            !qobject_cast<QAbstractItemView *>(c))
+        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c)
+            && !qobject_cast<QAbstractItemView *>(c))
             continue;
         if (qobject_cast<QLineEdit *>(c) && qobject_cast<QComboBox *>(c->parentWidget()))
             continue;

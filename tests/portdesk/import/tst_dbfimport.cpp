@@ -1,11 +1,11 @@
+#include "dialogscript.h"
+#include "portdesk/core/workfile.h"
+#include "portdesk/export/exportpass.h"
+#include "portdesk/import/dbfsource.h"
+#include "portdesk/import/importrun.h"
 #include "runtime/daynumber.h"
 #include "runtime/dbasewriter.h"
-#include "portdesk/import/dbfsource.h"
-#include "portdesk/export/exportpass.h"
-#include "portdesk/import/importrun.h"
-#include "dialogscript.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QProcess>
@@ -194,12 +194,8 @@ Record filled(const TableDef *def, int n)
             r.setText(f, fd.size == 1 ? QStringLiteral("Y")
                                       : QStringLiteral("Caf\u00e9 %1 %2 ").arg(n).arg(fd.name).repeated(4));
             break;
-        case FieldType::Decimal:
-            r.setDecimal(f, Decimal((n % 2 ? -1 : 1) * (1234 + 7 * f + n), fd.places));
-            break;
-        default:
-            r.setNumber(f, DayNumber::dateNumber(1 + f % 12, 1 + n + f % 20, 1990 + f));
-            break;
+        case FieldType::Decimal: r.setDecimal(f, Decimal((n % 2 ? -1 : 1) * (1234 + 7 * f + n), fd.places)); break;
+        default: r.setNumber(f, DayNumber::dateNumber(1 + f % 12, 1 + n + f % 20, 1990 + f)); break;
         }
     }
     QString memo;
@@ -316,28 +312,27 @@ void TestDBaseImport::handMadeTables_data()
         << QStringList{"First memo", QStringLiteral("0123456789").repeated(60)};
 
     QTest::newRow("last record without end-of-file mark")
-        << dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"first"}}, {false, {"last one"}}}, false) << QByteArray()
-        << false << 2 << QStringList{"first", "last one"} << QStringList{"", ""};
+        << dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"first"}}, {false, {"last one"}}}, false) << QByteArray() << false
+        << 2 << QStringList{"first", "last one"} << QStringList{"", ""};
 
     QTest::newRow("table ends inside its last record")
-        << dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"whole"}}, {false, {"cut"}}}, false).chopped(4)
-        << QByteArray() << false << 2 << QStringList{"whole"} << QStringList{""};
+        << dbf(0x03, {{"NAME", 'C', 10}}, {{false, {"whole"}}, {false, {"cut"}}}, false).chopped(4) << QByteArray()
+        << false << 2 << QStringList{"whole"} << QStringList{""};
 
-    QTest::newRow("missing memo file: no memos")
-        << dbf(0x83, withMemo, {{false, {"alone", "1"}}}) << QByteArray() << false << 2 << QStringList{"alone"}
-        << QStringList{""};
+    QTest::newRow("missing memo file: no memos") << dbf(0x83, withMemo, {{false, {"alone", "1"}}}) << QByteArray()
+                                                 << false << 2 << QStringList{"alone"} << QStringList{""};
 
     QTest::newRow("memo block past the end, memo shorter than its header")
-        << dbf(0x8B, withMemo, {{false, {"past", "9"}}, {false, {"short", "1"}}})
-        << memo4({"never read"}, 512, 3) << false << 2 << QStringList{"past", "short"} << QStringList{"", ""};
+        << dbf(0x8B, withMemo, {{false, {"past", "9"}}, {false, {"short", "1"}}}) << memo4({"never read"}, 512, 3)
+        << false << 2 << QStringList{"past", "short"} << QStringList{"", ""};
 
     // A field that holds no memo block number, linked to the memo: its text
     // is the memo (padding aside), whatever the memo file holds.
     const QList<DbfField> everyType = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}, {"QTY", 'N', 8, 2},
                                        {"BORN", 'D', 8},  {"OK", 'L', 1},     {"CODE", 'C', 6}};
-    const QByteArray mixed = dbf(0x83, everyType,
-                                 {{false, {"one", "1", "12.50", "20010105", "T", " 2"}},
-                                  {false, {"two", "", "3.00", "19991231", "F", "note"}}});
+    const QByteArray mixed = dbf(
+        0x83, everyType,
+        {{false, {"one", "1", "12.50", "20010105", "T", " 2"}}, {false, {"two", "", "3.00", "19991231", "F", "note"}}});
     const QByteArray mixedMemo = memo3({"block one"});
     QTest::newRow("character field linked to the memo")
         << mixed << mixedMemo << false << 6 << QStringList{"one", "two"} << QStringList{" 2", "note"};
@@ -358,8 +353,8 @@ void TestDBaseImport::handMadeTables_data()
 
     QByteArray narrow = dbf(0x03, {{"NAME", 'C', 10}, {"MORE", 'C', 10}}, {{false, {"x", "y"}}});
     narrow[10] = 12; // the fields need 21 bytes
-    QTest::newRow("fields longer than the record") << narrow << QByteArray() << false << 2 << QStringList{}
-                                                   << QStringList{};
+    QTest::newRow("fields longer than the record")
+        << narrow << QByteArray() << false << 2 << QStringList{} << QStringList{};
 }
 
 // Field 1 into the description, field `memoField` into the memo (a memo
@@ -441,8 +436,8 @@ void TestDBaseImport::duplicatesFileSaysDBase()
     QFile dupes(j.duplicatesPath);
     QVERIFY(dupes.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(dupes.readAll()).split(QStringLiteral("\r\n"));
-    QCOMPARE(lines.value(1), QStringLiteral("Importing from ") + file(QStringLiteral("p.dbf")).toUpper() +
-                                 QStringLiteral(" into PRODUCTS"));
+    QCOMPARE(lines.value(1), QStringLiteral("Importing from ") + file(QStringLiteral("p.dbf")).toUpper()
+                                 + QStringLiteral(" into PRODUCTS"));
     QCOMPARE(lines.value(2), QStringLiteral("dBase Type Import"));
     QCOMPARE(lines.value(4), QStringLiteral("WIDGET"));
 }
@@ -459,8 +454,9 @@ void TestDBaseImport::ogr2ogrTableImportsTheSameValues()
                                     "Gadget,1234.567,1999-12-25,\n"
                                     "Negative,-0.005,,plain\n");
     QProcess p;
-    p.start(ogr2ogr, {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), QStringLiteral("-oo"),
-                      QStringLiteral("AUTODETECT_TYPE=YES"), file(QStringLiteral("GDAL.dbf")), file(QStringLiteral("in.csv"))});
+    p.start(ogr2ogr,
+            {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), QStringLiteral("-oo"),
+             QStringLiteral("AUTODETECT_TYPE=YES"), file(QStringLiteral("GDAL.dbf")), file(QStringLiteral("in.csv"))});
     QVERIFY(p.waitForFinished(60000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 
@@ -469,7 +465,8 @@ void TestDBaseImport::ogr2ogrTableImportsTheSameValues()
     QCOMPARE(source.fieldNames(), (QStringList{"DESCRIPTIO", "PRICE", "SRPDATE", "EXTENDDESC"}));
     source.close();
 
-    const ImportOutcome out = run(job(ImportTarget::Products, QStringLiteral("GDAL.dbf"), {{1, 1}, {2, 2}, {3, 25}, {4, 19}}));
+    const ImportOutcome out
+        = run(job(ImportTarget::Products, QStringLiteral("GDAL.dbf"), {{1, 1}, {2, 2}, {3, 25}, {4, 19}}));
     QCOMPARE(out.errorText, QString());
     const auto recs = records(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);

@@ -1,18 +1,18 @@
-#include "portdesk/import/dbfwizard.h"
-#include "portdesk/core/descriptionwindow.h"
-#include "portdesk/import/savedmaps.h"
-#include "runtime/storecursor.h"
-#include "runtime/daynumber.h"
+#include "appkit/procedures.h"
 #include "dialogscript.h"
 #include "drainevents.h"
-#include "portdesk/import/importwindows.h"
 #include "mdiframe.h"
 #include "namedcontrols.h"
-#include "support_wizardfixture.h"
+#include "portdesk/core/descriptionwindow.h"
 #include "portdesk/core/portstart.h"
-#include "appkit/procedures.h"
-#include "runtime/storetable.h"
 #include "portdesk/core/workfile.h"
+#include "portdesk/import/dbfwizard.h"
+#include "portdesk/import/importwindows.h"
+#include "portdesk/import/savedmaps.h"
+#include "runtime/daynumber.h"
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
+#include "support_wizardfixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -63,7 +63,6 @@ private:
         }
         return out;
     }
-
 };
 
 namespace {
@@ -73,8 +72,8 @@ namespace {
 // layout. Record 2 is deleted.
 QByteArray table(quint8 version = 0x83, bool memo = true)
 {
-    QList<QPair<QByteArray, QPair<char, int>>> fields = {
-        {"NAME", {'C', 12}}, {"PRICE", {'N', 8}}, {"BORN", {'D', 8}}, {"OK", {'L', 1}}, {"NOTES", {'M', 10}}};
+    QList<QPair<QByteArray, QPair<char, int>>> fields
+        = {{"NAME", {'C', 12}}, {"PRICE", {'N', 8}}, {"BORN", {'D', 8}}, {"OK", {'L', 1}}, {"NOTES", {'M', 10}}};
     if (!memo)
         fields.removeLast();
     const QList<QPair<char, QList<QByteArray>>> records = {
@@ -101,8 +100,7 @@ QByteArray table(quint8 version = 0x83, bool memo = true)
         out += flag;
         for (int i = 0; i < fields.size(); ++i) {
             const QByteArray pad(fields[i].second.second - values[i].size(), ' ');
-            out += (fields[i].second.first == 'N' || fields[i].second.first == 'M') ? pad + values[i]
-                                                                                   : values[i] + pad;
+            out += (fields[i].second.first == 'N' || fields[i].second.first == 'M') ? pad + values[i] : values[i] + pad;
         }
     }
     return out + '\x1a';
@@ -121,15 +119,9 @@ QByteArray memo()
 
 } // namespace
 
-void TestDBaseWizard::init()
-{
-    QVERIFY(openFrame(1));
-}
+void TestDBaseWizard::init() { QVERIFY(openFrame(1)); }
 
-void TestDBaseWizard::cleanup()
-{
-    closeFrame();
-}
+void TestDBaseWizard::cleanup() { closeFrame(); }
 
 DBaseImportWizard *TestDBaseWizard::open(ProcedureWindow *window, const QString &dbf)
 {
@@ -209,12 +201,12 @@ void TestDBaseWizard::mapLinkAndImport()
     DBaseImportWizard *wizard = open(ImportDBaseProducts(), "STOCK.DBF");
     QVERIFY(wizard);
     click(wizard, QStringLiteral("Map by Name"));
-    QCOMPARE(wizard->destRows().at(1).linkedSeq, 2);         // PRICE
+    QCOMPARE(wizard->destRows().at(1).linkedSeq, 2); // PRICE
     QCOMPARE(wizard->destRows().at(1).linkedText, QStringLiteral("PRICE"));
-    QCOMPARE(wizard->destRows().at(0).linkedSeq, 0);         // DESCRIPTION: no such field
+    QCOMPARE(wizard->destRows().at(0).linkedSeq, 0); // DESCRIPTION: no such field
     wizard->link(1, 1);
-    wizard->link(3, 25);                                     // BORN into SRPDATE
-    wizard->link(5, 48);                                     // NOTES into the memo
+    wizard->link(3, 25); // BORN into SRPDATE
+    wizard->link(5, 48); // NOTES into the memo
     auto *dest = named<QTreeWidget>(wizard, QStringLiteral("Existing Field"));
     QCOMPARE(dest->topLevelItem(47)->text(1), QStringLiteral("NOTES"));
     named<QCheckBox>(wizard, QStringLiteral("OEM to ANSI"))->setChecked(true);

@@ -1,12 +1,12 @@
-#include "portdesk/import/asciiwizard.h"
-#include "framework/browselist.h"
-#include "framework/browsewindow.h"
+#include "appkit/procedures.h"
 #include "dialogscript.h"
 #include "drainevents.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "portdesk/core/portframe.h"
 #include "portdesk/core/portsplash.h"
 #include "portdesk/core/portstart.h"
-#include "appkit/procedures.h"
+#include "portdesk/import/asciiwizard.h"
 
 #include <QAction>
 #include <QDir>
@@ -73,8 +73,8 @@ void TestImportMenu::menuAndToolbarOpenTheWizards()
     QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
     QTest::mouseClick(splash, Qt::LeftButton);
     BrowseWindow *table = nullptr;
-    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow())) &&
-                table->procedureName() == QStringLiteral("OpenPathsTable"));
+    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
+                && table->procedureName() == QStringLiteral("OpenPathsTable"));
     QTRY_VERIFY(table->list()->rows() > 0);
     for (QPushButton *b : table->findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("&Select Path"))

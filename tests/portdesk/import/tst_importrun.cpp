@@ -1,9 +1,9 @@
+#include "dialogscript.h"
+#include "portdesk/core/workfile.h"
+#include "portdesk/import/importrun.h"
 #include "runtime/csvfile.h"
 #include "runtime/daynumber.h"
-#include "portdesk/import/importrun.h"
-#include "dialogscript.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -112,7 +112,7 @@ void TestImportRun::fieldSetsAndMap()
     QCOMPARE(products.at(0).desc, QStringLiteral("DESCRIPTION"));
     QCOMPARE(products.at(14).desc, QStringLiteral("DATEFILE"));
     QCOMPARE(products.at(47).desc, QStringLiteral("MEMO"));
-    QCOMPARE(importDestination(ImportTarget::Products).fields.at(24).cls, FieldClass::Date); // SRPDATE
+    QCOMPARE(importDestination(ImportTarget::Products).fields.at(24).cls, FieldClass::Date);   // SRPDATE
     QCOMPARE(importDestination(ImportTarget::Products).fields.at(13).cls, FieldClass::Number); // SIZEFILE
     const auto vendors = BuildDestFields(importDestination(ImportTarget::Vendors));
     QCOMPARE(vendors.size(), 31);
@@ -152,9 +152,8 @@ void TestImportRun::optionsInIni()
     o.dupeAction = 2;
     o.dupeFileName = QStringLiteral("D2.TXT");
     o.save(ini);
-    QCOMPARE(ini.keys(u"IMPORTER"),
-             (QStringList{"DORVA_OEMtoANSI", "Glo_commas", "Glo_daytype", "Glo_skiprec", "Glo_usercheckdupes",
-                          "Glo_dupefile", "Glo_dupefilename"}));
+    QCOMPARE(ini.keys(u"IMPORTER"), (QStringList{"DORVA_OEMtoANSI", "Glo_commas", "Glo_daytype", "Glo_skiprec",
+                                                 "Glo_usercheckdupes", "Glo_dupefile", "Glo_dupefilename"}));
     const ImportOptions back = ImportOptions::load(ini);
     QVERIFY(back.oemToAnsi);
     QCOMPARE(back.dayType, QStringLiteral("dd.mm.yyyy"));
@@ -169,13 +168,13 @@ void TestImportRun::productsFromAwkwardCsv()
 {
     const QByteArray longLink(110, 'L');
     const QByteArray longMemo = QByteArray(1500, 'm') + "END";
-    write("p.csv", "\"Widget, large\",12.5,\"Line one\r\nline two\",x,y,z,\"" + longLink + "\",\"" + longMemo +
-                       "\"\r\n\r\n\r\n"
-                       "\"Say \"\"hi\"\"\",,cat,1,2,3,,\r\n"
-                       "Plain,abc,,,,,,,extra,extra2\r\n");
+    write("p.csv", "\"Widget, large\",12.5,\"Line one\r\nline two\",x,y,z,\"" + longLink + "\",\"" + longMemo
+                       + "\"\r\n\r\n\r\n"
+                         "\"Say \"\"hi\"\"\",,cat,1,2,3,,\r\n"
+                         "Plain,abc,,,,,,,extra,extra2\r\n");
     ImportJob j = job(ImportTarget::Products, "p.csv", {{1, 1}, {2, 2}, {3, 19}, {7, 8}, {8, 48}});
-    j.rows[20].override = QStringLiteral("Yes");   // TAX: first letter
-    j.rows[4].override = QStringLiteral("9.999");  // COST: rounded to places
+    j.rows[20].override = QStringLiteral("Yes");  // TAX: first letter
+    j.rows[4].override = QStringLiteral("9.999"); // COST: rounded to places
     const ImportOutcome out = run(j);
     QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
     QCOMPARE(out.processed, 3);
@@ -191,7 +190,7 @@ void TestImportRun::productsFromAwkwardCsv()
     QCOMPARE(recs[0].text(PRO::Cost), QStringLiteral("10.00"));
     QCOMPARE(recs[1].text(PRO::Description), QStringLiteral("Say \"hi\""));
     QCOMPARE(recs[1].text(PRO::Price), QStringLiteral("0.00")); // blank column: left as cleared
-    QCOMPARE(recs[1].memo(), QString());                       // no memo carried over
+    QCOMPARE(recs[1].memo(), QString());                        // no memo carried over
     QCOMPARE(recs[2].text(PRO::Price), QStringLiteral("0.00")); // not a number
     QCOMPARE(recs[2].text(PRO::Description), QStringLiteral("Plain"));
 }
@@ -201,13 +200,20 @@ void TestImportRun::datesInEachFormat_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("read");
-    QTest::newRow("mm/dd/yy") << "mm/dd/yy" << "12/25/99" << true;
-    QTest::newRow("mm/dd/yyyy") << "mm/dd/yyyy" << "12/25/1999" << true;
-    QTest::newRow("dd/mm/yy") << "dd/mm/yy" << "25/12/99" << true;
-    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy" << "25/12/1999" << true;
-    QTest::newRow("dd.mm.yy") << "dd.mm.yy" << "25.12.99" << true;
-    QTest::newRow("dd.mm.yyyy") << "dd.mm.yyyy" << "25.12.1999" << true;
-    QTest::newRow("not one of the six") << "yyyy-mm-dd" << "1999-12-25" << false;
+    QTest::newRow("mm/dd/yy") << "mm/dd/yy"
+                              << "12/25/99" << true;
+    QTest::newRow("mm/dd/yyyy") << "mm/dd/yyyy"
+                                << "12/25/1999" << true;
+    QTest::newRow("dd/mm/yy") << "dd/mm/yy"
+                              << "25/12/99" << true;
+    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy"
+                                << "25/12/1999" << true;
+    QTest::newRow("dd.mm.yy") << "dd.mm.yy"
+                              << "25.12.99" << true;
+    QTest::newRow("dd.mm.yyyy") << "dd.mm.yyyy"
+                                << "25.12.1999" << true;
+    QTest::newRow("not one of the six") << "yyyy-mm-dd"
+                                        << "1999-12-25" << false;
 }
 
 // A column and an override text on the day-number and DATE fields.
@@ -252,7 +258,8 @@ void TestImportRun::vendorsArePrimedEveryRecord()
 // bytes are taken as ANSI.
 void TestImportRun::customersWithOemTextAndMemo()
 {
-    write("c.csv", "M\x81ller GmbH,Caf\x82 cr\x8a" "me\r\n");
+    write("c.csv", "M\x81ller GmbH,Caf\x82 cr\x8a"
+                   "me\r\n");
     ImportJob j = job(ImportTarget::Customers, "c.csv", {{1, 1}, {2, 29}});
     j.options.oemToAnsi = true;
     QCOMPARE(run(j).inserted, 1);
@@ -328,7 +335,8 @@ void TestImportRun::duplicates()
     QCOMPARE(lines.size(), 4 + dupes * 48 + 1); // the last line end leaves an empty part
     QVERIFY(lines[0].startsWith(QStringLiteral("Duplicates found on ")));
     QVERIFY(lines[0].contains(QStringLiteral(" at: ")));
-    QCOMPARE(lines[1], QStringLiteral("Importing from ") + file("dup.csv").toUpper() + QStringLiteral(" into PRODUCTS"));
+    QCOMPARE(lines[1],
+             QStringLiteral("Importing from ") + file("dup.csv").toUpper() + QStringLiteral(" into PRODUCTS"));
     QCOMPARE(lines[2], QStringLiteral("Comma Separated ASCII Import"));
     QCOMPARE(lines[3], QString(45, u'='));
     QCOMPARE(lines[4], QStringLiteral("WIDGET"));
@@ -384,11 +392,14 @@ void TestImportRun::cancelKeepsCommittedBatches()
     j.batchMs = std::numeric_limits<int>::max(); // the batches end by their count alone
     std::atomic_bool cancel = false;
     QList<qint64> reported;
-    const ImportOutcome out = runImport(j, [&](qint64 n) {
-        reported << n;
-        if (n == 3)
-            cancel = true;
-    }, cancel);
+    const ImportOutcome out = runImport(
+        j,
+        [&](qint64 n) {
+            reported << n;
+            if (n == 3)
+                cancel = true;
+        },
+        cancel);
     QVERIFY(out.cancelled);
     QCOMPARE(reported, (QList<qint64>{3}));
     QCOMPARE(out.inserted, 3);
@@ -405,12 +416,15 @@ void TestImportRun::failedLastCommitIsReported()
     sqlite3 *reader = nullptr;
     std::atomic_bool cancel = false;
     const QString path = StoreTable::resolvedPath(j.destinationName);
-    const ImportOutcome out = runImport(j, [&](qint64 n) {
-        if (n == 4 && !reader && sqlite3_open(path.toUtf8().constData(), &reader) == SQLITE_OK) {
-            sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
-            sqlite3_exec(reader, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        }
-    }, cancel);
+    const ImportOutcome out = runImport(
+        j,
+        [&](qint64 n) {
+            if (n == 4 && !reader && sqlite3_open(path.toUtf8().constData(), &reader) == SQLITE_OK) {
+                sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
+                sqlite3_exec(reader, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            }
+        },
+        cancel);
     QVERIFY(reader);
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);

@@ -1,19 +1,19 @@
-#include "portdesk/import/asciiwizard.h"
-#include "framework/browselist.h"
-#include "framework/browseview.h"
-#include "portdesk/core/descriptionwindow.h"
 #include "dialogscript.h"
 #include "drainevents.h"
-#include "procedurewindows.h"
+#include "framework/browselist.h"
+#include "framework/browseview.h"
+#include "framework/pictureentry.h"
 #include "mdiframe.h"
 #include "namedcontrols.h"
-#include "support_wizardfixture.h"
-#include "framework/pictureentry.h"
+#include "portdesk/core/descriptionwindow.h"
 #include "portdesk/core/portstart.h"
+#include "portdesk/core/workfile.h"
+#include "portdesk/import/asciiwizard.h"
 #include "portdesk/import/savedmaps.h"
+#include "procedurewindows.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
+#include "support_wizardfixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,7 +40,11 @@ private slots:
 private:
     AsciiImportWizard *open(ProcedureWindow *window, const QString &csv);
     ProcedureWindow *windowNamed(const QString &procedure) const { return ::windowNamed(m_frame->host, procedure); }
-    template <class T> T *waitFor(const QString &procedure) { return openedWindow<T>(m_frame->host, procedure); }
+    template<class T>
+    T *waitFor(const QString &procedure)
+    {
+        return openedWindow<T>(m_frame->host, procedure);
+    }
     // "S&ave" with `description` typed and OK.
     void save(AsciiImportWizard *wizard, const QString &description);
     // "&Retrieve", the first listed map highlighted and selected.
@@ -69,18 +73,11 @@ private:
             out << qMakePair(r.linkedSeq, r.linkedText);
         return out;
     }
-
 };
 
-void TestSavedMaps::init()
-{
-    QVERIFY(openFrame(0));
-}
+void TestSavedMaps::init() { QVERIFY(openFrame(0)); }
 
-void TestSavedMaps::cleanup()
-{
-    closeFrame();
-}
+void TestSavedMaps::cleanup() { closeFrame(); }
 
 AsciiImportWizard *TestSavedMaps::open(ProcedureWindow *window, const QString &csv)
 {
@@ -155,7 +152,7 @@ void TestSavedMaps::saveCloseReopenRetrieve()
     wizard = open(ImportASCIIProducts(), "b.csv");
     QVERIFY(wizard);
     QVERIFY(!BuildImportMap(wizard->destRows()).anyLinked);
-    wizard->link(2, 2); // PRICE: not linked in the map, so it is unlinked again
+    wizard->link(2, 2);       // PRICE: not linked in the map, so it is unlinked again
     wizard->editOverride(21); // TAX
     auto *over = waitFor<ProcedureWindow>(QStringLiteral("GetOvrText"));
     QVERIFY(over);
@@ -326,8 +323,10 @@ void TestSavedMaps::changeMovesAMapAndDeleteTakesItsRows()
 {
     write("a.csv", "A,B,C\r\n");
     const QList<DestFieldRow> rows = BuildDestFields(importDestination(ImportTarget::Products));
-    const qint64 first = StoreImportMap(QStringLiteral("Products"), MapTypeAscii, file("a.csv"), QStringLiteral("First"), rows);
-    const qint64 second = StoreImportMap(QStringLiteral("Products"), MapTypeAscii, file("a.csv"), QStringLiteral("Second"), rows);
+    const qint64 first
+        = StoreImportMap(QStringLiteral("Products"), MapTypeAscii, file("a.csv"), QStringLiteral("First"), rows);
+    const qint64 second
+        = StoreImportMap(QStringLiteral("Products"), MapTypeAscii, file("a.csv"), QStringLiteral("Second"), rows);
     QVERIFY(first > 0 && second > first);
     AsciiImportWizard *wizard = open(ImportASCIIProducts(), "a.csv");
     QVERIFY(wizard);

@@ -1,10 +1,10 @@
-#include "runtime/daynumber.h"
+#include "dialogscript.h"
 #include "dictionary/dictionary.h"
+#include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "portdesk/import/importrun.h"
-#include "dialogscript.h"
+#include "runtime/daynumber.h"
 #include "runtime/storetable.h"
-#include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -39,7 +39,8 @@ Record filledRecord(const TableDef &def, int n, QString *refused)
         case FieldType::String: {
             QString text = QStringLiteral("R%1F%2").arg(n).arg(f);
             if (fd.size > 1) {
-                text += firstText ? QStringLiteral(" Caf\u00e9,\r\n\"M\u00fcller\" \u00c5") : QStringLiteral(", \"\u00e9\"");
+                text += firstText ? QStringLiteral(" Caf\u00e9,\r\n\"M\u00fcller\" \u00c5")
+                                  : QStringLiteral(", \"\u00e9\"");
                 while (text.size() < fd.size)
                     text += QChar(char16_t(u'a' + (text.size() + n) % 26));
             }
@@ -200,7 +201,8 @@ void TestCsvRoundTrip::exportImportsBack()
         for (int f = 0; f < def.fields.size(); ++f)
             QVERIFY2(back.text(f) == originals[n].text(f),
                      qPrintable(QStringLiteral("record %1, %2: \"%3\", exported \"%4\"")
-                                    .arg(n).arg(def.fields.at(f).name, back.text(f), originals[n].text(f))));
+                                    .arg(n)
+                                    .arg(def.fields.at(f).name, back.text(f), originals[n].text(f))));
         QCOMPARE(back.memo(), QString());
     }
 }

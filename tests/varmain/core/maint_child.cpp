@@ -7,12 +7,12 @@
 //                                             killed; prints "finished <reports>" when the
 //                                             work ends first
 #include "dictionary/dictionary.h"
-#include "varmain/core/maintenanceaction.h"
 #include "runtime/storetable.h"
+#include "varmain/core/maintenanceaction.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -35,8 +35,7 @@ int main(int argc, char **argv)
         std::printf("ready %d\n", t.open(name, def->label, OpenMode::SharedReadWrite).code);
         std::fflush(stdout);
         std::string line;
-        while (std::getline(std::cin, line) && line != "close") {
-        }
+        while (std::getline(std::cin, line) && line != "close") { }
         return 0;
     }
     const MaintenanceAction action = command == "build" ? MaintenanceAction::Build : MaintenanceAction::Pack;
@@ -45,8 +44,9 @@ int main(int argc, char **argv)
     runMaintenanceAction(action, *def, name, [&](const QString &line, int percent) {
         // Reports from inside the work: the key lines of a rebuild below
         // 100%, the pack's steps that cannot say how far they are.
-        const bool inside = action == MaintenanceAction::Build ? line.startsWith(QStringLiteral("Key :")) && percent < 100
-                                                              : percent < 0;
+        const bool inside = action == MaintenanceAction::Build
+                                ? line.startsWith(QStringLiteral("Key :")) && percent < 100
+                                : percent < 0;
         if (inside && ++calls == stopAt) {
             std::printf("inside\n");
             std::fflush(stdout);

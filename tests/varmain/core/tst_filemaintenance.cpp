@@ -1,15 +1,15 @@
+#include "appkit/procedures.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
-#include "varmain/core/filemaintenance.h"
-#include "mdiframe.h"
-#include "appkit/procedures.h"
+#include "drainevents.h"
 #include "framework/procedurewindow.h"
-#include "screenreadercheck.h"
+#include "mdiframe.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
-#include "storedamage.h"
 #include "runtime/storetable.h"
-#include "drainevents.h"
+#include "screenreadercheck.h"
+#include "storedamage.h"
+#include "varmain/core/filemaintenance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +44,9 @@ QPushButton *button(QWidget *w, const QString &text)
 class CustomersUser : public ProcedureWindow
 {
 public:
-    CustomersUser() : ProcedureWindow(QStringLiteral("CustomersUser")) {}
+    CustomersUser()
+        : ProcedureWindow(QStringLiteral("CustomersUser"))
+    { }
     int init() override { return CustomersAccess->open() == 0 ? OutcomeProceed : OutcomeFatal; }
     int shutdown() override
     {
@@ -111,10 +113,7 @@ private:
     FileMaintenance *open();
     // Runs the action of `caption` and waits until its progress window ended.
     void run(FileMaintenance *w, const QString &caption);
-    QString cell(FileMaintenance *w, int row, int column) const
-    {
-        return w->list()->topLevelItem(row)->text(column);
-    }
+    QString cell(FileMaintenance *w, int row, int column) const { return w->list()->topLevelItem(row)->text(column); }
     QString storedName(int row) const;
     // Creates the file of `row` with `count` records.
     void fill(int row, int count, int memoLength = 0);
@@ -203,8 +202,7 @@ void TestFileMaintenance::run(FileMaintenance *w, const QString &caption)
     QPointer<MaintenanceProgress> progress;
     auto hook = connect(&m_frame->host, &WindowHost::windowOpened, this, [&](ProcedureWindow *opened) {
         progress = qobject_cast<MaintenanceProgress *>(opened);
-        if (progress)
-        {
+        if (progress) {
             connect(progress, &MaintenanceProgress::filesLeftShown, this, [this, p = progress.data()](int n) {
                 m_filesLeft << n;
                 // While the work runs, a screen reader hears every value.
@@ -228,8 +226,8 @@ void TestFileMaintenance::tagAllInfoFillsEveryRow()
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("File Manager"));
     QTRY_COMPARE(QApplication::focusWidget(), w->list());
-    const QStringList tables = {"Currency", "Customer Information", "Lookup - Reference", "Product Information",
-                                "Vendor Information"};
+    const QStringList tables
+        = {"Currency", "Customer Information", "Lookup - Reference", "Product Information", "Vendor Information"};
     for (int row = 0; row < 5; ++row) {
         QCOMPARE(cell(w, row, FileMaintenance::TableColumn), tables.at(row));
         QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), QStringLiteral("?"));
@@ -431,10 +429,14 @@ void TestFileMaintenance::fixStartsTheRepairProgram_data()
 {
     QTest::addColumn<QString>("file");    // what the Lookup file is
     QTest::addColumn<QString>("message"); // the box shown; blank: the repair program ran
-    QTest::newRow("sound file") << "store" << "";
-    QTest::newRow("missing") << "missing" << "Unable to create TPE Example file.";
-    QTest::newRow("another kind of file") << "text" << "Not a TOPSPEED file.";
-    QTest::newRow("example cannot be written") << "blocked" << "Error creating TPE file : ";
+    QTest::newRow("sound file") << "store"
+                                << "";
+    QTest::newRow("missing") << "missing"
+                             << "Unable to create TPE Example file.";
+    QTest::newRow("another kind of file") << "text"
+                                          << "Not a TOPSPEED file.";
+    QTest::newRow("example cannot be written") << "blocked"
+                                               << "Error creating TPE file : ";
 }
 
 void TestFileMaintenance::fixStartsTheRepairProgram()
@@ -561,8 +563,9 @@ void TestFileMaintenance::fixAsksBeforeAMultiTableFile()
     run(w, "&Fix");
     VERIFY_SCRIPT(*m_script);
     const MessageRequest &asked = m_script->asked().first().message;
-    QCOMPARE(asked.text, QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
-                                        "guarenteed and could damage your file further.  Do you want to continue ? "));
+    QCOMPARE(asked.text,
+             QStringLiteral("This is a multi-table TPS file. You can try using Fix, but the results are not "
+                            "guarenteed and could damage your file further.  Do you want to continue ? "));
     QCOMPARE(asked.defaultButton, MessageAnswer::No);
     QVERIFY(!QFileInfo::exists(dataPath() + "Lookup.tpe"));
 }

@@ -1,6 +1,6 @@
-#include "varmain/core/globals.h"
-#include "runtime/inifile.h"
 #include "framework/kitcalls.h"
+#include "runtime/inifile.h"
+#include "varmain/core/globals.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,8 +37,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), first);
         const IniFile calc(dir.filePath("GCALC.INI"));
-        QCOMPARE(calc.keys(u"Options"),
-                 QStringList({"CALC1", "CALC2", "CALC3", "CALC4", "WHIDE", "FHIDE", "ENTER"}));
+        QCOMPARE(calc.keys(u"Options"), QStringList({"CALC1", "CALC2", "CALC3", "CALC4", "WHIDE", "FHIDE", "ENTER"}));
         QCOMPARE(calc.value(u"Options", u"CALC1"), QString("~Calculator_with_tape"));
         const IniFile cal(dir.filePath("GCAL.INI"));
         QCOMPARE(cal.keys(u"Options"), QStringList({"CAL1", "CAL2", "CAL3", "CAL4", "CAL5"}));

@@ -1,19 +1,19 @@
+#include "appkit/procedures.h"
 #include "dialogscript.h"
-#include "drainevents.h"
 #include "dictionary/dictionary.h"
-#include "varmain/core/framecommands.h"
-#include "varmain/core/globals.h"
+#include "drainevents.h"
 #include "framework/helpwindow.h"
 #include "framework/kitcalls.h"
-#include "varmain/core/mainframe.h"
-#include "appkit/procedures.h"
-#include "varmain/core/programstart.h"
 #include "framework/shell.h"
-#include "varmain/core/splashwindow.h"
 #include "framework/windowhost.h"
+#include "varmain/core/framecommands.h"
+#include "varmain/core/globals.h"
+#include "varmain/core/mainframe.h"
+#include "varmain/core/programstart.h"
+#include "varmain/core/splashwindow.h"
 
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -41,7 +41,8 @@ class FakeBrowse : public ProcedureWindow
 {
     Q_OBJECT
 public:
-    explicit FakeBrowse(const QString &name) : ProcedureWindow(name)
+    explicit FakeBrowse(const QString &name)
+        : ProcedureWindow(name)
     {
         setWindowTitle(name);
         entry = new QLineEdit(this);
@@ -199,7 +200,8 @@ void TestMainFrame::menusAndToolbarAsDesigned()
         QCOMPARE(shown, expected);
     }
     QCOMPARE(frame->menuAction(itemIndex("P&rint Setup..."))->statusTip(), QStringLiteral("Setup Printer"));
-    QCOMPARE(frame->menuAction(itemIndex("&Paste"))->statusTip(), QStringLiteral("Paste contents to Windows Clipboard"));
+    QCOMPARE(frame->menuAction(itemIndex("&Paste"))->statusTip(),
+             QStringLiteral("Paste contents to Windows Clipboard"));
     QCOMPARE(frame->menuAction(itemIndex("&Arrange Icons"))->statusTip(), QStringLiteral("Align all window icons"));
     QCOMPARE(frame->menuAction(itemIndex("&How to Use Help"))->statusTip(), QStringLiteral("How to use Windows Help"));
 
@@ -391,7 +393,6 @@ void TestMainFrame::exitWhileChoosingThePathEndsWithoutQuestion()
     QVERIFY(!asked);
     delete starting;
 
-
     // A path table that is a window of the frame: closed by the program, it
     // ends without a choice.
     auto *frame = new MainFrame;
@@ -450,18 +451,19 @@ void TestMainFrame::clipboardOnTheFocusedControl_data()
 {
     QTest::addColumn<bool>("byMouse");
     QTest::addColumn<QString>("item");
-    QTest::addColumn<int>("from");   // the selection
+    QTest::addColumn<int>("from"); // the selection
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("text");      // the entry afterwards
     QTest::addColumn<QString>("clipboard"); // afterwards; "nails" before
     for (bool mouse : {false, true}) {
         const char *how = mouse ? "mouse: " : "keys: ";
-        QTest::newRow(QByteArray(how).append("copy").constData())
-            << mouse << "&Copy" << 0 << 6 << "hammer and tongs" << "hammer";
-        QTest::newRow(QByteArray(how).append("cut").constData())
-            << mouse << "Cu&t" << 0 << 7 << "and tongs" << "hammer ";
+        QTest::newRow(QByteArray(how).append("copy").constData()) << mouse << "&Copy" << 0 << 6 << "hammer and tongs"
+                                                                  << "hammer";
+        QTest::newRow(QByteArray(how).append("cut").constData()) << mouse << "Cu&t" << 0 << 7 << "and tongs"
+                                                                 << "hammer ";
         QTest::newRow(QByteArray(how).append("paste over the selection").constData())
-            << mouse << "&Paste" << 11 << 5 << "hammer and nails" << "nails";
+            << mouse << "&Paste" << 11 << 5 << "hammer and nails"
+            << "nails";
     }
 }
 
@@ -484,8 +486,7 @@ void TestMainFrame::clipboardOnTheFocusedControl()
     QAction *action = frame->menuAction(itemIndex(item));
     if (byMouse) {
         const QRect title = frame->menuBar()->actionGeometry(edit->menuAction());
-        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
-                          frame->menuBar()->mapTo(frame, title.center()));
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, frame->menuBar()->mapTo(frame, title.center()));
     } else {
         QTest::keyClick(w->entry, Qt::Key_E, Qt::AltModifier);
     }

@@ -1,18 +1,18 @@
-#include "framework/browselist.h"
 #include "browsesupport.h"
+#include "dialogscript.h"
+#include "dictionary/dictionary.h"
+#include "drainevents.h"
+#include "framework/browselist.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
 #include "framework/browsewindow.h"
-#include "dialogscript.h"
-#include "mdiframe.h"
-#include "dictionary/dictionary.h"
 #include "framework/helpwindow.h"
-#include "varmain/core/mainframe.h"
 #include "framework/pictureentry.h"
-#include "varmain/core/programstart.h"
 #include "framework/updateform.h"
 #include "framework/windowhost.h"
-#include "drainevents.h"
+#include "mdiframe.h"
+#include "varmain/core/mainframe.h"
+#include "varmain/core/programstart.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,7 +199,8 @@ void TestPathsTable::missingFoldersCreatedOnYes()
     m_script->answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::Yes);
     typePath(f, tmp(QStringLiteral("one/two/three")));
     VERIFY_SCRIPT(*m_script);
-    QCOMPARE(m_script->asked().last().text, QStringLiteral("The Path you specified does not exist.||Do you want to create it?"));
+    QCOMPARE(m_script->asked().last().text,
+             QStringLiteral("The Path you specified does not exist.||Do you want to create it?"));
     QVERIFY(QFileInfo(tmp(QStringLiteral("one/two/three"))).isDir());
     QCOMPARE(entry(f, 0)->text(), tmp(QStringLiteral("one/two/three/")));
     entry(f, 1)->setText(QStringLiteral("Deep"));
@@ -265,7 +266,8 @@ void TestPathsTable::folderThatCannotBeMadeIsReported()
     m_script->answerMessage(QStringLiteral("Path Not Created"), MessageAnswer::Ok);
     typePath(f, tmp(QStringLiteral("plainfile/sub")));
     VERIFY_SCRIPT(*m_script);
-    QVERIFY(m_script->asked().last().text.startsWith(QStringLiteral("The folder %1 could not").arg(tmp(QStringLiteral("plainfile")))));
+    QVERIFY(m_script->asked().last().text.startsWith(
+        QStringLiteral("The folder %1 could not").arg(tmp(QStringLiteral("plainfile")))));
     QCOMPARE(QApplication::focusWidget(), entry(f, 0));
     // OK checks again: still refused, nothing stored.
     entry(f, 1)->setText(QStringLiteral("Broken"));

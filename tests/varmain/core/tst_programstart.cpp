@@ -1,15 +1,15 @@
+#include "appkit/querytexts.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
+#include "framework/windowhost.h"
 #include "kits/fileconversion.h"
-#include "varmain/core/globals.h"
+#include "querykit/querykit.h"
+#include "report/report.h"
 #include "runtime/inifile.h"
+#include "varmain/core/globals.h"
 #include "varmain/core/mainframe.h"
 #include "varmain/core/programstart.h"
-#include "querykit/querykit.h"
-#include "appkit/querytexts.h"
-#include "report/report.h"
 #include "varmain/core/splashwindow.h"
-#include "framework/windowhost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,8 +54,8 @@ void TestProgramStart::startUpPreparesTheProcess()
     QCOMPARE(IniFile(dir.filePath("GCALC.INI")).value(u"Options", u"CALC1"), QStringLiteral("~Calculator_with_tape"));
     QCOMPARE(IniFile(dir.filePath("GCAL.INI")).value(u"Options", u"CAL3"), QStringLiteral("~Calendar"));
     QCOMPARE(Glo::states.size(), 63);
-    const QList<std::pair<QString, int>> structures = {{"Currency", 0}, {"Customers", 17}, {"Lookup", 2},
-                                                       {"Paths", 0},    {"Products", 21},  {"Vendors", 10}};
+    const QList<std::pair<QString, int>> structures
+        = {{"Currency", 0}, {"Customers", 17}, {"Lookup", 2}, {"Paths", 0}, {"Products", 21}, {"Vendors", 10}};
     for (const auto &[label, number] : structures) {
         int structure = -1;
         QVERIFY2(ds_RegisteredStructure(label, &structure), qPrintable(label));
@@ -88,8 +88,8 @@ void TestProgramStart::queryWizardTextsComplete()
     const QList<QueryWizardText> &texts = queryWizardTexts();
     QCOMPARE(texts.size(), 124);
     QSet<int> expected;
-    const std::pair<int, int> ranges[] = {{1, 12},    {31, 42},   {71, 80},   {100, 127},
-                                          {151, 171}, {200, 221}, {230, 244}, {300, 303}};
+    const std::pair<int, int> ranges[]
+        = {{1, 12}, {31, 42}, {71, 80}, {100, 127}, {151, 171}, {200, 221}, {230, 244}, {300, 303}};
     for (const auto &[first, last] : ranges)
         for (int id = first; id <= last; ++id)
             expected << id;
@@ -191,7 +191,7 @@ void TestProgramStart::wholeRunFromStartToExit()
     QCOMPARE(IniFile(dir.filePath("vrnhscrv.ini")).value(u"Main", u"Maximize"), QStringLiteral("No"));
     QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).contains(u"SplashWindow", u"XPos"));
     QVERIFY(QFileInfo::exists(dir.filePath("PATHS.tps")));
-    QVERIFY(!PathsRelations); // the dictionary is released
+    QVERIFY(!PathsRelations);                           // the dictionary is released
     QCOMPARE(QDir::currentPath() == dir.path(), false); // the program never moved into its folder
 }
 

@@ -1,9 +1,9 @@
 #include "dialogscript.h"
+#include "framework/shell.h"
+#include "framework/windowhost.h"
 #include "mdiframe.h"
 #include "runtime/inifile.h"
-#include "framework/shell.h"
 #include "varmain/core/splashwindow.h"
-#include "framework/windowhost.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -50,10 +50,7 @@ void TestSplash::init()
     m_result = -1;
 }
 
-void TestSplash::cleanup()
-{
-    m_frame.reset();
-}
+void TestSplash::cleanup() { m_frame.reset(); }
 
 void TestSplash::call(ProcedureWindow *w)
 {
@@ -95,7 +92,8 @@ void TestSplash::splashClosesOnClick()
     call(splash);
     QWidget *target = onText ? static_cast<QWidget *>(splash->emailText()) : splash->picture();
     // Through the window, as a user's click comes.
-    QTest::mouseClick(m_main->windowHandle(), Qt::MouseButton(button), {}, target->mapTo(m_main, target->rect().center()));
+    QTest::mouseClick(m_main->windowHandle(), Qt::MouseButton(button), {},
+                      target->mapTo(m_main, target->rect().center()));
     QTRY_VERIFY(!guard);
     QTRY_COMPARE(m_result, int(ResponseCancelled));
 }

@@ -1,22 +1,22 @@
+#include "appkit/procedures.h"
 #include "callerwindow.h"
-#include "varmain/records/contactforms.h"
-#include "runtime/daynumber.h"
 #include "dialogscript.h"
-#include "drainevents.h"
 #include "dictionary/dictionary.h"
+#include "drainevents.h"
 #include "framework/entrypicture.h"
-#include "varmain/core/globals.h"
 #include "framework/helpwindow.h"
+#include "framework/pictureentry.h"
+#include "framework/shell.h"
+#include "framework/windowhost.h"
+#include "mdiframe.h"
+#include "runtime/daynumber.h"
+#include "runtime/storecursor.h"
+#include "today.h"
+#include "varmain/core/globals.h"
+#include "varmain/records/contactforms.h"
 #include "varmain/records/lookupbrowses.h"
 #include "varmain/records/lookupwindows.h"
-#include "mdiframe.h"
-#include "framework/pictureentry.h"
-#include "appkit/procedures.h"
 #include "varmain/records/productform.h"
-#include "framework/shell.h"
-#include "runtime/storecursor.h"
-#include "framework/windowhost.h"
-#include "today.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -150,10 +150,18 @@ void TestContactForms::newRecordPrimed_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("ticked"); // "MFG", "PTB" or none
-    QTest::newRow("vendor browse") << "UpdateVendors" << "Adding a Vendors Record" << "";
-    QTest::newRow("manufacturer list") << "UpdateVendorsSelectMFG" << "Adding a Vendors Record" << "MFG";
-    QTest::newRow("place-to-buy list") << "UpdateVendorsSelectPTB" << "Adding a Vendors Record" << "PTB";
-    QTest::newRow("customer browse") << "UpdateCustomers" << "Adding a Customers Record" << "";
+    QTest::newRow("vendor browse") << "UpdateVendors"
+                                   << "Adding a Vendors Record"
+                                   << "";
+    QTest::newRow("manufacturer list") << "UpdateVendorsSelectMFG"
+                                       << "Adding a Vendors Record"
+                                       << "MFG";
+    QTest::newRow("place-to-buy list") << "UpdateVendorsSelectPTB"
+                                       << "Adding a Vendors Record"
+                                       << "PTB";
+    QTest::newRow("customer browse") << "UpdateCustomers"
+                                     << "Adding a Customers Record"
+                                     << "";
 }
 
 void TestContactForms::newRecordPrimed()
@@ -189,7 +197,8 @@ void TestContactForms::newRecordPrimed()
     QCOMPARE(st->itemText(0), QStringLiteral("AB - Alberta"));
     QCOMPARE(st->itemText(st->count() - 1), QStringLiteral("WY - Wyoming"));
     QCOMPARE(st->itemData(st->findText(QStringLiteral("MD - Maryland"))).toString(), QStringLiteral("MD"));
-    for (const QString &longest : {QStringLiteral("BC - British Columbia"), QStringLiteral("PE - Prince Edward Island")})
+    for (const QString &longest :
+         {QStringLiteral("BC - British Columbia"), QStringLiteral("PE - Prince Edward Island")})
         QVERIFY(st->sizeHint().width() > st->fontMetrics().horizontalAdvance(longest));
     QCOMPARE(w->phoneTypeList(1)->count(), 6);
     // Every button is named by what it does; Help has a tip.
@@ -213,8 +222,12 @@ void TestContactForms::fieldsRoundTrip_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("zipTyped");
     QTest::addColumn<QString>("zipStored");
-    QTest::newRow("vendor: free-text ZIP") << "UpdateVendors" << "K1A 0B1" << "K1A 0B1";
-    QTest::newRow("customer: ZIP+4") << "UpdateCustomers" << "12345-6789" << "12345-6789";
+    QTest::newRow("vendor: free-text ZIP") << "UpdateVendors"
+                                           << "K1A 0B1"
+                                           << "K1A 0B1";
+    QTest::newRow("customer: ZIP+4") << "UpdateCustomers"
+                                     << "12345-6789"
+                                     << "12345-6789";
 }
 
 void TestContactForms::fieldsRoundTrip()
@@ -268,7 +281,8 @@ void TestContactForms::fieldsRoundTrip()
     // Changing it shows every value again, through its picture.
     w = openForm(form, RequestChange, r);
     QVERIFY(w);
-    QCOMPARE(w->windowTitle(), vendor ? QStringLiteral("Changing a Vendors Record") : QStringLiteral("Changing a Customers Record"));
+    QCOMPARE(w->windowTitle(),
+             vendor ? QStringLiteral("Changing a Vendors Record") : QStringLiteral("Changing a Customers Record"));
     QCOMPARE(w->entry(VEN::PhoneNum)->text(), QStringLiteral("(555) 123-4567"));
     QCOMPARE(w->entry(VEN::ZipCode)->text(), zipTyped);
     QCOMPARE(w->stateList()->currentData().toString(), QStringLiteral("OR"));
@@ -369,7 +383,8 @@ void TestContactForms::linkButtons()
     });
     for (const QString &form : {QStringLiteral("UpdateVendors"), QStringLiteral("UpdateCustomers")}) {
         opened.clear();
-        ContactFormWindow *w = openForm(form, RequestInsert, Record(form == u"UpdateVendors" ? &vendorsDef() : &customersDef()));
+        ContactFormWindow *w
+            = openForm(form, RequestInsert, Record(form == u"UpdateVendors" ? &vendorsDef() : &customersDef()));
         QVERIFY(w);
         const QString page = m_dir->filePath(QStringLiteral("page.html"));
         m_script->answerFile(page);
@@ -439,7 +454,8 @@ void TestContactForms::screenshot()
     Record fresh = VendorsAccess->newRecord();
     VendorsAccess->close();
     for (const QString &form : {QStringLiteral("UpdateVendors"), QStringLiteral("UpdateCustomers")}) {
-        ContactFormWindow *w = openForm(form, RequestInsert, form == u"UpdateVendors" ? fresh : Record(&customersDef()));
+        ContactFormWindow *w
+            = openForm(form, RequestInsert, form == u"UpdateVendors" ? fresh : Record(&customersDef()));
         QVERIFY(w);
         w->subWindow()->adjustSize();
         DRAIN_EVENTS();
@@ -462,8 +478,7 @@ void TestContactForms::recordNoListShowsRefused_data()
     const QList<int> contactKeys = {VEN::VendorName, VEN::PrimaryID, VEN::LastName, VEN::FirstName, VEN::MI};
     QTest::newRow("product, nothing typed") << "UpdateProducts" << QList<int>{} << "Blank Description";
     QTest::newRow("product, blanks typed") << "UpdateProducts" << QList<int>{PRO::Description} << "Blank Description";
-    QTest::newRow("vendor without a name, primed names kept")
-        << "UpdateVendors" << QList<int>{VEN::VendorName} << "";
+    QTest::newRow("vendor without a name, primed names kept") << "UpdateVendors" << QList<int>{VEN::VendorName} << "";
     QTest::newRow("vendor with every listed field blank") << "UpdateVendors" << contactKeys << "Blank Vendor";
     QTest::newRow("customer with every field blank: listed by company") << "UpdateCustomers" << contactKeys << "";
 }

@@ -1,19 +1,19 @@
-#include "framework/browselist.h"
-#include "callerwindow.h"
+#include "appkit/procedures.h"
 #include "browsesupport.h"
+#include "callerwindow.h"
+#include "dialogscript.h"
+#include "dictionary/dictionary.h"
+#include "drainevents.h"
+#include "framework/browselist.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
-#include "dialogscript.h"
-#include "mdiframe.h"
-#include "dictionary/dictionary.h"
 #include "framework/helpwindow.h"
+#include "framework/pictureentry.h"
+#include "framework/windowhost.h"
+#include "mdiframe.h"
+#include "runtime/storecursor.h"
 #include "varmain/records/lookupbrowses.h"
 #include "varmain/records/lookupwindows.h"
-#include "framework/pictureentry.h"
-#include "appkit/procedures.h"
-#include "runtime/storecursor.h"
-#include "framework/windowhost.h"
-#include "drainevents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,14 +66,18 @@ private slots:
     void screenshots();
 
 private:
-    template<class W> W *open(ProcedureWindow *w)
+    template<class W>
+    W *open(ProcedureWindow *w)
     {
         auto *typed = dynamic_cast<W *>(w);
         if (!typed || !m_host->start(w))
             return nullptr;
         return typed;
     }
-    LookupFormWindow *lookupForm() { return m_host ? qobject_cast<LookupFormWindow *>(m_host->activeWindow()) : nullptr; }
+    LookupFormWindow *lookupForm()
+    {
+        return m_host ? qobject_cast<LookupFormWindow *>(m_host->activeWindow()) : nullptr;
+    }
     CurrencyFormWindow *currencyForm() { return qobject_cast<CurrencyFormWindow *>(m_host->activeWindow()); }
     void usePath(const QString &name);
     void addLookup(int field, const QString &value, const QString &category = QString());
@@ -147,23 +151,32 @@ void TestLookupBrowses::browseTexts_data()
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QString>("formTitle");
     QTest::addColumn<QString>("prompt");
-    const QStringList category{"&Select|Select a Category", "&New|Add a Category", "&Modify|Modify a Category",
-                               "&Delete|Delete a Category", "C&opy|Copy Highlighted Record", "Help|Help",
-                               "Close|Close Window"};
-    QTest::newRow("categories") << 0 << "Browse Lookup -  Categories" << "Category" << category
-                                << "Update Lookup - Vendor or Customer Categories" << "Category";
-    QTest::newRow("product categories")
-        << 1 << "Browse Lookup - Product Categories" << "Product Category"
-        << QStringList{"&Select|Select Product Category", "&New|Add a Product Category",
-                       "&Modify|Modify a Product Category", "&Delete|Delete a Product Category", "Help|Help",
-                       "Close|Close Window", "C&opy|Copy Highlighted Record"}
-        << "Update Lookup - Product Categories" << "Category - Product";
-    QTest::newRow("download descriptions") << 2 << "Browse Lookup -  Description of File" << "Description of File"
-                                           << category << "Update Lookup - Description of File"
+    const QStringList category{
+        "&Select|Select a Category", "&New|Add a Category",           "&Modify|Modify a Category",
+        "&Delete|Delete a Category", "C&opy|Copy Highlighted Record", "Help|Help",
+        "Close|Close Window"};
+    QTest::newRow("categories") << 0 << "Browse Lookup -  Categories"
+                                << "Category" << category << "Update Lookup - Vendor or Customer Categories"
+                                << "Category";
+    QTest::newRow("product categories") << 1 << "Browse Lookup - Product Categories"
+                                        << "Product Category"
+                                        << QStringList{"&Select|Select Product Category",
+                                                       "&New|Add a Product Category",
+                                                       "&Modify|Modify a Product Category",
+                                                       "&Delete|Delete a Product Category",
+                                                       "Help|Help",
+                                                       "Close|Close Window",
+                                                       "C&opy|Copy Highlighted Record"}
+                                        << "Update Lookup - Product Categories"
+                                        << "Category - Product";
+    QTest::newRow("download descriptions") << 2 << "Browse Lookup -  Description of File"
+                                           << "Description of File" << category << "Update Lookup - Description of File"
                                            << "Description of File";
-    QTest::newRow("currencies") << 3 << "Browse Product Price Currency Codes" << "ISO 4217"
+    QTest::newRow("currencies") << 3 << "Browse Product Price Currency Codes"
+                                << "ISO 4217"
                                 << QStringList{"&Select|", "&Insert|", "&Change|", "&Delete|", "Close|", "Help|Help"}
-                                << "Update the Currency File" << "ISO 4217 ";
+                                << "Update the Currency File"
+                                << "ISO 4217 ";
 }
 
 void TestLookupBrowses::browseTexts()
@@ -175,8 +188,8 @@ void TestLookupBrowses::browseTexts()
     QFETCH(QString, formTitle);
     QFETCH(QString, prompt);
     ProcedureWindow *(*factories[])(int) = {BrowseCategory, BrowsePCategory, BrowseLkupFileDL, BrowseCurrency};
-    ProcedureWindow *(*forms[])(int, const Record &) = {UpdateCategory, UpdateCategoryP, UpdateDescFile,
-                                                        UpdateCurrency};
+    ProcedureWindow *(*forms[])(int, const Record &)
+        = {UpdateCategory, UpdateCategoryP, UpdateDescFile, UpdateCurrency};
     auto *w = open<BrowseWindow>(factories[which](RequestNone));
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), title);
@@ -192,11 +205,12 @@ void TestLookupBrowses::browseTexts()
             order << b->text() + QLatin1Char('|') + b->toolTip();
         QCOMPARE(order, buttons);
         QVERIFY(!l->selectButton()->isVisible());
-        QVERIFY(popupItem(w->list(), QStringLiteral("C&opy")) && popupItem(w->list(), QStringLiteral("Copy with &Edit")));
+        QVERIFY(popupItem(w->list(), QStringLiteral("C&opy"))
+                && popupItem(w->list(), QStringLiteral("Copy with &Edit")));
     } else {
         auto *c = qobject_cast<CurrencyBrowseWindow *>(w);
-        QCOMPARE(texts({c->selectButton(), c->insertButton(), c->changeButton(), c->deleteButton(),
-                        c->closeButton(), c->helpButton()}),
+        QCOMPARE(texts({c->selectButton(), c->insertButton(), c->changeButton(), c->deleteButton(), c->closeButton(),
+                        c->helpButton()}),
                  buttons);
         QVERIFY(!popupItem(w->list(), QStringLiteral("C&opy")));
         QCOMPARE(c->sheet()->tabText(0), QStringLiteral("ISO 4217 Currency Code"));
@@ -212,8 +226,8 @@ void TestLookupBrowses::browseTexts()
     delete form;
     w->list()->insert();
     ProcedureWindow *active = m_host->activeWindow();
-    QCOMPARE(active->windowTitle(), which == 3 ? QStringLiteral("Adding a Currency Record")
-                                               : QStringLiteral("Adding a Lookup Record"));
+    QCOMPARE(active->windowTitle(),
+             which == 3 ? QStringLiteral("Adding a Currency Record") : QStringLiteral("Adding a Lookup Record"));
     active->requestClose();
     QTRY_VERIFY(w->subWindow()->isEnabled());
 }
@@ -298,8 +312,7 @@ void TestLookupBrowses::copyCommands_data()
     QTest::addColumn<int>("which");
     QTest::addColumn<int>("field");
     QTest::addColumn<QStringList>("afterDirectCopy");
-    QTest::newRow("categories: refused, the browse stays")
-        << 0 << int(LOO::CATEGORY) << QStringList{"Paint", "Tools"};
+    QTest::newRow("categories: refused, the browse stays") << 0 << int(LOO::CATEGORY) << QStringList{"Paint", "Tools"};
     QTest::newRow("product categories: a second row")
         << 1 << int(LOO::PCATEGORY) << QStringList{"Paint", "Tools", "Tools"};
     QTest::newRow("download descriptions: a second row")
@@ -500,9 +513,11 @@ void TestLookupBrowses::screenshots()
     if (folder.isEmpty())
         QSKIP("VARN_SCREENSHOTS not set");
     QCOMPARE(CurrencyAccess->open(), 0);
-    const char *rows[][2] = {{"AUD", "Australian Dollar"}, {"CAD", "Canadian Dollar"}, {"CHF", "Swiss Franc"},
-                             {"EUR", "Euro"}, {"GBP", "Pound Sterling"}, {"JPY", "Yen"},
-                             {"NOK", "Norwegian Krone"}, {"SEK", "Swedish Krona"}, {"USD", "US Dollar"}};
+    const char *rows[][2] = {{"AUD", "Australian Dollar"}, {"CAD", "Canadian Dollar"},
+                             {"CHF", "Swiss Franc"},       {"EUR", "Euro"},
+                             {"GBP", "Pound Sterling"},    {"JPY", "Yen"},
+                             {"NOK", "Norwegian Krone"},   {"SEK", "Swedish Krona"},
+                             {"USD", "US Dollar"}};
     for (const auto &row : rows) {
         Record r(&currencyDef());
         r.setText(CUR::ISO3CODE, QString::fromLatin1(row[0]));

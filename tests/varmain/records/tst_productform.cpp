@@ -1,14 +1,14 @@
-#include "runtime/daynumber.h"
-#include "dialogscript.h"
-#include "drainevents.h"
-#include "dictionary/dictionary.h"
-#include "framework/entrypicture.h"
-#include "varmain/records/lookupwindows.h"
-#include "mdiframe.h"
-#include "framework/pictureentry.h"
 #include "appkit/procedures.h"
-#include "varmain/records/productform.h"
+#include "dialogscript.h"
+#include "dictionary/dictionary.h"
+#include "drainevents.h"
+#include "framework/entrypicture.h"
+#include "framework/pictureentry.h"
+#include "mdiframe.h"
+#include "runtime/daynumber.h"
 #include "today.h"
+#include "varmain/records/lookupwindows.h"
+#include "varmain/records/productform.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -29,7 +29,8 @@ namespace {
 class FakeVendorList : public ProcedureWindow
 {
 public:
-    explicit FakeVendorList(const QString &name) : ProcedureWindow(QStringLiteral("FakeVendors"))
+    explicit FakeVendorList(const QString &name)
+        : ProcedureWindow(QStringLiteral("FakeVendors"))
     {
         resize(100, 50);
         m_record = Record(&vendorsDef());
@@ -112,7 +113,8 @@ void TestProductForm::cleanup()
 
 ProductFormWindow *TestProductForm::open(int request, const Record &record)
 {
-    auto *w = qobject_cast<ProductFormWindow *>(createRecordProcedure(QStringLiteral("UpdateProducts"), request, record));
+    auto *w
+        = qobject_cast<ProductFormWindow *>(createRecordProcedure(QStringLiteral("UpdateProducts"), request, record));
     if (!w || !m_frame->host.start(w))
         return nullptr;
     [] { DRAIN_EVENTS(); }(); // the form puts the focus on its first field once shown
@@ -148,7 +150,7 @@ void TestProductForm::savesAndReadsBackEveryKind()
     QCOMPARE(w->windowTitle(), QStringLiteral("Adding a Product Record"));
     QCOMPARE(w->sheet()->count(), 4);
     QVERIFY(today.has(w->entryOf(PRO::Date1)->storedValue().toInt()));
-    QVERIFY(w->entryOf(PRO::Date2)->text().isEmpty()); // @d17B
+    QVERIFY(w->entryOf(PRO::Date2)->text().isEmpty());                    // @d17B
     QCOMPARE(w->entryOf(PRO::TaxAmount)->text(), QStringLiteral("0.00")); // @n11.2
 
     w->entryOf(PRO::Description)->setText(QStringLiteral("Widget"));

@@ -4,34 +4,34 @@
 // programs is tested in tests/appkit.
 #include "querybrowsefixture.h"
 
+#include "appkit/procedures.h"
+#include "appkit/querybrowse.h"
+#include "appkit/queryfields.h"
+#include "appkit/querytexts.h"
+#include "callerwindow.h"
+#include "dialogscript.h"
+#include "dictionary/dictionary.h"
+#include "drainevents.h"
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browsemodel.h"
 #include "framework/browseview.h"
-#include "dialogscript.h"
-#include "procedurewindows.h"
-#include "dictionary/dictionary.h"
-#include "varmain/core/globals.h"
 #include "framework/helpwindow.h"
-#include "mdiframe.h"
-#include "callerwindow.h"
-#include "appkit/procedures.h"
-#include "appkit/querybrowse.h"
-#include "varmain/records/querybrowses.h"
-#include "appkit/queryfields.h"
-#include "querykit/querykit.h"
-#include "appkit/querytexts.h"
 #include "framework/shell.h"
-#include "runtime/storecursor.h"
 #include "framework/windowhost.h"
-#include "drainevents.h"
+#include "mdiframe.h"
+#include "procedurewindows.h"
+#include "querykit/querykit.h"
+#include "runtime/storecursor.h"
+#include "varmain/core/globals.h"
+#include "varmain/records/querybrowses.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -47,7 +47,9 @@ class ReportStandIn : public ProcedureWindow
 public:
     static inline QString seenFormat;
     static inline int runs = 0;
-    ReportStandIn() : ProcedureWindow(QStringLiteral("RPTVendors")) {}
+    ReportStandIn()
+        : ProcedureWindow(QStringLiteral("RPTVendors"))
+    { }
 
 protected:
     int init() override
@@ -63,7 +65,8 @@ class FormStandIn : public ProcedureWindow
 {
 public:
     static inline QList<QPair<int, QString>> calls;
-    FormStandIn(int request, const Record &record) : ProcedureWindow(QStringLiteral("UpdateVendors"))
+    FormStandIn(int request, const Record &record)
+        : ProcedureWindow(QStringLiteral("UpdateVendors"))
     {
         calls << qMakePair(request, record.text(VEN::VendorName));
     }
@@ -139,8 +142,8 @@ void TestQueryBrowses::cleanup()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-void TestQueryBrowses::addVendor(const QString &name, const QString &primary, const QString &last,
-                                 const QString &city, const QString &mfg)
+void TestQueryBrowses::addVendor(const QString &name, const QString &primary, const QString &last, const QString &city,
+                                 const QString &mfg)
 {
     QCOMPARE(VendorsAccess->open(), 0);
     Record r = VendorsAccess->newRecord();
@@ -214,8 +217,8 @@ void TestQueryBrowses::linkBrowses_data()
                               << "Do&wnload File" << true;
     QTest::newRow("pdf") << &browseProductsPDFMember() << "Browse Products - PDF Files" << int(PRO::PDFLink)
                          << ".P&DF Files" << false;
-    QTest::newRow("local") << &browseProductsFLocalMember() << "Browse Products - Local Files"
-                           << int(PRO::FLocalLink) << "&Local Files" << true;
+    QTest::newRow("local") << &browseProductsFLocalMember() << "Browse Products - Local Files" << int(PRO::FLocalLink)
+                           << "&Local Files" << true;
 }
 
 // Each browse marks its own link kind, opens that link, and the file
@@ -266,7 +269,8 @@ void TestQueryBrowses::linkBrowses()
     QCOMPARE(listed(w, PRO::Description), (QStringList{"Alpha", "Beta"}));
     const Record alpha = model->record(0), beta = model->record(1);
     const auto iconAt = [&](int column, const Record &row) { return model->columns().at(column).iconNumber(row); };
-    QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString().trimmed(), QStringLiteral("https://example.org/") + QString::number(linkField));
+    QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString().trimmed(),
+             QStringLiteral("https://example.org/") + QString::number(linkField));
     QCOMPARE(iconAt(0, alpha), 1);
     QCOMPARE(iconAt(0, beta), 2);
     // Each mark says what it means, to screen readers and as a tool tip.
@@ -293,7 +297,8 @@ void TestQueryBrowses::linkBrowses()
         // The display strings give their value as text, not only their prompt.
         QCOMPARE(said(w->detail(QStringLiteral("Description of File"))),
                  (QStringList{QStringLiteral("Description of File"), QStringLiteral("Installer")}));
-        QCOMPARE(said(w->detail(QStringLiteral("Size"))), (QStringList{QStringLiteral("Size"), QStringLiteral("2,048")}));
+        QCOMPARE(said(w->detail(QStringLiteral("Size"))),
+                 (QStringList{QStringLiteral("Size"), QStringLiteral("2,048")}));
         w->list()->view()->setCurrentIndex(model->index(1, 0));
         QTRY_VERIFY(w->detail(QStringLiteral("Description of File"))->text().isEmpty());
         QVERIFY(w->detail(QStringLiteral("Size"))->text().isEmpty());
@@ -337,8 +342,8 @@ void TestQueryBrowses::phoneLists()
     // A vendor without a name is not listed.
     QCOMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Bell", "Zenith"}));
     QCOMPARE(w->list()->model()->columnCount(), 1);
-    for (QPushButton *b : {w->selectButton(), w->newButton(), w->modifyButton(), w->deleteButton(),
-                           w->copyButton(), w->linkButton()})
+    for (QPushButton *b :
+         {w->selectButton(), w->newButton(), w->modifyButton(), w->deleteButton(), w->copyButton(), w->linkButton()})
         QVERIFY2(!b->isVisibleTo(w), qPrintable(b->text()));
     QVERIFY(!w->reportsButton());
     w->list()->view()->setCurrentIndex(w->list()->model()->index(1, 0));
@@ -474,8 +479,8 @@ void TestQueryBrowses::pickListHandsBackMarkedVendor()
     QFETCH(bool, manufacturer);
     const int mark = manufacturer ? VEN::MFG : VEN::PTB;
     QCOMPARE(VendorsAccess->open(), 0);
-    for (auto [n, m] : {std::pair{"Acme", "Y"}, std::pair{"Bolt", "y"}, std::pair{"Crane", ""},
-                        std::pair{"Dyno", "Y"}}) {
+    for (auto [n, m] :
+         {std::pair{"Acme", "Y"}, std::pair{"Bolt", "y"}, std::pair{"Crane", ""}, std::pair{"Dyno", "Y"}}) {
         Record r = VendorsAccess->newRecord();
         r.setText(VEN::VendorName, QString::fromLatin1(n));
         r.setText(mark, QString::fromLatin1(m));
@@ -492,8 +497,7 @@ void TestQueryBrowses::pickListHandsBackMarkedVendor()
     auto *pick = qobject_cast<QueryBrowseWindow *>(createRecordProcedure(name, RequestSelect, at));
     QVERIFY(pick);
     caller->pick(pick);
-    QCOMPARE(pick->windowTitle(),
-             manufacturer ? QStringLiteral("Select MFG") : QStringLiteral("Select Place To Buy"));
+    QCOMPARE(pick->windowTitle(), manufacturer ? QStringLiteral("Select MFG") : QStringLiteral("Select Place To Buy"));
     QVERIFY(pick->selectButton()->isVisible());
     QCOMPARE(pick->closeButton()->text(), QStringLiteral("Cancel"));
     QVERIFY(!pick->reportsButton());
@@ -536,7 +540,8 @@ void TestQueryBrowses::brokenFieldListLeavesPlainBrowse()
     m.script->answerMessage(QStringLiteral("Query Wizard Error# %1").arg(KVQW_DefinitionEndError), MessageAnswer::Ok);
     QueryBrowseWindow *w = open(broken);
     QVERIFY(w);
-    QCOMPARE(m.script->asked().value(0).text, QStringLiteral("An error has prevented the Query Wizard from initializing."));
+    QCOMPARE(m.script->asked().value(0).text,
+             QStringLiteral("An error has prevented the Query Wizard from initializing."));
     QVERIFY(!w->queryButton()->isEnabled());
     QVERIFY(!w->resetButton()->isEnabled());
     QCOMPARE(w->list()->rows(), 1);

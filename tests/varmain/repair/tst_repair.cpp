@@ -2,8 +2,8 @@
 #include "kits/fileconversion.h"
 #include "runtime/sharelock.h"
 #include "runtime/sqlitedb.h"
-#include "storedamage.h"
 #include "runtime/storetable.h"
+#include "storedamage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,9 +85,9 @@ void TestRepair::repair()
         // damaged one or the repaired one, and the next start opens it.
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         QVERIFY2(!strace.isEmpty(), "strace not found: install it (scripts/setup.sh does)");
-        tool.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                            QStringLiteral("-e"), QStringLiteral("trace=rename"), QStringLiteral("-e"),
-                            QStringLiteral("inject=rename:signal=SIGKILL:when=%1").arg(killAt),
+        tool.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                            QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=rename"),
+                            QStringLiteral("-e"), QStringLiteral("inject=rename:signal=SIGKILL:when=%1").arg(killAt),
                             QStringLiteral(VARNREPAIR), path, example});
         QVERIFY(tool.waitForFinished(120000));
         const QByteArray now = [&] {

@@ -1,36 +1,36 @@
 // The main program's reports driven through their windows: the query step,
 // the destination question and the hand-over answered by a scripted preview
 // manager, the pages read back as texts.
-#include "dialogscript.h"
-#include "procedurewindows.h"
-#include "varmain/reports/columnreports.h"
-#include "dictionary/dictionary.h"
-#include "varmain/core/globals.h"
-#include "reportkit/reportkit.h"
-#include "framework/globalprinter.h"
-#include "mdiframe.h"
 #include "appkit/procedures.h"
-#include "varmain/reports/programpreview.h"
+#include "appkit/querytexts.h"
+#include "dialogscript.h"
+#include "dictionary/dictionary.h"
+#include "framework/globalprinter.h"
+#include "framework/windowhost.h"
+#include "mdiframe.h"
+#include "procedurewindows.h"
 #include "pvmain/pvmain.h"
 #include "querykit/querykit.h"
-#include "appkit/querytexts.h"
-#include "runtime/picture.h"
 #include "report/report.h"
+#include "reportkit/reportkit.h"
+#include "runtime/picture.h"
+#include "varmain/core/globals.h"
+#include "varmain/reports/columnreports.h"
+#include "varmain/reports/programpreview.h"
 #include "varmain/reports/reportrun.h"
 #include "varmain/reports/reports.h"
-#include "framework/windowhost.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QCoreApplication>
-#include <QGroupBox>
-#include <QLabel>
+#include <QDialog>
+#include <QDir>
 #include <QFontMetricsF>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -54,8 +54,8 @@ struct PreviewScript
     int destinationCalls = 0, previewCalls = 0, cleanupCalls = 0;
     QList<QStringList> pages; // the texts of each page handed over
     ReportPreviewSettings settings;
-    bool drawPages = false;   // draw each page into `images`, with its texts' places
-    QList<QImage> images;     // at PageImageScale pixels per thousandth of an inch
+    bool drawPages = false; // draw each page into `images`, with its texts' places
+    QList<QImage> images;   // at PageImageScale pixels per thousandth of an inch
     QList<QList<PlacedText>> placed;
     std::function<void(const Report *)> onReport; // the report as it is handed over
 };
@@ -133,7 +133,8 @@ QPushButton *visibleButton(QWidget *window, const QString &name)
     return nullptr;
 }
 
-template <class T> T *findNamed(QWidget *window, const QString &name)
+template<class T>
+T *findNamed(QWidget *window, const QString &name)
 {
     for (T *w : window->findChildren<T *>())
         if (w->accessibleName() == name && w->isVisibleTo(window))
@@ -213,17 +214,16 @@ struct PdfWord
 QList<PdfWord> pdfWords(const QString &pdf, QSizeF *page)
 {
     QProcess run;
-    run.start(QStringLiteral("pdftotext"),
-              {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-               QStringLiteral("1"), pdf, QStringLiteral("-")});
+    run.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                            QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
     if (!run.waitForFinished(60000))
         return {};
     const QString html = QString::fromUtf8(run.readAllStandardOutput());
     static const QRegularExpression pageSize(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
     const QRegularExpressionMatch size = pageSize.match(html);
     *page = size.hasMatch() ? QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble()) : QSizeF();
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<PdfWord> out;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -392,15 +392,9 @@ ReportRun *TestReports::start(ProcedureWindow *w)
     return m_host->start(run) ? run : nullptr;
 }
 
-ProcedureWindow *TestReports::windowNamed(const QString &procedure) const
-{
-    return ::windowNamed(*m_host, procedure);
-}
+ProcedureWindow *TestReports::windowNamed(const QString &procedure) const { return ::windowNamed(*m_host, procedure); }
 
-ProcedureWindow *TestReports::readyWindow(const QString &procedure) const
-{
-    return ::readyWindow(*m_host, procedure);
-}
+ProcedureWindow *TestReports::readyWindow(const QString &procedure) const { return ::readyWindow(*m_host, procedure); }
 
 void TestReports::answerQueryOptions(const QString &button)
 {
@@ -449,8 +443,8 @@ void TestReports::printPagesTo(const QString &pdf)
 {
     GlobalPrinter::instance().setPrintToFile(true, pdf);
     ReportPreviewManager printing = *reportPreviewManager();
-    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
-                                const Report *report, std::function<void(int)> then) {
+    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, const Report *report,
+                                std::function<void(int)> then) {
         PreviewPageQueue queue;
         queue.files = pages;
         PreviewParameterGroup g = groupOf(s);
@@ -483,7 +477,8 @@ bool TestReports::chooseNewLayout(const QString &name, const QStringList &column
     if (!wizard)
         return false;
     for (const QString &column : columns)
-        if (!chooseRow(wizard, QStringLiteral("Available fields"), column) || !clickNamed(wizard, QStringLiteral("Add")))
+        if (!chooseRow(wizard, QStringLiteral("Available fields"), column)
+            || !clickNamed(wizard, QStringLiteral("Add")))
             return false;
     if (!clickNamed(wizard, QStringLiteral("OK")))
         return false;
@@ -500,9 +495,12 @@ void TestReports::fullDescription_data()
     QTest::addColumn<int>("which"); // 0 products, 1 vendors, 2 customers
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("title");
-    QTest::newRow("products") << 0 << "Product - " << "Full Description Product";
-    QTest::newRow("vendors") << 1 << "Vendor - " << "Vendors - Full Description";
-    QTest::newRow("customers") << 2 << "Company Name - " << "Customers - Full Description";
+    QTest::newRow("products") << 0 << "Product - "
+                              << "Full Description Product";
+    QTest::newRow("vendors") << 1 << "Vendor - "
+                             << "Vendors - Full Description";
+    QTest::newRow("customers") << 2 << "Company Name - "
+                               << "Customers - Full Description";
 }
 
 // One record per page in name order, each page headed by the record's name,
@@ -598,8 +596,8 @@ void TestReports::pathsInDescriptionOrder()
     QStringList t = m_preview->pages.first();
     const int first = t.indexOf(QStringLiteral("Archive"));
     QVERIFY2(first > 0, qPrintable(t.join(u'|')));
-    QCOMPARE(t.mid(first, 6), (QStringList{"Archive", "/srv/archive/", "Home", "/home/user/catalogue/", "Workshop",
-                                           "/srv/workshop/"}));
+    QCOMPARE(t.mid(first, 6),
+             (QStringList{"Archive", "/srv/archive/", "Home", "/home/user/catalogue/", "Workshop", "/srv/workshop/"}));
     for (const char *s : {"Path Description", "Path", "Report Date:", "Report Time:"})
         QVERIFY2(t.contains(QString::fromLatin1(s)), s);
     QCOMPARE(t.last().simplified(), QStringLiteral("Page 1")); // the footer's "Page    1"
@@ -643,8 +641,8 @@ void TestReports::outcomes_data()
     QTest::newRow("destination closed") << 3 << ReportDestination::CancelledToo << 0 << 0 << 2 << "" << 0 << 0;
     QTest::newRow("empty") << 0 << ReportDestination::Preview << 0 << 0 << 2
                            << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
-    QTest::newRow("cancelled after two pages") << 60 << ReportDestination::Preview << 0 << 2 << 2
-                                               << "|Report was canceled!|" << 0 << 0;
+    QTest::newRow("cancelled after two pages")
+        << 60 << ReportDestination::Preview << 0 << 2 << 2 << "|Report was canceled!|" << 0 << 0;
     QTest::newRow("cancelled before a page ended") << 60 << ReportDestination::Preview << 0 << -1 << 2
                                                    << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
     QTest::newRow("printed") << 3 << ReportDestination::Print << 1 << 0 << 1 << "" << 1
@@ -702,7 +700,8 @@ void TestReports::outcomes()
     const bool shown = destination == ReportDestination::Preview || destination == ReportDestination::Print;
     QCOMPARE(m_host->iniFile().sections().contains(QStringLiteral("RPTPaths"), Qt::CaseInsensitive), shown);
     if (shown) {
-        QVERIFY(m_host->iniFile().keys(QStringLiteral("RPTPaths")).contains(QStringLiteral("Width"), Qt::CaseInsensitive));
+        QVERIFY(
+            m_host->iniFile().keys(QStringLiteral("RPTPaths")).contains(QStringLiteral("Width"), Qt::CaseInsensitive));
     }
 }
 
@@ -763,7 +762,8 @@ void TestReports::fullDescriptionPrintedToPdf()
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(60000));
-    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b"))));
+    QVERIFY(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b"))));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(60000));
@@ -839,8 +839,8 @@ void TestReports::currentViewFormat()
         at = i;
     }
     for (const QString &l : lines) {
-        const int i = t.indexOf(QRegularExpression(QStringLiteral("^\\s*") + QRegularExpression::escape(l) + "$"),
-                                at + 1);
+        const int i
+            = t.indexOf(QRegularExpression(QStringLiteral("^\\s*") + QRegularExpression::escape(l) + "$"), at + 1);
         QVERIFY2(i > at, qPrintable(l + QStringLiteral(" in ") + t.join(u'|')));
         at = i;
     }
@@ -872,7 +872,7 @@ void TestReports::wideColumnsTurnLandscape()
 
 void TestReports::landscapeHeaderSpansTheBody_data()
 {
-    QTest::addColumn<bool>("custom"); // the custom Customers report, else Products from its browse
+    QTest::addColumn<bool>("custom");     // the custom Customers report, else Products from its browse
     QTest::addColumn<int>("pageNumberX"); // in the page footer, before the turn
     QTest::addColumn<int>("paper");       // in the printer
     QTest::addColumn<QSize>("sheet");     // the page turned, thousandths of an inch
@@ -903,8 +903,8 @@ void TestReports::landscapeHeaderSpansTheBody()
     if (custom) {
         addContact(false, QStringLiteral("Acme"), QStringLiteral("Springfield"));
         QVERIFY(start(RPTCustomersMain()));
-        QVERIFY(chooseNewLayout(QStringLiteral("Wide customers"),
-                                {"Company", "Primary Association", "Address 1", "City"}));
+        QVERIFY(
+            chooseNewLayout(QStringLiteral("Wide customers"), {"Company", "Primary Association", "Address 1", "City"}));
     } else {
         addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
         Glo::reportformat = QStringLiteral("~Description~|~Category - Product~|~MFG~");
@@ -994,8 +994,8 @@ void TestReports::columnsShowHeadingAndWidestValue()
                 for (int day = DayNumber::dateNumber(1, 1, 2026); day <= DayNumber::dateNumber(12, 31, 2026); ++day)
                     shown << picture->format(Decimal::fromInt(day));
             } else if (picture->isNumeric()) {
-                const QString places = picture->places() ? QStringLiteral(".") + QString(picture->places(), u'9')
-                                                         : QString();
+                const QString places
+                    = picture->places() ? QStringLiteral(".") + QString(picture->places(), u'9') : QString();
                 for (int digits = 1; digits <= picture->width(); ++digits)
                     for (const QString &sign : {QString(), QStringLiteral("-")})
                         shown << picture->format(*Decimal::parse(sign + QString(digits, u'9') + places));
@@ -1018,17 +1018,20 @@ void TestReports::columnsShowHeadingAndWidestValue()
                     continue; // does not fit the picture itself: shown whole, never cut
                 ++values;
                 if (widthOf(value, text) > value->rect.width()) {
-                    problems << QStringLiteral("%1 value \"%2\" (%3)").arg(heading->text, text).arg(value->rect.width());
+                    problems
+                        << QStringLiteral("%1 value \"%2\" (%3)").arg(heading->text, text).arg(value->rect.width());
                     break;
                 }
             }
         }
     };
-    QVERIFY(start(which == 0 ? RPTProducts() : which == 1 ? RPTProductsQL() : which == 2 ? RPTVendors() : RPTCustomers()));
+    QVERIFY(start(which == 0   ? RPTProducts()
+                  : which == 1 ? RPTProductsQL()
+                  : which == 2 ? RPTVendors()
+                               : RPTCustomers()));
     ProcedureWindow *wizard = readyWindow(QStringLiteral("REPORTWIZARD"));
     QVERIFY(wizard);
-    while (clickNamed(wizard, QStringLiteral("Add"))) {
-    }
+    while (clickNamed(wizard, QStringLiteral("Add"))) { }
     buttonTexted(wizard, QStringLiteral("&Apply"))->click();
     answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
     QTRY_VERIFY(m_outcome.has_value());
@@ -1081,7 +1084,8 @@ void TestReports::captionsBreakTheirBoxes()
                 run = dark(x, y) ? run + 1 : 0;
                 longest = qMax(longest, run);
             }
-            QVERIFY2(longest < box.width() / 2, qPrintable(QStringLiteral("%1: a line through it at %2").arg(caption).arg(y)));
+            QVERIFY2(longest < box.width() / 2,
+                     qPrintable(QStringLiteral("%1: a line through it at %2").arg(caption).arg(y)));
             const int beside = int(80 * PageImageScale); // past the blank the caption stands on
             edgeLeft = edgeLeft || (dark(box.left() - beside, y) && dark(box.left() - beside - 1, y));
             edgeRight = edgeRight || (dark(box.right() + beside, y) && dark(box.right() + beside + 1, y));
@@ -1179,8 +1183,10 @@ void TestReports::layoutChooserCancelled()
 // its heading, the group's sum after them and the grand total at the end.
 void TestReports::groupedCustomReport()
 {
-    const QList<QStringList> products{{"Hammer", "Tools", "10"},  {"Rake", "Garden", "7.25"},
-                                      {"Saw", "Tools", "25.5"},   {"Spade", "Garden", "12"},
+    const QList<QStringList> products{{"Hammer", "Tools", "10"},
+                                      {"Rake", "Garden", "7.25"},
+                                      {"Saw", "Tools", "25.5"},
+                                      {"Spade", "Garden", "12"},
                                       {"Hose", "Garden", "3.1"}};
     QCOMPARE(ProductsAccess->open(), 0);
     for (const QStringList &p : products) {
@@ -1217,7 +1223,8 @@ void TestReports::groupedCustomReport()
     QVERIFY(clickNamed(wizard, QStringLiteral("Define Sort Order")));
     ProcedureWindow *designer = readyWindow(QStringLiteral("SortDesigner"));
     QVERIFY(designer);
-    findNamed<QComboBox>(designer, QStringLiteral("Sort View by"))->setCurrentText(QStringLiteral("Category - Product"));
+    findNamed<QComboBox>(designer, QStringLiteral("Sort View by"))
+        ->setCurrentText(QStringLiteral("Category - Product"));
     QVERIFY(clickNamed(designer, QStringLiteral("OK")));
     // Next leads on once the designer's order is taken.
     QTRY_VERIFY(findNamed<QPushButton>(wizard, QStringLiteral("Next >"))->isEnabled());
@@ -1244,8 +1251,8 @@ void TestReports::groupedCustomReport()
     const int at = t.indexOf(QStringLiteral("Price 1"));
     QVERIFY2(at > t.indexOf(QStringLiteral("Description")), qPrintable(t.join(u'|')));
     QCOMPARE(t.mid(at + 1, 18),
-             (QStringList{"Garden", "Rake", "7.25", "Spade", "12.00", "Hose", "3.10", "22.35", "Garden",
-                          "Tools", "Hammer", "10.00", "Saw", "25.50", "35.50", "Tools", "57.85", "Page    1"}));
+             (QStringList{"Garden", "Rake", "7.25", "Spade", "12.00", "Hose", "3.10", "22.35", "Garden", "Tools",
+                          "Hammer", "10.00", "Saw", "25.50", "35.50", "Tools", "57.85", "Page    1"}));
     QCOMPARE(m_preview->settings.reportTitle, QStringLiteral("Products - Toolbar"));
     QCOMPARE(t.first(), QStringLiteral("Prices by category")); // the definition's name heads the page
 }

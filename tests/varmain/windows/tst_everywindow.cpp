@@ -1,17 +1,17 @@
 #include "appkit/appglobals.h"
+#include "appkit/procedures.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
 #include "framewalk.h"
+#include "framework/procedurewindow.h"
+#include "framework/windowhost.h"
+#include "offscreenscreen.h"
+#include "screenreadercheck.h"
 #include "varmain/core/framecommands.h"
 #include "varmain/core/mainframe.h"
-#include "offscreenscreen.h"
-#include "appkit/procedures.h"
-#include "framework/procedurewindow.h"
-#include "varmain/reports/programprocedures.h"
 #include "varmain/core/programstart.h"
-#include "screenreadercheck.h"
-#include "framework/windowhost.h"
+#include "varmain/reports/programprocedures.h"
 #include "workspacecheck.h"
 
 #include <QDir>
@@ -42,10 +42,7 @@ private:
     QString m_folderBefore;
 };
 
-void TestEveryWindow::initTestCase()
-{
-    registerProgramProcedures();
-}
+void TestEveryWindow::initTestCase() { registerProgramProcedures(); }
 
 void TestEveryWindow::init()
 {
@@ -70,15 +67,9 @@ void TestEveryWindow::cleanup()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-MainFrame *TestEveryWindow::openFrame()
-{
-    return openFrameOn<MainFrame>(m_dir->path() + QLatin1Char('/'));
-}
+MainFrame *TestEveryWindow::openFrame() { return openFrameOn<MainFrame>(m_dir->path() + QLatin1Char('/')); }
 
-void TestEveryWindow::menuAndToolbarWindows_data()
-{
-    addFrameWindowRows(frameMenuItems(), frameToolButtons());
-}
+void TestEveryWindow::menuAndToolbarWindows_data() { addFrameWindowRows(frameMenuItems(), frameToolButtons()); }
 
 void TestEveryWindow::menuAndToolbarWindows()
 {
