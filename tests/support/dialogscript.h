@@ -172,48 +172,34 @@ protected:
     }
     QString askFile(const FileRequest &request) override
     {
-        AskedQuestion q;
-        q.kind = AskedQuestion::File;
-        q.title = request.title;
-        q.text = request.start;
+        AskedQuestion q = asked(AskedQuestion::File, request.title, request.start);
         q.file = request;
         const auto a = take(q);
         return a ? a->text : QString();
     }
     QString askCalendar(const CalendarRequest &request) override
     {
-        AskedQuestion q;
-        q.kind = AskedQuestion::Calendar;
-        q.title = request.caption;
-        q.text = QString::number(request.firstDay);
+        AskedQuestion q = asked(AskedQuestion::Calendar, request.caption, QString::number(request.firstDay));
         q.calendar = request;
         const auto a = take(q);
         return a ? a->text : QString();
     }
     QString askCalculator(const CalculatorRequest &request) override
     {
-        AskedQuestion q;
-        q.kind = AskedQuestion::Calculator;
-        q.title = request.caption;
-        q.text = request.start;
+        AskedQuestion q = asked(AskedQuestion::Calculator, request.caption, request.start);
         q.calculator = request;
         const auto a = take(q);
         return a ? a->text : QString();
     }
     bool askPrintSetup(QPrinter *, QWidget *) override
     {
-        AskedQuestion q;
-        q.kind = AskedQuestion::PrintSetup;
-        q.title = QStringLiteral("Print Setup");
-        const auto a = take(q);
+        const auto a = take(asked(AskedQuestion::PrintSetup, QStringLiteral("Print Setup"), {}));
         return a && a->accepted;
     }
     QColor askColor(const ColorRequest &request) override
     {
-        AskedQuestion q;
-        q.kind = AskedQuestion::Color;
-        q.title = request.title;
-        q.text = request.start.isValid() ? request.start.name() : QString();
+        AskedQuestion q
+            = asked(AskedQuestion::Color, request.title, request.start.isValid() ? request.start.name() : QString());
         q.color = request;
         const auto a = take(q);
         return a && !a->text.isEmpty() ? QColor(a->text) : QColor();
@@ -221,6 +207,16 @@ protected:
     void soundBeep() override { ++m_beeps; }
 
 private:
+    // The logged form of a dialog asked for: its kind, title and text.
+    static AskedQuestion asked(AskedQuestion::Kind kind, const QString &title, const QString &text)
+    {
+        AskedQuestion q;
+        q.kind = kind;
+        q.title = title;
+        q.text = text;
+        return q;
+    }
+
     struct Answer
     {
         AskedQuestion::Kind kind;
