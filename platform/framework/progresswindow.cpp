@@ -1,5 +1,7 @@
 #include "progresswindow.h"
 
+#include "jobrunner.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -83,10 +85,24 @@ void ProgressWindow::finish(int holdMs)
     close();
 }
 
+void ProgressWindow::follow(JobRunner &runner)
+{
+    connect(&runner, &JobRunner::progressed, this, [this](int percent, qint64, const QString &text) {
+        m_bar->setValue(qBound(0, percent, 100));
+        if (!text.isEmpty())
+            setText(text);
+    });
+    connect(this, &ProgressWindow::stopAsked, &runner, &JobRunner::cancel);
+    if (m_cancelled)
+        runner.cancel();
+}
+
 void ProgressWindow::askToStop()
 {
-    if (m_stoppable)
-        m_cancelled = true;
+    if (!m_stoppable || m_cancelled)
+        return;
+    m_cancelled = true;
+    emit stopAsked();
 }
 
 void ProgressWindow::reject()

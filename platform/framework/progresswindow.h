@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class JobRunner;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +41,11 @@ public:
     // Lets events run; false once a stop was asked.
     bool step();
     bool cancelled() const { return m_cancelled; }
+    // Shows the progress of the work `runner` runs (bar and text line) and
+    // passes a stop request (Cancel, and Esc or the close box when they
+    // stop) on to it. The work itself runs off this thread: the window
+    // needs no setProgress() or step() from it.
+    void follow(JobRunner &runner);
     // At the end: the bar at 100, held `holdMs` when shown, then the window closes.
     void finish(int holdMs = 500);
 
@@ -47,6 +53,10 @@ public:
     QProgressBar *progressBar() const { return m_bar; }
     ValueLabel *text() const { return m_text; }
     QPushButton *cancelButton() const { return m_cancel; }
+
+signals:
+    // Cancel, or Esc or the close box when they stop, asked the work to stop.
+    void stopAsked();
 
 public slots:
     void reject() override;

@@ -3,6 +3,7 @@
 #include "framework/progresswindow.h"
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -17,6 +18,8 @@ private slots:
     void cancelStopsTheWork();
     void framePaintsWhileTheWorkRuns();
     void cancelIsOffDuringTheHeldEnd();
+    void windowFollowsTheWork_data();
+    void windowFollowsTheWork();
     void frameGoesOnWhileALockedFileIsWaitedFor();
 };
 
@@ -91,6 +94,44 @@ void TestLongWork::cancelIsOffDuringTheHeldEnd()
     window.finish(200);
     QVERIFY(!enabledWhileHeld);
     QVERIFY(!window.cancelled());
+}
+
+void TestLongWork::windowFollowsTheWork_data()
+{
+    QTest::addColumn<bool>("viaEscape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestLongWork::windowFollowsTheWork()
+{
+    QFETCH(bool, viaEscape);
+    ProgressWindow window(QStringLiteral("Searching Pages"),
+                          {.cancelText = viaEscape ? QString() : QStringLiteral("Cancel"),
+                           .escapeStops = viaEscape,
+                           .withText = true});
+    JobRunner runner;
+    window.follow(runner);
+    QSemaphore shown;
+    QTimer::singleShot(0, this, [&] {
+        // The window shows what the work reported, then is asked to stop.
+        QVERIFY(QTest::qWaitFor([&] { return window.bar()->value() == 40; }, 10000));
+        QCOMPARE(window.text()->text(), QStringLiteral("4/10"));
+        if (viaEscape)
+            window.reject();
+        else
+            window.cancelButton()->click();
+        shown.release();
+    });
+    // The work would run for ever: run() returns only because it stopped.
+    runner.run([&](JobControl &control) {
+        control.report(40, 4, QStringLiteral("4/10"));
+        while (!control.cancelled())
+            QThread::usleep(100);
+    });
+    QVERIFY(shown.tryAcquire());
+    QVERIFY(runner.cancelled());
+    QVERIFY(window.cancelled());
 }
 
 void TestLongWork::frameGoesOnWhileALockedFileIsWaitedFor()
