@@ -36,6 +36,26 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
 
     m_sheet = new QTabWidget(this);
     m_sheet->setAccessibleName(QStringLiteral("Report destination tabs"));
+    buildGeneralTab();
+    buildSetupTab();
+    buildButtons();
+    connectControls();
+
+    m_select->setVisible(!noPrinterSelect);
+    m_retrieve->setVisible(!s.internal.noArchive && !s.internal.archivedPages && QVR_CHECKARCHIVE(s));
+    if (!s.internal.offerMemorizedPrinter || noPrinterSelect)
+        m_sheet->removeTab(1);
+
+    m_section = s.global.reportTitle.trimmed() + QStringLiteral("15");
+    loadPrinter();
+    selectInitial();
+    buildSummary();
+}
+
+// General: the runs retrieved from the archive, the printer's summary and
+// the choice between preview and print.
+void PreDestWindow::buildGeneralTab()
+{
     auto *general = new QWidget;
     auto *g = new QVBoxLayout(general);
     m_retrievedBox = new QGroupBox(QStringLiteral("Retrieved"), general);
@@ -58,7 +78,11 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     options->addWidget(m_print);
     g->addLayout(options);
     m_sheet->addTab(general, QStringLiteral("General"));
+}
 
+// Printer Setup: the memorized printer and the buttons that keep or drop it.
+void PreDestWindow::buildSetupTab()
+{
     m_setupTab = new QWidget;
     auto *st = new QVBoxLayout(m_setupTab);
     auto *box = new QGroupBox(QStringLiteral("Memorized"), m_setupTab);
@@ -83,7 +107,11 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     st->addWidget(m_clear);
     m_sheet->addTab(m_setupTab, QStringLiteral("Printer Setup"));
     m_sheet->setTabToolTip(1, QStringLiteral("Retain current printer setup for next use"));
+}
 
+// The window's button row below the tabs.
+void PreDestWindow::buildButtons()
+{
     m_select = new QPushButton(QStringLiteral("Select Printer"), this);
     m_select->setToolTip(QStringLiteral("Select a different printer"));
     m_ok = new QPushButton(QStringLiteral("OK"), this);
@@ -106,7 +134,10 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_sheet);
     layout->addLayout(buttons);
+}
 
+void PreDestWindow::connectControls()
+{
     connect(m_select, &QPushButton::clicked, this, &PreDestWindow::selectPrinter);
     connect(m_ok, &QPushButton::clicked, this, &PreDestWindow::accept);
     connect(m_cancel, &QPushButton::clicked, this, &PreDestWindow::reject);
@@ -114,16 +145,6 @@ PreDestWindow::PreDestWindow(PreviewSession &s, PreviewPageQueue &pages, bool no
     connect(m_clear, &QPushButton::clicked, this, &PreDestWindow::clearMemorized);
     connect(m_help, &QPushButton::clicked, this, [] { showPreviewHelp(QStringLiteral("~Predestination")); });
     connect(m_retrieve, &QPushButton::clicked, this, &PreDestWindow::retrieveOrClear);
-
-    m_select->setVisible(!noPrinterSelect);
-    m_retrieve->setVisible(!s.internal.noArchive && !s.internal.archivedPages && QVR_CHECKARCHIVE(s));
-    if (!s.internal.offerMemorizedPrinter || noPrinterSelect)
-        m_sheet->removeTab(1);
-
-    m_section = s.global.reportTitle.trimmed() + QStringLiteral("15");
-    loadPrinter();
-    selectInitial();
-    buildSummary();
 }
 
 QString PreDestWindow::iniPath() const { return previewPath(m_s.global.userIniFile.trimmed()); }

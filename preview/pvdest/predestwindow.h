@@ -48,6 +48,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildGeneralTab();
+    void buildSetupTab();
+    void buildButtons();
+    void connectControls();
     void loadPrinter();
     void takeFromPrinter();
     void showPrinterState();

@@ -313,14 +313,26 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
 {
     setWindowTitle(QStringLiteral("Page Search"));
     setWindowModality(Qt::ApplicationModal);
+    buildControls();
+    layOutControls();
+    showSearchText(searchText);
+    connectControls();
 
-    auto *prompt = new QLabel(QStringLiteral("Find:"), this);
+    refresh();
+    applyAccessibleNames(this);
+    m_text->setFocus(Qt::OtherFocusReason);
+    m_text->selectAll();
+}
+
+void SearchTextWindow::buildControls()
+{
+    m_prompt = new QLabel(QStringLiteral("Find:"), this);
     m_text = new QLineEdit(this);
     m_text->setMaxLength(30);
     m_text->setToolTip(QStringLiteral(" Search for this text string "));
     m_text->setAccessibleName(QStringLiteral("Find"));
     m_text->setMinimumWidth(m_text->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 20);
-    prompt->setBuddy(m_text);
+    m_prompt->setBuddy(m_text);
 
     m_quick = checkBox(QStringLiteral(" Use QUICK search "), QString(), this);
     m_matchCase
@@ -351,11 +363,14 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
         l->setAccessibleName(t);
         cautionLayout->addWidget(l);
     }
+}
 
+void SearchTextWindow::layOutControls()
+{
     auto *grid = new QGridLayout;
     grid->addWidget(picture(QStringLiteral("PV_SRCH.ICO"), QStringLiteral("Page search"), this), 0, 0, 2, 1,
                     Qt::AlignTop);
-    grid->addWidget(prompt, 0, 1);
+    grid->addWidget(m_prompt, 0, 1);
     grid->addWidget(m_text, 0, 2);
     grid->addWidget(m_quick, 1, 2);
     grid->addWidget(m_matchCase, 2, 2);
@@ -371,11 +386,14 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
     v->setSizeConstraint(QLayout::SetFixedSize);
     v->addLayout(top);
     v->addWidget(m_caution);
+}
 
-    // The text passed in, its options, and the start of the trash picture.
-    s.internal.quickSearch = 0;
+// The text passed in, its options, and the start of the trash picture.
+void SearchTextWindow::showSearchText(const QString &searchText)
+{
+    m_s.internal.quickSearch = 0;
     m_caution->hide();
-    m_quick->setVisible(s.internal.offerQuickSearch);
+    m_quick->setVisible(m_s.internal.offerQuickSearch);
     m_passed = searchText.left(30);
     while (m_passed.endsWith(QLatin1Char(' ')))
         m_passed.chop(1);
@@ -395,7 +413,10 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
         m_delete->setChecked(false);
         m_delete->setEnabled(false);
     }
+}
 
+void SearchTextWindow::connectControls()
+{
     connect(m_text, &QLineEdit::textEdited, this, [this] { m_textEdited = true; });
     connect(m_text, &QLineEdit::textChanged, this, &SearchTextWindow::refresh);
     connect(m_text, &QLineEdit::editingFinished, this, &SearchTextWindow::acceptText);
@@ -405,11 +426,6 @@ SearchTextWindow::SearchTextWindow(PreviewSession &s, const QString &searchText,
     connect(m_ok, &QPushButton::clicked, this, &SearchTextWindow::ok);
     connect(m_cancel, &QPushButton::clicked, this, &SearchTextWindow::cancel);
     connect(m_help, &QPushButton::clicked, this, [] { showPreviewHelp(QStringLiteral("~Searching_Text")); });
-
-    refresh();
-    applyAccessibleNames(this);
-    m_text->setFocus(Qt::OtherFocusReason);
-    m_text->selectAll();
 }
 
 SearchTextWindow::~SearchTextWindow() { disconnect(m_text, nullptr, this, nullptr); }

@@ -111,6 +111,10 @@ public:
     void refresh();
 
 private:
+    void buildControls();
+    void layOutControls();
+    void showSearchText(const QString &searchText);
+    void connectControls();
     void acceptText();
     void quickToggled(bool on);
     void markAllToggled(bool on);
@@ -125,6 +129,7 @@ private:
     QString m_trashName;
     bool m_textEdited = false;
     bool m_refreshing = false;
+    QLabel *m_prompt = nullptr;
     QLineEdit *m_text = nullptr;
     QCheckBox *m_quick = nullptr, *m_matchCase = nullptr, *m_wholeWord = nullptr, *m_markAll = nullptr,
               *m_delete = nullptr;
