@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
@@ -305,6 +306,7 @@ private slots:
     void fullDescriptionPrintedToPdf();
     void currentViewFormat_data();
     void currentViewFormat();
+    void totalsPageThatCannotBeWritten();
     void wideColumnsTurnLandscape();
     void landscapeHeaderSpansTheBody_data();
     void landscapeHeaderSpansTheBody();
@@ -847,6 +849,52 @@ void TestReports::currentViewFormat()
     QCOMPARE(m_preview->settings.reportTitle,
              which == 0 ? QStringLiteral("Products - Browse") : QStringLiteral("Vendors - Browse"));
     QCOMPARE(Glo::reportformat, format); // read, never changed
+}
+
+// The totals line of a column report that needs a page of its own ends the
+// full page first; when that page cannot be written (its folder is gone) the
+// run says so, as it does for a page lost at closing.
+void TestReports::totalsPageThatCannotBeWritten()
+{
+    for (int i = 1; i <= 60; ++i)
+        addProduct(QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("1"));
+    Glo::reportformat = QStringLiteral("~Description~|~Price 1~|+|~Cost~");
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    m_dialogs->answerMessage(QStringLiteral("Report Error"), MessageAnswer::Ok);
+    ReportRun *run = start(RPTProducts());
+    QVERIFY(run);
+    int written = 0;
+    QString movedFolder;
+    const auto removeMoved = qScopeGuard([&movedFolder] {
+        if (!movedFolder.isEmpty())
+            QDir(movedFolder).removeRecursively();
+    });
+    // Once the first page is written: the totals band takes a whole body,
+    // so it never fits under a line, and the pages' folder is moved away
+    // (as a clean-up of the temporary folder would), so the next write fails.
+    run->layout().onPage = [&written, &movedFolder, run](const QString &file) {
+        if (++written > 1)
+            return;
+        Report &r = run->layout();
+        ReportBand *totals = r.band(ReportBuilderNumber::GrandTotals);
+        QVERIFY(totals);
+        totals->rect.setHeight(r.body().height());
+        const QString folder = QFileInfo(file).absolutePath();
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral("-moved")));
+        movedFolder = folder + QStringLiteral("-moved");
+    };
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(written, 1); // the records reached a second page, and no further
+    QVERIFY(!movedFolder.isEmpty());
+    QStringList errors;
+    for (const AskedQuestion &q : m_dialogs->asked())
+        if (q.title == QLatin1String("Report Error"))
+            errors << q.text;
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("page000002.wmf")), qPrintable(errors.first()));
 }
 
 // Columns wider than a portrait page turn the report landscape; past the
