@@ -189,6 +189,20 @@ QHBoxLayout *UpdateForm::addStandardButtons(const QString &okTip, const QString 
     return row;
 }
 
+QHBoxLayout *UpdateForm::addOkCancelButtons()
+{
+    QPushButton *ok = makeButton(QStringLiteral("&OK"), QString(), this);
+    QPushButton *cancel = makeButton(QStringLiteral("&Cancel"), QString(), this);
+    ok->setDefault(true);
+    setOkButton(ok);
+    setCancelButton(cancel);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 QWidget *UpdateForm::controlOf(int field) const
 {
     for (const Binding &b : m_bindings)
@@ -362,6 +376,12 @@ bool UpdateForm::accept()
 
 int UpdateForm::init()
 {
+    if (m_insertRefused && request() == RequestInsert) {
+        ErrorContext ctx;
+        ctx.file = m_file->fileNameText();
+        messages().throwMessage(Msg::InvalidRequest, ctx);
+        return OutcomeFatal;
+    }
     setResponse(ResponseCancelled);
     if ((m_relations ? m_relations->open() : m_file->open()) != StoreCode::Ok)
         return OutcomeFatal; // the file object has said why

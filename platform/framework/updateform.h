@@ -103,6 +103,12 @@ public:
     // closes as the close box does, Help shows the form's help page), in a
     // right-aligned row to place in the form's layout. Blank tips: none.
     QHBoxLayout *addStandardButtons(const QString &okTip = QString(), const QString &cancelTip = QString());
+    // "&OK" and "&Cancel" alone, wired as above, in a right-aligned row.
+    QHBoxLayout *addOkCancelButtons();
+    // A form that only changes and deletes records (new ones are made
+    // elsewhere) refuses an insert request with "Invalid Request" before
+    // its file opens.
+    void setInsertRefused(bool refused) { m_insertRefused = refused; }
 
     // The record being edited (screen values are taken into it on OK).
     const Record &record() const { return m_record; }
@@ -173,6 +179,7 @@ private:
     QString m_recordName;
     QString m_addingTitle, m_changingTitle;
     bool m_askRecordAdded = false;
+    bool m_insertRefused = false;
     bool m_fileOpen = false;
     bool m_savedAny = false;
     bool m_shown = false;

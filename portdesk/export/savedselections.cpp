@@ -219,26 +219,7 @@ ExportSelectionFormWindow::ExportSelectionFormWindow(int request, const Record &
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = makeButton(QStringLiteral("&OK"));
-    ok->setDefault(true);
-    auto *cancel = makeButton(QStringLiteral("&Cancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    setOkButton(ok);
-    setCancelButton(cancel);
-}
-
-int ExportSelectionFormWindow::init()
-{
-    if (request() == RequestInsert) {
-        // New selections come only from an export form's "Sa&ve".
-        ErrorContext ctx;
-        ctx.file = outlaytAccess->fileNameText();
-        messages().throwMessage(Msg::InvalidRequest, ctx);
-        return OutcomeFatal;
-    }
-    return UpdateForm::init();
+    layout->addLayout(addOkCancelButtons());
+    // New selections come only from an export form's "Sa&ve".
+    setInsertRefused(true);
 }

@@ -74,9 +74,6 @@ public:
     QLabel *typeDisplay() const { return m_type; }
     PictureEntry *descriptionEntry() const { return m_description; }
 
-protected:
-    int init() override;
-
 private:
     ValueLabel *m_fileName, *m_type;
     PictureEntry *m_description;

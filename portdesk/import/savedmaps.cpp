@@ -247,26 +247,7 @@ ImportMapFormWindow::ImportMapFormWindow(int request, const Record &record)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = makeButton(QStringLiteral("&OK"));
-    ok->setDefault(true);
-    auto *cancel = makeButton(QStringLiteral("&Cancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    setOkButton(ok);
-    setCancelButton(cancel);
-}
-
-int ImportMapFormWindow::init()
-{
-    if (request() == RequestInsert) {
-        // New maps come only from a wizard's "S&ave".
-        ErrorContext ctx;
-        ctx.file = ImpLaytAccess->fileNameText();
-        messages().throwMessage(Msg::InvalidRequest, ctx);
-        return OutcomeFatal;
-    }
-    return UpdateForm::init();
+    layout->addLayout(addOkCancelButtons());
+    // New maps come only from a wizard's "S&ave".
+    setInsertRefused(true);
 }

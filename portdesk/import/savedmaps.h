@@ -107,9 +107,6 @@ public:
     PictureEntry *typeEntry() const { return m_type; }
     QPlainTextEdit *descriptionBox() const { return m_description; }
 
-protected:
-    int init() override;
-
 private:
     PictureEntry *m_destination, *m_source, *m_type;
     QPlainTextEdit *m_description;
