@@ -30,6 +30,30 @@ StoreError fromShareLock(ShareLock::Result r, const ShareLock &lock)
     return StoreError(StoreCode::FileSystemError, lock.errorText());
 }
 
+// Holds a table exclusively for the guard's life (no other open may hold
+// it meanwhile); error() says why the hold was refused, and a refused hold
+// releases nothing.
+class ExclusiveHold
+{
+public:
+    explicit ExclusiveHold(ShareLock &lock)
+        : m_lock(lock)
+        , m_error(fromShareLock(lock.holdExclusive(), lock))
+    { }
+    ~ExclusiveHold()
+    {
+        if (m_error.ok())
+            m_lock.releaseExclusive();
+    }
+    ExclusiveHold(const ExclusiveHold &) = delete;
+    ExclusiveHold &operator=(const ExclusiveHold &) = delete;
+    const StoreError &error() const { return m_error; }
+
+private:
+    ShareLock &m_lock;
+    StoreError m_error;
+};
+
 // The connection for a file that must exist already.
 std::shared_ptr<StoreConnection> existingFile(const QString &path, StoreError *error)
 {
@@ -624,14 +648,9 @@ Result<> StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
         return err;
     // Other programs' readers would wait through the whole rebuild: it runs
     // only while no other open holds the table.
-    err = fromShareLock(m_lock.holdExclusive(), m_lock);
-    if (!err.ok())
-        return err;
-    struct Release
-    {
-        ShareLock &lock;
-        ~Release() { lock.releaseExclusive(); }
-    } release{m_lock};
+    const ExclusiveHold hold(m_lock);
+    if (!hold.error().ok())
+        return hold.error();
     SqliteDb &db = m_conn->db();
     m_conn->clearStatements();
     SqliteTransaction tx(db, SchemaWaitMs);
@@ -709,14 +728,9 @@ Result<> StoreTable::pack(const std::function<bool()> &progress)
         return err;
     // The whole file is rewritten: this table and every other of the file
     // are held exclusively meanwhile, and no other open may hold any.
-    err = fromShareLock(m_lock.holdExclusive(), m_lock);
-    if (!err.ok())
-        return err;
-    struct Release
-    {
-        ShareLock &lock;
-        ~Release() { lock.releaseExclusive(); }
-    } release{m_lock};
+    const ExclusiveHold hold(m_lock);
+    if (!hold.error().ok())
+        return hold.error();
     std::vector<std::unique_ptr<ShareLock>> others;
     {
         SqliteStatement s(m_conn->db().handle(), "SELECT id FROM varn_tables WHERE id <> ?1");
