@@ -28,6 +28,20 @@ void put16(QByteArray &out, int value)
     out.append(char(v >> 8));
 }
 
+// The parameters of a record drawn in a box (rectangle, ellipse): its
+// bottom, right, top and left, each moved by the nudge `n`.
+std::function<QByteArray(int)> boxParameters(const QRect &r)
+{
+    return [r](int n) {
+        QByteArray p;
+        put16(p, r.top() + r.height() + n);
+        put16(p, r.left() + r.width() + n);
+        put16(p, r.top() + n);
+        put16(p, r.left() + n);
+        return p;
+    };
+}
+
 void putU16(QByteArray &out, quint16 v)
 {
     out.append(char(v & 0xFF));
@@ -288,29 +302,9 @@ void Writer::line(int x1, int y1, int x2, int y2)
     });
 }
 
-void Writer::rectangle(const QRect &r)
-{
-    append(Rectangle, [r](int n) {
-        QByteArray p;
-        put16(p, r.top() + r.height() + n);
-        put16(p, r.left() + r.width() + n);
-        put16(p, r.top() + n);
-        put16(p, r.left() + n);
-        return p;
-    });
-}
+void Writer::rectangle(const QRect &r) { append(Rectangle, boxParameters(r)); }
 
-void Writer::ellipse(const QRect &r)
-{
-    append(Ellipse, [r](int n) {
-        QByteArray p;
-        put16(p, r.top() + r.height() + n);
-        put16(p, r.left() + r.width() + n);
-        put16(p, r.top() + n);
-        put16(p, r.left() + n);
-        return p;
-    });
-}
+void Writer::ellipse(const QRect &r) { append(Ellipse, boxParameters(r)); }
 
 void Writer::polyline(const QList<QPoint> &points)
 {
