@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/appkit_export.h"
+
 #include <QList>
 #include <QString>
 
@@ -54,3 +56,13 @@ struct FrameToolButton
     QString help;      // help keyword; blank: the frame's
     bool separatorBefore = false;
 };
+
+// The menus every program's frame shares, around the program's own: "&File"
+// and "&Edit" first, "&Windows" and "&Help" last, `own` between them.
+APPKIT_EXPORT QList<FrameMenu> sharedFrameMenus(const QList<FrameMenu> &own);
+// The items of those menus; `menu` is the menu's index in the program's
+// frameMenus().
+APPKIT_EXPORT QList<FrameMenuItem> fileMenuItems(int menu);
+APPKIT_EXPORT QList<FrameMenuItem> editMenuItems(int menu);
+APPKIT_EXPORT QList<FrameMenuItem> windowsMenuItems(int menu);
+APPKIT_EXPORT QList<FrameMenuItem> helpMenuItems(int menu);

@@ -10,29 +10,18 @@ enum Menu { File, Edit, Browse, Import, Export, Windows, Help };
 
 const QList<FrameMenu> &frameMenus()
 {
-    static const QList<FrameMenu> menus = {
-        {u"&File"_s, {}},
-        {u"&Edit"_s, {}},
+    static const QList<FrameMenu> menus = sharedFrameMenus({
         {u"&Browse"_s, {}},
         {u"&Import"_s, {}},
         {u"E&xport"_s, {}},
-        {u"&Windows"_s, u"Create and Arrange Windows"_s},
-        {u"&Help"_s, u"Windows Help"_s},
-    };
+    });
     return menus;
 }
 
 const QList<FrameMenuItem> &frameMenuItems()
 {
     using C = FrameCommand;
-    static const QList<FrameMenuItem> items = {
-        {File, u"P&rint Setup..."_s, u"Setup Printer"_s, C::PrintSetup, {}, {}},
-        {File, u"E&xit"_s, u"Exit this application"_s, C::Exit, {}, {}, true},
-
-        {Edit, u"Cu&t"_s, u"Remove item to Windows Clipboard"_s, C::Cut, {}, {}},
-        {Edit, u"&Copy"_s, u"Copy item to Windows Clipboard"_s, C::Copy, {}, {}},
-        {Edit, u"&Paste"_s, u"Paste contents to Windows Clipboard"_s, C::Paste, {}, {}},
-
+    static const QList<FrameMenuItem> items = fileMenuItems(File) + editMenuItems(Edit) + QList<FrameMenuItem>{
         {Browse, u"&Products"_s, {}, C::Start, u"BrowseProductsMemo"_s, {}},
         {Browse, u"&Vendors"_s, {}, C::Start, u"BrowseVendorsMemo"_s, {}},
         {Browse, u"&Customers"_s, {}, C::Start, u"BrowseCustomersMemo"_s, {}},
@@ -47,16 +36,7 @@ const QList<FrameMenuItem> &frameMenuItems()
         {Export, u"&Products"_s, {}, C::Start, u"ExportProductsData"_s, {}},
         {Export, u"&Vendors"_s, {}, C::Start, u"ExportVendorsData"_s, {}},
         {Export, u"&Customers"_s, {}, C::Start, u"ExportCustomersData"_s, {}},
-
-        {Windows, u"T&ile"_s, u"Make all open windows visible"_s, C::Tile, {}, {}},
-        {Windows, u"&Cascade"_s, u"Stack all open Windows"_s, C::Cascade, {}, {}},
-        {Windows, u"&Arrange Icons"_s, u"Align all window icons"_s, C::ArrangeIcons, {}, {}},
-
-        {Help, u"&Contents"_s, u"View the contents of the help file"_s, C::HelpContents, {}, {}},
-        {Help, u"&Search for Help On..."_s, u"Search for help on a subject"_s, C::HelpSearch, {}, {}},
-        {Help, u"&How to Use Help"_s, u"How to use Windows Help"_s, C::HelpHowTo, {}, {}},
-        {Help, u"&About Varnholt 32 Scrivet"_s, {}, C::About, {}, {}, true},
-    };
+    } + windowsMenuItems(Windows) + helpMenuItems(Help);
     return items;
 }
 

@@ -8,15 +8,11 @@ enum Menu { File, Edit, Browse, Reports, Maintenance, Windows, Help };
 
 const QList<FrameMenu> &frameMenus()
 {
-    static const QList<FrameMenu> menus = {
-        {u"&File"_s, {}},
-        {u"&Edit"_s, {}},
+    static const QList<FrameMenu> menus = sharedFrameMenus({
         {u"&Browse"_s, {}},
         {u"&Reports"_s, {}},
         {u"&Maintenance"_s, {}},
-        {u"&Windows"_s, u"Create and Arrange Windows"_s},
-        {u"&Help"_s, u"Windows Help"_s},
-    };
+    });
     return menus;
 }
 
@@ -24,14 +20,7 @@ const QList<FrameMenuItem> &frameMenuItems()
 {
     using C = FrameCommand;
     const QString reportHelp = u"~RwSelectionDialog"_s;
-    static const QList<FrameMenuItem> items = {
-        {File, u"P&rint Setup..."_s, u"Setup Printer"_s, C::PrintSetup, {}, {}},
-        {File, u"E&xit"_s, u"Exit this application"_s, C::Exit, {}, {}, true},
-
-        {Edit, u"Cu&t"_s, u"Remove item to Windows Clipboard"_s, C::Cut, {}, {}},
-        {Edit, u"&Copy"_s, u"Copy item to Windows Clipboard"_s, C::Copy, {}, {}},
-        {Edit, u"&Paste"_s, u"Paste contents to Windows Clipboard"_s, C::Paste, {}, {}},
-
+    static const QList<FrameMenuItem> items = fileMenuItems(File) + editMenuItems(Edit) + QList<FrameMenuItem>{
         {Browse, u"&Products"_s, {}, C::Start, u"BrowseProducts"_s, {}},
         {Browse, u"Products - &Internet"_s, {}, C::Start, u"BrowseProductsInternet"_s, {}},
         {Browse, u"Products - with &Memo"_s, {}, C::Start, u"BrowseProductsMemo"_s, {}},
@@ -62,16 +51,7 @@ const QList<FrameMenuItem> &frameMenuItems()
 
         {Maintenance, u"&File Manager"_s, {}, C::Start, u"FileMaintenance"_s, {}},
         {Maintenance, u"&NotePad"_s, {}, C::TextEditor, {}, {}},
-
-        {Windows, u"T&ile"_s, u"Make all open windows visible"_s, C::Tile, {}, {}},
-        {Windows, u"&Cascade"_s, u"Stack all open Windows"_s, C::Cascade, {}, {}},
-        {Windows, u"&Arrange Icons"_s, u"Align all window icons"_s, C::ArrangeIcons, {}, {}},
-
-        {Help, u"&Contents"_s, u"View the contents of the help file"_s, C::HelpContents, {}, {}},
-        {Help, u"&Search for Help On..."_s, u"Search for help on a subject"_s, C::HelpSearch, {}, {}},
-        {Help, u"&How to Use Help"_s, u"How to use Windows Help"_s, C::HelpHowTo, {}, {}},
-        {Help, u"&About Varnholt 32 Scrivet"_s, {}, C::About, {}, {}, true},
-    };
+    } + windowsMenuItems(Windows) + helpMenuItems(Help);
     return items;
 }
 
