@@ -3,12 +3,15 @@
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "mdiframe.h"
+#include "namedcontrols.h"
 #include "portdesk/core/portstart.h"
 #include "portdesk/core/workfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -43,6 +46,33 @@ protected:
         WorkFileKill();
         DictionaryKill();
         m_frame.reset();
+    }
+
+    // Starts the wizard `window` (the exclusive-access warning answered
+    // "Continue"), chooses `source` with the file dialog and presses First;
+    // null when it did not start or the entry named `entryName` does not
+    // hold the file chosen.
+    template<class Wizard>
+    Wizard *openWizard(ProcedureWindow *window, const QString &source, const QString &entryName)
+    {
+        m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+        if (!m_frame->host.start(window))
+            return nullptr;
+        auto *wizard = static_cast<Wizard *>(window);
+        m_script->answerFile(source);
+        click(wizard, QStringLiteral("Choose a file to import from"));
+        if (named<QLineEdit>(wizard, entryName)->text() != source)
+            return nullptr;
+        click(wizard, QStringLiteral("First"));
+        return wizard;
+    }
+    // The texts of column `c` of a list, top to bottom.
+    static QStringList column(QTreeWidget *list, int c)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(c);
+        return out;
     }
 
     QString file(const QString &name) const { return QDir(m_frame->dir.path()).filePath(name); }

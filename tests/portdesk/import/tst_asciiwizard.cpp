@@ -13,6 +13,7 @@
 #include "procedurewindows.h"
 #include "runtime/storetable.h"
 #include "screenreadercheck.h"
+#include "support_importrecords.h"
 #include "support_wizardfixture.h"
 
 #include <QAccessible>
@@ -58,28 +59,6 @@ private:
         return readyWindow<T>(m_frame->host, procedure);
     }
     void drag(AsciiImportWizard *wizard, int column, const QString &destination);
-    QList<Record> records(ImportTarget t)
-    {
-        const ImportDestination &d = importDestination(t);
-        StoreTable table(d.def);
-        QList<Record> out;
-        if (!table.open(d.storedName(), d.def->label).ok())
-            return out;
-        for (qint64 id = 1;; ++id) {
-            Record r(d.def);
-            if (!table.fetchRow(id, r).ok())
-                break;
-            out << r;
-        }
-        return out;
-    }
-    static QStringList column(QTreeWidget *list, int c)
-    {
-        QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(c);
-        return out;
-    }
 };
 
 void TestAsciiWizard::init() { QVERIFY(openFrame(1)); }
@@ -88,16 +67,7 @@ void TestAsciiWizard::cleanup() { closeFrame(); }
 
 AsciiImportWizard *TestAsciiWizard::open(ProcedureWindow *window, const QString &csv)
 {
-    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
-    if (!m_frame->host.start(window))
-        return nullptr;
-    auto *wizard = static_cast<AsciiImportWizard *>(window);
-    m_script->answerFile(file(csv));
-    click(wizard, QStringLiteral("Choose a file to import from"));
-    if (named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->text() != file(csv))
-        return nullptr;
-    click(wizard, QStringLiteral("First"));
-    return wizard;
+    return openWizard<AsciiImportWizard>(window, file(csv), QStringLiteral("Comma-separated file to import"));
 }
 
 // Drags source row `column` onto the destination row named `destination`
@@ -196,7 +166,7 @@ void TestAsciiWizard::linkByMouseAndImport()
     QCOMPARE(column(source, 1), (QStringList{"Gadget", "3", "Toys"}));
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    const auto recs = records(ImportTarget::Products);
+    const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 2);
     QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Widget, blue"));
     QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));
@@ -221,7 +191,7 @@ void TestAsciiWizard::mapByNameSkipsTheHeader()
     QCOMPARE(wizard->destRows().at(2).linkedSeq, 4);
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    const auto recs = records(ImportTarget::Vendors);
+    const auto recs = storedRecords(ImportTarget::Vendors);
     QCOMPARE(recs.size(), 2);
     QCOMPARE(recs[0].text(VEN::VendorName), QStringLiteral("Acme"));
     QCOMPARE(recs[0].text(VEN::City), QStringLiteral("Oslo"));
@@ -276,7 +246,7 @@ void TestAsciiWizard::duplicatesWindowAndViewers()
     QVERIFY(found);
     click(found, QStringLiteral("Continue"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    const auto recs = records(ImportTarget::Customers);
+    const auto recs = storedRecords(ImportTarget::Customers);
     QCOMPARE(recs.size(), 2); // the two duplicates ignored
     QCOMPARE(recs[1].text(CUS::Company), QStringLiteral("Beta"));
 }
@@ -333,7 +303,7 @@ void TestAsciiWizard::cancelledRunSaysHowManyWereImported()
     held.reset(); // the run's first batch goes ahead
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("4 records were imported")));
-    QCOMPARE(records(ImportTarget::Products).size(), 4);
+    QCOMPARE(storedRecords(ImportTarget::Products).size(), 4);
 }
 
 // Two wizards open at once: links made in one are not seen by the other.

@@ -6,6 +6,7 @@
 #include "runtime/daynumber.h"
 #include "runtime/dbasewriter.h"
 #include "runtime/storetable.h"
+#include "support_importrecords.h"
 
 #include <QDir>
 #include <QProcess>
@@ -66,26 +67,6 @@ private:
             j.rows[row - 1].linkedSeq = field;
         j.primed = Record(j.dest->def);
         return j;
-    }
-    QList<Record> records(ImportTarget t)
-    {
-        const ImportDestination &d = importDestination(t);
-        StoreTable table(d.def);
-        QList<Record> out;
-        if (!table.open(d.storedName(), d.def->label).ok())
-            return out;
-        for (qint64 id = 1;; ++id) {
-            Record r(d.def);
-            if (!table.fetchRow(id, r).ok())
-                break;
-            out << r;
-        }
-        return out;
-    }
-    ImportOutcome run(const ImportJob &j)
-    {
-        std::atomic_bool cancel = false;
-        return runImport(j, {}, cancel);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -271,10 +252,10 @@ void TestDBaseImport::ownExportsComeBackEqual()
         links << qMakePair(n, n);
     ImportJob j = job(target, QStringLiteral("OUT.DBF"), links);
     j.options.oemToAnsi = oem;
-    const ImportOutcome out = run(j);
+    const ImportOutcome out = runToEnd(j);
     QCOMPARE(out.errorText, QString());
     QCOMPARE(out.inserted, 3);
-    const QList<Record> back = records(target);
+    const QList<Record> back = storedRecords(target);
     QCOMPARE(back.size(), 3);
     for (int i = 0; i < 3; ++i) {
         for (int f = 0; f < dest.def->fields.size(); ++f)
@@ -372,11 +353,11 @@ void TestDBaseImport::handMadeTables()
         write(QStringLiteral("Source.DBT"), memo); // found whatever the extension's case
     ImportJob j = job(ImportTarget::Products, QStringLiteral("Source.dbf"), {{1, 1}, {memoField, 48}});
     j.options.oemToAnsi = oem;
-    const ImportOutcome out = run(j);
+    const ImportOutcome out = runToEnd(j);
     // A header no table has is refused with its reason, before any record.
     QCOMPARE(out.errorText.isEmpty(), !names.isEmpty());
     QStringList gotNames, gotMemos;
-    for (const Record &r : records(ImportTarget::Products)) {
+    for (const Record &r : storedRecords(ImportTarget::Products)) {
         gotNames << r.text(PRO::Description);
         gotMemos << r.memo();
     }
@@ -394,8 +375,8 @@ void TestDBaseImport::blankFieldsClearAndDatesReadYearFirst()
     ImportJob j = job(ImportTarget::Vendors, QStringLiteral("v.dbf"), {{1, 1}, {2, 3}, {3, 13}, {1, 11}});
     j.primed = VendorsAccess->newRecord();
     j.rows[1].override = QStringLiteral("20010105"); // PRIMARYID, a text: taken as it is
-    QCOMPARE(run(j).inserted, 2);
-    const auto recs = records(ImportTarget::Vendors);
+    QCOMPARE(runToEnd(j).inserted, 2);
+    const auto recs = storedRecords(ImportTarget::Vendors);
     QCOMPARE(recs[0].text(VEN::LastName), QString());
     QCOMPARE(recs[0].text(VEN::FirstName), QStringLiteral("."));
     QCOMPARE(recs[0].number(VEN::VendDate), DayNumber::dateNumber(12, 25, 1999));
@@ -406,14 +387,15 @@ void TestDBaseImport::blankFieldsClearAndDatesReadYearFirst()
     write(QStringLiteral("c.dbf"), dbf(0x03, {{"CO", 'C', 10}, {"N", 'N', 6, 2}}, {{false, {"Oslo", ""}}}));
     ImportJob c = job(ImportTarget::Customers, QStringLiteral("c.dbf"), {{1, 1}});
     c.rows[12].override = QStringLiteral("19991225"); // CUSTDATE
-    QCOMPARE(run(c).inserted, 1);
-    QCOMPARE(records(ImportTarget::Customers).value(0).number(CUS::CustDate), DayNumber::dateNumber(12, 25, 1999));
+    QCOMPARE(runToEnd(c).inserted, 1);
+    QCOMPARE(storedRecords(ImportTarget::Customers).value(0).number(CUS::CustDate),
+             DayNumber::dateNumber(12, 25, 1999));
 
     // A blank number clears a primed price.
     ImportJob p = job(ImportTarget::Products, QStringLiteral("c.dbf"), {{1, 1}, {2, 2}});
     p.primed.setText(PRO::Price, u"5");
-    QCOMPARE(run(p).inserted, 1);
-    QCOMPARE(records(ImportTarget::Products).value(0).text(PRO::Price), QStringLiteral("0.00"));
+    QCOMPARE(runToEnd(p).inserted, 1);
+    QCOMPARE(storedRecords(ImportTarget::Products).value(0).text(PRO::Price), QStringLiteral("0.00"));
 }
 
 void TestDBaseImport::duplicatesFileSaysDBase()
@@ -430,7 +412,7 @@ void TestDBaseImport::duplicatesFileSaysDBase()
     j.options.checkDupes = true;
     j.options.dupeAction = 2;
     j.options.dupeFile = true;
-    const ImportOutcome out = run(j);
+    const ImportOutcome out = runToEnd(j);
     QCOMPARE(out.duplicates, 1);
     QCOMPARE(out.inserted, 1);
     QFile dupes(j.duplicatesPath);
@@ -466,9 +448,9 @@ void TestDBaseImport::ogr2ogrTableImportsTheSameValues()
     source.close();
 
     const ImportOutcome out
-        = run(job(ImportTarget::Products, QStringLiteral("GDAL.dbf"), {{1, 1}, {2, 2}, {3, 25}, {4, 19}}));
+        = runToEnd(job(ImportTarget::Products, QStringLiteral("GDAL.dbf"), {{1, 1}, {2, 2}, {3, 25}, {4, 19}}));
     QCOMPARE(out.errorText, QString());
-    const auto recs = records(ImportTarget::Products);
+    const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);
     QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Widget"));
     QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));

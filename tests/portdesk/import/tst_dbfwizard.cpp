@@ -12,6 +12,7 @@
 #include "runtime/daynumber.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
+#include "support_importrecords.h"
 #include "support_wizardfixture.h"
 
 #include <QCheckBox>
@@ -41,28 +42,6 @@ private slots:
 private:
     // Opens a wizard (warning answered "Continue"), chooses `dbf` and presses First.
     DBaseImportWizard *open(ProcedureWindow *window, const QString &dbf);
-    static QStringList column(QTreeWidget *list, int c)
-    {
-        QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(c);
-        return out;
-    }
-    QList<Record> records(ImportTarget t)
-    {
-        const ImportDestination &d = importDestination(t);
-        StoreTable table(d.def);
-        QList<Record> out;
-        if (!table.open(d.storedName(), d.def->label).ok())
-            return out;
-        for (qint64 id = 1;; ++id) {
-            Record r(d.def);
-            if (!table.fetchRow(id, r).ok())
-                break;
-            out << r;
-        }
-        return out;
-    }
 };
 
 namespace {
@@ -125,16 +104,7 @@ void TestDBaseWizard::cleanup() { closeFrame(); }
 
 DBaseImportWizard *TestDBaseWizard::open(ProcedureWindow *window, const QString &dbf)
 {
-    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
-    if (!m_frame->host.start(window))
-        return nullptr;
-    auto *wizard = static_cast<DBaseImportWizard *>(window);
-    m_script->answerFile(file(dbf));
-    click(wizard, QStringLiteral("Choose a file to import from"));
-    if (named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->text() != file(dbf))
-        return nullptr;
-    click(wizard, QStringLiteral("First"));
-    return wizard;
+    return openWizard<DBaseImportWizard>(window, file(dbf), QStringLiteral("DBASE-type file to import"));
 }
 
 // First lists the field names; the browser steps over the deleted record,
@@ -214,7 +184,7 @@ void TestDBaseWizard::mapLinkAndImport()
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
 
-    const auto recs = records(ImportTarget::Products);
+    const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);
     QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Anvil"));
     QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));
@@ -301,7 +271,7 @@ void TestDBaseWizard::tablesThatCannotBeRead()
     named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    QVERIFY(records(ImportTarget::Vendors).isEmpty());
+    QVERIFY(storedRecords(ImportTarget::Vendors).isEmpty());
 }
 
 void TestDBaseWizard::missingMemoFileIsSaidOnce()
@@ -314,7 +284,7 @@ void TestDBaseWizard::missingMemoFileIsSaidOnce()
     m_script->answerMessage(QStringLiteral("DBASE Memo File Not Found!"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    const auto recs = records(ImportTarget::Products);
+    const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);
     QCOMPARE(recs[0].memo(), QString());
 }

@@ -7,6 +7,7 @@
 #include "portdesk/core/portsplash.h"
 #include "portdesk/core/portstart.h"
 #include "portdesk/import/asciiwizard.h"
+#include "portframe.h"
 
 #include <QAction>
 #include <QDir>
@@ -60,26 +61,8 @@ void TestImportMenu::cleanup()
 void TestImportMenu::menuAndToolbarOpenTheWizards()
 {
     portdesk::programStartUp();
-    QCOMPARE(PathsAccess->open(), 0);
-    Record path = PathsAccess->newRecord();
-    path.setText(PAT::PathName, m_dir->path() + u'/');
-    path.setText(PAT::PathDesc, u"Here");
-    QCOMPARE(PathsAccess->insert(path), 0);
-    PathsAccess->close();
-
-    auto *frame = new ImportExportFrame;
-    frame->open();
-    portdesk::SplashWindow *splash = nullptr;
-    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
-    QTest::mouseClick(splash, Qt::LeftButton);
-    BrowseWindow *table = nullptr;
-    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
-                && table->procedureName() == QStringLiteral("OpenPathsTable"));
-    QTRY_VERIFY(table->list()->rows() > 0);
-    for (QPushButton *b : table->findChildren<QPushButton *>())
-        if (b->text() == QStringLiteral("&Select Path"))
-            b->click();
-    QTRY_VERIFY(frame->isReady());
+    auto *frame = openPortFrameOnPath(m_dir->path() + u'/');
+    QVERIFY(frame->isReady());
 
     auto wizard = [frame](const QString &procedure) -> AsciiImportWizard * {
         for (ProcedureWindow *w : frame->host().windows())

@@ -4,6 +4,7 @@
 #include "runtime/csvfile.h"
 #include "runtime/daynumber.h"
 #include "runtime/storetable.h"
+#include "support_importrecords.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -59,26 +60,6 @@ private:
             j.rows[row - 1].linkedSeq = column;
         j.primed = j.dest->access()->newRecord();
         return j;
-    }
-    QList<Record> records(ImportTarget t)
-    {
-        const ImportDestination &d = importDestination(t);
-        StoreTable table(d.def);
-        QList<Record> out;
-        if (!table.open(d.storedName(), d.def->label).ok())
-            return out;
-        for (qint64 id = 1;; ++id) {
-            Record r(d.def);
-            if (!table.fetchRow(id, r).ok())
-                break;
-            out << r;
-        }
-        return out;
-    }
-    ImportOutcome run(const ImportJob &j)
-    {
-        std::atomic_bool cancel = false;
-        return runImport(j, {}, cancel);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -175,11 +156,11 @@ void TestImportRun::productsFromAwkwardCsv()
     ImportJob j = job(ImportTarget::Products, "p.csv", {{1, 1}, {2, 2}, {3, 19}, {7, 8}, {8, 48}});
     j.rows[20].override = QStringLiteral("Yes");  // TAX: first letter
     j.rows[4].override = QStringLiteral("9.999"); // COST: rounded to places
-    const ImportOutcome out = run(j);
+    const ImportOutcome out = runToEnd(j);
     QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
     QCOMPARE(out.processed, 3);
     QCOMPARE(out.inserted, 3);
-    const auto recs = records(ImportTarget::Products);
+    const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);
     QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Widget, large"));
     QCOMPARE(recs[0].text(PRO::Price), QStringLiteral("12.50"));
@@ -226,8 +207,8 @@ void TestImportRun::datesInEachFormat()
     ImportJob j = job(ImportTarget::Products, "d.csv", {{1, 1}, {2, 27}, {3, 15}});
     j.rows[42].override = text; // DATE3
     j.options.dayType = format;
-    QCOMPARE(run(j).inserted, 1);
-    const Record r = records(ImportTarget::Products).value(0);
+    QCOMPARE(runToEnd(j).inserted, 1);
+    const Record r = storedRecords(ImportTarget::Products).value(0);
     const qint64 want = read ? DayNumber::dateNumber(12, 25, 1999) : 0;
     QCOMPARE(r.number(PRO::Date1), want);
     QCOMPARE(r.number(PRO::DateFile), want);
@@ -240,8 +221,8 @@ void TestImportRun::vendorsArePrimedEveryRecord()
 {
     write("v.csv", "Acme,Smith\r\nBeta,\r\nGamma,Jones\r\n");
     const auto recs = [&] {
-        run(job(ImportTarget::Vendors, "v.csv", {{1, 1}, {2, 3}}));
-        return records(ImportTarget::Vendors);
+        runToEnd(job(ImportTarget::Vendors, "v.csv", {{1, 1}, {2, 3}}));
+        return storedRecords(ImportTarget::Vendors);
     }();
     QCOMPARE(recs.size(), 3);
     for (const Record &r : recs) {
@@ -262,8 +243,8 @@ void TestImportRun::customersWithOemTextAndMemo()
                    "me\r\n");
     ImportJob j = job(ImportTarget::Customers, "c.csv", {{1, 1}, {2, 29}});
     j.options.oemToAnsi = true;
-    QCOMPARE(run(j).inserted, 1);
-    auto r = records(ImportTarget::Customers).value(0);
+    QCOMPARE(runToEnd(j).inserted, 1);
+    auto r = storedRecords(ImportTarget::Customers).value(0);
     QCOMPARE(r.text(CUS::Company), QStringLiteral("Müller GmbH"));
     QCOMPARE(r.memo(), QStringLiteral("Café crème"));
     QCOMPARE(r.text(CUS::LastName), QStringLiteral("."));
@@ -272,9 +253,9 @@ void TestImportRun::customersWithOemTextAndMemo()
     write("u.csv", "Caf\xc3\xa9 M\xc3\xbcller,cr\xc3\xa8me\r\n");
     ImportJob u = job(ImportTarget::Customers, "u.csv", {{1, 1}, {2, 29}});
     u.options.oemToAnsi = true;
-    QCOMPARE(run(u).inserted, 1);
+    QCOMPARE(runToEnd(u).inserted, 1);
     bool found = false;
-    for (const Record &rec : records(ImportTarget::Customers)) {
+    for (const Record &rec : storedRecords(ImportTarget::Customers)) {
         if (rec.text(CUS::Company) == QStringLiteral("Café Müller")) {
             found = true;
             QCOMPARE(rec.memo(), QStringLiteral("crème"));
@@ -318,12 +299,12 @@ void TestImportRun::duplicates()
     j.options.dupeAction = action;
     j.options.dupeFile = keepFile;
     j.options.oemToAnsi = oem;
-    const ImportOutcome out = run(j);
+    const ImportOutcome out = runToEnd(j);
     const int dupes = oem ? 3 : 2; // "Grün" read as OEM is a duplicate once converted
     QCOMPARE(out.duplicates, dupes);
     QCOMPARE(out.processed, 5);
     QCOMPARE(out.inserted, action == 1 ? 5 : 5 - dupes);
-    QCOMPARE(records(ImportTarget::Products).size(), 2 + int(out.inserted));
+    QCOMPARE(storedRecords(ImportTarget::Products).size(), 2 + int(out.inserted));
 
     QFile f(file("DUPES.TXT"));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -371,10 +352,10 @@ void TestImportRun::skipFirstAndMaximum()
     j.options.skipFirst = skip;
     j.options.maxRecords = max;
     j.batchSize = 4;
-    const ImportOutcome out = run(j);
+    const ImportOutcome out = runToEnd(j);
     QCOMPARE(out.skippedFirst, skip);
     QStringList got;
-    for (const Record &r : records(ImportTarget::Products))
+    for (const Record &r : storedRecords(ImportTarget::Products))
         got << r.text(PRO::Description);
     QCOMPARE(got, names);
 }
@@ -403,7 +384,7 @@ void TestImportRun::cancelKeepsCommittedBatches()
     QVERIFY(out.cancelled);
     QCOMPARE(reported, (QList<qint64>{3}));
     QCOMPARE(out.inserted, 3);
-    QCOMPARE(records(ImportTarget::Products).size(), 3);
+    QCOMPARE(storedRecords(ImportTarget::Products).size(), 3);
 }
 
 // The last batch cannot commit (another program reads the file meanwhile):
@@ -432,7 +413,7 @@ void TestImportRun::failedLastCommitIsReported()
     QVERIFY(!out.errorText.isEmpty());
     QCOMPARE(out.processed, 4);
     QCOMPARE(out.inserted, 4);
-    QCOMPARE(records(ImportTarget::Products).size(), 4);
+    QCOMPARE(storedRecords(ImportTarget::Products).size(), 4);
 }
 
 // A duplicate that is not imported must reach the duplicates file; when the
@@ -453,11 +434,11 @@ void TestImportRun::duplicatesThatCannotBeListedStopTheRun()
     j.options.checkDupes = true;
     j.options.dupeAction = 2; // not imported, only listed
     j.options.dupeFile = true;
-    const ImportOutcome out = run(j);
+    const ImportOutcome out = runToEnd(j);
     QCOMPARE(out.error.code, int(StoreCode::FileSystemError));
     QVERIFY(out.errorText.startsWith(QStringLiteral("Could not write file :")));
     QCOMPARE(out.inserted, 0);
-    QCOMPARE(records(ImportTarget::Products).size(), 1);
+    QCOMPARE(storedRecords(ImportTarget::Products).size(), 1);
 }
 
 // The file Python's csv module writes (Windows-1252, quotes doubled, commas
@@ -475,8 +456,8 @@ void TestImportRun::pythonCsvImportsTheSameValues()
     QVERIFY(QFile::copy(QStringLiteral(VARN_FIXTURES "/") + fixture, file("x.csv")));
     ImportJob j = job(ImportTarget::Products, "x.csv", {{1, 1}, {2, 4}, {3, 2}});
     j.options.skipFirst = true;
-    QCOMPARE(run(j).inserted, 3);
-    const auto recs = records(ImportTarget::Products);
+    QCOMPARE(runToEnd(j).inserted, 3);
+    const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);
     QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Café Müller"));
     QCOMPARE(recs[0].text(PRO::PCategory), QStringLiteral("Zürich"));
@@ -494,7 +475,7 @@ void TestImportRun::runsBesideAnOpenFileObject()
     write("ro.csv", "one\r\ntwo\r\n");
     QFile::setPermissions(file("ro.csv"), QFile::ReadOwner);
     QCOMPARE(ProductsAccess->open(), 0);
-    const ImportOutcome out = run(job(ImportTarget::Products, "ro.csv", {{1, 1}}));
+    const ImportOutcome out = runToEnd(job(ImportTarget::Products, "ro.csv", {{1, 1}}));
     QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
     QCOMPARE(out.inserted, 2);
     ProductsAccess->close();
