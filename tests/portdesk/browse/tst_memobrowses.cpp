@@ -3,6 +3,7 @@
 // layout and names, the kept size, and the frame's Browse menu and toolbar.
 // What the window does alike in both programs (tabs and locators, details,
 // the memo, the query wizard) is tested in tests/appkit.
+#include "portframe.h"
 #include "querybrowsefixture.h"
 
 #include "appkit/procedures.h"
@@ -317,26 +318,8 @@ void TestMemoBrowses::fromTheFramesMenuAndToolbar()
     setDataPath(QString());
     portdesk::registerBrowseProcedures();
     portdesk::programStartUp();
-    QCOMPARE(PathsAccess->open(), 0);
-    Record path = PathsAccess->newRecord();
-    path.setText(PAT::PathName, m.dir->path() + u'/');
-    path.setText(PAT::PathDesc, u"Here");
-    QCOMPARE(PathsAccess->insert(path), 0);
-    PathsAccess->close();
-
-    auto *frame = new portdesk::ImportExportFrame;
-    frame->open();
-    portdesk::SplashWindow *splash = nullptr;
-    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
-    QTest::mouseClick(splash, Qt::LeftButton);
-    BrowseWindow *table = nullptr;
-    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
-                && table->procedureName() == QStringLiteral("OpenPathsTable"));
-    QTRY_VERIFY(table->list()->rows() > 0);
-    for (QPushButton *b : table->findChildren<QPushButton *>())
-        if (b->text() == QStringLiteral("&Select Path"))
-            b->click();
-    QTRY_VERIFY(frame->isReady());
+    auto *frame = openPortFrameOnPath(m.dir->path() + u'/');
+    QVERIFY(frame->isReady());
 
     auto opened = [frame](const QString &procedure) -> QueryBrowseWindow * {
         for (ProcedureWindow *w : frame->host().windows())

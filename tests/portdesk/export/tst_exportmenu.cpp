@@ -9,6 +9,7 @@
 #include "portdesk/core/portsplash.h"
 #include "portdesk/core/portstart.h"
 #include "portdesk/export/exportform.h"
+#include "portframe.h"
 
 #include <QAction>
 #include <QDir>
@@ -58,26 +59,8 @@ void TestExportMenu::commandsOpenForms()
     registerExportProcedures();
     portdesk::programStartUp();
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
-    QCOMPARE(PathsAccess->open(), 0);
-    Record path = PathsAccess->newRecord();
-    path.setText(PAT::PathName, dir.filePath(QStringLiteral("data")) + u'/');
-    path.setText(PAT::PathDesc, u"Here");
-    QCOMPARE(PathsAccess->insert(path), 0);
-    PathsAccess->close();
-
-    auto *frame = new ImportExportFrame;
-    frame->open();
-    portdesk::SplashWindow *splash = nullptr;
-    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
-    QTest::mouseClick(splash, Qt::LeftButton);
-    BrowseWindow *table = nullptr;
-    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
-                && table->procedureName() == QStringLiteral("OpenPathsTable"));
-    QTRY_VERIFY(table->list()->rows() > 0);
-    for (QPushButton *b : table->findChildren<QPushButton *>())
-        if (b->text() == u"&Select Path")
-            b->click();
-    QTRY_VERIFY(frame->isReady());
+    auto *frame = openPortFrameOnPath(dir.filePath(QStringLiteral("data")) + u'/');
+    QVERIFY(frame->isReady());
 
     int index = -1;
     const QList<FrameMenuItem> &items = portdesk::frameMenuItems();
