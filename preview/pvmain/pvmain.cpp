@@ -26,6 +26,17 @@ void takeGroup(PreviewSession &s, PreviewPageQueue &pages, const PreviewParamete
     s.QVR_ENTRYPOINT(text.value_or(QString()));
 }
 
+// A session over the archive `archiveFileName` in `archiveFolder`, nothing
+// else passed.
+void openArchiveSession(PreviewSession &s, const QString &archiveFileName, const QString &archiveFolder,
+                        const std::optional<QString> &text)
+{
+    QVR_CLEARNONPASSED(s);
+    s.global.archiveFileName = archiveFileName;
+    s.global.archiveFolder = archiveFolder;
+    s.QVR_ENTRYPOINT(text.value_or(QString()));
+}
+
 } // namespace
 
 qint32 reportPreviewStartUp(PreviewSession &s, PreviewPageQueue &pages, const PreviewParameterGroup &group,
@@ -91,10 +102,7 @@ quint8 QVR_SELECT(QList<qint32> &ids, const QString &archiveFileName, const QStr
                   const std::optional<QString> &text)
 {
     PreviewSession s;
-    QVR_CLEARNONPASSED(s);
-    s.global.archiveFileName = archiveFileName;
-    s.global.archiveFolder = archiveFolder;
-    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    openArchiveSession(s, archiveFileName, archiveFolder, text);
     s.global.reportProcedure = procedureName;
     s.markQueue.clear();
     ids.clear();
@@ -114,10 +122,7 @@ qint32 QVR_RETRIEVE(PreviewPageQueue &pages, const QString &archiveFileName, con
     if (!headerId && !ids)
         return 0;
     PreviewSession s;
-    QVR_CLEARNONPASSED(s);
-    s.global.archiveFileName = archiveFileName;
-    s.global.archiveFolder = archiveFolder;
-    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    openArchiveSession(s, archiveFileName, archiveFolder, text);
     if (ids)
         s.markQueue = *ids;
     else
@@ -129,10 +134,7 @@ quint8 QVR_DELARCHIVE(const QString &archiveFileName, const QString &archiveFold
                       const std::optional<QString> &text)
 {
     PreviewSession s;
-    QVR_CLEARNONPASSED(s);
-    s.global.archiveFileName = archiveFileName;
-    s.global.archiveFolder = archiveFolder;
-    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    openArchiveSession(s, archiveFileName, archiveFolder, text);
     return QVR_REMOVEARCHIVE(s, headerId, progress);
 }
 
@@ -141,10 +143,7 @@ quint8 QVR_IMPORTARCHIVE(const QString &sourceArchiveFileName, const QString &ar
                          const std::optional<QString> &text)
 {
     PreviewSession s;
-    QVR_CLEARNONPASSED(s);
-    s.global.archiveFileName = archiveFileName;
-    s.global.archiveFolder = archiveFolder;
-    s.QVR_ENTRYPOINT(text.value_or(QString()));
+    openArchiveSession(s, archiveFileName, archiveFolder, text);
     s.internal.archiveOption = replace;
     return QVR_IMPORTARC(s, sourceArchiveFileName, logFileName);
 }
@@ -153,10 +152,7 @@ quint8 QVR_LOADPROPERTIES(QByteArray &settings, const QString &archiveFileName, 
                           const QString &reportName)
 {
     PreviewSession s;
-    QVR_CLEARNONPASSED(s);
-    s.global.archiveFileName = archiveFileName;
-    s.global.archiveFolder = archiveFolder;
-    s.QVR_ENTRYPOINT();
+    openArchiveSession(s, archiveFileName, archiveFolder, std::nullopt);
     Record row;
     if (!archivedReportRow(s, reportName, row))
         return 0;
