@@ -1,18 +1,22 @@
 // The other program's reader while one program writes a products file, in
 // one run, the reader in a second process (as the two programs share a data
 // path):
-//   reader_wait_import  the longest read (count, the page at a locator, the
-//                       last page, each retried once when the file stays
-//                       busy) while N CSV rows (default 500,000) go through
-//                       the import run, duplicate check on
+//   reader_wait_import  the longest time the reader is held out by the writer
+//                       (count, the page at a locator, the last page, each
+//                       retried once when the file stays busy) while N CSV
+//                       rows (default 500,000) go through the import run,
+//                       duplicate check on
 //   reader_wait_bulk    the same while M products (default 1,000,000) are
 //                       added in bulk-write mode
 // Each prints the longest wait in seconds as "RATIO <case> <seconds>" (the
-// target is at most 1 s), the reads made and failed, the longest of each kind
-// of read (so that a count's own work can be told from a wait on the
-// writer), the writer's longest single write (a write that commits a batch
-// takes the batch's commit), and the resident memory of the writer before
-// and after.
+// target is at most 1 s): the time the reader's reads spent waiting for the
+// writer's locks. It also prints the reads made and failed, the longest whole
+// read (its wait and its own work: a count reads the whole file), per kind of
+// read the longest, the mean and the longest wait, the same reads' longest
+// times once the writer has ended (their own work at the final size, under
+// the machine's load of the moment), the writer's longest single write (a
+// write that commits a batch takes the batch's commit), and the resident
+// memory of the writer before and after.
 //
 // Usage: reader_wait_bench [rows [products]]
 // (or the variables READER_WAIT_ROWS and READER_WAIT_PRODUCTS; 0 skips a case)
@@ -20,6 +24,7 @@
 #include "benchimport.h"
 #include "benchsupport.h"
 #include "portdesk/core/workfile.h"
+#include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 
@@ -48,11 +53,16 @@ void setUpDataPath(const QString &folder)
 // One read, retried once when the file stays busy; false when both failed.
 bool readWithRetry(const std::function<StoreError()> &read) { return read().ok() || read().ok(); }
 
+constexpr int Kinds = 3; // count, locator page, last page
+
 // The reader: count, the page at a locator and the last page, over and over
-// until `stopFile` exists. Prints "reads N failed F longest MS" and the
-// longest and mean MS of the count, the locator page and the last page.
+// until `stopFile` exists, then AloneRounds rounds more with the writer gone.
+// Prints one line of numbers: reads, failed, the longest read and the
+// longest wait (ms); per kind the longest read, the mean read and the longest
+// wait; per kind the longest read of the rounds alone.
 int runReader(const QString &folder, const QString &stopFile)
 {
+    constexpr int AloneRounds = 5;
     setUpDataPath(folder);
     const ImportDestination &dest = importDestination(ImportTarget::Products);
     StoreTable table(dest.def);
@@ -63,23 +73,37 @@ int runReader(const QString &folder, const QString &stopFile)
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    qint64 reads = 0, failed = 0, longestNs = 0;
-    qint64 longestOf[3] = {}, totalOf[3] = {}, readsOf[3] = {};
+    qint64 reads = 0, failed = 0, longestNs = 0, longestWaitMs = 0;
+    qint64 longestOf[Kinds] = {}, totalOf[Kinds] = {}, readsOf[Kinds] = {}, waitOf[Kinds] = {}, aloneOf[Kinds] = {};
+    bool alone = false;
     QElapsedTimer clock;
     QList<Record> rows;
     Record at(dest.def);
     auto timed = [&](int kind, const std::function<StoreError()> &read) {
+        const qint64 waitedBefore = SqliteDb::busyWaitedMs();
         clock.restart();
-        ++reads;
-        if (!readWithRetry(read))
+        if (!readWithRetry(read) && !alone)
             ++failed;
         const qint64 ns = clock.nsecsElapsed();
+        const qint64 waitedMs = SqliteDb::busyWaitedMs() - waitedBefore;
+        if (alone) {
+            aloneOf[kind] = std::max(aloneOf[kind], ns);
+            return;
+        }
+        ++reads;
         longestNs = std::max(longestNs, ns);
+        longestWaitMs = std::max(longestWaitMs, waitedMs);
         longestOf[kind] = std::max(longestOf[kind], ns);
+        waitOf[kind] = std::max(waitOf[kind], waitedMs);
         totalOf[kind] += ns;
         ++readsOf[kind];
     };
-    for (int round = 0; !QFile::exists(stopFile); ++round) {
+    int aloneRounds = 0;
+    for (int round = 0; aloneRounds < AloneRounds; ++round) {
+        if (alone)
+            ++aloneRounds;
+        else
+            alone = QFile::exists(stopFile);
         timed(0, [&] { return table.records().error(); });
         timed(1, [&] {
             StoreCursor c(table, 0);
@@ -97,9 +121,12 @@ int runReader(const QString &folder, const QString &stopFile)
             return c.error();
         });
     }
-    std::printf("reads %lld failed %lld longest %.1f", reads, failed, longestNs / 1e6);
-    for (int kind = 0; kind < 3; ++kind)
-        std::printf(" %.1f %.1f", longestOf[kind] / 1e6, totalOf[kind] / 1e6 / std::max<qint64>(1, readsOf[kind]));
+    std::printf("%lld %lld %.1f %lld", reads, failed, longestNs / 1e6, longestWaitMs);
+    for (int kind = 0; kind < Kinds; ++kind)
+        std::printf(" %.1f %.1f %lld", longestOf[kind] / 1e6, totalOf[kind] / 1e6 / std::max<qint64>(1, readsOf[kind]),
+                    waitOf[kind]);
+    for (int kind = 0; kind < Kinds; ++kind)
+        std::printf(" %.1f", aloneOf[kind] / 1e6);
     std::printf("\n");
     return 0;
 }
@@ -108,9 +135,11 @@ int runReader(const QString &folder, const QString &stopFile)
 struct ReaderResult
 {
     qint64 reads = 0, failed = 0;
-    double longestMs = -1;
-    double longestOfMs[3] = {-1, -1, -1}; // count, locator page, last page
-    double meanOfMs[3] = {-1, -1, -1};
+    double longestMs = -1, longestWaitMs = -1;
+    double longestOfMs[Kinds] = {-1, -1, -1}; // count, locator page, last page
+    double meanOfMs[Kinds] = {-1, -1, -1};
+    double waitOfMs[Kinds] = {-1, -1, -1};
+    double aloneOfMs[Kinds] = {-1, -1, -1}; // with the writer gone
 };
 
 ReaderResult withReader(const QString &folder, const std::function<void()> &write)
@@ -127,17 +156,20 @@ ReaderResult withReader(const QString &folder, const std::function<void()> &writ
     reader.readLine();
     write();
     QFile(stop).open(QIODevice::WriteOnly);
-    reader.waitForFinished(60000);
+    reader.waitForFinished(120000);
     const QList<QByteArray> words = reader.readAllStandardOutput().simplified().split(' ');
     ReaderResult r;
-    if (words.size() >= 6) {
-        r.reads = words.at(1).toLongLong();
-        r.failed = words.at(3).toLongLong();
-        r.longestMs = words.at(5).toDouble();
-    }
-    for (int kind = 0; kind < 3 && words.size() >= 8 + 2 * kind; ++kind) {
-        r.longestOfMs[kind] = words.at(6 + 2 * kind).toDouble();
-        r.meanOfMs[kind] = words.at(7 + 2 * kind).toDouble();
+    if (words.size() < 4 + 4 * Kinds)
+        return r;
+    r.reads = words.at(0).toLongLong();
+    r.failed = words.at(1).toLongLong();
+    r.longestMs = words.at(2).toDouble();
+    r.longestWaitMs = words.at(3).toDouble();
+    for (int kind = 0; kind < Kinds; ++kind) {
+        r.longestOfMs[kind] = words.at(4 + 3 * kind).toDouble();
+        r.meanOfMs[kind] = words.at(5 + 3 * kind).toDouble();
+        r.waitOfMs[kind] = words.at(6 + 3 * kind).toDouble();
+        r.aloneOfMs[kind] = words.at(4 + 3 * Kinds + kind).toDouble();
     }
     return r;
 }
@@ -164,13 +196,15 @@ int sizeFrom(const char *arg, const char *name, int given)
 
 void report(const char *name, const ReaderResult &r, double writeMs, double longestWriteMs, long kbBefore, long kbAfter)
 {
-    std::printf(
-        "%s: written in %.0f ms, longest single write %.1f ms (-1: not timed); reader: %lld reads, %lld failed after "
-        "the retry, longest %.1f ms; longest / mean: count %.1f / %.1f, locator page %.1f / %.1f, "
-        "last page %.1f / %.1f ms; resident memory %ld KiB before, %ld KiB after\n",
-        name, writeMs, longestWriteMs, r.reads, r.failed, r.longestMs, r.longestOfMs[0], r.meanOfMs[0],
-        r.longestOfMs[1], r.meanOfMs[1], r.longestOfMs[2], r.meanOfMs[2], kbBefore, kbAfter);
-    std::printf("RATIO %s %.3f\n", name, r.longestMs / 1000.0);
+    std::printf("%s: written in %.0f ms, longest single write %.1f ms (-1: not timed); reader: %lld reads, %lld failed "
+                "after the retry, longest wait %.0f ms, longest read %.1f ms; longest / mean / longest wait: count "
+                "%.1f / %.1f / %.0f, locator page %.1f / %.1f / %.0f, last page %.1f / %.1f / %.0f ms; the same reads "
+                "with the writer gone, longest: count %.1f, locator page %.1f, last page %.1f ms; resident memory %ld "
+                "KiB before, %ld KiB after\n",
+                name, writeMs, longestWriteMs, r.reads, r.failed, r.longestWaitMs, r.longestMs, r.longestOfMs[0],
+                r.meanOfMs[0], r.waitOfMs[0], r.longestOfMs[1], r.meanOfMs[1], r.waitOfMs[1], r.longestOfMs[2],
+                r.meanOfMs[2], r.waitOfMs[2], r.aloneOfMs[0], r.aloneOfMs[1], r.aloneOfMs[2], kbBefore, kbAfter);
+    std::printf("RATIO %s %.3f\n", name, r.longestWaitMs / 1000.0);
 }
 
 } // namespace

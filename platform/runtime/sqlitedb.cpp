@@ -96,6 +96,18 @@ void SqliteDb::setBusyTimeout(int ms)
 
 qint64 SqliteDb::busyWaitedMs() { return t_busyWaitedNs / 1000000; }
 
+int SqliteDb::syncJournal()
+{
+    sqlite3_file *journal = nullptr;
+    const int rc = sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal);
+    if (rc != SQLITE_OK || !journal || !journal->pMethods)
+        return rc == SQLITE_NOTFOUND ? SQLITE_OK : rc;
+    // The VFS's own sync, as the commit calls it: on Unix it also syncs the
+    // folder of a journal created by this transaction, once, so the commit
+    // no longer does.
+    return journal->pMethods->xSync(journal, SQLITE_SYNC_NORMAL);
+}
+
 bool SqliteDb::readOnly() const { return sqlite3_db_readonly(m_db, "main") == 1; }
 bool SqliteDb::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 qint64 SqliteDb::totalChanges() const { return sqlite3_total_changes64(m_db); }

@@ -52,6 +52,14 @@ public:
     // The milliseconds that statements of this thread have waited so far for
     // other connections' locks.
     static qint64 busyWaitedMs();
+    // Writes what the open write transaction has put in its rollback journal
+    // so far to the disk, with the journal's entry in its folder, while other
+    // connections still read. The commit then has little left to sync in the
+    // time it holds the file to itself (with the rollback journal, from the
+    // first sync of the journal to the journal's deletion). Durability is the
+    // commit's, which syncs as ever: this only moves work ahead of it. A
+    // result code; SQLITE_OK as well when no journal is open.
+    [[nodiscard]] int syncJournal();
     bool readOnly() const;
     bool inTransaction() const;
     qint64 totalChanges() const;

@@ -194,7 +194,7 @@ Result<> StoreConnection::endBulk()
     }
     if (m_userTransactions > 0)
         return StoreError(); // a caller's transaction is open: committed when it ends
-    const int rc = m_bulk->isActive() ? m_bulk->commit() : SQLITE_OK;
+    const int rc = m_bulk->isActive() ? commitBatch() : SQLITE_OK;
     StoreError e = rc == SQLITE_OK ? takeLostBatch() : batchNotStored(rc);
     m_bulk.reset();
     restoreCache();
@@ -203,6 +203,9 @@ Result<> StoreConnection::endBulk()
 
 int StoreConnection::commitBatch()
 {
+    // The batch's journal goes to the disk while readers still read; the
+    // commit's own syncs, which lock them out, then find little to write.
+    (void)m_db.syncJournal();
     const qint64 waitedBefore = SqliteDb::busyWaitedMs();
     QElapsedTimer clock;
     clock.start();

@@ -90,8 +90,8 @@ private:
     // rolled it back, the transaction is dropped and the loss remembered.
     StoreError batchNotStored(int rc);
     Result<> takeLostBatch();
-    // Commits the bulk transaction, and sizes the next batch by the time
-    // the commit took.
+    // Commits the bulk transaction, its journal synced first while readers
+    // still read, and sizes the next batch by the time the commit took.
     int commitBatch();
     SqliteDb m_db;
     QString m_path;
