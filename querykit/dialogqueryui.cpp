@@ -3,6 +3,7 @@
 
 #include "displaytexts.h"
 #include "framework/dialogservice.h"
+#include "framework/progresspanel.h"
 #include "framework/waitcursor.h"
 #include "queryui.h"
 #include "windowtexts.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,18 +118,23 @@ public:
         // A small window with the text, and the wait cursor, while the store
         // is rewritten (a matter of moments: the work runs on this thread).
         if (m_depth++ == 0) {
-            auto *note = new QLabel(messageDisplayText(text), nullptr,
-                                    Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+            auto *note = new QFrame(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
             note->setObjectName(QStringLiteral("queryProgress"));
             note->setAttribute(Qt::WA_DeleteOnClose);
-            note->setMargin(16);
             note->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            ProgressLook look;
+            look.above = {{.value = messageDisplayText(text), .feed = ProgressFeed::Text}};
+            auto *panel = new ProgressPanel(look);
+            auto *layout = new QVBoxLayout(note);
+            layout->setContentsMargins(16, 16, 16, 16);
+            layout->addWidget(panel);
             note->show();
             note->repaint();
             m_note = note;
+            m_panel = panel;
             m_wait.emplace();
-        } else if (m_note) {
-            m_note->setText(messageDisplayText(text));
+        } else if (m_panel) {
+            m_panel->setText(messageDisplayText(text));
         }
     }
     void endProgress() override
@@ -147,7 +154,8 @@ private:
     static bool hasWidgets() { return qobject_cast<QApplication *>(QCoreApplication::instance()); }
 
     int m_depth = 0;
-    QPointer<QLabel> m_note;
+    QPointer<QFrame> m_note;
+    QPointer<ProgressPanel> m_panel;
     std::optional<WaitCursor> m_wait;
 };
 

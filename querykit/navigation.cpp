@@ -3,6 +3,7 @@
 
 #include "framework/drawnicons.h"
 #include "framework/procedurewindow.h"
+#include "framework/progresspanel.h"
 #include "framework/windowhost.h"
 #include "querykit.h"
 #include "querystore.h" // errorWithCode
@@ -62,17 +63,18 @@ public:
         , m_at(std::move(at))
     {
         setWindowTitle(QStringLiteral("Query Navigation in Progress..."));
-        m_bar = new QProgressBar;
-        m_bar->setRange(0, 100);
-        m_bar->setAccessibleName(QStringLiteral("Progress"));
-        m_cancel = new QPushButton(drawnIcon(u"QHIT"), QStringLiteral("Cancel Navigation"));
+        ProgressLook look;
+        look.bar.name = QStringLiteral("Progress");
+        look.cancel = {.caption = QStringLiteral("Cancel Navigation"), .icon = drawnIcon(u"QHIT"), .align = {}};
+        m_panel = new ProgressPanel(look);
+        m_bar = m_panel->bar();
+        m_cancel = m_panel->cancelButton();
         connect(m_cancel, &QPushButton::clicked, this, [this] {
             m_outcome = Outcome::Cancelled;
             finish(ResponseCancelled);
         });
         auto *layout = new QVBoxLayout(this);
-        layout->addWidget(m_bar);
-        layout->addWidget(m_cancel);
+        layout->addWidget(m_panel);
         resize(320, 90);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     }
@@ -187,6 +189,7 @@ private:
     Outcome m_outcome = Outcome::Searching;
     int m_count = 0;
     QTimer m_timer;
+    ProgressPanel *m_panel = nullptr;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancel = nullptr;
 };

@@ -11,7 +11,7 @@ void JobControl::report(int percent, qint64 count, const QString &text)
 {
     {
         QMutexLocker lock(&m_mutex);
-        m_progress = {qBound(0, percent, 100), count, text};
+        m_progress = {percent < 0 ? -1 : qMin(percent, 100), count, text};
     }
     // One delivery waits in the receiver's queue at most, and it reads the
     // latest report when it runs; the runner gives a report still unsent

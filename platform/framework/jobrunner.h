@@ -21,7 +21,8 @@ public:
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
     // The stop request itself, for work that looks at a flag of its own.
     const std::atomic<bool> &stopRequest() const { return m_cancelled; }
-    // How far the work is: `percent` (0 to 100), a count of its own (pages,
+    // How far the work is: `percent` (0 to 100; -1 for work that cannot
+    // say, any negative value is taken as -1), a count of its own (pages,
     // records) and a text. The latest report reaches the runner's
     // progressed() on the runner's thread, about every ReportMs at most
     // (the window need not repaint for every page); the last one always

@@ -1,12 +1,10 @@
 #include "progresswindow.h"
 
 #include "jobrunner.h"
+#include "progresspanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,22 +15,20 @@ ProgressWindow::ProgressWindow(const QString &title, const Options &options, QWi
 {
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
+    ProgressLook look;
+    if (options.withText)
+        look.above << ProgressLook::Line{.name = QStringLiteral("Pages"), .feed = ProgressFeed::Text};
+    look.bar.name = options.barName.isEmpty() ? title : options.barName;
+    // Cancel is there even when hidden, so that callers can always ask for it.
+    look.cancel.caption = options.cancelText.isEmpty() ? QStringLiteral("Cancel") : options.cancelText;
+    look.cancel.shown = !options.cancelText.isEmpty();
+    look.cancel.autoDefault = false;
+    m_panel = new ProgressPanel(look, this);
+    m_text = m_panel->line(0);
+    m_bar = m_panel->bar();
+    m_cancel = m_panel->cancelButton();
     auto *layout = new QVBoxLayout(this);
-    if (options.withText) {
-        m_text = new ValueLabel(QStringLiteral("Pages"), QString(), this);
-        layout->addWidget(m_text);
-    }
-    m_bar = new QProgressBar(this);
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_bar->setAccessibleName(options.barName.isEmpty() ? title : options.barName);
-    layout->addWidget(m_bar);
-    const QString cancelText = options.cancelText.isEmpty() ? QStringLiteral("Cancel") : options.cancelText;
-    m_cancel = new QPushButton(cancelText, this);
-    m_cancel->setAccessibleName(QString(cancelText).remove(QLatin1Char('&')));
-    m_cancel->setAutoDefault(false);
-    m_cancel->setVisible(!options.cancelText.isEmpty());
-    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    layout->addWidget(m_panel);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_cancel->setEnabled(false);
         askToStop();
@@ -54,15 +50,11 @@ ProgressWindow *ProgressWindow::open(const QString &title, const Options &option
 
 void ProgressWindow::setProgress(int percent)
 {
-    m_bar->setValue(qBound(0, percent, 100));
+    m_panel->setProgress(qMax(0, percent));
     QCoreApplication::processEvents();
 }
 
-void ProgressWindow::setText(const QString &text)
-{
-    if (m_text)
-        m_text->setText(text);
-}
+void ProgressWindow::setText(const QString &text) { m_panel->setText(text); }
 
 bool ProgressWindow::step()
 {
@@ -72,26 +64,14 @@ bool ProgressWindow::step()
 
 void ProgressWindow::finish(int holdMs)
 {
-    m_bar->setValue(100);
-    // The work is over: a click during the held 100 % could stop nothing.
-    m_cancel->setEnabled(false);
-    if (m_shown && holdMs > 0) {
-        QElapsedTimer held;
-        held.start();
-        while (!held.hasExpired(holdMs))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    m_panel->showDone(m_shown ? holdMs : 0);
     m_done = true;
     close();
 }
 
 void ProgressWindow::follow(JobRunner &runner)
 {
-    connect(&runner, &JobRunner::progressed, this, [this](int percent, qint64, const QString &text) {
-        m_bar->setValue(qBound(0, percent, 100));
-        if (!text.isEmpty())
-            setText(text);
-    });
+    m_panel->follow(runner);
     connect(this, &ProgressWindow::stopAsked, &runner, &JobRunner::cancel);
     if (m_cancelled)
         runner.cancel();

@@ -7,7 +7,7 @@
 #include <QDialog>
 
 class JobRunner;
-class QLabel;
+class ProgressPanel;
 class QProgressBar;
 class QPushButton;
 
@@ -67,6 +67,7 @@ protected:
 private:
     void askToStop();
 
+    ProgressPanel *m_panel = nullptr;
     ValueLabel *m_text = nullptr;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancel = nullptr;

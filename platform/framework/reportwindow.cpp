@@ -1,37 +1,36 @@
 #include "reportwindow.h"
 
 #include "jobrunner.h"
+#include "progresspanel.h"
 #include "recordprocess.h"
 #include "report/report.h"
 #include "runtime/sharelock.h"
 #include "runtime/storetable.h"
 
-#include <QGridLayout>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 ReportWindow::ReportWindow(const QString &procedureName, QWidget *parent)
     : ProcedureWindow(procedureName, parent)
 {
     setWindowTitle(QStringLiteral("Progress..."));
-    m_bar = new QProgressBar;
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_bar->setTextVisible(false); // the percentage is the line below
-    m_bar->setMinimumWidth(220);  // room for the title too
-    m_bar->setAccessibleName(QStringLiteral("Progress"));
-    m_text = new ValueLabel(QStringLiteral("Report"));
-    m_percent = new ValueLabel(QStringLiteral("Complete"), QStringLiteral("0% Complete"));
-    m_percent->setAlignment(Qt::AlignCenter);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(m_bar, 0, 0);
-    layout->addWidget(m_text, 1, 0);
-    layout->addWidget(m_percent, 2, 0);
-    layout->addWidget(m_cancel, 3, 0, Qt::AlignHCenter);
+    ProgressLook look;
+    // The percentage is the line below the bar; the bar leaves room for the title too.
+    look.bar = {.name = QStringLiteral("Progress"), .textVisible = false, .minimumWidth = 220};
+    look.below = {{.name = QStringLiteral("Report")},
+                  {.name = QStringLiteral("Complete"),
+                   .value = QStringLiteral("0% Complete"),
+                   .align = Qt::AlignCenter,
+                   .feed = ProgressFeed::Text}};
+    look.cancel.caption = QStringLiteral("Cancel");
+    m_panel = new ProgressPanel(look);
+    m_bar = m_panel->bar();
+    m_text = m_panel->line(0);
+    m_percent = m_panel->line(1);
+    m_cancel = m_panel->cancelButton();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_panel);
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
 }
 
@@ -165,10 +164,7 @@ void ReportWindow::startWorker()
         return;
     m_started = true;
     m_runner = std::make_unique<JobRunner>();
-    connect(m_runner.get(), &JobRunner::progressed, this, [this](int percent, qint64, const QString &text) {
-        m_bar->setValue(percent);
-        m_percent->setText(text);
-    });
+    m_panel->follow(*m_runner);
     connect(m_runner.get(), &JobRunner::finished, this, &ReportWindow::workerEnded, Qt::QueuedConnection);
     m_runner->start([this](JobControl &control) { readRecords(control); });
 }
@@ -215,8 +211,8 @@ void ReportWindow::workerEnded()
 
 void ReportWindow::showProgress()
 {
-    m_bar->setValue(m_process->percent());
-    m_percent->setText(m_process->percentText());
+    m_panel->setProgress(m_process->percent());
+    m_panel->setText(m_process->percentText());
 }
 
 void ReportWindow::fail(const QString &message)

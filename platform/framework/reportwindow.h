@@ -19,6 +19,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class PageFiles;
+class ProgressPanel;
 class RecordProcess;
 class Report;
 
@@ -100,6 +101,7 @@ private:
 
     RecordProcess *m_process = nullptr;
     Report *m_report = nullptr;
+    ProgressPanel *m_panel = nullptr;
     QProgressBar *m_bar = nullptr;
     ValueLabel *m_text = nullptr;
     ValueLabel *m_percent = nullptr;

@@ -2,10 +2,10 @@
 
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
+#include "framework/progresspanel.h"
 #include "framework/valuelabel.h"
 #include "runtime/stockmessages.h"
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,18 +16,20 @@ ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared
 {
     setKitKeys(false);
     setWindowTitle(QStringLiteral("Progress..."));
+    ProgressLook look;
+    look.bar.name = QStringLiteral("Progress");
+    look.below = {{.name = QStringLiteral("Progress text")},
+                  {.name = QStringLiteral("Percent completed"),
+                   .feed = ProgressFeed::Percent,
+                   .format = QStringLiteral("%1% Complete")}};
+    look.cancel.caption = QStringLiteral("Cancel");
+    m_panel = new ProgressPanel(look);
+    m_bar = m_panel->bar();
+    m_userText = m_panel->line(0);
+    m_percentText = m_panel->line(1);
+    m_cancel = m_panel->cancelButton();
     auto *layout = new QVBoxLayout(this);
-    m_bar = new QProgressBar;
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_bar->setAccessibleName(QStringLiteral("Progress"));
-    m_userText = new ValueLabel(QStringLiteral("Progress text"));
-    m_percentText = new ValueLabel(QStringLiteral("Percent completed"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    layout->addWidget(m_bar);
-    layout->addWidget(m_userText);
-    layout->addWidget(m_percentText);
-    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    layout->addWidget(m_panel);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_pass->cancel();
         m_cancel->setEnabled(false);
@@ -45,10 +47,7 @@ int ExportProgressWindow::init()
     m_percentText->setText(QStringLiteral("0% Completed"));
     m_userText->setText(m_pass->job().format == ExportFormat::Comma ? QStringLiteral("Exporting to ASCII data")
                                                                     : QStringLiteral("Exporting Data"));
-    connect(&m_runner, &JobRunner::progressed, this, [this](int percent) {
-        m_bar->setValue(percent);
-        m_percentText->setText(QStringLiteral("%1% Complete").arg(percent));
-    });
+    m_panel->follow(m_runner);
     connect(&m_runner, &JobRunner::finished, this, &ExportProgressWindow::passEnded, Qt::QueuedConnection);
     m_runner.start([this](JobControl &control) {
         m_outcome = m_pass->run([&control](qint64 done, qint64 total) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ProgressPanel;
 class ValueLabel;
 class QProgressBar;
 class QPushButton;
@@ -41,6 +42,7 @@ private:
     std::shared_ptr<ExportPass> m_pass;
     JobRunner m_runner;
     ExportPass::Outcome m_outcome = ExportPass::Outcome::Cancelled;
+    ProgressPanel *m_panel;
     QProgressBar *m_bar;
     ValueLabel *m_userText;
     ValueLabel *m_percentText;

@@ -2,6 +2,7 @@
 
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
+#include "framework/progresspanel.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 #include "runtime/codepage.h"
@@ -235,25 +236,29 @@ ImportProgressWindow::ImportProgressWindow(ImportJob job, std::shared_ptr<Import
 {
     setWindowTitle(QStringLiteral("Importing Records"));
     setKitKeys(false);
-    auto *prompt = new QLabel(QStringLiteral("Records processed:"));
-    m_count = new ValueLabel(QStringLiteral("Records processed"), QStringLiteral("0"));
-    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_count->setMinimumWidth(100);
-    m_cancelButton
-        = makeButton(QStringLiteral("&Cancel"), QStringLiteral("Stop the import after the records being written"));
+    ProgressLook look;
+    look.above = {{.name = QStringLiteral("Records processed"),
+                   .prompt = QStringLiteral("Records processed:"),
+                   .value = QStringLiteral("0"),
+                   .align = Qt::AlignRight | Qt::AlignVCenter,
+                   .minimumWidth = 100,
+                   .feed = ProgressFeed::Count}};
+    look.cancel = {.caption = QStringLiteral("&Cancel"),
+                   .tip = QStringLiteral("Stop the import after the records being written"),
+                   .align = {}};
+    m_panel = new ProgressPanel(look);
+    m_count = m_panel->line(0);
+    m_cancelButton = m_panel->cancelButton();
     connect(m_cancelButton, &QPushButton::clicked, this, &ImportProgressWindow::cancel);
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(prompt, 0, 0);
-    layout->addWidget(m_count, 0, 1);
-    layout->addWidget(m_cancelButton, 1, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_panel);
 }
 
 ImportProgressWindow::~ImportProgressWindow() { m_runner.stop(); }
 
 int ImportProgressWindow::init()
 {
-    connect(&m_runner, &JobRunner::progressed, this,
-            [this](int, qint64 processed) { m_count->setText(QString::number(processed)); });
+    m_panel->follow(m_runner);
     connect(&m_runner, &JobRunner::finished, this, &ImportProgressWindow::ended, Qt::QueuedConnection);
     m_runner.start([this](JobControl &control) {
         *m_outcome = runImport(

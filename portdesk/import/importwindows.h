@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ProgressPanel;
 class QLabel;
 class ValueLabel;
 class QLineEdit;
@@ -110,6 +111,7 @@ private:
     ImportJob m_job;
     std::shared_ptr<ImportOutcome> m_outcome;
     JobRunner m_runner;
+    ProgressPanel *m_panel = nullptr;
     ValueLabel *m_count = nullptr;
     QPushButton *m_cancelButton = nullptr;
     bool m_ended = false;

@@ -161,7 +161,6 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 
     int printed = 0;
     bool failed = false;
-    bool started = false;
     // One job: the entries at `indices` of the list, drawn on a worker
     // thread while the window paints, counts the pages and hears Cancel.
     // The printer and the renderer belong to the work until it is over.
@@ -173,25 +172,19 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
         const int before = printed;
         int done = 0;
         JobRunner runner;
-        QObject::connect(&window, &PrintingWindow::cancelRequested, &runner, &JobRunner::cancel);
-        QObject::connect(&runner, &JobRunner::progressed, &window, [&](int, qint64 pagesDone) {
-            if (!started) {
-                window.startPrinting();
-                started = true;
-            }
-            window.setStatus(qMin(before + int(pagesDone) + 1, qMax(1, total)));
-            window.advanceAnimation();
-            window.setProgress(5 + 93 * (before + int(pagesDone)) / qMax(1, total));
-        });
-        if (window.cancelled())
-            runner.cancel();
+        window.follow(runner);
+        // How far the run is, and the page now printing.
+        const auto report = [&](JobControl &control, int pagesDone) {
+            control.report(5 + 93 * (before + pagesDone) / qMax(1, total),
+                           qMin(before + pagesDone + 1, qMax(1, total)));
+        };
         runner.run([&](JobControl &control) {
             QPainter painter;
             if (!painter.begin(&printer)) {
                 failed = true;
                 return;
             }
-            control.report(0, 0);
+            report(control, 0);
             const int count = int(indices.size());
             for (; done < count && !control.cancelled(); ++done) {
                 if (done > 0 && !printer.newPage()) {
@@ -209,7 +202,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
                     }
                 }
                 paintSheet(painter, printer, page);
-                control.report(0, done + 1);
+                report(control, done + 1);
             }
             if (!painter.end())
                 failed = true;
@@ -269,8 +262,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
     bool begun = false;
     bool ok = true;
     JobRunner runner;
-    QObject::connect(&runner, &JobRunner::progressed, &window,
-                     [&](int, qint64 done) { window.setProgress(30 + 60 * int(done) / sheets); });
+    window.follow(runner);
     runner.run([&](JobControl &control) {
         QPainter painter;
         begun = painter.begin(&printer);
@@ -281,7 +273,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
                 ok = printer.newPage();
             if (ok)
                 paintSheet(painter, printer, file);
-            control.report(0, k);
+            control.report(30 + 60 * k / sheets);
         }
         ok = painter.end() && ok;
     });

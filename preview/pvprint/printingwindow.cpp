@@ -1,12 +1,12 @@
 #include "printingwindow.h"
 
+#include "framework/jobrunner.h"
+#include "framework/progresspanel.h"
 #include "pvbase/previewicons.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,44 +29,30 @@ PrintingWindow::PrintingWindow(PreviewSession &s, const QString &title)
         i.printingCounter
             = s.text(QStringLiteral("WindowPrompts"), QStringLiteral("PrintingPage"), QStringLiteral("Printing Page"));
 
-    m_icon = new QLabel(this);
-    m_icon->setAccessibleName(QStringLiteral("Printer"));
-    m_sheetPicture = new QLabel(this);
-    m_sheetPicture->hide();
-    m_title = new QLabel(i.printingLine1.trimmed(), this);
-    m_status = new QLabel(this);
-    m_status->hide();
-    m_cancelledText = new QLabel(i.printingLine2.trimmed(), this);
-    m_cancelledText->hide();
-    m_bar = new QProgressBar(this);
-    m_bar->setRange(0, 100);
-    m_bar->setAccessibleName(title);
-    m_second = new QProgressBar(this);
-    m_second->setRange(0, 100);
-    m_second->setTextVisible(false);
-    m_second->setAccessibleName(i.printingCounter.trimmed());
-    m_second->hide();
-    m_cancel = new QPushButton(s.buttonText.CANCEL, this);
-    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
-    m_cancel->setEnabled(false);
+    ProgressLook look;
+    look.pictures = {{.name = QStringLiteral("Printer")}, {.shown = false}};
+    look.above = {
+        {.value = i.printingLine1.trimmed()},
+        {.shown = false, .feed = ProgressFeed::Count, .format = i.printingCounter.trimmed() + QStringLiteral(": %1")},
+        {.value = i.printingLine2.trimmed(), .shown = false}};
+    look.bar.name = title;
+    look.secondBar = {.name = i.printingCounter.trimmed(), .shown = false};
+    look.cancel = {.caption = s.buttonText.CANCEL, .name = QStringLiteral("Cancel"), .enabled = false};
+    m_panel = new ProgressPanel(look, this);
+    m_icon = m_panel->picture(0);
+    m_sheetPicture = m_panel->picture(1);
+    m_title = m_panel->line(0);
+    m_status = m_panel->line(1);
+    m_cancelledText = m_panel->line(2);
+    m_bar = m_panel->bar();
+    m_second = m_panel->secondBar();
+    m_cancel = m_panel->cancelButton();
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_cancelled = true;
         emit cancelRequested();
     });
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_icon);
-    top->addWidget(m_sheetPicture);
-    auto *texts = new QVBoxLayout;
-    texts->addWidget(m_title);
-    texts->addWidget(m_status);
-    texts->addWidget(m_cancelledText);
-    top->addLayout(texts, 1);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_second);
-    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    layout->addWidget(m_panel);
     setToFile(false);
 }
 
@@ -100,25 +86,21 @@ void PrintingWindow::setAnimated(bool on)
         m_second->setValue(1);
 }
 
-void PrintingWindow::advanceAnimation()
-{
-    if (!m_second->isVisible())
-        return;
-    const int v = m_second->value() + 10;
-    m_second->setValue(v > 100 ? 1 : v);
-}
+void PrintingWindow::setProgress(int percent) { m_panel->setProgress(qMax(0, percent)); }
 
-void PrintingWindow::setProgress(int percent) { m_bar->setValue(qBound(0, percent, 100)); }
-
-void PrintingWindow::startPrinting()
+void PrintingWindow::follow(JobRunner &runner)
 {
-    m_title->hide();
-    m_status->show();
-}
-
-void PrintingWindow::setStatus(int pageNo)
-{
-    m_status->setText(m_session.internal.printingCounter.trimmed() + QStringLiteral(": ") + QString::number(pageNo));
+    m_panel->follow(runner);
+    connect(this, &PrintingWindow::cancelRequested, &runner, &JobRunner::cancel);
+    connect(&runner, &JobRunner::progressed, this, [this](int, qint64 page) {
+        if (page > 0 && !m_title->isHidden()) {
+            m_title->hide();
+            m_status->show();
+        }
+        m_panel->advanceSecondBar();
+    });
+    if (m_cancelled)
+        runner.cancel();
 }
 
 void PrintingWindow::showCancelled()

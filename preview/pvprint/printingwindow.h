@@ -1,9 +1,12 @@
 #pragma once
 
+#include "framework/valuelabel.h"
 #include "pvbase/pvbase.h"
 
 #include <QWidget>
 
+class JobRunner;
+class ProgressPanel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,11 +26,13 @@ public:
     void setSheetPicture(int perSheet, bool landscape);
     QLabel *sheetPicture() const { return m_sheetPicture; }
     void setCancelEnabled(bool on);
+    // Shows the second bar, which moves on with each report of the work.
     void setAnimated(bool on);
-    void advanceAnimation();
     void setProgress(int percent);
-    void startPrinting(); // the title line gives way to the page counter
-    void setStatus(int pageNo);
+    // Shows the progress of the work `runner` runs: the bar, and the page
+    // it reports as its count (the title line gives way to the page
+    // counter at the first page); Cancel and closing the window stop it.
+    void follow(JobRunner &runner);
     void showCancelled();
     // Closes the window once the work is over (no cancel request).
     void finish();
@@ -46,11 +51,12 @@ protected:
 
 private:
     PreviewSession &m_session;
+    ProgressPanel *m_panel = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_sheetPicture = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_status = nullptr;
-    QLabel *m_cancelledText = nullptr;
+    ValueLabel *m_title = nullptr;
+    ValueLabel *m_status = nullptr;
+    ValueLabel *m_cancelledText = nullptr;
     QProgressBar *m_bar = nullptr;
     QProgressBar *m_second = nullptr;
     QPushButton *m_cancel = nullptr;

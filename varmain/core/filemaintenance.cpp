@@ -2,13 +2,13 @@
 
 #include "appkit/procedures.h"
 #include "dictionary/dictionary.h"
+#include "framework/progresspanel.h"
 #include "framework/windowcontrols.h"
 #include "kits/fileconversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,11 +16,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <atomic>
 
 // The help page of the File Manager lives in this static library.
 static void initMaintenanceHelp()
@@ -46,48 +44,39 @@ QList<MaintenanceFile> maintenanceFiles()
             row(QStringLiteral("Vendors"), QStringLiteral("Vendor Information"), VendorsAccess)};
 }
 
-// --- the worker ------------------------------------------------------------------------
+// --- the work of one file --------------------------------------------------------------
 
-// Lives on the run's thread and runs one action at a time there; every file
-// it opens gets that thread's own connection.
-class MaintenanceWorker : public QObject
+namespace {
+
+// Runs `action` over one file on the runner's thread: every file it opens
+// gets that thread's own connection.
+MaintenanceOutcome runOnWorker(MaintenanceAction action, const TableDef *def, const QString &storedName,
+                               JobControl &control)
 {
-    Q_OBJECT
-public:
-    std::atomic<bool> cancel{false};
-
-    void run(MaintenanceAction action, const TableDef *def, const QString &storedName)
-    {
-        if (!def) {
-            MaintenanceOutcome none;
-            none.code = StoreCode::FileNotFound;
-            none.errorText = StoreError(none.code).message();
-            emit done(none);
-            return;
-        }
-        QElapsedTimer shown;
-        shown.start();
-        int lastPercent = -2;
-        QString lastLine;
-        const MaintenanceOutcome outcome
-            = runMaintenanceAction(action, *def, storedName, [&](const QString &line, int percent) {
-                  // Tell the window of every change of line or percentage, and
-                  // of work that cannot say how far it is a few times a second.
-                  if (line != lastLine || percent != lastPercent || (percent < 0 && shown.elapsed() >= 100)) {
-                      lastLine = line;
-                      lastPercent = percent;
-                      shown.restart();
-                      emit progress(line, percent);
-                  }
-                  return !cancel.load();
-              });
-        emit done(outcome);
+    if (!def) {
+        MaintenanceOutcome none;
+        none.code = StoreCode::FileNotFound;
+        none.errorText = StoreError(none.code).message();
+        return none;
     }
+    QElapsedTimer shown;
+    shown.start();
+    int lastPercent = -2;
+    QString lastLine;
+    return runMaintenanceAction(action, *def, storedName, [&](const QString &line, int percent) {
+        // Tell the window of every change of line or percentage, and of
+        // work that cannot say how far it is a few times a second.
+        if (line != lastLine || percent != lastPercent || (percent < 0 && shown.elapsed() >= 100)) {
+            lastLine = line;
+            lastPercent = percent;
+            shown.restart();
+            control.report(percent, 0, line);
+        }
+        return !control.cancelled();
+    });
+}
 
-signals:
-    void progress(const QString &line, int percent);
-    void done(const MaintenanceOutcome &outcome);
-};
+} // namespace
 
 // --- the File Manager ---------------------------------------------------------------------
 
@@ -257,41 +246,38 @@ MaintenanceProgress::MaintenanceProgress(MaintenanceAction action, QList<Mainten
     setFont(QFont(QStringLiteral("Arial")));
     setHelpKeyword(QStringLiteral("~File_Manager"));
 
-    auto value = [this](const QString &name) {
-        auto *label = new ValueLabel(name, QString(), this);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setMinimumWidth(160);
-        return label;
+    const auto value = [](const QString &name, const QString &prompt) {
+        return ProgressLook::Line{.name = name, .prompt = prompt, .minimumWidth = 160, .selectable = true};
     };
-    m_file = value(QStringLiteral("Current File"));
-    m_action = value(QStringLiteral("Action"));
-    m_bar = new QProgressBar(this);
-    m_bar->setAccessibleName(QStringLiteral("Progress"));
-    m_bar->setRange(0, 100);
-    m_bar->setTextVisible(false);
-    m_percent = value(QStringLiteral("Percent done"));
-    m_percent->setAlignment(Qt::AlignRight);
-    m_left = value(QStringLiteral("Files Left"));
-    m_cancel = makeButton(QStringLiteral("&Cancel"), QString(), this);
+    ProgressLook look;
+    look.above = {value(QStringLiteral("Current File"), QStringLiteral("Current File :")),
+                  value(QStringLiteral("Action"), QStringLiteral("Action :"))};
+    look.above[1].feed = ProgressFeed::Text;
+    look.bar = {.name = QStringLiteral("Progress"), .prompt = QStringLiteral("Progress :"), .textVisible = false};
+    look.below = {value(QStringLiteral("Percent done"), QString()),
+                  value(QStringLiteral("Files Left"), QStringLiteral("Files Left     :"))};
+    look.below[0].align = Qt::AlignRight;
+    look.below[0].feed = ProgressFeed::Percent;
+    look.below[0].format = QStringLiteral("%1%");
+    look.cancel = {.caption = QStringLiteral("&Cancel"), .align = Qt::AlignRight};
+    m_panel = new ProgressPanel(look, this);
+    m_file = m_panel->line(0);
+    m_action = m_panel->line(1);
+    m_bar = m_panel->bar();
+    m_percent = m_panel->line(2);
+    m_left = m_panel->line(3);
+    m_cancel = m_panel->cancelButton();
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_cancelled = true;
-        if (m_worker)
-            m_worker->cancel = true;
+        m_runner.cancel();
         if (!m_busy)
             nextFile();
     });
+    m_panel->follow(m_runner);
+    connect(&m_runner, &JobRunner::finished, this, &MaintenanceProgress::workDone, Qt::QueuedConnection);
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Current File :"), this), 0, 0);
-    grid->addWidget(m_file, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Action :"), this), 1, 0);
-    grid->addWidget(m_action, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Progress :"), this), 2, 0);
-    grid->addWidget(m_bar, 2, 1);
-    grid->addWidget(m_percent, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Files Left     :"), this), 4, 0);
-    grid->addWidget(m_left, 4, 1);
-    grid->addWidget(m_cancel, 5, 1, Qt::AlignRight);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_panel);
     showProgress(QString(), 0);
 }
 
@@ -301,15 +287,6 @@ int MaintenanceProgress::init()
 {
     setFilesLeft(int(m_rows.size()));
     m_cancel->setFocus();
-    if (m_actionKind != MaintenanceAction::Fix) {
-        m_thread = new QThread(this);
-        m_worker = new MaintenanceWorker;
-        m_worker->moveToThread(m_thread);
-        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-        connect(m_worker, &MaintenanceWorker::progress, this, &MaintenanceProgress::showProgress);
-        connect(m_worker, &MaintenanceWorker::done, this, &MaintenanceProgress::workDone);
-        m_thread->start();
-    }
     QTimer::singleShot(0, this, &MaintenanceProgress::nextFile);
     return OutcomeProceed;
 }
@@ -318,8 +295,7 @@ bool MaintenanceProgress::queryClose(CloseReason)
 {
     // Closing stops the file in work (undone) and the rest of the run.
     m_cancelled = true;
-    if (m_worker)
-        m_worker->cancel = true;
+    m_runner.cancel();
     return true;
 }
 
@@ -338,14 +314,7 @@ void MaintenanceProgress::stopWorker()
         connect(m_repair, &QProcess::finished, m_repair, &QObject::deleteLater);
         m_repair = nullptr;
     }
-    if (!m_thread)
-        return;
-    if (m_worker)
-        m_worker->cancel = true;
-    m_thread->quit();
-    m_thread->wait();
-    m_thread = nullptr;
-    m_worker = nullptr;
+    m_runner.stop();
 }
 
 void MaintenanceProgress::setFilesLeft(int count)
@@ -358,9 +327,7 @@ void MaintenanceProgress::showProgress(const QString &line, int percent)
 {
     m_action->setText(line);
     // Work that cannot say how far it is steps the bar on, round and round.
-    const int shown = percent >= 0 ? qBound(0, percent, 100) : (m_bar->value() + 1) % 100;
-    m_bar->setValue(shown);
-    m_percent->setText(QStringLiteral("%1%").arg(shown));
+    m_panel->setProgress(percent);
 }
 
 void MaintenanceProgress::nextFile()
@@ -395,16 +362,17 @@ void MaintenanceProgress::nextFile()
     const MaintenanceAction action = m_actionKind;
     const TableDef *def = file.def;
     const QString storedName = file.storedName ? file.storedName() : QString();
-    MaintenanceWorker *worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker, action, def, storedName] { worker->run(action, def, storedName); }, Qt::QueuedConnection);
+    m_runner.start([this, action, def, storedName](JobControl &control) {
+        m_outcome = runOnWorker(action, def, storedName, control);
+    });
 }
 
-void MaintenanceProgress::workDone(const MaintenanceOutcome &outcome)
+void MaintenanceProgress::workDone()
 {
     m_busy = false;
     if (isClosed())
         return;
+    const MaintenanceOutcome outcome = m_outcome;
     const int row = m_rows.at(m_next);
     ++m_next;
     emit fileDone(row, outcome);
@@ -507,5 +475,3 @@ void registerFileMaintenance()
 {
     registerProcedure(QStringLiteral("FileMaintenance"), [] { return new FileMaintenance; });
 }
-
-#include "filemaintenance.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/jobrunner.h"
 #include "framework/procedurewindow.h"
 #include "framework/valuelabel.h"
 #include "maintenanceaction.h"
@@ -7,13 +8,12 @@
 #include <QList>
 #include <functional>
 
+class ProgressPanel;
 class QLabel;
 class QProcess;
 class QProgressBar;
 class QPushButton;
-class QThread;
 class QTreeWidget;
-class MaintenanceWorker;
 
 // One data file that the File Manager lists.
 struct MaintenanceFile
@@ -75,7 +75,7 @@ private:
 // The "Progress..." window of a File Manager run: "Current File :",
 // "Action :", the bar with its percentage, "Files Left     :" and "&Cancel".
 // It works through its rows one after another: Build, Pack, Release and Info
-// on its worker thread, Fix (questions, the example file, starting the repair
+// on a worker thread (a JobRunner, one run per file), Fix (questions, the example file, starting the repair
 // program with the file's own names as separate arguments, and waiting for
 // it without blocking: its outcome, or its refusal, comes back in the
 // fileDone() outcome's summary) on the window's thread; a repair is never
@@ -112,7 +112,7 @@ protected:
 
 private:
     void nextFile();
-    void workDone(const MaintenanceOutcome &outcome);
+    void workDone();
     void showProgress(const QString &line, int percent);
     void setFilesLeft(int count);
     // Asks, makes the example file and starts the repair program; true when
@@ -128,9 +128,10 @@ private:
     int m_next = 0;
     bool m_busy = false;
     bool m_cancelled = false;
-    QThread *m_thread = nullptr;
-    MaintenanceWorker *m_worker = nullptr;
+    JobRunner m_runner;
+    MaintenanceOutcome m_outcome; // of the file in work, read once it is done
     QProcess *m_repair = nullptr;
+    ProgressPanel *m_panel = nullptr;
     ValueLabel *m_file = nullptr;
     ValueLabel *m_action = nullptr;
     QProgressBar *m_bar = nullptr;
