@@ -82,6 +82,7 @@ ProgressPanel::ProgressPanel(const ProgressLook &look, QWidget *parent)
         m_lines << label;
         m_feeds << l.feed;
         m_formats << l.format;
+        m_leads << l.lead;
         return label;
     };
     const auto addLines = [&](const QList<ProgressLook::Line> &lines) {
@@ -131,7 +132,7 @@ void ProgressPanel::showLines(ProgressFeed feed, const QString &value)
 {
     for (int i = 0; i < m_lines.size(); ++i)
         if (m_feeds.at(i) == feed)
-            m_lines.at(i)->setText(feed == ProgressFeed::Text ? value : m_formats.at(i).arg(value));
+            m_lines.at(i)->setText(feed == ProgressFeed::Text ? value : m_leads.at(i) + m_formats.at(i).arg(value));
 }
 
 void ProgressPanel::setProgress(int percent)

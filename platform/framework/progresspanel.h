@@ -37,6 +37,7 @@ struct ProgressLook
         bool shown = true;       // false: hidden until the window shows it
         ProgressFeed feed = ProgressFeed::None;
         QString format = QStringLiteral("%1"); // a count or percentage as %1 ("%1% Complete")
+        QString lead = {};                     // shown as it stands before the formatted value (a user's prompt)
     };
     struct Bar
     {
@@ -116,6 +117,7 @@ private:
     QList<ValueLabel *> m_lines;
     QList<ProgressFeed> m_feeds;
     QList<QString> m_formats;
+    QList<QString> m_leads;
     QProgressBar *m_bar = nullptr;
     QProgressBar *m_second = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -31,10 +31,10 @@ PrintingWindow::PrintingWindow(PreviewSession &s, const QString &title)
 
     ProgressLook look;
     look.pictures = {{.name = QStringLiteral("Printer")}, {.shown = false}};
-    look.above = {
-        {.value = i.printingLine1.trimmed()},
-        {.shown = false, .feed = ProgressFeed::Count, .format = i.printingCounter.trimmed() + QStringLiteral(": %1")},
-        {.value = i.printingLine2.trimmed(), .shown = false}};
+    look.above
+        = {{.value = i.printingLine1.trimmed()},
+           {.shown = false, .feed = ProgressFeed::Count, .lead = i.printingCounter.trimmed() + QStringLiteral(": ")},
+           {.value = i.printingLine2.trimmed(), .shown = false}};
     look.bar.name = title;
     look.secondBar = {.name = i.printingCounter.trimmed(), .shown = false};
     look.cancel = {.caption = s.buttonText.CANCEL, .name = QStringLiteral("Cancel"), .enabled = false};

@@ -48,6 +48,7 @@ private slots:
     void linesShowWhatTheWorkReports_data();
     void linesShowWhatTheWorkReports();
     void promptsStandBesideTheirValues();
+    void aLeadIsShownAsItStands();
     void picturesStandLeftOfTheLinesAboveTheBar();
     void everyShownValueIsHeard();
 };
@@ -102,6 +103,16 @@ void TestProgressPanel::linesShowWhatTheWorkReports()
     QTEST(panel.line(1)->text(), "count");
     QTEST(panel.line(2)->text(), "percent");
     QTEST(panel.cancelButton()->isEnabled(), "cancelOn");
+}
+
+void TestProgressPanel::aLeadIsShownAsItStands()
+{
+    // A prompt the user wrote may hold what a format would read as a place.
+    ProgressLook look;
+    look.above = {{.feed = ProgressFeed::Count, .lead = QStringLiteral("Page %1 of 100%: ")}};
+    ProgressPanel panel(look);
+    panel.setCount(7);
+    QCOMPARE(panel.line(0)->text(), QStringLiteral("Page %1 of 100%: 7"));
 }
 
 void TestProgressPanel::promptsStandBesideTheirValues()
