@@ -3,11 +3,14 @@
 //   preview_first_page  window made and shown until its first page is drawn
 //                       / the first page drawn into a QImage and shown in a
 //                       QLabel of the same size
-//   preview_thumbs      the 6-thumbnail view shown and stepped through 100
-//                       screens, every thumbnail drawn / six QLabels showing
-//                       the same pages drawn one by one at the same size
-// Also printed: the first page in milliseconds, the processor time of both
-// thumbnail runs, the page cache's bytes and its bound, and the resident
+//   preview_thumbs      100 screens of the 6-thumbnail view stepped through
+//                       (from the first page on), every thumbnail drawn /
+//                       six QLabels showing the same pages, screen by screen,
+//                       drawn one by one at the same size; each side's view
+//                       is set up before its timing
+// Also printed: the first page in milliseconds, the processor time, kernel
+// time and page faults of both thumbnail runs, the page cache's bytes and
+// its bound, and the resident
 // memory after the run (which must not grow with the page count: run with
 // 200 and with 1000 pages to compare).
 //
@@ -104,32 +107,54 @@ int main(int argc, char **argv)
     const QSize pageSize = window.canvas()->placement().image.size().toSize();
 
     // --- ours: 6 thumbnails, 100 screens; glyphs of the thumbnail size
-    // warmed first for both sides alike.
+    // warmed first for both sides alike. Each side sets its view up before
+    // its timing, showing the last six pages (none of them in the run): the
+    // preview its 6-thumbnail view, the reference its grid of six QLabels.
     ThumbnailPane *pane = window.thumbnails();
     const ThumbnailLayout six = layOutThumbnails(6, pane->width() - 2, pane->height() - 4, window.naturalSize());
     drawn(pages.files.last(), six.image[0].size());
-    double cpu = cpuSeconds();
-    t.restart();
     QTest::keyClick(&window, Qt::Key_6);
-    pane->repaint();
-    for (int screen = 1; screen < 100; ++screen) {
-        QTest::keyClick(&window, Qt::Key_PageDown);
-        pane->repaint();
-    }
+    QTest::keyClick(&window, Qt::Key_End);
+    QCoreApplication::processEvents();
+    const QString setUp = window.statusZone(3)->text();
+    // A screen is shown when the event loop has painted what changed (as for
+    // the reference below). The pages of each screen are noted for the
+    // reference; after the last page the run goes on from the first.
+    QList<QStringList> screens;
+    const auto showScreen = [&](Qt::Key key) {
+        QTest::keyClick(&window, key);
+        QCoreApplication::processEvents();
+        QStringList files;
+        for (int k = 0; k < pane->shown(); ++k)
+            files << pane->image(k)->page();
+        screens << files;
+    };
+    screens.reserve(100);
+    double cpu = cpuSeconds();
+    double sys = systemSeconds();
+    long faults = minorFaults();
+    t.restart();
+    showScreen(Qt::Key_Home);
+    for (int screen = 1; screen < 100; ++screen)
+        showScreen(window.action(PreviewWindow::Next)->isEnabled() ? Qt::Key_PageDown : Qt::Key_Home);
     const double oursThumbs = t.nsecsElapsed() / 1e9;
     const double oursThumbsCpu = cpuSeconds() - cpu;
-    // The last few screens again, from the page cache (informational).
+    const double oursThumbsSys = systemSeconds() - sys;
+    const long oursFaults = minorFaults() - faults;
+    const QString shown = window.statusZone(3)->text();
+    // Back to the screen before and on again, both from the page cache
+    // (informational).
     QElapsedTimer warm;
     warm.start();
     for (int screen = 0; screen < 5; ++screen) {
-        QTest::keyClick(&window, Qt::Key_PageUp);
-        pane->repaint();
+        showScreen(Qt::Key_PageUp);
+        showScreen(Qt::Key_PageDown);
     }
-    const double warmScreen = warm.nsecsElapsed() / 5e6;
+    const double warmScreen = warm.nsecsElapsed() / 10e6;
+    screens.resize(100);
     const QSize thumbSize = pane->image(0)->size();
     const qint64 cacheBytes = window.pageCache().bytesHeld();
     const qint64 cacheBound = window.pageCache().maxBytes();
-    const QString shown = window.statusZone(3)->text();
 
     // --- reference: a QLabel with the first page
     t.restart();
@@ -152,28 +177,36 @@ int main(int argc, char **argv)
         cells[k]->setFixedSize(thumbSize);
         layout->addWidget(cells[k], k / 3, k % 3);
     }
+    for (int k = 0; k < 6; ++k)
+        cells[k]->setPixmap(QPixmap::fromImage(drawn(pages.files.at(qMax(0, count - 6 + k)), thumbSize)));
     grid.show();
-    // Exposed first, so that each repaint below really paints the six labels.
+    // Exposed first, so that the event loop below really paints the labels.
     if (!QTest::qWaitForWindowExposed(&grid))
         std::printf("the reference grid was never exposed\n");
+    grid.repaint();
     cpu = cpuSeconds();
+    sys = systemSeconds();
+    faults = minorFaults();
     t.restart();
-    for (int screen = 0; screen < 100; ++screen) {
-        for (int k = 0; k < 6; ++k) {
-            const int page = (screen * 6 + k) % count;
-            cells[k]->setPixmap(QPixmap::fromImage(drawn(pages.files.at(page), thumbSize)));
-        }
-        grid.repaint();
+    for (const QStringList &files : std::as_const(screens)) {
+        for (int k = 0; k < files.size(); ++k)
+            cells[k]->setPixmap(QPixmap::fromImage(drawn(files.at(k), thumbSize)));
+        QCoreApplication::processEvents();
     }
     const double refThumbs = t.nsecsElapsed() / 1e9;
     const double refThumbsCpu = cpuSeconds() - cpu;
+    const double refThumbsSys = systemSeconds() - sys;
+    const long refFaults = minorFaults() - faults;
 
-    std::printf("pages %d, page shown %dx%d, thumbnails %dx%d, last screen \"%s\"\n", count, pageSize.width(),
-                pageSize.height(), thumbSize.width(), thumbSize.height(), qPrintable(shown));
+    std::printf("pages %d, page shown %dx%d, thumbnails %dx%d, screens set up at \"%s\", last timed screen \"%s\"\n",
+                count, pageSize.width(), pageSize.height(), thumbSize.width(), thumbSize.height(), qPrintable(setUp),
+                qPrintable(shown));
     std::printf("first page: preview %.1f ms, QLabel %.1f ms\n", oursFirst, refFirst);
     std::printf("100 thumbnail screens: preview %.3f s, QLabels %.3f s (processor time %.3f s and %.3f s); "
                 "a screen from the cache %.1f ms\n",
                 oursThumbs, refThumbs, oursThumbsCpu, refThumbsCpu, warmScreen);
+    std::printf("100 thumbnail screens: in the kernel %.3f s and %.3f s, page faults %ld and %ld\n", oursThumbsSys,
+                refThumbsSys, oursFaults, refFaults);
     std::printf("page cache %lld KiB of at most %lld KiB; resident memory %ld KiB before the window, %ld KiB after\n",
                 cacheBytes / 1024, cacheBound / 1024, rssBefore, residentKb());
     std::printf("RATIO preview_first_page %.3f\n", oursFirst / refFirst);

@@ -138,10 +138,16 @@ void PageImageCache::clear()
     m_bytes = 0;
 }
 
-QImage PageImageCache::makeRoom(qint64 room, QSize reuse)
+void PageImageCache::setMaxImages(int count)
+{
+    m_maxImages = qMax(1, count);
+    makeRoom(0, 0, QSize());
+}
+
+QImage PageImageCache::makeRoom(int images, qint64 room, QSize reuse)
 {
     QImage spare;
-    while (!m_uses.empty() && m_bytes + room > m_max) {
+    while (!m_uses.empty() && (m_bytes + room > m_max || m_entries.size() + images > m_maxImages)) {
         const auto it = m_entries.find(m_uses.back());
         m_uses.pop_back();
         if (it == m_entries.end())
@@ -165,7 +171,7 @@ QImage PageImageCache::image(const QString &pageFile, QSize pixels, bool *readab
     }
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
     const bool kept = bytes <= m_max;
-    QImage image = kept ? makeRoom(bytes, pixels) : QImage();
+    QImage image = kept ? makeRoom(1, bytes, pixels) : QImage();
     if (image.isNull())
         image = QImage(pixels, QImage::Format_RGB32);
     bool ok = true;

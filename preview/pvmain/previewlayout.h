@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <limits>
 #include <list>
 
 // The size a page image is shown at 100 %: its sheet at 96 pixels an inch.
@@ -48,8 +49,9 @@ ZoomPlacement placePage(double zoom, QSizeF natural, QSizeF available, double H)
 
 inline double clampZoom(double zoom) { return qBound(25.0, zoom, 500.0); }
 
-// Drawn pages by file and size in device pixels, held up to a memory bound;
-// each page is drawn through the report engine's paintPage when first asked.
+// Drawn pages by file and size in device pixels, held up to a memory bound
+// and a number of pages; each page is drawn through the report engine's
+// paintPage when first asked.
 class PageImageCache
 {
 public:
@@ -61,6 +63,11 @@ public:
     bool holds(const QString &pageFile, QSize pixels) const;
     qint64 bytesHeld() const { return m_bytes; }
     qint64 maxBytes() const { return m_max; }
+    // Holds at most `count` pages (at least one) from now on, dropping those
+    // used longest ago; no bound but the bytes' until called.
+    void setMaxImages(int count);
+    int maxImages() const { return m_maxImages; }
+    int imagesHeld() const { return int(m_entries.size()); }
     void clear();
 
 private:
@@ -71,12 +78,13 @@ private:
         std::list<QString>::iterator use; // place in m_uses
     };
     static QString key(const QString &pageFile, QSize pixels);
-    // Drops the pages used longest ago until `room` more bytes fit; gives
-    // back the last image dropped when it has the size `reuse` (its memory
-    // serves the next page).
-    QImage makeRoom(qint64 room, QSize reuse);
+    // Drops the pages used longest ago until `images` more pages of `room`
+    // more bytes fit; gives back the last image dropped when it has the size
+    // `reuse` (its memory serves the next page).
+    QImage makeRoom(int images, qint64 room, QSize reuse);
 
     qint64 m_max;
+    int m_maxImages = std::numeric_limits<int>::max();
     qint64 m_bytes = 0;
     QHash<QString, Entry> m_entries;
     std::list<QString> m_uses; // most recently used first

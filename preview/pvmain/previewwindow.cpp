@@ -32,6 +32,9 @@
 
 namespace {
 
+// Screens of thumbnails the page cache holds: the one shown and the one before.
+constexpr int ThumbnailScreensKept = 2;
+
 struct ButtonInfo
 {
     const char *name; // accessible name
@@ -577,7 +580,14 @@ void PreviewWindow::layOutThumbnails()
     const double W = m_stack->width() - 2;
     const double H = m_stack->height() - 4;
     m_state.setArea(m_state.available(), H);
-    m_pane->applyLayout(::layOutThumbnails(m_state.viewSize(), W, H, m_state.naturalSize()));
+    const ThumbnailLayout layout = ::layOutThumbnails(m_state.viewSize(), W, H, m_state.naturalSize());
+    m_pane->applyLayout(layout);
+    // The thumbnails of the screen shown and of the one before it are kept,
+    // so stepping back and forth between them draws nothing. No more: paging
+    // on through the report then draws each page into the memory of a page
+    // left a moment ago, still in the processor's cache, instead of filling
+    // the memory bound with pages that are seldom shown again.
+    m_cache.setMaxImages(ThumbnailScreensKept * layout.count);
     m_resized = false;
 }
 

@@ -168,7 +168,11 @@ private slots:
     void printAndRemainKeepsTheWindow();
     void unreadablePageShowsBlank();
     void thumbnailsAreDrawnOnlyWhenShown();
+    void thumbnailsOfTwoScreensAreKept_data();
+    void thumbnailsOfTwoScreensAreKept();
     void pageCacheKeepsItsBound();
+    void pageCacheKeepsItsCount_data();
+    void pageCacheKeepsItsCount();
     void deleteUnmarked_data();
     void deleteUnmarked();
     void escapeStopsDeleteUnmarked();
@@ -679,6 +683,41 @@ void TestPreviewWindow::thumbnailsAreDrawnOnlyWhenShown()
     VERIFY_SCRIPT(script);
 }
 
+void TestPreviewWindow::thumbnailsOfTwoScreensAreKept_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("steps"); // screens paged on from the first
+    QTest::newRow("6 pages, first screen") << 6 << 0;
+    QTest::newRow("6 pages, third screen") << 6 << 2;
+    QTest::newRow("4 pages, fourth screen") << 4 << 3;
+    QTest::newRow("2 pages, fifth screen") << 2 << 4;
+}
+
+void TestPreviewWindow::thumbnailsOfTwoScreensAreKept()
+{
+    QFETCH(int, view);
+    QFETCH(int, steps);
+    DialogScript script;
+    Preview p;
+    p.pages.files = pages(24);
+    p.open();
+    p.key(Qt::Key(Qt::Key_0 + view));
+    ThumbnailPane *pane = p.w->thumbnails();
+    const QSize size = pane->image(0)->size() * pane->image(0)->devicePixelRatioF();
+    // Each screen shown (its last thumbnail drawn) before the next.
+    for (int k = 0; k <= steps; ++k) {
+        if (k > 0)
+            p.key(Qt::Key_PageDown);
+        QTRY_VERIFY(p.w->pageCache().holds(p.pages.files.at(k * view + view - 1), size));
+    }
+    const int last = steps * view; // first page of the screen shown, from 0
+    // The screen shown and the one before it are held, no earlier one.
+    for (int page = 0; page < last + view; ++page)
+        QCOMPARE(p.w->pageCache().holds(p.pages.files.at(page), size), page >= last - view);
+    QCOMPARE(p.w->pageCache().imagesHeld(), qMin(steps + 1, 2) * view);
+    VERIFY_SCRIPT(script);
+}
+
 void TestPreviewWindow::pageCacheKeepsItsBound()
 {
     const QStringList files = pages(6);
@@ -705,6 +744,45 @@ void TestPreviewWindow::pageCacheKeepsItsBound()
     QCOMPARE(big.size(), QSize(400, 520));
     QVERIFY(!cache.holds(files.at(0), QSize(400, 520)));
     QCOMPARE(cache.bytesHeld(), 3 * one); // and nothing was dropped for it
+}
+
+void TestPreviewWindow::pageCacheKeepsItsCount_data()
+{
+    QTest::addColumn<QList<int>>("drawn"); // pages asked for, in order
+    QTest::addColumn<int>("count");        // the page bound set after the first `before` pages
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QList<int>>("held");
+    QTest::newRow("bound first") << QList<int>{0, 1, 2, 3} << 2 << 0 << QList<int>{2, 3};
+    QTest::newRow("page used again kept") << QList<int>{0, 1, 0, 2} << 2 << 0 << QList<int>{0, 2};
+    QTest::newRow("lowered later drops at once") << QList<int>{0, 1, 2, 3} << 1 << 4 << QList<int>{3};
+    QTest::newRow("raised later") << QList<int>{0, 1, 2, 3} << 3 << 2 << QList<int>{1, 2, 3};
+    QTest::newRow("no fewer than one") << QList<int>{0, 1} << 0 << 0 << QList<int>{1};
+}
+
+void TestPreviewWindow::pageCacheKeepsItsCount()
+{
+    QFETCH(QList<int>, drawn);
+    QFETCH(int, count);
+    QFETCH(int, before);
+    QFETCH(QList<int>, held);
+    const QStringList files = pages(4);
+    const QSize size(100, 130);
+    const qint64 one = qint64(size.width()) * size.height() * 4;
+    PageImageCache cache;
+    if (before == 0)
+        cache.setMaxImages(count);
+    for (int k = 0; k < drawn.size(); ++k) {
+        cache.image(files.at(drawn.at(k)), size);
+        if (k + 1 == before)
+            cache.setMaxImages(count);
+    }
+    for (int page = 0; page < files.size(); ++page)
+        QCOMPARE(cache.holds(files.at(page), size), held.contains(page));
+    QCOMPARE(cache.imagesHeld(), held.size());
+    QCOMPARE(cache.bytesHeld(), held.size() * one);
+    // The page drawn last is the page asked for, also from a reused image.
+    PageImageCache other;
+    QCOMPARE(cache.image(files.at(drawn.last()), size), other.image(files.at(drawn.last()), size));
 }
 
 void TestPreviewWindow::deleteUnmarked_data()
