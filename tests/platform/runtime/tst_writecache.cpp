@@ -42,10 +42,16 @@ void TestWriteCache::fileEndsUpAsWrittenDirectly_data()
         QTest::addRow("appends and header rewrites, limit %lld", limit) << table << limit;
         QTest::addRow("write past the end, limit %lld", limit)
             << QList<Write>{{0, "ab"}, {10, "cd"}, {4, "x"}, {20, "e"}} << limit;
-        QTest::addRow("a write that covers several held pieces, limit %lld", limit)
+        QTest::addRow("writes across gaps and earlier writes, limit %lld", limit)
             << QList<Write>{{0, "aaaa"}, {6, "bb"}, {10, "cc"}, {14, "dd"}, {2, "XXXXXXXXXXX"}} << limit;
         QTest::addRow("a write inside a held piece and one just before, limit %lld", limit)
             << QList<Write>{{5, "0123456789"}, {7, "ab"}, {3, "yy"}, {15, "z"}} << limit;
+        // Written out first, so that the later writes are held as pieces of
+        // their own, which a write reaching over several has to join.
+        QTest::addRow("a write joining held pieces, limit %lld", limit)
+            << QList<Write>{{0, QByteArray(100, 'a')}, {10, "bb"}, {18, "cccccc"}, {30, "d"},
+                            {8, "XXXXXXXXXXXXX"},      {29, "ee"}}
+            << limit;
         QTest::addRow("rewrites of bytes already written out, limit %lld", limit)
             << QList<Write>{{0, QByteArray(100, 'a')}, {50, "mid"}, {0, "start"}, {98, "tail!"}} << limit;
     }
