@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 namespace {
 
 // Code page 850, bytes 0x80..0xFF.
@@ -32,6 +34,14 @@ char16_t decodeByte(unsigned char b, CodePage::Set set)
     if (set == CodePage::Set::Oem)
         return Oem850High[b - 0x80];
     return b < 0xA0 ? Ansi1252High[b - 0x80] : char16_t(b);
+}
+
+// Whether one of the eight bytes at `p` lies above 0x7F (is no ASCII).
+bool anyAbove7f(const char *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) != 0;
 }
 
 // The reverse tables, built once: character -> byte.
@@ -79,10 +89,19 @@ void encodeTo(QStringView text, Set set, char *out)
 
 void Utf8Detector::add(QByteArrayView bytes)
 {
-    for (const char ch : bytes) {
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
         if (m_invalid)
             return;
-        const auto b = static_cast<unsigned char>(ch);
+        if (m_pending == 0) {
+            // Plain ASCII, the bulk of most files, eight bytes at a time.
+            while (i + 8 <= size && !anyAbove7f(data + i))
+                i += 8;
+            if (i == size)
+                return;
+        }
+        const auto b = static_cast<unsigned char>(data[i++]);
         if (m_pending > 0) {
             if (b < m_low || b > m_high) {
                 m_invalid = true;

@@ -206,6 +206,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         return Csv::ReadStatus::EndOfFile;
 
     record->start = m_pos;
+    record->columns.reserve(m_columnsSeen); // records of a file have as many columns as a rule
     QByteArray value;
     bool inQuotes = false;
     bool wasQuoted = false;
@@ -281,6 +282,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     }
     endColumn();
     record->length = m_pos - record->start;
+    m_columnsSeen = std::max(m_columnsSeen, record->columns.size());
 
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
 }

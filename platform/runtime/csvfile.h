@@ -130,6 +130,7 @@ private:
     qint64 m_pos = 0;   // byte position of m_buffer[m_at]
     bool m_utf8 = false;
     bool m_detected = false;
+    qsizetype m_columnsSeen = 0; // the most columns of a record read so far
 };
 
 // Writes comma-delimited lines, each ended by CR LF, to a device owned by

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -77,9 +78,12 @@ struct DateField
     bool name; // a month written as a word
 };
 
-QList<DateField> dateFields(int form)
+// The elements of a date form, in order (a handful).
+using DateFields = QVarLengthArray<DateField, 8>;
+
+DateFields dateFields(int form)
 {
-    QList<DateField> fields;
+    DateFields fields;
     if (form <= 16) {
         for (const char16_t *c = kDateForms[form - 1]; *c; ++c) {
             switch (*c) {
@@ -263,28 +267,30 @@ QString Picture::formatTime(int time) const
 
 std::optional<int> Picture::parseDate(QStringView shown, QString *error) const
 {
-    const QString s = shown.trimmed().toString();
+    // Read through views of the text: an import reads a date from every
+    // row, and nothing here needs text of its own but the message.
+    const QStringView s = shown.trimmed();
     if (s.isEmpty())
         return DayNumber::NoDate;
     auto fail = [&]() -> std::optional<int> {
-        setError(error, QStringLiteral("\"%1\" is not a date in the form %2.").arg(s, dateHint(m_form)));
+        setError(error, QStringLiteral("\"%1\" is not a date in the form %2.").arg(s.toString(), dateHint(m_form)));
         return std::nullopt;
     };
-    const QList<DateField> fields = dateFields(m_form);
+    const DateFields fields = dateFields(m_form);
 
     // Words and numbers of the text; every other character separates them.
-    QStringList numbers, words;
+    QVarLengthArray<QStringView, 8> numbers, words;
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i];
         qsizetype j = i;
         if (isDigit(c)) {
             while (j < s.size() && isDigit(s[j]))
                 ++j;
-            numbers << s.mid(i, j - i);
+            numbers << s.sliced(i, j - i);
         } else if (c.isLetter()) {
             while (j < s.size() && s[j].isLetter())
                 ++j;
-            words << s.mid(i, j - i);
+            words << s.sliced(i, j - i);
         } else {
             j = i + 1;
         }
@@ -303,7 +309,8 @@ std::optional<int> Picture::parseDate(QStringView shown, QString *error) const
     // A run of digits without separators ("122824", "20241228") is split by
     // position: two digits for day and month, the rest for the year.
     if (numbers.size() == 1 && words.isEmpty() && !wantsName && numeric > 1) {
-        const QString run = numbers.takeFirst();
+        const QStringView run = numbers.front();
+        numbers.clear();
         const qsizetype yearDigits = run.size() - 2 * (numeric - 1);
         if (yearDigits != 2 && yearDigits != 4)
             return fail();
@@ -319,8 +326,8 @@ std::optional<int> Picture::parseDate(QStringView shown, QString *error) const
     bool haveYear = false;
     qsizetype ni = 0;
     int wordMonths = 0;
-    for (const QString &w : std::as_const(words)) {
-        const int m = wantsName ? monthFromName(w) : 0;
+    for (const QStringView w : std::as_const(words)) {
+        const int m = wantsName ? monthFromName(w.toString()) : 0;
         if (m > 0 && wordMonths == 0) {
             month = m;
             ++wordMonths;
@@ -333,7 +340,7 @@ std::optional<int> Picture::parseDate(QStringView shown, QString *error) const
     for (const DateField &f : fields) {
         if (f.name)
             continue;
-        const QString &t = numbers[ni++];
+        const QStringView t = numbers[ni++];
         if (t.size() > 4)
             return fail();
         const int v = t.toInt();

@@ -148,8 +148,10 @@ SqliteStatement::SqliteStatement(SqliteStatement &&o) noexcept
     : m_stmt(o.m_stmt)
     , m_prepareRc(o.m_prepareRc)
     , m_keep(std::move(o.m_keep))
+    , m_kept(o.m_kept)
 {
     o.m_stmt = nullptr;
+    o.m_kept = 0;
 }
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&o) noexcept
@@ -159,7 +161,9 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&o) noexcept
         m_stmt = o.m_stmt;
         m_prepareRc = o.m_prepareRc;
         m_keep = std::move(o.m_keep);
+        m_kept = o.m_kept;
         o.m_stmt = nullptr;
+        o.m_kept = 0;
     }
     return *this;
 }
@@ -172,8 +176,22 @@ void SqliteStatement::bindText(int index, QStringView text)
         sqlite3_bind_text(m_stmt, index, "", 0, SQLITE_STATIC);
         return;
     }
-    m_keep.push_back(text.toUtf8());
-    const QByteArray &b = m_keep.back();
+    // The bytes stay in the statement's own buffers until the next reset;
+    // a buffer is used again after it, so that binding the fields of one
+    // record after another allocates nothing once the buffers are large
+    // enough. Plain ASCII is copied as it stands.
+    if (m_kept == m_keep.size())
+        m_keep.emplace_back();
+    QByteArray &b = m_keep[m_kept++];
+    const qsizetype n = text.size();
+    b.resize(n);
+    char *out = b.data();
+    const char16_t *in = text.utf16();
+    qsizetype i = 0;
+    for (; i < n && in[i] < 0x80; ++i)
+        out[i] = char(in[i]);
+    if (i < n)
+        b = text.toUtf8();
     sqlite3_bind_text(m_stmt, index, b.constData(), int(b.size()), SQLITE_STATIC);
 }
 
@@ -209,7 +227,7 @@ void SqliteStatement::reset()
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
-    m_keep.clear();
+    m_kept = 0;
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDb &db, int waitMs)

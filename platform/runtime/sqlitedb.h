@@ -114,7 +114,8 @@ public:
 private:
     sqlite3_stmt *m_stmt = nullptr;
     int m_prepareRc = 0;
-    std::vector<QByteArray> m_keep;
+    std::vector<QByteArray> m_keep; // the bytes of the bound texts
+    size_t m_kept = 0;              // buffers of m_keep in use
 };
 
 // Resets a statement when it goes out of scope, so that a read never keeps

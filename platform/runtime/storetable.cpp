@@ -217,8 +217,21 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
     m_fetchRowSql = "SELECT " + m_columns + " FROM " + m_from + " WHERE \"_id\" = ?1";
     m_countSql = "SELECT count(*) FROM " + m_from;
     m_predicates.clear();
-    for (int k = 0; k < m_def->keys.size(); ++k)
+    m_fetchSql.clear();
+    for (int k = 0; k < m_def->keys.size(); ++k) {
         m_predicates << keyPredicate(*m_def, k);
+        // The first record whose key equals given values.
+        const KeyDef &key = m_def->keys[k];
+        QByteArray sql = "SELECT " + m_columns + " FROM " + m_from + " WHERE ";
+        if (!m_predicates[k].isEmpty())
+            sql += m_predicates[k] + " AND ";
+        for (int i = 0; i < key.fields.size(); ++i) {
+            sql += (i ? " AND " : "") + quote(m_def->fields[key.fields[i]].name) + " = ?" + QByteArray::number(i + 1);
+            if (noCaseField(*m_def, key, key.fields[i]))
+                sql += QByteArray(" COLLATE ") + RuntimeUpperCollation;
+        }
+        m_fetchSql << sql + " ORDER BY \"_id\" LIMIT 1";
+    }
 
     return keysValid(info.keys, info.id);
 }
@@ -404,16 +417,7 @@ Result<> StoreTable::fetch(int key, const Record &values, Record &out)
     if (key < 0 || key >= m_def->keys.size())
         return StoreError(StoreCode::RecordNotFound);
     const KeyDef &k = m_def->keys[key];
-    QByteArray sql = "SELECT " + m_columns + " FROM " + m_from + " WHERE ";
-    if (!m_predicates[key].isEmpty())
-        sql += m_predicates[key] + " AND ";
-    for (int i = 0; i < k.fields.size(); ++i) {
-        sql += (i ? " AND " : "") + quote(m_def->fields[k.fields[i]].name) + " = ?" + QByteArray::number(i + 1);
-        if (noCaseField(*m_def, k, k.fields[i]))
-            sql += QByteArray(" COLLATE ") + RuntimeUpperCollation;
-    }
-    sql += " ORDER BY \"_id\" LIMIT 1";
-    SqliteStatement *s = statement(sql, &err);
+    SqliteStatement *s = statement(m_fetchSql[key], &err);
     if (!s)
         return err;
     SqliteStatementUse use(*s);

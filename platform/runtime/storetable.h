@@ -180,6 +180,7 @@ private:
     QByteArray m_columns; // select list
     QByteArray m_insertSql, m_updateSql, m_deleteSql, m_fetchRowSql, m_countSql;
     QList<QByteArray> m_predicates; // per key, may be empty
+    QList<QByteArray> m_fetchSql;   // per key: fetch()'s query
 };
 
 // A write transaction over the file of `table`: every table of that file

@@ -6,6 +6,7 @@
 #include "runtime/filterset.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
+#include "runtime/writecache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,7 +67,15 @@ bool ExportPass::create()
     const CodePage::Set set = m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi;
     if (isDbase()) {
         const auto format = m_job.format == ExportFormat::DBase4 ? DBase::Format::DBase4 : DBase::Format::DBase3;
-        m_dbase = std::make_unique<DBaseWriter>(m_output->file(0), &m_output->file(1), format, set);
+        m_tableCache = std::make_unique<WriteCache>(m_output->file(0));
+        m_memoCache = std::make_unique<WriteCache>(m_output->file(1));
+        if (!m_tableCache->open(QIODevice::WriteOnly) || !m_memoCache->open(QIODevice::WriteOnly)) {
+            m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
+            m_errorText = checkText(m_job.target);
+            discard();
+            return false;
+        }
+        m_dbase = std::make_unique<DBaseWriter>(*m_tableCache, m_memoCache.get(), format, set);
         const DBase::Result r = m_dbase->create(ExportLayout::dbaseFields(m_job.file));
         if (!r.ok()) {
             m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
@@ -166,6 +175,15 @@ bool ExportPass::commit()
         return false;
     m_dbase.reset();
     m_csv.reset();
+    for (WriteCache *cache : {m_tableCache.get(), m_memoCache.get()}) {
+        if (cache && !cache->flush()) {
+            m_errorText = QStringLiteral("%1 (%2)").arg(cache->errorString(), m_job.target);
+            discard();
+            return false;
+        }
+    }
+    m_tableCache.reset();
+    m_memoCache.reset();
     const bool ok = m_output->commit().ok();
     if (!ok)
         m_errorText = m_output->errorString();
@@ -177,5 +195,7 @@ void ExportPass::discard()
 {
     m_dbase.reset();
     m_csv.reset();
+    m_tableCache.reset(); // what they hold is dropped
+    m_memoCache.reset();
     m_output.reset(); // removes the temporary files
 }

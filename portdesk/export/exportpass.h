@@ -11,6 +11,7 @@
 
 class CsvWriter;
 class DBaseWriter;
+class WriteCache;
 class FileReplacement;
 
 // What one export run is asked to do.
@@ -95,6 +96,9 @@ private:
 
     ExportJob m_job;
     std::unique_ptr<FileReplacement> m_output;
+    // The dBase writer rewrites the header after every record; its files
+    // are written through caches that hand the bytes on in large pieces.
+    std::unique_ptr<WriteCache> m_tableCache, m_memoCache;
     std::unique_ptr<DBaseWriter> m_dbase;
     std::unique_ptr<CsvWriter> m_csv;
     std::optional<QString> m_datePicture;

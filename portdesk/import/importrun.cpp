@@ -15,6 +15,12 @@
 namespace {
 // dBase dates are stored as their eight digits, year first.
 const QString DBaseDatePicture = QStringLiteral("@d12");
+
+// Nothing but blanks (what clipped() leaves empty), looked at in place.
+bool isBlank(QStringView value)
+{
+    return std::all_of(value.begin(), value.end(), [](QChar c) { return c == u' '; });
+}
 } // namespace
 
 RecordConverter::RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows,
@@ -66,7 +72,7 @@ void RecordConverter::assign(Record &rec, const QStringList &columns, const Memo
     const int last = std::min<int>(int(m_map.columnMap.size()) - 1, int(columns.size()));
     for (int c = 1; c <= last; ++c) {
         const QString &v = columns.at(c - 1);
-        if (!assignBlanks && clipped(v).isEmpty())
+        if (!assignBlanks && isBlank(v))
             continue;
         if (const int row = m_map.columnMap.at(c))
             put(rec, row, v, &memo, c);
