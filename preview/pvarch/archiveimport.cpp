@@ -10,9 +10,7 @@
 #include "framework/dialogservice.h"
 #include "framework/waitcursor.h"
 #include "runtime/storecursor.h"
-#include "runtime/wmf.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -168,16 +166,13 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
                 e = from.readPages(sourceHeaderId, [&](const ArchivePage &page) {
                     // The source's page images are checked as any page file is:
                     // a damaged one is not copied into this archive.
-                    QBuffer buffer;
-                    buffer.setData(page.bytes);
-                    buffer.open(QIODevice::ReadOnly);
-                    const Wmf::Document doc = Wmf::read(buffer);
-                    if (!doc.isValid()) {
+                    const QString bad = pageImageError(page.bytes);
+                    if (!bad.isEmpty()) {
                         failure.why = QStringLiteral("%1, run %2, page %3: %4")
                                           .arg(source)
                                           .arg(sourceHeaderId)
                                           .arg(page.pageNumber)
-                                          .arg(doc.error);
+                                          .arg(bad);
                         return false;
                     }
                     const StoreError added = into.addPage(headerId, page);
