@@ -6,12 +6,15 @@
 #include "framework/jobrunner.h"
 #include "framework/progresswindow.h"
 
+#include <QEventLoop>
+
 // Runs `work` on a worker thread with `window` following it (its bar and
 // text line; its Cancel, Esc or close box ask the work to stop) and returns
-// once it is over. Without a window the work runs here and now, hearing no
-// stop. The work must not touch widgets or what the GUI thread uses; the
-// window is application-modal, so the GUI thread reads what the work found
-// once this has returned.
+// once it is over, the events of this thread running meanwhile. Without a
+// window the work runs here and now, hearing no stop. The work must not
+// touch widgets or what the GUI thread uses; the window is
+// application-modal, so the GUI thread reads what the work found once this
+// has returned.
 inline void runPageWork(ProgressWindow *window, const JobRunner::Work &work)
 {
     if (!window) {
@@ -21,7 +24,13 @@ inline void runPageWork(ProgressWindow *window, const JobRunner::Work &work)
     }
     JobRunner runner;
     window->follow(runner);
-    runner.run(work);
+    // The events waiting as the window shows (Esc, a click) are handled
+    // before the work starts, so a stop asked then finds it not begun.
+    QEventLoop loop;
+    QObject::connect(&runner, &JobRunner::finished, &loop, &QEventLoop::quit);
+    QMetaObject::invokeMethod(
+        &runner, [&] { runner.start(work); }, Qt::QueuedConnection);
+    loop.exec();
 }
 
 // The same for work that must stay on the GUI thread (what it uses belongs
