@@ -92,12 +92,30 @@ void JobRunner::stop()
     m_thread = nullptr;
 }
 
+void JobRunner::begin()
+{
+    if (m_ran)
+        m_control.m_cancelled.store(false);
+    m_ran = false;
+    m_control.m_sincePost.invalidate();
+    m_control.m_unsent = false;
+}
+
+void JobRunner::sendLastReport()
+{
+    // A report the work made last may not have been sent: give it first.
+    if (m_control.m_posted.load() || m_control.m_unsent) {
+        const JobControl::Progress p = m_control.take();
+        emit progressed(p.percent, p.count, p.text);
+    }
+    m_ran = true;
+    emit finished();
+}
+
 void JobRunner::start(Work work)
 {
     Q_ASSERT(!m_thread);
-    m_control.m_cancelled.store(false);
-    m_control.m_sincePost.invalidate();
-    m_control.m_unsent = false;
+    begin();
     m_thread = QThread::create([this, work = std::move(work)] { work(m_control); });
     // Queued: finished() comes after every progress report the work posted.
     connect(m_thread, &QThread::finished, this, &JobRunner::ended, Qt::QueuedConnection);
@@ -112,7 +130,29 @@ void JobRunner::run(Work work)
     loop.exec();
 }
 
-void JobRunner::cancel() { m_control.m_cancelled.store(true); }
+void JobRunner::runInSlices(Slice slice)
+{
+    Q_ASSERT(!m_thread);
+    begin();
+    QEventLoop loop;
+    connect(this, &JobRunner::finished, &loop, &QEventLoop::quit);
+    // Each next call is queued behind what the last one posted (its
+    // progress), so the events it caused are handled before it.
+    std::function<void()> next = [&] {
+        if (slice(m_control))
+            QMetaObject::invokeMethod(this, next, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(this, &JobRunner::sendLastReport, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(this, next, Qt::QueuedConnection);
+    loop.exec();
+}
+
+void JobRunner::cancel()
+{
+    m_ran = false;
+    m_control.m_cancelled.store(true);
+}
 
 void JobRunner::ended()
 {
@@ -121,10 +161,5 @@ void JobRunner::ended()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    // A report the work made last may not have been sent: give it first.
-    if (m_control.m_posted.load() || m_control.m_unsent) {
-        const JobControl::Progress p = m_control.take();
-        emit progressed(p.percent, p.count, p.text);
-    }
-    emit finished();
+    sendLastReport();
 }

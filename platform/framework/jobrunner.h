@@ -80,9 +80,17 @@ public:
     // Starts `work` and returns once it is over, running the events of
     // this thread meanwhile (a local event loop, as a modal window does).
     void run(Work work);
+    // Work that must stay on this thread (what it uses belongs here), done
+    // in time slices: `slice` is called again and again on this thread, with
+    // this thread's events (progress, Cancel) let through between two
+    // calls, until it returns false; then finished() follows and this
+    // returns. Each call does a short piece of the work.
+    using Slice = std::function<bool(JobControl &)>;
+    void runInSlices(Slice slice);
     bool isRunning() const { return m_thread != nullptr; }
 
-    // Asks the work to stop; it stops when it next looks.
+    // Asks the work to stop; it stops when it next looks. Asked before the
+    // work starts, it stops the work that starts next.
     void cancel();
     // Asks the work to stop and waits until it has; finished() is not
     // emitted. For an owner that ends before its work does.
@@ -95,7 +103,10 @@ signals:
 
 private:
     void ended();
+    void begin();
+    void sendLastReport();
 
     JobControl m_control;
     QThread *m_thread = nullptr;
+    bool m_ran = false; // the stop request is an earlier work's
 };

@@ -11,6 +11,7 @@
 
 #include "framework/progresswindow.h"
 #include "pvbase/archivefile.h"
+#include "pvbase/pagework.h"
 
 #include "runtime/daynumber.h"
 
@@ -64,10 +65,14 @@ StoreError removeRunNow(ArchiveFile &file, qint32 headerId, ProgressWindow *wind
     if (!e.ok())
         return e;
     if (window) {
-        window->setProgress(0);
-        window->step();
+        // The window shows before the removal starts.
+        runPageSlices(window, [&](JobControl &) {
+            e = file.removeRun(headerId);
+            return false;
+        });
+    } else {
+        e = file.removeRun(headerId);
     }
-    e = file.removeRun(headerId);
     if (e.ok())
         e = tx.commit();
     if (window && e.ok())
@@ -148,28 +153,52 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
          .withText = true,
          .barName = QStringLiteral("Progress"),
          .shown = progress != 0});
+    // The pages go in one at a time on this thread, which the archive's
+    // connection and its transaction belong to, with the window's events
+    // (its progress, Cancel and Esc) between two pages. Each page is
+    // announced ("3/12") before a stop asked on seeing it is heard.
     const qsizetype total = pages.size();
-    for (qsizetype i = 1; i <= total; ++i) {
-        window.setProgress(int(i * 100 / total));
-        window.setText(QStringLiteral("%1/%2").arg(i).arg(total));
-        if (!window.step()) {
-            tx.rollback();
-            return 0;
+    qsizetype i = 0;
+    bool stopped = false;
+    QString why;
+    runPageSlices(&window, [&](JobControl &control) {
+        if (control.cancelled()) {
+            stopped = true;
+            return false;
         }
-        const QString name = pages.files.at(i - 1);
-        QFile page(name);
-        if (!page.open(QIODevice::ReadOnly))
-            return failed(QStringLiteral("%1: %2").arg(name, page.errorString()));
-        ArchivePage stored;
-        stored.pageNumber = qint32(i);
-        stored.segmentNumber = 1;
-        stored.bytes = page.readAll();
-        if (page.error() != QFileDevice::NoError)
-            return failed(QStringLiteral("%1: %2").arg(name, page.errorString()));
-        e = file.addPage(headerId, stored);
-        if (!e.ok())
-            return failed(e.message());
+        if (i > 0) {
+            const QString name = pages.files.at(i - 1);
+            QFile page(name);
+            if (!page.open(QIODevice::ReadOnly)) {
+                why = QStringLiteral("%1: %2").arg(name, page.errorString());
+                return false;
+            }
+            ArchivePage stored;
+            stored.pageNumber = qint32(i);
+            stored.segmentNumber = 1;
+            stored.bytes = page.readAll();
+            if (page.error() != QFileDevice::NoError) {
+                why = QStringLiteral("%1: %2").arg(name, page.errorString());
+                return false;
+            }
+            const StoreError added = file.addPage(headerId, stored);
+            if (!added.ok()) {
+                why = added.message();
+                return false;
+            }
+        }
+        if (i == total)
+            return false;
+        ++i;
+        control.report(int(i * 100 / total), i, QStringLiteral("%1/%2").arg(i).arg(total));
+        return true;
+    });
+    if (stopped) {
+        tx.rollback();
+        return 0;
     }
+    if (!why.isEmpty())
+        return failed(why);
     e = tx.commit();
     if (!e.ok())
         return failed(e.message());

@@ -5,13 +5,12 @@
 
 #include "framework/progresswindow.h"
 #include "pvbase/archivefile.h"
+#include "pvbase/pagework.h"
 
 #include "framework/dialogservice.h"
 #include "framework/waitcursor.h"
 #include "runtime/storecursor.h"
-#include "runtime/wmf.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -52,13 +51,17 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
                    QStringLiteral("An archive cannot be imported into itself.")));
         return 0;
     }
-    ArchiveFile from;
-    if (source.isEmpty() || !s.QVR_CHECKOPEN(from, 0, source))
-        return 0;
-    ArchiveFile into;
-    if (!s.QVR_CHECKOPEN(into, 1)) {
-        s.QVR_ARCWARNING(1, s.archiveOpenError());
-        return 0;
+    {
+        // Both archives are opened here first: what cannot be opened is told
+        // as before the import starts.
+        ArchiveFile from;
+        if (source.isEmpty() || !s.QVR_CHECKOPEN(from, 0, source))
+            return 0;
+        ArchiveFile into;
+        if (!s.QVR_CHECKOPEN(into, 1)) {
+            s.QVR_ARCWARNING(1, s.archiveOpenError());
+            return 0;
+        }
     }
 
     // The log is made empty now and written once the import has committed,
@@ -71,120 +74,134 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
     }
     QString lines;
 
-    StoreTransaction tx(into.headers(), ArchiveWaitMs);
-    if (!tx.isActive()) {
-        s.QVR_ARCWARNING(1, tx.error().message());
-        return 0;
-    }
     ProgressWindow window(
         s.text(QStringLiteral("WindowTitles"), QStringLiteral("ImportingArchive"), QStringLiteral("Importing Archive")),
         {.escapeStops = true, .barName = QStringLiteral("Progress")});
-    const qint64 total = from.pageCount();
-    qint64 copied = 0;
     std::optional<WaitCursor> wait(std::in_place);
-
+    // The import runs off the GUI thread on connections of its own to both
+    // files, in one transaction; it reads nothing of the session but what
+    // is taken here. A stop (Esc) is heard between two reports: what was
+    // copied until then is kept.
+    const QString intoName = s.archiveName();
+    const bool replacing = s.internal.archiveOption;
     Failure failure;
-    StoreCursor reports(from.reports(), ArchiveReports::IDKey);
-    Record sourceReport;
-    while (!failure.failed() && window.step() && reports.next(sourceReport)) {
-        const qint32 sourceReportId = qint32(sourceReport.number(ArchiveReports::ID));
-        qint32 reportId = 0; // in the archive in use, once known
-        StoreCursor headers(from.headers(), ArchiveHeaders::reportDescOrder());
-        Record start(&ArchiveHeaders::def());
-        start.setNumber(ArchiveHeaders::RPT_ID, sourceReportId);
-        headers.startAt(start, 1);
-        Record sourceHeader;
-        while (!failure.failed() && headers.next(sourceHeader)
-               && sourceHeader.number(ArchiveHeaders::RPT_ID) == sourceReportId) {
-            const qint32 sourceHeaderId = qint32(sourceHeader.number(ArchiveHeaders::ID));
-            StoreError e;
-            const qint64 pagesOfRun = from.pageCount(sourceHeaderId, &e);
-            if (!e.ok()) {
-                failure.why = e.message();
-                break;
-            }
-            if (pagesOfRun == 0)
-                continue; // a run without pages is not copied
-
-            if (reportId == 0) {
-                Record report;
-                e = into.findReport(sourceReport.text(ArchiveReports::REPORTNAME), report);
-                if (e.code == StoreCode::RecordNotFound) {
-                    report = sourceReport;
-                    report.setRowId(0);
-                    report.setVersion(0);
-                    e = into.insertWithNextId(into.reports(), report);
-                    if (e.ok())
-                        lines += logLine(u'R', sourceReportId, report.number(ArchiveReports::ID));
-                }
+    runPageWork(&window, [&](JobControl &control) {
+        ArchiveFile from;
+        ArchiveFile into;
+        StoreError opened = from.open(source, false);
+        if (opened.ok())
+            opened = into.open(intoName, true);
+        if (!opened.ok()) {
+            failure.why = opened.message();
+            return;
+        }
+        StoreTransaction tx(into.headers(), ArchiveWaitMs);
+        if (!tx.isActive()) {
+            failure.why = tx.error().message();
+            return;
+        }
+        const qint64 total = from.pageCount();
+        qint64 copied = 0;
+        StoreCursor reports(from.reports(), ArchiveReports::IDKey);
+        Record sourceReport;
+        while (!failure.failed() && !control.cancelled() && reports.next(sourceReport)) {
+            const qint32 sourceReportId = qint32(sourceReport.number(ArchiveReports::ID));
+            qint32 reportId = 0; // in the archive in use, once known
+            StoreCursor headers(from.headers(), ArchiveHeaders::reportDescOrder());
+            Record start(&ArchiveHeaders::def());
+            start.setNumber(ArchiveHeaders::RPT_ID, sourceReportId);
+            headers.startAt(start, 1);
+            Record sourceHeader;
+            while (!failure.failed() && headers.next(sourceHeader)
+                   && sourceHeader.number(ArchiveHeaders::RPT_ID) == sourceReportId) {
+                const qint32 sourceHeaderId = qint32(sourceHeader.number(ArchiveHeaders::ID));
+                StoreError e;
+                const qint64 pagesOfRun = from.pageCount(sourceHeaderId, &e);
                 if (!e.ok()) {
                     failure.why = e.message();
                     break;
                 }
-                reportId = qint32(report.number(ArchiveReports::ID));
-            }
-            if (s.internal.archiveOption) {
-                Record old;
-                e = into.newestRun(reportId, sourceHeader.text(ArchiveHeaders::DESCRIPTION), old);
-                if (e.ok())
-                    e = into.removeRun(qint32(old.number(ArchiveHeaders::ID)));
-                if (!e.ok() && e.code != StoreCode::RecordNotFound) {
+                if (pagesOfRun == 0)
+                    continue; // a run without pages is not copied
+
+                if (reportId == 0) {
+                    Record report;
+                    e = into.findReport(sourceReport.text(ArchiveReports::REPORTNAME), report);
+                    if (e.code == StoreCode::RecordNotFound) {
+                        report = sourceReport;
+                        report.setRowId(0);
+                        report.setVersion(0);
+                        e = into.insertWithNextId(into.reports(), report);
+                        if (e.ok())
+                            lines += logLine(u'R', sourceReportId, report.number(ArchiveReports::ID));
+                    }
+                    if (!e.ok()) {
+                        failure.why = e.message();
+                        break;
+                    }
+                    reportId = qint32(report.number(ArchiveReports::ID));
+                }
+                if (replacing) {
+                    Record old;
+                    e = into.newestRun(reportId, sourceHeader.text(ArchiveHeaders::DESCRIPTION), old);
+                    if (e.ok())
+                        e = into.removeRun(qint32(old.number(ArchiveHeaders::ID)));
+                    if (!e.ok() && e.code != StoreCode::RecordNotFound) {
+                        failure.why = e.message();
+                        break;
+                    }
+                }
+                Record header = sourceHeader;
+                header.setRowId(0);
+                header.setVersion(0);
+                header.setNumber(ArchiveHeaders::RPT_ID, reportId);
+                e = into.insertWithNextId(into.headers(), header);
+                if (!e.ok()) {
                     failure.why = e.message();
                     break;
                 }
-            }
-            Record header = sourceHeader;
-            header.setRowId(0);
-            header.setVersion(0);
-            header.setNumber(ArchiveHeaders::RPT_ID, reportId);
-            e = into.insertWithNextId(into.headers(), header);
-            if (!e.ok()) {
-                failure.why = e.message();
-                break;
-            }
-            const qint32 headerId = qint32(header.number(ArchiveHeaders::ID));
-            lines += logLine(u'H', sourceHeaderId, headerId);
+                const qint32 headerId = qint32(header.number(ArchiveHeaders::ID));
+                lines += logLine(u'H', sourceHeaderId, headerId);
 
-            e = from.readPages(sourceHeaderId, [&](const ArchivePage &page) {
-                // The source's page images are checked as any page file is:
-                // a damaged one is not copied into this archive.
-                QBuffer buffer;
-                buffer.setData(page.bytes);
-                buffer.open(QIODevice::ReadOnly);
-                const Wmf::Document doc = Wmf::read(buffer);
-                if (!doc.isValid()) {
-                    failure.why = QStringLiteral("%1, run %2, page %3: %4")
-                                      .arg(source)
-                                      .arg(sourceHeaderId)
-                                      .arg(page.pageNumber)
-                                      .arg(doc.error);
-                    return false;
-                }
-                const StoreError added = into.addPage(headerId, page);
-                if (!added.ok()) {
-                    failure.why = added.message();
-                    return false;
-                }
-                ++copied;
-                window.setProgress(total > 0 ? int(copied * 100 / total) : 100);
-                return true;
-            });
-            if (!e.ok() && !failure.failed())
+                e = from.readPages(sourceHeaderId, [&](const ArchivePage &page) {
+                    // The source's page images are checked as any page file is:
+                    // a damaged one is not copied into this archive.
+                    const QString bad = pageImageError(page.bytes);
+                    if (!bad.isEmpty()) {
+                        failure.why = QStringLiteral("%1, run %2, page %3: %4")
+                                          .arg(source)
+                                          .arg(sourceHeaderId)
+                                          .arg(page.pageNumber)
+                                          .arg(bad);
+                        return false;
+                    }
+                    const StoreError added = into.addPage(headerId, page);
+                    if (!added.ok()) {
+                        failure.why = added.message();
+                        return false;
+                    }
+                    ++copied;
+                    control.report(total > 0 ? int(copied * 100 / total) : 100);
+                    return true;
+                });
+                if (!e.ok() && !failure.failed())
+                    failure.why = e.message();
+            }
+            if (!headers.error().ok() && !failure.failed())
+                failure.why = headers.error().message();
+        }
+        if (!reports.error().ok() && !failure.failed())
+            failure.why = reports.error().message();
+        if (!failure.failed()) {
+            const StoreError e = tx.commit();
+            if (!e.ok())
                 failure.why = e.message();
         }
-        if (!headers.error().ok() && !failure.failed())
-            failure.why = headers.error().message();
-    }
-    if (!reports.error().ok() && !failure.failed())
-        failure.why = reports.error().message();
-    if (!failure.failed()) {
-        const StoreError e = tx.commit();
-        if (!e.ok())
-            failure.why = e.message();
-    }
+        if (failure.failed())
+            tx.rollback();
+    });
     wait.reset();
     if (failure.failed()) {
-        tx.rollback();
         window.hide();
         s.QVR_ARCWARNING(1, failure.why);
         return 0;

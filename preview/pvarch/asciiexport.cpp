@@ -3,6 +3,7 @@
 #include "textwork.h"
 
 #include "framework/dialogservice.h"
+#include "pvbase/pagework.h"
 #include "runtime/filereplace.h"
 
 #include <QFile>
@@ -43,39 +44,49 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     const std::unique_ptr<ProgressWindow> closer(
         progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr);
     ProgressWindow *window = closer.get();
-    const qint32 count = qint32(pages.size());
-    EventTurns turn;
-    for (qint32 page = 1; page <= count; ++page) {
-        if (turn.due())
-            turn.let(window, page * 100 / count);
-        if (window && window->cancelled())
-            break;
-        QList<PageText> texts;
-        s.internal.searchText = searchGroup(QString());
-        if (QVR_TEXTSEARCH(s, pages, QStringLiteral("S"), s.internal.searchText, page, &texts) == 0)
-            continue;
-        qint32 row = texts.isEmpty() ? 0 : texts.first().WQY;
-        QByteArray buffer;
-        for (const PageText &t : std::as_const(texts)) {
-            if (t.WQY >= row + rowCorrection) {
-                line(buffer);
-                row = t.WQY;
-                buffer.clear();
+    const QStringList files = pages.files;
+    const qint32 count = qint32(files.size());
+    // The pages' text is gathered off the GUI thread, which leaves the page
+    // files alone meanwhile (the window is modal); the file is written here
+    // once the walk is over.
+    bool stopped = false;
+    runPageWork(window, [&](JobControl &control) {
+        int shown = -1;
+        for (qint32 page = 1; page <= count; ++page) {
+            const int percent = page * 100 / count;
+            if (percent != shown) {
+                control.report(percent);
+                shown = percent;
             }
-            // Exact: columnCorrection x 0.0001 x X, whole characters, never left of the line.
-            const qint64 column = qMax<qint64>(0, qint64(columnCorrection) * t.WQX / 10000);
-            const QByteArray piece = clipRight(leftJustified(t.WQTEXT));
-            if (buffer.size() < column + piece.size())
-                buffer = buffer.leftJustified(column + piece.size(), ' ');
-            buffer.replace(column, piece.size(), piece);
+            if (control.cancelled()) {
+                stopped = true;
+                break;
+            }
+            QList<PageText> texts;
+            ExtractPageTexts(files.at(page - 1), false, texts);
+            qint32 row = texts.isEmpty() ? 0 : texts.first().WQY;
+            QByteArray buffer;
+            for (const PageText &t : std::as_const(texts)) {
+                if (t.WQY >= row + rowCorrection) {
+                    line(buffer);
+                    row = t.WQY;
+                    buffer.clear();
+                }
+                // Exact: columnCorrection x 0.0001 x X, whole characters, never left of the line.
+                const qint64 column = qMax<qint64>(0, qint64(columnCorrection) * t.WQX / 10000);
+                const QByteArray piece = clipRight(leftJustified(t.WQTEXT));
+                if (buffer.size() < column + piece.size())
+                    buffer = buffer.leftJustified(column + piece.size(), ' ');
+                buffer.replace(column, piece.size(), piece);
+            }
+            if (!buffer.trimmed().isEmpty())
+                line(buffer);
+            if (!separator.trimmed().isEmpty() && page < count)
+                line(separator);
         }
-        if (!buffer.trimmed().isEmpty())
-            line(buffer);
-        if (!separator.trimmed().isEmpty() && page < count)
-            line(separator);
-    }
+    });
     s.internal.searchText = searchGroup(QString());
-    if (window && window->cancelled())
+    if (stopped || (window && window->cancelled()))
         return false; // the new file is dropped
     QFile &file = out.file();
     if (appended) {

@@ -4,6 +4,7 @@
 
 #include "framework/dialogservice.h"
 #include "framework/progresswindow.h"
+#include "pvbase/pagework.h"
 
 #include <QApplication>
 #include <QFile>
@@ -107,24 +108,37 @@ std::vector<WordFinder> requiredWords(const QString &text, bool matchCase)
     return words;
 }
 
+// What the page walk reads of the session, taken before the walk starts:
+// the walk runs off the GUI thread and reads nothing the session holds.
+struct MatchSettings
+{
+    explicit MatchSettings(const PreviewSession &s)
+        : quickScan(useQuickScan(s))
+        , byColumn(s.internal.searchByColumn)
+        , delimiters(clipRight(s.global.extraWordDelimiters))
+    { }
+    bool quickScan;
+    bool byColumn;
+    QString delimiters;
+};
+
 // Whether page file `file` holds the search text. `opened` false when the
 // file could not be read. A page whose bytes lack a word of the search text
 // is passed over without reading its records.
-bool pageMatches(PreviewSession &s, const QString &file, const Search &g, const std::vector<WordFinder> &words,
+bool pageMatches(const MatchSettings &m, const QString &file, const Search &g, const std::vector<WordFinder> &words,
                  bool &opened)
 {
     QFile f(file);
     opened = f.open(QIODevice::ReadOnly);
     if (!opened)
         return false;
-    if (useQuickScan(s))
+    if (m.quickScan)
         return quickScan(f, ansi(g.text), g.matchCase) > 0;
     const QByteArray bytes = f.readAll();
     if (!std::all_of(words.cbegin(), words.cend(), [&](const WordFinder &w) { return w.in(bytes); }))
         return false;
-    const bool byColumn = s.internal.searchByColumn;
-    return textMatches(pageSearchText(pageTexts(bytes, byColumn), byColumn), g.text, g.matchCase, g.wholeWord,
-                       clipRight(s.global.extraWordDelimiters));
+    return textMatches(pageSearchText(pageTexts(bytes, m.byColumn), m.byColumn), g.text, g.matchCase, g.wholeWord,
+                       m.delimiters);
 }
 
 void addMark(PreviewSession &s, qint32 page, const QString &file)
@@ -245,49 +259,47 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
     const qint32 passedIn = position;
     if (g.markAll)
         position = 0;
+    if (m != QLatin1Char('N') && m != QLatin1Char('P'))
+        return 0;
     qint32 result = position, firstHit = 0;
     const qint32 count = qint32(pages.size());
+    const QStringList files = pages.files;
+    const MatchSettings settings(s);
     const std::vector<WordFinder> words = requiredWords(g.text, g.matchCase);
-    EventTurns turn;
-    if (m == QLatin1Char('N')) {
-        for (qint32 page = position + 1; page <= count; ++page) {
-            if (turn.due())
-                turn.let(window, qMin(100, (page - 1) * 100 / count));
-            if (window && window->cancelled())
+    // The walk runs off the GUI thread while the window is up; the pages it
+    // marks are handed over once it is over. Meanwhile the GUI thread leaves
+    // the session and the page files alone (the window is modal).
+    QList<qint32> marks;
+    runPageWork(window, [&](JobControl &control) {
+        const bool forward = m == QLatin1Char('N');
+        int shown = -1;
+        for (qint32 page = forward ? position + 1 : qMin(position - 1, count); forward ? page <= count : page >= 1;
+             forward ? ++page : --page) {
+            const int percent = forward ? qMin(100, (page - 1) * 100 / count) : qMax(0, (page + 1) * 100 / count);
+            if (percent != shown) {
+                control.report(percent);
+                shown = percent;
+            }
+            if (control.cancelled())
                 break; // the result stays what it was
             bool opened = false;
-            const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
+            const bool hit = pageMatches(settings, files.at(page - 1), g, words, opened);
             if (!opened)
                 break;
             if (!hit)
                 continue;
             result = page;
-            if (!g.markAll)
+            if (!forward || !g.markAll)
                 break;
             if (!firstHit)
                 firstHit = page;
-            addMark(s, page, pages.files.at(page - 1));
+            marks.append(page);
         }
-        if (firstHit)
-            result = firstHit;
-    } else if (m == QLatin1Char('P')) {
-        for (qint32 page = qMin(position - 1, count); page >= 1; --page) {
-            if (turn.due())
-                turn.let(window, qMax(0, (page + 1) * 100 / count));
-            if (window && window->cancelled())
-                break;
-            bool opened = false;
-            const bool hit = pageMatches(s, pages.files.at(page - 1), g, words, opened);
-            if (!opened)
-                break;
-            if (hit) {
-                result = page;
-                break;
-            }
-        }
-    } else {
-        return 0;
-    }
+    });
+    for (const qint32 page : std::as_const(marks))
+        addMark(s, page, files.at(page - 1));
+    if (firstHit)
+        result = firstHit;
 
     if (m == QLatin1Char('N') && g.deleteUnmarked) {
         if (s.marked.isEmpty()) {

@@ -3,13 +3,14 @@
 #include "textwork.h"
 
 #include "framework/progresswindow.h"
+#include "pvbase/pagework.h"
 
 namespace {
 
 // The placeholder's position in one page file (0: not there).
-qint64 placeholderPosition(PreviewSession &s, QFile &file, const QByteArray &placeholder)
+qint64 placeholderPosition(bool quick, QFile &file, const QByteArray &placeholder)
 {
-    if (s.internal.quickRenumber || useQuickScan(s))
+    if (quick)
         return quickScan(file, placeholder, true);
     const QByteArray bytes = file.readAll();
     for (const PageText &t : pageTexts(bytes)) {
@@ -19,6 +20,15 @@ qint64 placeholderPosition(PreviewSession &s, QFile &file, const QByteArray &pla
     }
     return 0;
 }
+
+// A number written over a placeholder, for RENUMQUEUE.
+struct Written
+{
+    int entry = 0;
+    qint64 at = 0;
+    QByteArray text;
+    QString file;
+};
 
 } // namespace
 
@@ -45,7 +55,7 @@ bool overwritePageBytes(QFile &file, qint64 position, const QByteArray &expected
 qint32 renumberPages(PreviewSession &s, PreviewPageQueue &pages, QChar mode, const QString &group, qint32 position,
                      bool oneEntry, ProgressWindow *window)
 {
-    InternalGroup &i = s.internal;
+    const InternalGroup &i = s.internal;
     const QByteArray placeholder = placeholderBytes(group.left(30));
     const int length = int(placeholder.size());
     const qint32 count = qint32(pages.size());
@@ -60,43 +70,57 @@ qint32 renumberPages(PreviewSession &s, PreviewPageQueue &pages, QChar mode, con
         m = count - position + extra;
         n = extra;
     }
-    for (qint32 page = qMax(1, first); page <= last; ++page) {
-        // No stop half-way: a report printed with some pages renumbered and
-        // others not would be wrong.
-        if (window)
-            window->setProgress(qMin(100, (page - 1) * 100 / qMax(1, count)));
-        const int entry = mode == QLatin1Char('1') ? 0 : page - 1;
-        QFile file(pages.files.at(page - 1));
-        if (!file.open(QIODevice::ReadWrite))
-            break;
-        const qint64 at = placeholderPosition(s, file, placeholder);
-        if (at > 0) {
-            QString number;
-            if (oneEntry) {
-                number = PageNumberText(++n, m, i.renumberPages && i.numberPageOfCount, s.global.pageCountConnector);
-            } else if (mode == QLatin1Char('1') && !i.ownPageNumber) {
-                number = s.global.singlePageNumberText.trimmed();
-            } else {
-                const qint32 own = mode == QLatin1Char('1') ? s.onePageOfPage : page;
-                number = PageNumberText(own + extra, m, i.renumberPages && i.numberPageOfCount,
-                                        s.global.pageCountConnector);
+    // What the walk reads of the session, taken now: it runs off the GUI
+    // thread, and what it wrote reaches RENUMQUEUE once it is over. The GUI
+    // thread leaves the page files alone meanwhile (the window is modal).
+    const bool quick = i.quickRenumber || useQuickScan(s);
+    const bool pageOfPage = i.renumberPages && i.numberPageOfCount;
+    const bool ownNumber = i.ownPageNumber;
+    const QString connector = s.global.pageCountConnector;
+    const QString singleText = s.global.singlePageNumberText.trimmed();
+    const qint32 onePageOfPage = s.onePageOfPage;
+    const qsizetype recorded = s.renumQueue.size();
+    const QStringList files = pages.files;
+    QList<Written> written;
+    runPageWork(window, [&](JobControl &control) {
+        for (qint32 page = qMax(1, first); page <= last; ++page) {
+            // No stop half-way: a report printed with some pages renumbered
+            // and others not would be wrong.
+            control.report(qMin(100, (page - 1) * 100 / qMax(1, count)));
+            const int entry = mode == QLatin1Char('1') ? 0 : page - 1;
+            QFile file(files.at(page - 1));
+            if (!file.open(QIODevice::ReadWrite))
+                break;
+            const qint64 at = placeholderPosition(quick, file, placeholder);
+            if (at > 0) {
+                QString number;
+                if (oneEntry) {
+                    number = PageNumberText(++n, m, pageOfPage, connector);
+                } else if (mode == QLatin1Char('1') && !ownNumber) {
+                    number = singleText;
+                } else {
+                    const qint32 own = mode == QLatin1Char('1') ? onePageOfPage : page;
+                    number = PageNumberText(own + extra, m, pageOfPage, connector);
+                }
+                const QByteArray text
+                    = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length).leftJustified(length, ' ');
+                if (overwritePageBytes(file, at, placeholder, text) && entry < recorded)
+                    written.append({entry, at, text, file.fileName()});
+            } else if (oneEntry) {
+                ++n;
             }
-            const QByteArray text
-                = ansi(number.leftJustified(30, QLatin1Char(' '), true)).left(length).leftJustified(length, ' ');
-            if (overwritePageBytes(file, at, placeholder, text) && entry < s.renumQueue.size()) {
-                s.renumQueue[entry] = QString::number(at);
-                while (s.renumWritten.size() < s.renumQueue.size())
-                    s.renumWritten.append(QByteArray());
-                while (s.renumFiles.size() < s.renumQueue.size())
-                    s.renumFiles.append(QString());
-                s.renumWritten[entry] = text;
-                s.renumFiles[entry] = file.fileName();
-            }
-        } else if (oneEntry) {
-            ++n;
+            if (mode == QLatin1Char('1'))
+                break;
         }
-        if (mode == QLatin1Char('1'))
-            break;
+    });
+    for (const Written &w : std::as_const(written)) {
+        s.renumQueue[w.entry] = QString::number(w.at);
+        while (s.renumWritten.size() < s.renumQueue.size())
+            s.renumWritten.append(QByteArray());
+        while (s.renumFiles.size() < s.renumQueue.size())
+            s.renumFiles.append(QString());
+        s.renumWritten[w.entry] = w.text;
+        s.renumFiles[w.entry] = w.file;
     }
     return 1;
 }

@@ -1,15 +1,12 @@
 #pragma once
 
 // What the page-text work of this library shares: a page's single-byte
-// text (Windows-1252) and the event turns of a walk over many pages.
+// text (Windows-1252).
 
-#include "framework/progresswindow.h"
 #include "pvbase/pvbase.h"
 #include "runtime/codepage.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
 
 inline QByteArray ansi(const QString &text) { return CodePage::encode(text, CodePage::Set::Ansi); }
@@ -38,27 +35,6 @@ inline QByteArray leftJustified(const QByteArray &s)
         ++k;
     return s.mid(k);
 }
-
-// The events of the frame (the window's progress, Cancel and Esc) let
-// through every few milliseconds while pages are read, not after every page:
-// a page that holds nothing wanted takes a few microseconds.
-class EventTurns
-{
-public:
-    bool due() const { return !m_clock.isValid() || m_clock.hasExpired(TurnMs); }
-    void let(ProgressWindow *window, int percent)
-    {
-        if (window)
-            window->setProgress(percent);
-        else
-            QCoreApplication::processEvents();
-        m_clock.start();
-    }
-
-private:
-    static constexpr qint64 TurnMs = 15;
-    QElapsedTimer m_clock;
-};
 
 // Whether pages are read as plain bytes (the quick scan) rather than record
 // by record.

@@ -3,6 +3,9 @@
 #include "runtime/sqlitedb.h"
 #include "runtime/storeconnection.h"
 #include "runtime/storecursor.h"
+#include "runtime/wmf.h"
+
+#include <QBuffer>
 
 #include <QFileInfo>
 
@@ -386,4 +389,13 @@ Result<> ArchiveFile::removeRun(qint32 headerId)
         return e;
     header.setVersion(0);
     return m_headers->remove(header);
+}
+
+QString pageImageError(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const Wmf::Document doc = Wmf::read(buffer);
+    return doc.isValid() ? QString() : doc.error;
 }

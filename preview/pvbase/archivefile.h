@@ -71,6 +71,10 @@ struct ArchivePage
     QByteArray bytes;
 };
 
+// Why an archived page image is not one the metafile reader accepts (an
+// archive is a file anyone may have written); blank when it is.
+PVBASE_EXPORT QString pageImageError(const QByteArray &bytes);
+
 // How often an add whose new ID another station took first is tried again
 // with the next ID before the run is given up.
 inline constexpr int ArchiveIdAttempts = 5;

@@ -5,9 +5,7 @@
 #include "framework/dialogservice.h"
 #include "framework/helpwindow.h"
 #include "runtime/inifile.h"
-#include "runtime/wmf.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -93,12 +91,9 @@ qint32 PreviewSession::QVR_RETRIEVEREPORT(PreviewPageQueue &pages, quint8)
         e = file.readPages(id, [&](const ArchivePage &page) {
             // Archived page images come from a file that anyone may have
             // written: only what the metafile reader accepts becomes a page.
-            QBuffer buffer;
-            buffer.setData(page.bytes);
-            buffer.open(QIODevice::ReadOnly);
-            const Wmf::Document doc = Wmf::read(buffer);
-            if (!doc.isValid()) {
-                failure = QStringLiteral("page %1 of run %2: %3").arg(page.pageNumber).arg(id).arg(doc.error);
+            const QString bad = pageImageError(page.bytes);
+            if (!bad.isEmpty()) {
+                failure = QStringLiteral("page %1 of run %2: %3").arg(page.pageNumber).arg(id).arg(bad);
                 return false;
             }
             const QString name = QVR_NEWPAGE();

@@ -1,6 +1,7 @@
 #include "pageactions.h"
 #include "framework/progresswindow.h"
 #include "framework/waitcursor.h"
+#include "pvbase/pagework.h"
 
 #include "pvdest/pvdest.h"
 
@@ -11,10 +12,28 @@
 
 namespace {
 
-QList<MarkedPage>::iterator markAt(PreviewSession &s, qint32 page)
+QList<MarkedPage>::iterator markAt(QList<MarkedPage> &marks, qint32 page)
 {
-    return std::lower_bound(s.marked.begin(), s.marked.end(), page,
+    return std::lower_bound(marks.begin(), marks.end(), page,
                             [](const MarkedPage &m, qint32 p) { return m.TNPAGE < p; });
+}
+
+QList<MarkedPage>::iterator markAt(PreviewSession &s, qint32 page) { return markAt(s.marked, page); }
+
+bool markedIn(const QList<MarkedPage> &marks, qint32 page)
+{
+    return std::any_of(marks.cbegin(), marks.cend(), [page](const MarkedPage &m) { return m.TNPAGE == page; });
+}
+
+// Marks page `page` of `files` in `marks` unless it is marked already.
+void markIn(QList<MarkedPage> &marks, const QStringList &files, qint32 page)
+{
+    if (page < 1 || page > files.size())
+        return;
+    auto at = markAt(marks, page);
+    if (at != marks.end() && at->TNPAGE == page)
+        return;
+    marks.insert(at, MarkedPage{page, files.at(page - 1)});
 }
 
 // Reads the first `width` characters from `at` of a fixed-width reply as a number.
@@ -22,20 +41,9 @@ qint32 field(const QString &reply, int at, int width) { return reply.mid(at, wid
 
 } // namespace
 
-bool isMarked(const PreviewSession &s, qint32 page)
-{
-    return std::any_of(s.marked.cbegin(), s.marked.cend(), [page](const MarkedPage &m) { return m.TNPAGE == page; });
-}
+bool isMarked(const PreviewSession &s, qint32 page) { return markedIn(s.marked, page); }
 
-void addMark(PreviewSession &s, const PreviewPageQueue &pages, qint32 page)
-{
-    if (page < 1 || page > pages.size())
-        return;
-    auto at = markAt(s, page);
-    if (at != s.marked.end() && at->TNPAGE == page)
-        return;
-    s.marked.insert(at, MarkedPage{page, pages.files.at(page - 1)});
-}
+void addMark(PreviewSession &s, const PreviewPageQueue &pages, qint32 page) { markIn(s.marked, pages.files, page); }
 
 void toggleMark(PreviewSession &s, const PreviewPageQueue &pages, qint32 page)
 {
@@ -75,12 +83,18 @@ qint32 markByRange(PreviewSession &s, PreviewPageQueue &pages, const QString &ho
         ProgressWindow window(
             s.text(QStringLiteral("WindowTitles"), QStringLiteral("MarkingPages"), QStringLiteral("Marking Pages")),
             {.escapeStops = true}, parent);
-        window.step();
-        const qint32 span = thru - from + 1;
-        for (qint32 page = from; page <= thru; ++page) {
-            addMark(s, pages, page);
-            window.setProgress(int(qint64(page - from + 1) * 100 / span));
-        }
+        // Marked off the GUI thread on a copy of the marks, which replaces
+        // them once the work is over (the window is modal meanwhile).
+        QList<MarkedPage> marks = s.marked;
+        const QStringList files = pages.files;
+        runPageWork(&window, [&](JobControl &control) {
+            const qint32 span = thru - from + 1;
+            for (qint32 page = from; page <= thru; ++page) {
+                markIn(marks, files, page);
+                control.report(int(qint64(page - from + 1) * 100 / span));
+            }
+        });
+        s.marked = marks;
         window.finish();
     }
     if (deleteOthers) {
@@ -102,35 +116,39 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     ProgressWindow window(
         s.text(QStringLiteral("WindowTitles"), QStringLiteral("DeletingPages"), QStringLiteral("Deleting Pages")),
         {.escapeStops = true}, parent);
-    window.step();
-    const qint64 count = pages.size();
-    const qint64 total = count + s.marked.size();
-
-    // A page stays when it is marked, when its file could not be removed
-    // (which stops the work) or when Esc stopped the work before it.
-    QList<bool> keep(count, true);
-    for (qint64 k = 0; k < count; ++k) {
-        QCoreApplication::processEvents();
-        if (window.cancelled())
-            break;
-        window.setProgress(int((k + 1) * 100 / total));
-        if (isMarked(s, qint32(k + 1)))
-            continue;
-        if (!removePageFile(pages, pages.files.at(k)))
-            break;
-        keep[k] = false;
-    }
-
+    // The files go off the GUI thread, which leaves the page queue and the
+    // marks alone meanwhile (the window is modal); the new queue and marks
+    // are handed over once the work is over.
+    const PreviewPageQueue queue = pages;
+    const QList<MarkedPage> marked = s.marked;
     QStringList kept;
     QList<MarkedPage> marks;
-    for (qint64 k = 0; k < count; ++k) {
-        if (!keep.at(k))
-            continue;
-        kept.append(pages.files.at(k));
-        if (isMarked(s, qint32(k + 1)))
-            marks.append(MarkedPage{qint32(kept.size()), pages.files.at(k)});
-        window.setProgress(int((count + marks.size()) * 100 / total));
-    }
+    runPageWork(&window, [&](JobControl &control) {
+        const qint64 count = queue.size();
+        const qint64 total = count + marked.size();
+        // A page stays when it is marked, when its file could not be
+        // removed (which stops the work) or when Esc stopped the work
+        // before it.
+        QList<bool> keep(count, true);
+        for (qint64 k = 0; k < count; ++k) {
+            if (control.cancelled())
+                break;
+            control.report(int((k + 1) * 100 / total));
+            if (markedIn(marked, qint32(k + 1)))
+                continue;
+            if (!removePageFile(queue, queue.files.at(k)))
+                break;
+            keep[k] = false;
+        }
+        for (qint64 k = 0; k < count; ++k) {
+            if (!keep.at(k))
+                continue;
+            kept.append(queue.files.at(k));
+            if (markedIn(marked, qint32(k + 1)))
+                marks.append(MarkedPage{qint32(kept.size()), queue.files.at(k)});
+            control.report(int((count + marks.size()) * 100 / total));
+        }
+    });
     pages.files = kept;
     s.marked = marks;
     window.finish();
@@ -166,18 +184,19 @@ qint32 purgePages(PreviewSession &s, PreviewPageQueue &pages, bool ask, bool pro
     if (pages.keepPageFiles)
         return 1;
     std::unique_ptr<ProgressWindow> window;
-    if (progress) {
+    if (progress)
         window = std::make_unique<ProgressWindow>(
             s.text(QStringLiteral("WindowTitles"), QStringLiteral("PurgingReport"), QStringLiteral("Purging Report")),
             ProgressWindow::Options{.escapeStops = true}, parent);
-        window->step();
-    }
-    const qint64 count = pages.size();
-    for (qint64 k = 0; k < count; ++k) {
-        if (window)
-            window->setProgress(int((k + 1) * 100 / count));
-        QFile::remove(pages.files.at(k)); // a file that will not go is left behind
-    }
+    // The files go off the GUI thread while the window shows.
+    const QStringList files = pages.files;
+    runPageWork(window.get(), [&](JobControl &control) {
+        const qint64 count = files.size();
+        for (qint64 k = 0; k < count; ++k) {
+            control.report(int((k + 1) * 100 / count));
+            QFile::remove(files.at(k)); // a file that will not go is left behind
+        }
+    });
     if (window)
         window->finish();
     pages.clear();

@@ -4,34 +4,26 @@
 
 #include "framework/dialogservice.h"
 
-#include <QCoreApplication>
+#include "pvbase/pagework.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-// A small window with a title and a progress bar ("Saving Pages",
-// "Copying Pages"), shown while a list is worked through.
-std::unique_ptr<QWidget> progressWindow(const QString &title, QProgressBar **bar)
+// The small window with a title and a progress bar ("Saving Pages",
+// "Copying Pages") shown while a list is worked through; none when not
+// wanted or without a widget application.
+std::unique_ptr<ProgressWindow> progressWindow(PreviewSession &s, quint8 shown, const QString &key,
+                                               const QString &title)
 {
-    auto window = std::make_unique<QWidget>(nullptr, Qt::Dialog);
-    window->setWindowTitle(title);
-    window->setWindowModality(Qt::ApplicationModal);
-    auto *layout = new QVBoxLayout(window.get());
-    *bar = new QProgressBar(window.get());
-    (*bar)->setRange(0, 100);
-    (*bar)->setAccessibleName(title);
-    layout->addWidget(*bar);
-    window->show();
-    QCoreApplication::processEvents();
-    return window;
+    if (!shown)
+        return nullptr;
+    return std::unique_ptr<ProgressWindow>(
+        ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), key, title), {}));
 }
 
 } // namespace
@@ -45,72 +37,72 @@ QString savedPageName(const QString &directory, const QString &prefix, int posit
 void QVR_SAVEWMF2(PreviewSession &s, const QStringList &pages, const QString &prefix, const QString &directory,
                   quint8 showWindow)
 {
-    QProgressBar *bar = nullptr;
-    std::unique_ptr<QWidget> window;
-    if (showWindow)
-        window = progressWindow(
-            s.text(QStringLiteral("WindowTitles"), QStringLiteral("SavingPages"), QStringLiteral("Saving Pages")),
-            &bar);
-    const int count = int(pages.size());
-    for (int i = 1; i <= count; ++i) {
-        QCoreApplication::processEvents();
-        if (bar)
-            bar->setValue(i * 100 / count);
-        const QString target = savedPageName(directory, prefix, i);
-        QFile::remove(target);
-        QFile source(pages.at(i - 1));
-        if (!source.copy(target)) {
-            showMessage(QString(), s.text(QStringLiteral("Messages"), QStringLiteral("SavingPageError"),
-                                          QStringLiteral("Unable to save page"))
-                                           .trimmed()
-                                       + QStringLiteral(" %1.|").arg(i) + source.errorString());
-            break;
+    const auto window = progressWindow(s, showWindow, QStringLiteral("SavingPages"), QStringLiteral("Saving Pages"));
+    // The files are copied off the GUI thread while the window shows.
+    int failedAt = 0;
+    QString why;
+    runPageWork(window.get(), [&](JobControl &control) {
+        const int count = int(pages.size());
+        for (int i = 1; i <= count; ++i) {
+            control.report(i * 100 / count);
+            const QString target = savedPageName(directory, prefix, i);
+            QFile::remove(target);
+            QFile source(pages.at(i - 1));
+            if (!source.copy(target)) {
+                failedAt = i;
+                why = source.errorString();
+                break;
+            }
         }
-    }
+    });
+    if (failedAt > 0)
+        showMessage(QString(), s.text(QStringLiteral("Messages"), QStringLiteral("SavingPageError"),
+                                      QStringLiteral("Unable to save page"))
+                                       .trimmed()
+                                   + QStringLiteral(" %1.|").arg(failedAt) + why);
 }
 
 void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 copies, quint8 collate, quint8 reverse,
                  quint8 showWindow)
 {
-    QProgressBar *bar = nullptr;
-    std::unique_ptr<QWidget> window;
-    if (showWindow)
-        window = progressWindow(
-            s.text(QStringLiteral("WindowTitles"), QStringLiteral("CopyingPages"), QStringLiteral("Copying Pages")),
-            &bar);
-    const qsizetype n = pages.size();
-    qint64 total = (copies > 1 ? qint64(copies - 1) * n : 0) + (reverse && n > 0 ? n - 1 : 0);
-    qint64 moves = 0;
-    auto step = [&] {
-        ++moves;
-        if (bar && total > 0)
-            bar->setValue(int(moves * 100 / total));
-        if ((moves & 63) == 0)
-            QCoreApplication::processEvents();
-    };
-    if (copies > 1 && collate) {
-        const QStringList once = pages;
-        for (qint32 c = 1; c < copies; ++c)
-            for (const QString &p : once) {
-                pages.append(p);
-                step();
-            }
-    } else if (copies > 1) {
-        QStringList out;
-        out.reserve(n * copies);
-        for (const QString &p : std::as_const(pages))
-            for (qint32 c = 0; c < copies; ++c) {
-                out.append(p);
-                if (c > 0)
+    const auto window = progressWindow(s, showWindow, QStringLiteral("CopyingPages"), QStringLiteral("Copying Pages"));
+    // The list is built off the GUI thread on a copy, which replaces the
+    // caller's once the work is over.
+    QStringList list = pages;
+    runPageWork(window.get(), [&](JobControl &control) {
+        const qsizetype n = list.size();
+        const qint64 total = (copies > 1 ? qint64(copies - 1) * n : 0) + (reverse && n > 0 ? n - 1 : 0);
+        qint64 moves = 0;
+        auto step = [&] {
+            ++moves;
+            if (total > 0)
+                control.report(int(moves * 100 / total));
+        };
+        if (copies > 1 && collate) {
+            const QStringList once = list;
+            for (qint32 c = 1; c < copies; ++c)
+                for (const QString &p : once) {
+                    list.append(p);
                     step();
-            }
-        pages = out;
-    }
-    if (reverse) {
-        std::reverse(pages.begin(), pages.end());
-        for (qsizetype k = 1; k < n; ++k)
-            step();
-    }
+                }
+        } else if (copies > 1) {
+            QStringList out;
+            out.reserve(n * copies);
+            for (const QString &p : std::as_const(list))
+                for (qint32 c = 0; c < copies; ++c) {
+                    out.append(p);
+                    if (c > 0)
+                        step();
+                }
+            list = out;
+        }
+        if (reverse) {
+            std::reverse(list.begin(), list.end());
+            for (qsizetype k = 1; k < n; ++k)
+                step();
+        }
+    });
+    pages = list;
 }
 
 void preparePages(PreviewSession &s, QStringList &pages)

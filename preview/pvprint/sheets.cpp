@@ -2,7 +2,6 @@
 
 #include "report/report.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -16,13 +15,6 @@ constexpr int Margin = 600; // the page area starts this far into the sheet
 double fourPlaces(double s) { return std::max(0.01, std::round(s * 10000.0) / 10000.0); }
 
 int whole(double v) { return int(std::lround(v)); }
-
-// Lets other events run now and then while a long list is worked through.
-void breathe(qint64 &moves)
-{
-    if ((++moves & 255) == 0)
-        QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -54,15 +46,12 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
     once.reserve(n);
     for (int k = 0; k < n; ++k)
         once.append(k);
-    qint64 moves = 0;
 
     auto collated = [&] {
         QList<int> out;
         for (int c = 0; c < copies; ++c) {
-            for (int k : std::as_const(once)) {
+            for (int k : std::as_const(once))
                 out.append(k);
-                breathe(moves);
-            }
             // Each copy of a two-sided list starts on a sheet of its own.
             if (bothSides && copies > 1 && n % 2 == 1)
                 out.append(-1);
@@ -77,15 +66,12 @@ QList<int> printOrder(PreviewSession &s, int n, bool toFile, bool printerCopies)
                 for (int c = 0; c < copies; ++c) {
                     out.append(k);
                     out.append(k + 1 < n ? k + 1 : -1);
-                    breathe(moves);
                 }
             return out;
         }
         for (int k : std::as_const(once))
-            for (int c = 0; c < copies; ++c) {
+            for (int c = 0; c < copies; ++c)
                 out.append(k);
-                breathe(moves);
-            }
         return out;
     };
 

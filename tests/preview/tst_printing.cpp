@@ -6,9 +6,11 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "framework/progresswindow.h"
 #include "pageimages.h"
 #include "pvprint/printingwindow.h"
 #include "runtime/wmf.h"
+#include "screenreadercheck.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -67,6 +69,8 @@ private slots:
     void destinationPrintPrintsAtOnce();
     void singlePagePrintsItsCopies();
     void savedPagesAreNumbered();
+    void postProcessingShowsItsWindow_data();
+    void postProcessingShowsItsWindow();
     void cleanUpHonoursKeepFiles();
 
 private:
@@ -296,6 +300,58 @@ void TestPrinting::savedPagesAreNumbered()
     QVERIFY(QFile::exists(out.filePath("PG0001.WMF")));
     QVERIFY(QFile::exists(out.filePath("PG0012.WMF")));
     QCOMPARE(savedPageName(QStringLiteral("C:\\OUT"), QStringLiteral("RPT "), 3), QStringLiteral("C:/OUT/RPT0003.WMF"));
+}
+
+void TestPrinting::postProcessingShowsItsWindow_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("saving pages") << "Saving Pages" << true << "";
+    QTest::newRow("a page that cannot be saved") << "Saving Pages" << true << "Unable to save page 1.|";
+    QTest::newRow("copying pages") << "Copying Pages" << false << "";
+}
+
+// The saving and copying of the list show the progress window with their
+// titles while the work runs; a page that cannot be saved is told.
+void TestPrinting::postProcessingShowsItsWindow()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, saving);
+    QFETCH(QString, message);
+    DialogScript script;
+    if (!message.isEmpty())
+        script.answerMessage(QString(), MessageAnswer::Ok);
+    PreviewSession s;
+    QStringList files = makePages(3);
+    QTemporaryDir out;
+    QString shownTitle, barName;
+    QStringList unheard;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *w = qobject_cast<ProgressWindow *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            shownTitle = w->windowTitle();
+            barName = w->bar()->accessibleName();
+            unheard = unreadableTexts(w);
+        }
+    });
+    poll.start(0);
+    if (saving) {
+        const QString folder = message.isEmpty() ? out.path() : out.filePath(QStringLiteral("missing"));
+        QVR_SAVEWMF2(s, files, QStringLiteral("PG"), folder, 1);
+        QCOMPARE(QFile::exists(out.filePath("PG0003.WMF")), message.isEmpty());
+    } else {
+        const QStringList pages = files;
+        QVR_COPIES2(s, files, 2, 1, 1, 1); // two copies, collated, reversed
+        QCOMPARE(files, QStringList({pages.at(2), pages.at(1), pages.at(0), pages.at(2), pages.at(1), pages.at(0)}));
+    }
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(barName, title);
+    QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QLatin1Char('\n'))));
+    if (!message.isEmpty())
+        QVERIFY(script.asked().first().text.startsWith(message));
+    VERIFY_SCRIPT(script);
 }
 
 void TestPrinting::cleanUpHonoursKeepFiles()

@@ -21,6 +21,9 @@ private slots:
     void windowFollowsTheWork_data();
     void windowFollowsTheWork();
     void frameGoesOnWhileALockedFileIsWaitedFor();
+    void stopAskedBeforeTheStartStopsTheWork_data();
+    void stopAskedBeforeTheStartStopsTheWork();
+    void slicesHearTheWindowBetweenThem();
 };
 
 void TestLongWork::progressArrivesInOrderBeforeTheEnd()
@@ -106,10 +109,9 @@ void TestLongWork::windowFollowsTheWork_data()
 void TestLongWork::windowFollowsTheWork()
 {
     QFETCH(bool, viaEscape);
-    ProgressWindow window(QStringLiteral("Searching Pages"),
-                          {.cancelText = viaEscape ? QString() : QStringLiteral("Cancel"),
-                           .escapeStops = viaEscape,
-                           .withText = true});
+    ProgressWindow window(
+        QStringLiteral("Searching Pages"),
+        {.cancelText = viaEscape ? QString() : QStringLiteral("Cancel"), .escapeStops = viaEscape, .withText = true});
     JobRunner runner;
     window.follow(runner);
     QSemaphore shown;
@@ -152,6 +154,77 @@ void TestLongWork::frameGoesOnWhileALockedFileIsWaitedFor()
     setBusyFileWait(saved);
     QVERIFY2(e.ok(), qPrintable(e.message()));
     QVERIFY(attempts > 1);
+}
+
+void TestLongWork::stopAskedBeforeTheStartStopsTheWork_data()
+{
+    QTest::addColumn<bool>("inSlices");
+    QTest::addColumn<bool>("ranBefore");
+    QTest::newRow("worker thread") << false << false;
+    QTest::newRow("time slices") << true << false;
+    QTest::newRow("worker thread, runner used before") << false << true;
+}
+
+void TestLongWork::stopAskedBeforeTheStartStopsTheWork()
+{
+    QFETCH(bool, inSlices);
+    QFETCH(bool, ranBefore);
+    JobRunner runner;
+    if (ranBefore) {
+        // A stop of an earlier work does not reach the next one.
+        runner.cancel();
+        runner.run([](JobControl &) {});
+        bool seen = true;
+        runner.run([&](JobControl &control) { seen = control.cancelled(); });
+        QVERIFY(!seen);
+    }
+    // Esc reaches the window before the work is under way.
+    ProgressWindow window(QStringLiteral("Searching for Text"), {.cancelText = QStringLiteral("Cancel")});
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(window.cancelled());
+    window.follow(runner);
+    bool stoppedAtOnce = false;
+    if (inSlices) {
+        runner.runInSlices([&](JobControl &control) {
+            stoppedAtOnce = control.cancelled();
+            return false;
+        });
+    } else {
+        runner.run([&](JobControl &control) { stoppedAtOnce = control.cancelled(); });
+    }
+    QVERIFY(stoppedAtOnce);
+}
+
+void TestLongWork::slicesHearTheWindowBetweenThem()
+{
+    // Cancel is clicked when the window shows the first slice's report:
+    // the very next slice sees it, however quick the slices are.
+    ProgressWindow window(QStringLiteral("Archiving Report"),
+                          {.cancelText = QStringLiteral("Cancel"), .withText = true});
+    JobRunner runner;
+    window.follow(runner);
+    connect(window.bar(), &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0 && window.cancelButton()->isEnabled())
+            QTest::mouseClick(window.cancelButton(), Qt::LeftButton);
+    });
+    QList<int> slices;
+    bool onThisThread = true;
+    bool ended = false;
+    connect(&runner, &JobRunner::finished, this, [&] { ended = true; });
+    runner.runInSlices([&](JobControl &control) {
+        onThisThread = onThisThread && QThread::currentThread() == thread();
+        if (control.cancelled())
+            return false;
+        slices << int(slices.size() + 1);
+        control.report(slices.size() * 10, slices.size(), QStringLiteral("%1/10").arg(slices.size()));
+        return slices.size() < 10;
+    });
+    QVERIFY(ended);
+    QVERIFY(onThisThread);
+    QCOMPARE(slices, QList<int>{1});
+    QCOMPARE(window.bar()->value(), 10);
+    QCOMPARE(window.text()->text(), QStringLiteral("1/10"));
+    QVERIFY(runner.cancelled());
 }
 
 QTEST_MAIN(TestLongWork)
