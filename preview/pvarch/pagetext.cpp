@@ -5,11 +5,16 @@
 #include "framework/dialogservice.h"
 #include "framework/progresswindow.h"
 #include "pvbase/pagework.h"
+#include "runtime/wholefile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -125,20 +130,57 @@ struct MatchSettings
 // Whether page file `file` holds the search text. `opened` false when the
 // file could not be read. A page whose bytes lack a word of the search text
 // is passed over without reading its records.
+// `bytes` is the walk's buffer for the page's bytes, used again page after
+// page.
 bool pageMatches(const MatchSettings &m, const QString &file, const Search &g, const std::vector<WordFinder> &words,
-                 bool &opened)
+                 QByteArray &bytes, bool &opened)
 {
-    QFile f(file);
-    opened = f.open(QIODevice::ReadOnly);
+    if (m.quickScan) {
+        QFile f(file);
+        opened = f.open(QIODevice::ReadOnly);
+        return opened && quickScan(f, ansi(g.text), g.matchCase) > 0;
+    }
+    opened = readWholeFile(file, bytes);
     if (!opened)
         return false;
-    if (m.quickScan)
-        return quickScan(f, ansi(g.text), g.matchCase) > 0;
-    const QByteArray bytes = f.readAll();
     if (!std::all_of(words.cbegin(), words.cend(), [&](const WordFinder &w) { return w.in(bytes); }))
         return false;
     return textMatches(pageSearchText(pageTexts(bytes, m.byColumn), m.byColumn), g.text, g.matchCase, g.wholeWord,
                        m.delimiters);
+}
+
+struct PageVerdict
+{
+    bool opened = false;
+    bool hit = false;
+};
+
+// The pages a search reads ahead of the one it judges.
+constexpr qint32 AheadPages = 64;
+
+// Runs `judge` for the pages 0 to n - 1 of a block, a few lanes at a time
+// on the process's thread pool and this thread, each lane with its own
+// buffer for the pages' bytes. Returns once every page has its verdict.
+std::vector<PageVerdict> judgeAhead(qint32 n, const std::function<bool(qint32, QByteArray &, bool &)> &judge)
+{
+    std::vector<PageVerdict> verdicts(size_t(qMax(0, n)));
+    const int lanes = qBound(1, QThread::idealThreadCount(), 4);
+    const auto lane = [&](int first) {
+        QByteArray bytes;
+        for (qint32 k = first; k < n; k += lanes) {
+            PageVerdict &v = verdicts[size_t(k)];
+            v.hit = judge(k, bytes, v.opened);
+        }
+    };
+    QSemaphore done;
+    for (int l = 1; l < lanes; ++l)
+        QThreadPool::globalInstance()->start([&, l] {
+            lane(l);
+            done.release();
+        });
+    lane(0);
+    done.acquire(lanes - 1);
+    return verdicts;
 }
 
 void addMark(PreviewSession &s, qint32 page, const QString &file)
@@ -272,9 +314,15 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
     QList<qint32> marks;
     runPageWork(window, [&](JobControl &control) {
         const bool forward = m == QLatin1Char('N');
+        const qint32 step = forward ? 1 : -1;
+        const auto inWalk = [&](qint32 page) { return forward ? page <= count : page >= 1; };
         int shown = -1;
-        for (qint32 page = forward ? position + 1 : qMin(position - 1, count); forward ? page <= count : page >= 1;
-             forward ? ++page : --page) {
+        // The pages are read a block ahead on a few threads (reading a page,
+        // its system calls, is what a search costs) and judged here in the
+        // walk's order.
+        std::vector<PageVerdict> ahead;
+        qint32 aheadFrom = 0;
+        for (qint32 page = forward ? position + 1 : qMin(position - 1, count); inWalk(page); page += step) {
             const int percent = forward ? qMin(100, (page - 1) * 100 / count) : qMax(0, (page + 1) * 100 / count);
             if (percent != shown) {
                 control.report(percent);
@@ -282,11 +330,19 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
             }
             if (control.cancelled())
                 break; // the result stays what it was
-            bool opened = false;
-            const bool hit = pageMatches(settings, files.at(page - 1), g, words, opened);
-            if (!opened)
+            if (size_t((page - aheadFrom) * step) >= ahead.size()) {
+                aheadFrom = page;
+                qint32 n = 0;
+                while (n < AheadPages && inWalk(page + n * step))
+                    ++n;
+                ahead = judgeAhead(n, [&](qint32 k, QByteArray &bytes, bool &opened) {
+                    return pageMatches(settings, files.at(aheadFrom + k * step - 1), g, words, bytes, opened);
+                });
+            }
+            const PageVerdict verdict = ahead.at(size_t((page - aheadFrom) * step));
+            if (!verdict.opened)
                 break;
-            if (!hit)
+            if (!verdict.hit)
                 continue;
             result = page;
             if (!forward || !g.markAll)

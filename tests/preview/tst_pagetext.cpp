@@ -106,6 +106,8 @@ private slots:
     void searchSeesTheJoinedText();
     void markAllFindsWithoutNotFound_data();
     void markAllFindsWithoutNotFound();
+    void searchOverManyPages_data();
+    void searchOverManyPages();
     void numberText_data();
     void numberText();
     void renumberWritesInPlace_data();
@@ -372,6 +374,56 @@ void TestPageText::markAllFindsWithoutNotFound()
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("absent", false, false, true, true), 0), 0);
     VERIFY_SCRIPT(script);
     QCOMPARE(pages.size(), 2);
+}
+
+void TestPageText::searchOverManyPages_data()
+{
+    // 200 pages, more than the search reads ahead at a time.
+    QTest::addColumn<QList<int>>("hits");
+    QTest::addColumn<int>("missing"); // a page whose file is gone; 0 none
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("markAll");
+    QTest::addColumn<int>("found"); // 0: told "not found"
+    QTest::addColumn<QList<int>>("marked");
+
+    QTest::newRow("next, far on") << QList<int>{150} << 0 << "N" << 0 << false << 150 << QList<int>{};
+    QTest::newRow("next, the nearer of two") << QList<int>{70, 130} << 0 << "N" << 70 << false << 130 << QList<int>{};
+    QTest::newRow("previous, far back") << QList<int>{10, 190} << 0 << "P" << 190 << false << 10 << QList<int>{};
+    QTest::newRow("a missing page ends the walk") << QList<int>{150} << 100 << "N" << 0 << false << 0 << QList<int>{};
+    QTest::newRow("a missing page after the hit") << QList<int>{50} << 100 << "N" << 0 << false << 50 << QList<int>{};
+    QTest::newRow("mark all") << QList<int>{5, 64, 65, 190} << 0 << "N" << 0 << true << 5 << QList<int>{5, 64, 65, 190};
+    QTest::newRow("mark all up to a missing page")
+        << QList<int>{5, 64, 190} << 100 << "N" << 0 << true << 5 << QList<int>{5, 64};
+}
+
+void TestPageText::searchOverManyPages()
+{
+    QFETCH(QList<int>, hits);
+    QFETCH(int, missing);
+    QFETCH(QString, mode);
+    QFETCH(int, from);
+    QFETCH(bool, markAll);
+    QFETCH(int, found);
+    QFETCH(QList<int>, marked);
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    for (int k = 1; k <= 200; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        if (k != missing)
+            QVERIFY(writeFile(pages.files.last(), page({{100, 100, hits.contains(k) ? "Zanzibar" : "other"}})));
+    }
+    PreviewSession s;
+    DialogScript script;
+    if (!found)
+        script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, mode, searchGroup("zanzibar", false, false, markAll), from),
+             found ? found : from);
+    VERIFY_SCRIPT(script);
+    QList<int> marks;
+    for (const MarkedPage &m : std::as_const(s.marked))
+        marks << m.TNPAGE;
+    QCOMPARE(marks, marked);
 }
 
 void TestPageText::numberText_data()
