@@ -48,19 +48,7 @@ ProgressWindow *ProgressWindow::open(const QString &title, const Options &option
     return w;
 }
 
-void ProgressWindow::setProgress(int percent)
-{
-    m_panel->setProgress(qMax(0, percent));
-    QCoreApplication::processEvents();
-}
-
 void ProgressWindow::setText(const QString &text) { m_panel->setText(text); }
-
-bool ProgressWindow::step()
-{
-    QCoreApplication::processEvents();
-    return !m_cancelled;
-}
 
 void ProgressWindow::finish(int holdMs)
 {

@@ -11,12 +11,11 @@ class ProgressPanel;
 class QProgressBar;
 class QPushButton;
 
-// A small progress window for long work done on the GUI thread (the preview
-// manager's archiving, archive import, search, renumbering, export, page
-// marking and deletion): an optional text line ("3/12"), a bar from 0
-// to 100 and an optional Cancel. The work runs in the caller's loop and
-// lets the window paint and hear a stop request through setProgress() or
-// step(). Application-modal while shown.
+// A small progress window for the preview manager's long work (archiving,
+// archive import, search, renumbering, export, page marking and deletion,
+// saving and copying the page list): an optional text line ("3/12"), a bar
+// from 0 to 100 and an optional Cancel. The work runs on a JobRunner that
+// the window follows. Application-modal while shown.
 class FRAMEWORK_EXPORT ProgressWindow : public QDialog
 {
     Q_OBJECT
@@ -35,16 +34,11 @@ public:
     // A shown window, or none in a program without a widget application.
     static ProgressWindow *open(const QString &title, const Options &options);
 
-    // Sets the bar and lets waiting events run (a Cancel click among them).
-    void setProgress(int percent);
     void setText(const QString &text);
-    // Lets events run; false once a stop was asked.
-    bool step();
     bool cancelled() const { return m_cancelled; }
     // Shows the progress of the work `runner` runs (bar and text line) and
     // passes a stop request (Cancel, and Esc or the close box when they
-    // stop) on to it. The work itself runs off this thread: the window
-    // needs no setProgress() or step() from it.
+    // stop) on to it.
     void follow(JobRunner &runner);
     // At the end: the bar at 100, held `holdMs` when shown, then the window closes.
     void finish(int holdMs = 500);
