@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const DBase::Field &f : reader.fields()) {
             const QByteArray bytes = record.fieldBytes(f);
             DBase::displayText(f, bytes, set);
-            Decimal value;
-            (void)DBase::numberValue(f, bytes, n, f.decimals, &value); // only looking for crashes
+            (void)DBase::numberValue(f, bytes, n, f.decimals); // only looking for crashes
             if (f.type == DBase::Memo && memoOk) {
                 QByteArray text;
                 if (const qint64 block = DBase::memoBlockNumber(bytes))

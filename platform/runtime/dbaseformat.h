@@ -3,6 +3,7 @@
 #include "runtime/runtime_export.h"
 
 #include "decimal.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -95,16 +96,20 @@ enum class Error {
     WriteFailed, // the device refused the bytes
 };
 
-// Outcome of a read or write: Error::None, or the error with a message that
-// can be shown to the user as it is.
-struct [[nodiscard]] Result
+// Why a read or write failed: the kind of error, with a message that can be
+// shown to the user as it is. Error::None (the default) is no failure.
+struct Failure
 {
-    Error error = Error::None;
+    Error kind = Error::None;
     QString message;
 
-    bool ok() const { return error == Error::None; }
-    static Result failure(Error e, const QString &text) { return {e, text}; }
+    bool ok() const { return kind == Error::None; }
 };
+
+// The outcome of a read or write: its value, or the Failure. Result<> is the
+// Failure itself, ok() on success.
+template<typename T = void>
+using Result = ::Result<T, Failure>;
 
 // One field as its descriptor defines it.
 struct Field

@@ -10,7 +10,7 @@ using BinaryIo::le32;
 
 namespace {
 
-DBase::Result fail(DBase::Error e, const QString &text) { return DBase::Result::failure(e, text); }
+DBase::Failure fail(DBase::Error e, const QString &text) { return {e, text}; }
 
 bool isBlankName(QByteArrayView name)
 {
@@ -30,7 +30,7 @@ QByteArray DBaseRecord::fieldBytes(const DBase::Field &field) const
     return m_bytes.mid(start, field.length);
 }
 
-DBase::Result DBaseReader::readStructure()
+DBase::Result<> DBaseReader::readStructure()
 {
     m_fields.clear();
     m_version = m_languageDriver = 0;
@@ -139,7 +139,7 @@ qint64 DBaseReader::recordCount() const
     return BinaryIo::bytesFrom(m_device, m_headerLength) / m_recordLength;
 }
 
-DBase::Result DBaseReader::readRecord(qint64 number, DBaseRecord *record) const
+DBase::Result<> DBaseReader::readRecord(qint64 number, DBaseRecord *record) const
 {
     *record = DBaseRecord();
     if (m_recordLength <= 0)
@@ -160,7 +160,7 @@ DBase::Result DBaseReader::readRecord(qint64 number, DBaseRecord *record) const
                                              .arg(m_recordLength));
 }
 
-DBase::Result DBaseMemoReader::readHeader()
+DBase::Result<> DBaseMemoReader::readHeader()
 {
     m_blockSize = DBase::MemoBlockSize;
     if (!m_device.isOpen() || !m_device.isReadable() || m_device.isSequential())
@@ -176,7 +176,7 @@ DBase::Result DBaseMemoReader::readHeader()
     return {};
 }
 
-DBase::Result DBaseMemoReader::read(qint64 block, qsizetype maxBytes, QByteArray *text) const
+DBase::Result<> DBaseMemoReader::read(qint64 block, qsizetype maxBytes, QByteArray *text) const
 {
     text->clear();
     const qint64 limit = maxBytes < 0 ? std::numeric_limits<qint64>::max() : maxBytes;
@@ -231,14 +231,11 @@ qint64 memoBlockNumber(QByteArrayView fieldBytes)
     return ok && block > 0 ? block : 0;
 }
 
-Result numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places, Decimal *value)
+Result<Decimal> numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places)
 {
     const QString text = QString::fromLatin1(bytes).trimmed();
-    if (const auto d = Decimal::parseRounded(text, places)) {
-        *value = *d;
-        return {};
-    }
-    *value = Decimal();
+    if (const auto d = Decimal::parseRounded(text, places))
+        return *d;
     return fail(Error::BadField, QStringLiteral("Record %1, field %2: \"%3\" is not a number that can be read.")
                                      .arg(record)
                                      .arg(QString::fromLatin1(field.name), text));

@@ -49,7 +49,7 @@ public:
     // 0, fields that do not fit the record, more than 255 fields). The
     // descriptors end at the terminator byte, at a blank name or at the
     // header length, whichever comes first.
-    DBase::Result readStructure();
+    DBase::Result<> readStructure();
 
     quint8 version() const { return m_version; }
     quint8 languageDriver() const { return m_languageDriver; }
@@ -74,7 +74,7 @@ public:
     // Record `number` (1 for the first). EndOfTable when the file ends
     // before it (an end-of-file mark after the last record is no record);
     // Truncated when the file ends inside it.
-    DBase::Result readRecord(qint64 number, DBaseRecord *record) const;
+    DBase::Result<> readRecord(qint64 number, DBaseRecord *record) const;
 
 private:
     QIODevice &m_device;
@@ -98,7 +98,7 @@ public:
 
     // Reads the memo file's header: a dBase IV file's block length (a length
     // outside 64..32768 is taken as 512). Truncated when there is no header.
-    DBase::Result readHeader();
+    DBase::Result<> readHeader();
     int blockSize() const { return m_blockSize; }
 
     // The text of the memo that starts at `block` (block 0 is the header, so
@@ -107,7 +107,7 @@ public:
     // length its block header states. When the file ends before the memo
     // does, *text holds what was there and the result is Truncated; a block
     // beyond the file's end gives Truncated with an empty text.
-    DBase::Result read(qint64 block, qsizetype maxBytes, QByteArray *text) const;
+    DBase::Result<> read(qint64 block, qsizetype maxBytes, QByteArray *text) const;
 
 private:
     QIODevice &m_device;
@@ -138,6 +138,6 @@ RUNTIME_EXPORT QString displayText(const Field &field, QByteArrayView bytes, Cod
 // holds, are rounded away, so "    1234.559999999999945" from an N 24.15
 // field reads as 1234.56 to 2 places); blanks are 0. BadField naming record
 // `record` and the field when the bytes hold no number or one too large.
-RUNTIME_EXPORT Result numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places, Decimal *value);
+RUNTIME_EXPORT Result<Decimal> numberValue(const Field &field, QByteArrayView bytes, qint64 record, int places);
 
 } // namespace DBase

@@ -10,9 +10,9 @@
 
 namespace {
 
-DBase::Result fail(DBase::Error e, const QString &text) { return DBase::Result::failure(e, text); }
+DBase::Failure fail(DBase::Error e, const QString &text) { return {e, text}; }
 
-DBase::Result badField(const DBase::Field &f, const QString &why)
+DBase::Failure badField(const DBase::Field &f, const QString &why)
 {
     return fail(DBase::Error::BadField, QStringLiteral("dBase field %1: %2").arg(QString::fromLatin1(f.name), why));
 }
@@ -58,7 +58,7 @@ DBaseWriter::DBaseWriter(QIODevice &table, QIODevice *memo, DBase::Format format
     , m_codePage(codePage)
 { }
 
-DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
+DBase::Result<> DBaseWriter::create(const QList<DBase::Field> &definitions)
 {
     m_created = false;
     const int maxFields = m_format == DBase::Format::DBase3 ? DBase::MaxFieldsDBase3 : DBase::MaxFieldsDBase4;
@@ -150,8 +150,8 @@ DBase::Result DBaseWriter::create(const QList<DBase::Field> &definitions)
     return {};
 }
 
-DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value &value, char *out,
-                                       QByteArray *memoText) const
+DBase::Result<> DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value &value, char *out,
+                                         QByteArray *memoText) const
 {
     const bool cleared = std::holds_alternative<std::monostate>(value);
     const auto wrongKind = [&] { return badField(f, QStringLiteral("the value does not suit its type.")); };
@@ -212,7 +212,7 @@ DBase::Result DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value
     }
 }
 
-DBase::Result DBaseWriter::appendMemo(const QByteArray &text, qint64 *block)
+DBase::Result<qint64> DBaseWriter::appendMemo(const QByteArray &text)
 {
     QByteArray bytes;
     if (m_format == DBase::Format::DBase4) {
@@ -234,12 +234,12 @@ DBase::Result DBaseWriter::appendMemo(const QByteArray &text, qint64 *block)
         || !BinaryIo::writeAt(*m_memo, DBase::MemoNextFreeOffset, nextFree))
         return fail(DBase::Error::WriteFailed,
                     QStringLiteral("The dBase memo file could not be written: %1").arg(m_memo->errorString()));
-    *block = m_nextMemoBlock;
+    const qint64 block = m_nextMemoBlock;
     m_nextMemoBlock += blocks;
-    return {};
+    return block;
 }
 
-DBase::Result DBaseWriter::addRecord(const QList<DBase::Value> &values)
+DBase::Result<> DBaseWriter::addRecord(const QList<DBase::Value> &values)
 {
     if (!m_created)
         return fail(DBase::Error::NotOpen, QStringLiteral("The dBase table has not been created."));
@@ -255,17 +255,17 @@ DBase::Result DBaseWriter::addRecord(const QList<DBase::Value> &values)
     for (const DBase::Field &f : std::as_const(m_fields)) {
         const DBase::Value &value = f.number <= values.size() ? values[f.number - 1] : cleared;
         QByteArray memoText;
-        if (DBase::Result r = encodeField(f, value, record + 1 + f.offset, &memoText); !r.ok())
+        if (DBase::Result<> r = encodeField(f, value, record + 1 + f.offset, &memoText); !r.ok())
             return r;
         if (!memoText.isEmpty())
             memos.append({1 + f.offset, memoText});
     }
     for (const auto &[at, text] : std::as_const(memos)) {
-        qint64 block = 0;
-        if (DBase::Result r = appendMemo(text, &block); !r.ok())
-            return r;
+        const DBase::Result<qint64> block = appendMemo(text);
+        if (!block)
+            return block.error();
         char digits[DBase::MemoWidth];
-        const auto written = std::to_chars(digits, digits + DBase::MemoWidth, block);
+        const auto written = std::to_chars(digits, digits + DBase::MemoWidth, *block);
         const qsizetype length = written.ptr - digits;
         std::memset(record + at, ' ', DBase::MemoWidth - length);
         std::memcpy(record + at + DBase::MemoWidth - length, digits, length);

@@ -39,7 +39,7 @@ public:
     // C 1..254, N 1..20 with fewer decimals than positions (at most 15),
     // D 8, L 1, M 10. BadField names the first offending field; WriteFailed
     // when a device refuses the bytes.
-    DBase::Result create(const QList<DBase::Field> &fields);
+    DBase::Result<> create(const QList<DBase::Field> &fields);
 
     // Adds one record. values[i] belongs to field i; missing values are
     // cleared fields (see DBase::Value). Text is cut to its field's width; a
@@ -48,7 +48,7 @@ public:
     // text holding that character comes back cut there. BadField when a
     // value does not suit its field's type or a number does not fit its
     // width: nothing is written then.
-    DBase::Result addRecord(const QList<DBase::Value> &values);
+    DBase::Result<> addRecord(const QList<DBase::Value> &values);
 
     qint64 recordCount() const { return m_count; }
     const QList<DBase::Field> &fields() const { return m_fields; }
@@ -56,9 +56,10 @@ public:
 private:
     // Writes the field's bytes (field.length of them) to `out`, in the
     // record being built; a memo's text goes to `memoText` instead.
-    DBase::Result encodeField(const DBase::Field &field, const DBase::Value &value, char *out,
-                              QByteArray *memoText) const;
-    DBase::Result appendMemo(const QByteArray &text, qint64 *block);
+    DBase::Result<> encodeField(const DBase::Field &field, const DBase::Value &value, char *out,
+                                QByteArray *memoText) const;
+    // Stores the memo at the end of the memo file: its first block.
+    DBase::Result<qint64> appendMemo(const QByteArray &text);
 
     QIODevice &m_table;
     QIODevice *m_memo;

@@ -7,9 +7,13 @@
 #include <type_traits>
 #include <utility>
 
-// The outcome of an operation that can fail: its value, or the store's error
-// (StoreError) saying why there is none. The result type of the record store,
-// the data-file code and the writers of user files; nothing there throws.
+// The outcome of an operation that can fail: its value, or the error saying
+// why there is none. The result type of the record store, the data-file code,
+// the dBase files and the writers of user files; nothing there throws.
+//
+// The error is the store's (StoreError) unless a second argument names
+// another; such an error type has an ok() that is true only for its "no
+// error" value (a default-constructed one), as DBase::Failure does.
 //
 //     Result<qint64> n = table.records();
 //     if (!n)
@@ -23,10 +27,10 @@
 // Both are [[nodiscard]]: a failure nobody looks at does not compile (the
 // build treats warnings as errors). Where dropping one is right, say why and
 // discard it explicitly with a cast to void.
-template<typename T = void>
+template<typename T = void, typename E = StoreError>
 class [[nodiscard]] Result
 {
-    static_assert(!std::is_same_v<std::decay_t<T>, StoreError>, "a Result holds a value, not an error");
+    static_assert(!std::is_same_v<std::decay_t<T>, E>, "a Result holds a value, not an error");
 
 public:
     Result(const T &value)
@@ -35,19 +39,22 @@ public:
     Result(T &&value)
         : m_value(std::move(value))
     { }
-    // A failure. An Ok error (a mistake of the caller) reads as FileSystemError.
-    Result(StoreError error)
+    // A failure. An Ok store error (a mistake of the caller) reads as
+    // FileSystemError.
+    Result(E error)
         : m_error(std::move(error))
     {
         Q_ASSERT(!m_error.ok());
-        if (m_error.ok())
-            m_error.code = StoreCode::FileSystemError;
+        if constexpr (std::is_same_v<E, StoreError>) {
+            if (m_error.ok())
+                m_error.code = StoreCode::FileSystemError;
+        }
     }
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
     // Ok when there is a value.
-    const StoreError &error() const { return m_error; }
+    const E &error() const { return m_error; }
 
     // The value; only when ok().
     T &value() &
@@ -85,7 +92,25 @@ public:
 
 private:
     std::optional<T> m_value;
-    StoreError m_error;
+    E m_error;
+};
+
+// An operation without a value whose error is not the store's: the error
+// itself, ok() on success, read as the error type is.
+template<typename E>
+class [[nodiscard]] Result<void, E> : public E
+{
+public:
+    Result() = default;
+    Result(const E &error)
+        : E(error)
+    { }
+    Result(E &&error)
+        : E(std::move(error))
+    { }
+
+    explicit operator bool() const { return this->ok(); }
+    const E &error() const { return *this; }
 };
 
 template<>

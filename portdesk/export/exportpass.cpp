@@ -76,7 +76,7 @@ bool ExportPass::create()
             return false;
         }
         m_dbase = std::make_unique<DBaseWriter>(*m_tableCache, m_memoCache.get(), format, set);
-        const DBase::Result r = m_dbase->create(ExportLayout::dbaseFields(m_job.file));
+        const DBase::Result<> r = m_dbase->create(ExportLayout::dbaseFields(m_job.file));
         if (!r.ok()) {
             m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
             m_errorText = checkText(QStringLiteral("%1 (%2)").arg(r.message, m_job.target));
@@ -99,12 +99,12 @@ bool ExportPass::create()
 bool ExportPass::writeRecord(const Record &rec)
 {
     if (m_dbase) {
-        const DBase::Result r = m_dbase->addRecord(ExportLayout::dbaseValues(m_job.file, rec, m_job.tags));
+        const DBase::Result<> r = m_dbase->addRecord(ExportLayout::dbaseValues(m_job.file, rec, m_job.tags));
         if (r.ok()) {
             ++m_written;
             return true;
         }
-        if (r.error == DBase::Error::BadField) {
+        if (r.kind == DBase::Error::BadField) {
             // The record's values do not fit the export; it is left out.
             m_skipped << QStringLiteral("Error: %1 adding to %2").arg(r.message, m_job.target);
             return true;

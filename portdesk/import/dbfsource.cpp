@@ -9,18 +9,18 @@ DBaseSource::DBaseSource()
 
 DBaseSource::~DBaseSource() = default;
 
-DBase::Result DBaseSource::open(const QString &tablePath)
+DBase::Result<> DBaseSource::open(const QString &tablePath)
 {
     close();
     // A table and memo file whose replacement was cut off part-way are made
     // a whole pair again first (the old one); a pair that cannot be is not
     // read, since its table and memo file may not belong together.
     if (const Result<> recovered = FileReplacement::recover(tablePath); !recovered)
-        return DBase::Result::failure(DBase::Error::NotOpen, recovered.detail);
+        return DBase::Failure{DBase::Error::NotOpen, recovered.detail};
     m_table.setFileName(tablePath);
     if (!m_table.open(QIODevice::ReadOnly))
-        return DBase::Result::failure(DBase::Error::NotOpen, m_table.errorString());
-    const DBase::Result r = m_reader->readStructure();
+        return DBase::Failure{DBase::Error::NotOpen, m_table.errorString()};
+    const DBase::Result<> r = m_reader->readStructure();
     if (!r.ok())
         m_table.close();
     return r;
@@ -93,8 +93,8 @@ QString DBaseSource::memo(QStringView blockText, int maxChars) const
         return {};
     // Enough bytes for maxChars characters in any encoding the text may have.
     QByteArray bytes;
-    const DBase::Result r = m_memo->read(block, qsizetype(maxChars) * 4, &bytes);
-    if (!r.ok() && r.error != DBase::Error::Truncated)
+    const DBase::Result<> r = m_memo->read(block, qsizetype(maxChars) * 4, &bytes);
+    if (!r.ok() && r.kind != DBase::Error::Truncated)
         return {};
     // A memo cut short by the file's end: the padding of its last block is
     // no text.

@@ -28,7 +28,7 @@ public:
     // system's reason in the message), Error::Empty for a file of no bytes,
     // the reader's error for a header no table has. Closes what was open
     // before.
-    DBase::Result open(const QString &tablePath);
+    DBase::Result<> open(const QString &tablePath);
     void close();
     bool isOpen() const { return m_table.isOpen(); }
     QString tablePath() const { return m_table.fileName(); }

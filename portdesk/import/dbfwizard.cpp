@@ -87,13 +87,13 @@ void DBaseImportWizard::readFirst()
         m_chooseButton->setFocus();
         return;
     }
-    const DBase::Result r = m_source.open(path);
-    if (r.error == DBase::Error::NotOpen) {
+    const DBase::Result<> r = m_source.open(path);
+    if (r.kind == DBase::Error::NotOpen) {
         fileNotFound();
         m_chooseButton->setFocus();
         return;
     }
-    if (r.error == DBase::Error::Empty)
+    if (r.kind == DBase::Error::Empty)
         return; // an empty file: nothing to read
     if (!r.ok()) {
         // A header no table has: said, and nothing read past it.
@@ -137,11 +137,11 @@ bool DBaseImportWizard::prepareRun()
 {
     // The run reads the table as it is now, whatever First showed.
     DBaseSource table;
-    const DBase::Result r = table.open(QFileInfo(clipped(m_fileEntry->text())).absoluteFilePath());
+    const DBase::Result<> r = table.open(QFileInfo(clipped(m_fileEntry->text())).absoluteFilePath());
     if (!r.ok()) {
-        if (r.error == DBase::Error::NotOpen)
+        if (r.kind == DBase::Error::NotOpen)
             fileNotFound();
-        else if (r.error != DBase::Error::Empty)
+        else if (r.kind != DBase::Error::Empty)
             showMessage(QStringLiteral("Not a dBASE File"),
                         QStringLiteral("%1 cannot be read as a dBASE table.|%2").arg(table.tablePath(), r.message),
                         MessageIcon::Exclamation, this);

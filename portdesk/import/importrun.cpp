@@ -203,7 +203,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     DBaseSource dbase;
     std::unique_ptr<RunSource> reader;
     if (job.source == ImportSourceKind::DBase) {
-        const DBase::Result opened = dbase.open(job.sourcePath);
+        const DBase::Result<> opened = dbase.open(job.sourcePath);
         if (!opened.ok()) {
             out.error = StoreError(StoreCode::FileNotFound, opened.message);
             out.errorText = QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, opened.message);

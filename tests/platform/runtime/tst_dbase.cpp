@@ -49,11 +49,11 @@ Written writeTable(DBase::Format format, const QList<Field> &fields, const QList
     memo.open(QIODevice::ReadWrite);
     DBaseWriter writer(table, &memo, format, set);
     writer.setLastUpdate(QDate(2026, 3, 14));
-    const DBase::Result created = writer.create(fields);
+    const DBase::Result<> created = writer.create(fields);
     if (!created.ok())
         qWarning() << created.message;
     for (const QList<Value> &r : records) {
-        const DBase::Result added = writer.addRecord(r);
+        const DBase::Result<> added = writer.addRecord(r);
         if (!added.ok())
             qWarning() << added.message;
     }
@@ -96,6 +96,8 @@ private slots:
     void displayText_data();
     void displayText();
     void memoFilePath();
+    void resultCarriesTheFailure_data();
+    void resultCarriesTheFailure();
 };
 
 void TestDBase::roundTripEveryType_data()
@@ -173,7 +175,7 @@ void TestDBase::roundTripEveryType()
         const qint64 block = DBase::memoBlockNumber(r.fieldBytes(fields[5]));
         if (block == 0)
             return QString();
-        const DBase::Result read = memo.read(block, -1, &bytes);
+        const DBase::Result<> read = memo.read(block, -1, &bytes);
         return read.ok() ? CodePage::decodeText(bytes, reader.codePage(other))
                          : QStringLiteral("error: ") + read.message;
     };
@@ -203,7 +205,7 @@ void TestDBase::roundTripEveryType()
     QCOMPARE(r.fieldBytes(fields[4]), QByteArray("F"));
     QCOMPARE(memoOf(r), longMemo);
 
-    QCOMPARE(reader.readRecord(4, &r).error, DBase::Error::EndOfTable);
+    QCOMPARE(reader.readRecord(4, &r).kind, DBase::Error::EndOfTable);
 }
 
 void TestDBase::readsFileMadeElsewhere()
@@ -244,7 +246,7 @@ void TestDBase::readsFileMadeElsewhere()
     QCOMPARE(names, QStringList({"Anvil", "Bellows", "Crème"}));
     QCOMPARE(deleted, QList<bool>({false, true, false}));
     QCOMPARE(memos, QStringList({"First memo", "", QStringLiteral("0123456789").repeated(60)}));
-    QCOMPARE(reader.readRecord(4, &r).error, DBase::Error::EndOfTable);
+    QCOMPARE(reader.readRecord(4, &r).kind, DBase::Error::EndOfTable);
 }
 
 void TestDBase::readsDBase4MemoWithItsOwnBlockSize()
@@ -345,8 +347,8 @@ void TestDBase::truncatedOrNonsensicalTable()
     QBuffer table(&bytes);
     table.open(QIODevice::ReadOnly);
     DBaseReader reader(table);
-    const DBase::Result structure = reader.readStructure();
-    QCOMPARE(structure.error, structureError);
+    const DBase::Result<> structure = reader.readStructure();
+    QCOMPARE(structure.kind, structureError);
     QCOMPARE(structure.message.isEmpty(), structure.ok());
     if (!structure.ok()) {
         QVERIFY(reader.fields().isEmpty());
@@ -355,8 +357,8 @@ void TestDBase::truncatedOrNonsensicalTable()
         return;
     }
     DBaseRecord r;
-    const DBase::Result read = reader.readRecord(recordNumber, &r);
-    QCOMPARE(read.error, recordError);
+    const DBase::Result<> read = reader.readRecord(recordNumber, &r);
+    QCOMPARE(read.kind, recordError);
     QCOMPARE(r.bytes().size(), read.ok() ? reader.recordLength() : 0);
 }
 
@@ -414,8 +416,8 @@ void TestDBase::truncatedOrNonsensicalMemo()
     DBaseMemoReader reader(device, format);
     QVERIFY(reader.readHeader().ok());
     QByteArray read;
-    const DBase::Result r = reader.read(block, -1, &read);
-    QCOMPARE(r.error, error);
+    const DBase::Result<> r = reader.read(block, -1, &read);
+    QCOMPARE(r.kind, error);
     QCOMPARE(read, text);
 }
 
@@ -495,16 +497,16 @@ void TestDBase::writerRefusesWhatDBaseCannotHold()
     table.open(QIODevice::ReadWrite);
     memo.open(QIODevice::ReadWrite);
     DBaseWriter writer(table, &memo, DBase::Format::DBase3);
-    const DBase::Result created = writer.create(fields);
-    QCOMPARE(created.error, createError);
+    const DBase::Result<> created = writer.create(fields);
+    QCOMPARE(created.kind, createError);
     if (!created.ok()) {
         QVERIFY(!created.message.isEmpty());
         QCOMPARE(table.size(), 0);
         return;
     }
     const qint64 before = table.size();
-    const DBase::Result added = writer.addRecord(values);
-    QCOMPARE(added.error, DBase::Error::BadField);
+    const DBase::Result<> added = writer.addRecord(values);
+    QCOMPARE(added.kind, DBase::Error::BadField);
     QVERIFY(!added.message.isEmpty());
     QCOMPARE(table.size(), before);
     QCOMPARE(writer.recordCount(), 0);
@@ -540,7 +542,7 @@ void TestDBase::numberFillsItsWidth()
     table.open(QIODevice::ReadWrite);
     DBaseWriter writer(table, nullptr, DBase::Format::DBase3);
     QVERIFY(writer.create({field("N", 'N', length, decimals), field("C", 'C', 2)}).ok());
-    const DBase::Result added = writer.addRecord({Decimal(units, places), QStringLiteral("ab")});
+    const DBase::Result<> added = writer.addRecord({Decimal(units, places), QStringLiteral("ab")});
     QCOMPARE(added.ok(), !bytes.isEmpty());
     if (added.ok())
         QCOMPARE(table.data().sliced(32 + 2 * 32 + 1, 1 + length + 3), '\x20' + bytes + "ab\x1a");
@@ -640,7 +642,7 @@ void TestDBase::writeFailuresAreReported()
         memo.open(QIODevice::ReadWrite);
         DBaseWriter writer(table, &memo, format);
         writer.setLastUpdate(QDate(2026, 3, 14));
-        DBase::Result r = writer.create(everyType());
+        DBase::Result<> r = writer.create(everyType());
         bool created = r.ok();
         for (qsizetype i = 0; r.ok() && i < records.size(); ++i)
             r = writer.addRecord(records[i]);
@@ -659,7 +661,7 @@ void TestDBase::writeFailuresAreReported()
             continue;
         }
         QVERIFY2(room < total, qPrintable(where));
-        QCOMPARE(r.error, DBase::Error::WriteFailed);
+        QCOMPARE(r.kind, DBase::Error::WriteFailed);
         QVERIFY2(r.message.contains(memoFills ? u"memo file" : u"table")
                      && r.message.endsWith(u"No space left on device"),
                  qPrintable(where + QStringLiteral(": ") + r.message));
@@ -700,11 +702,12 @@ void TestDBase::readsGdalFiles()
         names << DBase::displayText(reader.fields()[0], r.fieldBytes(reader.fields()[0]),
                                     reader.codePage(CodePage::Set::Oem))
                      .trimmed();
-        Decimal value;
-        QVERIFY(DBase::numberValue(amount, r.fieldBytes(amount), n, 2, &value).ok());
-        amounts << value.toString();
-        QVERIFY(DBase::numberValue(amount, r.fieldBytes(amount), n, Decimal::MaxDigits, &value).ok());
-        held << value.toString();
+        const DBase::Result<Decimal> rounded = DBase::numberValue(amount, r.fieldBytes(amount), n, 2);
+        QVERIFY(rounded.ok());
+        amounts << rounded->toString();
+        const DBase::Result<Decimal> whole = DBase::numberValue(amount, r.fieldBytes(amount), n, Decimal::MaxDigits);
+        QVERIFY(whole.ok());
+        held << whole->toString();
     }
     QCOMPARE(names, QStringList({"Café Müller", "Big", "Small", "Negative"}));
     QCOMPARE(amounts, QStringList({"1234.56", "98765432.10", "0.25", "-1000.50"}));
@@ -712,11 +715,11 @@ void TestDBase::readsGdalFiles()
                        {"1234.559999999999945", "98765432.0999999940", "0.250000000000000", "-1000.500000000000000"}));
 
     // What cannot be read is reported with its record and field, not taken as 0.
-    Decimal value = Decimal::fromInt(5);
-    const DBase::Result bad = DBase::numberValue(amount, "  12 kg", 3, 2, &value);
-    QCOMPARE(bad.error, DBase::Error::BadField);
-    QCOMPARE(bad.message, QStringLiteral("Record 3, field Amount: \"12 kg\" is not a number that can be read."));
-    QVERIFY(!DBase::numberValue(amount, "99999999999999999999.5", 4, 2, &value).ok());
+    const DBase::Result<Decimal> bad = DBase::numberValue(amount, "  12 kg", 3, 2);
+    QCOMPARE(bad.error().kind, DBase::Error::BadField);
+    QCOMPARE(bad.error().message,
+             QStringLiteral("Record 3, field Amount: \"12 kg\" is not a number that can be read."));
+    QVERIFY(!DBase::numberValue(amount, "99999999999999999999.5", 4, 2).ok());
 
     QBuffer utf8;
     utf8.setData(readFixture(QStringLiteral("gdal-utf8.dbf")));
@@ -825,6 +828,40 @@ void TestDBase::memoFilePath()
     QFile twin(folder + "parts.DBT");
     QVERIFY(twin.open(QIODevice::WriteOnly));
     QCOMPARE(DBase::memoFilePath(folder + "parts.dbf"), folder + "parts.DBT");
+}
+
+void TestDBase::resultCarriesTheFailure_data()
+{
+    QTest::addColumn<DBase::Error>("kind"); // None: the value 42 instead
+    QTest::addColumn<QString>("message");
+    QTest::newRow("value") << DBase::Error::None << QString();
+    QTest::newRow("failure") << DBase::Error::Truncated << QStringLiteral("The dBase table ends inside record 2.");
+    QTest::newRow("failure without a message") << DBase::Error::WriteFailed << QString();
+}
+
+// The dBase results hold their own error, not the store's: its kind and
+// message reach the caller unchanged, with or without a value.
+void TestDBase::resultCarriesTheFailure()
+{
+    QFETCH(DBase::Error, kind);
+    QFETCH(QString, message);
+    const bool fails = kind != DBase::Error::None;
+    const DBase::Result<qint64> counted
+        = fails ? DBase::Result<qint64>(DBase::Failure{kind, message}) : DBase::Result<qint64>(42);
+    QCOMPARE(counted.ok(), !fails);
+    QCOMPARE(bool(counted), !fails);
+    QCOMPARE(counted.error().kind, kind);
+    QCOMPARE(counted.error().message, message);
+    QCOMPARE(counted.valueOr(-1), qint64(fails ? -1 : 42));
+    if (!fails)
+        QCOMPARE(*counted, qint64(42));
+
+    const DBase::Result<> done = counted.error();
+    QCOMPARE(done.ok(), !fails);
+    QCOMPARE(bool(done), !fails);
+    QCOMPARE(done.kind, kind);
+    QCOMPARE(done.message, message);
+    QCOMPARE(done.error().kind, kind);
 }
 
 QTEST_GUILESS_MAIN(TestDBase)

@@ -482,8 +482,8 @@ void TestDBaseImport::pairThatCannotBeMadeWholeIsNotRead()
     QVERIFY(source.open(file(QStringLiteral("CUT.DBF"))).ok());
     source.close();
     write(QStringLiteral("CUT.DBF-replacing"), "not a journal\n");
-    const DBase::Result opened = source.open(file(QStringLiteral("CUT.DBF")));
-    QCOMPARE(opened.error, DBase::Error::NotOpen);
+    const DBase::Result<> opened = source.open(file(QStringLiteral("CUT.DBF")));
+    QCOMPARE(opened.kind, DBase::Error::NotOpen);
     QVERIFY2(opened.message.contains(QStringLiteral("cannot be read")), qPrintable(opened.message));
 }
 
