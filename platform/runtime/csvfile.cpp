@@ -287,21 +287,21 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
 }
 
-bool CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
+Result<> CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
 {
     const QByteArray bytes = CodePage::encode(line, codePage) + "\r\n";
-    return m_device.write(bytes) == bytes.size();
+    if (m_device.write(bytes) != bytes.size())
+        return StoreError(StoreCode::FileSystemError, m_device.errorString());
+    return {};
 }
 
-bool CsvWriter::writeHeader(const QStringList &names, bool quoted)
+Result<> CsvWriter::writeHeader(const QStringList &names, bool quoted)
 {
     return writeLine(Csv::headerLine(names, quoted), CodePage::Set::Ansi);
 }
 
-bool CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
-                            CodePage::Set codePage)
+Result<> CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
+                                CodePage::Set codePage)
 {
     return writeLine(Csv::recordLine(values, quoted, datePicture), codePage);
 }
-
-QString CsvWriter::errorString() const { return m_device.errorString(); }

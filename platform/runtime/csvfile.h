@@ -4,6 +4,7 @@
 
 #include "codepage.h"
 #include "decimal.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -142,16 +143,16 @@ public:
         : m_device(device)
     { }
 
-    // The header line, always in the ANSI set. False when the device refuses it.
-    [[nodiscard]] bool writeHeader(const QStringList &names, bool quoted);
-    // One record's line in `codePage`. False when the device refuses it.
-    [[nodiscard]] bool writeRecord(const QList<Csv::Value> &values, bool quoted,
-                                   const std::optional<QString> &datePicture,
-                                   CodePage::Set codePage = CodePage::Set::Ansi);
-    QString errorString() const;
+    // The header line, always in the ANSI set. FileSystemError with the
+    // device's error string as its detail when the device refuses it.
+    Result<> writeHeader(const QStringList &names, bool quoted);
+    // One record's line in `codePage`. FileSystemError with the device's
+    // error string as its detail when the device refuses it.
+    Result<> writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
+                         CodePage::Set codePage = CodePage::Set::Ansi);
 
 private:
-    [[nodiscard]] bool writeLine(const QString &line, CodePage::Set codePage);
+    Result<> writeLine(const QString &line, CodePage::Set codePage);
 
     QIODevice &m_device;
 };

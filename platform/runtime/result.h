@@ -95,8 +95,8 @@ private:
     E m_error;
 };
 
-// An operation without a value whose error is not the store's: the error
-// itself, ok() on success, read as the error type is.
+// An operation without a value (Result<>): the error itself, ok() on
+// success, read as the error type is.
 template<typename E>
 class [[nodiscard]] Result<void, E> : public E
 {
@@ -108,26 +108,12 @@ public:
     Result(E &&error)
         : E(std::move(error))
     { }
+    // The store's error from its parts: Result<>(StoreCode::FileNotFound, path).
+    template<typename S = E, typename = std::enable_if_t<std::is_same_v<S, StoreError>>>
+    Result(int code, QString detail = QString(), int key = -1)
+        : E(code, std::move(detail), key)
+    { }
 
     explicit operator bool() const { return this->ok(); }
     const E &error() const { return *this; }
-};
-
-template<>
-class [[nodiscard]] Result<void> : public StoreError
-{
-public:
-    Result() = default;
-    Result(const StoreError &error)
-        : StoreError(error)
-    { }
-    Result(StoreError &&error)
-        : StoreError(std::move(error))
-    { }
-    Result(int code, QString detail = QString(), int key = -1)
-        : StoreError(code, std::move(detail), key)
-    { }
-
-    explicit operator bool() const { return ok(); }
-    const StoreError &error() const { return *this; }
 };

@@ -87,9 +87,12 @@ bool ExportPass::create()
     }
     m_csv = std::make_unique<CsvWriter>(m_output->file(0));
     m_datePicture = Csv::datePicture(m_job.dayType);
-    if (m_job.header && !m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted)) {
+    if (!m_job.header)
+        return true;
+    if (const Result<> written = m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted);
+        !written) {
         m_errorTitle.clear();
-        m_errorText = QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_job.target, m_csv->errorString());
+        m_errorText = QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_job.target, written.detail);
         discard();
         return false;
     }
@@ -113,11 +116,13 @@ bool ExportPass::writeRecord(const Record &rec)
         return false;
     }
     const CodePage::Set set = m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi;
-    if (m_csv->writeRecord(ExportLayout::csvValues(m_job.file, rec, m_job.tags), m_job.quoted, m_datePicture, set)) {
+    const Result<> written
+        = m_csv->writeRecord(ExportLayout::csvValues(m_job.file, rec, m_job.tags), m_job.quoted, m_datePicture, set);
+    if (written) {
         ++m_written;
         return true;
     }
-    m_errorText = QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, m_csv->errorString());
+    m_errorText = QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, written.detail);
     return false;
 }
 

@@ -357,7 +357,9 @@ void TestCsv::writerEndsLinesAndConvertsOnlyRecords()
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
     CsvWriter refused(readOnly);
-    QVERIFY(!refused.writeRecord({Csv::Value::fromText("x")}, false, std::nullopt));
+    const Result<> written = refused.writeRecord({Csv::Value::fromText("x")}, false, std::nullopt);
+    QCOMPARE(written.code, int(StoreCode::FileSystemError));
+    QCOMPARE(written.detail, readOnly.errorString());
 }
 
 void TestCsv::writtenValuesReadBackWhole_data()
