@@ -46,15 +46,14 @@ bool needsQuotes(const QString &text)
 
 namespace Csv {
 
-std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column, QString *error)
+Result<Decimal> numberValue(QStringView text, int places, qint64 record, int column)
 {
-    const auto value = Decimal::parseRounded(text, places);
-    if (!value && error)
-        *error = QStringLiteral("Record %1, column %2: \"%3\" is not a number that can be read.")
-                     .arg(record)
-                     .arg(column)
-                     .arg(text.trimmed().toString());
-    return value;
+    if (const auto value = Decimal::parseRounded(text, places))
+        return *value;
+    return Failure{QStringLiteral("Record %1, column %2: \"%3\" is not a number that can be read.")
+                       .arg(record)
+                       .arg(column)
+                       .arg(text.trimmed().toString())};
 }
 
 std::optional<QString> datePicture(QStringView dayType)

@@ -71,12 +71,24 @@ struct Value
     static Value fromDate(int d) { return {Kind::Date, {}, {}, d}; }
 };
 
+// Why a value of the file cannot be read, as a message that can be shown to
+// the user as it is; an empty message is no failure.
+struct Failure
+{
+    QString message;
+
+    bool ok() const { return message.isEmpty(); }
+};
+
+// A value read from the file, or the Failure saying why there is none.
+template<typename T = void>
+using Result = ::Result<T, Failure>;
+
 // A number column's text read as a number with `places` decimal places at
 // most (decimals beyond them, or beyond what a Decimal holds, are rounded
-// away); blank is 0. nullopt, with *error naming the record and column (1 for
-// the first of each), for text that is no number or too large.
-[[nodiscard]] RUNTIME_EXPORT std::optional<Decimal> numberValue(QStringView text, int places, qint64 record, int column,
-                                                                QString *error = nullptr);
+// away); blank is 0. For text that is no number or too large, the Failure
+// names the record and column (1 for the first of each).
+RUNTIME_EXPORT Result<Decimal> numberValue(QStringView text, int places, qint64 record, int column);
 
 // The date picture that a date-format setting selects ("mm/dd/yy" -> "@d1",
 // "mm/dd/yyyy" -> "@d2", "dd/mm/yy" -> "@d5", "dd/mm/yyyy" -> "@d6",

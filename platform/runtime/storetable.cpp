@@ -348,6 +348,20 @@ SqliteStatement *StoreTable::statement(const QByteArray &sql, StoreError *error)
     return m_conn->statement(sql, error);
 }
 
+Result<SqliteStatement *> StoreTable::prepare(const QByteArray &sql, bool write, const Record *rec) const
+{
+    if (Result<> open = checkOpen(write); !open)
+        return open.error();
+    if (rec) {
+        if (Result<> own = checkRecord(*rec); !own)
+            return own.error();
+    }
+    StoreError err;
+    if (SqliteStatement *s = statement(sql, &err))
+        return s;
+    return err;
+}
+
 Result<> StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
 {
     StoreError err;
@@ -409,17 +423,13 @@ void StoreTable::bindFields(SqliteStatement &s, const Record &rec, int first) co
 
 Result<> StoreTable::fetch(int key, const Record &values, Record &out)
 {
-    StoreError err = checkOpen(false);
-    if (err.ok())
-        err = checkRecord(values);
-    if (!err.ok())
-        return err;
     if (key < 0 || key >= m_def->keys.size())
         return StoreError(StoreCode::RecordNotFound);
     const KeyDef &k = m_def->keys[key];
-    SqliteStatement *s = statement(m_fetchSql[key], &err);
-    if (!s)
-        return err;
+    const Result<SqliteStatement *> prepared = prepare(m_fetchSql[key], false, &values);
+    if (!prepared)
+        return prepared.error();
+    SqliteStatement *s = *prepared;
     SqliteStatementUse use(*s);
     for (int i = 0; i < k.fields.size(); ++i) {
         const int f = k.fields[i];
@@ -438,12 +448,10 @@ Result<> StoreTable::fetch(int key, const Record &values, Record &out)
 
 Result<> StoreTable::fetchRow(qint64 rowId, Record &out)
 {
-    StoreError err = checkOpen(false);
-    if (!err.ok())
-        return err;
-    SqliteStatement *s = statement(m_fetchRowSql, &err);
-    if (!s)
-        return err;
+    const Result<SqliteStatement *> prepared = prepare(m_fetchRowSql, false);
+    if (!prepared)
+        return prepared.error();
+    SqliteStatement *s = *prepared;
     SqliteStatementUse use(*s);
     s->bindInt(1, rowId);
     const int rc = s->step();
@@ -456,12 +464,10 @@ Result<> StoreTable::fetchRow(qint64 rowId, Record &out)
 
 Result<qint64> StoreTable::records()
 {
-    StoreError err = checkOpen(false);
-    if (!err.ok())
-        return err;
-    SqliteStatement *s = statement(m_countSql, &err);
-    if (!s)
-        return err;
+    const Result<SqliteStatement *> prepared = prepare(m_countSql, false);
+    if (!prepared)
+        return prepared.error();
+    SqliteStatement *s = *prepared;
     SqliteStatementUse use(*s);
     const int rc = s->step();
     if (rc != SQLITE_ROW)
@@ -485,14 +491,10 @@ StoreError StoreTable::duplicateKeyError(const Record &rec)
 
 Result<> StoreTable::insert(Record &rec)
 {
-    StoreError err = checkOpen(true);
-    if (err.ok())
-        err = checkRecord(rec);
-    if (!err.ok())
-        return err;
-    SqliteStatement *s = statement(m_insertSql, &err);
-    if (!s)
-        return err;
+    const Result<SqliteStatement *> prepared = prepare(m_insertSql, true, &rec);
+    if (!prepared)
+        return prepared.error();
+    SqliteStatement *s = *prepared;
     int autoField = -1;
     int autoKey = -1;
     for (int k = 0; k < m_def->keys.size(); ++k) {
@@ -535,7 +537,7 @@ Result<> StoreTable::insert(Record &rec)
     if (rc == SQLITE_OK && tx)
         rc = tx->commit();
     if (rc != SQLITE_OK) {
-        err = m_conn->error(rc);
+        StoreError err = m_conn->error(rc);
         if (tx)
             tx->rollback();
         if (err.code == StoreCode::DuplicateKey) {
@@ -553,14 +555,10 @@ Result<> StoreTable::insert(Record &rec)
 
 Result<> StoreTable::update(Record &rec)
 {
-    StoreError err = checkOpen(true);
-    if (err.ok())
-        err = checkRecord(rec);
-    if (!err.ok())
-        return err;
-    SqliteStatement *s = statement(m_updateSql, &err);
-    if (!s)
-        return err;
+    const Result<SqliteStatement *> prepared = prepare(m_updateSql, true, &rec);
+    if (!prepared)
+        return prepared.error();
+    SqliteStatement *s = *prepared;
     const int n = int(m_def->fields.size()) + (m_def->hasMemo() ? 1 : 0);
     int rc;
     qint64 version = 0;
@@ -576,7 +574,7 @@ Result<> StoreTable::update(Record &rec)
     if (rc == SQLITE_DONE)
         return StoreError(StoreCode::RecordChanged); // no row of that id and version
     if (rc != SQLITE_ROW) {
-        err = m_conn->error(rc);
+        const StoreError err = m_conn->error(rc);
         return err.code == StoreCode::DuplicateKey ? duplicateKeyError(rec) : err;
     }
     rec.setVersion(version);
@@ -585,14 +583,10 @@ Result<> StoreTable::update(Record &rec)
 
 Result<> StoreTable::remove(const Record &rec)
 {
-    StoreError err = checkOpen(true);
-    if (err.ok())
-        err = checkRecord(rec);
-    if (!err.ok())
-        return err;
-    SqliteStatement *s = statement(m_deleteSql, &err);
-    if (!s)
-        return err;
+    const Result<SqliteStatement *> prepared = prepare(m_deleteSql, true, &rec);
+    if (!prepared)
+        return prepared.error();
+    SqliteStatement *s = *prepared;
     int rc;
     {
         SqliteStatementUse use(*s);
@@ -605,8 +599,8 @@ Result<> StoreTable::remove(const Record &rec)
     if (sqlite3_changes(m_conn->db().handle()) > 0)
         return m_conn->noteBulkWrite();
     Record stored(m_def);
-    err = fetchRow(rec.rowId(), stored);
-    return err.ok() ? StoreError(StoreCode::RecordChanged) : StoreError(StoreCode::RecordNotFound);
+    return fetchRow(rec.rowId(), stored).ok() ? StoreError(StoreCode::RecordChanged)
+                                              : StoreError(StoreCode::RecordNotFound);
 }
 
 Result<> StoreTable::beginBulkWrite()

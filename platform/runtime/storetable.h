@@ -166,6 +166,9 @@ private:
     // leaves its field 0 and gives FileSystemError "record n not readable".
     Result<> decodeRow(const SqliteStatement &s, Record &out) const;
     SqliteStatement *statement(const QByteArray &sql, StoreError *error) const;
+    // The prepared statement for `sql`, once the table is open for reading
+    // (or for writing with `write`) and `rec`, when given, is one of its records.
+    Result<SqliteStatement *> prepare(const QByteArray &sql, bool write, const Record *rec = nullptr) const;
 
     const TableDef *m_def;
     std::shared_ptr<StoreConnection> m_conn;

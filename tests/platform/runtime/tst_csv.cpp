@@ -245,15 +245,15 @@ void TestCsv::readsOtherProgramsFiles()
 // away; what cannot be read is reported with its record and column.
 void TestCsv::numberColumns()
 {
-    QString error;
-    QCOMPARE(Csv::numberValue(u"1234.559999999999945", 2, 1, 2, &error), Decimal(123456, 2));
-    QCOMPARE(Csv::numberValue(u" -1,000.5 ", 0, 1, 2, &error), Decimal(-1001, 0));
-    QCOMPARE(Csv::numberValue(u"", 2, 1, 2, &error), Decimal());
-    QVERIFY(error.isEmpty());
-    QVERIFY(!Csv::numberValue(u"12 kg", 2, 7, 3, &error));
-    QCOMPARE(error, QStringLiteral("Record 7, column 3: \"12 kg\" is not a number that can be read."));
-    QVERIFY(!Csv::numberValue(u"99999999999999999999", 0, 8, 1, &error));
-    QVERIFY(error.startsWith(u"Record 8, column 1:"));
+    QCOMPARE(*Csv::numberValue(u"1234.559999999999945", 2, 1, 2), Decimal(123456, 2));
+    QCOMPARE(*Csv::numberValue(u" -1,000.5 ", 0, 1, 2), Decimal(-1001, 0));
+    QCOMPARE(*Csv::numberValue(u"", 2, 1, 2), Decimal());
+    const Csv::Result<Decimal> words = Csv::numberValue(u"12 kg", 2, 7, 3);
+    QVERIFY(!words);
+    QCOMPARE(words.error().message, QStringLiteral("Record 7, column 3: \"12 kg\" is not a number that can be read."));
+    const Csv::Result<Decimal> tooLarge = Csv::numberValue(u"99999999999999999999", 0, 8, 1);
+    QVERIFY(!tooLarge);
+    QVERIFY(tooLarge.error().message.startsWith(u"Record 8, column 1:"));
 }
 
 void TestCsv::datePicture_data()
