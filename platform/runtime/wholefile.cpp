@@ -3,21 +3,29 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool readWholeFile(const QString &path, QByteArray &into)
+Result<> readWholeFile(const QString &path, QByteArray &into)
 {
     into.resize(0);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        const int why = errno;
+        if (why == ENOENT)
+            return StoreError(StoreCode::FileNotFound, path);
+        if (why == EACCES || why == EPERM)
+            return StoreError(StoreCode::AccessDenied, path);
+        return StoreError(StoreCode::FileSystemError,
+                          QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(why))));
+    }
     struct stat st = {};
     const bool known = ::fstat(fd, &st) == 0;
     if (known && S_ISDIR(st.st_mode)) {
         ::close(fd); // a folder is refused, as QFile refuses it
-        return false;
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("%1: a folder, not a file").arg(path));
     }
     // The bytes the file holds as it is opened (a file that reports no size
     // is read to its end).
@@ -36,5 +44,5 @@ bool readWholeFile(const QString &path, QByteArray &into)
     }
     ::close(fd);
     into.resize(done);
-    return true;
+    return {};
 }

@@ -1,10 +1,10 @@
 #include "pagescan.h"
 #include "textwork.h"
 
+#include "runtime/wholefile.h"
 #include "runtime/wmf.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <algorithm>
 
@@ -43,10 +43,10 @@ QList<PageText> pageTexts(const QByteArray &file, bool byColumn)
 bool ExtractPageTexts(const QString &fileName, bool byColumn, QList<PageText> &texts)
 {
     texts.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readWholeFile(fileName, bytes))
         return false;
-    texts = pageTexts(file.readAll(), byColumn);
+    texts = pageTexts(bytes, byColumn);
     return true;
 }
 

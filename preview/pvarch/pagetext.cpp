@@ -140,7 +140,7 @@ bool pageMatches(const MatchSettings &m, const QString &file, const Search &g, c
         opened = f.open(QIODevice::ReadOnly);
         return opened && quickScan(f, ansi(g.text), g.matchCase) > 0;
     }
-    opened = readWholeFile(file, bytes);
+    opened = readWholeFile(file, bytes).ok();
     if (!opened)
         return false;
     if (!std::all_of(words.cbegin(), words.cend(), [&](const WordFinder &w) { return w.in(bytes); }))

@@ -46,17 +46,21 @@ void TestWholeFile::readsWhatTheFileHolds()
 void TestWholeFile::refusesWhatItCannotRead_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing") << QStringLiteral("missing.wmf");
-    QTest::newRow("a folder") << QStringLiteral("folder.wmf");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing") << QStringLiteral("missing.wmf") << int(StoreCode::FileNotFound);
+    QTest::newRow("a folder") << QStringLiteral("folder.wmf") << int(StoreCode::FileSystemError);
 }
 
 void TestWholeFile::refusesWhatItCannotRead()
 {
     QFETCH(QString, name);
+    QFETCH(int, code);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.wmf")));
     QByteArray into("left from the last page");
-    QVERIFY(!readWholeFile(dir.filePath(name), into));
+    const Result<> read = readWholeFile(dir.filePath(name), into);
+    QCOMPARE(read.code, code);
+    QVERIFY(read.detail.contains(name));
     QVERIFY(into.isEmpty());
 }
 
