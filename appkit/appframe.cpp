@@ -350,7 +350,7 @@ void AppFrame::end()
         PathsRelations->close();
     m_pathsOpen = false;
     if (m_opened)
-        saveWindowPosition(m_host->iniFile(), frameSection, this);
+        (void)saveWindowPosition(m_host->iniFile(), frameSection, this); // a position not kept costs the user nothing
     m_opened = false;
     updateCommands();
     close();

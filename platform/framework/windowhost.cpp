@@ -264,7 +264,7 @@ bool WindowHost::prepareClose(ProcedureWindow *window)
     window->m_closed = true;
     const bool wasActive = m_area && sub && m_area->activeSubWindow() == sub;
     if (window->shutdown() == OutcomeProceed && window->m_opened && sub)
-        saveWindowPosition(m_ini, window->procedureName(), sub);
+        (void)saveWindowPosition(m_ini, window->procedureName(), sub); // a position not kept costs the user nothing
     window->m_opened = false;
     emit windowClosed(window);
     returnToCaller(window, wasActive);

@@ -25,10 +25,10 @@ bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *win
     return yes;
 }
 
-bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window)
+Result<> saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window)
 {
     if (window->isMinimized() || ini.path().isEmpty())
-        return true;
+        return {};
     const bool max = window->isMaximized();
     QList<std::pair<QString, QString>> entries{
         {QStringLiteral("Maximize"), max ? QStringLiteral("Yes") : QStringLiteral("No")}};

@@ -2,6 +2,8 @@
 
 #include "framework/framework_export.h"
 
+#include "runtime/result.h"
+
 #include <QStringView>
 
 class IniFile;
@@ -21,5 +23,6 @@ class QWidget;
 FRAMEWORK_EXPORT bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window);
 
 // Saves `window`'s position in `section`. Nothing is written while the
-// window is minimised. Returns false when the file could not be written.
-FRAMEWORK_EXPORT bool saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window);
+// window is minimised. A failure, as IniFile::setValues() says, when the
+// file could not be written.
+FRAMEWORK_EXPORT Result<> saveWindowPosition(IniFile &ini, QStringView section, const QWidget *window);

@@ -81,11 +81,11 @@ Lines readLines(const QString &path)
     return out;
 }
 
-bool writeLines(const QString &path, const Lines &in)
+Result<> writeLines(const QString &path, const Lines &in)
 {
     FileReplacement f({path});
-    if (!f.open())
-        return false;
+    if (Result<> opened = f.open(); !opened)
+        return opened;
     const QByteArray end = in.crlf ? "\r\n" : "\n";
     QByteArray out;
     for (const QString &l : in.lines) {
@@ -93,9 +93,12 @@ bool writeLines(const QString &path, const Lines &in)
         out += end;
     }
     if (f.file().write(out) != out.size())
-        return false;
-    return f.commit().ok();
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("%1 (%2)").arg(f.file().errorString(), path));
+    return f.commit();
 }
+
+// The failure of a write to a file that exists but cannot be read.
+StoreError unreadable(const QString &path) { return StoreError(StoreCode::AccessDenied, path); }
 
 // A name or value that would change the file's structure when written:
 // a line break anywhere, "=" in a key, "]" in a section name.
@@ -227,48 +230,50 @@ void placeEntry(QStringList &lines, QStringView section, QStringView key, const 
 
 } // namespace
 
-bool IniFile::setValue(QStringView section, QStringView key, const QString &value)
+Result<> IniFile::setValue(QStringView section, QStringView key, const QString &value)
 {
     return setValues(section, {{key.toString(), value}});
 }
 
-bool IniFile::setValues(QStringView section, const QList<std::pair<QString, QString>> &entries)
+Result<> IniFile::setValues(QStringView section, const QList<std::pair<QString, QString>> &entries)
 {
-    for (const auto &[key, value] : entries)
-        if (key.trimmed().isEmpty() || breaksLayout(section, u']') || breaksLayout(key, u'=')
-            || breaksLayout(value, QChar()))
-            return false;
+    for (const auto &[key, value] : entries) {
+        if (breaksLayout(section, u']'))
+            return StoreError(StoreCode::InvalidRecordDeclaration, section.toString());
+        if (key.trimmed().isEmpty() || breaksLayout(key, u'=') || breaksLayout(value, QChar()))
+            return StoreError(StoreCode::InvalidRecordDeclaration, key);
+    }
     Lines file = readLines(m_path);
     if (!file.readable)
-        return false;
+        return unreadable(m_path);
     for (const auto &[key, value] : entries)
         placeEntry(file.lines, section, key, value);
     return writeLines(m_path, file);
 }
 
-bool IniFile::removeKey(QStringView section, QStringView key)
+Result<> IniFile::removeKey(QStringView section, QStringView key)
 {
     Lines file = readLines(m_path);
     if (!file.readable)
-        return false;
+        return unreadable(m_path);
     const qsizetype h = findSection(file.lines, section);
     if (h < 0)
-        return true;
+        return {};
     const qsizetype i = findKey(file.lines, h, key);
     if (i < 0)
-        return true;
+        return {};
     file.lines.removeAt(i);
     return writeLines(m_path, file);
 }
 
-bool IniFile::removeSection(QStringView section)
+Result<> IniFile::removeSection(QStringView section)
 {
     Lines file = readLines(m_path);
     if (!file.readable)
-        return false;
+        return unreadable(m_path);
     const qsizetype h = findSection(file.lines, section);
     if (h < 0)
-        return true;
+        return {};
     file.lines.remove(h, sectionEnd(file.lines, h) - h);
     return writeLines(m_path, file);
 }

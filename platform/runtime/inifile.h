@@ -2,6 +2,8 @@
 
 #include "runtime/runtime_export.h"
 
+#include "result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,22 +39,27 @@ public:
     long long number(QStringView section, QStringView key, long long fallback = 0) const;
     bool contains(QStringView section, QStringView key) const;
 
-    // Sets a value, creating the file, section or key as needed. Returns false,
-    // changing nothing, when the file exists but cannot be read, when it
-    // cannot be written, or when the text would change the file's layout (a
-    // line break anywhere, "=" in the key, "]" in the section, an empty key).
-    [[nodiscard]] bool setValue(QStringView section, QStringView key, const QString &value);
-    // Sets several values of one section in one write of the file; false,
-    // changing nothing, as setValue() says for any of them.
-    [[nodiscard]] bool setValues(QStringView section, const QList<std::pair<QString, QString>> &entries);
-    [[nodiscard]] bool setNumber(QStringView section, QStringView key, long long value)
+    // Sets a value, creating the file, section or key as needed. A failure,
+    // changing nothing:
+    // - AccessDenied (detail: the path) when the file exists but cannot be
+    //   read, or is not a regular file;
+    // - FileSystemError (detail: the system's reason, naming the file) when
+    //   it cannot be written;
+    // - InvalidRecordDeclaration (detail: the key, or the section for "]")
+    //   when the text would change the file's layout: a line break anywhere,
+    //   "=" in the key, "]" in the section, an empty key.
+    [[nodiscard]] Result<> setValue(QStringView section, QStringView key, const QString &value);
+    // Sets several values of one section in one write of the file; a
+    // failure, changing nothing, as setValue() says for any of them.
+    [[nodiscard]] Result<> setValues(QStringView section, const QList<std::pair<QString, QString>> &entries);
+    [[nodiscard]] Result<> setNumber(QStringView section, QStringView key, long long value)
     {
         return setValue(section, key, QString::number(value));
     }
-    // True when the entry is gone (also when it was not there); false when
-    // the file could not be read or written.
-    [[nodiscard]] bool removeKey(QStringView section, QStringView key);
-    [[nodiscard]] bool removeSection(QStringView section);
+    // Ok when the entry is gone (also when it was not there); a failure, as
+    // setValue() says, when the file could not be read or written.
+    [[nodiscard]] Result<> removeKey(QStringView section, QStringView key);
+    [[nodiscard]] Result<> removeSection(QStringView section);
 
     QStringList sections() const;
     QStringList keys(QStringView section) const;

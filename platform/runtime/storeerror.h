@@ -10,14 +10,16 @@ namespace StoreCode {
 enum : int {
     Ok = 0,
     FileNotFound = 2,        // the data file, or the table in it, does not exist
-    AccessDenied = 5,        // refused by another open's share mode, or a write to a read-only open
+    AccessDenied = 5,        // refused by another open's share mode, or a write to a read-only open;
+                             // or an INI file that cannot be read
     FileLocked = 32,         // a lock or transaction could not be had within its wait
     RecordNotAvailable = 33, // no current record / nothing at that position
     RecordNotFound = 35,     // no record with that key value
     FileNotOpen = 37,
     DuplicateKey = 40,             // the write would duplicate a unique key
     KeysNeedRebuilding = 46,       // opened, but the keys do not match the declaration
-    InvalidRecordDeclaration = 47, // the stored layout or structure number differs
+    InvalidRecordDeclaration = 47, // the stored layout or structure number differs;
+                                   // or a text would change an INI file's layout
     FileAlreadyOpen = 52,
     RecordChanged = 89,   // changed (or deleted) by another station since it was read
     FileSystemError = 90, // SQLite or the operating system failed; see detail

@@ -722,7 +722,7 @@ void UserDefaultsWindow::save()
     const QString zoomKey = m_landscape ? QStringLiteral("ZoomSizeLand") : QStringLiteral("ZoomSize");
     const QString sizeKey = m_landscape ? QStringLiteral("DefaultSizeLand") : QStringLiteral("DefaultSize");
 
-    bool ok = ini.setValue(r, u"Copies", n(m_copies->value()));
+    bool ok = ini.setValue(r, u"Copies", n(m_copies->value())).ok();
     ok = ok && ini.setValue(r, u"ReverseOrder", n(m_reverse->isChecked()));
     ok = ok && ini.setValue(r, u"CollateCopies", n(m_collate->isChecked()));
     ok = ok && ini.setValue(r, u"Duplex", n(m_duplex->isChecked()));

@@ -26,8 +26,8 @@ private slots:
     void recordRanges();
     void recordStringsClipAndCut();
     void iniKeepsOtherEntries();
-    void iniRefusesLayoutBreakingText_data();
-    void iniRefusesLayoutBreakingText();
+    void iniRefusedWriteChangesNothing_data();
+    void iniRefusedWriteChangesNothing();
     void iniKeysIgnoreBlanksAround_data();
     void iniKeysIgnoreBlanksAround();
     void iniKeepsForeignFiles();
@@ -238,42 +238,126 @@ void TestValues::iniKeepsOtherEntries()
     QCOMPARE(IniFile(dir.filePath("missing.ini")).value(u"a", u"b", "fb"), QString("fb"));
 }
 
-void TestValues::iniRefusesLayoutBreakingText_data()
+// A write that fails says why and leaves the file (or whatever stands under
+// its name) as it was; removing what is not there succeeds.
+void TestValues::iniRefusedWriteChangesNothing_data()
 {
+    QTest::addColumn<QString>("at");   // under the file's name: "file" (written before), "folder", "no folder"
+    QTest::addColumn<QString>("call"); // setValue; setValues (a good entry, then this one); removeKey; removeSection
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("line break in value") << "Other"
+    QTest::addColumn<int>("code");       // Ok: the call succeeds
+    QTest::addColumn<QString>("detail"); // "%path": the file's path
+
+    const int layout = StoreCode::InvalidRecordDeclaration;
+    QTest::newRow("line break in value") << "file"
+                                         << "setValue"
+                                         << "Other"
                                          << "A"
-                                         << "x\r\n[Path Settings]\r\nData Path=/evil/";
-    QTest::newRow("line feed in value") << "Other"
+                                         << "x\r\n[Path Settings]\r\nData Path=/evil/" << layout << "A";
+    QTest::newRow("line feed in value") << "file"
+                                        << "setValue"
+                                        << "Other"
                                         << "A"
-                                        << "x\nB=2";
-    QTest::newRow("equals in key") << "Other"
+                                        << "x\nB=2" << layout << "A";
+    QTest::newRow("equals in key") << "file"
+                                   << "setValue"
+                                   << "Other"
                                    << "A=B"
-                                   << "1";
-    QTest::newRow("bracket in section") << "Other]x"
+                                   << "1" << layout << "A=B";
+    QTest::newRow("bracket in section") << "file"
+                                        << "setValue"
+                                        << "Other]x"
                                         << "A"
-                                        << "1";
-    QTest::newRow("empty key") << "Other"
+                                        << "1" << layout << "Other]x";
+    QTest::newRow("empty key") << "file"
+                               << "setValue"
+                               << "Other"
                                << " "
-                               << "1";
+                               << "1" << layout << " ";
+    QTest::newRow("one bad entry of several") << "file"
+                                              << "setValues"
+                                              << "Other"
+                                              << "A=B"
+                                              << "1" << layout << "A=B";
+    QTest::newRow("missing key removed") << "file"
+                                         << "removeKey"
+                                         << "Other"
+                                         << "Z"
+                                         << "" << int(StoreCode::Ok) << "";
+    QTest::newRow("unreadable file") << "folder"
+                                     << "setValue"
+                                     << "Other"
+                                     << "A"
+                                     << "1" << int(StoreCode::AccessDenied) << "%path";
+    QTest::newRow("key of an unreadable file") << "folder"
+                                               << "removeKey"
+                                               << "Other"
+                                               << "A"
+                                               << "" << int(StoreCode::AccessDenied) << "%path";
+    QTest::newRow("section of an unreadable file") << "folder"
+                                                   << "removeSection"
+                                                   << "Other"
+                                                   << ""
+                                                   << "" << int(StoreCode::AccessDenied) << "%path";
+    QTest::newRow("unwritable folder") << "no folder"
+                                       << "setValue"
+                                       << "Other"
+                                       << "A"
+                                       << "1" << int(StoreCode::FileSystemError) << "%path";
+    QTest::newRow("nothing to remove from a missing file") << "no folder"
+                                                           << "removeSection"
+                                                           << "Other"
+                                                           << ""
+                                                           << "" << int(StoreCode::Ok) << "";
 }
 
-void TestValues::iniRefusesLayoutBreakingText()
+void TestValues::iniRefusedWriteChangesNothing()
 {
+    QFETCH(QString, at);
+    QFETCH(QString, call);
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
+    QFETCH(int, code);
+    QFETCH(QString, detail);
     QTemporaryDir dir;
-    const QString path = dir.filePath("t.ini");
+    const QString path = at == "no folder" ? dir.filePath("missing/t.ini") : dir.filePath("t.ini");
     IniFile ini(path);
-    QVERIFY(ini.setValue(u"Path Settings", u"Data Path", "/d/"));
-    QVERIFY(ini.setValue(u"Other", u"A", "1"));
-    QVERIFY(!ini.setValue(section, key, value));
-    QCOMPARE(ini.value(u"Path Settings", u"Data Path"), QString("/d/"));
-    QCOMPARE(ini.value(u"Other", u"A"), QString("1"));
-    QCOMPARE(ini.keys(u"Other"), QStringList({"A"}));
+    if (at == "file") {
+        QVERIFY(ini.setValue(u"Path Settings", u"Data Path", "/d/"));
+        QVERIFY(ini.setValue(u"Other", u"A", "1"));
+    } else if (at == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("t.ini"));
+    }
+
+    Result<> done;
+    if (call == "setValue")
+        done = ini.setValue(section, key, value);
+    else if (call == "setValues")
+        done = ini.setValues(section, {{"B", "2"}, {key, value}});
+    else if (call == "removeKey")
+        done = ini.removeKey(section, key);
+    else
+        done = ini.removeSection(section);
+    QCOMPARE(done.code, code);
+    QCOMPARE(bool(done), code == StoreCode::Ok);
+    detail.replace("%path", path);
+    if (code == StoreCode::FileSystemError) // the system's reason, naming the file
+        QVERIFY2(done.detail.contains(detail), qPrintable(done.detail));
+    else
+        QCOMPARE(done.detail, detail);
+
+    if (at == "file") {
+        QCOMPARE(ini.value(u"Path Settings", u"Data Path"), QString("/d/"));
+        QCOMPARE(ini.value(u"Other", u"A"), QString("1"));
+        QCOMPARE(ini.keys(u"Other"), QStringList({"A"}));
+    } else if (at == "folder") {
+        QVERIFY(QFileInfo(path).isDir());
+    } else {
+        QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
+    }
 }
 
 // Names are matched trimmed and without regard to case on both sides, as
