@@ -242,9 +242,13 @@ void TestExportPass::dbaseLayout()
     QFETCH(ExportFile, file);
     QFETCH(ExportFormat, format);
     ExportPass pass(job(file, format, QStringLiteral("%1%2.DBF").arg(int(file)).arg(int(format))));
-    QVERIFY2(pass.create(), qPrintable(pass.errorText()));
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
-    QVERIFY2(pass.commit(), qPrintable(pass.errorText()));
+    const Result<void, ExportError> created = pass.create();
+    QVERIFY2(created, qPrintable(created.text));
+    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
+    QVERIFY2(ran, qPrintable(ran.error().text));
+    QCOMPARE(*ran, ExportPass::Outcome::Completed);
+    const Result<void, ExportError> committed = pass.commit();
+    QVERIFY2(committed, qPrintable(committed.text));
     const QString target = pass.job().target;
     QVERIFY(QFile::exists(ExportPass::memoTarget(target)));
 
@@ -281,7 +285,9 @@ void TestExportPass::dbaseValues()
     j.ansiToOem = oem;
     ExportPass pass(j);
     QVERIFY(pass.create());
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
+    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
+    QVERIFY2(ran, qPrintable(ran.error().text));
+    QCOMPARE(*ran, ExportPass::Outcome::Completed);
     QVERIFY(pass.commit());
 
     QFile table(j.target);
@@ -348,7 +354,9 @@ void TestExportPass::commaValues()
     j.dayType = dayType;
     ExportPass pass(j);
     QVERIFY(pass.create());
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
+    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
+    QVERIFY2(ran, qPrintable(ran.error().text));
+    QCOMPARE(*ran, ExportPass::Outcome::Completed);
     QVERIFY(pass.commit());
 
     QList<QStringList> expected;
@@ -411,7 +419,8 @@ void TestExportPass::targetKeptUnlessCompleted()
             if (cancel)
                 pass.cancel();
         });
-        QCOMPARE(result, outcome);
+        QVERIFY2(result, qPrintable(result.error().text));
+        QCOMPARE(*result, outcome);
         if (outcome == ExportPass::Outcome::Completed) {
             QVERIFY(pass.commit());
             QCOMPARE(ogrSummary(j.target).count, 1);
@@ -453,9 +462,11 @@ void TestExportPass::cutOffExportLeavesAWholePair()
         ExportPass pass(k);
         if (!pass.create())
             return 2;
-        const ExportPass::Outcome outcome = pass.run();
-        if (outcome != ExportPass::Outcome::Completed)
-            return outcome == ExportPass::Outcome::WriteFailed ? 3 : 4;
+        const Result<ExportPass::Outcome, ExportError> outcome = pass.run();
+        if (!outcome)
+            return outcome.error().kind == ExportError::Kind::WriteFailed ? 3 : 4;
+        if (*outcome != ExportPass::Outcome::Completed)
+            return 4;
         return pass.commit() ? 0 : 5;
     };
     const QString fresh = reference.filePath(QStringLiteral("EXPORT.DBF"));
@@ -513,15 +524,17 @@ void TestExportPass::creationFailure()
     ExportJob j = job(ExportFile::Vendors, ExportFormat::DBase4, QStringLiteral("missing/x.dbf"));
     const QString named = QStringLiteral("(%1)").arg(j.target);
     ExportPass pass(j);
-    QVERIFY(!pass.create());
-    QCOMPARE(pass.errorTitle(), QStringLiteral("Error Creating dBase IV file!"));
-    QVERIFY2(pass.errorText().contains(named), qPrintable(pass.errorText()));
-    QVERIFY(pass.errorText().endsWith(u"Please check the drive/path/filename for your destination file is correct."));
+    const Result<void, ExportError> dbase = pass.create();
+    QVERIFY(!dbase);
+    QCOMPARE(dbase.title, QStringLiteral("Error Creating dBase IV file!"));
+    QVERIFY2(dbase.text.contains(named), qPrintable(dbase.text));
+    QVERIFY(dbase.text.endsWith(u"Please check the drive/path/filename for your destination file is correct."));
     j.format = ExportFormat::Comma;
     ExportPass comma(j);
-    QVERIFY(!comma.create());
-    QCOMPARE(comma.errorTitle(), QStringLiteral("Error Creating ASCII file!"));
-    QVERIFY2(comma.errorText().contains(named), qPrintable(comma.errorText()));
+    const Result<void, ExportError> ascii = comma.create();
+    QVERIFY(!ascii);
+    QCOMPARE(ascii.title, QStringLiteral("Error Creating ASCII file!"));
+    QVERIFY2(ascii.text.contains(named), qPrintable(ascii.text));
 }
 
 QTEST_GUILESS_MAIN(TestExportPass)

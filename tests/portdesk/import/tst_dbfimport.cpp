@@ -243,7 +243,9 @@ void TestDBaseImport::ownExportsComeBackEqual()
     e.ansiToOem = oem;
     ExportPass pass(e);
     QVERIFY(pass.create());
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
+    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
+    QVERIFY2(ran, qPrintable(ran.error().text));
+    QCOMPARE(*ran, ExportPass::Outcome::Completed);
     QVERIFY(pass.commit());
 
     useDataPath(QStringLiteral("other"));

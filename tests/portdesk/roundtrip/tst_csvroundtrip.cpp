@@ -159,9 +159,13 @@ void TestCsvRoundTrip::exportImportsBack()
     ej.dayType = dayType;
     ej.ansiToOem = oem;
     ExportPass pass(ej);
-    QVERIFY2(pass.create(), qPrintable(pass.errorText()));
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
-    QVERIFY2(pass.commit(), qPrintable(pass.errorText()));
+    const Result<void, ExportError> created = pass.create();
+    QVERIFY2(created, qPrintable(created.text));
+    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
+    QVERIFY2(ran, qPrintable(ran.error().text));
+    QCOMPARE(*ran, ExportPass::Outcome::Completed);
+    const Result<void, ExportError> committed = pass.commit();
+    QVERIFY2(committed, qPrintable(committed.text));
 
     // Imported into the emptied file: the header's names linked to the
     // destination's like-named fields, the header line skipped.
