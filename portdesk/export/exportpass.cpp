@@ -59,9 +59,8 @@ QString ExportPass::memoTarget(const QString &target)
 Result<void, ExportError> ExportPass::create()
 {
     const QString title = QStringLiteral("Error Creating %1 file!").arg(formatName(m_job.format));
-    const auto notCreated = [&title](const QString &error) {
-        return failure(ExportError::Kind::CreateFailed, checkText(error), title);
-    };
+    const auto notCreated
+        = [&title](const QString &error) { return failure(ExportError::Kind::CreateFailed, checkText(error), title); };
     // Written through temporary files beside the export file; messages name
     // the export file, the one the user knows.
     m_output = std::make_unique<FileReplacement>(isDbase() ? QStringList{m_job.target, memoTarget(m_job.target)}
@@ -129,9 +128,7 @@ Result<void, ExportError> ExportPass::writeRecord(const Record &rec)
 
 Result<ExportPass::Outcome, ExportError> ExportPass::run(const std::function<void(qint64, qint64)> &progress)
 {
-    const auto notRead = [](const StoreError &error) {
-        return failure(ExportError::Kind::ReadError, error.message());
-    };
+    const auto notRead = [](const StoreError &error) { return failure(ExportError::Kind::ReadError, error.message()); };
     const TableDef &def = exportMember(m_job.file).def();
     StoreTable table(&def);
     const StoreError opened = table.open(m_job.source, def.label, OpenMode::SharedRead);
