@@ -40,6 +40,23 @@ QAbstractButton *buttonNamed(QWidget *w, const QString &name)
     return nullptr;
 }
 
+// A comma-delimited export of every field of the products file stored as
+// `source` to `name` in the data folder, a file that holds "previous".
+ExportJob commaJob(const QString &name, const QString &source)
+{
+    ExportJob job;
+    job.file = ExportFile::Products;
+    job.format = ExportFormat::Comma;
+    job.target = dataPath() + name;
+    job.source = source;
+    job.tags = QList<bool>(48, true);
+    job.dayType = QStringLiteral("mm/dd/yy");
+    QFile old(job.target);
+    if (old.open(QIODevice::WriteOnly))
+        old.write("previous");
+    return job;
+}
+
 } // namespace
 
 // The export forms driven through their controls: defaults, tagging, format
@@ -441,19 +458,8 @@ void TestExportForm::progressOutcomes()
     QFETCH(QString, query);
     QFETCH(bool, cancel);
     QFETCH(QString, message);
-    ExportJob job;
-    job.file = ExportFile::Products;
-    job.format = ExportFormat::Comma;
-    job.target = dataPath() + QStringLiteral("progress.txt");
-    job.source = Glo_productsfile.get();
-    job.tags = QList<bool>(48, true);
+    ExportJob job = commaJob(QStringLiteral("progress.txt"), Glo_productsfile.get());
     job.query = query;
-    job.dayType = QStringLiteral("mm/dd/yy");
-    {
-        QFile old(job.target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("previous");
-    }
     auto pass = std::make_shared<ExportPass>(job);
     QVERIFY(pass->create());
     if (cancel)
@@ -506,18 +512,7 @@ void TestExportForm::refusedWritesReported()
             QVERIFY(products.insert(p).ok());
         }
     }
-    ExportJob job;
-    job.file = ExportFile::Products;
-    job.format = ExportFormat::Comma;
-    job.target = dataPath() + QStringLiteral("refused.txt");
-    job.source = source;
-    job.tags = QList<bool>(48, true);
-    job.dayType = QStringLiteral("mm/dd/yy");
-    {
-        QFile old(job.target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("previous");
-    }
+    const ExportJob job = commaJob(QStringLiteral("refused.txt"), source);
     auto pass = std::make_shared<ExportPass>(job);
     QVERIFY(pass->create());
 

@@ -1,5 +1,6 @@
 #include "childrun.h"
 #include "dictionary/dictionary.h"
+#include "exportthrough.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "querykit/querykit.h"
@@ -242,13 +243,8 @@ void TestExportPass::dbaseLayout()
     QFETCH(ExportFile, file);
     QFETCH(ExportFormat, format);
     ExportPass pass(job(file, format, QStringLiteral("%1%2.DBF").arg(int(file)).arg(int(format))));
-    const Result<void, ExportError> created = pass.create();
-    QVERIFY2(created, qPrintable(created.text));
-    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
-    QVERIFY2(ran, qPrintable(ran.error().text));
-    QCOMPARE(*ran, ExportPass::Outcome::Completed);
-    const Result<void, ExportError> committed = pass.commit();
-    QVERIFY2(committed, qPrintable(committed.text));
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
     const QString target = pass.job().target;
     QVERIFY(QFile::exists(ExportPass::memoTarget(target)));
 
@@ -284,11 +280,8 @@ void TestExportPass::dbaseValues()
     j.tags[PRO::ExtendDesc] = !oem; // untagged in the OEM case
     j.ansiToOem = oem;
     ExportPass pass(j);
-    QVERIFY(pass.create());
-    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
-    QVERIFY2(ran, qPrintable(ran.error().text));
-    QCOMPARE(*ran, ExportPass::Outcome::Completed);
-    QVERIFY(pass.commit());
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
 
     QFile table(j.target);
     QVERIFY(table.open(QIODevice::ReadOnly));
@@ -353,11 +346,8 @@ void TestExportPass::commaValues()
     j.header = header;
     j.dayType = dayType;
     ExportPass pass(j);
-    QVERIFY(pass.create());
-    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
-    QVERIFY2(ran, qPrintable(ran.error().text));
-    QCOMPARE(*ran, ExportPass::Outcome::Completed);
-    QVERIFY(pass.commit());
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
 
     QList<QStringList> expected;
     if (header)

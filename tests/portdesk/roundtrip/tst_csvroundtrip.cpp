@@ -1,5 +1,6 @@
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
+#include "exportthrough.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "portdesk/import/importrun.h"
@@ -159,13 +160,8 @@ void TestCsvRoundTrip::exportImportsBack()
     ej.dayType = dayType;
     ej.ansiToOem = oem;
     ExportPass pass(ej);
-    const Result<void, ExportError> created = pass.create();
-    QVERIFY2(created, qPrintable(created.text));
-    const Result<ExportPass::Outcome, ExportError> ran = pass.run();
-    QVERIFY2(ran, qPrintable(ran.error().text));
-    QCOMPARE(*ran, ExportPass::Outcome::Completed);
-    const Result<void, ExportError> committed = pass.commit();
-    QVERIFY2(committed, qPrintable(committed.text));
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
 
     // Imported into the emptied file: the header's names linked to the
     // destination's like-named fields, the header line skipped.
