@@ -84,8 +84,18 @@ void measure(const QString &folder, int n)
         job.tags = QList<bool>(48, true);
         job.dayType = QStringLiteral("mm/dd/yyyy");
         ExportPass pass(job);
-        if (!pass.create() || pass.run() != ExportPass::Outcome::Completed || !pass.commit())
-            std::fprintf(stderr, "export failed: %s\n", qPrintable(pass.errorText()));
+        Result<void, ExportError> outcome = pass.create();
+        if (outcome) {
+            const Result<ExportPass::Outcome, ExportError> ran = pass.run();
+            if (!ran)
+                outcome = ran.error();
+            else if (*ran == ExportPass::Outcome::Completed)
+                outcome = pass.commit();
+            else
+                outcome = ExportError{ExportError::Kind::ReadError, {}, QStringLiteral("no records")};
+        }
+        if (!outcome)
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(outcome.text));
     };
 
     double cpu = cpuSeconds();

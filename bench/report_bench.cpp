@@ -104,11 +104,11 @@ int main(int argc, char **argv)
         return 1;
     }
     for (page = 1; page <= pages; ++page) {
-        require(report.print(detail), "print");
+        require(report.print(detail).ok(), "print");
         if (page == 100)
             kbAt100 = residentKb();
     }
-    require(report.close(), "close");
+    require(report.close().ok(), "close");
     const double ours = timer.nsecsElapsed() / 1e6;
     const long kbAtEnd = residentKb();
 

@@ -80,9 +80,8 @@ int ReportWindow::openReport()
         onNoRecords();
         return OutcomeCancel;
     }
-    QString error;
-    if (!m_report->open(&error)) {
-        tell(QStringLiteral("Report Error"), error, MessageIcon::Exclamation);
+    if (const Result<> opened = m_report->open(); !opened) {
+        tell(QStringLiteral("Report Error"), opened.detail, MessageIcon::Exclamation);
         return OutcomeFatal;
     }
     m_reportOpened = true;
@@ -101,7 +100,8 @@ bool ReportWindow::takeNextRecord()
     }
     if (m_process->takeRecord())
         m_process->countTaken();
-    return m_report->lastError().isEmpty();
+    // A page the process's printing could not write ends the run.
+    return m_report->pageError().ok();
 }
 
 void ReportWindow::recordsEnded()
@@ -109,7 +109,7 @@ void ReportWindow::recordsEnded()
     if (m_ended)
         return;
     if (!m_ran) { // the report failed
-        fail(m_report->lastError());
+        fail(m_report->pageError().detail);
         return;
     }
     showProgress();
@@ -240,8 +240,8 @@ void ReportWindow::endReport()
     if (!m_report)
         return;
     if (response() == ResponseCompleted && m_reportOpened) {
-        if (!m_report->close())
-            tell(QStringLiteral("Report Error"), m_report->lastError(), MessageIcon::Exclamation);
+        if (const Result<> closed = m_report->close(); !closed)
+            tell(QStringLiteral("Report Error"), closed.detail, MessageIcon::Exclamation);
         if (m_report->pages().isEmpty())
             setResponse(ResponseCancelled);
     } else {

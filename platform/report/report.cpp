@@ -306,18 +306,17 @@ ReportControl *Report::control(int number) const
     return nullptr;
 }
 
-bool Report::open(QString *error)
+Result<> Report::open()
 {
     discardPages();
     m_files = std::make_unique<PageFiles>();
     if (!m_files->isValid()) {
-        m_error = QStringLiteral("The folder for the report's pages could not be made.");
-        if (error)
-            *error = m_error;
         m_files.reset();
-        return false;
+        return StoreError(StoreCode::FileSystemError,
+                          QStringLiteral("The folder for the report's pages could not be made."));
     }
     m_writer.reset(); // made for the sheet as it is when the first page starts
+    m_pageError = StoreError();
     m_isOpen = true;
     m_pageOpen = false;
     m_pageNumber = 0;
@@ -331,7 +330,7 @@ bool Report::open(QString *error)
         c->m_count = 0;
         c->m_snapshot.clear();
     }
-    return true;
+    return {};
 }
 
 QStringList Report::pages() const { return m_files ? m_files->files() : QStringList(); }
@@ -349,18 +348,31 @@ QList<ReportBand *> Report::breaksAround(ReportBand *band) const
     return chain;
 }
 
-bool Report::print(int bandNumber) { return print(band(bandNumber)); }
+namespace {
 
-bool Report::print(ReportBand *b)
+// Keeps the last failure of the steps of one call.
+void keepFailure(Result<> &outcome, Result<> step)
 {
-    if (!m_isOpen || !b || (b->kind != BandKind::Detail && b->kind != BandKind::Totals))
-        return false;
+    if (!step)
+        outcome = std::move(step);
+}
+
+} // namespace
+
+Result<> Report::print(int bandNumber) { return print(band(bandNumber)); }
+
+Result<> Report::print(ReportBand *b)
+{
+    if (!m_isOpen)
+        return StoreError(StoreCode::FileNotOpen);
+    if (!b || (b->kind != BandKind::Detail && b->kind != BandKind::Totals))
+        return StoreError(StoreCode::RecordNotFound);
     const QList<ReportBand *> chain = breaksAround(b);
     // Groups of structures this band is not inside close first.
     int keep = 0;
     while (keep < chain.size() && keep < m_openBreaks.size() && m_openBreaks[keep] == chain[keep])
         ++keep;
-    bool ok = closeGroups(m_openBreaks, keep);
+    Result<> outcome = closeGroups(keep);
     int changed = int(chain.size());
     for (int i = 0; i < chain.size(); ++i) {
         const QString value = chain[i]->groupBy ? chain[i]->groupBy() : QString();
@@ -369,7 +381,7 @@ bool Report::print(ReportBand *b)
             break;
         }
     }
-    ok = closeGroups(m_openBreaks, changed) && ok;
+    keepFailure(outcome, closeGroups(changed));
     for (int i = changed; i < chain.size(); ++i) {
         ReportBand *br = chain[i];
         br->m_value = br->groupBy ? br->groupBy() : QString();
@@ -377,26 +389,26 @@ bool Report::print(ReportBand *b)
         m_openBreaks.append(br);
         for (ReportBand *child : br->children)
             if (child->kind == BandKind::GroupHeader && !child->hidden)
-                ok = place(child, false) && ok;
+                keepFailure(outcome, place(child, false));
     }
     if (!b->hidden)
-        ok = place(b, false) && ok;
+        keepFailure(outcome, place(b, false));
     tally(b);
     takeSnapshots();
-    return ok;
+    return outcome;
 }
 
-bool Report::closeGroups(const QList<ReportBand *> &chain, int from)
+Result<> Report::closeGroups(int from)
 {
-    bool ok = true;
+    Result<> outcome;
     for (int i = int(m_openBreaks.size()) - 1; i >= from; --i) {
         ReportBand *br = m_openBreaks[i];
         for (ReportBand *child : br->children) {
             if (child->kind != BandKind::GroupFooter || child->hidden)
                 continue;
-            ok = place(child, true) && ok;
+            keepFailure(outcome, place(child, true));
             if (child->newPageAfter)
-                ok = endPage() && ok;
+                keepFailure(outcome, endPage());
         }
         for (ReportControl *c : m_controls) {
             if (c->kind == ControlKind::Total && c->resetBreak != 0 && c->resetBreak == br->number) {
@@ -407,8 +419,7 @@ bool Report::closeGroups(const QList<ReportBand *> &chain, int from)
         br->m_open = false;
         m_openBreaks.removeAt(i);
     }
-    Q_UNUSED(chain);
-    return ok;
+    return outcome;
 }
 
 void Report::tally(const ReportBand *b)
@@ -437,7 +448,7 @@ void Report::takeSnapshots()
     }
 }
 
-bool Report::startPage()
+void Report::startPage()
 {
     ++m_pageNumber;
     m_pageOpen = true;
@@ -448,29 +459,28 @@ bool Report::startPage()
     for (ReportBand *b : m_top)
         if (b->kind == BandKind::PageHeader && !b->hidden)
             drawBand(b, b->rect.topLeft(), sheet().height(), false);
-    return true;
 }
 
-bool Report::place(ReportBand *b, bool snapshot)
+Result<> Report::place(ReportBand *b, bool snapshot)
 {
     const int h = b->height();
     if (!m_pageOpen)
         startPage();
     else if (m_y + h > m_body.top() + m_body.height() && m_y > m_body.top()) {
-        if (!endPage())
-            return false;
+        if (Result<> ended = endPage(); !ended)
+            return ended;
         startPage();
     }
     const int bottom = m_body.top() + m_body.height();
     drawBand(b, QPoint(m_body.left() + b->rect.left(), m_y), bottom, snapshot);
     m_y = qMin(bottom, m_y + h);
-    return true;
+    return {};
 }
 
-bool Report::endPage()
+Result<> Report::endPage()
 {
     if (!m_isOpen || !m_pageOpen)
-        return true;
+        return {};
     for (ReportBand *b : m_top)
         if (b->kind == BandKind::PageFooter && !b->hidden)
             drawBand(b, b->rect.topLeft(), sheet().height(), false);
@@ -479,29 +489,30 @@ bool Report::endPage()
     const Result<QString> name
         = m_files ? m_files->write(bytes) : Result<QString>(StoreError(StoreCode::FileSystemError));
     if (!name) {
-        m_error
-            = name.error().detail.isEmpty() ? QStringLiteral("The page could not be written.") : name.error().detail;
-        return false;
+        m_pageError = StoreError(StoreCode::FileSystemError, name.error().detail.isEmpty()
+                                                                 ? QStringLiteral("The page could not be written.")
+                                                                 : name.error().detail);
+        return m_pageError;
     }
     if (onPage)
         onPage(*name);
-    return true;
+    return {};
 }
 
-bool Report::close()
+Result<> Report::close()
 {
     if (!m_isOpen)
-        return false;
-    bool ok = closeGroups(m_openBreaks, 0);
+        return StoreError(StoreCode::FileNotOpen);
+    Result<> outcome = closeGroups(0);
     QList<ReportBand *> all;
     for (ReportBand *b : m_top)
         collect(b, &all);
     for (ReportBand *b : all)
         if (b->kind == BandKind::Totals && !b->hidden)
-            ok = place(b, false) && ok;
-    ok = endPage() && ok;
+            keepFailure(outcome, place(b, false));
+    keepFailure(outcome, endPage());
     m_isOpen = false;
-    return ok;
+    return outcome;
 }
 
 void Report::collect(ReportBand *b, QList<ReportBand *> *out) const

@@ -186,21 +186,29 @@ public:
     static void setTarget(Report *report);
 
     // --- run
-    // Prepares a new run: a fresh folder for the page files. False, with a
-    // reason, when the folder cannot be made.
-    [[nodiscard]] bool open(QString *error = nullptr);
+    // The failures of a run are FileSystemError with the message for the
+    // user as their detail, a report that is not open FileNotOpen, and a
+    // band that cannot be printed RecordNotFound (neither with a detail).
+    //
+    // Prepares a new run: a fresh folder for the page files. FileSystemError
+    // when the folder cannot be made.
+    Result<> open();
     bool isOpen() const { return m_isOpen; }
     // Prints a detail band (or a totals band) with the values current now;
-    // breaks, headers and footers follow from it. False when the band is
-    // not printable or a page could not be written.
-    [[nodiscard]] bool print(int bandNumber);
-    [[nodiscard]] bool print(ReportBand *band);
+    // breaks, headers and footers follow from it. A failure when the band
+    // is not printable or a page could not be written (the last such page).
+    Result<> print(int bandNumber);
+    Result<> print(ReportBand *band);
     // Ends the page being filled (its footer prints and its file is written).
-    [[nodiscard]] bool endPage();
+    Result<> endPage();
     // End of data: open groups close innermost first, the totals bands
     // print, and the last page ends. The page files stay until the report
     // is destroyed or they are handed over.
-    [[nodiscard]] bool close();
+    Result<> close();
+    // The last page of this run that could not be written (Ok while every
+    // page was): for a host whose printing runs where it cannot see the
+    // results, as a report window's record process.
+    const StoreError &pageError() const { return m_pageError; }
     // Pages started in this run.
     int pageNumber() const { return m_pageNumber; }
     QStringList pages() const;
@@ -211,17 +219,16 @@ public:
     std::unique_ptr<PageFiles> takePages();
     // Deletes this run's page files (a run that ends without hand-over).
     void discardPages();
-    QString lastError() const { return m_error; }
 
 private:
     struct Cursor;
     void clear();
-    bool place(ReportBand *band, bool snapshot);
-    bool startPage();
+    Result<> place(ReportBand *band, bool snapshot);
+    void startPage();
     void drawBand(ReportBand *band, QPoint origin, int clipBottom, bool snapshot);
     void drawControl(const ReportControl *c, QPoint origin, int clipBottom, bool snapshot);
     QList<ReportBand *> breaksAround(ReportBand *band) const;
-    bool closeGroups(const QList<ReportBand *> &chain, int from);
+    Result<> closeGroups(int from);
     void tally(const ReportBand *band);
     void takeSnapshots();
     void collect(ReportBand *band, QList<ReportBand *> *out) const;
@@ -238,7 +245,7 @@ private:
     bool m_pageOpen = false;
     int m_pageNumber = 0;
     int m_y = 0;
-    QString m_error;
+    StoreError m_pageError;
     std::unique_ptr<PageFiles> m_files;
     std::unique_ptr<Wmf::Writer> m_writer;
     QList<ReportBand *> m_openBreaks;

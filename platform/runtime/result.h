@@ -113,6 +113,8 @@ public:
     Result(int code, QString detail = QString(), int key = -1)
         : E(code, std::move(detail), key)
     { }
+    // Not from a bool: `return true;` would read as the error code 1.
+    Result(bool) = delete;
 
     explicit operator bool() const { return this->ok(); }
     const E &error() const { return *this; }

@@ -601,8 +601,8 @@ void ExportForm::runExport()
                     MessageIcon::Exclamation, this);
 
     auto pass = std::make_shared<ExportPass>(job);
-    if (!pass->create()) {
-        showMessage(pass->errorTitle(), pass->errorText(), MessageIcon::Exclamation, this);
+    if (const Result<void, ExportError> created = pass->create(); !created) {
+        showMessage(created.title, created.text, MessageIcon::Exclamation, this);
         finish(ResponseCancelled);
         return;
     }

@@ -29,6 +29,11 @@ QString checkText(const QString &error)
         .arg(error.trimmed());
 }
 
+ExportError failure(ExportError::Kind kind, const QString &text, const QString &title = QString())
+{
+    return ExportError{kind, title, text};
+}
+
 } // namespace
 
 ExportPass::ExportPass(ExportJob job)
@@ -51,18 +56,19 @@ QString ExportPass::memoTarget(const QString &target)
     return info.dir().filePath(base + (lower ? QStringLiteral(".dbt") : QStringLiteral(".DBT")));
 }
 
-bool ExportPass::create()
+Result<void, ExportError> ExportPass::create()
 {
-    const QString kind = formatName(m_job.format);
+    const QString title = QStringLiteral("Error Creating %1 file!").arg(formatName(m_job.format));
+    const auto notCreated
+        = [&title](const QString &error) { return failure(ExportError::Kind::CreateFailed, checkText(error), title); };
     // Written through temporary files beside the export file; messages name
     // the export file, the one the user knows.
     m_output = std::make_unique<FileReplacement>(isDbase() ? QStringList{m_job.target, memoTarget(m_job.target)}
                                                            : QStringList{m_job.target});
     if (!m_output->open()) {
-        m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-        m_errorText = checkText(m_output->errorString());
+        const ExportError error = notCreated(m_output->errorString());
         m_output.reset();
-        return false;
+        return error;
     }
     const CodePage::Set set = m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi;
     if (isDbase()) {
@@ -70,76 +76,67 @@ bool ExportPass::create()
         m_tableCache = std::make_unique<WriteCache>(m_output->file(0));
         m_memoCache = std::make_unique<WriteCache>(m_output->file(1));
         if (!m_tableCache->open(QIODevice::WriteOnly) || !m_memoCache->open(QIODevice::WriteOnly)) {
-            m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-            m_errorText = checkText(m_job.target);
             discard();
-            return false;
+            return notCreated(m_job.target);
         }
         m_dbase = std::make_unique<DBaseWriter>(*m_tableCache, m_memoCache.get(), format, set);
         const DBase::Result<> r = m_dbase->create(ExportLayout::dbaseFields(m_job.file));
         if (!r.ok()) {
-            m_errorTitle = QStringLiteral("Error Creating %1 file!").arg(kind);
-            m_errorText = checkText(QStringLiteral("%1 (%2)").arg(r.message, m_job.target));
             discard();
-            return false;
+            return notCreated(QStringLiteral("%1 (%2)").arg(r.message, m_job.target));
         }
-        return true;
+        return {};
     }
     m_csv = std::make_unique<CsvWriter>(m_output->file(0));
     m_datePicture = Csv::datePicture(m_job.dayType);
     if (!m_job.header)
-        return true;
+        return {};
     if (const Result<> written = m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted);
         !written) {
-        m_errorTitle.clear();
-        m_errorText = QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_job.target, written.detail);
         discard();
-        return false;
+        return failure(ExportError::Kind::WriteFailed,
+                       QStringLiteral("ERROR Adding Header Record to %1: %2").arg(m_job.target, written.detail));
     }
-    return true;
+    return {};
 }
 
-bool ExportPass::writeRecord(const Record &rec)
+Result<void, ExportError> ExportPass::writeRecord(const Record &rec)
 {
     if (m_dbase) {
         const DBase::Result<> r = m_dbase->addRecord(ExportLayout::dbaseValues(m_job.file, rec, m_job.tags));
         if (r.ok()) {
             ++m_written;
-            return true;
+            return {};
         }
         if (r.kind == DBase::Error::BadField) {
             // The record's values do not fit the export; it is left out.
             m_skipped << QStringLiteral("Error: %1 adding to %2").arg(r.message, m_job.target);
-            return true;
+            return {};
         }
-        m_errorText = QStringLiteral("Error: %1 adding to %2").arg(r.message, m_job.target);
-        return false;
+        return failure(ExportError::Kind::WriteFailed,
+                       QStringLiteral("Error: %1 adding to %2").arg(r.message, m_job.target));
     }
     const CodePage::Set set = m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi;
     const Result<> written
         = m_csv->writeRecord(ExportLayout::csvValues(m_job.file, rec, m_job.tags), m_job.quoted, m_datePicture, set);
-    if (written) {
-        ++m_written;
-        return true;
-    }
-    m_errorText = QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, written.detail);
-    return false;
+    if (!written)
+        return failure(ExportError::Kind::WriteFailed,
+                       QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, written.detail));
+    ++m_written;
+    return {};
 }
 
-ExportPass::Outcome ExportPass::run(const std::function<void(qint64, qint64)> &progress)
+Result<ExportPass::Outcome, ExportError> ExportPass::run(const std::function<void(qint64, qint64)> &progress)
 {
+    const auto notRead = [](const StoreError &error) { return failure(ExportError::Kind::ReadError, error.message()); };
     const TableDef &def = exportMember(m_job.file).def();
     StoreTable table(&def);
     const StoreError opened = table.open(m_job.source, def.label, OpenMode::SharedRead);
-    if (!opened.ok()) {
-        m_errorText = opened.message();
-        return Outcome::ReadError;
-    }
+    if (!opened.ok())
+        return notRead(opened);
     const Result<qint64> counted = table.records();
-    if (!counted) {
-        m_errorText = counted.error().message();
-        return Outcome::ReadError;
-    }
+    if (!counted)
+        return notRead(counted.error());
     const qint64 total = *counted;
     StoreCursor cursor(table, -1);
     FilterSet filters;
@@ -160,40 +157,39 @@ ExportPass::Outcome ExportPass::run(const std::function<void(qint64, qint64)> &p
         if (!cursor.next(rec))
             break;
         ++done;
-        if (!writeRecord(rec))
-            return Outcome::WriteFailed;
+        if (Result<void, ExportError> written = writeRecord(rec); !written)
+            return written.error();
         if (progress && done % 64 == 0)
             progress(done, total);
     }
-    if (!cursor.error().ok()) {
-        m_errorText = cursor.error().message();
-        return Outcome::ReadError;
-    }
+    if (!cursor.error().ok())
+        return notRead(cursor.error());
     if (progress)
         progress(total, total);
     return done == 0 ? Outcome::NoRecords : Outcome::Completed;
 }
 
-bool ExportPass::commit()
+Result<void, ExportError> ExportPass::commit()
 {
     if (!m_output)
-        return false;
+        return failure(ExportError::Kind::WriteFailed, QString());
     m_dbase.reset();
     m_csv.reset();
     for (WriteCache *cache : {m_tableCache.get(), m_memoCache.get()}) {
         if (cache && !cache->flush()) {
-            m_errorText = QStringLiteral("%1 (%2)").arg(cache->errorString(), m_job.target);
+            const QString text = QStringLiteral("%1 (%2)").arg(cache->errorString(), m_job.target);
             discard();
-            return false;
+            return failure(ExportError::Kind::WriteFailed, text);
         }
     }
     m_tableCache.reset();
     m_memoCache.reset();
-    const bool ok = m_output->commit().ok();
-    if (!ok)
-        m_errorText = m_output->errorString();
+    const Result<> committed = m_output->commit();
+    const QString why = m_output->errorString();
     m_output.reset();
-    return ok;
+    if (!committed)
+        return failure(ExportError::Kind::WriteFailed, why);
+    return {};
 }
 
 void ExportPass::discard()

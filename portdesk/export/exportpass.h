@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportlayout.h"
+#include "runtime/result.h"
 
 #include <QString>
 
@@ -13,6 +14,24 @@ class CsvWriter;
 class DBaseWriter;
 class WriteCache;
 class FileReplacement;
+
+// Why an export stopped: what failed, and the message the user is shown
+// for it (its title blank when the message has none). Kind::None (the
+// default) is no error.
+struct ExportError
+{
+    enum class Kind {
+        None,
+        CreateFailed, // the output could not be made
+        ReadError,    // the data file could not be read
+        WriteFailed,  // the output refused bytes, or could not replace the target
+    };
+    Kind kind = Kind::None;
+    QString title;
+    QString text;
+
+    bool ok() const { return kind == Kind::None; }
+};
 
 // What one export run is asked to do.
 struct ExportJob
@@ -44,12 +63,11 @@ struct ExportJob
 class ExportPass
 {
 public:
+    // How a run that did not fail ended.
     enum class Outcome {
-        Completed,   // at least one record passed and every one was written
-        NoRecords,   // no record passed the query (or the file is empty)
-        Cancelled,   // cancel() was called
-        ReadError,   // the data file could not be read; see errorText()
-        WriteFailed, // the output refused bytes; see errorText()
+        Completed, // at least one record passed and every one was written
+        NoRecords, // no record passed the query (or the file is empty)
+        Cancelled, // cancel() was called
     };
 
     explicit ExportPass(ExportJob job);
@@ -60,14 +78,15 @@ public:
     void setQuery(const QString &query) { m_job.query = query; }
 
     // Creates the temporary output files in the target's folder and writes
-    // the empty dBase table or the header line. False with the message's
-    // title and text in errorTitle()/errorText() when it cannot.
-    [[nodiscard]] bool create();
+    // the empty dBase table or the header line. The message to show when it
+    // cannot (CreateFailed, or WriteFailed for a refused header line).
+    Result<void, ExportError> create();
 
     // Reads the data file in record order, writes every record that passes
     // the query. `progress` (if set) is called now and then with the records
-    // read and the file's record count, on the running thread.
-    Outcome run(const std::function<void(qint64 done, qint64 total)> &progress = {});
+    // read and the file's record count, on the running thread. ReadError or
+    // WriteFailed, with the message's text, when the run stopped on one.
+    Result<Outcome, ExportError> run(const std::function<void(qint64 done, qint64 total)> &progress = {});
     void cancel() { m_cancel = true; }
 
     // Records that a value could not be written (a number too wide for its
@@ -76,14 +95,12 @@ public:
     qint64 written() const { return m_written; }
 
     // Replaces the target (and, for dBase, its memo file) by the output.
-    // False with the message in errorText() when it cannot; the target (and
-    // its memo file) are then as they were.
-    [[nodiscard]] bool commit();
+    // WriteFailed with the message when it cannot; the target (and its memo
+    // file) are then as they were.
+    Result<void, ExportError> commit();
     // Drops the output; the target stays as it was.
     void discard();
 
-    QString errorTitle() const { return m_errorTitle; }
-    QString errorText() const { return m_errorText; }
     // The temporary files' names (for messages and tests).
     QString tableTempName() const;
     QString memoTempName() const;
@@ -92,7 +109,8 @@ public:
 
 private:
     bool isDbase() const { return m_job.format != ExportFormat::Comma; }
-    [[nodiscard]] bool writeRecord(const Record &rec);
+    // Ok also for a record left out (see skipped()).
+    Result<void, ExportError> writeRecord(const Record &rec);
 
     ExportJob m_job;
     std::unique_ptr<FileReplacement> m_output;
@@ -105,6 +123,4 @@ private:
     std::atomic<bool> m_cancel{false};
     QStringList m_skipped;
     qint64 m_written = 0;
-    QString m_errorTitle;
-    QString m_errorText;
 };

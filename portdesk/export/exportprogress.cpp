@@ -67,28 +67,31 @@ void ExportProgressWindow::passEnded()
 {
     stopWorker();
     m_ended = true;
-    const ExportPass::Outcome outcome = m_outcome;
     int response = ResponseCancelled;
     const QString file = exportMember(m_pass->job().file).fileName;
-    switch (outcome) {
-    case ExportPass::Outcome::Completed:
-        for (const QString &text : m_pass->skipped())
-            showMessage(QString(), text, MessageIcon::Exclamation, this);
-        if (m_pass->commit())
-            response = ResponseCompleted;
+    const auto tell = [this, &file](const ExportError &error) {
+        if (error.kind == ExportError::Kind::ReadError)
+            messages().throwMessage(Msg::RetrievalFailed, ErrorContext{file, {}, {}, 0, error.text});
         else
-            showMessage(QString(), m_pass->errorText(), MessageIcon::Exclamation, this);
-        break;
-    case ExportPass::Outcome::NoRecords:
-        messages().throwMessage(Msg::NoRecords, ErrorContext{file, {}, {}, 0, {}});
-        break;
-    case ExportPass::Outcome::ReadError:
-        messages().throwMessage(Msg::RetrievalFailed, ErrorContext{file, {}, {}, 0, m_pass->errorText()});
-        break;
-    case ExportPass::Outcome::WriteFailed:
-        showMessage(QString(), m_pass->errorText(), MessageIcon::Exclamation, this);
-        break;
-    case ExportPass::Outcome::Cancelled: break;
+            showMessage(error.title, error.text, MessageIcon::Exclamation, this);
+    };
+    if (!m_outcome) {
+        tell(m_outcome.error());
+    } else {
+        switch (*m_outcome) {
+        case ExportPass::Outcome::Completed:
+            for (const QString &text : m_pass->skipped())
+                showMessage(QString(), text, MessageIcon::Exclamation, this);
+            if (const Result<void, ExportError> committed = m_pass->commit(); committed)
+                response = ResponseCompleted;
+            else
+                tell(committed);
+            break;
+        case ExportPass::Outcome::NoRecords:
+            messages().throwMessage(Msg::NoRecords, ErrorContext{file, {}, {}, 0, {}});
+            break;
+        case ExportPass::Outcome::Cancelled: break;
+        }
     }
     if (response != ResponseCompleted)
         m_pass->discard();

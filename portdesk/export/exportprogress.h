@@ -41,7 +41,7 @@ private:
 
     std::shared_ptr<ExportPass> m_pass;
     JobRunner m_runner;
-    ExportPass::Outcome m_outcome = ExportPass::Outcome::Cancelled;
+    Result<ExportPass::Outcome, ExportError> m_outcome = ExportPass::Outcome::Cancelled;
     ProgressPanel *m_panel;
     QProgressBar *m_bar;
     ValueLabel *m_userText;

@@ -194,12 +194,12 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
                 const PrintEntry &entry = list.at(indices.at(done));
                 QString page = entry.value(0);
                 if (renderer) {
-                    QString error;
-                    page = renderer->render(entry, &error);
-                    if (page.isEmpty()) {
+                    const Result<QString> rendered = renderer->render(entry);
+                    if (!rendered) {
                         failed = true;
                         break;
                     }
+                    page = *rendered;
                 }
                 paintSheet(painter, printer, page);
                 report(control, done + 1);

@@ -256,15 +256,17 @@ void SheetRenderer::layOut(const QList<PrintEntry> &entries, int adjust, bool do
     }
 }
 
-QString SheetRenderer::render(const PrintEntry &sheet, QString *error)
+Result<QString> SheetRenderer::render(const PrintEntry &sheet)
 {
     if (!m_last.isEmpty()) {
         QFile::remove(m_last);
         m_last.clear();
     }
     Report &r = *m_report;
-    if (!r.isOpen() && !r.open(error))
-        return QString();
+    if (!r.isOpen()) {
+        if (Result<> opened = r.open(); !opened)
+            return opened.error();
+    }
     const bool separated = m_settings.border == 3;
     const bool boxed = m_settings.border == 2;
     bool any = false;
@@ -285,13 +287,14 @@ QString SheetRenderer::render(const PrintEntry &sheet, QString *error)
     QString name;
     auto previous = r.onPage;
     r.onPage = [&name](const QString &file) { name = file; };
-    const bool ok = r.print(m_band) && r.endPage();
+    Result<> printed = r.print(m_band);
+    if (printed)
+        printed = r.endPage();
     r.onPage = previous;
-    if (!ok || name.isEmpty()) {
-        if (error)
-            *error = r.lastError();
-        return QString();
-    }
+    if (!printed)
+        return printed.error();
+    if (name.isEmpty()) // no page ended: nothing was written
+        return StoreError(StoreCode::FileSystemError);
     m_last = name;
     return name;
 }

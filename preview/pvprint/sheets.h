@@ -5,6 +5,7 @@
 // a sheet through the report engine's image controls into a page image.
 
 #include "pvbase/pvbase.h"
+#include "runtime/result.h"
 
 #include <QLine>
 #include <QList>
@@ -96,9 +97,10 @@ public:
     void layOut(const QList<PrintEntry> &entries, int adjust, bool downFirst);
     const SheetLayout &layout() const { return m_layout; }
 
-    // The page image of one sheet; "" (and a reason) when it could not be
-    // written. The file lives until the next render() or the renderer goes.
-    QString render(const PrintEntry &sheet, QString *error = nullptr);
+    // The page image of one sheet; the report's failure (Report::open(),
+    // print()) when it could not be written. The file lives until the next
+    // render() or the renderer goes.
+    Result<QString> render(const PrintEntry &sheet);
 
 private:
     SheetSettings m_settings;

@@ -394,7 +394,9 @@ void TestSheets::bordersAreDrawn()
     const QList<PrintEntry> list = buildSheets(makePages(pages), perSheet);
     SheetRenderer renderer(sheetSettings(s, perSheet));
     renderer.layOut(list, 0, false);
-    const QString file = renderer.render(list.first());
+    const Result<QString> rendered = renderer.render(list.first());
+    QVERIFY(rendered);
+    const QString file = *rendered;
     QVERIFY(!file.isEmpty());
     const SheetLayout &l = renderer.layout();
     QImage image(l.sheet / 10, QImage::Format_RGB32);

@@ -437,13 +437,13 @@ protected:
         Report::setTarget(nullptr);
     }
 
-    bool printRecord(Report &r) override { return r.print(ReportBuilderNumber::Detail); }
+    Result<> printRecord(Report &r) override { return r.print(ReportBuilderNumber::Detail); }
 
-    bool recordsEnded(Report &r) override
+    Result<> recordsEnded(Report &r) override
     {
         if (m_totalsBand != 0 && process().taken() > 0)
             return r.print(m_totalsBand);
-        return true;
+        return {};
     }
 
 public:

@@ -24,7 +24,7 @@ public:
     { }
 
 protected:
-    bool printRecord(Report &report) override { return report.print(m_detail); }
+    Result<> printRecord(Report &report) override { return report.print(m_detail); }
 
     ReportVariable field(int f) const
     {

@@ -34,7 +34,9 @@ protected:
     }
     bool takeRecord() override
     {
-        m_run.printRecord(m_run.m_layout); // a page that cannot be written ends the run
+        // A page that cannot be written ends the run: the window reads it
+        // from the report.
+        (void)m_run.printRecord(m_run.m_layout);
         return true;
     }
     int percent() const override
@@ -263,8 +265,10 @@ void ReportRun::endReport()
     if (!completed && !m_layout.pages().isEmpty())
         m_endState = 2;
     // A page lost here is told like one lost at closing.
-    if (completed && m_layout.isOpen() && !recordsEnded(m_layout))
-        tell(QStringLiteral("Report Error"), m_layout.lastError(), MessageIcon::Exclamation);
+    if (completed && m_layout.isOpen()) {
+        if (const Result<> ended = recordsEnded(m_layout); !ended)
+            tell(QStringLiteral("Report Error"), ended.detail, MessageIcon::Exclamation);
+    }
     ReportWindow::endReport(); // closes the last page, or drops the pages
     if (!completed)
         return;

@@ -76,11 +76,11 @@ protected:
     virtual void buildLayout(Report &report) = 0;
     // Runs once the report is open (stamps, run-time columns).
     virtual void reportOpened(Report &report) { }
-    // Prints the current record; false when a page could not be written.
-    virtual bool printRecord(Report &report) = 0;
-    // Runs when the records ran out, before the last page closes; false
-    // when a page could not be written (the report's lastError() says why).
-    virtual bool recordsEnded(Report &report) { return true; }
+    // Prints the current record; a failure when a page could not be written.
+    virtual Result<> printRecord(Report &report) = 0;
+    // Runs when the records ran out, before the last page closes; a failure
+    // when a page could not be written.
+    virtual Result<> recordsEnded(Report &report) { return {}; }
     // The number of records expected, for the progress.
     virtual qint64 expectedRecords();
     RecordProcess &process();

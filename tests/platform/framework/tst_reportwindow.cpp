@@ -52,7 +52,7 @@ protected:
         taken << record().text(ITM::Name) + QLatin1Char('/') + record().text(ITM::Code);
         if (onTake)
             onTake();
-        return m_report.print(1);
+        return m_report.print(1).ok();
     }
 
 private:

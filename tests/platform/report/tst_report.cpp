@@ -153,14 +153,14 @@ struct ProductReport
         return c;
     }
 
-    bool run(const QList<Item> &list)
+    Result<> run(const QList<Item> &list)
     {
-        if (!report.open())
-            return false;
+        if (Result<> opened = report.open(); !opened)
+            return opened;
         for (const Item &it : list) {
             current = it;
-            if (!report.print(30))
-                return false;
+            if (Result<> printed = report.print(30); !printed)
+                return printed;
         }
         return report.close();
     }
@@ -216,7 +216,8 @@ private slots:
         ProductReport r;
         QStringList announced;
         r.report.onPage = [&](const QString &file) { announced << file; };
-        QVERIFY2(r.run(list), qPrintable(r.report.lastError()));
+        const Result<> ran = r.run(list);
+        QVERIFY2(ran, qPrintable(ran.message()));
         const QStringList pages = r.report.pages();
         QCOMPARE(announced, pages);
         QVERIFY(pages.size() >= 6);

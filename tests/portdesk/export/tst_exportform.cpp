@@ -14,6 +14,10 @@
 #include "runtime/storetable.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -34,6 +38,23 @@ QAbstractButton *buttonNamed(QWidget *w, const QString &name)
         if (b->accessibleName() == name)
             return b;
     return nullptr;
+}
+
+// A comma-delimited export of every field of the products file stored as
+// `source` to `name` in the data folder, a file that holds "previous".
+ExportJob commaJob(const QString &name, const QString &source)
+{
+    ExportJob job;
+    job.file = ExportFile::Products;
+    job.format = ExportFormat::Comma;
+    job.target = dataPath() + name;
+    job.source = source;
+    job.tags = QList<bool>(48, true);
+    job.dayType = QStringLiteral("mm/dd/yy");
+    QFile old(job.target);
+    if (old.open(QIODevice::WriteOnly))
+        old.write("previous");
+    return job;
 }
 
 } // namespace
@@ -65,6 +86,8 @@ private slots:
     void startExports();
     void progressOutcomes_data();
     void progressOutcomes();
+    void refusedWritesReported_data();
+    void refusedWritesReported();
     void fieldListWriteFailuresReported();
 
 private:
@@ -435,19 +458,8 @@ void TestExportForm::progressOutcomes()
     QFETCH(QString, query);
     QFETCH(bool, cancel);
     QFETCH(QString, message);
-    ExportJob job;
-    job.file = ExportFile::Products;
-    job.format = ExportFormat::Comma;
-    job.target = dataPath() + QStringLiteral("progress.txt");
-    job.source = Glo_productsfile.get();
-    job.tags = QList<bool>(48, true);
+    ExportJob job = commaJob(QStringLiteral("progress.txt"), Glo_productsfile.get());
     job.query = query;
-    job.dayType = QStringLiteral("mm/dd/yy");
-    {
-        QFile old(job.target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("previous");
-    }
     auto pass = std::make_shared<ExportPass>(job);
     QVERIFY(pass->create());
     if (cancel)
@@ -467,6 +479,81 @@ void TestExportForm::progressOutcomes()
     else
         QCOMPARE(bytes, QByteArray("previous"));
     QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("progress.txt.*")}, QDir::Files), QStringList());
+}
+
+void TestExportForm::refusedWritesReported_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("whileWriting");
+    // The lines go out in pieces of several kilobytes: a few records are
+    // refused only when the rest is written out before the replacement.
+    QTest::newRow("refused while the records are written") << 400 << true;
+    QTest::newRow("refused when the rest is written out") << 3 << false;
+}
+
+// An output that refuses bytes (files may not grow at all) ends the comma-
+// delimited export with one message naming the export file and the reason,
+// no other message and no success: the previous export file stays as it
+// was and no temporary file is left.
+void TestExportForm::refusedWritesReported()
+{
+    QFETCH(int, records);
+    QFETCH(bool, whileWriting);
+    const QString source = dataPath() + QStringLiteral("Refused%1").arg(records);
+    {
+        StoreTable products(&productsDef());
+        QVERIFY(products.create(source, QStringLiteral("Products")).ok());
+        QVERIFY(products.open(source, QStringLiteral("Products")).ok());
+        Record p(&productsDef());
+        for (int i = 0; i < records; ++i) {
+            p.clear();
+            p.setRowId(0);
+            p.setText(PRO::Description, QStringLiteral("A product with a long enough name, number %1").arg(i));
+            QVERIFY(products.insert(p).ok());
+        }
+    }
+    const ExportJob job = commaJob(QStringLiteral("refused.txt"), source);
+    auto pass = std::make_shared<ExportPass>(job);
+    QVERIFY(pass->create());
+
+    // From here until the message, a write that makes a regular file grow
+    // fails (EFBIG) instead of ending the process (test output sent to a
+    // file meanwhile is lost too). A limit above 0 would let a write take
+    // part of its bytes, after which the system gives no reason to report.
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    bool limited = false;
+    const auto unlimit = [&] {
+        if (limited)
+            ::setrlimit(RLIMIT_FSIZE, &before);
+        limited = false;
+    };
+    const auto restore = qScopeGuard([&] {
+        unlimit();
+        std::signal(SIGXFSZ, previousHandler);
+    });
+    const rlimit none{0, before.rlim_max};
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+    limited = true;
+
+    m_script->answerMessage(QString(), MessageAnswer::Ok, unlimit);
+    std::optional<int> response;
+    m_frame->host.call(nullptr, new ExportProgressWindow(QStringLiteral("EXPASCII"), pass),
+                       [&](const WindowResult &r) { response = r.response; });
+    QTRY_VERIFY(response.has_value());
+    unlimit();
+    QCOMPARE(*response, int(ResponseCancelled));
+    const QString reason = qt_error_string(EFBIG);
+    const QString expected = whileWriting ? QStringLiteral("ERROR Adding to %1: %2").arg(job.target, reason)
+                                          : QStringLiteral("%1 (%2)").arg(reason, job.target);
+    QCOMPARE(m_script->asked().size(), 1);
+    QCOMPARE(m_script->asked().first().title, QString());
+    QCOMPARE(m_script->asked().first().text, expected);
+    QFile f(job.target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("previous"));
+    QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("refused.txt*")}, QDir::Files), QStringList{"refused.txt"});
 }
 
 // A write of the field list that the store refuses (here its commit) is

@@ -1,5 +1,6 @@
 #include "childrun.h"
 #include "dictionary/dictionary.h"
+#include "exportthrough.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "querykit/querykit.h"
@@ -242,9 +243,8 @@ void TestExportPass::dbaseLayout()
     QFETCH(ExportFile, file);
     QFETCH(ExportFormat, format);
     ExportPass pass(job(file, format, QStringLiteral("%1%2.DBF").arg(int(file)).arg(int(format))));
-    QVERIFY2(pass.create(), qPrintable(pass.errorText()));
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
-    QVERIFY2(pass.commit(), qPrintable(pass.errorText()));
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
     const QString target = pass.job().target;
     QVERIFY(QFile::exists(ExportPass::memoTarget(target)));
 
@@ -280,9 +280,8 @@ void TestExportPass::dbaseValues()
     j.tags[PRO::ExtendDesc] = !oem; // untagged in the OEM case
     j.ansiToOem = oem;
     ExportPass pass(j);
-    QVERIFY(pass.create());
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
-    QVERIFY(pass.commit());
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
 
     QFile table(j.target);
     QVERIFY(table.open(QIODevice::ReadOnly));
@@ -347,9 +346,8 @@ void TestExportPass::commaValues()
     j.header = header;
     j.dayType = dayType;
     ExportPass pass(j);
-    QVERIFY(pass.create());
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
-    QVERIFY(pass.commit());
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
 
     QList<QStringList> expected;
     if (header)
@@ -411,7 +409,8 @@ void TestExportPass::targetKeptUnlessCompleted()
             if (cancel)
                 pass.cancel();
         });
-        QCOMPARE(result, outcome);
+        QVERIFY2(result, qPrintable(result.error().text));
+        QCOMPARE(*result, outcome);
         if (outcome == ExportPass::Outcome::Completed) {
             QVERIFY(pass.commit());
             QCOMPARE(ogrSummary(j.target).count, 1);
@@ -453,9 +452,11 @@ void TestExportPass::cutOffExportLeavesAWholePair()
         ExportPass pass(k);
         if (!pass.create())
             return 2;
-        const ExportPass::Outcome outcome = pass.run();
-        if (outcome != ExportPass::Outcome::Completed)
-            return outcome == ExportPass::Outcome::WriteFailed ? 3 : 4;
+        const Result<ExportPass::Outcome, ExportError> outcome = pass.run();
+        if (!outcome)
+            return outcome.error().kind == ExportError::Kind::WriteFailed ? 3 : 4;
+        if (*outcome != ExportPass::Outcome::Completed)
+            return 4;
         return pass.commit() ? 0 : 5;
     };
     const QString fresh = reference.filePath(QStringLiteral("EXPORT.DBF"));
@@ -513,15 +514,17 @@ void TestExportPass::creationFailure()
     ExportJob j = job(ExportFile::Vendors, ExportFormat::DBase4, QStringLiteral("missing/x.dbf"));
     const QString named = QStringLiteral("(%1)").arg(j.target);
     ExportPass pass(j);
-    QVERIFY(!pass.create());
-    QCOMPARE(pass.errorTitle(), QStringLiteral("Error Creating dBase IV file!"));
-    QVERIFY2(pass.errorText().contains(named), qPrintable(pass.errorText()));
-    QVERIFY(pass.errorText().endsWith(u"Please check the drive/path/filename for your destination file is correct."));
+    const Result<void, ExportError> dbase = pass.create();
+    QVERIFY(!dbase);
+    QCOMPARE(dbase.title, QStringLiteral("Error Creating dBase IV file!"));
+    QVERIFY2(dbase.text.contains(named), qPrintable(dbase.text));
+    QVERIFY(dbase.text.endsWith(u"Please check the drive/path/filename for your destination file is correct."));
     j.format = ExportFormat::Comma;
     ExportPass comma(j);
-    QVERIFY(!comma.create());
-    QCOMPARE(comma.errorTitle(), QStringLiteral("Error Creating ASCII file!"));
-    QVERIFY2(comma.errorText().contains(named), qPrintable(comma.errorText()));
+    const Result<void, ExportError> ascii = comma.create();
+    QVERIFY(!ascii);
+    QCOMPARE(ascii.title, QStringLiteral("Error Creating ASCII file!"));
+    QVERIFY2(ascii.text.contains(named), qPrintable(ascii.text));
 }
 
 QTEST_GUILESS_MAIN(TestExportPass)

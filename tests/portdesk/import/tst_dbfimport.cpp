@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "exportthrough.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "portdesk/import/dbfsource.h"
@@ -242,9 +243,8 @@ void TestDBaseImport::ownExportsComeBackEqual()
     e.tags = QList<bool>(dest.fields.size(), true);
     e.ansiToOem = oem;
     ExportPass pass(e);
-    QVERIFY(pass.create());
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
-    QVERIFY(pass.commit());
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
 
     useDataPath(QStringLiteral("other"));
     QList<QPair<int, int>> links;

@@ -1,5 +1,6 @@
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
+#include "exportthrough.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "portdesk/import/importrun.h"
@@ -159,9 +160,8 @@ void TestCsvRoundTrip::exportImportsBack()
     ej.dayType = dayType;
     ej.ansiToOem = oem;
     ExportPass pass(ej);
-    QVERIFY2(pass.create(), qPrintable(pass.errorText()));
-    QCOMPARE(pass.run(), ExportPass::Outcome::Completed);
-    QVERIFY2(pass.commit(), qPrintable(pass.errorText()));
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
 
     // Imported into the emptied file: the header's names linked to the
     // destination's like-named fields, the header line skipped.
