@@ -173,20 +173,17 @@ void FileReplacement::setRenameHook(std::function<void(int)> hook)
 Result<> FileReplacement::open()
 {
     discard();
-    m_error.clear();
     if (m_targets.size() > 1) {
         const Result<> recovered = recover(m_targets.first());
-        if (!recovered) {
-            m_error = recovered.detail;
+        if (!recovered)
             return recovered;
-        }
     }
     for (const QString &target : std::as_const(m_targets)) {
         auto temp = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX"));
         if (!temp->open()) {
-            m_error = QStringLiteral("%1 (%2)").arg(temp->errorString(), target);
+            const QString why = QStringLiteral("%1 (%2)").arg(temp->errorString(), target);
             discard();
-            return failure(m_error);
+            return failure(why);
         }
         m_temps.push_back(std::move(temp));
     }
@@ -224,36 +221,26 @@ Result<> FileReplacement::replace(const QString &from, const QString &to, const 
 
 Result<> FileReplacement::commit()
 {
-    if (m_temps.empty() || m_temps.size() != size_t(m_targets.size())) {
-        m_error = QStringLiteral("Nothing was written.");
-        return failure(m_error);
-    }
+    if (m_temps.empty() || m_temps.size() != size_t(m_targets.size()))
+        return failure(QStringLiteral("Nothing was written."));
     for (size_t i = 0; i < m_temps.size(); ++i) {
         QTemporaryFile &temp = *m_temps[i];
         if (!temp.flush()) {
-            m_error = QStringLiteral("%1 (%2)").arg(temp.errorString(), m_targets.at(qsizetype(i)));
+            const QString why = QStringLiteral("%1 (%2)").arg(temp.errorString(), m_targets.at(qsizetype(i)));
             discard();
-            return failure(m_error);
+            return failure(why);
         }
         const QFileInfo old(m_targets.at(qsizetype(i)));
         temp.setPermissions(old.exists() ? old.permissions()
                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                                | QFileDevice::ReadOther);
     }
-    bool ok;
-    if (m_temps.size() == 1) {
-        const Result<> placed = replace(m_temps[0]->fileName(), m_targets.first());
-        ok = placed.ok();
-        if (!ok)
-            m_error = placed.detail;
-    } else {
-        ok = commitPair();
-    }
-    if (ok)
+    const Result<> placed = m_temps.size() == 1 ? replace(m_temps[0]->fileName(), m_targets.first()) : commitPair();
+    if (placed)
         for (auto &temp : m_temps)
             temp->setAutoRemove(false);
     discard();
-    return ok ? Result<>() : failure(m_error);
+    return placed;
 }
 
 namespace {
@@ -305,36 +292,36 @@ bool tidyUp(const QDir &folder, const std::vector<JournalEntry> &entries, const 
 
 // Journal, backups, renames; then the backups and the journal go (or, after
 // a failed rename, the old pair comes back).
-bool FileReplacement::commitPair()
+Result<> FileReplacement::commitPair()
 {
+    QString error;
     const QString journal = journalName(m_targets.first());
     const QDir folder(folderOf(journal));
     std::vector<JournalEntry> entries;
     for (size_t i = 0; i < m_temps.size(); ++i) {
         const QString target = m_targets.at(qsizetype(i));
         if (!synced(m_temps[i]->fileName())) {
-            m_error = QStringLiteral("%1 cannot be written to the disk: %2").arg(target, systemError());
-            return false;
+            return failure(QStringLiteral("%1 cannot be written to the disk: %2").arg(target, systemError()));
         }
         const QString backup = exists(target) ? freeName(target + QStringLiteral("-old")) : QString();
         entries.push_back({QFileInfo(target).fileName(), QFileInfo(m_temps[i]->fileName()).fileName(),
                            backup.isEmpty() ? QString() : QFileInfo(backup).fileName()});
     }
-    if (!writeJournal(journal, entries, &m_error))
-        return false;
+    if (!writeJournal(journal, entries, &error))
+        return failure(error);
     std::vector<bool> placed(entries.size(), false);
     bool ok = true;
     for (size_t i = 0; ok && i < entries.size(); ++i)
         if (!entries[i].backup.isEmpty())
-            ok = keepOld(m_targets.at(qsizetype(i)), folder.filePath(entries[i].backup), &m_error);
+            ok = keepOld(m_targets.at(qsizetype(i)), folder.filePath(entries[i].backup), &error);
     if (ok)
         synced(folder.path(), true);
     for (size_t i = 0; ok && i < entries.size(); ++i) {
         placed[i] = renamed(m_temps[i]->fileName(), m_targets.at(qsizetype(i)));
         if (!placed[i]) {
             ok = false;
-            m_error = QStringLiteral("Error renaming %1 to %2:%3")
-                          .arg(m_temps[i]->fileName(), m_targets.at(qsizetype(i)), systemError());
+            error = QStringLiteral("Error renaming %1 to %2:%3")
+                        .arg(m_temps[i]->fileName(), m_targets.at(qsizetype(i)), systemError());
         }
     }
     synced(folder.path(), true);
@@ -342,11 +329,11 @@ bool FileReplacement::commitPair()
     if (!ok && !rollBack(folder, entries, placed, &why)) {
         // The journal stays, so that recover() can finish the work later.
         qWarning("%s", qPrintable(why));
-        return false;
+        return failure(error);
     }
     if (!tidyUp(folder, entries, journal, &why))
         qWarning("%s", qPrintable(why));
-    return ok;
+    return ok ? Result<>() : failure(error);
 }
 
 Result<> FileReplacement::recover(const QString &firstTarget)

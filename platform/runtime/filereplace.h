@@ -35,7 +35,7 @@ class QTemporaryFile;
 // (or, when every new file was already in place, only tidies up).
 //
 // Objects belong to one thread. Failures are values: FileSystemError with the
-// reason as its detail (also in errorString()); nothing is thrown.
+// reason as its detail; nothing is thrown.
 class RUNTIME_EXPORT FileReplacement
 {
 public:
@@ -50,7 +50,7 @@ public:
 
     // Makes the pair whole first (recover()), then opens an empty temporary
     // file beside each target. A failure (nothing left behind) when one
-    // cannot be made; errorString() names the target.
+    // cannot be made; its detail names the target.
     Result<> open();
     // The open temporary file that will replace target `i` (0 = the first).
     QFile &file(int i = 0);
@@ -63,7 +63,6 @@ public:
     Result<> commit();
     // Drops the temporary files; the targets stay as they were.
     void discard();
-    QString errorString() const { return m_error; }
 
     // Puts `from` (a complete file beside `to`) in place of `to` in one step:
     // syncs `from`, keeps the old `to` under `keepOldAs` when that is given
@@ -85,9 +84,8 @@ public:
     static void setRenameHook(std::function<void(int)> hook);
 
 private:
-    bool commitPair();
+    Result<> commitPair();
 
     QStringList m_targets;
     std::vector<std::unique_ptr<QTemporaryFile>> m_temps;
-    QString m_error;
 };

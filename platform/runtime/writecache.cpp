@@ -58,12 +58,12 @@ qint64 WriteCache::writeData(const char *data, qint64 len)
     if (pos() > m_size)
         hold(m_size, nullptr, pos() - m_size); // the gap reads as zeros, as in a file
     hold(pos(), data, len);
-    if (m_held > m_limit && !flush())
+    if (m_held > m_limit && !flush().ok())
         return -1;
     return len;
 }
 
-bool WriteCache::flush()
+Result<> WriteCache::flush()
 {
     for (auto it = m_pieces.begin(); it != m_pieces.end(); it = m_pieces.erase(it)) {
         const QByteArray &piece = it->second;
@@ -71,7 +71,7 @@ bool WriteCache::flush()
             setErrorString(m_file.errorString());
             m_pieces.clear();
             m_held = 0;
-            return false;
+            return StoreError(StoreCode::FileSystemError, errorString());
         }
 #ifdef Q_OS_LINUX
         if (piece.size() >= 64 * 1024)
@@ -79,5 +79,5 @@ bool WriteCache::flush()
 #endif
     }
     m_held = 0;
-    return true;
+    return {};
 }

@@ -2,6 +2,8 @@
 
 #include "runtime/runtime_export.h"
 
+#include "result.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -21,8 +23,9 @@ class QFileDevice;
 // does. Once more than `limit` bytes are held they are written out in file
 // order (and, on Linux, the system is asked to start putting them on the
 // disk, so that a later sync has less to wait for). A refused write is
-// reported by the write that caused the flush or by flush(), with the file's
-// reason as errorString(); the file then holds an unknown part of the bytes.
+// reported by the write that caused the flush (the file's reason as
+// errorString()) or by flush(); the file then holds an unknown part of the
+// bytes.
 //
 // The file must stay open while the cache is; the cache belongs to one
 // thread. What flush() has not written when the cache is destroyed is
@@ -38,9 +41,9 @@ public:
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_size; }
 
-    // Writes out every held byte. False, with errorString(), when the file
-    // refused some.
-    bool flush();
+    // Writes out every held byte. FileSystemError, with the file's reason as
+    // detail (and as errorString()), when the file refused some.
+    Result<> flush();
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }

@@ -65,8 +65,8 @@ Result<void, ExportError> ExportPass::create()
     // the export file, the one the user knows.
     m_output = std::make_unique<FileReplacement>(isDbase() ? QStringList{m_job.target, memoTarget(m_job.target)}
                                                            : QStringList{m_job.target});
-    if (!m_output->open()) {
-        const ExportError error = notCreated(m_output->errorString());
+    if (const Result<> opened = m_output->open(); !opened) {
+        const ExportError error = notCreated(opened.detail);
         m_output.reset();
         return error;
     }
@@ -176,8 +176,10 @@ Result<void, ExportError> ExportPass::commit()
     m_dbase.reset();
     m_csv.reset();
     for (WriteCache *cache : {m_tableCache.get(), m_memoCache.get()}) {
-        if (cache && !cache->flush()) {
-            const QString text = QStringLiteral("%1 (%2)").arg(cache->errorString(), m_job.target);
+        if (!cache)
+            continue;
+        if (const Result<> flushed = cache->flush(); !flushed) {
+            const QString text = QStringLiteral("%1 (%2)").arg(flushed.detail, m_job.target);
             discard();
             return failure(ExportError::Kind::WriteFailed, text);
         }
@@ -185,10 +187,9 @@ Result<void, ExportError> ExportPass::commit()
     m_tableCache.reset();
     m_memoCache.reset();
     const Result<> committed = m_output->commit();
-    const QString why = m_output->errorString();
     m_output.reset();
     if (!committed)
-        return failure(ExportError::Kind::WriteFailed, why);
+        return failure(ExportError::Kind::WriteFailed, committed.detail);
     return {};
 }
 

@@ -34,8 +34,8 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     if (target.exists() && (!target.isFile() || !target.isWritable()))
         return failed(QStringLiteral("%1 cannot be written.").arg(name));
     FileReplacement out({name});
-    if (!out.open())
-        return failed(out.errorString());
+    if (const Result<> opened = out.open(); !opened)
+        return failed(opened.detail);
     QByteArray text;
     auto line = [&](const QByteArray &l) { text += clipRight(l) + "\r\n"; };
     if (appended && !separator.trimmed().isEmpty())
@@ -101,7 +101,7 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     }
     if (file.write(text) != text.size())
         return failed(file.errorString());
-    if (!out.commit())
-        return failed(out.errorString());
+    if (const Result<> committed = out.commit(); !committed)
+        return failed(committed.detail);
     return true;
 }

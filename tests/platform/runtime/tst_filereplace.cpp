@@ -185,9 +185,10 @@ void TestFileReplace::failedRenamePutsTheOldPairBack()
         if (n == 3)
             QFile::rename(memoTemp, dir.filePath("elsewhere"));
     });
-    QVERIFY(!r.commit());
+    const Result<> committed = r.commit();
     FileReplacement::setRenameHook({});
-    QVERIFY2(r.errorString().contains("T.DBT"), qPrintable(r.errorString()));
+    QVERIFY(!committed);
+    QVERIFY2(committed.detail.contains("T.DBT"), qPrintable(committed.detail));
     QCOMPARE(state(targets), (QByteArrayList{"old table", "old memo"}));
     QVERIFY(!QFile::exists(FileReplacement::journalName(targets[0])));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"T.DBF", "T.DBT", "elsewhere"}));
