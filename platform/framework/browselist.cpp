@@ -340,7 +340,7 @@ void BrowseList::showPopup(const QPoint &at)
 
 // --- commands ------------------------------------------------------------------------------------
 
-bool BrowseList::start()
+void BrowseList::start()
 {
     if (m_orders.empty())
         addSortOrder(-1);
@@ -348,7 +348,6 @@ bool BrowseList::start()
     openOrder();
     show(m_model->loadFirst(), Place::Visible);
     m_view->fillView();
-    return m_model->error().ok();
 }
 
 bool BrowseList::hasRecord() const
@@ -434,18 +433,17 @@ void BrowseList::copyWithEdit()
     ask(RequestInsert, r);
 }
 
-bool BrowseList::copyDirect()
+void BrowseList::copyDirect()
 {
     bool ok = false;
     Record r = copyOfCurrent(&ok);
     if (!ok)
-        return false;
+        return;
     if (m_file->insert(r) != 0) {
         m_file->cancelAutoIncrement();
-        return false;
+        return;
     }
     resetAround(r);
-    return true;
 }
 
 void BrowseList::ask(int request, Record record)

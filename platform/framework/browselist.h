@@ -143,8 +143,10 @@ public:
     void setPrimeRecord(std::function<void(Record &record, bool copied)> prime) { m_prime = std::move(prime); }
 
     // --- commands --------------------------------------------------------------------------
-    // Reads the first page (the file must be open). False when it could not be read.
-    bool start();
+    // Reads the first page (the file must be open). A read that fails is
+    // told to the user (the file object's "retrieval failed" message) and
+    // leaves the list empty.
+    void start();
     void insert();
     void change();
     void remove();
@@ -155,8 +157,8 @@ public:
     void copyWithEdit();
     // Adds a copy of the highlighted record at once, without a form. On
     // failure the file object has shown its message and the list stays as
-    // it was. False without a highlighted row or when the insert failed.
-    bool copyDirect();
+    // it was; without a highlighted row nothing happens.
+    void copyDirect();
 
     void resetFirst();
     void resetLast();

@@ -56,9 +56,9 @@ public:
     // ignore case ("UPPER(PRO:Description),-PRO:Cost"). A blank text keeps
     // the key order. False, with a reason, when a part names no field of
     // the table or is not of these forms; the order is then unchanged.
-    bool setSortOrder(const QString &text, QString *error = nullptr);
-    static std::optional<QList<StoreCursor::OrderPart>> parseSortOrder(const TableDef &def, const QString &text,
-                                                                       QString *error = nullptr);
+    [[nodiscard]] bool setSortOrder(const QString &text, QString *error = nullptr);
+    [[nodiscard]] static std::optional<QList<StoreCursor::OrderPart>>
+    parseSortOrder(const TableDef &def, const QString &text, QString *error = nullptr);
 
     // --- progress, by record count
     // The number of records expected (0: unknown, the progress stays 0).

@@ -33,7 +33,7 @@ inline bool readAt(QIODevice &device, qint64 pos, qint64 length, QByteArray *out
 // Writes all of `bytes` at `pos`. A device that takes part of them is given
 // the rest until it refuses, so a failure carries the device's reason
 // (errorString()). False when the device refuses any of them.
-inline bool writeAt(QIODevice &device, qint64 pos, QByteArrayView bytes)
+[[nodiscard]] inline bool writeAt(QIODevice &device, qint64 pos, QByteArrayView bytes)
 {
     if (!device.seek(pos))
         return false;

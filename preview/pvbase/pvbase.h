@@ -359,10 +359,10 @@ public:
     // (PVGARCPATH and PVGARCFILENAME; created when missing), with 0 the
     // archive `sourceName` (never created). Sets archiveOpenFailed and answers
     // false when it cannot be opened.
-    bool QVR_CHECKOPEN(ArchiveFile &file, quint8 inUse, const QString &sourceName = QString());
+    [[nodiscard]] bool QVR_CHECKOPEN(ArchiveFile &file, quint8 inUse, const QString &sourceName = QString());
     // The archive in use, opened without creating it (a missing archive
     // sets archiveOpenFailed and answers false).
-    bool openExistingArchive(ArchiveFile &file);
+    [[nodiscard]] bool openExistingArchive(ArchiveFile &file);
     // Why the last open of an archive failed.
     QString archiveOpenError() const;
     // The stored name of the archive in use.

@@ -19,7 +19,7 @@ void toggleMark(PreviewSession &s, const PreviewPageQueue &pages, qint32 page);
 
 // Removes one page file, unless the report keeps its page files. True when
 // the file is gone or kept on purpose; false when it could not be removed.
-bool removePageFile(const PreviewPageQueue &pages, const QString &file);
+[[nodiscard]] bool removePageFile(const PreviewPageQueue &pages, const QString &file);
 
 // Marks pages by range: "RANGE" asks for the range (and whether to delete
 // every page outside it), "ALL" marks every page. Returns the first page of

@@ -120,7 +120,7 @@ public:
     // the defaults or the caller say not to.
     bool canDeletePage() const;
     // Deletes the page shown; false when its file could not be removed.
-    bool deleteShownPage();
+    [[nodiscard]] bool deleteShownPage();
 
     // --- Search
     qint32 hit() const { return m_hit; }

@@ -26,7 +26,7 @@ public:
     explicit PageCanvas(QWidget *parent = nullptr);
 
     // Loads the page shown; false (drawn blank) when it cannot be read.
-    bool setPage(const QString &pageFile);
+    [[nodiscard]] bool setPage(const QString &pageFile);
     QString page() const { return m_file; }
     bool pageReadable() const { return m_readable; }
     void setPlacement(const ZoomPlacement &placement);
