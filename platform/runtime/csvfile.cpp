@@ -2,6 +2,7 @@
 
 #include "picture.h"
 #include "record.h"
+#include "writefailure.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -290,7 +291,7 @@ Result<> CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
 {
     const QByteArray bytes = CodePage::encode(line, codePage) + "\r\n";
     if (m_device.write(bytes) != bytes.size())
-        return StoreError(StoreCode::FileSystemError, m_device.errorString());
+        return StoreError(StoreCode::FileSystemError, writeFailureText(m_device));
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "binaryio.h"
 #include "daynumber.h"
+#include "writefailure.h"
 
 #include <QIODevice>
 #include <QSet>
@@ -125,7 +126,7 @@ DBase::Result<> DBaseWriter::create(const QList<DBase::Field> &definitions)
     header.append(DBase::EndOfFileMark);
     if (!BinaryIo::writeAt(m_table, 0, header))
         return fail(DBase::Error::WriteFailed,
-                    QStringLiteral("The dBase table could not be written: %1").arg(m_table.errorString()));
+                    QStringLiteral("The dBase table could not be written: %1").arg(writeFailureText(m_table)));
 
     if (hasMemo) {
         QByteArray memoHeader(DBase::MemoBlockSize, '\0');
@@ -136,7 +137,7 @@ DBase::Result<> DBaseWriter::create(const QList<DBase::Field> &definitions)
             BinaryIo::putLe16(memoHeader, DBase::MemoDBase4BlockLengthOffset, DBase::MemoBlockSize);
         if (!BinaryIo::writeAt(*m_memo, 0, memoHeader))
             return fail(DBase::Error::WriteFailed,
-                        QStringLiteral("The dBase memo file could not be written: %1").arg(m_memo->errorString()));
+                        QStringLiteral("The dBase memo file could not be written: %1").arg(writeFailureText(*m_memo)));
     }
 
     m_fields = fields;
@@ -233,7 +234,7 @@ DBase::Result<qint64> DBaseWriter::appendMemo(const QByteArray &text)
     if (!BinaryIo::writeAt(*m_memo, m_nextMemoBlock * DBase::MemoBlockSize, bytes)
         || !BinaryIo::writeAt(*m_memo, DBase::MemoNextFreeOffset, nextFree))
         return fail(DBase::Error::WriteFailed,
-                    QStringLiteral("The dBase memo file could not be written: %1").arg(m_memo->errorString()));
+                    QStringLiteral("The dBase memo file could not be written: %1").arg(writeFailureText(*m_memo)));
     const qint64 block = m_nextMemoBlock;
     m_nextMemoBlock += blocks;
     return block;
@@ -277,7 +278,7 @@ DBase::Result<> DBaseWriter::addRecord(const QList<DBase::Value> &values)
     if (!BinaryIo::writeAt(m_table, m_headerLength + m_count * m_recordLength, m_record)
         || !BinaryIo::writeAt(m_table, DBase::RecordCountOffset, count))
         return fail(DBase::Error::WriteFailed,
-                    QStringLiteral("The dBase table could not be written: %1").arg(m_table.errorString()));
+                    QStringLiteral("The dBase table could not be written: %1").arg(writeFailureText(m_table)));
     ++m_count;
     return {};
 }

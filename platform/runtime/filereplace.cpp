@@ -1,5 +1,7 @@
 #include "filereplace.h"
 
+#include "writefailure.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -226,7 +228,7 @@ Result<> FileReplacement::commit()
     for (size_t i = 0; i < m_temps.size(); ++i) {
         QTemporaryFile &temp = *m_temps[i];
         if (!temp.flush()) {
-            const QString why = QStringLiteral("%1 (%2)").arg(temp.errorString(), m_targets.at(qsizetype(i)));
+            const QString why = QStringLiteral("%1 (%2)").arg(writeFailureText(temp), m_targets.at(qsizetype(i)));
             discard();
             return failure(why);
         }

@@ -1,5 +1,7 @@
 #include "writecache.h"
 
+#include "writefailure.h"
+
 #include <QFileDevice>
 
 #include <cstring>
@@ -68,7 +70,7 @@ Result<> WriteCache::flush()
     for (auto it = m_pieces.begin(); it != m_pieces.end(); it = m_pieces.erase(it)) {
         const QByteArray &piece = it->second;
         if (!m_file.seek(it->first) || m_file.write(piece) != piece.size() || !m_file.flush()) {
-            setErrorString(m_file.errorString());
+            setErrorString(writeFailureText(m_file));
             m_pieces.clear();
             m_held = 0;
             return StoreError(StoreCode::FileSystemError, errorString());

@@ -485,10 +485,15 @@ void TestExportForm::refusedWritesReported_data()
 {
     QTest::addColumn<int>("records");
     QTest::addColumn<bool>("whileWriting");
+    QTest::addColumn<int>("room"); // bytes the file may hold
     // The lines go out in pieces of several kilobytes: a few records are
     // refused only when the rest is written out before the replacement.
-    QTest::newRow("refused while the records are written") << 400 << true;
-    QTest::newRow("refused when the rest is written out") << 3 << false;
+    QTest::newRow("refused while the records are written") << 400 << true << 0;
+    QTest::newRow("refused when the rest is written out") << 3 << false << 0;
+    // A piece the system takes in part, as a disk that fills up does: the
+    // message still gives the system's reason.
+    QTest::newRow("taken in part while the records are written") << 400 << true << 6000;
+    QTest::newRow("taken in part when the rest is written out") << 3 << false << 100;
 }
 
 // An output that refuses bytes (files may not grow at all) ends the comma-
@@ -499,6 +504,7 @@ void TestExportForm::refusedWritesReported()
 {
     QFETCH(int, records);
     QFETCH(bool, whileWriting);
+    QFETCH(int, room);
     const QString source = dataPath() + QStringLiteral("Refused%1").arg(records);
     {
         StoreTable products(&productsDef());
@@ -518,8 +524,7 @@ void TestExportForm::refusedWritesReported()
 
     // From here until the message, a write that makes a regular file grow
     // fails (EFBIG) instead of ending the process (test output sent to a
-    // file meanwhile is lost too). A limit above 0 would let a write take
-    // part of its bytes, after which the system gives no reason to report.
+    // file meanwhile is lost too).
     rlimit before{};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -533,8 +538,8 @@ void TestExportForm::refusedWritesReported()
         unlimit();
         std::signal(SIGXFSZ, previousHandler);
     });
-    const rlimit none{0, before.rlim_max};
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+    const rlimit limit{rlim_t(room), before.rlim_max};
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
     limited = true;
 
     m_script->answerMessage(QString(), MessageAnswer::Ok, unlimit);
