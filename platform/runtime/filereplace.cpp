@@ -27,7 +27,7 @@ int &renameCount()
     return count;
 }
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() { return systemErrorText(errno); }
 
 Result<> failure(const QString &why) { return StoreError(StoreCode::FileSystemError, why); }
 

@@ -1,5 +1,7 @@
 #include "sharelock.h"
 
+#include "writefailure.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -86,7 +88,7 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
             m_unguarded = true;
             return Granted;
         }
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = systemErrorText(errno);
         return Failed;
     }
     const int access = mode & 0x0F;
@@ -99,7 +101,7 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
 
     const Result gate = waitLock(fd, GateByte, 2000);
     if (gate != Granted) {
-        m_error = gate == Refused ? QStringLiteral("lock file busy") : QString::fromLocal8Bit(std::strerror(errno));
+        m_error = gate == Refused ? QStringLiteral("lock file busy") : systemErrorText(errno);
         ::close(fd);
         return gate;
     }
@@ -117,7 +119,7 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
     if (ok && denyWrite)
         ok = setLock(fd, F_RDLCK, byteOf(slot, DenyingWrite));
     if (!ok && !conflict)
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = systemErrorText(errno);
     setLock(fd, F_UNLCK, GateByte);
     if (!ok) {
         ::close(fd); // drops whatever this description took

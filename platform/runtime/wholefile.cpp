@@ -1,9 +1,10 @@
 #include "wholefile.h"
 
+#include "writefailure.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,14 +19,13 @@ Result<> readWholeFile(const QString &path, QByteArray &into)
             return StoreError(StoreCode::FileNotFound, path);
         if (why == EACCES || why == EPERM)
             return StoreError(StoreCode::AccessDenied, path);
-        return StoreError(StoreCode::FileSystemError,
-                          QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(why))));
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("%1: %2").arg(path, systemErrorText(why)));
     }
     struct stat st = {};
     const bool known = ::fstat(fd, &st) == 0;
     if (known && S_ISDIR(st.st_mode)) {
         ::close(fd); // a folder is refused, as QFile refuses it
-        return StoreError(StoreCode::FileSystemError, QStringLiteral("%1: a folder, not a file").arg(path));
+        return StoreError(StoreCode::AccessDenied, path);
     }
     // The bytes the file holds as it is opened (a file that reports no size
     // is read to its end).

@@ -3,8 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+QString systemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString writeFailureText(QIODevice &device)
 {
@@ -23,8 +26,8 @@ QString writeFailureText(QIODevice &device)
         n = ::pwrite(fd, &byte, 1, st.st_size);
     while (n < 0 && errno == EINTR);
     if (n < 0)
-        return qt_error_string(errno);
+        return systemErrorText(errno);
     if (n == 1 && ::ftruncate(fd, st.st_size) != 0)
-        return qt_error_string(errno);
+        return systemErrorText(errno);
     return told;
 }

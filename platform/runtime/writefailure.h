@@ -6,6 +6,10 @@
 
 class QIODevice;
 
+// The system's text for error number `error` (an errno value), such as "No
+// space left on device".
+RUNTIME_EXPORT QString systemErrorText(int error);
+
 // Why the last write to `device` failed, as a text for the user: the
 // device's errorString(). Qt gives "Unknown error" for a write the system
 // took only in part (a disk that filled up, a file grown to its limit); for

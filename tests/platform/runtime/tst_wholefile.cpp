@@ -48,7 +48,7 @@ void TestWholeFile::refusesWhatItCannotRead_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("code");
     QTest::newRow("missing") << QStringLiteral("missing.wmf") << int(StoreCode::FileNotFound);
-    QTest::newRow("a folder") << QStringLiteral("folder.wmf") << int(StoreCode::FileSystemError);
+    QTest::newRow("a folder") << QStringLiteral("folder.wmf") << int(StoreCode::AccessDenied);
 }
 
 void TestWholeFile::refusesWhatItCannotRead()
