@@ -19,12 +19,16 @@ void writeKitOptionFiles(const QString &folder)
                                        {"WHIDE", "0"},
                                        {"FHIDE", "0"},
                                        {"ENTER", "0"}};
-    // Best effort: a folder that cannot be written leaves the kits' option
-    // files as they are.
+    QList<std::pair<QString, QString>> calcEntries;
     for (const auto &k : calcKeys)
-        (void)calc.setValue(u"Options", QString::fromLatin1(k[0]), QString::fromLatin1(k[1]));
+        calcEntries.append({QString::fromLatin1(k[0]), QString::fromLatin1(k[1])});
+    // Best effort, each file in one write: a folder that cannot be written
+    // leaves the kits' option files as they are, and the kits their defaults.
+    (void)calc.setValues(u"Options", calcEntries);
     Glo_calendaroption = QStringLiteral("1");
     IniFile cal(dir.filePath(QStringLiteral("GCAL.INI")));
-    for (int i = 1; i <= 5; ++i) // best-effort, as above
-        (void)cal.setValue(u"Options", QStringLiteral("CAL%1").arg(i), QStringLiteral("~Calendar"));
+    QList<std::pair<QString, QString>> calEntries;
+    for (int i = 1; i <= 5; ++i)
+        calEntries.append({QStringLiteral("CAL%1").arg(i), QStringLiteral("~Calendar")});
+    (void)cal.setValues(u"Options", calEntries);
 }

@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include "filereplace.h"
+#include "stockmessages.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -232,38 +233,49 @@ void placeEntry(QStringList &lines, QStringView section, QStringView key, const 
 
 Result<> IniFile::setValue(QStringView section, QStringView key, const QString &value)
 {
-    return setValues(section, {{key.toString(), value}});
+    return apply({{section.toString(), key.toString(), value}});
 }
 
 Result<> IniFile::setValues(QStringView section, const QList<std::pair<QString, QString>> &entries)
 {
-    for (const auto &[key, value] : entries) {
-        if (breaksLayout(section, u']'))
-            return StoreError(StoreCode::InvalidRecordDeclaration, section.toString());
-        if (key.trimmed().isEmpty() || breaksLayout(key, u'=') || breaksLayout(value, QChar()))
-            return StoreError(StoreCode::InvalidRecordDeclaration, key);
-    }
-    Lines file = readLines(m_path);
-    if (!file.readable)
-        return unreadable(m_path);
+    QList<IniChange> changes;
+    changes.reserve(entries.size());
     for (const auto &[key, value] : entries)
-        placeEntry(file.lines, section, key, value);
-    return writeLines(m_path, file);
+        changes.append({section.toString(), key, value});
+    return apply(changes);
 }
 
 Result<> IniFile::removeKey(QStringView section, QStringView key)
 {
+    return apply({{section.toString(), key.toString(), std::nullopt}});
+}
+
+Result<> IniFile::apply(const QList<IniChange> &changes)
+{
+    for (const IniChange &c : changes) {
+        if (!c.value)
+            continue; // a key that is not there is removed already
+        if (breaksLayout(c.section, u']'))
+            return StoreError(StoreCode::InvalidRecordDeclaration, c.section);
+        if (c.key.trimmed().isEmpty() || breaksLayout(c.key, u'=') || breaksLayout(*c.value, QChar()))
+            return StoreError(StoreCode::InvalidRecordDeclaration, c.key);
+    }
     Lines file = readLines(m_path);
     if (!file.readable)
         return unreadable(m_path);
-    const qsizetype h = findSection(file.lines, section);
-    if (h < 0)
-        return {};
-    const qsizetype i = findKey(file.lines, h, key);
-    if (i < 0)
-        return {};
-    file.lines.removeAt(i);
-    return writeLines(m_path, file);
+    bool changed = false;
+    for (const IniChange &c : changes) {
+        if (c.value) {
+            placeEntry(file.lines, c.section, c.key, *c.value);
+            changed = true;
+        } else if (const qsizetype h = findSection(file.lines, c.section); h >= 0) {
+            if (const qsizetype i = findKey(file.lines, h, c.key); i >= 0) {
+                file.lines.removeAt(i);
+                changed = true;
+            }
+        }
+    }
+    return changed ? writeLines(m_path, file) : Result<>();
 }
 
 Result<> IniFile::removeSection(QStringView section)
@@ -276,6 +288,18 @@ Result<> IniFile::removeSection(QStringView section)
         return {};
     file.lines.remove(h, sectionEnd(file.lines, h) - h);
     return writeLines(m_path, file);
+}
+
+void IniFile::reportUnsaved(const Result<> &failure) const
+{
+    if (failure.ok())
+        return;
+    ErrorContext ctx;
+    ctx.file = m_path;
+    ctx.errorCode = failure.code;
+    // The message names the file already: a detail that is only its path is left out.
+    ctx.errorText = failure.detail == m_path ? failure.text() : failure.message();
+    (void)messages().throwMessage(Msg::SettingsNotSaved, ctx); // an Ok button only
 }
 
 QStringList IniFile::sections() const

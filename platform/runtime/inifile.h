@@ -7,7 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
+
+// One change of IniFile::apply(): sets `key` of `section` to `value`, or,
+// without a value, removes the key.
+struct IniChange
+{
+    QString section;
+    QString key;
+    std::optional<QString> value;
+};
 
 // An INI file with the semantics of the Windows profile functions: section
 // and key names compare without regard to case and to blanks around them
@@ -52,6 +62,10 @@ public:
     // Sets several values of one section in one write of the file; a
     // failure, changing nothing, as setValue() says for any of them.
     [[nodiscard]] Result<> setValues(QStringView section, const QList<std::pair<QString, QString>> &entries);
+    // Makes every change, in any sections, in one write of the file (none
+    // when only keys that are not there are removed); a failure, changing
+    // nothing, as setValue() says for any of them.
+    [[nodiscard]] Result<> apply(const QList<IniChange> &changes);
     [[nodiscard]] Result<> setNumber(QStringView section, QStringView key, long long value)
     {
         return setValue(section, key, QString::number(value));
@@ -60,6 +74,11 @@ public:
     // setValue() says, when the file could not be read or written.
     [[nodiscard]] Result<> removeKey(QStringView section, QStringView key);
     [[nodiscard]] Result<> removeSection(QStringView section);
+
+    // Tells the user (the stock message "Settings Not Saved", naming this
+    // file and the reason) that a write of this file failed with `failure`;
+    // nothing when it is Ok.
+    void reportUnsaved(const Result<> &failure) const;
 
     QStringList sections() const;
     QStringList keys(QStringView section) const;

@@ -68,6 +68,8 @@ QList<StockMessage> buildTable()
          int(A::Ok), A::Ok, false},
         {Msg::FieldNotValid, "Invalid Entry", "The value entered for %Field is not valid.|%Message", I::Exclamation,
          int(A::Ok), A::Ok, false},
+        {Msg::SettingsNotSaved, "Settings Not Saved", "Error: (%ErrorText) saving the settings in %File.",
+         I::Exclamation, int(A::Ok), A::Ok, false},
     };
     std::sort(t.begin(), t.end(), [](const StockMessage &a, const StockMessage &b) { return a.number < b.number; });
     return t;

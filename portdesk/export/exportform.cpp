@@ -282,12 +282,12 @@ int ExportForm::shutdown()
     exportselsAccess->close();
     m_relationsOpen = false;
     IniFile ini = optionsFile();
-    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
-    (void)ini.setNumber(Section, u"DORVA_ANSItoOEM", m_oem->isChecked() ? 1 : 0);
-    (void)ini.setNumber(Section, u"Glo_commas", m_quoted->isChecked() ? 1 : 0);
-    (void)ini.setNumber(Section, u"Glo_headerRec", m_header->isChecked() ? 1 : 0);
-    (void)ini.setValue(Section, u"Glo_dorvaquery", QString());
-    (void)ini.setValue(Section, u"Glo_daytype", m_dayType);
+    const auto n = [](bool b) { return QString::number(b ? 1 : 0); };
+    ini.reportUnsaved(ini.setValues(Section, {{QStringLiteral("DORVA_ANSItoOEM"), n(m_oem->isChecked())},
+                                              {QStringLiteral("Glo_commas"), n(m_quoted->isChecked())},
+                                              {QStringLiteral("Glo_headerRec"), n(m_header->isChecked())},
+                                              {QStringLiteral("Glo_dorvaquery"), QString()},
+                                              {QStringLiteral("Glo_daytype"), m_dayType}}));
     return OutcomeProceed;
 }
 

@@ -305,10 +305,7 @@ int AsciiImportWizard::shutdown()
         m_dest.access()->close();
         readOptions();
         IniFile ini(importOptionsPath());
-        if (m_kind == ImportSourceKind::DBase)
-            m_options.saveDBase(ini);
-        else
-            m_options.save(ini);
+        ini.reportUnsaved(m_kind == ImportSourceKind::DBase ? m_options.saveDBase(ini) : m_options.save(ini));
     }
     return OutcomeCancel; // the wizard keeps no window position
 }

@@ -109,16 +109,16 @@ ImportOptions ImportOptions::load(const IniFile &ini)
     return o;
 }
 
-void ImportOptions::save(IniFile &ini) const
+Result<> ImportOptions::save(IniFile &ini) const
 {
-    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
-    (void)ini.setNumber(Section, u"DORVA_OEMtoANSI", oemToAnsi);
-    (void)ini.setNumber(Section, u"Glo_commas", quotes);
-    (void)ini.setValue(Section, u"Glo_daytype", dayType);
-    (void)ini.setNumber(Section, u"Glo_skiprec", skipFirst);
-    (void)ini.setNumber(Section, u"Glo_usercheckdupes", checkDupes);
-    (void)ini.setNumber(Section, u"Glo_dupefile", dupeFile);
-    (void)ini.setValue(Section, u"Glo_dupefilename", dupeFileName);
+    const auto n = [](bool b) { return QString::number(b ? 1 : 0); };
+    return ini.setValues(Section, {{QStringLiteral("DORVA_OEMtoANSI"), n(oemToAnsi)},
+                                   {QStringLiteral("Glo_commas"), n(quotes)},
+                                   {QStringLiteral("Glo_daytype"), dayType},
+                                   {QStringLiteral("Glo_skiprec"), n(skipFirst)},
+                                   {QStringLiteral("Glo_usercheckdupes"), n(checkDupes)},
+                                   {QStringLiteral("Glo_dupefile"), n(dupeFile)},
+                                   {QStringLiteral("Glo_dupefilename"), dupeFileName}});
 }
 
 namespace {
@@ -138,13 +138,13 @@ ImportOptions ImportOptions::loadDBase(const IniFile &ini)
     return o;
 }
 
-void ImportOptions::saveDBase(IniFile &ini) const
+Result<> ImportOptions::saveDBase(IniFile &ini) const
 {
-    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
-    (void)ini.setNumber(DBaseSection, u"DORVA_OEMtoANSI", oemToAnsi);
-    (void)ini.setNumber(DBaseSection, u"Glo_usercheckdupes", checkDupes);
-    (void)ini.setNumber(DBaseSection, u"Glo_dupefile", dupeFile);
-    (void)ini.setValue(DBaseSection, u"Glo_dupefilename", dupeFileName);
+    const auto n = [](bool b) { return QString::number(b ? 1 : 0); };
+    return ini.setValues(DBaseSection, {{QStringLiteral("DORVA_OEMtoANSI"), n(oemToAnsi)},
+                                        {QStringLiteral("Glo_usercheckdupes"), n(checkDupes)},
+                                        {QStringLiteral("Glo_dupefile"), n(dupeFile)},
+                                        {QStringLiteral("Glo_dupefilename"), dupeFileName}});
 }
 
 QString importOptionsPath() { return QDir(startupFolder()).filePath(QStringLiteral("DORVA.INI")); }

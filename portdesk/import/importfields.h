@@ -84,16 +84,16 @@ struct ImportOptions
     qint64 maxRecords = 0;                              // not stored; 0 = all
 
     static ImportOptions load(const IniFile &ini);
-    // Writes the seven stored options in their order.
-    void save(IniFile &ini) const;
+    // Writes the seven stored options in their order, in one write of the file.
+    [[nodiscard]] Result<> save(IniFile &ini) const;
 
     // The dBase wizards' options, section [IMPORTER2]: only "OEM to ANSI"
     // is taken from the file; duplicate checking opens on, with "Add it to
     // the file", the duplicates file on and named "DUPES.TXT".
     static ImportOptions loadDBase(const IniFile &ini);
     // Writes "DORVA_OEMtoANSI", "Glo_usercheckdupes", "Glo_dupefile" and
-    // "Glo_dupefilename" to [IMPORTER2], in that order.
-    void saveDBase(IniFile &ini) const;
+    // "Glo_dupefilename" to [IMPORTER2], in that order, in one write.
+    [[nodiscard]] Result<> saveDBase(IniFile &ini) const;
 };
 
 // "DORVA.INI" in the start-up folder.

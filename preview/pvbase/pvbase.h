@@ -41,6 +41,8 @@ struct PVBASE_EXPORT PreviewPageQueue
     // Set by the entries from bit 20h of PVGOPTIONS1 of the last group handed
     // in with this queue: the clean-up keeps the files and the queue.
     bool keepPageFiles = false;
+    // The bit of PVGOPTIONS1 that keeps the page files.
+    static constexpr quint8 KeepPageFilesOption = 0x20;
 
     qsizetype size() const { return files.size(); }
     bool isEmpty() const { return files.isEmpty(); }

@@ -234,11 +234,10 @@ void PreDestWindow::memorize()
     m_clear->setEnabled(true);
     takeFromPrinter();
     IniFile ini(iniPath());
-    // Remembered choices only: an INI file that cannot be written leaves the defaults next time.
-    (void)ini.setValue(m_section, QStringLiteral("PRN_Device"), m_printerName);
-    (void)ini.setValue(m_section, QStringLiteral("PRN_Port"), m_port);
-    (void)ini.setNumber(m_section, QStringLiteral("PRN_Copy"), m_copies);
-    (void)ini.setNumber(m_section, QStringLiteral("PRN_PaperBin"), m_bin);
+    ini.reportUnsaved(ini.setValues(m_section, {{QStringLiteral("PRN_Device"), m_printerName},
+                                                {QStringLiteral("PRN_Port"), m_port},
+                                                {QStringLiteral("PRN_Copy"), QString::number(m_copies)},
+                                                {QStringLiteral("PRN_PaperBin"), QString::number(m_bin)}}));
     showPrinterState();
     selectInitial();
 }
@@ -247,9 +246,10 @@ void PreDestWindow::clearMemorized()
 {
     m_clear->setEnabled(false);
     IniFile ini(iniPath());
-    // Remembered choices only: an INI file that cannot be written keeps them.
+    QList<IniChange> removals;
     for (const char *key : {"PRN_Device", "PRN_Port", "PRN_Copy", "PRN_PaperBin"})
-        (void)ini.removeKey(m_section, QString::fromLatin1(key));
+        removals.append({m_section, QString::fromLatin1(key), std::nullopt});
+    ini.reportUnsaved(ini.apply(removals));
     selectInitial();
 }
 

@@ -722,34 +722,39 @@ void UserDefaultsWindow::save()
     const QString zoomKey = m_landscape ? QStringLiteral("ZoomSizeLand") : QStringLiteral("ZoomSize");
     const QString sizeKey = m_landscape ? QStringLiteral("DefaultSizeLand") : QStringLiteral("DefaultSize");
 
-    bool ok = ini.setValue(r, u"Copies", n(m_copies->value())).ok();
-    ok = ok && ini.setValue(r, u"ReverseOrder", n(m_reverse->isChecked()));
-    ok = ok && ini.setValue(r, u"CollateCopies", n(m_collate->isChecked()));
-    ok = ok && ini.setValue(r, u"Duplex", n(m_duplex->isChecked()));
-    ok = ok && ini.setValue(r, u"UpOption", n(upCount()));
-    ok = ok && ini.setValue(r, u"BorderOption", n(borderType()));
-    ok = ok && ini.setValue(Thumb, u"Marked", n(m_marked));
-    ok = ok && ini.setValue(Preview, u"StandardDelete", n(m_standardDelete->isChecked()));
+    QList<IniChange> changes;
+    const auto set = [&changes](const QString &section, const QString &key, const QString &value) {
+        changes.append({section, key, value});
+    };
+    set(r, QStringLiteral("Copies"), n(m_copies->value()));
+    set(r, QStringLiteral("ReverseOrder"), n(m_reverse->isChecked()));
+    set(r, QStringLiteral("CollateCopies"), n(m_collate->isChecked()));
+    set(r, QStringLiteral("Duplex"), n(m_duplex->isChecked()));
+    set(r, QStringLiteral("UpOption"), n(upCount()));
+    set(r, QStringLiteral("BorderOption"), n(borderType()));
+    set(Thumb, QStringLiteral("Marked"), n(m_marked));
+    set(Preview, QStringLiteral("StandardDelete"), n(m_standardDelete->isChecked()));
     if (m_saveGlobal->isChecked()) {
-        ok = ok && ini.setValue(Thumb, u"ZoomSize", thumbText(false));
-        ok = ok && ini.setValue(Thumb, u"ZoomSizeLand", thumbText(true));
-        ok = ok && ini.setValue(Preview, u"ScrollPage", n(m_scroll->isChecked()));
-        ok = ok && ini.setValue(Preview, u"DefaultSize", fullPageText(false));
-        ok = ok && ini.setValue(Preview, u"DefaultSizeLand", fullPageText(true));
-        ok = ok && ini.setValue(Preview, u"PageView", pageViewText());
-        ok = ok && ini.setValue(Preview, u"ZoomStepSize", m_zoomStep->currentText());
-        ok = ok && ini.setValue(Preview, u"OptionSequence", n(startSequence()));
+        set(Thumb, QStringLiteral("ZoomSize"), thumbText(false));
+        set(Thumb, QStringLiteral("ZoomSizeLand"), thumbText(true));
+        set(Preview, QStringLiteral("ScrollPage"), n(m_scroll->isChecked()));
+        set(Preview, QStringLiteral("DefaultSize"), fullPageText(false));
+        set(Preview, QStringLiteral("DefaultSizeLand"), fullPageText(true));
+        set(Preview, QStringLiteral("PageView"), pageViewText());
+        set(Preview, QStringLiteral("ZoomStepSize"), m_zoomStep->currentText());
+        set(Preview, QStringLiteral("OptionSequence"), n(startSequence()));
         for (const QString &key : {QStringLiteral("ScrollPage"), QStringLiteral("PageView"),
                                    QStringLiteral("ZoomStepSize"), QStringLiteral("OptionSequence"), zoomKey, sizeKey})
-            ok = ok && ini.removeKey(r, key);
+            changes.append({r, key, std::nullopt});
     } else {
-        ok = ok && ini.setValue(r, u"ScrollPage", n(m_scroll->isChecked()));
-        ok = ok && ini.setValue(r, u"PageView", pageViewText());
-        ok = ok && ini.setValue(r, u"ZoomStepSize", m_zoomStep->currentText());
-        ok = ok && ini.setValue(r, u"OptionSequence", n(startSequence()));
-        ok = ok && ini.setValue(r, zoomKey, thumbText(m_landscape));
-        ok = ok && ini.setValue(r, sizeKey, fullPageText(m_landscape));
+        set(r, QStringLiteral("ScrollPage"), n(m_scroll->isChecked()));
+        set(r, QStringLiteral("PageView"), pageViewText());
+        set(r, QStringLiteral("ZoomStepSize"), m_zoomStep->currentText());
+        set(r, QStringLiteral("OptionSequence"), n(startSequence()));
+        set(r, zoomKey, thumbText(m_landscape));
+        set(r, sizeKey, fullPageText(m_landscape));
     }
+    const bool ok = ini.apply(changes).ok();
     if (!ok) {
         // Nothing is lost: the window stays open with the choices made.
         showMessage(QStringLiteral("View and Print Defaults"),

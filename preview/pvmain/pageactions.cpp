@@ -4,6 +4,7 @@
 #include "pvbase/pagework.h"
 
 #include "pvdest/pvdest.h"
+#include "runtime/messageservice.h"
 
 #include <QApplication>
 #include <QFile>
@@ -178,7 +179,7 @@ qint32 purgePages(PreviewSession &s, PreviewPageQueue &pages, bool ask, bool pro
         return 1;
     if (ask && !s.internal.leaveWithoutAsking) {
         QApplication::beep();
-        if (QVR_MESSAGE(QuestionExit) != 2)
+        if (QVR_MESSAGE(QuestionExit) != qint32(MessageAnswer::Yes))
             return 0;
     }
     if (pages.keepPageFiles)

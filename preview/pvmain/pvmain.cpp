@@ -22,7 +22,7 @@ void takeGroup(PreviewSession &s, PreviewPageQueue &pages, const PreviewParamete
 {
     s.global = PreviewSettings::fromGroup(group);
     QVR_LOADINTERNAL(s);
-    pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
+    pages.keepPageFiles = (group.PVGOPTIONS1 & PreviewPageQueue::KeepPageFilesOption) != 0;
     s.QVR_ENTRYPOINT(text.value_or(QString()));
 }
 
@@ -57,7 +57,7 @@ qint32 QVR_REPORTPREVIEW(PreviewPageQueue &pages, const PreviewParameterGroup &g
                          const std::optional<QString> &text, const void *)
 {
     PreviewSession s;
-    pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
+    pages.keepPageFiles = (group.PVGOPTIONS1 & PreviewPageQueue::KeepPageFilesOption) != 0;
     return reportPreviewStartUp(s, pages, group, report, CallerPrints, FixedWindow, FlatToolbar, text);
 }
 
@@ -82,7 +82,7 @@ qint32 QVR_ARCHIVE(PreviewPageQueue &pages, const QString &procedureName, const 
     QVR_CLEARNONPASSED(s);
     s.global = PreviewSettings::fromGroup(group);
     QVR_LOADINTERNAL(s);
-    pages.keepPageFiles = (group.PVGOPTIONS1 & 0x20) != 0;
+    pages.keepPageFiles = (group.PVGOPTIONS1 & PreviewPageQueue::KeepPageFilesOption) != 0;
     s.global.archiveFileName = archiveFileName;
     s.global.archiveFolder = archiveFolder;
     s.QVR_ENTRYPOINT(text.value_or(QString()));

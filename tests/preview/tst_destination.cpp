@@ -16,7 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -70,6 +72,7 @@ private slots:
     void summaryOfAFilePrinterWithCopies();
     void cancelledPrinterDialogChoosesPreview();
     void memorizeAndClear();
+    void refusedMemorizeIsTold();
     void memorizedPrinterThatIsGoneIsNotUsed();
     void noPrinterSelectHidesSetup();
     void printerInUseIsNamedAlike_data();
@@ -170,6 +173,30 @@ void TestDestination::memorizeAndClear()
     QTest::mouseClick(w.clearButton(), Qt::LeftButton);
     QVERIFY(!file.contains(QStringLiteral("Paths15"), QStringLiteral("PRN_Device")));
     QVERIFY(!w.clearButton()->isEnabled());
+}
+
+// An INI file that cannot be written: memorizing and clearing each tell the
+// user once, naming the file, and the window goes on.
+void TestDestination::refusedMemorizeIsTold()
+{
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("locked.ini")));
+    const QString path = m_dir.filePath(QStringLiteral("locked.ini"));
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Settings Not Saved"), MessageAnswer::Ok);
+    script.answerMessage(QStringLiteral("Settings Not Saved"), MessageAnswer::Ok);
+    PreviewSession s;
+    s.global.reportTitle = QStringLiteral("Paths");
+    s.global.userIniFile = path;
+    s.global.options6 = 0x10; // memorizing allowed
+    s.internal.offerMemorizedPrinter = 0x10;
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, false, true);
+    QTest::mouseClick(w.memorizeButton(), Qt::LeftButton);
+    QTest::mouseClick(w.clearButton(), Qt::LeftButton);
+    VERIFY_SCRIPT(script);
+    for (const AskedQuestion &q : script.asked())
+        QCOMPARE(q.message.text, QStringLiteral("Error: (Access Denied) saving the settings in %1.").arg(path));
+    QVERIFY(QFileInfo(path).isDir());
 }
 
 void TestDestination::memorizedPrinterThatIsGoneIsNotUsed()

@@ -16,7 +16,7 @@ namespace {
 
 // The folders of the programs and libraries, from the source tree's root.
 const char *const SourceFolders[]
-    = {"platform", "dictionary", "querykit", "reportkit", "preview", "varmain", "portdesk"};
+    = {"platform", "dictionary", "querykit", "reportkit", "preview", "appkit", "varmain", "portdesk"};
 
 // Every picture name written in the sources, with the file that names it:
 // a picture file name in quotes ("PV_FRSTP.ICO", "~greenb.ico"), or the

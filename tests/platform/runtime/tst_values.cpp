@@ -28,6 +28,7 @@ private slots:
     void iniKeepsOtherEntries();
     void iniRefusedWriteChangesNothing_data();
     void iniRefusedWriteChangesNothing();
+    void iniApplyChangesSections();
     void iniKeysIgnoreBlanksAround_data();
     void iniKeysIgnoreBlanksAround();
     void iniKeepsForeignFiles();
@@ -281,6 +282,11 @@ void TestValues::iniRefusedWriteChangesNothing_data()
                                               << "Other"
                                               << "A=B"
                                               << "1" << layout << "A=B";
+    QTest::newRow("one bad change among other sections' changes") << "file"
+                                                                  << "apply"
+                                                                  << "Other"
+                                                                  << "A=B"
+                                                                  << "1" << layout << "A=B";
     QTest::newRow("missing key removed") << "file"
                                          << "removeKey"
                                          << "Other"
@@ -306,6 +312,11 @@ void TestValues::iniRefusedWriteChangesNothing_data()
                                        << "Other"
                                        << "A"
                                        << "1" << int(StoreCode::FileSystemError) << "%path";
+    QTest::newRow("nothing to remove from a missing file, apply") << "no folder"
+                                                                  << "apply removals"
+                                                                  << "Other"
+                                                                  << "A"
+                                                                  << "" << int(StoreCode::Ok) << "";
     QTest::newRow("nothing to remove from a missing file") << "no folder"
                                                            << "removeSection"
                                                            << "Other"
@@ -337,6 +348,10 @@ void TestValues::iniRefusedWriteChangesNothing()
         done = ini.setValue(section, key, value);
     else if (call == "setValues")
         done = ini.setValues(section, {{"B", "2"}, {key, value}});
+    else if (call == "apply") // a new section, a removal, then this one
+        done = ini.apply({{"Fresh", "B", "2"}, {"Other", "A", std::nullopt}, {section, key, value}});
+    else if (call == "apply removals")
+        done = ini.apply({{"Fresh", "B", std::nullopt}, {section, key, std::nullopt}});
     else if (call == "removeKey")
         done = ini.removeKey(section, key);
     else
@@ -353,11 +368,32 @@ void TestValues::iniRefusedWriteChangesNothing()
         QCOMPARE(ini.value(u"Path Settings", u"Data Path"), QString("/d/"));
         QCOMPARE(ini.value(u"Other", u"A"), QString("1"));
         QCOMPARE(ini.keys(u"Other"), QStringList({"A"}));
+        QVERIFY(!ini.sections().contains("Fresh"));
     } else if (at == "folder") {
         QVERIFY(QFileInfo(path).isDir());
     } else {
         QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
     }
+}
+
+// Changes to several sections, sets and removals, land together, each
+// where a single call would put it.
+void TestValues::iniApplyChangesSections()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[One]\r\na=1\r\nb=2\r\n\r\n[Two]\r\nc=3\r\n");
+    f.close();
+    IniFile ini(path);
+    QVERIFY(ini.apply({{"one", "A", "9"},
+                       {"One", "b", std::nullopt},
+                       {"Three", "d", "4"},
+                       {"Two", "missing", std::nullopt},
+                       {"Two", "e", "5"}}));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[One]\r\nA=9\r\n\r\n[Two]\r\nc=3\r\ne=5\r\n\r\n[Three]\r\nd=4\r\n"));
 }
 
 // Names are matched trimmed and without regard to case on both sides, as

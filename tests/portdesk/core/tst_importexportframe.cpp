@@ -45,7 +45,8 @@ QPushButton *button(QWidget *w, const QString &text)
     return nullptr;
 }
 
-// A window standing in for an import wizard or a browse not built yet.
+// A window standing in for an import wizard: this test links the program's
+// start-up and frame only, not its imports, exports and browses.
 class FakeWindow : public ProcedureWindow
 {
     Q_OBJECT
@@ -271,8 +272,8 @@ void TestImportExportFrame::menusAndToolbarAsDesigned()
         QVERIFY(!HelpWindow::pagePath(portdesk::frameToolButtons().at(i).help).isEmpty());
     }
 
-    // Imports, exports and browses not built yet are there, disabled; the
-    // kits, the editor and About work.
+    // Imports, exports and browses whose procedures this test does not
+    // register are there, disabled; the kits, the editor and About work.
     QVERIFY(!frame->menuAction(itemIndex(QStringLiteral("Products - &dBase"), 3))->isEnabled());
     QVERIFY(!tools.at(10)->isEnabled()); // "Import - dBase - Products"
     QVERIFY(!frame->menuAction(itemIndex(QStringLiteral("&Products"), 4))->isEnabled());

@@ -132,7 +132,7 @@ void TestImportRun::optionsInIni()
     o.dayType = QStringLiteral("dd.mm.yyyy");
     o.dupeAction = 2;
     o.dupeFileName = QStringLiteral("D2.TXT");
-    o.save(ini);
+    QVERIFY(o.save(ini));
     QCOMPARE(ini.keys(u"IMPORTER"), (QStringList{"DORVA_OEMtoANSI", "Glo_commas", "Glo_daytype", "Glo_skiprec",
                                                  "Glo_usercheckdupes", "Glo_dupefile", "Glo_dupefilename"}));
     const ImportOptions back = ImportOptions::load(ini);
