@@ -10,6 +10,7 @@
 #include "framework/dialogservice.h"
 #include "framework/waitcursor.h"
 #include "runtime/storecursor.h"
+#include "runtime/writefailure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,12 +66,16 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
     }
 
     // The log is made empty now and written once the import has committed,
-    // so that it never names rows that were rolled back.
+    // so that it never names rows that were rolled back. One that cannot be
+    // made or written does not stop the import; the user is told at its end.
     std::unique_ptr<QFile> log;
+    QString logFailure;
     if (!clipped(logName).isEmpty()) {
         log = std::make_unique<QFile>(previewPath(clipped(logName)));
-        if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            logFailure = log->errorString();
             log.reset();
+        }
     }
     QString lines;
 
@@ -207,9 +212,17 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
         return 0;
     }
     if (log) {
-        log->write(lines.toLatin1());
+        const QByteArray bytes = lines.toLatin1();
+        if (log->write(bytes) != bytes.size() || !log->flush())
+            logFailure = writeFailureText(*log);
         log->close();
     }
     window.finish();
+    if (!logFailure.isEmpty())
+        showMessage(
+            s.text(QStringLiteral("Messages"), QStringLiteral("ImportLogTitle"), QStringLiteral("Archive Import")),
+            s.text(QStringLiteral("Messages"), QStringLiteral("ImportLogText"),
+                   QStringLiteral("The reports were imported, but the import log could not be written."))
+                + QStringLiteral("|%1: %2").arg(previewPath(clipped(logName)), logFailure));
     return 1;
 }

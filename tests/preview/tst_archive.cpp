@@ -13,6 +13,7 @@
 #include "pvbase/archivefile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/wmf.h"
+#include "runtime/writefailure.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,8 @@ private slots:
     void deleteLeavesNoRowsOfTheRun();
     void importWritesCrossReference();
     void importIntoItselfIsRefused();
+    void importLogThatCannotBeWrittenIsReported_data();
+    void importLogThatCannotBeWrittenIsReported();
     void failuresLeaveTheArchiveAsItWas_data();
     void failuresLeaveTheArchiveAsItWas();
     void loadPropertiesAndStoredSettings();
@@ -316,6 +320,44 @@ void TestArchive::importIntoItselfIsRefused()
              quint8(0));
     QCOMPARE(fileHash(StoreTable::resolvedPath(name)), before);
     VERIFY_SCRIPT(script);
+}
+
+void TestArchive::importLogThatCannotBeWrittenIsReported_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<int>("error"); // the system's error number for it
+    QTest::newRow("log on a full disk") << "/dev/full" << ENOSPC;
+    QTest::newRow("log in a folder that is not there") << "no such folder/import.log" << ENOENT;
+}
+
+// The import goes on without a log that cannot be made or written, and
+// says so, with the system's reason, once the reports are in.
+void TestArchive::importLogThatCannotBeWrittenIsReported()
+{
+    QFETCH(QString, log);
+    QFETCH(int, error);
+    if (log.startsWith(u'/') && !QFileInfo::exists(log))
+        QSKIP("no such device here");
+    const QString path = log.startsWith(u'/') ? log : m_dir.filePath(log);
+    DialogScript script;
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    const QString here = m_dir.filePath(QStringLiteral("log-here-") + tag);
+    const QString there = m_dir.filePath(QStringLiteral("log-there-") + tag);
+    QDir().mkpath(here);
+    QDir().mkpath(there);
+    QCOMPARE(archive(there, makePages(2, QStringLiteral("L")), QStringLiteral("RPTLog"), QStringLiteral("Run")), 1);
+
+    script.answerMessage(QStringLiteral("Archive Import"), MessageAnswer::Ok);
+    QCOMPARE(QVR_IMPORTARCHIVE(ArchiveFile::storedName(there, QStringLiteral("reports")), QStringLiteral("reports"),
+                               here, path, 0),
+             quint8(1));
+    VERIFY_SCRIPT(script);
+    QCOMPARE(script.asked().first().text,
+             QStringLiteral("The reports were imported, but the import log could not be written.|%1: %2")
+                 .arg(path, systemErrorText(error)));
+    ArchiveFile file;
+    QVERIFY(file.open(ArchiveFile::storedName(here, QStringLiteral("reports")), false).ok());
+    QCOMPARE(file.pageCount(), qint64(2));
 }
 
 void TestArchive::failuresLeaveTheArchiveAsItWas_data()

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -215,20 +216,29 @@ void FileMaintenance::showOutcome(int row, MaintenanceAction action, const Maint
     QTreeWidgetItem *item = m_list->topLevelItem(row);
     if (!item)
         return;
+    // Each outcome replaces what an earlier action left in the "File"
+    // column: its error, the repair program's account, or the stored name
+    // "&Info" read, which the column shows again after a later action that
+    // went well (blank until "&Info" has read it).
     QString file;
     if (action == MaintenanceAction::Fix) {
+        // Declined at the question: the file is untouched, the row too.
+        if (outcome.summary.isEmpty())
+            return;
         // The file is not opened here, so its count is not refreshed.
         file = outcome.summary;
     } else {
         item->setText(RecordsColumn,
                       outcome.opened && outcome.records >= 0 ? QString::number(outcome.records) : QStringLiteral("?"));
-        if (outcome.code != 0)
+        if (outcome.code != 0) {
             file = QStringLiteral("Error : ") + outcome.errorText;
-        else if (action == MaintenanceAction::Info)
+        } else if (action == MaintenanceAction::Info) {
             file = outcome.storedName;
+            item->setData(FileColumn, StoredNameRole, file);
+        } else {
+            file = item->data(FileColumn, StoredNameRole).toString();
+        }
     }
-    if (file.isEmpty())
-        return;
     item->setText(FileColumn, file);
     item->setToolTip(FileColumn, file); // whole, where the column cuts it short
 }
@@ -432,19 +442,23 @@ bool MaintenanceProgress::startFix(const MaintenanceFile &file, MaintenanceOutco
     return false;
 }
 
-QString MaintenanceProgress::repairSummary(int exitCode, bool crashed, const QStringList &lines)
+QString MaintenanceProgress::repairSummary(int exitCode, bool crashed, const QStringList &lines,
+                                           const QStringList &errors)
 {
-    if (crashed || lines.isEmpty())
+    if (crashed || (lines.isEmpty() && errors.isEmpty()))
         return QStringLiteral("Error : The repair program stopped before it finished.");
-    if (exitCode != 0)
-        return QStringLiteral("Error : ") + lines.join(u' ');
+    // 4: done, but its log could not be written.
+    if (exitCode != 0 && exitCode != 4)
+        return QStringLiteral("Error : ") + (errors.isEmpty() ? lines : errors).join(u' ');
     // "Repaired: 1180 records kept, 20 lost." and where the damaged file was
     // kept; or that the file was sound.
     QStringList said;
     for (const QString &line : lines)
         if (line.startsWith(u"Repaired:") || line.startsWith(u"The damaged file is kept as"))
             said << line;
-    return said.isEmpty() ? lines.last() : said.join(u' ');
+    if (said.isEmpty() && !lines.isEmpty())
+        said << lines.last();
+    return (said + errors).join(u' ');
 }
 
 void MaintenanceProgress::fixDone()
@@ -455,15 +469,30 @@ void MaintenanceProgress::fixDone()
     repair->deleteLater();
     if (isClosed())
         return;
-    QStringList lines;
-    for (const QString &line : QString::fromLocal8Bit(repair->readAllStandardOutput()).split(u'\n'))
-        if (!line.trimmed().isEmpty())
-            lines << line.trimmed();
+    // The lines of an output that start with `prefix`, without it.
+    const auto linesOf = [](const QByteArray &output, QStringView prefix) {
+        QStringList lines;
+        for (QString line : QString::fromLocal8Bit(output).split(u'\n')) {
+            line = line.trimmed();
+            if (!line.startsWith(prefix))
+                continue;
+            line.remove(0, prefix.size());
+            if (!line.isEmpty())
+                lines << line;
+        }
+        return lines;
+    };
+    // What went wrong comes on the error output, each line after the
+    // program's name (whatever else is there is not the program's account).
+    const QString name = QFileInfo(FileMaintenance::repairProgram()).fileName() + QStringLiteral(": ");
+    const QStringList lines = linesOf(repair->readAllStandardOutput(), {});
+    const QStringList errors = linesOf(repair->readAllStandardError(), name);
     const bool crashed = repair->exitStatus() != QProcess::NormalExit;
     MaintenanceOutcome outcome;
     outcome.code = !crashed && repair->exitCode() == 0 ? 0 : StoreCode::FileSystemError;
-    outcome.summary = repairSummary(repair->exitCode(), crashed, lines);
-    outcome.errorText = outcome.code ? outcome.summary.mid(8) : QString();
+    outcome.summary = repairSummary(repair->exitCode(), crashed, lines, errors);
+    if (outcome.code)
+        outcome.errorText = outcome.summary.startsWith(u"Error : ") ? outcome.summary.mid(8) : outcome.summary;
     showProgress(QStringLiteral("Fixing File"), 100);
     const int row = m_rows.at(m_next);
     ++m_next;

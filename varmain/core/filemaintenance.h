@@ -42,7 +42,10 @@ QList<MaintenanceFile> maintenanceFiles();
 // file that cannot be opened or read is reported in its row ("?",
 // "Error : ...") and the run goes on with the next file; "&Fix" shows in the
 // "File" column what the repair program did (records kept and lost, where
-// the damaged file was kept) or why it did nothing. The window keeps no position.
+// the damaged file was kept, a log it could not write) or why it did
+// nothing. Each action's outcome replaces what the row showed before: after
+// a Build, Pack or Release that went well the "File" column shows the stored
+// name "&Info" read (blank before that). The window keeps no position.
 class FileMaintenance : public ProcedureWindow
 {
     Q_OBJECT
@@ -67,6 +70,9 @@ protected:
 private:
     void tagAll(bool tagged);
     void showOutcome(int row, MaintenanceAction action, const MaintenanceOutcome &outcome);
+
+    // Where a row keeps the stored name "&Info" read for its "File" column.
+    static constexpr int StoredNameRole = Qt::UserRole + 1;
 
     QList<MaintenanceFile> m_files;
     QTreeWidget *m_list = nullptr;
@@ -119,7 +125,7 @@ private:
     // it runs (fixDone() follows), false with `out` filled when it does not.
     bool startFix(const MaintenanceFile &file, MaintenanceOutcome *out);
     void fixDone();
-    static QString repairSummary(int exitCode, bool crashed, const QStringList &lines);
+    static QString repairSummary(int exitCode, bool crashed, const QStringList &lines, const QStringList &errors);
     void stopWorker();
 
     MaintenanceAction m_actionKind;

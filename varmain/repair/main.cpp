@@ -2,17 +2,47 @@
 //
 // Checks a data file and, when it is damaged, rebuilds it from its example
 // file (see repair.h). Writes what it did to its output and appends it to
-// the log beside the data file. Exit status: 0 sound or repaired, 1 the
-// repair failed (the data file is then untouched), 2 wrong arguments,
-// 3 the file is in use by another program.
+// the log beside the data file. What went wrong (why the file was left
+// alone, a log that could not be written) goes to the error output too,
+// each line starting with "varnrepair: ". Exit status: 0 sound or repaired,
+// 1 the repair failed (the data file is then untouched), 2 wrong arguments,
+// 3 the file is in use by another program, 4 sound or repaired as the output
+// says, but the log could not be written.
 
 #include "repair.h"
+
+#include "runtime/writefailure.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+
+namespace {
+
+// Appends `lines` to the log at `path` under a line with the time and the
+// data file; the reason when the log cannot be written whole (what it held
+// before is then all it holds).
+QString appendToLog(const QString &path, const QString &dataFile, const QStringList &lines)
+{
+    QByteArray text
+        = (QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" varnrepair ") + dataFile + u'\n')
+              .toUtf8();
+    for (const QString &line : lines)
+        text += (QStringLiteral("  ") + line + u'\n').toUtf8();
+    QFile log(path);
+    if (!log.open(QIODevice::Append))
+        return QStringLiteral("The log %1 cannot be written: %2").arg(path, log.errorString());
+    const qint64 before = log.size();
+    if (log.write(text) == text.size() && log.flush())
+        return {};
+    const QString why = writeFailureText(log);
+    (void)log.resize(before); // no half entry; a log that cannot shrink keeps it
+    return QStringLiteral("The log %1 cannot be written: %2").arg(path, why);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,19 +59,18 @@ int main(int argc, char **argv)
         out << line << '\n';
     out.flush();
 
-    QFile log(repairLogPath(args.at(0)));
-    if (log.open(QIODevice::Append | QIODevice::Text)) {
-        QTextStream s(&log);
-        s << QDateTime::currentDateTime().toString(Qt::ISODate) << " varnrepair " << args.at(0) << '\n';
-        for (const QString &line : report.lines)
-            s << "  " << line << '\n';
-    } else {
-        std::fprintf(stderr, "varnrepair: cannot write the log %s\n", qPrintable(log.fileName()));
-    }
+    QStringList errors = report.errors;
+    const QString logFailure = appendToLog(repairLogPath(args.at(0)), args.at(0), report.lines);
+    if (!logFailure.isEmpty())
+        errors << logFailure;
+    QTextStream err(stderr);
+    for (const QString &line : std::as_const(errors))
+        err << "varnrepair: " << line << '\n';
+    err.flush();
 
     switch (report.result) {
     case RepairReport::Sound:
-    case RepairReport::Repaired: return 0;
+    case RepairReport::Repaired: return logFailure.isEmpty() ? 0 : 4;
     case RepairReport::InUse: return 3;
     case RepairReport::Failed: break;
     }

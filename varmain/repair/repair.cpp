@@ -3,12 +3,16 @@
 #include "runtime/filereplace.h"
 #include "runtime/sharelock.h"
 #include "runtime/sqlitedb.h"
+#include "runtime/wholefile.h"
+#include "runtime/writefailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <sqlite3.h>
 
@@ -70,13 +74,63 @@ QStringList column(sqlite3 *db, const QByteArray &sql)
     return out;
 }
 
-// Copies the readable rows of one table from the damaged file into the new one.
+// Why a write to `db` failed, in the system's words. SQLite keeps the
+// system's error of each file's last failed call (a file at its size limit,
+// a failing disk), not of the connection; it keeps none for a full disk (a
+// write refused with ENOSPC, or taken in part) and says "database or disk
+// is full", which the system's text for ENOSPC says.
+QString writeError(sqlite3 *db)
+{
+    const int rc = sqlite3_errcode(db) & 0xFF;
+    if (rc == SQLITE_IOERR) {
+        int error = 0;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error != 0)
+            return systemErrorText(error);
+        sqlite3_file *journal = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal
+            && journal->pMethods
+            && journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error != 0)
+            return systemErrorText(error);
+    }
+    if (rc == SQLITE_FULL)
+        return systemErrorText(ENOSPC);
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Queries that read the record numbers each key index of `table` in `db`
+// names ("_id" is in every index entry, so the table itself is not read).
+QList<QByteArray> indexScans(sqlite3 *db, const QString &table)
+{
+    QList<QByteArray> scans;
+    Statement indexes(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                          "tbl_name = "
+                              + literal(table) + " COLLATE NOCASE");
+    while (indexes.ok() && sqlite3_step(indexes.s) == SQLITE_ROW) {
+        const auto text = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(indexes.s, c)));
+        };
+        QByteArray sql = "SELECT \"_id\" FROM " + quoted(table) + " INDEXED BY " + quoted(text(0));
+        // A key that leaves blanks out is a partial index: the query must
+        // say so for SQLite to read it.
+        const QString create = text(1);
+        const qsizetype where = create.lastIndexOf(QLatin1String(" WHERE "), -1, Qt::CaseInsensitive);
+        if (where >= 0)
+            sql += create.mid(where).toUtf8();
+        scans << sql;
+    }
+    return scans;
+}
+
+// Copies the readable rows of one table from the damaged file into the new
+// one, and tells how many of the records the damaged file held were not
+// copied.
 class TableCopy
 {
 public:
     TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns)
         : m_from(from)
         , m_to(to)
+        , m_table(table)
     {
         QByteArray cols, params;
         for (int i = 0; i < columns.size(); ++i) {
@@ -84,11 +138,13 @@ public:
             params += (i ? ", ?" : "?") + QByteArray::number(i + 1);
         }
         m_columns = int(columns.size());
+        m_idColumn = int(columns.indexOf(QStringLiteral("_id")));
         const QByteArray t = quoted(table);
         m_scan = std::make_unique<Statement>(from,
                                              "SELECT " + cols + " FROM " + t + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
         m_probe = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" = ?1");
         m_insert = std::make_unique<Statement>(to, "INSERT INTO " + t + '(' + cols + ") VALUES(" + params + ')');
+        m_kept = std::make_unique<Statement>(to, "SELECT 1 FROM " + t + " WHERE \"_id\" = ?1");
         Statement top(from, "SELECT max(\"_id\") FROM " + t);
         if (top.ok() && sqlite3_step(top.s) == SQLITE_ROW) {
             m_topKnown = true;
@@ -96,10 +152,11 @@ public:
         }
     }
 
-    bool ready() const { return m_scan->ok() && m_probe->ok() && m_insert->ok(); }
+    bool ready() const { return m_scan->ok() && m_probe->ok() && m_insert->ok() && m_kept->ok() && m_idColumn >= 0; }
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_insert->ok() ? m_from : m_to)); }
 
-    // False when the new file cannot be written.
+    // False when the new file cannot be written (writeError() of the new
+    // file then says why).
     bool run()
     {
         qint64 pos = 0; // record numbers start at 1
@@ -131,22 +188,51 @@ public:
                     resumed = true;
                     break;
                 }
-                ++lost;
+                m_lost.insert(id);
                 ++misses;
             }
             if (!resumed) {
                 // With no known end, the numbers probed after the last
                 // readable record were most likely never used.
                 if (!m_topKnown)
-                    lost -= misses;
+                    for (qint64 id = pos + 1; id <= pos + misses; ++id)
+                        m_lost.remove(id);
                 return true;
             }
         }
     }
 
+    // After run(): the records the damaged file still names that were not
+    // copied. A damaged cell can hide its record from the table's reads, so
+    // that its number reads as "no record" there; the table's key indexes
+    // still name it, and the table's own count of its cells still counts it.
+    // `indexScans` read the record numbers of the table's indexes (see
+    // indexScans()); an index that cannot be read whole tells what it can.
+    void countNotKept(const QList<QByteArray> &indexScans)
+    {
+        // A damaged record number can clash with a record kept under it.
+        for (auto it = m_lost.begin(); it != m_lost.end();)
+            it = isKept(*it) ? m_lost.erase(it) : std::next(it);
+        for (const QByteArray &sql : indexScans) {
+            Statement ids(m_from, sql);
+            while (ids.ok() && sqlite3_step(ids.s) == SQLITE_ROW) {
+                const qint64 id = sqlite3_column_int64(ids.s, 0);
+                if (!m_lost.contains(id) && !isKept(id))
+                    m_lost.insert(id);
+            }
+        }
+        Statement count(m_from, "SELECT count(*) FROM " + quoted(m_table) + " NOT INDEXED");
+        if (count.ok() && sqlite3_step(count.s) == SQLITE_ROW)
+            m_held = sqlite3_column_int64(count.s, 0);
+    }
+
     qint64 kept = 0;
-    qint64 lost = 0;
     qint64 duplicates = 0;
+    // Records of the damaged file not copied: those whose record numbers
+    // could not be read, would duplicate a unique key or are named only by
+    // the indexes, or as many as the table's count says were not copied,
+    // whichever is more.
+    qint64 lost() const { return std::max(qint64(m_lost.size()), m_held - kept); }
 
 private:
     bool write(sqlite3_stmt *row)
@@ -162,19 +248,45 @@ private:
         }
         if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
             ++duplicates;
-            ++lost;
+            m_lost.insert(sqlite3_column_int64(row, m_idColumn));
             return true;
         }
         return false;
     }
 
+    bool isKept(qint64 id)
+    {
+        sqlite3_bind_int64(m_kept->s, 1, id);
+        const bool found = sqlite3_step(m_kept->s) == SQLITE_ROW;
+        sqlite3_reset(m_kept->s);
+        return found;
+    }
+
     sqlite3 *m_from;
     sqlite3 *m_to;
+    QString m_table;
     int m_columns = 0;
-    std::unique_ptr<Statement> m_scan, m_probe, m_insert;
+    int m_idColumn = -1;
+    std::unique_ptr<Statement> m_scan, m_probe, m_insert, m_kept;
     bool m_topKnown = false;
     qint64 m_top = 0;
+    QSet<qint64> m_lost;
+    qint64 m_held = 0; // the table's count of its records, 0 when unreadable
 };
+
+// Makes `newFile` a copy of the example file; the reason when it cannot.
+QString copyExample(const QString &exampleFile, const QString &newFile)
+{
+    QByteArray bytes;
+    if (const Result<> read = readWholeFile(exampleFile, bytes); !read)
+        return read.message();
+    QFile out(newFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out.errorString();
+    if (out.write(bytes) != bytes.size() || !out.flush())
+        return writeFailureText(out);
+    return {};
+}
 
 QString freeBackupName(const QString &dataFile)
 {
@@ -205,7 +317,8 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     RepairReport report;
     auto failed = [&](const QString &why) {
         report.result = RepairReport::Failed;
-        report.lines << why << QStringLiteral("%1 is unchanged.").arg(dataFile);
+        report.errors << why << QStringLiteral("%1 is unchanged.").arg(dataFile);
+        report.lines << report.errors;
         return report;
     };
     if (!QFileInfo(dataFile).isFile())
@@ -246,8 +359,9 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
         const ShareLock::Result r = lock->acquire(dataFile, slot.toInt(), OpenMode::Exclusive);
         if (r == ShareLock::Refused) {
             report.result = RepairReport::InUse;
-            report.lines
+            report.errors
                 << QStringLiteral("%1 is in use by another program; close it there and try again.").arg(dataFile);
+            report.lines << report.errors;
             return report;
         }
         if (r == ShareLock::Failed)
@@ -268,19 +382,24 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     // The new file: the example's tables and keys, then the readable records.
     const QString newFile = dataFile + QStringLiteral(".new");
     removeWithJournal(newFile);
-    if (!QFile::copy(exampleFile, newFile))
-        return failed(QStringLiteral("The new file %1 cannot be written.").arg(newFile));
+    if (const QString why = copyExample(exampleFile, newFile); !why.isEmpty()) {
+        removeWithJournal(newFile);
+        return failed(QStringLiteral("The new file %1 cannot be written: %2").arg(newFile, why));
+    }
     QFile(newFile).setPermissions(QFile(dataFile).permissions() | QFileDevice::WriteOwner);
-    bool copied = false;
+    QString notMade; // why no new file was made
     {
         SqliteDb rebuilt;
         if (rebuilt.open(newFile, false, &message) != SQLITE_OK) {
             removeWithJournal(newFile);
             return failed(QStringLiteral("The new file cannot be opened: %1").arg(message));
         }
-        bool writable = rebuilt.exec("BEGIN") == SQLITE_OK;
+        if (rebuilt.exec("BEGIN") != SQLITE_OK)
+            notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(rebuilt.handle()));
         int readable = 0;
         for (const QString &table : exampleTables) {
+            if (!notMade.isEmpty())
+                break;
             if (!damagedTables.contains(table, Qt::CaseInsensitive) && !damagedTables.isEmpty()) {
                 report.lines << QStringLiteral("%1: not in the damaged file; left empty.").arg(table);
                 continue;
@@ -294,14 +413,14 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
             }
             ++readable;
             if (!copy.run()) {
-                writable = false;
-                report.lines
-                    << QStringLiteral("%1: the new file cannot be written (%2).").arg(table, rebuilt.errorMessage());
+                notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(rebuilt.handle()));
+                report.lines << QStringLiteral("%1: %2 records copied when %3.").arg(table).arg(copy.kept).arg(notMade);
                 break;
             }
+            copy.countNotKept(indexScans(damaged.handle(), table));
             report.kept += copy.kept;
-            report.lost += copy.lost;
-            QString line = QStringLiteral("%1: %2 records kept, %3 lost").arg(table).arg(copy.kept).arg(copy.lost);
+            report.lost += copy.lost();
+            QString line = QStringLiteral("%1: %2 records kept, %3 lost").arg(table).arg(copy.kept).arg(copy.lost());
             if (copy.duplicates > 0)
                 line += QStringLiteral(" (%1 of them would duplicate a unique key)").arg(copy.duplicates);
             report.lines << line + QLatin1Char('.');
@@ -310,15 +429,21 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
             if (!exampleTables.contains(table, Qt::CaseInsensitive))
                 report.lines
                     << QStringLiteral("%1: not in the example file; not copied, kept in the backup.").arg(table);
-        copied
-            = writable && readable > 0 && rebuilt.exec("COMMIT") == SQLITE_OK && integrityProblems(rebuilt).isEmpty();
-        if (!copied)
+        if (notMade.isEmpty() && readable == 0)
+            notMade = QStringLiteral("no table of the file can be read");
+        if (notMade.isEmpty() && rebuilt.exec("COMMIT") != SQLITE_OK)
+            notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(rebuilt.handle()));
+        if (notMade.isEmpty()) {
+            if (const QStringList wrong = integrityProblems(rebuilt); !wrong.isEmpty())
+                notMade = QStringLiteral("the new file is not sound: %1").arg(wrong.first());
+        }
+        if (!notMade.isEmpty())
             (void)rebuilt.exec("ROLLBACK"); // the new file is removed below
     }
     damaged.close();
-    if (!copied) {
+    if (!notMade.isEmpty()) {
         removeWithJournal(newFile);
-        return failed(QStringLiteral("No new file was made."));
+        return failed(QStringLiteral("No new file was made: %1.").arg(notMade));
     }
 
     // The swap: the damaged file is kept under the backup's name as well,

@@ -16,16 +16,21 @@
 // through the store's lock file, so no program has it open.
 //
 // Tables of the data file that the example file does not hold are not
-// copied (they stay in the backup and are reported); records that would
-// duplicate a unique key in the new file are reported as lost.
+// copied (they stay in the backup and are reported). A table's lost records
+// are those the damaged file held, as far as it can tell, that were not
+// copied: record numbers that cannot be read, records that would duplicate
+// a unique key in the new file, records named by a key index but hidden
+// from the table's reads by a damaged cell, and at least as many as the
+// table's own count of records exceeds what was kept.
 struct RepairReport
 {
     enum Result { Sound, Repaired, InUse, Failed };
     Result result = Failed;
-    QString backup;    // the backup's path when repaired
-    qint64 kept = 0;   // records copied into the new file
-    qint64 lost = 0;   // record numbers that could not be read or written
-    QStringList lines; // what was done, for the output and the log
+    QString backup;     // the backup's path when repaired
+    qint64 kept = 0;    // records copied into the new file
+    qint64 lost = 0;    // records of the damaged file that were not copied
+    QStringList lines;  // what was done, for the output and the log
+    QStringList errors; // why nothing was done (also in `lines`), for the error output
 };
 
 // `dataFile` and `exampleFile` are paths; nothing is run through a shell.

@@ -7,6 +7,7 @@
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
+#include "runtime/writefailure.h"
 #include "screenreadercheck.h"
 #include "storedamage.h"
 #include "varmain/core/filemaintenance.h"
@@ -20,7 +21,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cerrno>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -105,6 +109,10 @@ private slots:
     void fixAsksBeforeAMultiTableFile();
     void damagedFileShownByInfoAndFix();
     void fixShowsARefusalInTheRow();
+    void laterOutcomeReplacesTheRow_data();
+    void laterOutcomeReplacesTheRow();
+    void fixTellsWhatWasLostAndWhy_data();
+    void fixTellsWhatWasLostAndWhy();
     void killDuringWorkKeepsCommittedRecords_data();
     void killDuringWorkKeepsCommittedRecords();
     void screenshots();
@@ -544,6 +552,146 @@ void TestFileMaintenance::fixShowsARefusalInTheRow()
     run(w, "&Fix");
     QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn),
              QStringLiteral("%1: no damage found; nothing changed.").arg(path));
+    QVERIFY(m_script->asked().isEmpty());
+}
+
+void TestFileMaintenance::laterOutcomeReplacesTheRow_data()
+{
+    QTest::addColumn<QString>("refused"); // the action another program's open makes fail
+    QTest::addColumn<QString>("then");    // the action run once that program has closed the file
+    QTest::addColumn<bool>("infoFirst");  // "&Info" read the stored name before
+    QTest::addColumn<QString>("shown");   // the "File" column afterwards ("%1": the file's path)
+    QTest::newRow("build, build") << "&Build"
+                                  << "&Build" << false << "";
+    QTest::newRow("pack, pack") << "&Pack"
+                                << "&Pack" << false << "";
+    QTest::newRow("release, release") << "&Release"
+                                      << "&Release" << false << "";
+    QTest::newRow("pack, pack after info") << "&Pack"
+                                           << "&Pack" << true << "%2";
+    QTest::newRow("fix, pack") << "&Fix"
+                               << "&Pack" << false << "";
+    QTest::newRow("fix, build after info") << "&Fix"
+                                           << "&Build" << true << "%2";
+    QTest::newRow("pack, fix") << "&Pack"
+                               << "&Fix" << false << "%1: no damage found; nothing changed.";
+    QTest::newRow("fix, fix") << "&Fix"
+                              << "&Fix" << false << "%1: no damage found; nothing changed.";
+    QTest::newRow("release, info") << "&Release"
+                                   << "&Info" << false << "%2";
+}
+
+// An action that fails while another program has the file open leaves its
+// error in the row; the same or another action that goes well afterwards
+// replaces it with its own outcome.
+void TestFileMaintenance::laterOutcomeReplacesTheRow()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, then);
+    QFETCH(bool, infoFirst);
+    QFETCH(QString, shown);
+    const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
+    if (infoFirst)
+        run(w, "&Info");
+    {
+        Holder holder;
+        QVERIFY(holder.start("Products", storedName(ProductsRow)));
+        if (refused != "&Fix")
+            m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok);
+        run(w, refused);
+        VERIFY_SCRIPT(*m_script);
+        QCOMPARE(
+            cell(w, ProductsRow, FileMaintenance::FileColumn),
+            refused == "&Fix"
+                ? QStringLiteral("Error : %1 is in use by another program; close it there and try again.").arg(path)
+                : QStringLiteral("Error : Access Denied"));
+    }
+    run(w, then);
+    const QString expected = QString(shown).replace("%1", path).replace("%2", storedName(ProductsRow));
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), expected);
+    QCOMPARE(w->list()->topLevelItem(ProductsRow)->toolTip(FileMaintenance::FileColumn), expected);
+    // Fix does not open the file, so it leaves the "?" of the refusal.
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), then != "&Fix" ? "5" : "?");
+    QVERIFY(m_script->asked().size() == (refused == "&Fix" ? 0 : 1));
+}
+
+void TestFileMaintenance::fixTellsWhatWasLostAndWhy_data()
+{
+    QTest::addColumn<QString>("damage");  // "page" or "record"
+    QTest::addColumn<QString>("refused"); // what the system refuses to write: "", "log", "new file"
+    QTest::newRow("damaged page") << "page"
+                                  << "";
+    QTest::newRow("damaged record") << "record"
+                                    << "";
+    QTest::newRow("log on a full disk") << "record"
+                                        << "log";
+    QTest::newRow("new file past the size limit") << "page"
+                                                  << "new file";
+}
+
+// Fix on a damaged Products file: the row says how many records were kept
+// and lost, counting a record whose damaged cell hides it from the table's
+// reads; and, when the system refuses a write, its reason.
+void TestFileMaintenance::fixTellsWhatWasLostAndWhy()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, refused);
+    const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
+    QVERIFY(QFile::remove(path));
+    fill(ProductsRow, 1200, 150);
+    int lost = 1;
+    if (damage == "page")
+        QVERIFY((lost = damageMiddleLeaf(path)) > 0);
+    else
+        QVERIFY(damageRecordCell(path, 72) > 0);
+    const QString log = QFileInfo(path).dir().filePath(QStringLiteral("Products.log"));
+    if (refused == "log") {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), log));
+    }
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
+    if (refused == "new file") {
+        // From here until the repair ends, no file of this process or its
+        // children may grow past 64 KiB: the example file fits, the new file
+        // does not.
+        rlimit before{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{64 * 1024, before.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, previousHandler);
+        });
+        run(w, "&Fix");
+    } else {
+        run(w, "&Fix");
+    }
+    const QString backup = QFileInfo(path).dir().filePath(QStringLiteral("Products.bak"));
+    const QString repaired = QStringLiteral("Repaired: %1 records kept, %2 lost. The damaged file is kept as %3.")
+                                 .arg(1200 - lost)
+                                 .arg(lost)
+                                 .arg(backup);
+    QString expected = repaired;
+    if (refused == "log")
+        expected += QStringLiteral(" The log %1 cannot be written: %2").arg(log, systemErrorText(ENOSPC));
+    if (refused == "new file")
+        expected = QStringLiteral("Error : No new file was made: the new file cannot be written: %1. %2 is unchanged.")
+                       .arg(systemErrorText(EFBIG), path);
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), expected);
+    if (refused.isEmpty()) {
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(written.readAll());
+        QVERIFY2(logged.contains(repaired.section(u'.', 0, 0)), qPrintable(logged));
+    }
     QVERIFY(m_script->asked().isEmpty());
 }
 
