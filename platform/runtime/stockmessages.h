@@ -33,6 +33,7 @@ enum Number : int {
     RebuildKeys,             // "Key Rebuild Error"; ends the program
     ViewOpenFailed,          // "View Open Error"
     FieldNotValid,           // an entry's value does not fit its picture or field
+    UnreadableLeftOut,       // "Record Retrieval Error" of a list that goes on without the record
 };
 } // namespace Msg
 
