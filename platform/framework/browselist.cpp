@@ -16,6 +16,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <utility>
 
 BrowseList::BrowseList(ProcedureWindow *window, FileAccess *file)
     : QObject(window)
@@ -57,6 +58,18 @@ BrowseList::BrowseList(ProcedureWindow *window, FileAccess *file)
             m_readErrorShown = true;
             m_file->report(Msg::RetrievalFailed, e);
         }
+    });
+    m_model->setLeaveOutUnreadable(true);
+    connect(m_model, &BrowseModel::unreadableLeftOut, this, [this](const QList<BrowseModel::Unreadable> &records) {
+        const bool waiting = !m_unreadableToTell.isEmpty();
+        for (const BrowseModel::Unreadable &r : records)
+            if (!m_unreadableTold.contains(r.rowId)) {
+                m_unreadableTold.insert(r.rowId);
+                m_unreadableToTell << r;
+            }
+        // Told once the list shows what it could read.
+        if (!waiting && !m_unreadableToTell.isEmpty())
+            QMetaObject::invokeMethod(this, &BrowseList::reportUnreadable, Qt::QueuedConnection);
     });
 }
 
@@ -225,6 +238,30 @@ void BrowseList::applyFilter()
     m_model->setFilter(m_viewFilter.isEmpty() ? std::function<bool(const Record &)>() : m_viewFilter.predicate());
     if (m_started)
         refresh();
+}
+
+void BrowseList::reportUnreadable()
+{
+    const QList<BrowseModel::Unreadable> records = std::exchange(m_unreadableToTell, {});
+    if (records.isEmpty())
+        return;
+    StoreError e = records.first().error;
+    if (records.size() > 1) {
+        QStringList named;
+        for (qsizetype i = 1; i < records.size() && named.size() < MaxUnreadableNamed; ++i)
+            named << QString::number(records[i].rowId);
+        const qsizetype more = records.size() - 1 - named.size();
+        QString list = named.last();
+        if (more > 0)
+            list = named.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(more);
+        else if (named.size() > 1)
+            list = named.mid(0, named.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+        const bool several = records.size() > 2;
+        e.detail += QStringLiteral("; %1 %2 %3 not readable either")
+                        .arg(several ? QStringLiteral("records") : QStringLiteral("record"), list,
+                             several ? QStringLiteral("are") : QStringLiteral("is"));
+    }
+    m_file->report(Msg::UnreadableLeftOut, e);
 }
 
 void BrowseList::reportFilterError()

@@ -3,6 +3,7 @@
 #include "framework/framework_export.h"
 
 #include "browselocator.h"
+#include "browsemodel.h"
 #include "runtime/expression.h"
 #include "runtime/filterset.h"
 #include "runtime/record.h"
@@ -12,12 +13,12 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class BrowseModel;
 class BrowseView;
 class FileAccess;
 class ProcedureWindow;
@@ -197,6 +198,8 @@ private:
     enum class Place { Visible, Top, Offset };
     void show(int row, Place place, int offset = -1);
     void reportFilterError();
+    // Tells the records that the last reads left out as not readable, once each.
+    void reportUnreadable();
     void updateControls();
     void showPopup(const QPoint &at);
 
@@ -222,6 +225,9 @@ private:
     bool m_selectMode = false;
     bool m_started = false;
     bool m_readErrorShown = false;
+    QSet<qint64> m_unreadableTold;                     // ids of the records told not readable
+    QList<BrowseModel::Unreadable> m_unreadableToTell; // left out since the last telling
+    static constexpr int MaxUnreadableNamed = 10;
     UpdateProcedure m_update;
     std::function<void(Record &, bool)> m_prime;
 };

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -35,28 +36,38 @@ void BrowseModel::setColumns(const QList<BrowseColumn> &columns)
 
 void BrowseModel::setOrder(StoreTable *table, int key)
 {
-    m_table = table;
     m_key = key;
-    m_cursor = table ? std::make_unique<StoreCursor>(*table, key) : nullptr;
-    if (m_cursor) {
-        m_cursor->setPrefix(m_prefix);
-        m_cursor->setFilter(m_filter);
-    }
-    replaceRows({});
-    m_moreAbove = m_moreBelow = false;
+    makeCursor(table, table ? std::make_unique<StoreCursor>(*table, key) : nullptr);
 }
 
 void BrowseModel::setOrder(StoreTable *table, const QList<StoreCursor::OrderPart> &order)
 {
-    m_table = table;
     m_key = -1;
-    m_cursor = table ? std::make_unique<StoreCursor>(*table, order) : nullptr;
+    makeCursor(table, table ? std::make_unique<StoreCursor>(*table, order) : nullptr);
+}
+
+void BrowseModel::makeCursor(StoreTable *table, std::unique_ptr<StoreCursor> cursor)
+{
+    m_table = table;
+    m_cursor = std::move(cursor);
     if (m_cursor) {
         m_cursor->setPrefix(m_prefix);
         m_cursor->setFilter(m_filter);
     }
+    setLeaveOutUnreadable(m_leaveOutUnreadable);
     replaceRows({});
     m_moreAbove = m_moreBelow = false;
+}
+
+void BrowseModel::setLeaveOutUnreadable(bool on)
+{
+    m_leaveOutUnreadable = on;
+    if (!m_cursor)
+        return;
+    if (on)
+        m_cursor->setSkipUnreadable([this](qint64 rowId, const StoreError &e) { m_leftOut << Unreadable{rowId, e}; });
+    else
+        m_cursor->setSkipUnreadable({});
 }
 
 void BrowseModel::setPrefix(const QString &text)
@@ -88,6 +99,8 @@ int BrowseModel::readPage(StoreCursor::Direction direction, int n, QList<Record>
     });
     if (!m_error.ok())
         emit readFailed(m_error);
+    if (!m_leftOut.isEmpty())
+        emit unreadableLeftOut(std::exchange(m_leftOut, {}));
     return got;
 }
 

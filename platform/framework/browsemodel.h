@@ -69,6 +69,12 @@ public:
     const QString &prefix() const { return m_prefix; }
     // Only rows that `filter` accepts; null lifts it. Takes effect at the next load.
     void setFilter(std::function<bool(const Record &)> filter);
+    // Records that cannot be read (a value another program wrote that the
+    // store cannot read exactly) are left out of the rows, and each read
+    // that leaves some out tells them by unreadableLeftOut(), instead of the
+    // read failing with the first of them (readFailed()). Takes effect at
+    // the next load.
+    void setLeaveOutUnreadable(bool on);
     // Rows read per page (at least 1) and the most rows kept (at least
     // 3 pages).
     void setPageSize(int rows);
@@ -123,12 +129,23 @@ public:
     // The row id of a row (Qt::UserRole of any cell).
     static constexpr int RowIdRole = Qt::UserRole;
 
+    // A record left out of the rows, with why it cannot be read.
+    struct Unreadable
+    {
+        qint64 rowId;
+        StoreError error;
+    };
+
 signals:
     // A read failed (the rows stay as they were).
     void readFailed(const StoreError &error);
+    // A read left out records that cannot be read (setLeaveOutUnreadable);
+    // the rows it read are in place by the time the load returns.
+    void unreadableLeftOut(const QList<BrowseModel::Unreadable> &records);
 
 private:
     int readPage(StoreCursor::Direction direction, int n, QList<Record> &out);
+    void makeCursor(StoreTable *table, std::unique_ptr<StoreCursor> cursor);
     int fetch(StoreCursor::Direction direction);
     void replaceRows(QList<Record> rows);
     void trimAbove();
@@ -141,6 +158,8 @@ private:
     std::unique_ptr<StoreCursor> m_cursor;
     QString m_prefix;
     std::function<bool(const Record &)> m_filter;
+    bool m_leaveOutUnreadable = false;
+    QList<Unreadable> m_leftOut; // by the read under way
     int m_pageSize = 50;
     int m_maxRows = 0;
     QList<Record> m_rows;

@@ -1,6 +1,7 @@
 #include "storeconnection.h"
 
 #include "storeschema.h"
+#include "storevalue.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -37,7 +38,12 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
         return found;
     std::shared_ptr<StoreConnection> c(new StoreConnection);
     QString message;
-    const int rc = c->m_db.open(path, create, &message);
+    int rc = c->m_db.open(path, create, &message);
+    if (rc == SQLITE_OK) {
+        rc = StoreValue::registerFunctions(c->m_db.handle());
+        if (rc != SQLITE_OK)
+            message = c->m_db.errorMessage();
+    }
     if (rc != SQLITE_OK)
         return StoreError(StoreCode::FileSystemError, message);
     c->m_path = path;

@@ -84,6 +84,11 @@ void StoreCursor::setFilter(std::function<bool(const Record &)> filter)
     dropBuffer();
 }
 
+void StoreCursor::setSkipUnreadable(std::function<void(qint64, const StoreError &)> skip)
+{
+    m_skipUnreadable = std::move(skip);
+}
+
 void StoreCursor::setPrefix(const QString &text)
 {
     clearRange();
@@ -244,9 +249,16 @@ bool StoreCursor::read(Direction direction, Record &out)
                 return false;
             }
         }
+        const StoreError &unreadable = m_unreadable[m_head];
+        if (!unreadable.ok() && !m_skipUnreadable) {
+            // Stays before the row, so reading again meets it again.
+            m_error = unreadable;
+            dropBuffer();
+            return false;
+        }
         Record &row = m_buffer[m_head++];
         // The row just passed is where the next query would begin, whether
-        // or not the filter takes it.
+        // or not it is handed out.
         if (m_anchor != AnchorKind::Row || m_anchorCells.size() != m_parts.size())
             m_anchorCells = cellsOf(row, int(m_parts.size()));
         else
@@ -260,6 +272,10 @@ bool StoreCursor::read(Direction direction, Record &out)
         m_anchor = AnchorKind::Row;
         m_anchorRowId = row.rowId();
         m_anchorInclusive = false;
+        if (!unreadable.ok()) {
+            m_skipUnreadable(row.rowId(), unreadable);
+            continue;
+        }
         if (m_filter && !m_filter(row))
             continue;
         std::swap(out, row);
@@ -267,7 +283,7 @@ bool StoreCursor::read(Direction direction, Record &out)
     }
 }
 
-QByteArray StoreCursor::partColumn(const Part &p) const { return quote(m_table->def()->fields[p.field].name); }
+QByteArray StoreCursor::partColumn(const Part &p) const { return orderColumn(*m_table->def(), p.field); }
 
 QByteArray StoreCursor::param(const Part &p, int n) const
 {
@@ -400,13 +416,13 @@ bool StoreCursor::fetchChunk(Direction direction, int limit)
     int rc;
     size_t count = 0;
     while ((rc = s->step()) == SQLITE_ROW) {
-        if (count == m_buffer.size())
+        if (count == m_buffer.size()) {
             m_buffer.emplace_back();
-        const StoreError decoded = m_table->decodeRow(*s, m_buffer[count++]);
-        if (!decoded.ok()) {
-            m_error = decoded;
-            return false;
+            m_unreadable.emplace_back();
         }
+        // A row that cannot be read is kept, with why, for read() to decide.
+        m_unreadable[count] = m_table->decodeRow(*s, m_buffer[count]);
+        ++count;
     }
     if (rc != SQLITE_DONE) {
         m_error = m_table->m_conn->error(rc);

@@ -38,6 +38,9 @@ struct RUNTIME_EXPORT StorePosition
 // caller's. Every reading of records one after another goes through it:
 // processes, file maintenance and a browse's pages.
 //
+// A DECIMAL component orders by the value each row reads as, whether the
+// store wrote it or another program typed it otherwise (storevalue.h).
+//
 // Reading is by keyset: every query starts from the last row returned
 // (WHERE (components, rowId) > (...) ORDER BY ... LIMIT n), never by OFFSET
 // and never by counting, so a page costs the same anywhere in a file of any
@@ -75,6 +78,13 @@ public:
     // evaluator plugs in here). A read that meets many refused rows keeps
     // reading until it has what was asked or the order ends.
     void setFilter(std::function<bool(const Record &)> filter);
+    // A row that cannot be read (a number or date that another program
+    // wrote in a form the store cannot read exactly: FileSystemError "record
+    // n not readable", see StoreTable::fetchRow) ends a read with that error,
+    // the rows before it handed out. With `skip` set, such a row is passed
+    // over instead, as a filter passes over a row, and told to `skip` with
+    // its id and error; null restores ending the read.
+    void setSkipUnreadable(std::function<void(qint64 rowId, const StoreError &error)> skip);
     // Only rows whose first component begins with `text` (ignoring case on a
     // case-insensitive key); an empty text lifts it. For type-ahead locators
     // that narrow a list.
@@ -145,6 +155,7 @@ private:
     QList<Part> m_parts;
     QByteArray m_predicate;
     std::function<bool(const Record &)> m_filter;
+    std::function<void(qint64, const StoreError &)> m_skipUnreadable;
 
     // Bounds: `m_low`/`m_high` cover the first m_rangeParts components
     // (inclusive); a prefix sets an exclusive upper bound of one component.
@@ -157,7 +168,8 @@ private:
     qint64 m_anchorRowId = 0;
     bool m_anchorInclusive = false;
 
-    std::vector<Record> m_buffer; // read-ahead rows [m_head, m_size) in reading order
+    std::vector<Record> m_buffer;         // read-ahead rows [m_head, m_size) in reading order
+    std::vector<StoreError> m_unreadable; // per row of m_buffer: why it cannot be read
     size_t m_head = 0;
     size_t m_size = 0;
     Direction m_bufferDirection = Forward;

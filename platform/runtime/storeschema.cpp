@@ -1,6 +1,11 @@
 #include "storeschema.h"
 
+#include "sqlitedb.h"
+#include "storevalue.h"
 #include "upper.h"
+
+#include <QHash>
+#include <sqlite3.h>
 
 namespace StoreSchema {
 
@@ -55,17 +60,87 @@ QByteArray insertCatalogueSql()
 
 QByteArray updateCatalogueKeysSql() { return "UPDATE varn_tables SET keys = ?1 WHERE id = ?2"; }
 
+QByteArray columnType(FieldType type)
+{
+    switch (type) {
+    case FieldType::String: return "TEXT";
+    case FieldType::Decimal: return QByteArray(); // keeps what is written, as written
+    case FieldType::Long:
+    case FieldType::Short:
+    case FieldType::UShort:
+    case FieldType::Byte:
+    case FieldType::Date: break;
+    }
+    return "INTEGER";
+}
+
 QByteArray createTableSql(const TableDef &def, const QString &table)
 {
     QByteArray sql
         = "CREATE TABLE " + quotedTable(table) + "(\"_id\" INTEGER PRIMARY KEY, \"_ver\" INTEGER NOT NULL DEFAULT 1";
     for (int i = 0; i < def.fields.size(); ++i) {
+        const FieldType type = def.fields[i].type;
         sql += ", " + column(def, i);
-        sql += def.fields[i].type == FieldType::String ? " TEXT NOT NULL DEFAULT ''" : " INTEGER NOT NULL DEFAULT 0";
+        if (const QByteArray declared = columnType(type); !declared.isEmpty())
+            sql += ' ' + declared;
+        sql += type == FieldType::String ? " NOT NULL DEFAULT ''" : " NOT NULL DEFAULT 0";
     }
     if (def.hasMemo())
         sql += ", " + quote(memoColumn(def)) + " TEXT NOT NULL DEFAULT ''";
     return sql + ')';
+}
+
+QByteArray columnTypesSql() { return "SELECT name, type FROM pragma_table_info(?1)"; }
+
+QByteArray copyRowsSql(const TableDef &def, const QString &from, const QString &to)
+{
+    const QByteArray columns = selectColumns(def);
+    return "INSERT INTO " + quotedTable(to) + '(' + columns + ") SELECT " + columns + " FROM " + quotedTable(from)
+           + " ORDER BY \"_id\"";
+}
+
+int columnsAsDeclared(SqliteDb &db, const TableDef &def, const QString &table, bool *same)
+{
+    QHash<QString, QByteArray> declared; // by upper-cased column name
+    SqliteStatement s(db.handle(), columnTypesSql());
+    s.bindText(1, sqlTableName(table));
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        declared.insert(runtimeUpper(s.columnText(0)), s.columnText(1).toUtf8().toUpper());
+    if (rc != SQLITE_DONE)
+        return rc;
+    *same = true;
+    for (const FieldDef &f : def.fields)
+        *same = *same && declared.value(runtimeUpper(f.name)) == columnType(f.type);
+    return SQLITE_OK;
+}
+
+int convertColumns(SqliteDb &db, const TableDef &def, const QString &table)
+{
+    // SQLite cannot change a column's type in place: the rows move to a new
+    // table, which then takes the old one's name.
+    const QString fresh = sqlTableName(table) + QStringLiteral(":converted");
+    int rc = db.exec("DROP TABLE IF EXISTS " + quotedTable(fresh));
+    if (rc == SQLITE_OK)
+        rc = db.exec(createTableSql(def, fresh));
+    if (rc == SQLITE_OK)
+        rc = db.exec(copyRowsSql(def, table, fresh));
+    if (rc == SQLITE_OK)
+        rc = db.exec("DROP TABLE " + quotedTable(table));
+    if (rc == SQLITE_OK)
+        rc = db.exec("ALTER TABLE " + quotedTable(fresh) + " RENAME TO " + quotedTable(table));
+    if (rc == SQLITE_OK)
+        rc = db.exec(createVersionTriggerSql(table));
+    return rc;
+}
+
+QByteArray orderColumn(const TableDef &def, int field)
+{
+    const FieldDef &f = def.fields.at(field);
+    if (f.type != FieldType::Decimal)
+        return column(def, field);
+    return QByteArray(StoreValue::DecimalFunction) + '(' + column(def, field) + ", " + QByteArray::number(f.size) + ", "
+           + QByteArray::number(f.places) + ')';
 }
 
 QString indexName(const TableDef &def, const QString &table, int key)

@@ -7,8 +7,12 @@
 // A table is an SQLite table of the same name (the empty name becomes "!")
 // with the columns "_id" (INTEGER PRIMARY KEY: the record's id and position,
 // kept by VACUUM), "_ver" (raised by every update, to see changes by others),
-// one column per field (TEXT for strings, INTEGER for every number, DECIMAL as
-// scaled units) and the memo column. Each key is an index named after the
+// one column per field (TEXT for strings, INTEGER for the other numbers, no
+// declared type for a DECIMAL, whose scaled units the store writes as INTEGER
+// and which keeps a value typed in the sqlite3 shell as it was typed; see
+// storevalue.h) and the memo column. Tables of earlier builds declare their
+// DECIMAL columns INTEGER: they read as before, and rebuilding the keys
+// brings them to the columns of this build. Each key is an index named after the
 // table and the key ("Products:KEYDESCRIPTION"; files written before keys
 // were named this way hold "k<table id>_<n>", which still serves until the
 // keys are rebuilt); a key that leaves records out is a partial index whose predicate every read
@@ -20,6 +24,8 @@
 #include "record.h"
 
 #include <QByteArray>
+
+class SqliteDb;
 
 namespace StoreSchema {
 
@@ -34,7 +40,22 @@ QByteArray listCatalogueSql();       // -> name, in creation order
 QByteArray insertCatalogueSql();     // ?1 name, ?2 structure, ?3 layout, ?4 keys
 QByteArray updateCatalogueKeysSql(); // ?1 keys, ?2 id
 
+// The declared type of a field's column ("TEXT", "INTEGER"; empty for a DECIMAL).
+QByteArray columnType(FieldType type);
 QByteArray createTableSql(const TableDef &def, const QString &table);
+// ?1 the table's name -> name, declared type of each column
+QByteArray columnTypesSql();
+// Copies every row of `from` into `to` (both tables of `def`), every value as stored.
+QByteArray copyRowsSql(const TableDef &def, const QString &from, const QString &to);
+// Whether every field column of the table is declared as columnType() says
+// (an earlier build declared DECIMAL columns INTEGER). SQLite's result code.
+int columnsAsDeclared(SqliteDb &db, const TableDef &def, const QString &table, bool *same);
+// Brings the table's columns to columnType(): every row is copied, each
+// value as stored (so each reads as before), into a new table that takes the
+// table's name and its version trigger; the old indexes go with the old
+// table, for the caller to build afresh. Inside the caller's transaction.
+// SQLite's result code.
+int convertColumns(SqliteDb &db, const TableDef &def, const QString &table);
 QString indexName(const TableDef &def, const QString &table, int key);
 QString legacyIndexName(qint64 tableId, int key);
 QByteArray createIndexSql(const TableDef &def, const QString &table, int key);
@@ -47,6 +68,11 @@ QByteArray keyPredicate(const TableDef &def, int key);
 
 QString layoutSignature(const TableDef &def);
 QString keySignature(const TableDef &def);
+
+// What a field's rows are ordered and compared by: its column, or for a
+// DECIMAL the column's value (StoreValue::DecimalFunction), so that units the
+// store wrote and values typed in the shell sort together, as reading gives them.
+QByteArray orderColumn(const TableDef &def, int field);
 
 // "_id", "_ver", the fields in order, then the memo column.
 QByteArray selectColumns(const TableDef &def);

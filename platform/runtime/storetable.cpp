@@ -2,15 +2,11 @@
 
 #include "storeconnection.h"
 #include "storeschema.h"
+#include "storevalue.h"
 #include "upper.h"
 
-#include "daynumber.h"
-#include "decimal.h"
-
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <optional>
 #include <sqlite3.h>
 
@@ -78,39 +74,6 @@ std::shared_ptr<StoreConnection> existingTable(const QString &path, const QStrin
             conn.reset();
     }
     return conn;
-}
-
-// A number column holds a whole number in the store's own form (scaled units
-// of a DECIMAL, a day number). Anything else was written by other means (the
-// sqlite3 shell, another program): it is read by its value where that value
-// is exact in the field, 12.5 or '12.50' as 12.50 and '2024-03-01' as that
-// day; nullopt when it cannot be.
-std::optional<qint64> numberByValue(const SqliteStatement &s, int col, const FieldDef &f)
-{
-    const int type = sqlite3_column_type(s.handle(), col);
-    if (type != SQLITE_FLOAT && type != SQLITE_TEXT)
-        return std::nullopt;
-    const QString text = s.columnText(col).trimmed();
-    if (f.type == FieldType::Date) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        const int day = date.isValid() ? DayNumber::fromQDate(date) : 0;
-        if (type == SQLITE_TEXT && DayNumber::isValid(day))
-            return day;
-        return std::nullopt;
-    }
-    // Plain digits with at most one point: no grouping commas, which other
-    // conventions use as the decimal point, and no exponents.
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    const std::optional<Decimal> value = Decimal::parse(text);
-    if (!value || !plain.match(text).hasMatch())
-        return std::nullopt;
-    const int places = f.type == FieldType::Decimal ? f.places : 0;
-    const std::optional<Decimal> stored = value->rescaled(places);
-    if (!stored || stored->rescaled(value->places()).value_or(Decimal()).units() != value->units())
-        return std::nullopt; // more places than the field keeps
-    if (f.type == FieldType::Decimal && !stored->fits(f.size, places))
-        return std::nullopt;
-    return stored->units();
 }
 
 // Gives a table made by an earlier build the trigger that raises the version
@@ -226,7 +189,7 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
         if (!m_predicates[k].isEmpty())
             sql += m_predicates[k] + " AND ";
         for (int i = 0; i < key.fields.size(); ++i) {
-            sql += (i ? " AND " : "") + quote(m_def->fields[key.fields[i]].name) + " = ?" + QByteArray::number(i + 1);
+            sql += (i ? " AND " : "") + orderColumn(*m_def, key.fields[i]) + " = ?" + QByteArray::number(i + 1);
             if (noCaseField(*m_def, key, key.fields[i]))
                 sql += QByteArray(" COLLATE ") + RuntimeUpperCollation;
         }
@@ -388,7 +351,8 @@ Result<> StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
             out.setRawString(i, std::move(v));
         } else if (sqlite3_column_type(s.handle(), col) == SQLITE_INTEGER) {
             out.setRawNumber(i, s.columnInt(col));
-        } else if (const std::optional<qint64> v = numberByValue(s, col, f)) {
+        } else if (const std::optional<qint64> v
+                   = StoreValue::numberByValue(sqlite3_column_type(s.handle(), col), s.columnText(col), f)) {
             out.setRawNumber(i, *v);
         } else {
             out.setRawNumber(i, 0);
@@ -655,6 +619,32 @@ Result<> StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
     if (!tx.isActive())
         return m_conn->error(tx.beginResult());
 
+    const int keys = int(m_def->keys.size());
+    struct Tick
+    {
+        const std::function<bool(int, int)> *progress;
+        int key;
+        int percent;
+    } tick{&progress, keys, 0};
+    auto handler = [](void *p) -> int {
+        auto *t = static_cast<Tick *>(p);
+        return (*t->progress)(t->key, t->percent) ? 0 : 1;
+    };
+
+    // A table of an earlier build first gets this build's columns.
+    bool current = true;
+    int rc = columnsAsDeclared(db, *m_def, m_table, &current);
+    if (rc == SQLITE_OK && !current) {
+        if (progress && !progress(keys, 0))
+            return StoreError(StoreCode::Cancelled);
+        if (progress)
+            sqlite3_progress_handler(db.handle(), 20000, handler, &tick);
+        rc = convertColumns(db, *m_def, m_table);
+        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK)
+        return m_conn->error(rc);
+
     // Every index of this table goes, also those of keys no longer declared
     // and those under the names of older files.
     QList<QByteArray> drop;
@@ -662,30 +652,18 @@ Result<> StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
         SqliteStatement s(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                        "tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL");
         s.bindText(1, sqlTableName(m_table));
-        int rc;
         while ((rc = s.step()) == SQLITE_ROW)
             drop << s.columnText(0).toUtf8();
         if (rc != SQLITE_DONE)
             return m_conn->error(rc);
     }
     for (const QByteArray &name : drop) {
-        const int rc = db.exec("DROP INDEX " + quote(QString::fromUtf8(name)));
+        rc = db.exec("DROP INDEX " + quote(QString::fromUtf8(name)));
         if (rc != SQLITE_OK)
             return m_conn->error(rc);
     }
 
-    const int keys = int(m_def->keys.size());
-    struct Tick
-    {
-        const std::function<bool(int, int)> *progress;
-        int key;
-        int percent;
-    } tick{&progress, 0, 0};
-    auto handler = [](void *p) -> int {
-        auto *t = static_cast<Tick *>(p);
-        return (*t->progress)(t->key, t->percent) ? 0 : 1;
-    };
-    int rc = SQLITE_OK;
+    rc = SQLITE_OK;
     int failedKey = -1;
     for (int k = 0; k < keys && rc == SQLITE_OK; ++k) {
         tick.key = k;

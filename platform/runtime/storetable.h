@@ -125,10 +125,14 @@ public:
 
     // --- maintenance ---------------------------------------------------------
     // Builds every key afresh from the declaration (drops and re-creates the
-    // indexes in one transaction) and records the keys as valid. `progress`
-    // is called with the key being built and the percentage done so far, also
+    // indexes in one transaction) and records the keys as valid. A table made
+    // by an earlier build, whose DECIMAL columns turn a value typed in the
+    // sqlite3 shell into a whole number, first gets this build's columns in
+    // the same transaction, every value kept as stored (see storeschema.h).
+    // `progress` is called with the key being built (the number of keys while
+    // the rows move to the new columns) and the percentage done so far, also
     // repeatedly while a key builds; returning false cancels (Cancelled, keys
-    // as before). Needs write access and the table to itself: AccessDenied
+    // and columns as before). Needs write access and the table to itself: AccessDenied
     // while another open (of any program) holds it; meanwhile other opens
     // are refused.
     Result<> rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});

@@ -22,6 +22,8 @@ private slots:
     void fileOfSeveralTables();
     void rowAddedByShellFoundInKeyOrder();
     void shellEditsReadAsTyped();
+    void shellTypedPricesReadAsTyped_data();
+    void shellTypedPricesReadAsTyped();
 
 private:
     // Runs the shell with the extension loaded; its standard output, trimmed.
@@ -210,6 +212,67 @@ void TestSqliteShell::shellEditsReadAsTyped()
             e.message().contains(QString("record %1 not readable: %2 holds %3").arg(held.rowId()).arg(field, value)),
             qPrintable(e.message()));
         QCOMPARE(shell(path, "UPDATE Products SET Date1 = 0, Price = 1250"), QString());
+    }
+}
+
+void TestSqliteShell::shellTypedPricesReadAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // typeof() in the shell
+    QTest::addColumn<QString>("read");   // empty: not readable
+    QTest::newRow("text, point") << "'12.00'"
+                                 << "text"
+                                 << "12.00";
+    QTest::newRow("real") << "12.0"
+                          << "real"
+                          << "12.00";
+    QTest::newRow("text, whole") << "'12'"
+                                 << "text"
+                                 << "12.00";
+    QTest::newRow("bare whole number: the smallest unit") << "12"
+                                                          << "integer"
+                                                          << "0.12";
+    QTest::newRow("exponent") << "1e3"
+                              << "real"
+                              << "1000.00";
+    QTest::newRow("words") << "'abc'"
+                           << "text"
+                           << "";
+}
+
+// A price typed in the shell into a file the store made is read as typed, or
+// refused as not readable, never a hundredfold off: the column keeps what was
+// typed, and only a bare whole number is in the smallest unit, as the
+// program writes it.
+void TestSqliteShell::shellTypedPricesReadAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    const QString name = m_dir->filePath("Products");
+    StoreTable t(&productsDef());
+    QVERIFY(t.create(name, "Products").ok());
+    QCOMPARE(t.open(name, "Products").code, 0);
+    Record r(&productsDef());
+    r.setText(PRO::Description, u"Widget");
+    QVERIFY(r.setDecimal(PRO::Price, *Decimal::parse(u"3.50")));
+    QVERIFY(t.insert(r).ok());
+    const QString path = StoreTable::resolvedPath(name);
+    QCOMPARE(shell(path, QString("UPDATE Products SET Price = %1; SELECT typeof(Price) FROM Products").arg(typed)),
+             stored);
+    Record back;
+    const StoreError e = t.fetchRow(r.rowId(), back);
+    if (read.isEmpty()) {
+        QCOMPARE(e.code, int(StoreCode::FileSystemError));
+        QVERIFY2(e.detail.startsWith(QString("record %1 not readable: Price holds %2").arg(r.rowId()).arg(typed)),
+                 qPrintable(e.detail));
+    } else {
+        QVERIFY2(e.ok(), qPrintable(e.message()));
+        QCOMPARE(back.text(PRO::Price), read);
+        // Saved again, it is in the store's own form.
+        QVERIFY(t.update(back).ok());
+        QCOMPARE(shell(path, "SELECT typeof(Price) || ' ' || Price FROM Products"),
+                 "integer " + QString::number(back.number(PRO::Price)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "framework/windowhost.h"
 #include "mdiframe.h"
 #include "runtime/filerelations.h"
+#include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 
 #include <QAbstractItemModelTester>
@@ -202,6 +203,7 @@ private slots:
     void browseWaitsForLockedFile_data();
     void browseWaitsForLockedFile();
     void browseOfRemovedFile();
+    void unreadableRecordsLeftOutAndToldOnce();
 
 private:
     ThingsBrowse *openBrowse(int request = RequestNone, bool narrowing = false);
@@ -1019,6 +1021,71 @@ void TestBrowseList::browseOfRemovedFile()
     VERIFY_SCRIPT(*m_script);
     QTRY_VERIFY(!form);
     QVERIFY(!QFile::exists(path));
+}
+
+// Records that another program left unreadable (a number typed as words in
+// the sqlite3 shell) are left out of the list, which shows every other
+// record and says once which records it could not read, however often it
+// reads past them; the window stays open.
+void TestBrowseList::unreadableRecordsLeftOutAndToldOnce()
+{
+    QStringList names;
+    for (int i = 0; i < 100; ++i)
+        names << QStringLiteral("item %1").arg(i, 3, 10, QChar(u'0'));
+    fill(names); // item n is record n + 1
+    const QStringList unreadable = {"item 004", "item 007", "item 080"};
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(StoreTable::resolvedPath(m_file->name()), false), SQLITE_OK);
+        QCOMPARE(
+            db.exec("UPDATE Things SET Code = 'abc' || _id WHERE Name IN ('" + unreadable.join("', '").toUtf8() + "')"),
+            SQLITE_OK);
+    }
+    QStringList readable = names;
+    for (const QString &n : unreadable)
+        readable.removeOne(n);
+
+    m_script->answerMessage(QStringLiteral("Record Retrieval Error"), MessageAnswer::Ok);
+    ThingsBrowse *b = openBrowse();
+    QVERIFY(b);
+    QTRY_COMPARE(m_script->stockMessages().size(), 1);
+    VERIFY_SCRIPT(*m_script);
+    QCOMPARE(m_script->stockMessages().at(0).stockNumber, int(Msg::UnreadableLeftOut));
+    QCOMPARE(m_script->stockMessages().at(0).context.file, m_file->name());
+    const QString first = m_script->asked().last().text;
+    QVERIFY2(first.contains(u"record 5 not readable: Code holds 'abc5', which is no whole number; "
+                            "record 8 is not readable either)) attempting to access a record from the ")
+                 && first.endsWith(u" file.|The list shows every record that can be read."),
+             qPrintable(first));
+    QCOMPARE(b->list()->rows(), 20);
+    QCOMPARE(current(b), QStringLiteral("item 000"));
+
+    // Down through the whole list and up again: every readable record once;
+    // the third unreadable one is told when the list first reads past it.
+    m_script->answerMessage(QStringLiteral("Record Retrieval Error"), MessageAnswer::Ok);
+    BrowseView *view = b->list()->view();
+    QStringList seen{current(b)};
+    for (int i = 1; i < readable.size(); ++i) {
+        QTest::keyClick(view, Qt::Key_Down);
+        seen << current(b);
+    }
+    QCOMPARE(seen, readable);
+    QTRY_COMPARE(m_script->stockMessages().size(), 2);
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(m_script->asked().last().text.contains(u"(File System Error (record 81 not readable: Code holds"));
+    QStringList back{current(b)};
+    for (int i = 1; i < readable.size(); ++i) {
+        QTest::keyClick(view, Qt::Key_Up);
+        back << current(b);
+    }
+    std::reverse(back.begin(), back.end());
+    QCOMPARE(back, readable);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Home);
+    b->list()->refresh();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_script->stockMessages().size(), 2);
+    QVERIFY(b->isVisible());
 }
 
 QTEST_MAIN(TestBrowseList)

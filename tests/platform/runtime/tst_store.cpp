@@ -51,6 +51,8 @@ private slots:
     void outsideUpdatesChangeTheVersion();
     void valuesWrittenByOtherMeans_data();
     void valuesWrittenByOtherMeans();
+    void decimalsOrderByValue();
+    void rebuildConvertsDecimalColumnsOfEarlierBuilds();
 
 private:
     QString file(const QString &name = QStringLiteral("items")) const { return m_dir->filePath(name); }
@@ -961,6 +963,16 @@ void TestStore::valuesWrittenByOtherMeans_data()
                                    << "12.5" << qint64(1250);
     QTest::newRow("decimal, text") << "Price"
                                    << "'12.50'" << qint64(1250);
+    QTest::newRow("decimal, text of no fraction") << "Price"
+                                                  << "'12.00'" << qint64(1200);
+    QTest::newRow("decimal, real of no fraction") << "Price"
+                                                  << "12.0" << qint64(1200);
+    QTest::newRow("decimal, whole number in quotes") << "Price"
+                                                     << "'12'" << qint64(1200);
+    QTest::newRow("decimal, exponent") << "Price"
+                                       << "1e3" << qint64(100000);
+    QTest::newRow("decimal, exponent in quotes") << "Price"
+                                                 << "'1e3'" << NotReadable;
     QTest::newRow("decimal, negative text") << "Price"
                                             << "'-0.5'" << qint64(-50);
     QTest::newRow("decimal, text with blanks") << "Price"
@@ -1034,6 +1046,152 @@ void TestStore::valuesWrittenByOtherMeans()
         QVERIFY(!next);
         QCOMPARE(c.error().detail, fetched.detail);
     }
+}
+
+// A DECIMAL column orders and compares by its value whatever form each value
+// is stored in (the store's units, a real or a text typed in the shell),
+// forward and backward across chunks. A record that cannot be read stands
+// where reading leaves it (0): passed over when the reader asks for that,
+// else ending the read after the rows before it.
+void TestStore::decimalsOrderByValue()
+{
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QList<QPair<qint64, qint64>> expected; // units, id
+    for (int i = 1; i <= 40; ++i) {
+        Record r = makeItem(QString("stored %1").arg(i));
+        QVERIFY(r.setDecimal(ITM::Price, Decimal(i * 50, 2))); // 0.50 to 20.00
+        QVERIFY(t.insert(r).ok());
+        expected << qMakePair(qint64(i * 50), r.rowId());
+    }
+    RawConnection raw(t.path());
+    const QList<QPair<QString, qint64>> typed
+        = {{"12.25", 1225}, {"'7.75'", 775}, {"'12'", 1200}, {"1e3", 100000}, {"'-1.5'", -150}, {"'abc'", 0}};
+    qint64 unreadable = 0;
+    for (const auto &[value, units] : typed) {
+        QCOMPARE(raw.exec(QString("INSERT INTO Items(Name, Price) VALUES('typed', %1)").arg(value)), SQLITE_OK);
+        const qint64 id = sqlite3_last_insert_rowid(raw.db);
+        if (value == "'abc'")
+            unreadable = id;
+        else
+            expected << qMakePair(units, id);
+    }
+    std::sort(expected.begin(), expected.end());
+    QList<qint64> ids;
+    for (const auto &e : expected)
+        ids << e.second;
+
+    const QList<StoreCursor::OrderPart> byPrice = {{ITM::Price, true, false}};
+    StoreCursor c(t, byPrice);
+    QList<qint64> passedOver;
+    c.setSkipUnreadable([&](qint64 id, const StoreError &e) {
+        passedOver << id;
+        QVERIFY2(e.detail.startsWith(QString("record %1 not readable: Price").arg(id)), qPrintable(e.detail));
+    });
+    // Bounded, so that an order SQL and reading disagree on cannot loop.
+    const qsizetype most = 2 * ids.size();
+    QList<qint64> forward, backward;
+    Record r;
+    while (forward.size() < most && c.next(r))
+        forward << r.rowId();
+    QVERIFY(c.error().ok());
+    QCOMPARE(forward, ids);
+    c.reset();
+    while (backward.size() < most && c.previous(r))
+        backward << r.rowId();
+    QVERIFY(c.error().ok());
+    std::reverse(backward.begin(), backward.end());
+    QCOMPARE(backward, ids);
+    QCOMPARE(passedOver, (QList<qint64>{unreadable, unreadable}));
+
+    StoreCursor plain(t, byPrice);
+    QList<qint64> before;
+    while (before.size() < most && plain.next(r))
+        before << r.rowId();
+    QCOMPARE(plain.error().code, int(StoreCode::FileSystemError));
+    QVERIFY(plain.error().detail.startsWith(QString("record %1 not readable").arg(unreadable)));
+    QCOMPARE(before, ids.mid(0, 1)); // -1.50, then the record read as 0
+}
+
+// A file of an earlier build declares its DECIMAL columns INTEGER, which turns
+// '12.00' typed in the shell into the whole number 12. It reads as before
+// until its keys are rebuilt (the File Manager's Build), which moves every
+// row, each value as stored, to this build's columns; a cancelled rebuild
+// leaves it as it was.
+void TestStore::rebuildConvertsDecimalColumnsOfEarlierBuilds()
+{
+    StoreTable t(&itemsDef());
+    const QList<qint64> ids = fillSix(t);
+    Record priced;
+    QVERIFY(t.fetchRow(ids[0], priced).ok());
+    QVERIFY(priced.setDecimal(ITM::Price, Decimal(1250, 2)));
+    QVERIFY(t.update(priced).ok());
+    QVERIFY(t.close().ok());
+    const QString priceType = "SELECT type FROM pragma_table_info('Items') WHERE name = 'Price'";
+    {
+        RawConnection raw(t.path());
+        QCOMPARE(raw.column(priceType), QStringList{""});
+        QCOMPARE(raw.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
+        QCOMPARE(raw.exec("UPDATE sqlite_master SET sql = replace(sql, '\"Price\" NOT NULL', "
+                          "'\"Price\" INTEGER NOT NULL') WHERE name = 'Items'"),
+                 SQLITE_OK);
+    }
+    RawConnection raw(t.path());
+    QCOMPARE(raw.column(priceType), QStringList{"INTEGER"});
+    const QString update = "UPDATE Items SET Price = %1 WHERE _id = %2";
+    QCOMPARE(raw.exec(update.arg("12.5").arg(ids[1])), SQLITE_OK);
+    QCOMPARE(raw.exec(update.arg("'12.00'").arg(ids[2])), SQLITE_OK);
+    QCOMPARE(raw.exec(update.arg("'abc'").arg(ids[3])), SQLITE_OK);
+    QStringList columns = raw.column("SELECT name FROM pragma_table_info('Items')");
+    for (QString &c : columns)
+        c = QString("quote(\"%1\")").arg(c);
+    const QString dump = "SELECT " + columns.join(" || '|' || ") + " FROM Items ORDER BY _id";
+    const QStringList rows = raw.column(dump);
+    QCOMPARE(rows.size(), 6);
+
+    auto prices = [&] {
+        QStringList out;
+        for (qint64 id : ids) {
+            Record r;
+            const StoreError e = t.fetchRow(id, r);
+            out << (e.ok() ? r.text(ITM::Price) : QString("not readable"));
+        }
+        return out;
+    };
+    const QStringList read = {"12.50", "12.50", "0.12", "not readable", "0.00", "0.00"};
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QCOMPARE(prices(), read);
+    QCOMPARE(t.rebuildKeys([&](int key, int) { return key < int(itemsDef().keys.size()); }).code,
+             int(StoreCode::Cancelled));
+    QCOMPARE(raw.column(priceType), QStringList{"INTEGER"});
+
+    QList<int> steps;
+    QVERIFY(t.rebuildKeys([&](int key, int) {
+                 if (steps.isEmpty() || steps.last() != key)
+                     steps << key;
+                 return true;
+             }).ok());
+    QCOMPARE(steps, (QList<int>{5, 0, 1, 2, 3, 4, 5})); // the rows move first
+    QCOMPARE(raw.column(priceType), QStringList{""});
+    QCOMPARE(raw.column(dump), rows);
+    QCOMPARE(prices(), read);
+    QCOMPARE(raw.column("PRAGMA integrity_check"), QStringList{"ok"});
+    QCOMPARE(
+        raw.column("SELECT name FROM sqlite_master WHERE tbl_name = 'Items' AND type <> 'table' ORDER BY name"),
+        (QStringList{"Items:BYCODE", "Items:BYGROUP", "Items:BYID", "Items:BYNAME", "Items:BYQTY", "Items:version"}));
+    QCOMPARE(readIds(t, ITM::BYNAME, StoreCursor::Forward), (QList<qint64>{ids[1], ids[2], ids[5], ids[0], ids[4]}));
+
+    // Typed now, '12.00' is twelve; the next rebuild has nothing to move.
+    QCOMPARE(raw.exec(update.arg("'12.00'").arg(ids[2])), SQLITE_OK);
+    QCOMPARE(prices().at(2), QString("12.00"));
+    steps.clear();
+    QVERIFY(t.rebuildKeys([&](int key, int) {
+                 if (steps.isEmpty() || steps.last() != key)
+                     steps << key;
+                 return true;
+             }).ok());
+    QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5}));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -256,10 +256,22 @@ void TestFileMaintenance::tagAllInfoFillsEveryRow()
 void TestFileMaintenance::buildRebuildsHighlightedFileOnly()
 {
     // Products' keys recorded as stale: the file opens with 46 until rebuilt.
+    // Its price column is an earlier build's, which Build converts.
+    const QByteArray integerPrice
+        = "SELECT count(*) FROM pragma_table_info('Products') WHERE name = 'Price' AND type = 'INTEGER'";
     {
         SqliteDb db;
         QCOMPARE(db.open(StoreTable::resolvedPath(storedName(ProductsRow)), false), SQLITE_OK);
         QCOMPARE(db.exec("UPDATE varn_tables SET keys = 'stale'"), SQLITE_OK);
+        QCOMPARE(db.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
+        QCOMPARE(db.exec("UPDATE sqlite_master SET sql = replace(sql, '\"Price\" NOT NULL', "
+                         "'\"Price\" INTEGER NOT NULL') WHERE name = 'Products'"),
+                 SQLITE_OK);
+    }
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(StoreTable::resolvedPath(storedName(ProductsRow)), false), SQLITE_OK);
+        QCOMPARE(db.queryInt(integerPrice.constData()), 1);
     }
     StoreTable probe(&productsDef());
     QCOMPARE(probe.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 46);
@@ -273,6 +285,9 @@ void TestFileMaintenance::buildRebuildsHighlightedFileOnly()
     QCOMPARE(probe.open(storedName(ProductsRow), "Products", OpenMode::SharedRead).code, 0);
     for (int row = 0; row < 5; ++row)
         QCOMPARE(cell(w, row, FileMaintenance::RecordsColumn), row == ProductsRow ? QStringLiteral("5") : "?");
+    SqliteDb db;
+    QCOMPARE(db.open(StoreTable::resolvedPath(storedName(ProductsRow)), false), SQLITE_OK);
+    QCOMPARE(db.queryInt(integerPrice.constData()), 0);
 }
 
 void TestFileMaintenance::tagAllRunsEveryFileInOrder_data()
