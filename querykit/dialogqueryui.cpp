@@ -3,6 +3,7 @@
 
 #include "displaytexts.h"
 #include "framework/dialogservice.h"
+#include "framework/lengthlimit.h"
 #include "framework/progresspanel.h"
 #include "framework/waitcursor.h"
 #include "queryui.h"
@@ -61,7 +62,7 @@ bool KVQW_DescriptionForm(bool isNew, QString &description)
     auto *explanation = new QLabel(displayText(isNew ? Id::InsertExplanation : Id::ChangeExplanation));
     explanation->setWordWrap(true);
     auto *entry = new QLineEdit(description);
-    entry->setMaxLength(DescriptionWidth);
+    limitLength(entry, DescriptionWidth);
     const QString prompt = displayText(Id::Prompt);
     auto *label = new QLabel(prompt.isEmpty() ? QStringLiteral("&Description:") : prompt);
     label->setBuddy(entry);

@@ -333,8 +333,7 @@ void QueryWizardWindow::showValueControls()
         break;
     }
     // Whatever the picture, the entry takes no more than a condition keeps.
-    if (m_entry->maxLength() > ConditionValueChars)
-        m_entry->setMaxLength(ConditionValueChars);
+    m_entry->capLength(ConditionValueChars);
     // The entry is as wide as the value it takes, within reason.
     const int chars = m_query.COMPARETO == CompareTo::Expression ? 50 : qBound(12, int(field->QWFLDLENGTH) + 2, 60);
     const int width = m_entry->fontMetrics().averageCharWidth() * chars + 16;

@@ -1,4 +1,5 @@
 #include "reportentryform.h"
+#include "framework/lengthlimit.h"
 #include "framework/waitcursor.h"
 
 #include "messages.h"
@@ -45,7 +46,7 @@ ReportEntryForm::ReportEntryForm()
     m_prompt = new QLabel;
     m_prompt->setWordWrap(true);
     m_entry = new QLineEdit;
-    m_entry->setMaxLength(ReportKitWidth::Description);
+    limitLength(m_entry, ReportKitWidth::Description);
     m_entry->setStatusTip(QStringLiteral("View Description"));
     // Room for a whole name of 40 characters.
     m_entry->setMinimumWidth(m_entry->fontMetrics().averageCharWidth() * (ReportKitWidth::Description + 4));

@@ -1,6 +1,7 @@
 #include "pictureentry.h"
 
 #include "entrypicture.h"
+#include "lengthlimit.h"
 #include "runtime/picture.h"
 
 PictureEntry::PictureEntry(const QString &picture, QWidget *parent)
@@ -18,15 +19,20 @@ void PictureEntry::setPicture(const QString &picture)
     m_picture = picture;
     setAlignment(EntryPicture::isNumeric(picture) ? Qt::AlignRight : Qt::AlignLeft);
     // Typing stops at the picture's width, so that nothing typed is left
-    // on screen that the stored value could not hold. Dates and times leave
-    // room for the longer forms they read as well ("1/2/2003" for @d1,
-    // "5:30 PM" for @t3), so that a cut never turns one date into another.
+    // on screen that the stored value could not hold; it stops before a
+    // character that does not fit whole (lengthlimit.h). Dates and times have
+    // no such limit: their reader takes longer forms than the picture shows
+    // ("1 February 2026" for "1 Feb 2026"), and a cut could turn one date
+    // into another ("1 February 20"); what they cannot read they refuse.
     const std::optional<Picture> p = Picture::parse(picture);
-    m_limit = p && p->width() > 0 ? p->width() : 0;
-    if (m_limit > 0 && (p->kind() == Picture::Kind::Date || p->kind() == Picture::Kind::Time))
-        m_limit += 2;
+    m_limit = p && p->width() > 0 && !p->isDate() && !p->isTime() ? p->width() : 0;
     m_limitIsHard = p && p->isString();
-    setMaxLength(m_limit > 0 ? m_limit : NoLimit);
+    show(m_stored);
+}
+
+void PictureEntry::capLength(int units)
+{
+    m_cap = units;
     show(m_stored);
 }
 
@@ -61,7 +67,10 @@ void PictureEntry::show(const QString &stored)
     const QString shown = EntryPicture::format(m_picture, stored);
     // A number too large for its picture is shown whole: the limit makes
     // room for it rather than cut it.
-    if (m_limit > 0 && !m_limitIsHard)
-        setMaxLength(qMax<int>(m_limit, int(shown.size())));
+    int limit = m_limit > 0 && !m_limitIsHard ? qMax<int>(m_limit, int(shown.size())) : m_limit;
+    if (m_cap > 0)
+        limit = limit > 0 ? qMin(limit, m_cap) : m_cap;
+    if (lengthLimit(this) != limit)
+        limitLength(this, limit);
     setText(shown);
 }

@@ -12,7 +12,9 @@
 // The entry keeps the stored form, takes typed text into it when editing
 // finishes (text that does not fit the picture is left on screen and the
 // stored value unchanged), and shows it back in picture form. Typing stops
-// at the picture's width (a text picture of width N takes N characters).
+// at the picture's width (a text picture of width N takes N UTF-16 code
+// units, never half a character: lengthlimit.h); date and time entries take
+// any length, as their reader does.
 class FRAMEWORK_EXPORT PictureEntry : public QLineEdit, public PictureControl
 {
     Q_OBJECT
@@ -21,6 +23,10 @@ public:
 
     QString picture() const override { return m_picture; }
     void setPicture(const QString &picture);
+
+    // Whatever the picture, typing stops at `units` UTF-16 code units (0: at
+    // the picture's own limit). Shows the stored value again.
+    void capLength(int units);
 
     QString storedValue() const override { return m_stored; }
     // Sets the value from the program (no change is signalled).
@@ -38,9 +44,9 @@ signals:
 private:
     void show(const QString &stored);
 
-    static constexpr int NoLimit = 32767; // QLineEdit's own default
     QString m_picture;
     QString m_stored;
     int m_limit = 0;            // the picture's width; 0 for none
+    int m_cap = 0;              // capLength(); 0 for none
     bool m_limitIsHard = false; // text pictures: never more than the width
 };

@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "busywait.h"
 #include "entrypicture.h"
+#include "lengthlimit.h"
 #include "pictureentry.h"
 #include "runtime/fileaccess.h"
 #include "runtime/filerelations.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QTextCursor>
 
 namespace {
 
@@ -97,17 +97,7 @@ QPlainTextEdit *UpdateForm::bindText(QPlainTextEdit *box, int field, QLabel *pro
     int limit = 0;
     if (def)
         limit = field == MemoField ? def->memoSize : def->fields.at(field).size;
-    connect(box, &QPlainTextEdit::textChanged, box, [box, limit] {
-        const QString text = box->toPlainText();
-        if (limit <= 0 || text.size() <= limit)
-            return;
-        QTextCursor cursor = box->textCursor();
-        const int position = std::min<int>(cursor.position(), limit);
-        box->setPlainText(text.left(limit));
-        cursor = box->textCursor();
-        cursor.setPosition(position);
-        box->setTextCursor(cursor);
-    });
+    limitLength(box, limit);
     return box;
 }
 

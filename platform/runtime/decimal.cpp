@@ -77,6 +77,14 @@ std::optional<Decimal> parseNumber(QStringView text, int maxPlaces, bool round)
     text = text.trimmed();
     if (text.isEmpty())
         return Decimal();
+    QString plain;
+    if (text.contains(u',')) {
+        const std::optional<QString> digits = Decimal::ungrouped(text);
+        if (!digits)
+            return std::nullopt;
+        plain = *digits;
+        text = plain;
+    }
     bool neg = false;
     qsizetype i = 0;
     if (text[0] == u'-' || text[0] == u'+') {
@@ -90,8 +98,6 @@ std::optional<Decimal> parseNumber(QStringView text, int maxPlaces, bool round)
     bool any = false;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == u',' && !point)
-            continue;
         if (c == u'.' && !point) {
             point = true;
             continue;
@@ -139,6 +145,37 @@ std::optional<Decimal> Decimal::parse(QStringView text) { return parseNumber(tex
 std::optional<Decimal> Decimal::parseRounded(QStringView text, int maxPlaces)
 {
     return parseNumber(text, maxPlaces, true);
+}
+
+std::optional<QString> Decimal::ungrouped(QStringView text, QChar separator, QChar point, int impliedPlaces)
+{
+    if (!text.contains(separator))
+        return text.toString();
+    qsizetype wholeEnd = point.isNull() ? -1 : text.indexOf(point);
+    if (wholeEnd < 0)
+        wholeEnd = qMax<qsizetype>(0, text.size() - qMax(0, impliedPlaces));
+    if (text.indexOf(separator, wholeEnd) >= 0)
+        return std::nullopt; // in the fraction, or standing for the point
+    qsizetype i = 0;
+    if (i < wholeEnd && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    qsizetype group = 0; // characters since the last separator
+    bool first = true;
+    for (; i < wholeEnd; ++i) {
+        if (text[i] != separator) {
+            ++group;
+            continue;
+        }
+        if (group == 0 || group > 3 || (!first && group != 3))
+            return std::nullopt;
+        first = false;
+        group = 0;
+    }
+    if (group != 3)
+        return std::nullopt; // the last group before the point is three digits
+    QString out = text.toString();
+    out.remove(separator);
+    return out;
 }
 
 std::optional<Decimal> Decimal::rescaled(int places) const

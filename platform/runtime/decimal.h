@@ -22,9 +22,11 @@ public:
     { }
     static Decimal fromInt(qint64 v) { return Decimal(v, 0); }
 
-    // Parses "-1,234.50", "+3", ".5", "12." (grouping commas and surrounding
-    // blanks are ignored). An empty text is zero. Returns nullopt for anything
-    // that is not a number or that a Decimal cannot hold exactly (more than
+    // Parses "-1,234.50", "+3", ".5", "12." (surrounding blanks are ignored,
+    // and so are grouping commas between groups of three digits of the whole
+    // part). An empty text is zero. Returns nullopt for anything that is not
+    // a number - a comma anywhere else, as in "12,50" or "1.234,56", is no
+    // thousands separator - or that a Decimal cannot hold exactly (more than
     // 18 places, units beyond 64 bits): every value toString() gives reads back.
     static std::optional<Decimal> parse(QStringView text);
     // Like parse(), but decimal digits beyond `maxPlaces` or beyond what the
@@ -32,6 +34,16 @@ public:
     // from other programs' files: "1234.559999999999945" read to 2 places is
     // 1234.56. nullopt for text that is no number or a whole part too large.
     static std::optional<Decimal> parseRounded(QStringView text, int maxPlaces = MaxDigits);
+    // A number's text without its thousands separators: "1,234,567.5" ->
+    // "1234567.5". A separator is one only between groups of three digits
+    // of the whole part (the first group of one to three); one anywhere else
+    // ("12,50", "1,2", ",5", "1,,000", "12,500,0") or after the decimal point
+    // ("1.234,56") makes the text no number, and nullopt comes back. The
+    // whole part ends at `point`, or, when the text has none, `impliedPlaces`
+    // digits before its end. A leading sign is kept. A text without the
+    // separator comes back as it is, whatever else it holds.
+    static std::optional<QString> ungrouped(QStringView text, QChar separator = u',', QChar point = u'.',
+                                            int impliedPlaces = 0);
 
     qint64 units() const { return m_units; }
     int places() const { return m_places; }

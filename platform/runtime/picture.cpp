@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "textwidth.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -266,7 +268,7 @@ QString Picture::format(const Decimal &value) const
 QString Picture::format(QStringView text) const
 {
     switch (m_kind) {
-    case Kind::String: return (m_width > 0 ? text.left(m_width) : text).toString();
+    case Kind::String: return (m_width > 0 ? cutToWidth(text, m_width) : text).toString();
     case Kind::Pattern: return formatPattern(text);
     case Kind::KeyIn: return formatKeyIn(text);
     case Kind::Number:
@@ -523,6 +525,10 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
     QString s = shown.trimmed().toString();
     if (s.isEmpty())
         return Decimal(0, m_places);
+    auto notANumber = [&]() -> std::optional<Decimal> {
+        setError(error, QStringLiteral("\"%1\" is not a number.").arg(shown.trimmed().toString()));
+        return std::nullopt;
+    };
     // Signs and currency texts in whichever order they were typed: "-$5.00",
     // "$-5.00", "($5.00)", "5.00-".
     int signs = 0;
@@ -551,10 +557,18 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
                 s = s.chopped(c.size()).trimmed();
         }
     }
-    if (m_grouping != m_point)
-        s.remove(m_grouping);
     s.remove(u' ');
     s.remove(u'*');
+    // A thousands separator stands only between groups of three digits of
+    // the whole part: "12,50" or "1.234,56" in a picture with a decimal point
+    // is a mistyped number, not 1250 or 1.23456.
+    if (m_grouping != u' ') {
+        const std::optional<QString> plain = Decimal::ungrouped(s, m_grouping, m_point.isNull() ? QChar(u'.') : m_point,
+                                                                m_point.isNull() ? m_places : 0);
+        if (!plain)
+            return notANumber();
+        s = *plain;
+    }
     if (m_point == u',')
         s.replace(u',', u'.');
     if (m_point.isNull() && m_places > 0 && !s.contains(u'.')) {
@@ -575,10 +589,8 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
             d = Decimal::parse(exact);
         }
     }
-    if (!d) {
-        setError(error, QStringLiteral("\"%1\" is not a number.").arg(shown.trimmed().toString()));
-        return std::nullopt;
-    }
+    if (!d)
+        return notANumber();
     // A value too large to carry the picture's places is shown without them
     // (see formatNumber), so it reads back as it is.
     const Decimal value = negative ? d->negated() : *d;

@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include "textwidth.h"
+
 #include <limits>
 
 QString clipped(QStringView s)
@@ -91,7 +93,7 @@ bool Record::setText(int field, QStringView text)
         QString s = clipped(text);
         const bool fits = s.size() <= f.size;
         if (!fits)
-            s = clipped(QStringView(s).left(f.size));
+            s = clipped(cutToWidth(s, f.size));
         m_cells[size_t(field)].str = std::move(s);
         return fits;
     }
@@ -144,7 +146,7 @@ bool Record::setMemo(const QString &text)
         m_memo = text;
         return true;
     }
-    m_memo = text.left(m_def->memoSize);
+    m_memo = cutToWidth(text, m_def->memoSize).toString();
     return false;
 }
 

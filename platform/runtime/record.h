@@ -11,7 +11,7 @@
 
 // Field types as the data files declare them.
 enum class FieldType {
-    String,  // STRING(size): text of at most `size` characters, stored clipped
+    String,  // STRING(size): text of at most `size` UTF-16 code units, stored clipped
     Decimal, // DECIMAL(size, places): exact, size digits of which `places` decimals
     Long,    // LONG: 32-bit signed
     Short,   // SHORT: 16-bit signed
@@ -81,8 +81,9 @@ public:
 
     // Text of any field: strings clipped; numbers as plain text ("12.50", "7").
     QString text(int field) const;
-    // Sets a STRING field, clipped and cut to its width. Returns false when the
-    // text was longer than the field (the stored value is then cut).
+    // Sets a STRING field, clipped and cut to its width (in UTF-16 code units,
+    // between whole characters: textwidth.h). Returns false when the text was
+    // longer than the field (the stored value is then cut).
     // On a numeric field, parses the text; returns false (value unchanged) when it
     // is not a number or does not fit.
     bool setText(int field, QStringView text);
@@ -99,7 +100,8 @@ public:
     bool setDecimal(int field, const Decimal &value);
 
     QString memo() const { return m_memo; }
-    // Returns false when the text was longer than the memo (it is then cut).
+    // Returns false when the text was longer than the memo (it is then cut,
+    // as a field is).
     bool setMemo(const QString &text);
 
     // True when the field is blank (strings) or zero (numbers).

@@ -3,6 +3,7 @@
 #include "storeconnection.h"
 #include "storeschema.h"
 #include "storevalue.h"
+#include "textwidth.h"
 #include "upper.h"
 
 #include <QDir>
@@ -347,7 +348,7 @@ Result<> StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
             // A value wider than its field (written by other means) is cut
             // rather than handed on wider than the record promises.
             if (v.size() > f.size)
-                v = clipped(QStringView(v).left(f.size));
+                v = clipped(cutToWidth(v, f.size));
             out.setRawString(i, std::move(v));
         } else if (sqlite3_column_type(s.handle(), col) == SQLITE_INTEGER) {
             out.setRawNumber(i, s.columnInt(col));

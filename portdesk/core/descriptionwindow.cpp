@@ -1,5 +1,6 @@
 #include "descriptionwindow.h"
 
+#include "framework/lengthlimit.h"
 #include "framework/windowcontrols.h"
 #include "runtime/record.h"
 
@@ -19,7 +20,7 @@ DescriptionWindow::DescriptionWindow(const QString &procedureName, std::shared_p
 {
     setWindowTitle(QStringLiteral("Please Enter Structure Description"));
     m_entry = new QLineEdit;
-    m_entry->setMaxLength(DescriptionChars);
+    limitLength(m_entry, DescriptionChars);
     m_entry->setMinimumWidth(m_entry->fontMetrics().averageCharWidth() * (DescriptionChars + 2));
     auto *prompt = new QLabel(QStringLiteral("Structure Description:"));
     prompt->setBuddy(m_entry);

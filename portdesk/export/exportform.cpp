@@ -6,6 +6,7 @@
 #include "exportprogress.h"
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
+#include "framework/lengthlimit.h"
 #include "framework/waitcursor.h"
 #include "framework/windowhost.h"
 #include "portdesk/core/descriptionwindow.h"
@@ -101,7 +102,7 @@ void ExportForm::buildFileRow(QGridLayout *grid)
 {
     auto *prompt = new QLabel(QStringLiteral("File to export to:"));
     m_name = new QLineEdit;
-    m_name->setMaxLength(90);
+    limitLength(m_name, 90);
     prompt->setBuddy(m_name);
     m_name->setAccessibleName(QStringLiteral("File to export to"));
     auto *browse = button(QStringLiteral("..."), QStringLiteral("Start the Export Process"));

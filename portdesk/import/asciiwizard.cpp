@@ -4,6 +4,7 @@
 #include "dbfwizard.h"
 #include "framework/dialogservice.h"
 #include "framework/fielddraglist.h"
+#include "framework/lengthlimit.h"
 #include "framework/windowcontrols.h"
 #include "importrun.h"
 #include "importwindows.h"
@@ -106,7 +107,7 @@ void AsciiImportWizard::buildWindow()
 void AsciiImportWizard::buildFileRows(QGridLayout *grid)
 {
     m_fileEntry = new QLineEdit;
-    m_fileEntry->setMaxLength(255);
+    limitLength(m_fileEntry, 255);
     m_fileLabel = new QLabel(QStringLiteral("Comma-separated file to import:"));
     m_fileLabel->setBuddy(m_fileEntry);
     m_chooseButton = makePickerButton(QStringLiteral("Choose a file to import from"));
@@ -229,7 +230,7 @@ QGroupBox *AsciiImportWizard::buildDuplicatesBox()
     actionLayout->addWidget(m_ignore);
     m_dupeFile = new QCheckBox(QStringLiteral("Store duplicates in a text file"));
     m_dupeName = new QLineEdit;
-    m_dupeName->setMaxLength(60);
+    limitLength(m_dupeName, 60);
     m_dupeNameLabel = new QLabel(QStringLiteral(" Filename:"));
     m_dupeNameLabel->setBuddy(m_dupeName);
     auto *dupesLayout = new QGridLayout(dupes);

@@ -2,6 +2,7 @@
 
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
+#include "framework/lengthlimit.h"
 #include "framework/progresspanel.h"
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
@@ -50,7 +51,7 @@ TextViewerWindow::TextViewerWindow(const QString &procedure, const QString &path
     if (source)
         m_lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_find = new QLineEdit;
-    m_find->setMaxLength(32);
+    limitLength(m_find, 32);
     auto *findLabel = new QLabel(QStringLiteral("&Find what:"));
     findLabel->setBuddy(m_find);
     m_matchCase = new QCheckBox(QStringLiteral("Match &case"));
@@ -181,8 +182,8 @@ OverrideTextWindow::OverrideTextWindow(const QString &fieldName, const QString &
     auto *dates = new QLabel(QStringLiteral(
         "Date Fields: for ASCII files use the format as set up in the options window. For DBASE you must use YYYYMMDD"));
     dates->setWordWrap(true);
-    m_entry = new QLineEdit(text.left(60));
-    m_entry->setMaxLength(60);
+    m_entry = new QLineEdit(text); // cut to the limit below, between whole characters
+    limitLength(m_entry, 60);
     auto *prompt = new QLabel(QStringLiteral("Override Text:"));
     prompt->setBuddy(m_entry);
     auto *ok = makeButton(QStringLiteral("OK"));

@@ -4,6 +4,7 @@
 
 #include "framework/dialogservice.h"
 #include "framework/globalprinter.h"
+#include "framework/lengthlimit.h"
 #include "framework/valuelabel.h"
 #include "pvbase/previewicons.h"
 
@@ -145,7 +146,7 @@ void DestWindow::buildArchiveTab()
     auto *al = new QVBoxLayout(m_archiveTab);
     auto *descPrompt = new QLabel(QStringLiteral("Description:"), m_archiveTab);
     m_arcDescription = new QLineEdit(m_archiveTab);
-    m_arcDescription->setMaxLength(30);
+    limitLength(m_arcDescription, 30);
     m_arcDescription->setAccessibleName(QStringLiteral("Description"));
     descPrompt->setBuddy(m_arcDescription);
     auto *commentsPrompt = new QLabel(QStringLiteral("Comments:"), m_archiveTab);

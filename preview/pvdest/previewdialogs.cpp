@@ -4,6 +4,7 @@
 
 #include "framework/accessibility.h"
 #include "framework/dialogservice.h"
+#include "framework/lengthlimit.h"
 #include "pvarch/pagetext.h"
 #include "pvbase/previewicons.h"
 
@@ -328,7 +329,7 @@ void SearchTextWindow::buildControls()
 {
     m_prompt = new QLabel(QStringLiteral("Find:"), this);
     m_text = new QLineEdit(this);
-    m_text->setMaxLength(30);
+    limitLength(m_text, 30);
     m_text->setToolTip(QStringLiteral(" Search for this text string "));
     m_text->setAccessibleName(QStringLiteral("Find"));
     m_text->setMinimumWidth(m_text->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 20);

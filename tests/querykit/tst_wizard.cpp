@@ -4,6 +4,7 @@
 #include "dialogscript.h"
 #include "framework/accessibility.h"
 #include "framework/drawnicons.h"
+#include "framework/lengthlimit.h"
 #include "framework/windowhost.h"
 #include "procedurewindows.h"
 #include "querykit/displaytexts.h"
@@ -815,7 +816,7 @@ void TestWizard::valueEntryTakesWhatTheConditionKeeps()
     PictureEntry *entry = nullptr;
     openValuePage(fieldRow, opRow, &entry);
     QVERIFY(entry);
-    QVERIFY(entry->maxLength() <= ConditionValueChars);
+    QVERIFY(lengthLimit(entry) > 0 && lengthLimit(entry) <= ConditionValueChars);
     entry->setText(typed);
     const QString kept = entry->text();
     QVERIFY(!kept.isEmpty());
@@ -931,8 +932,9 @@ void TestWizard::valueEntryStopsAtItsWidth_data()
     QTest::newRow("number") << 2 << 0 << "12345678901234567890"
                             << "12345678901234"
                             << "12345678901234";
-    // A date picture leaves room for a four-digit year.
-    QTest::newRow("date") << 3 << 0 << "01/02/2003999"
+    // A date entry takes what its reader reads, longer than the picture
+    // shows: a four-digit year.
+    QTest::newRow("date") << 3 << 0 << "01/02/2003"
                           << "01/02/2003" << QString::number(DayNumber::fromQDate(QDate(2003, 1, 2)));
 }
 
@@ -964,6 +966,8 @@ void TestWizard::unreadableValueStaysOnThePage_data()
     QTest::addColumn<QString>("typed");
     QTest::newRow("number") << 2 << "12abc";
     QTest::newRow("date") << 3 << "13/45/99";
+    // Taken whole and refused, never cut into another date.
+    QTest::newRow("date typed too long") << 3 << "01/02/2003999";
 }
 
 void TestWizard::unreadableValueStaysOnThePage()

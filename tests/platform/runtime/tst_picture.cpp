@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <array>
+
 namespace {
 
 Picture pic(const QString &text)
@@ -30,10 +32,14 @@ private slots:
     void formatNumber();
     void parseNumber_data();
     void parseNumber();
+    void groupingOnlyBetweenThousands_data();
+    void groupingOnlyBetweenThousands();
     void formatDate_data();
     void formatDate();
     void parseDate_data();
     void parseDate();
+    void datesWithMonthNames_data();
+    void datesWithMonthNames();
     void shortDateFollowsLocale();
     void times_data();
     void times();
@@ -317,6 +323,57 @@ void TestPicture::parseNumber()
     }
 }
 
+void TestPicture::groupingOnlyBetweenThousands_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("value"); // empty: "not a number"
+    // A comma stands only between groups of three digits left of the point.
+    const QList<std::pair<const char *, const char *>> typed = {
+        {"12,50", ""},       {"1,234.56", "1234.56"}, {"1.234,56", ""},         {"1,2", ""},
+        {"12,500", "12500"}, {"-1,000.5", "-1000.5"}, {"1,234,567", "1234567"}, {",5", ""},
+        {"1,,000", ""},      {"1234,567", ""},        {"1,000,00", ""},         {"1,234.5,6", ""},
+        {"12.50", "12.50"},  {"(1,000)", "-1000"},    {"1,000-", "-1000"},
+    };
+    // The number pictures of the data files' fields and forms.
+    for (const char *picture : {"@n14.2B", "@n11.2B", "@n11.2", "@n9.2B", "@n9.2", "@n10B", "@n10", "@n-14", "@n3"})
+        for (const auto &[text, value] : typed)
+            QTest::addRow("%s %s", picture, text) << picture << text << value;
+    // A decimal comma groups by points, and the same rule holds the other way round.
+    for (const auto &[text, value] : {std::pair{"1.234,56", "1234.56"},
+                                      {"12,50", "12.50"},
+                                      {"12.50", ""},
+                                      {"1,234.56", ""},
+                                      {"12.500", "12500"},
+                                      {"1.2,5", ""}})
+        QTest::addRow("decimal comma %s", text) << "@n12.`2" << text << value;
+    // With an implied point the whole part ends two digits before the end.
+    for (const auto &[text, value] : {std::pair{"1,23456", "1234.56"}, {"1,234", ""}, {"1234", "12.34"}})
+        QTest::addRow("implied point %s", text) << "@n8v2" << text << value;
+}
+
+// What the user typed is the number meant, or refused: never a hundred or a
+// thousand times off.
+void TestPicture::groupingOnlyBetweenThousands()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, typed);
+    QFETCH(QString, value);
+    const Picture p = pic(picture);
+    QString error;
+    const std::optional<Decimal> read = p.parseNumber(typed, &error);
+    if (value.isEmpty()) {
+        QVERIFY2(!read, qPrintable(read ? read->toString() : QString()));
+        QCOMPARE(error, QStringLiteral("\"%1\" is not a number.").arg(typed));
+        QVERIFY(!p.parseText(typed));
+        return;
+    }
+    QVERIFY2(read, qPrintable(error));
+    const Decimal expected = *Decimal::parse(value)->rescaled(p.places());
+    QCOMPARE(read->toString(), expected.toString());
+    QCOMPARE(*p.parseText(typed), expected.toString());
+}
+
 void TestPicture::formatDate_data()
 {
     QTest::addColumn<QString>("picture");
@@ -446,6 +503,64 @@ void TestPicture::parseDate()
         QCOMPARE(d->toInteger(), qint64(dayOf(date)));
     else
         QVERIFY2(error.contains(shown), qPrintable(error));
+}
+
+void TestPicture::datesWithMonthNames_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("locale"); // the default locale's name, for @d17 and @d18
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("date"); // empty: refused
+    // The forms with a month name, each as a template: M the month, d the
+    // day, Y the year.
+    const QList<std::array<const char *, 3>> forms = {
+        {"@d3", "en_US", "M d,Y"}, {"@d4", "en_US", "M d, Y"}, {"@d7", "en_US", "d M Y"},
+        {"@d8", "en_US", "d M Y"}, {"@d17B", "C", "d M Y"},    {"@d18", "en_US", "M d, Y"},
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    for (const auto &[picture, locale, form] : forms) {
+        for (const QDate date : {QDate(2026, 2, 1), QDate(2026, 9, 15), QDate(2026, 12, 1), QDate(1999, 5, 28)}) {
+            for (const QLocale::FormatType names : {QLocale::ShortFormat, QLocale::LongFormat}) {
+                for (const int yearDigits : {4, 2}) {
+                    QString typed = QString::fromLatin1(form);
+                    typed.replace(u'Y', QString::number(date.year()).right(yearDigits));
+                    typed.replace(u'd', QString::number(date.day()));
+                    typed.replace(u'M', english.monthName(date.month(), names));
+                    QTest::addRow("%s %s", picture, qPrintable(typed))
+                        << picture << locale << typed << date.toString(Qt::ISODate);
+                }
+            }
+        }
+        // A year of three digits is what is left of a cut one: never read
+        // as another year.
+        QString cut = QString::fromLatin1(form);
+        cut.replace(u'Y', QStringLiteral("202"))
+            .replace(u'd', QStringLiteral("1"))
+            .replace(u'M', QStringLiteral("February"));
+        QTest::addRow("%s %s", picture, qPrintable(cut)) << picture << locale << cut << QString();
+    }
+}
+
+// Month names short and full, years of two and four digits, in every form
+// that shows a month's name.
+void TestPicture::datesWithMonthNames()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, date);
+    QLocale::setDefault(QLocale(locale));
+    const Picture p = pic(picture);
+    QString error;
+    const std::optional<Decimal> read = p.parseNumber(typed, &error);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (date.isEmpty()) {
+        QVERIFY(!read);
+        QVERIFY2(error.contains(typed), qPrintable(error));
+        return;
+    }
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(DayNumber::toQDate(int(read->toInteger())), QDate::fromString(date, Qt::ISODate));
 }
 
 void TestPicture::shortDateFollowsLocale()

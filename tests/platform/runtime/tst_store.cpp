@@ -666,13 +666,16 @@ void TestStore::memoAndOverwideValues()
         return runtimeCompareUpperUtf8(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
     };
     sqlite3_create_collation(db, RuntimeUpperCollation, SQLITE_UTF8, nullptr, upper);
-    QCOMPARE(sqlite3_exec(db, "UPDATE Items SET Code = 'ABCDEFGHIJKLMNOP'", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "UPDATE Items SET Code = 'ABCDEFGHIJKLMNOP', \"Group\" = 'ABCDEFGHI\xF0\x9F\x98\x80'",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
     sqlite3_close(db);
     Record back;
     QVERIFY(t.fetchRow(r.rowId(), back).ok());
     QCOMPARE(back.memo(), r.memo());
     QCOMPARE(back.text(ITM::Price), QString("99999999.99"));
     QCOMPARE(back.text(ITM::Code), QString("ABCDEFGHIJ"));
+    QCOMPARE(back.text(ITM::Group), QString("ABCDEFGHI")); // not half the emoji
 }
 
 namespace {

@@ -52,6 +52,20 @@ void TestValues::decimalParse_data()
     QTest::newRow("lowest 64-bit has no negative") << "-9223372036854775808" << false << "";
     QTest::newRow("19 places") << "0.1234567890123456789" << false << "";
     QTest::newRow("digits after the point that do not fit") << "1234.5599999999999999" << false << "";
+    // A comma is a thousands separator only between groups of three digits
+    // of the whole part; anywhere else the text is no number.
+    QTest::newRow("thousands") << "1,234,567" << true << "1234567";
+    QTest::newRow("thousands, five digits") << "12,500" << true << "12500";
+    QTest::newRow("decimal comma") << "12,50" << false << "";
+    QTest::newRow("one digit after the comma") << "1,2" << false << "";
+    QTest::newRow("point before a comma") << "1.234,56" << false << "";
+    QTest::newRow("comma in the fraction") << "1,234.5,6" << false << "";
+    QTest::newRow("leading comma") << ",5" << false << "";
+    QTest::newRow("two commas") << "1,,000" << false << "";
+    QTest::newRow("first group of four") << "1234,567" << false << "";
+    QTest::newRow("short last group") << "1,000,00" << false << "";
+    QTest::newRow("comma before the point") << "1,.5" << false << "";
+    QTest::newRow("sign and thousands") << "+1,000" << true << "1000";
 }
 
 void TestValues::decimalParse()
@@ -143,6 +157,8 @@ void TestValues::decimalParseRounded_data()
     QTest::newRow("whole part too large") << "92233720368547758070" << 2 << "";
     QTest::newRow("rounds beyond 64 bits") << "9223372036854775807.5" << 2 << "";
     QTest::newRow("no number") << "12,3a" << 2 << "";
+    QTest::newRow("thousands") << "-1,000.005" << 2 << "-1000.01";
+    QTest::newRow("decimal comma") << "12,50" << 2 << "";
     QTest::newRow("blank is zero") << "          " << 2 << "0";
 }
 
@@ -208,6 +224,14 @@ void TestValues::recordStringsClipAndCut()
     QCOMPARE(r.text(0), QString("abcde"));
     QVERIFY(!r.setMemo("abcd"));
     QCOMPARE(r.memo(), QString("abc"));
+    // The width counts UTF-16 code units, and a cut keeps whole characters:
+    // an emoji that does not fit is left out, never half of it.
+    QVERIFY(!r.setText(0, u"abcd\U0001F600"));
+    QCOMPARE(r.text(0), QString("abcd"));
+    QVERIFY(r.setText(0, u"abc\U0001F600"));
+    QCOMPARE(r.text(0), QStringLiteral("abc\U0001F600"));
+    QVERIFY(!r.setMemo(QStringLiteral("abe\u0301")));
+    QCOMPARE(r.memo(), QString("ab")); // not the "e" without its accent
     QCOMPARE(def.fieldIndex(u"pro:DESCRIPTION"), 0);
     QCOMPARE(def.fieldIndex(u"VEN:Description"), -1);
     QVERIFY(def.isMemoName(u"PRO:memo"));

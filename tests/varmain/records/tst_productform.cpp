@@ -7,6 +7,7 @@
 #include "mdiframe.h"
 #include "runtime/daynumber.h"
 #include "today.h"
+#include "typing.h"
 #include "varmain/records/lookupwindows.h"
 #include "varmain/records/productform.h"
 
@@ -15,10 +16,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +65,8 @@ private slots:
     void savesAndReadsBackEveryKind();
     void shippingLimit_data();
     void shippingLimit();
+    void typedAsMeant_data();
+    void typedAsMeant();
     void lookupOpensPickList_data();
     void lookupOpensPickList();
     void vendorPickList();
@@ -246,6 +251,81 @@ void TestProductForm::shippingLimit()
     QCOMPARE(stored(QStringLiteral("Freight")).text(PRO::Description).isEmpty(), !accepted);
     if (accepted)
         QCOMPARE(stored(QStringLiteral("Freight")).text(PRO::Shipping1), QStringLiteral("9999.99"));
+}
+
+void TestProductForm::typedAsMeant_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");  // typed key by key into the field's entry
+    QTest::addColumn<QString>("stored"); // empty: refused with the message
+    QTest::addColumn<QString>("message");
+    const QString notANumber = QStringLiteral("\"%1\" is not a number.");
+    QTest::newRow("price with a decimal comma") << int(PRO::Price) << "12,50"
+                                                << "" << notANumber.arg("12,50");
+    QTest::newRow("price with a point before a comma") << int(PRO::Price) << "1.234,56"
+                                                       << "" << notANumber.arg("1.234,56");
+    QTest::newRow("price with a comma after one digit") << int(PRO::Price) << "1,2"
+                                                        << "" << notANumber.arg("1,2");
+    QTest::newRow("price with thousands") << int(PRO::Price) << "1,234.56"
+                                          << "1234.56"
+                                          << "";
+    QTest::newRow("shipping with a decimal comma") << int(PRO::Shipping2) << "9,99"
+                                                   << "" << notANumber.arg("9,99");
+    QTest::newRow("date with February in full") << int(PRO::Date1) << "1 February 2026" << date(2, 1, 2026) << "";
+    QTest::newRow("date with December in full") << int(PRO::Date1) << "1 December 2026" << date(12, 1, 2026) << "";
+    QTest::newRow("date with September in full") << int(PRO::Date2) << "15 September 2026" << date(9, 15, 2026) << "";
+    const QString letters(34, u'E');
+    QTest::newRow("description with an emoji past its width")
+        << int(PRO::Description) << letters + QStringLiteral("\U0001F600") << letters << "";
+    QTest::newRow("description with an emoji that fits")
+        << int(PRO::Description) << letters.left(33) + QStringLiteral("\U0001F600")
+        << letters.left(33) + QStringLiteral("\U0001F600") << "";
+    QTest::newRow("memo with an emoji past its size")
+        << int(UpdateForm::MemoField) << QString(1999, u'm') + QStringLiteral("\U0001F600") << QString(1999, u'm')
+        << "";
+}
+
+// Typed as a user types, into the form's own entries: stored as meant, or
+// refused with a message that keeps the form open; never 100 times off,
+// another year, or half a character.
+void TestProductForm::typedAsMeant()
+{
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    // The short date of the C locale shows the month's name ("1 Feb 2026").
+    const QLocale locale;
+    QLocale::setDefault(QLocale::c());
+    auto restore = qScopeGuard([&] { QLocale::setDefault(locale); });
+    ProductFormWindow *w = openNew();
+    QVERIFY(w);
+    const QString description = field == PRO::Description ? stored : QStringLiteral("Typed");
+    QWidget *control = field == UpdateForm::MemoField ? static_cast<QWidget *>(w->memoBox()) : w->entryOf(field);
+    if (field != PRO::Description)
+        w->entryOf(PRO::Description)->setText(description);
+    for (int tab = 0; tab < w->sheet()->count(); ++tab)
+        if (w->sheet()->widget(tab)->isAncestorOf(control))
+            w->sheet()->setCurrentIndex(tab);
+    control->setFocus();
+    if (auto *entry = qobject_cast<PictureEntry *>(control))
+        entry->clear();
+    typeText(control, typed);
+    m_script->answerMessage(stored.isEmpty() ? QStringLiteral("Invalid Entry") : QStringLiteral("Record Added"),
+                            stored.isEmpty() ? MessageAnswer::Ok : MessageAnswer::No);
+    w->okButton()->click();
+    VERIFY_SCRIPT(*m_script);
+    if (stored.isEmpty()) {
+        QVERIFY(w->isOpened());
+        QVERIFY2(m_script->asked().last().text.contains(message), qPrintable(m_script->asked().last().text));
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        QVERIFY(this->stored(description).text(PRO::Description).isEmpty());
+        return;
+    }
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    const Record r = this->stored(description);
+    QCOMPARE(r.text(PRO::Description), description);
+    QCOMPARE(field == UpdateForm::MemoField ? r.memo() : r.text(field), stored);
 }
 
 void TestProductForm::lookupOpensPickList_data()

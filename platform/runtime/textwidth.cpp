@@ -1,0 +1,17 @@
+#include "textwidth.h"
+
+#include <QTextBoundaryFinder>
+
+qsizetype wholeCharactersWithin(QStringView text, qsizetype width)
+{
+    if (text.size() <= width)
+        return text.size();
+    if (width <= 0)
+        return 0;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(width);
+    if (characters.isAtBoundary())
+        return width;
+    const qsizetype before = characters.toPreviousBoundary();
+    return before < 0 ? 0 : before;
+}
