@@ -452,12 +452,16 @@ private slots:
     // every character whole: no line ends between the halves of an emoji.
     void charactersStayWhole()
     {
-        const QString word = QString::fromUtf8("😀Ωμέγα😀łódź😀€😀😀😀😀😀😀”");
+        const QString word = QString::fromUtf8("a😀a😀Ωμέγα😀łódź😀€😀😀”");
         Report report;
         ReportBand *band = report.addBand(1, BandKind::Detail);
         ReportControl *memo = report.addControl(2, ControlKind::Text, band);
         memo->text = word;
-        memo->rect = QRect(100, 0, 250, 8000);
+        // Just too narrow for "a" and the emoji: wide enough for "a" and
+        // half of it, which is as wide as a box.
+        const int width = reportTextWidth(report.defaultFont, QString::fromUtf8("a😀")) - 1;
+        QVERIFY(reportTextWidth(report.defaultFont, QStringLiteral("a") + QChar(0xD83D)) <= width);
+        memo->rect = QRect(100, 0, width, 8000);
         QVERIFY(report.open());
         QVERIFY(report.print(1));
         QVERIFY(report.close());
