@@ -266,7 +266,12 @@ QString Picture::format(const Decimal &value) const
 QString Picture::format(QStringView text) const
 {
     switch (m_kind) {
-    case Kind::String: return (m_width > 0 ? text.left(m_width) : text).toString();
+    case Kind::String: {
+        qsizetype keep = m_width > 0 ? qMin<qsizetype>(m_width, text.size()) : text.size();
+        if (keep < text.size() && keep > 0 && text[keep - 1].isHighSurrogate() && text[keep].isLowSurrogate())
+            --keep; // never half of a pair of surrogates
+        return text.left(keep).toString();
+    }
     case Kind::Pattern: return formatPattern(text);
     case Kind::KeyIn: return formatKeyIn(text);
     case Kind::Number:

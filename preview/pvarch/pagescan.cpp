@@ -23,13 +23,10 @@ QByteArray upperBytes(const QByteArray &bytes, QuickEncoding encoding)
     return WinCharset::encode(WinCharset::decode(bytes, encoding.charset).toUpper(), encoding.charset);
 }
 
-} // namespace
-
-namespace {
-
 // The texts of a page image's text records, sorted as the work queue is:
 // top to bottom, then left to right (by column: the other way round); texts
-// at Y = 0 are left out. A text another goes on from stays first.
+// at Y = 0 are left out. With `joined` a text written in pieces is one text,
+// at the place of its first piece.
 QList<Wmf::Text> sortedTexts(const QByteArray &file, bool byColumn, bool joined)
 {
     QBuffer buffer;
