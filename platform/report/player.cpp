@@ -175,7 +175,12 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
     painter.setPen(s.pen);
     painter.setBrush(s.brush);
     QList<PlayState> saved;
-    for (const Wmf::Record &r : page.records) {
+    // The texts as the page prints them (a text comment's exact characters
+    // in place of the bytes that stand for them), by record.
+    const QList<Wmf::Text> texts = Wmf::texts(page);
+    qsizetype nextText = 0;
+    for (qsizetype index = 0; index < page.records.size(); ++index) {
+        const Wmf::Record &r = page.records[index];
         const QByteArray &p = r.params;
         switch (r.function) {
         case Wmf::CreatePenIndirect: {
@@ -279,15 +284,15 @@ void playMetafile(const Wmf::Document &page, QPainter &painter, QList<PlacedText
         case Wmf::Polygon: painter.drawPolygon(pointsOf(p)); break;
         case Wmf::ExtTextOut:
         case Wmf::TextOut: {
-            Wmf::Document one;
-            one.records.append(r);
-            const QList<Wmf::Text> texts = Wmf::texts(one);
-            if (texts.isEmpty())
+            while (nextText < texts.size() && texts[nextText].record < index)
+                ++nextText;
+            if (nextText == texts.size() || texts[nextText].record != index)
                 break;
+            const Wmf::Text &t = texts[nextText];
             std::optional<QRect> clip;
             if (r.function == Wmf::ExtTextOut && p.size() >= 16 && (BinaryIo::le16(p, 6) & Wmf::EtoClipped))
                 clip = QRect(QPoint(s16(p, 8), s16(p, 10)), QPoint(s16(p, 12) - 1, s16(p, 14) - 1));
-            drawText(painter, s, texts[0].x, texts[0].y, texts[0].text, clip, placed);
+            drawText(painter, s, t.x, t.y, t.text, clip, placed);
             break;
         }
         default: break; // records of no effect on a page image's look

@@ -48,8 +48,15 @@ QString formattedNumber(const QString &picture, const Decimal &value)
     return p ? p->format(value) : value.toString();
 }
 
+// Whether `s` holds more than one character (a pair of surrogates is one).
+bool severalCharacters(const QString &s)
+{
+    return s.size() > (s.size() == 2 && s[0].isHighSurrogate() && s[1].isLowSurrogate() ? 2 : 1);
+}
+
 // The lines of `text` that fit `width`, broken at blanks where possible and
-// inside a word that alone is wider.
+// inside a word that alone is wider (never between the two halves of a pair
+// of surrogates).
 QStringList wrapped(const QString &text, int width, const QFontMetricsF &fm)
 {
     QStringList lines;
@@ -66,10 +73,12 @@ QStringList wrapped(const QString &text, int width, const QFontMetricsF &fm)
                 lines.append(line);
                 line = word;
             }
-            while (line.size() > 1 && fm.horizontalAdvance(line) > width) {
+            while (severalCharacters(line) && fm.horizontalAdvance(line) > width) {
                 int cut = int(line.size()) - 1;
                 while (cut > 1 && fm.horizontalAdvance(line.left(cut)) > width)
                     --cut;
+                if (line[cut].isLowSurrogate() && line[cut - 1].isHighSurrogate())
+                    cut += cut > 1 ? -1 : 1;
                 lines.append(line.left(cut));
                 line = line.mid(cut);
             }
@@ -94,7 +103,10 @@ void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target
     // The object table: a new object takes the lowest free slot.
     QList<std::pair<bool, std::optional<Wmf::Font>>> objects;
     QPoint pos;
-    for (const Wmf::Record &r : doc.records) {
+    const QList<Wmf::Text> texts = Wmf::texts(doc);
+    qsizetype nextText = 0;
+    for (qsizetype index = 0; index < doc.records.size(); ++index) {
+        const Wmf::Record &r = doc.records[index];
         const QByteArray &p = r.params;
         switch (r.function) {
         case Wmf::CreateFontIndirect:
@@ -156,13 +168,12 @@ void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target
             break;
         }
         case Wmf::ExtTextOut:
-        case Wmf::TextOut: {
-            Wmf::Document one;
-            one.records.append(r);
-            for (const Wmf::Text &t : Wmf::texts(one))
-                writer.text(mx(t.x), my(t.y), t.text);
+        case Wmf::TextOut:
+            while (nextText < texts.size() && texts[nextText].record < index)
+                ++nextText;
+            if (nextText < texts.size() && texts[nextText].record == index)
+                writer.text(mx(texts[nextText].x), my(texts[nextText].y), texts[nextText].text);
             break;
-        }
         default: break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "binaryio.h"
 #include "codepage.h"
+#include "wincharset.h"
 
 #include <QFile>
 
@@ -67,13 +68,65 @@ bool hasMark(const QByteArray &bytes, qsizetype allowedAt)
 // 2, -2, ...
 int nudgeFor(int attempt) { return attempt % 2 ? (attempt + 1) / 2 : -(attempt / 2); }
 
-QByteArray sanitizedBytes(QStringView text)
+bool isControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+// One piece of a text as it is written: `count` characters from `first`, in
+// one character set, at most 255 of them; `exact` when the set holds them
+// all (no "?" stands for one).
+struct Piece
 {
-    QString clean = text.toString();
-    for (QChar &c : clean)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    return CodePage::encode(clean, CodePage::Set::Ansi);
+    qsizetype first = 0;
+    qsizetype count = 0;
+    quint8 charset = WinCharset::Ansi;
+    QByteArray bytes;
+    bool exact = true;
+};
+
+bool heldByNone(char32_t c)
+{
+    const QList<quint8> &sets = WinCharset::writable();
+    return std::none_of(sets.cbegin(), sets.cend(), [c](quint8 s) { return WinCharset::byteFor(c, s).has_value(); });
+}
+
+// Splits a text into the pieces it is written in. Text that Windows-1252
+// holds goes in pieces of 255 characters, as always. Other text: each piece
+// takes the set that holds the most characters from where it starts (the
+// earlier set in the order of preference on a tie); a character no set
+// holds goes with any piece.
+QList<Piece> piecesOf(const std::u32string &points)
+{
+    const qsizetype n = qsizetype(points.size());
+    const bool ansi = std::all_of(points.cbegin(), points.cend(),
+                                  [](char32_t c) { return WinCharset::byteFor(c, WinCharset::Ansi).has_value(); });
+    std::vector<bool> orphan(points.size());
+    if (!ansi)
+        for (size_t k = 0; k < points.size(); ++k)
+            orphan[k] = heldByNone(points[k]);
+    QList<Piece> pieces;
+    for (qsizetype i = 0; i < n;) {
+        Piece piece{i, qMin<qsizetype>(MaxTextBytes, n - i), WinCharset::Ansi, {}, true};
+        if (!ansi) {
+            piece.count = 0;
+            for (const quint8 set : WinCharset::writable()) {
+                qsizetype length = 0;
+                while (i + length < n && length < MaxTextBytes
+                       && (orphan[size_t(i + length)] || WinCharset::byteFor(points[size_t(i + length)], set)))
+                    ++length;
+                if (length > piece.count) {
+                    piece.count = length;
+                    piece.charset = set;
+                }
+            }
+        }
+        for (qsizetype k = i; k < i + piece.count; ++k) {
+            const std::optional<char> byte = WinCharset::byteFor(points[size_t(k)], piece.charset);
+            piece.bytes.append(byte.value_or('?'));
+            piece.exact = piece.exact && byte;
+        }
+        pieces.append(piece);
+        i += piece.count;
+    }
+    return pieces;
 }
 
 } // namespace
@@ -91,6 +144,7 @@ void Writer::reset()
     m_slots.clear();
     m_font = m_pen = m_brush = -1;
     m_currentFont.reset();
+    m_charset = WinCharset::Ansi;
     m_textColor.reset();
     m_currentPen.reset();
     m_currentBrush.reset();
@@ -185,10 +239,23 @@ void Writer::setFont(const Font &font)
 {
     if (m_currentFont == font)
         return;
+    selectFont(font, WinCharset::Ansi);
+}
+
+void Writer::useCharset(quint8 charset)
+{
+    if (charset == m_charset)
+        return;
+    selectFont(m_currentFont.value_or(Font()), charset);
+}
+
+void Writer::selectFont(const Font &font, quint8 charset)
+{
     m_currentFont = font;
+    m_charset = charset;
     QByteArray face = CodePage::encode(font.face, CodePage::Set::Ansi).left(31);
     face.append('\0');
-    const int slot = createObject(CreateFontIndirect, [font, face](int) {
+    const int slot = createObject(CreateFontIndirect, [font, face, charset](int) {
         QByteArray p;
         put16(p, -qMax(1, font.height));
         put16(p, 0); // width: the face's own
@@ -198,7 +265,7 @@ void Writer::setFont(const Font &font)
         p.append(char(font.italic));
         p.append(char(font.underline));
         p.append(char(font.strikeOut));
-        p.append(char(0)); // ANSI character set
+        p.append(char(charset));
         p.append(char(0)); // default output precision
         p.append(char(0)); // default clip precision
         p.append(char(0)); // default quality
@@ -260,30 +327,76 @@ void Writer::setBrush(quint32 rgb, bool hollow)
 void Writer::text(int x, int y, QStringView text, std::optional<QRect> clip,
                   const std::function<int(QStringView)> &advance)
 {
-    const QByteArray bytes = sanitizedBytes(text);
+    // The characters, and where each starts in `text` (a pair of
+    // surrogates is one character).
+    std::u32string points;
+    QList<qsizetype> starts;
+    points.reserve(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        starts.append(i);
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            points.push_back(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            points.push_back(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
+        }
+        if (isControl(points.back()))
+            points.back() = U' ';
+    }
+    starts.append(text.size());
+    const QList<Piece> pieces = piecesOf(points);
     const int fontHeight = m_currentFont ? m_currentFont->height : Font().height;
     int pieceX = x;
-    for (qsizetype start = 0; start < bytes.size(); start += MaxTextBytes) {
-        const QByteArray piece = bytes.mid(start, MaxTextBytes);
-        const int px = pieceX;
-        append(ExtTextOut, [px, y, piece, clip](int n) {
-            QByteArray p;
-            put16(p, qMax(1, y + n)); // a text at Y 0 is lost to the page scanners
-            put16(p, px + n);
-            putU16(p, quint16(piece.size()));
-            putU16(p, clip ? EtoClipped : 0);
-            if (clip) {
-                put16(p, clip->left() + n);
-                put16(p, clip->top() + n);
-                put16(p, clip->left() + clip->width() + n);
-                put16(p, clip->top() + clip->height() + n);
-            }
-            p.append(piece);
-            return p;
-        });
-        const QStringView shown = text.mid(start, piece.size());
-        pieceX += advance ? advance(shown) : int(shown.size()) * fontHeight / 2;
+    // The exact text goes into a comment unless the bytes give it back.
+    bool exact = true;
+    for (const Piece &piece : pieces) {
+        if (m_currentFont || piece.charset != WinCharset::Ansi)
+            useCharset(piece.charset);
+        textRecord(pieceX, y, piece.bytes, clip);
+        exact = exact && piece.exact && piece.charset == pieces.front().charset;
+        const QStringView shown
+            = text.mid(starts[piece.first], starts[piece.first + piece.count] - starts[piece.first]);
+        pieceX += advance ? advance(shown) : int(piece.count) * fontHeight / 2;
     }
+    if (!exact)
+        textComment(WinCharset::fromCodePoints(points));
+}
+
+void Writer::textRecord(int x, int y, const QByteArray &bytes, const std::optional<QRect> &clip)
+{
+    append(ExtTextOut, [x, y, bytes, clip](int n) {
+        QByteArray p;
+        put16(p, qMax(1, y + n)); // a text at Y 0 is lost to the page scanners
+        put16(p, x + n);
+        putU16(p, quint16(bytes.size()));
+        putU16(p, clip ? EtoClipped : 0);
+        if (clip) {
+            put16(p, clip->left() + n);
+            put16(p, clip->top() + n);
+            put16(p, clip->left() + clip->width() + n);
+            put16(p, clip->top() + clip->height() + n);
+        }
+        p.append(bytes);
+        return p;
+    });
+}
+
+void Writer::textComment(const QString &text)
+{
+    // UTF-8 holds the byte 0x0A only for a line feed, which no text holds
+    // (control characters are blanks): its text never spells a text mark.
+    // The sizes might; blank bytes (NUL) after the text change them.
+    const QByteArray utf8 = text.toUtf8();
+    append(Escape, [utf8](int n) {
+        const int padding = n >= 0 ? 2 * n : -2 * n - 1;
+        const QByteArray data = QByteArray(TextCommentTag) + utf8 + QByteArray(padding, '\0');
+        QByteArray p;
+        putU16(p, EscapeComment);
+        putU16(p, quint16(data.size()));
+        p.append(data);
+        return p;
+    });
 }
 
 void Writer::line(int x1, int y1, int x2, int y2)
@@ -457,14 +570,106 @@ Document readFile(const QString &fileName)
     return read(file);
 }
 
+namespace {
+
+// The exact text a text comment keeps (blank when `params` are no text
+// comment of ours): its UTF-8 up to the first blank byte.
+std::optional<QString> commentText(const QByteArray &params)
+{
+    const qsizetype tag = qsizetype(sizeof(TextCommentTag)) - 1;
+    if (params.size() < 4 + tag || le16(params, 0) != EscapeComment)
+        return std::nullopt;
+    const qsizetype count = qMin<qsizetype>(le16(params, 2), params.size() - 4);
+    const QByteArrayView data = QByteArrayView(params).sliced(4, count);
+    if (count < tag || data.first(tag) != QByteArrayView(TextCommentTag, tag))
+        return std::nullopt;
+    QByteArrayView utf8 = data.sliced(tag);
+    if (const qsizetype end = utf8.indexOf('\0'); end >= 0)
+        utf8 = utf8.first(end);
+    return QString::fromUtf8(utf8);
+}
+
+// Gives the last texts of `out` that the comment's characters fill (one
+// byte each) their exact characters, where their bytes are still those of
+// the characters. Nothing changes when no run of the last texts fits.
+void applyComment(QList<Text> &out, const QList<quint8> &charsets, const QString &exact)
+{
+    const std::u32string points = WinCharset::codePoints(exact);
+    qsizetype first = out.size(), bytes = 0;
+    while (first > 0 && bytes < qsizetype(points.size()))
+        bytes += out[--first].bytes.size();
+    if (bytes != qsizetype(points.size()) || first == out.size())
+        return;
+    size_t k = 0;
+    for (qsizetype i = first; i < out.size(); ++i) {
+        Text &t = out[i];
+        std::u32string shown = WinCharset::codePoints(t.text);
+        if (qsizetype(shown.size()) != t.bytes.size())
+            return; // cannot happen: one character per byte
+        for (size_t j = 0; j < shown.size(); ++j, ++k) {
+            const char written = WinCharset::byteFor(points[k], charsets[i]).value_or('?');
+            if (t.bytes[qsizetype(j)] == written)
+                shown[j] = points[k];
+        }
+        t.text = WinCharset::fromCodePoints(shown);
+        t.continued = t.continued || i > first;
+    }
+}
+
+} // namespace
+
 QList<Text> texts(const Document &document)
 {
     QList<Text> out;
-    for (const Record &r : document.records) {
+    QList<quint8> charsets; // of each text of `out`
+    // The object table (the character set of each font; any other object
+    // holds its slot), the selected font's character set and the saved ones.
+    QList<std::optional<int>> objects;
+    int charset = WinCharset::Ansi;
+    QList<int> saved;
+    auto addObject = [&](std::optional<int> object) {
+        const qsizetype free = objects.indexOf(std::nullopt);
+        if (free < 0)
+            objects.append(object.value_or(-1));
+        else
+            objects[free] = object.value_or(-1);
+    };
+    for (qsizetype index = 0; index < document.records.size(); ++index) {
+        const Record &r = document.records[index];
         const QByteArray &p = r.params;
         qsizetype start = 0, length = 0;
         int x = 0, y = 0;
-        if (r.function == ExtTextOut) {
+        switch (r.function) {
+        case CreateFontIndirect: addObject(p.size() >= 14 ? quint8(p[13]) : WinCharset::Ansi); continue;
+        case CreatePenIndirect:
+        case CreateBrushIndirect:
+        case 0x00F7:
+        case 0x01F9:
+        case 0x0142:
+        case 0x06FF: // palettes, pattern brushes, regions
+            addObject(std::nullopt);
+            continue;
+        case DeleteObject:
+            if (p.size() >= 2 && le16(p, 0) < objects.size())
+                objects[le16(p, 0)] = std::nullopt;
+            continue;
+        case SelectObject:
+            if (p.size() >= 2 && le16(p, 0) < objects.size() && objects[le16(p, 0)].value_or(-1) >= 0)
+                charset = *objects[le16(p, 0)];
+            continue;
+        case SaveDc:
+            if (saved.size() < 256)
+                saved.append(charset);
+            continue;
+        case RestoreDc:
+            if (!saved.isEmpty())
+                charset = saved.takeLast();
+            continue;
+        case Escape:
+            if (const std::optional<QString> exact = commentText(p))
+                applyComment(out, charsets, *exact);
+            continue;
+        case ExtTextOut: {
             if (p.size() < 8)
                 continue;
             y = qint16(le16(p, 0));
@@ -472,7 +677,9 @@ QList<Text> texts(const Document &document)
             length = le16(p, 4);
             const quint16 options = le16(p, 6);
             start = (options & (EtoClipped | 0x0002)) ? 16 : 8;
-        } else if (r.function == TextOut) {
+            break;
+        }
+        case TextOut: {
             if (p.size() < 2)
                 continue;
             length = le16(p, 0);
@@ -482,16 +689,18 @@ QList<Text> texts(const Document &document)
                 continue;
             y = qint16(le16(p, after));
             x = qint16(le16(p, after + 2));
-        } else {
-            continue;
+            break;
+        }
+        default: continue;
         }
         if (start > p.size())
             continue;
         length = qMin(length, p.size() - start);
         if (length <= 0)
             continue;
-        out.append(Text{CodePage::decode(QByteArrayView(p).sliced(start, length), CodePage::Set::Ansi), x, y,
-                        r.offset + 6 + start});
+        const QByteArray bytes = p.mid(start, length);
+        out.append(Text{WinCharset::decode(bytes, quint8(charset)), x, y, r.offset + 6 + start, bytes, index, false});
+        charsets.append(quint8(charset));
     }
     return out;
 }

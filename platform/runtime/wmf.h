@@ -60,6 +60,11 @@ constexpr quint32 PlaceableKey = 0x9AC6CDD7;
 constexpr int PlaceableHeaderSize = 22;
 constexpr int MetaHeaderSize = 18;
 constexpr quint16 EtoClipped = 0x0004;
+// The escape of a comment (META_ESCAPE's MFCOMMENT), and the first bytes of
+// the comments this module writes: the exact text, in UTF-8, of the text
+// records just before it (as many as its characters fill, one byte each).
+constexpr quint16 EscapeComment = 0x000F;
+constexpr char TextCommentTag[] = "VRNT";
 // Longest text of one text record, in bytes.
 constexpr int MaxTextBytes = 255;
 // The sheet when a file gives none: Letter portrait.
@@ -81,9 +86,16 @@ struct Font
 
 // Writes one page image in memory. Coordinates are logical units with 0,0 at
 // the top left of the sheet; values outside the 16-bit range are clamped.
-// Text goes out as one META_EXTTEXTOUT per piece of at most 255 bytes of
-// Windows-1252 text (characters the set lacks become "?", control
-// characters blanks), no Dx array, at a Y of at least 1.
+// Text goes out as one META_EXTTEXTOUT per piece of at most 255 bytes, no Dx
+// array, at a Y of at least 1; control characters become blanks. Text that
+// Windows-1252 holds is written in it, in a font of the ANSI character set.
+// Other text is written in pieces, each in the Windows code page that holds
+// it (its font names that code page's character set: Central European,
+// Cyrillic, Greek, ...); a character no such code page holds is written as
+// one "?". Whenever the bytes alone do not give back the text as it was
+// given (such a "?", or a text written in pieces of several character
+// sets), the exact text follows its last piece in a text comment (see
+// TextCommentTag), which texts() reads and other readers skip.
 class RUNTIME_EXPORT Writer
 {
 public:
@@ -100,9 +112,10 @@ public:
 
     // Writes `text` with its top left corner at (x, y). `clip`, when given,
     // writes the record clipped to that rectangle. A text longer than 255
-    // bytes is split; `advance` gives the width of a piece so the next
-    // piece starts where it ends (without it, half the font height per
-    // character is assumed).
+    // bytes, or held by several code pages, is split between whole
+    // characters; `advance` gives the width of a piece so the next piece
+    // starts where it ends (without it, half the font height per character
+    // is assumed).
     void text(int x, int y, QStringView text, std::optional<QRect> clip = std::nullopt,
               const std::function<int(QStringView)> &advance = {});
     void line(int x1, int y1, int x2, int y2);
@@ -125,6 +138,10 @@ private:
     void appendRaw(const QByteArray &record, bool textRecord);
     int createObject(quint16 function, const Build &params);
     void selectObject(int slot, int *current);
+    void selectFont(const Font &font, quint8 charset);
+    void useCharset(quint8 charset);
+    void textRecord(int x, int y, const QByteArray &bytes, const std::optional<QRect> &clip);
+    void textComment(const QString &text);
     void reset();
 
     QSize m_sheet;
@@ -133,6 +150,7 @@ private:
     QList<bool> m_slots; // object table: true = in use
     int m_font = -1, m_pen = -1, m_brush = -1;
     std::optional<Font> m_currentFont;
+    quint8 m_charset = 0; // of the font selected now
     std::optional<quint32> m_textColor;
     std::optional<std::tuple<quint32, int, int>> m_currentPen;
     std::optional<std::pair<quint32, bool>> m_currentBrush;
@@ -170,14 +188,25 @@ RUNTIME_EXPORT Document readFile(const QString &fileName);
 // One text of a page, as a text record holds it.
 struct Text
 {
-    QString text; // decoded from Windows-1252
+    // What the record prints: its bytes read in the code page of its font's
+    // character set, every character a text comment keeps for it in place
+    // of the byte that stands for it.
+    QString text;
     int x = 0;
     int y = 0;
-    qint64 offset = 0; // byte offset in the file of the text's first byte
+    qint64 offset = 0;     // byte offset in the file of the text's first byte
+    QByteArray bytes;      // the record's bytes as stored
+    qsizetype record = -1; // index in Document::records
+    // The text goes on from the text before: one text written in pieces
+    // (of several character sets), joined again by a text comment.
+    bool continued = false;
 };
 
 // The texts of the text records (META_EXTTEXTOUT, META_TEXTOUT) in file
-// order, read record by record.
+// order, read record by record. A text comment gives its texts their exact
+// characters wherever their bytes still are what was written for them (a
+// byte changed since, as a page number written over a placeholder, reads
+// as the byte says).
 RUNTIME_EXPORT QList<Text> texts(const Document &document);
 
 } // namespace Wmf

@@ -5,17 +5,34 @@
 #include "framework/dialogservice.h"
 #include "pvbase/pagework.h"
 #include "runtime/filereplace.h"
+#include "runtime/wincharset.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+
+namespace {
+
+// The byte-order mark in front of a UTF-8 export file.
+constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
+
+// Whether a line holds nothing but blanks and ASCII white space.
+bool isBlank(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D); });
+}
+
+} // namespace
 
 bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString &fileName, const QString &folder,
                       qint16 columnCorrection, qint16 rowCorrection, const QString &pageSeparator, quint8 progress)
 {
     const QString name = previewFolder(folder) + fileName;
-    const QByteArray separator = ansi(clipRight(pageSeparator));
+    const QString separator = clipRight(pageSeparator);
     const QString title
         = s.text(QStringLiteral("WindowTitles"), QStringLiteral("ExportingPages"), QStringLiteral("Exporting Pages"));
     auto failed = [&](const QString &why) {
@@ -36,9 +53,9 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     FileReplacement out({name});
     if (const Result<> opened = out.open(); !opened)
         return failed(opened.detail);
-    QByteArray text;
-    auto line = [&](const QByteArray &l) { text += clipRight(l) + "\r\n"; };
-    if (appended && !separator.trimmed().isEmpty())
+    QString text;
+    auto line = [&](const QString &l) { text += clipRight(l) + QLatin1String("\r\n"); };
+    if (appended && !isBlank(separator))
         line(separator);
 
     const std::unique_ptr<ProgressWindow> closer(
@@ -65,23 +82,26 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
             QList<PageText> texts;
             ExtractPageTexts(files.at(page - 1), false, texts);
             qint32 row = texts.isEmpty() ? 0 : texts.first().WQY;
-            QByteArray buffer;
+            // The line by characters (a pair of surrogates is one), so a
+            // text written over another never leaves half of one behind.
+            std::u32string buffer;
+            const auto lineText = [&] { return WinCharset::fromCodePoints(buffer); };
             for (const PageText &t : std::as_const(texts)) {
                 if (t.WQY >= row + rowCorrection) {
-                    line(buffer);
+                    line(lineText());
                     row = t.WQY;
                     buffer.clear();
                 }
                 // Exact: columnCorrection x 0.0001 x X, whole characters, never left of the line.
-                const qint64 column = qMax<qint64>(0, qint64(columnCorrection) * t.WQX / 10000);
-                const QByteArray piece = clipRight(leftJustified(t.WQTEXT));
+                const size_t column = size_t(qMax<qint64>(0, qint64(columnCorrection) * t.WQX / 10000));
+                const std::u32string piece = WinCharset::codePoints(clipRight(leftJustified(t.WQTEXT)));
                 if (buffer.size() < column + piece.size())
-                    buffer = buffer.leftJustified(column + piece.size(), ' ');
+                    buffer.resize(column + piece.size(), U' ');
                 buffer.replace(column, piece.size(), piece);
             }
-            if (!buffer.trimmed().isEmpty())
-                line(buffer);
-            if (!separator.trimmed().isEmpty() && page < count)
+            if (!isBlank(lineText()))
+                line(lineText());
+            if (!isBlank(separator) && page < count)
                 line(separator);
         }
     });
@@ -89,17 +109,35 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     if (stopped || (window && window->cancelled()))
         return false; // the new file is dropped
     QFile &file = out.file();
+    // Windows-1252 as long as it holds the text (and the file appended to
+    // is no UTF-8 file); else UTF-8, the old contents carried over.
+    bool utf8 = !WinCharset::holds(text, WinCharset::Ansi);
     if (appended) {
         QFile previous(name);
         if (!previous.open(QIODevice::ReadOnly))
             return failed(previous.errorString());
+        const QByteArray mark = previous.peek(3);
+        utf8 = utf8 || mark == QByteArrayView(Utf8Mark);
+        if (utf8 && mark != QByteArrayView(Utf8Mark)) {
+            QByteArray old = previous.readAll();
+            if (previous.error() != QFileDevice::NoError)
+                return failed(previous.errorString());
+            if (!CodePage::isUtf8(old))
+                old = fromAnsi(old).toUtf8();
+            old.prepend(Utf8Mark);
+            if (file.write(old) != old.size())
+                return failed(file.errorString());
+        }
         while (!previous.atEnd()) {
             const QByteArray block = previous.read(1 << 20);
             if (block.isEmpty() || file.write(block) != block.size())
                 return failed(previous.error() != QFileDevice::NoError ? previous.errorString() : file.errorString());
         }
+    } else if (utf8) {
+        text.prepend(QChar(0xFEFF));
     }
-    if (file.write(text) != text.size())
+    const QByteArray bytes = utf8 ? text.toUtf8() : ansi(text);
+    if (file.write(bytes) != bytes.size())
         return failed(file.errorString());
     if (const Result<> committed = out.commit(); !committed)
         return failed(committed.detail);

@@ -138,7 +138,10 @@ bool pageMatches(const MatchSettings &m, const QString &file, const Search &g, c
     if (m.quickScan) {
         QFile f(file);
         opened = f.open(QIODevice::ReadOnly);
-        return opened && quickScan(f, ansi(g.text), g.matchCase) > 0;
+        const QList<QuickNeedle> needles = quickNeedles(g.text);
+        return opened && std::any_of(needles.cbegin(), needles.cend(), [&](const QuickNeedle &n) {
+                   return quickScan(f, n.bytes, g.matchCase, n.encoding) > 0;
+               });
     }
     opened = readWholeFile(file, bytes).ok();
     if (!opened)
@@ -219,7 +222,7 @@ QString pageSearchText(const QList<PageText> &texts, bool byColumn)
 {
     QString out;
     for (qsizetype k = 0; k < texts.size(); ++k) {
-        QString piece = fromAnsi(leftJustified(texts.at(k).WQTEXT));
+        QString piece = leftJustified(texts.at(k).WQTEXT);
         if (k == 0) {
             out = piece;
             continue;

@@ -12,13 +12,7 @@ qint64 placeholderPosition(bool quick, QFile &file, const QByteArray &placeholde
 {
     if (quick)
         return quickScan(file, placeholder, true);
-    const QByteArray bytes = file.readAll();
-    for (const PageText &t : pageTexts(bytes)) {
-        const qsizetype k = t.WQTEXT.indexOf(placeholder);
-        if (k >= 0)
-            return t.WQPOS + k;
-    }
-    return 0;
+    return textBytesPosition(file.readAll(), placeholder);
 }
 
 // A number written over a placeholder, for RENUMQUEUE.

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the page-text work of this library shares: a page's single-byte
-// text (Windows-1252).
+// What the page-text work of this library shares: Windows-1252, in which
+// page images have always been written and the ASCII export writes what it
+// holds.
 
 #include "pvbase/pvbase.h"
 #include "runtime/codepage.h"
@@ -28,10 +29,10 @@ inline QByteArray clipRight(QByteArray s)
 }
 
 // Leading blanks off, as a left-justified field reads.
-inline QByteArray leftJustified(const QByteArray &s)
+inline QString leftJustified(const QString &s)
 {
     qsizetype k = 0;
-    while (k < s.size() && s.at(k) == ' ')
+    while (k < s.size() && s.at(k) == QLatin1Char(' '))
         ++k;
     return s.mid(k);
 }

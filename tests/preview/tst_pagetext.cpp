@@ -61,7 +61,7 @@ QString texts(const QList<PageText> &list)
 {
     QStringList out;
     for (const PageText &t : list)
-        out << QString::fromLatin1(t.WQTEXT);
+        out << t.WQTEXT;
     return out.join(QLatin1Char('|'));
 }
 
@@ -72,6 +72,36 @@ QByteArray page(const QList<std::tuple<int, int, QString>> &items)
     for (const auto &[x, y, t] : items)
         w.text(x, y, t);
     return w.finish();
+}
+
+// The product of a user who types more than Windows-1252 holds.
+const QString Description = QString::fromUtf8("Ωμέγα łś € ’q’ 😀");
+const QString ExtendedDesc = QString::fromUtf8("Zażółć gęślą jaźń – “cudzysłów”");
+const QString City = QString::fromUtf8("Port łódź");
+
+QByteArray productPage() { return page({{100, 100, Description}, {100, 300, ExtendedDesc}, {4000, 300, City}}); }
+
+QByteArray utf8WithMark(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
+
+// Prints `queue` into the PDF file `pdf` with "Print && Remain", numbered
+// "n of m" over the placeholder "PageNumber##"; `printed` gets the PDF's
+// text as pdftotext reads it.
+void printNumbered(PreviewSession &s, PreviewPageQueue &queue, const QString &pdf, QString *printed)
+{
+    GlobalPrinter::instance().setPrintToFile(false);
+    DialogScript script;
+    s.internal.renumberPages = s.internal.numberPageOfCount = s.internal.printAndRemain = 1;
+    s.internal.forwardOrder = s.internal.canCopies = s.internal.printToFile = 1;
+    s.global.pageNumberPlaceholder = "PageNumber##";
+    s.global.pageCountConnector = "of";
+    s.global.copies = 1;
+    s.internal.outputFile = pdf;
+    QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
+    VERIFY_SCRIPT(script);
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    QVERIFY(text.waitForFinished(60000));
+    *printed = QString::fromUtf8(text.readAllStandardOutput());
 }
 
 bool writeFile(const QString &name, const QByteArray &bytes)
@@ -104,6 +134,8 @@ private slots:
     void searchNextAndPrevious();
     void searchSeesTheJoinedText_data();
     void searchSeesTheJoinedText();
+    void searchFindsEveryCharacter_data();
+    void searchFindsEveryCharacter();
     void markAllFindsWithoutNotFound_data();
     void markAllFindsWithoutNotFound();
     void searchOverManyPages_data();
@@ -117,6 +149,9 @@ private slots:
     void exportLines_data();
     void exportLines();
     void exportAppendsAndKeepsLongNames();
+    void exportAppendsInOneEncoding_data();
+    void exportAppendsInOneEncoding();
+    void printedAndRenumberedAsStored();
     void printPreparationRenumbersAndExports();
     void printAndRemainPrintsNumbersKeepsPlaceholders();
 };
@@ -162,7 +197,7 @@ void TestPageText::scanPositionsPointAtTheText()
     const QList<PageText> t = pageTexts(file);
     QCOMPARE(t.size(), 2);
     for (const PageText &e : t)
-        QCOMPARE(file.mid(e.WQPOS - 1, e.WQTEXT.size()), e.WQTEXT); // positions count from 1
+        QCOMPARE(QString::fromLatin1(file.mid(e.WQPOS - 1, e.WQTEXT.size())), e.WQTEXT); // positions count from 1
     QCOMPARE(t.at(0).WQX, qint16(30));
     QCOMPARE(t.at(0).WQY, qint16(40));
 }
@@ -334,6 +369,50 @@ void TestPageText::searchSeesTheJoinedText()
     if (!found)
         script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup(search, matchCase, wholeWord), 0), found ? 2 : 0);
+    VERIFY_SCRIPT(script);
+}
+
+// Every character on a page is found as printed, by the record scan and by
+// the quick scan; the "?" that stands for a character in the bytes is not.
+void TestPageText::searchFindsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<bool>("found");
+    for (const bool quick : {false, true}) {
+        const char *how = quick ? "quick: " : "";
+        QTest::addRow("%slowercase Polish", how) << QString::fromUtf8("łódź") << true << quick << true;
+        QTest::addRow("%sPolish in other case", how) << QString::fromUtf8("ŁÓDŹ") << false << quick << true;
+        QTest::addRow("%sPolish in other case, case to match", how)
+            << QString::fromUtf8("ŁÓDŹ") << true << quick << false;
+        QTest::addRow("%sGreek", how) << QString::fromUtf8("Ωμέγα") << true << quick << true;
+        QTest::addRow("%sGreek in other case", how) << QString::fromUtf8("ΩΜΈΓΑ") << false << quick << true;
+        QTest::addRow("%sPolish with quotes", how) << QString::fromUtf8("jaźń – “cudzysłów”") << true << quick << true;
+        QTest::addRow("%semoji", how) << QString::fromUtf8("’q’ 😀") << true << quick << true;
+    }
+    QTest::newRow("question marks") << "??" << true << false << false;
+    QTest::newRow("a letter for another") << QString::fromUtf8("?ód?") << true << false << false;
+}
+
+void TestPageText::searchFindsEveryCharacter()
+{
+    QFETCH(QString, search);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, quick);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    for (int k = 1; k <= 2; ++k) {
+        pages.append(dir.filePath(QStringLiteral("p%1.wmf").arg(k)));
+        QVERIFY(writeFile(pages.files.last(), k == 2 ? productPage() : page({{100, 300, "nothing"}})));
+    }
+    PreviewSession s;
+    s.internal.offerQuickSearch = s.internal.quickSearch = quick;
+    DialogScript script;
+    if (!found)
+        script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
+    QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup(search, matchCase), 0), found ? 2 : 0);
     VERIFY_SCRIPT(script);
 }
 
@@ -597,6 +676,21 @@ void TestPageText::exportLines_data()
     // Columns far past 2048 characters grow the line.
     QTest::newRow("long line") << QList<QByteArray>{page({{30000, 100, "far"}})} << 10 << ""
                                << QByteArray(QByteArray(1500, ' ') + "far\r\n");
+    // What Windows-1252 holds is written in it, as always.
+    QTest::newRow("Windows-1252") << QList<QByteArray>{page({{0, 100, QString::fromUtf8("Café – “x” € ’s")}})} << 10
+                                  << "" << QByteArray("Caf\xE9 \x96 \x93x\x94 \x80 \x92s\r\n");
+    // Anything else: the whole file in UTF-8, every character as printed
+    // and one column each (an emoji too).
+    QTest::newRow("beyond Windows-1252") << QList<QByteArray>{productPage(),
+                                                              page({{0, 100, QString::fromUtf8("Café")}})}
+                                         << 10 << "----"
+                                         << utf8WithMark(QString(5, ' ') + Description + "\r\n" + QString(5, ' ')
+                                                         + ExtendedDesc + QString(200 - 5 - ExtendedDesc.size(), ' ')
+                                                         + City + "\r\n----\r\n" + QString::fromUtf8("Café\r\n"));
+    // A text written over part of another leaves no half of an emoji behind.
+    QTest::newRow("overlapping an emoji")
+        << QList<QByteArray>{page({{0, 100, QString::fromUtf8("a😀b😀c")}, {40, 102, QString::fromUtf8("X")}})} << 10
+        << "" << utf8WithMark(QString::fromUtf8("a😀X😀c\r\n"));
     QTest::newRow("past 2048") << QList<QByteArray>{metafile({textRecord(32000, 50, QByteArray(600, 'z'))})} << 10 << ""
                                << QByteArray(QByteArray(1600, ' ') + QByteArray(600, 'z') + "\r\n");
 }
@@ -646,6 +740,77 @@ void TestPageText::exportAppendsAndKeepsLongNames()
     VERIFY_SCRIPT(script);
 }
 
+// Appending keeps the file in one encoding: Windows-1252 while everything
+// fits it, else all of it UTF-8 (the old lines carried over as they read).
+void TestPageText::exportAppendsInOneEncoding_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("pageText");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("Windows-1252 to Windows-1252") << QByteArray("Old caf\xE9\r\n") << QString::fromUtf8("Café €")
+                                                  << QByteArray("Old caf\xE9\r\n--\r\nCaf\xE9 \x80\r\n");
+    QTest::newRow("Windows-1252 file, Greek page") << QByteArray("Old caf\xE9\r\n") << QString::fromUtf8("Ωμέγα 😀")
+                                                   << utf8WithMark(QString::fromUtf8("Old café\r\n--\r\nΩμέγα 😀\r\n"));
+    QTest::newRow("UTF-8 file, Windows-1252 page")
+        << utf8WithMark(QString::fromUtf8("Ωμέγα\r\n")) << QString::fromUtf8("Café")
+        << utf8WithMark(QString::fromUtf8("Ωμέγα\r\n--\r\nCafé\r\n"));
+    QTest::newRow("UTF-8 file without a mark, Greek page")
+        << QString::fromUtf8("Łódź\r\n").toUtf8() << QString::fromUtf8("Ωμέγα")
+        << utf8WithMark(QString::fromUtf8("Łódź\r\n--\r\nΩμέγα\r\n"));
+}
+
+void TestPageText::exportAppendsInOneEncoding()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, pageText);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    PreviewPageQueue pages;
+    pages.append(dir.filePath("p.wmf"));
+    QVERIFY(writeFile(pages.files.last(), page({{0, 100, pageText}})));
+    QVERIFY(writeFile(dir.filePath("out.txt"), before));
+    PreviewSession s;
+    s.internal.exportAppends = 1;
+    QVERIFY(QVR_EXPORTASCII2(s, pages, "out.txt", dir.path(), 500, 10, "--", 0));
+    QCOMPARE(readFile(dir.filePath("out.txt")), after);
+}
+
+// A page beyond Windows-1252, numbered in place, printed to a PDF file and
+// exported: the PDF's text and the export are what was stored, with the
+// page's number; the page file gets its placeholder back.
+void TestPageText::printedAndRenumberedAsStored()
+{
+    QTemporaryDir dir;
+    PreviewPageQueue queue;
+    queue.append(dir.filePath("p1.wmf"));
+    const QByteArray before = page(
+        {{1000, 1000, Description}, {1000, 1300, ExtendedDesc}, {1000, 1600, QString::fromUtf8("Ω PageNumber## 😀")}});
+    QVERIFY(writeFile(queue.files.last(), before));
+    PreviewSession s;
+    s.internal.exportText = 1;
+    s.global.exportColumnCorrection = 500;
+    s.global.exportRowCorrection = 10;
+    s.global.exportFileName = "pages.txt";
+    s.global.exportFolder = dir.path();
+    QString printed;
+    printNumbered(s, queue, dir.filePath("out.pdf"), &printed);
+    if (QTest::currentTestFailed())
+        return;
+    // Qt's PDF engine maps no character beyond U+FFFF to its glyph for
+    // readers of the PDF's text: the emoji is drawn (in a font that has it)
+    // but pdftotext reads nothing for it. Every other character reads as
+    // stored, and none as "?".
+    for (const QString &stored : {Description.chopped(3), ExtendedDesc, QString::fromUtf8("Ω 1 of 1")})
+        QVERIFY2(printed.contains(stored), qPrintable(stored + " in " + printed));
+    QVERIFY2(!printed.contains('?'), qPrintable(printed));
+    const QByteArray exported = readFile(dir.filePath("pages.txt"));
+    QVERIFY(exported.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(exported.mid(3)).split("\r\n").mid(0, 3),
+             QStringList({QString(50, ' ') + Description, QString(50, ' ') + ExtendedDesc,
+                          QString(50, ' ') + QString::fromUtf8("Ω 1 of 1       😀")}));
+    QCOMPARE(readFile(dir.filePath("p1.wmf")), before);
+}
+
 void TestPageText::printPreparationRenumbersAndExports()
 {
     QTemporaryDir dir;
@@ -686,22 +851,12 @@ void TestPageText::printAndRemainPrintsNumbersKeepsPlaceholders()
         before.append(page({{1000, 1000, QStringLiteral("Page PageNumber##")}}));
         QVERIFY(writeFile(queue.files.last(), before.last()));
     }
-    GlobalPrinter::instance().setPrintToFile(false);
-    DialogScript script;
     PreviewSession s;
-    s.internal.renumberPages = s.internal.numberPageOfCount = s.internal.printAndRemain = 1;
-    s.internal.forwardOrder = s.internal.canCopies = s.internal.printToFile = 1;
-    s.global.pageNumberPlaceholder = "PageNumber##";
-    s.global.pageCountConnector = "of";
-    s.global.copies = 1;
-    const QString pdf = dir.filePath("out.pdf");
-    s.internal.outputFile = pdf;
-    QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
-    VERIFY_SCRIPT(script);
-    QProcess text;
-    text.start("pdftotext", {pdf, "-"});
-    QVERIFY(text.waitForFinished(60000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    QString printed;
+    printNumbered(s, queue, dir.filePath("out.pdf"), &printed);
+    if (QTest::currentTestFailed())
+        return;
+    printed = printed.simplified();
     QVERIFY2(printed.contains("Page 1 of 2") && printed.contains("Page 2 of 2"), qPrintable(printed));
     for (int k = 0; k < 2; ++k)
         QCOMPARE(readFile(dir.filePath(QStringLiteral("p%1.wmf").arg(k + 1))), before.at(k));

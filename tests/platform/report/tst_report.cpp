@@ -448,6 +448,47 @@ private slots:
         QVERIFY(qAbs(titleX[1] - (5500 + 500 * 5500 / 8500)) <= 2);
     }
 
+    // Text wrapped inside a word, and a page copied into an n-up sheet, keep
+    // every character whole: no line ends between the halves of an emoji.
+    void charactersStayWhole()
+    {
+        const QString word = QString::fromUtf8("a😀a😀Ωμέγα😀łódź😀€😀😀”");
+        Report report;
+        ReportBand *band = report.addBand(1, BandKind::Detail);
+        ReportControl *memo = report.addControl(2, ControlKind::Text, band);
+        memo->text = word;
+        // Just too narrow for "a" and the emoji: wide enough for "a" and
+        // half of it, which is as wide as a box.
+        const int width = reportTextWidth(report.defaultFont, QString::fromUtf8("a😀")) - 1;
+        QVERIFY(reportTextWidth(report.defaultFont, QStringLiteral("a") + QChar(0xD83D)) <= width);
+        memo->rect = QRect(100, 0, width, 8000);
+        QVERIFY(report.open());
+        QVERIFY(report.print(1));
+        QVERIFY(report.close());
+        auto joined = [](const QStringList &pages) {
+            QString all;
+            int lines = 0;
+            for (const PageText &t : readPages(pages)) {
+                all += t.text.text;
+                lines += t.text.continued ? 0 : 1;
+            }
+            return std::pair(all, lines);
+        };
+        const auto [text, lines] = joined(report.pages());
+        QCOMPARE(text, word);
+        QVERIFY(lines > 3);
+
+        Report sheet;
+        sheet.setBody(QRect(0, 0, 8500, 11000));
+        ReportControl *image = sheet.addControl(2, ControlKind::Image, sheet.addBand(1, BandKind::Detail));
+        image->text = report.pages().first();
+        image->rect = QRect(0, 0, 4250, 5500);
+        QVERIFY(sheet.open());
+        QVERIFY(sheet.print(1));
+        QVERIFY(sheet.close());
+        QCOMPARE(joined(sheet.pages()).first, word);
+    }
+
     void unreadablePageIsDrawnBlank()
     {
         QTemporaryDir dir;

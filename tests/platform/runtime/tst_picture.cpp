@@ -706,6 +706,9 @@ void TestPicture::strings()
     const Picture p = pic("@s5");
     QCOMPARE(p.format(u"abcdefg"), QString("abcde"));
     QCOMPARE(p.format(u"ab"), QString("ab"));
+    // A width that ends inside an emoji leaves all of it out.
+    QCOMPARE(p.format(QString::fromUtf8("abcd😀")), QString("abcd"));
+    QCOMPARE(p.format(QString::fromUtf8("abc😀d")), QString::fromUtf8("abc😀"));
     QCOMPARE(p.format(*Decimal::parse(u"12.50")), QString("12.50"));
     QCOMPARE(*p.parseText(u"abc   "), QString("abc"));
     QCOMPARE(*p.parseText(u"  abc"), QString("  abc")); // leading blanks are data

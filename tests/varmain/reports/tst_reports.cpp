@@ -304,6 +304,7 @@ private slots:
     void queryThatMatchesNothing();
     void registeredWithPreviewManager();
     void fullDescriptionPrintedToPdf();
+    void productPrintedAsTyped();
     void currentViewFormat_data();
     void currentViewFormat();
     void totalsPageThatCannotBeWritten();
@@ -334,6 +335,8 @@ private:
     // The destination is answered "Print" and the pages are printed at once
     // by the preview manager's printing engine, into `pdf`.
     void printPagesTo(const QString &pdf);
+    // Prints every product's full description into `pdf` (no query).
+    void printFullDescriptionTo(const QString &pdf);
     // A new custom layout named `name` of these columns, made in the chooser
     // of the running custom report and chosen.
     bool chooseNewLayout(const QString &name, const QStringList &columns);
@@ -439,6 +442,16 @@ void TestReports::addPath(const QString &desc, const QString &path)
     r.setText(PAT::PathName, path);
     QCOMPARE(PathsAccess->insert(r), 0);
     PathsAccess->close();
+}
+
+void TestReports::printFullDescriptionTo(const QString &pdf)
+{
+    printPagesTo(pdf);
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    installScriptedPreview();
+    QCOMPARE(*m_outcome, 1);
 }
 
 void TestReports::printPagesTo(const QString &pdf)
@@ -754,12 +767,9 @@ void TestReports::fullDescriptionPrintedToPdf()
         ProductsAccess->close();
     }
     const QString pdf = m_dir->filePath(QStringLiteral("products.pdf"));
-    printPagesTo(pdf);
-    QVERIFY(start(RPTFullDescProduct()));
-    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
-    QTRY_VERIFY(m_outcome.has_value());
-    installScriptedPreview();
-    QCOMPARE(*m_outcome, 1);
+    printFullDescriptionTo(pdf);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!GlobalPrinter::instance().printToFile());
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
@@ -777,6 +787,31 @@ void TestReports::fullDescriptionPrintedToPdf()
             QVERIFY2(page.contains(s), qPrintable(s + QStringLiteral(" on page ") + QString::number(i)));
     }
     QCOMPARE(pageFoldersLeft(), QStringList());
+}
+
+// A product typed beyond Windows-1252 (Greek, Polish, the euro sign, curly
+// quotes, an emoji) reads in the printed PDF file as typed, no character
+// replaced by "?".
+void TestReports::productPrintedAsTyped()
+{
+    const QString description = QString::fromUtf8("Ωμέγα łś € ’q’ 😀");
+    const QString extended = QString::fromUtf8("Zażółć gęślą jaźń – “cudzysłów”");
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, description);
+    r.setText(PRO::ExtendDesc, extended);
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+    const QString pdf = m_dir->filePath(QStringLiteral("typed.pdf"));
+    printFullDescriptionTo(pdf);
+    if (QTest::currentTestFailed())
+        return;
+    // The emoji is drawn, but Qt's PDF engine gives readers of the PDF's
+    // text no character beyond U+FFFF: pdftotext reads nothing for it.
+    const QString printed = pdfText(pdf);
+    for (const QString &typed : {description.chopped(3), extended})
+        QVERIFY2(printed.contains(typed), qPrintable(typed + QStringLiteral(" in ") + printed));
+    QVERIFY2(!printed.contains(QLatin1Char('?')), qPrintable(printed));
 }
 
 void TestReports::currentViewFormat_data()
