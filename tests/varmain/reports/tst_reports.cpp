@@ -254,6 +254,17 @@ QImage pdfImage(const QString &pdf, int dpi, const QString &folder)
     return QImage(base + QStringLiteral(".pgm"));
 }
 
+// The box of the dark pixels of `image` (an empty box for a blank image).
+QRect darkBox(const QImage &image)
+{
+    QRect dark;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                dark |= QRect(x, y, 1, 1);
+    return dark;
+}
+
 // The rows of `image` above `bottom` that hold a horizontal line (a run of
 // dark pixels at least half as wide as the image): their first and last
 // dark pixel, one entry per line however thick it is drawn.
@@ -310,6 +321,10 @@ private slots:
     void wideColumnsTurnLandscape();
     void landscapeHeaderSpansTheBody_data();
     void landscapeHeaderSpansTheBody();
+    void marksKeepTheClearMargin_data();
+    void marksKeepTheClearMargin();
+    void pageWidthJudgedOnThePaper_data();
+    void pageWidthJudgedOnThePaper();
     void columnsShowHeadingAndWidestValue_data();
     void columnsShowHeadingAndWidestValue();
     void captionsBreakTheirBoxes_data();
@@ -933,9 +948,9 @@ void TestReports::landscapeHeaderSpansTheBody_data()
 
 // Columns too wide for a portrait page turn it landscape, on the printer's
 // paper, printed to PDF: both header lines run across the whole landscape
-// body (from 0.5 in to as far from the sheet's right edge as the portrait
-// body was: 10.75 in of the 11 in Letter page) and the page number moves
-// right with it, as far as the sheet grew in width.
+// body (from 0.5 in to 0.25 in short of the sheet's right edge: 10.75 in of
+// the 11 in Letter page, 11.44 in of the 11.69 in A4 page) and the page
+// number moves right with it, as far as the body grew.
 void TestReports::landscapeHeaderSpansTheBody()
 {
     QFETCH(bool, custom);
@@ -944,8 +959,8 @@ void TestReports::landscapeHeaderSpansTheBody()
     QFETCH(QSize, sheet);
     GlobalPrinter::instance().setPaper(paper);
     const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
-    const int gain = sheet.width() - sheet.height(); // what the body gains on the turn
-    const int bodyRight = 500 + 7750 + gain;
+    const int bodyRight = sheet.width() - ReportPaper::ClearMargin;
+    const int gain = bodyRight - (500 + 7750); // what the body gained on Letter's
     const QString pdf = m_dir->filePath(QStringLiteral("landscape.pdf"));
     printPagesTo(pdf);
     if (custom) {
@@ -991,6 +1006,164 @@ void TestReports::landscapeHeaderSpansTheBody()
         QVERIFY2(qAbs(first - across(500) * scale) <= 2, qPrintable(QString::number(first)));
         QVERIFY2(qAbs(last - across(bodyRight) * scale) <= 2, qPrintable(QString::number(last)));
     }
+}
+
+void TestReports::marksKeepTheClearMargin_data()
+{
+    QTest::addColumn<int>("kind"); // 0 three columns; 1 four columns, turned landscape; 2 full description
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<bool>("landscape");
+    for (const auto &[name, paper] : {std::pair{"Letter", ReportPaper::Letter}, std::pair{"A4", ReportPaper::A4}}) {
+        QTest::addRow("column report, %s portrait", name) << 0 << paper << false;
+        QTest::addRow("column report, %s landscape", name) << 1 << paper << true;
+        QTest::addRow("full description, %s", name) << 2 << paper << false;
+    }
+    constexpr int a5 = 11;
+    QTest::newRow("column report, A5 turned") << 0 << a5 << true;
+    QTest::newRow("full description, A5") << 2 << a5 << false;
+}
+
+// A column report (portrait, and turned landscape) and a full-description
+// page on the printer's paper, every text field filled to its size with
+// "W" (cut at its box), printed to PDF and read back: every dark pixel
+// poppler draws, and every word pdftotext finds but the cut fillers, keeps
+// at least 0.25 in from each edge of the sheet, the right edge included, as
+// on Letter.
+void TestReports::marksKeepTheClearMargin()
+{
+    QFETCH(int, kind);
+    QFETCH(int, paper);
+    QFETCH(bool, landscape);
+    GlobalPrinter::instance().setPaper(paper);
+    const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
+    const QString pdf = m_dir->filePath(QStringLiteral("marks.pdf"));
+    printPagesTo(pdf);
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    const TableDef &def = productsDef();
+    for (int f = 0; f < def.fields.size(); ++f) // "WWW...": the widest text each field holds
+        if (def.fields.at(f).type == FieldType::String)
+            r.setText(f, QString(def.fields.at(f).size, QLatin1Char('W')));
+    r.setText(PRO::Description, QStringLiteral("Walnut desk"));
+    for (int f : {PRO::Price, PRO::Price2, PRO::Price3, PRO::Cost, PRO::SRP})
+        r.setText(f, QStringLiteral("99999999.99"));
+    r.setMemo(QStringLiteral("A memo that fills its box. ").repeated(60));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+    if (kind == 2) {
+        QVERIFY(start(RPTFullDescProduct()));
+    } else {
+        Glo::reportformat = kind == 0 ? QStringLiteral("~Description~|~Category - Product~|~Serial Number~")
+                                      : QStringLiteral("~Description~|~Category - Product~|~MFG~|~Price 1~");
+        m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+        QVERIFY(start(RPTProducts()));
+        QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+        buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    }
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_outcome.has_value(), 30000);
+    installScriptedPreview();
+    QCOMPARE(*m_outcome, 1);
+    if (qEnvironmentVariableIsSet("VARN_PEEK")) // to look at by hand
+        QFile::copy(pdf, qEnvironmentVariable("VARN_PEEK")
+                             + QString::fromLatin1(QTest::currentDataTag())
+                                   .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"))
+                             + QStringLiteral(".pdf"));
+
+    QSizeF page;
+    const QList<PdfWord> words = pdfWords(pdf, &page);
+    const QSize upright = ReportPaper::size(paper);
+    const QSizeF sheet = QSizeF(landscape ? upright.transposed() : upright) * 72 / 1000.0;
+    QVERIFY2(qAbs(page.width() - sheet.width()) < 1 && qAbs(page.height() - sheet.height()) < 1,
+             qPrintable(QStringLiteral("%1 x %2 pt").arg(page.width()).arg(page.height())));
+    const double clear = ReportPaper::ClearMargin * 72 / 1000.0; // points
+    QVERIFY(words.size() > 5);
+    static const QRegularExpression filler(QStringLiteral("^W{3,}$"));
+    const QRectF keptClear(clear - 0.5, clear - 0.5, page.width() - 2 * clear + 1, page.height() - 2 * clear + 1);
+    for (const PdfWord &w : words)
+        QVERIFY2(filler.match(w.text).hasMatch() || keptClear.contains(w.box),
+                 qPrintable(QStringLiteral("%1 at %2,%3 to %4,%5")
+                                .arg(w.text)
+                                .arg(w.box.left())
+                                .arg(w.box.top())
+                                .arg(w.box.right())
+                                .arg(w.box.bottom())));
+    const QImage image = pdfImage(pdf, 100, m_dir->path());
+    QVERIFY(!image.isNull());
+    const double dots = image.width() / page.width(); // to the point
+    const QRect dark = darkBox(image);
+    const QRectF inside(clear * dots - 1, clear * dots - 1, (page.width() - 2 * clear) * dots + 2,
+                        (page.height() - 2 * clear) * dots + 2); // a pixel either side
+    QVERIFY2(inside.contains(QRectF(dark)), qPrintable(QStringLiteral("marks %1,%2 to %3,%4 of %5 x %6")
+                                                           .arg(dark.left())
+                                                           .arg(dark.top())
+                                                           .arg(dark.right())
+                                                           .arg(dark.bottom())
+                                                           .arg(image.width())
+                                                           .arg(image.height())));
+}
+
+void TestReports::pageWidthJudgedOnThePaper_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("exceeded"); // "Maximum Page Width Exceeded" shown
+    // About 7600 wide: inside Letter's portrait body (7750), past A4's (7518).
+    const QString pastA4 = QStringLiteral("~Description~|~MFG~|~Serial Number~");
+    // About 10700 wide: past Letter's landscape body (10250), inside A4's
+    // (10943); the third column turns the page.
+    const QString pastLetter = QStringLiteral("~Description~|~Category - Product~|~MFG~|~Serial Number~");
+    // About 11100 wide: past A4's landscape body, inside the 11175 that body
+    // had while it kept Letter's width.
+    const QString pastA4Landscape = QStringLiteral("~Description~|~Category - Product~|~MFG~|~Serial Number~|~Own~");
+    QTest::newRow("Letter, portrait fits") << ReportPaper::Letter << pastA4 << false << false;
+    QTest::newRow("A4, turned landscape") << ReportPaper::A4 << pastA4 << true << false;
+    QTest::newRow("Letter, landscape exceeded") << ReportPaper::Letter << pastLetter << true << true;
+    QTest::newRow("A4, landscape fits") << ReportPaper::A4 << pastLetter << true << false;
+    QTest::newRow("A4, landscape exceeded") << ReportPaper::A4 << pastA4Landscape << true << true;
+    QTest::newRow("Letter, landscape exceeded early") << ReportPaper::Letter << pastA4Landscape << true << true;
+}
+
+// The landscape turn and "Maximum Page Width Exceeded" judge the columns
+// against the body on the printer's own paper (its width less the
+// margins), and the report's pages go two or four to a sheet of that paper.
+void TestReports::pageWidthJudgedOnThePaper()
+{
+    QFETCH(int, paper);
+    QFETCH(QString, format);
+    QFETCH(bool, landscape);
+    QFETCH(bool, exceeded);
+    GlobalPrinter::instance().setPaper(paper);
+    const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    std::optional<bool> turned;
+    std::optional<QRect> body;
+    m_preview->onReport = [&](const Report *report) {
+        turned = report->landscape();
+        body = report->body();
+    };
+    Glo::reportformat = format;
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    if (exceeded)
+        m_dialogs->answerMessage(QStringLiteral("Maximum Page Width Exceeded"), MessageAnswer::Ok);
+    QVERIFY(start(RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QVERIFY(turned.has_value());
+    QCOMPARE(*turned, landscape);
+    const QSize upright = ReportPaper::size(paper);
+    const QSize sheet = landscape ? upright.transposed() : upright;
+    QCOMPARE(body->left(), 500);
+    QCOMPARE(body->left() + body->width(), sheet.width() - ReportPaper::ClearMargin);
+    QCOMPARE(m_dialogs->askedTitles().count(QStringLiteral("Maximum Page Width Exceeded")), exceeded ? 1 : 0);
+    const ReportPreviewSettings &s = m_preview->settings;
+    QCOMPARE(s.upPaper2, paper);
+    QCOMPARE(s.upPaper4, paper);
+    QCOMPARE(QSize(s.upWidth2, s.upHeight2), upright);
+    QCOMPARE(QSize(s.upWidth4, s.upHeight4), upright);
 }
 
 void TestReports::columnsShowHeadingAndWidestValue_data()
