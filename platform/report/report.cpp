@@ -184,8 +184,13 @@ void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target
         case Wmf::TextOut: {
             Wmf::Document one;
             one.records.append(r);
+            // A text cut at its box on the page is cut at that box, scaled,
+            // on the sheet too.
+            std::optional<QRect> clip;
+            if (r.function == Wmf::ExtTextOut && p.size() >= 16 && (BinaryIo::le16(p, 6) & Wmf::EtoClipped))
+                clip = QRect(QPoint(mx(s16(p, 8)), my(s16(p, 10))), QPoint(mx(s16(p, 12)) - 1, my(s16(p, 14)) - 1));
             for (const Wmf::Text &t : Wmf::texts(one))
-                writer.text(mx(t.x), my(t.y), t.text);
+                writer.text(mx(t.x), my(t.y), t.text, clip);
             break;
         }
         default: break;

@@ -198,9 +198,9 @@ QStringList expectedBody(const QList<Item> &list)
     return out;
 }
 
-// Where a page draws anything: the box of its dark pixels, in thousandths of
-// an inch, the page drawn at `dpi` dots to the inch (an empty box for a
-// blank page).
+// Where a page draws anything: the box of its pixels that are not white,
+// in thousandths of an inch, the page drawn at `dpi` dots to the inch (an
+// empty box for a blank page).
 QRect marksOf(const QString &page, int dpi = 100)
 {
     const QSize size = pageSize(page);
@@ -213,15 +213,16 @@ QRect marksOf(const QString &page, int dpi = 100)
     QRect dark;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 160)
+            if (qGray(image.pixel(x, y)) < 250)
                 dark |= QRect(x, y, 1, 1);
     return dark.isEmpty() ? QRect()
                           : QRect(dark.left() * 1000 / dpi, dark.top() * 1000 / dpi, dark.width() * 1000 / dpi,
                                   dark.height() * 1000 / dpi);
 }
 
-// The box of the dark pixels of the first page of `pdf`, in the PDF's
-// points, read back by poppler at 72 dots to the inch, and the page's size.
+// The box of the pixels that are not white on the first page of `pdf`, in
+// the PDF's points, read back by poppler at 72 dots to the inch, and the
+// page's size.
 QRect pdfMarks(const QString &pdf, QSize *page)
 {
     QTemporaryDir dir;
@@ -235,7 +236,7 @@ QRect pdfMarks(const QString &pdf, QSize *page)
     QRect dark;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 160)
+            if (qGray(image.pixel(x, y)) < 250)
                 dark |= QRect(x, y, 1, 1);
     return dark;
 }

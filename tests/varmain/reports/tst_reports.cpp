@@ -254,13 +254,14 @@ QImage pdfImage(const QString &pdf, int dpi, const QString &folder)
     return QImage(base + QStringLiteral(".pgm"));
 }
 
-// The box of the dark pixels of `image` (an empty box for a blank image).
-QRect darkBox(const QImage &image)
+// The box of the pixels of `image` that are not white: its marks (an empty
+// box for a blank image).
+QRect markBox(const QImage &image)
 {
     QRect dark;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 160)
+            if (qGray(image.pixel(x, y)) < 250)
                 dark |= QRect(x, y, 1, 1);
     return dark;
 }
@@ -347,8 +348,9 @@ private:
     void addContact(bool vendor, const QString &name, const QString &city);
     void addPath(const QString &desc, const QString &path);
     // The destination is answered "Print" and the pages are printed at once
-    // by the preview manager's printing engine, into `pdf`.
-    void printPagesTo(const QString &pdf);
+    // by the preview manager's printing engine, into `pdf`, `upCount` to a
+    // sheet (1 one, 2 two, 3 four).
+    void printPagesTo(const QString &pdf, int upCount = 1);
     // A new custom layout named `name` of these columns, made in the chooser
     // of the running custom report and chosen.
     bool chooseNewLayout(const QString &name, const QStringList &columns);
@@ -456,16 +458,19 @@ void TestReports::addPath(const QString &desc, const QString &path)
     PathsAccess->close();
 }
 
-void TestReports::printPagesTo(const QString &pdf)
+void TestReports::printPagesTo(const QString &pdf, int upCount)
 {
     GlobalPrinter::instance().setPrintToFile(true, pdf);
     ReportPreviewManager printing = *reportPreviewManager();
-    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, const Report *report,
-                                std::function<void(int)> then) {
+    printing.reportPreview = [upCount](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
+                                       const Report *report, std::function<void(int)> then) {
         PreviewPageQueue queue;
         queue.files = pages;
         PreviewParameterGroup g = groupOf(s);
         g.PVGRPT_DEST = DestinationPrint;
+        g.PVGUPCOUNT = quint8(upCount);
+        if (upCount != 1)
+            g.PVGOPTIONS5 |= 0x40; // printed with the caller's print options, not the user's defaults
         then(QVR_REPORTPREVIEW(queue, g, report, 0, 1, quint8(1)));
     };
     printing.cleanupFiles = [](QStringList &pages) {
@@ -1012,43 +1017,50 @@ void TestReports::marksKeepTheClearMargin_data()
 {
     QTest::addColumn<int>("kind"); // 0 three columns; 1 four columns, turned landscape; 2 full description
     QTest::addColumn<int>("paper");
-    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("upCount");    // pages to a sheet: 1 one, 2 two, 3 four
+    QTest::addColumn<bool>("landscape"); // the sheet
     for (const auto &[name, paper] : {std::pair{"Letter", ReportPaper::Letter}, std::pair{"A4", ReportPaper::A4}}) {
-        QTest::addRow("column report, %s portrait", name) << 0 << paper << false;
-        QTest::addRow("column report, %s landscape", name) << 1 << paper << true;
-        QTest::addRow("full description, %s", name) << 2 << paper << false;
+        QTest::addRow("column report, %s portrait", name) << 0 << paper << 1 << false;
+        QTest::addRow("column report, %s landscape", name) << 1 << paper << 1 << true;
+        QTest::addRow("full description, %s", name) << 2 << paper << 1 << false;
+        QTest::addRow("full description, %s 2-up", name) << 2 << paper << 2 << true;
+        QTest::addRow("column report turned, %s 4-up", name) << 1 << paper << 3 << true;
     }
     constexpr int a5 = 11;
-    QTest::newRow("column report, A5 turned") << 0 << a5 << true;
-    QTest::newRow("full description, A5") << 2 << a5 << false;
+    QTest::newRow("column report, A5 turned") << 0 << a5 << 1 << true;
+    QTest::newRow("full description, A5") << 2 << a5 << 1 << false;
 }
 
 // A column report (portrait, and turned landscape) and a full-description
-// page on the printer's paper, every text field filled to its size with
-// "W" (cut at its box), printed to PDF and read back: every dark pixel
-// poppler draws, and every word pdftotext finds but the cut fillers, keeps
-// at least 0.25 in from each edge of the sheet, the right edge included, as
-// on Letter.
+// page on the printer's paper, one to a sheet and two or four to a sheet of
+// that paper, every text field filled to its size with "W" (cut at its
+// box), printed to PDF and read back: every pixel poppler draws that is not
+// white, and every word pdftotext finds but the cut fillers, keeps at least
+// 0.25 in from each edge of the sheet, the right edge included, as on
+// Letter.
 void TestReports::marksKeepTheClearMargin()
 {
     QFETCH(int, kind);
     QFETCH(int, paper);
+    QFETCH(int, upCount);
     QFETCH(bool, landscape);
     GlobalPrinter::instance().setPaper(paper);
     const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
     const QString pdf = m_dir->filePath(QStringLiteral("marks.pdf"));
-    printPagesTo(pdf);
+    printPagesTo(pdf, upCount);
     QCOMPARE(ProductsAccess->open(), 0);
     Record r = ProductsAccess->newRecord();
     const TableDef &def = productsDef();
     for (int f = 0; f < def.fields.size(); ++f) // "WWW...": the widest text each field holds
         if (def.fields.at(f).type == FieldType::String)
             r.setText(f, QString(def.fields.at(f).size, QLatin1Char('W')));
-    r.setText(PRO::Description, QStringLiteral("Walnut desk"));
     for (int f : {PRO::Price, PRO::Price2, PRO::Price3, PRO::Cost, PRO::SRP})
         r.setText(f, QStringLiteral("99999999.99"));
     r.setMemo(QStringLiteral("A memo that fills its box. ").repeated(60));
-    QCOMPARE(ProductsAccess->insert(r), 0);
+    for (const char *name : {"Walnut desk", "Walnut shelf"}) { // two pages side by side on a sheet
+        r.setText(PRO::Description, QString::fromLatin1(name));
+        QCOMPARE(ProductsAccess->insert(r), 0);
+    }
     ProductsAccess->close();
     if (kind == 2) {
         QVERIFY(start(RPTFullDescProduct()));
@@ -1091,7 +1103,7 @@ void TestReports::marksKeepTheClearMargin()
     const QImage image = pdfImage(pdf, 100, m_dir->path());
     QVERIFY(!image.isNull());
     const double dots = image.width() / page.width(); // to the point
-    const QRect dark = darkBox(image);
+    const QRect dark = markBox(image);
     const QRectF inside(clear * dots - 1, clear * dots - 1, (page.width() - 2 * clear) * dots + 2,
                         (page.height() - 2 * clear) * dots + 2); // a pixel either side
     QVERIFY2(inside.contains(QRectF(dark)), qPrintable(QStringLiteral("marks %1,%2 to %3,%4 of %5 x %6")
