@@ -166,11 +166,13 @@ REPORTKIT_EXPORT void URINIT(BreakGroup &group);
 REPORTKIT_EXPORT void URINITCONTROL(RptFieldQueue &columns, const ReportVariable &fieldVariable,
                                     const QString &fieldName, qint32 &DetailBand, qint32 HeaderBand, BreakGroup &group,
                                     qint32 &ControlCount);
-// Lays the columns out left to right; a column that passes the page's width
-// turns the report to landscape (the body 2500 wider and 2500 shorter,
-// `FixedControlA` 2500 wider, `FixedControlB` 2500 higher and wider); past a
-// landscape page "Maximum Page Width Exceeded" is shown once and the later
-// columns are hidden. Then sizes the group bands like the detail band.
+// Lays the columns out left to right; a column that passes the body's width
+// turns the report to landscape (the body, `FixedControlA` and
+// `FixedControlB` as much wider as the sheet turned is, 2500 on Letter; the
+// body as much shorter and `FixedControlB` as much higher); past a landscape
+// body "Maximum Page Width Exceeded" is shown once and the later columns are
+// hidden. A column placed across the body's right edge is cut at it. Then
+// sizes the group bands like the detail band.
 REPORTKIT_EXPORT void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB, BreakGroup &group);
 // Follows a change of the report's width since `oldWidth`: mode 1 moves
 // `control` right by half the change, 2 by the change, 3 widens it by the

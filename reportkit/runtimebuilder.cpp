@@ -334,7 +334,8 @@ void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB, 
         if (n == 0)
             continue;
         bool exceeded = false;
-        if (!overflow && x + controlWidth(r, n) > r->body().width()) {
+        const int columnWidth = controlWidth(r, n);
+        if (!overflow && x + columnWidth > r->body().width()) {
             if (r->landscape()) {
                 exceeded = true;
                 if (!told) {
@@ -367,18 +368,26 @@ void URPOST(RptFieldQueue &columns, qint32 FixedControlA, qint32 FixedControlB, 
                     detail->rect.setWidth(Item(r, FixedControlA).width() + gain);
             }
         }
+        // A column placed across the body's right edge (the one that turned
+        // the page, or the first past the landscape edge) is cut at that
+        // edge, so none of it is drawn in the paper's margin; one that
+        // starts past it shows nothing.
+        const int room = r->body().width() - x;
         for (int number : columnControls(r, column, suppressed)) {
             ReportControl *c = r->control(number);
-            if (overflow)
+            if (overflow || room <= 0) {
                 c->hidden = true;
-            else
-                c->rect.moveLeft(x);
+                continue;
+            }
+            c->rect.moveLeft(x);
+            if (c->rect.width() > room)
+                c->rect.setWidth(room);
         }
         if (exceeded)
             overflow = true;
         const bool breakColumn = column.TOTAL == ColumnBreakLevel1 || column.TOTAL == ColumnBreakLevel2;
         if (!(breakColumn && suppressed))
-            x = x + controlWidth(r, n) + ColumnGap;
+            x = x + columnWidth + ColumnGap;
     }
 
     const ReportBand *detail = r->band(N::Detail);

@@ -256,12 +256,9 @@ bool printPageImages(const QStringList &pages, QPrinter &printer, const QString 
         if (!first && !printer.newPage())
             return false;
         first = false;
-        // The sheet, whatever the printer's margins: page images carry their own.
-        const QRectF sheet = printer.pageLayout().fullRectPixels(printer.resolution());
-        if (page.trimmed().isEmpty())
-            painter.fillRect(sheet, Qt::white);
-        else
-            paintPage(page, painter, sheet);
+        // Page images carry their own margins: the whole sheet, within the
+        // printer's printable area.
+        (void)paintPageOnSheet(page, painter, printer.pageLayout(), printer.resolution());
     }
     return painter.end();
 }

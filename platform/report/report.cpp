@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,6 +89,30 @@ QStringList wrapped(const QString &text, int width, const QFontMetricsF &fm)
     return lines;
 }
 
+// The lengths of a layout as a page draws them: at a scale below 1 (a fixed
+// layout fitted to a smaller sheet) every size, font and pen is that much
+// smaller and every position that much nearer the sheet's clear margin, so
+// what stood inside that margin stays inside it; at 1 each is drawn as it is.
+struct Scaled
+{
+    double s = 1;
+    int operator()(int v) const { return s == 1 ? v : int(std::lround(v * s)); }
+    int at(int v) const
+    {
+        return s == 1 ? v : ReportPaper::ClearMargin + int(std::lround((v - ReportPaper::ClearMargin) * s));
+    }
+    QPoint point(const QPoint &p) const { return {at(p.x()), at(p.y())}; }
+    QRect rect(const QRect &r) const
+    {
+        return QRect(point(r.topLeft()), point(r.topLeft() + QPoint(r.width(), r.height())) - QPoint(1, 1));
+    }
+    Wmf::Font font(Wmf::Font f) const
+    {
+        f.height = qMax(1, (*this)(f.height));
+        return f;
+    }
+};
+
 // Copies the drawing of a page image into another page, scaled into
 // `target`: the image control of n-up sheets.
 void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target)
@@ -168,12 +193,18 @@ void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target
             break;
         }
         case Wmf::ExtTextOut:
-        case Wmf::TextOut:
+        case Wmf::TextOut: {
+            // A text cut at its box on the page is cut at that box, scaled,
+            // on the sheet too.
+            std::optional<QRect> clip;
+            if (r.function == Wmf::ExtTextOut && p.size() >= 16 && (BinaryIo::le16(p, 6) & Wmf::EtoClipped))
+                clip = QRect(QPoint(mx(s16(p, 8)), my(s16(p, 10))), QPoint(mx(s16(p, 12)) - 1, my(s16(p, 14)) - 1));
             while (nextText < texts.size() && texts[nextText].record < index)
                 ++nextText;
             if (nextText < texts.size() && texts[nextText].record == index)
-                writer.text(mx(texts[nextText].x), my(texts[nextText].y), texts[nextText].text);
+                writer.text(mx(texts[nextText].x), my(texts[nextText].y), texts[nextText].text, clip);
             break;
+        }
         default: break;
         }
     }
@@ -261,6 +292,16 @@ void Report::setTarget(Report *report) { g_target = report; }
 void Report::setPaper(int code) { m_paper = code; }
 
 void Report::setLandscape(bool on) { m_landscape = on; }
+
+double Report::drawingScale() const
+{
+    const QSize inside = m_designSheet - 2 * QSize(ReportPaper::ClearMargin, ReportPaper::ClearMargin);
+    if (inside.width() <= 0 || inside.height() <= 0)
+        return 1;
+    const QSize room = sheet() - 2 * QSize(ReportPaper::ClearMargin, ReportPaper::ClearMargin);
+    return std::clamp(std::min(double(room.width()) / inside.width(), double(room.height()) / inside.height()), 0.01,
+                      1.0);
+}
 
 QSize Report::sheet() const
 {
@@ -467,6 +508,7 @@ void Report::startPage()
     // The layout may turn the page after open() (the run-time builder does).
     if (!m_writer || m_writer->sheet() != sheet())
         m_writer = std::make_unique<Wmf::Writer>(sheet());
+    m_drawScale = drawingScale();
     for (ReportBand *b : m_top)
         if (b->kind == BandKind::PageHeader && !b->hidden)
             drawBand(b, b->rect.topLeft(), sheet().height(), false);
@@ -546,21 +588,23 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
     const QRect r = c->rect.translated(origin);
     if (r.top() >= clipBottom)
         return;
+    // Laid out in the layout's lengths, drawn at the page's scale.
+    const Scaled k{m_drawScale};
     const Wmf::Font font = c->font.toWmf();
     switch (c->kind) {
     case ControlKind::Line: {
-        w.setPen(c->font.color, 10);
+        w.setPen(c->font.color, k(10));
         const int y2 = qMin(clipBottom, r.top() + qMax(0, c->rect.height()));
-        w.line(r.left(), r.top(), r.left() + c->rect.width(), y2);
+        w.line(k.at(r.left()), k.at(r.top()), k.at(r.left() + c->rect.width()), k.at(y2));
         return;
     }
     case ControlKind::Box: {
         QRect box = r;
         box.setBottom(qMin(box.bottom(), clipBottom - 1));
         if (c->text.isEmpty()) {
-            w.setPen(c->font.color, 10);
+            w.setPen(c->font.color, k(10));
             w.setBrush(0xFFFFFF, c->transparent);
-            w.rectangle(box);
+            w.rectangle(k.rect(box));
             return;
         }
         // A captioned box is drawn as a group box is: its caption sits on
@@ -574,21 +618,24 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
         w.setPen(0, 0, 5);
         w.setBrush(0xFFFFFF, false);
         if (!c->transparent)
-            w.rectangle(box);
-        w.rectangle(blank);
-        w.setPen(c->font.color, 10);
+            w.rectangle(k.rect(box));
+        w.rectangle(k.rect(blank));
+        w.setPen(c->font.color, k(10));
         const QPoint gapEnd(qMin(blank.right(), box.right()), box.top());
         const QPoint gapStart(qMax(blank.left(), box.left()), box.top());
-        w.polyline({gapEnd, box.topRight(), box.bottomRight(), box.bottomLeft(), box.topLeft(), gapStart});
-        w.setFont(font);
+        QList<QPoint> edge{gapEnd, box.topRight(), box.bottomRight(), box.bottomLeft(), box.topLeft(), gapStart};
+        for (QPoint &p : edge)
+            p = k.point(p);
+        w.polyline(edge);
+        w.setFont(k.font(font));
         w.setTextColor(c->font.color);
-        w.text(captionLeft, captionTop, c->text);
+        w.text(k.at(captionLeft), k.at(captionTop), c->text);
         return;
     }
     case ControlKind::Image: {
         const Wmf::Document doc = Wmf::readFile(c->text);
         if (!doc.records.isEmpty())
-            copyPage(w, doc, r);
+            copyPage(w, doc, k.rect(r));
         return;
     }
     default: break;
@@ -598,10 +645,13 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
                               : c->currentText(m_pageNumber);
     if (shown.isEmpty())
         return;
-    w.setFont(font);
+    const Wmf::Font drawn = k.font(font);
+    w.setFont(drawn);
     w.setTextColor(c->font.color);
     const QFontMetricsF fm = metricsFor(font);
     auto advance = [&fm](QStringView s) { return int(fm.horizontalAdvance(s.toString()) + 0.5); };
+    const QFontMetricsF drawnFm = metricsFor(drawn);
+    auto drawnAdvance = [&drawnFm](QStringView s) { return int(drawnFm.horizontalAdvance(s.toString()) + 0.5); };
     const int lineHeight = qMax(1, int(fm.lineSpacing() + 0.5));
     const int boxBottom = c->rect.height() > 0 ? qMin(clipBottom, r.top() + c->rect.height()) : clipBottom;
     const QStringList lines = c->kind == ControlKind::Text ? wrapped(shown, r.width(), fm) : QStringList{shown};
@@ -623,7 +673,9 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
         std::optional<QRect> clip;
         if (overflows || cutAtBottom)
             clip = QRect(r.left(), y, r.width() > 0 ? r.width() : width, qMin(lineHeight, clipBottom - y));
-        w.text(x, y, text, clip, advance);
+        if (clip)
+            clip = k.rect(*clip);
+        w.text(k.at(x), k.at(y), text, clip, drawnAdvance);
         y += lineHeight;
     }
 }

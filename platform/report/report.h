@@ -17,6 +17,7 @@
 #include <memory>
 
 class QPainter;
+class QPageLayout;
 class QFont;
 class PageFiles;
 
@@ -35,6 +36,10 @@ constexpr int Letter = 1;
 constexpr int Legal = 5;
 constexpr int A4 = 9;
 constexpr int UserSize = 256; // a size of its own (Report::setSheetSize)
+// What every page the program's reports write keeps clear of marks along
+// each edge of its sheet: Letter's right margin, 0.25 in, the unprintable
+// border of most printers.
+constexpr int ClearMargin = 250;
 // Portrait size of a paper code; Letter for an unknown code.
 REPORT_EXPORT QSize size(int code);
 REPORT_EXPORT QPageSize::PageSizeId pageSizeId(int code);
@@ -166,6 +171,17 @@ public:
     // A sheet of its own size (portrait, thousandths of an inch) in place of
     // the paper code's; an empty size goes back to the paper code.
     void setSheetSize(const QSize &portrait) { m_sheetSize = portrait; }
+    // The sheet a fixed layout is made for (in the report's orientation;
+    // empty: none). On a sheet narrower or lower than that, every page is
+    // drawn smaller, in proportion, so that what the layout keeps inside the
+    // design sheet's clear margin (ReportPaper::ClearMargin) stays inside
+    // the sheet's; the layout's own lengths (where pages break) stay as
+    // they are.
+    QSize designSheet() const { return m_designSheet; }
+    void setDesignSheet(const QSize &sheet) { m_designSheet = sheet; }
+    // The scale pages are drawn at now: 1, or below 1 when the sheet within
+    // its clear margin is narrower or lower than the design sheet's.
+    double drawingScale() const;
     // The body: where detail, group and totals bands go.
     QRect body() const { return m_body; }
     void setBody(const QRect &body) { m_body = body; }
@@ -235,6 +251,8 @@ private:
 
     int m_paper = ReportPaper::Letter;
     QSize m_sheetSize;
+    QSize m_designSheet;
+    double m_drawScale = 1; // drawingScale() of the page being filled
     bool m_landscape = false;
     QRect m_body{500, 1250, 7500, 9000};
     QList<ReportBand *> m_top;
@@ -295,6 +313,19 @@ REPORT_EXPORT bool paintPage(const QString &pageFile, QPainter &painter, const Q
                              QList<PlacedText> *placed = nullptr);
 REPORT_EXPORT bool paintPage(const Wmf::Document &page, QPainter &painter, const QRectF &target,
                              QList<PlacedText> *placed = nullptr);
+
+// Where a page image goes on a sheet printed in full-page mode, in the
+// printer's device pixels (its page layout `layout` at `resolution` dots per
+// inch): the whole sheet while the printer's unprintable border (the
+// layout's minimum margins) is no wider than the clear margin every page
+// keeps (ReportPaper::ClearMargin); beyond that, the page drawn smaller, in
+// proportion, and moved no further than needed, so that everything within
+// its clear margin lies in the printable area.
+REPORT_EXPORT QRectF pageOnSheet(const QPageLayout &layout, int resolution);
+// Draws one page image on a printed sheet, where pageOnSheet() puts it; a
+// blank name draws a blank sheet. False when the page could not be read.
+REPORT_EXPORT bool paintPageOnSheet(const QString &pageFile, QPainter &painter, const QPageLayout &layout,
+                                    int resolution);
 
 // Plays a metafile's records onto a painter whose coordinates are the
 // file's logical units (paintPage() sets that up).

@@ -68,15 +68,6 @@ void printerError(PreviewSession &s, QPrinter &printer)
                      QStringLiteral("The pages are kept; choose another printer or file and print again.")));
 }
 
-void paintSheet(QPainter &painter, QPrinter &printer, const QString &page)
-{
-    const QRectF sheet = printer.pageLayout().fullRectPixels(printer.resolution());
-    if (page.trimmed().isEmpty())
-        painter.fillRect(sheet, Qt::white);
-    else
-        paintPage(page, painter, sheet);
-}
-
 // Restores the printer's settings when the job is over.
 class PrinterSettingsGuard
 {
@@ -201,7 +192,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
                     }
                     page = *rendered;
                 }
-                paintSheet(painter, printer, page);
+                (void)paintPageOnSheet(page, painter, printer.pageLayout(), printer.resolution());
                 report(control, done + 1);
             }
             if (!painter.end())
@@ -272,7 +263,7 @@ bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &, const QString &fi
             if (k > 1)
                 ok = printer.newPage();
             if (ok)
-                paintSheet(painter, printer, file);
+                (void)paintPageOnSheet(file, painter, printer.pageLayout(), printer.resolution());
             control.report(30 + 60 * k / sheets);
         }
         ok = painter.end() && ok;

@@ -238,9 +238,13 @@ private slots:
         QCOMPARE(host.report.band(FooterBand)->rect.width(), 7500 + 2500);
         QCOMPARE(messages.askedTitles(), QStringList{QStringLiteral("Maximum Page Width Exceeded")});
         // 10 + 4 x 2125 = 8510 fits 10000; the fifth column starts at 8510
-        // and passes the edge: it is placed, the sixth is hidden.
-        QVERIFY(!host.report.control(1004)->hidden);
-        QCOMPARE(host.report.control(1004)->rect.left(), 8510);
+        // and passes the edge: it is placed, cut at the body's right edge
+        // (value and heading), and the sixth is hidden.
+        for (int number : {1004, 3004}) {
+            QVERIFY(!host.report.control(number)->hidden);
+            QCOMPARE(host.report.control(number)->rect.left(), 8510);
+            QCOMPARE(host.report.control(number)->rect.width(), 10000 - 8510);
+        }
         QVERIFY(host.report.control(1005)->hidden);
         QVERIFY(host.report.control(3005)->hidden);
     }

@@ -378,7 +378,7 @@ protected:
         BandLayout h(r, addBand(r, 1, BandKind::PageHeader, QRect(500, 500, 7750, 760)));
         h.value(
             10, 10, 5000, 300, QStringLiteral("@s40"), [this] { return m_chosen.description; }, 16, 2);
-        h.label(5200, 20, QStringLiteral("Date"), 0, 0, 8);
+        m_dateLabel = h.label(5200, 20, QStringLiteral("Date"), 0, 0, 8);
         ReportControl *stamp = r.addControl(4, ControlKind::String, h.band());
         stamp->rect = QRect(5500, 20, m_m.stampWidth, 167);
         stamp->font.points = 8;
@@ -406,7 +406,7 @@ protected:
         }
 
         BandLayout foot(r, addBand(r, m_m.footerBand, BandKind::PageFooter, QRect(500, 10260, 7500, 219)));
-        foot.line(0, 0, 7500);
+        m_footerLine = foot.line(0, 0, 7500);
         foot.pageNumber(m_m.pageNumberAt.x(), m_m.pageNumberAt.y(), 0, 0, QStringLiteral("@pPage <<<#p"),
                         m_m.pageNumberControl);
     }
@@ -418,9 +418,13 @@ protected:
         r.control(4)->text = locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("  ")
                              + locale.toString(now.time(), QStringLiteral("h:mmAP"));
         Report::setTarget(&r);
-        // The width the builder widens on landscape and URADJUST measures
-        // its change from: the body's, not the paper's.
+        // The width URADJUST measures its change from: the layout's body as
+        // made for Letter. The body then takes the paper's own width, so the
+        // columns are judged against it (and the builder turns and widens
+        // it from there); the header lines and the page number follow the
+        // change whether the paper or the turn made it.
         const int widthBefore = r.body().width();
+        fitToPaper(r);
         URINIT(m_chosen.breaks);
         for (const ColumnField &f : m_m.fields) {
             const int field = f.field;
@@ -435,6 +439,41 @@ protected:
             URADJUST(m_m.pageNumberControl, widthBefore, 2);
         }
         Report::setTarget(nullptr);
+    }
+
+    // The layout is made for Letter portrait: the body 0.25 in short of the
+    // paper's right edge and the page footer 0.74 in above its bottom edge.
+    // On another paper the body keeps those margins (it takes the paper's
+    // width and height less them) and the page footer stays under it; on a
+    // narrower paper the date stamp moves in by as much, and the texts and
+    // the line that run across the page narrow with it.
+    void fitToPaper(Report &r)
+    {
+        const QSize letter = ReportPaper::size(ReportPaper::Letter);
+        const QSize paper = r.sheet();
+        const int wider = paper.width() - letter.width();
+        const int higher = paper.height() - letter.height();
+        if (wider == 0 && higher == 0)
+            return;
+        QRect body = r.body();
+        body.setWidth(body.width() + wider);
+        body.setHeight(body.height() + higher);
+        r.setBody(body);
+        if (ReportBand *header = r.band(1))
+            header->rect.setWidth(header->rect.width() + wider);
+        if (ReportBand *footer = r.band(m_m.footerBand)) {
+            footer->rect.translate(0, higher);
+            footer->rect.setWidth(footer->rect.width() + wider);
+        }
+        if (wider >= 0)
+            return;
+        m_dateLabel->rect.translate(wider, 0);
+        if (ReportControl *stamp = r.control(4))
+            stamp->rect.translate(wider, 0);
+        for (int narrowed : {2, 5})
+            if (ReportControl *c = r.control(narrowed))
+                c->rect.setWidth(c->rect.width() + wider);
+        m_footerLine->rect.setWidth(m_footerLine->rect.width() + wider);
     }
 
     Result<> printRecord(Report &r) override { return r.print(ReportBuilderNumber::Detail); }
@@ -455,6 +494,8 @@ private:
     ReportLayout m_chosen;
     qint32 m_totalsBand = 0;
     qint32 m_controlCount = 0;
+    ReportControl *m_dateLabel = nullptr;
+    ReportControl *m_footerLine = nullptr;
 };
 
 FileAccess *products() { return ProductsAccess; }

@@ -47,8 +47,11 @@ protected:
     {
         return [this] { return QString::number(m_openedTime); };
     }
-    void reportOpened(Report &) override
+    void reportOpened(Report &report) override
     {
+        // The layouts are made for Letter: on a paper narrower or lower than
+        // that, each page is drawn smaller, so it keeps its margins.
+        report.setDesignSheet(ReportPaper::size(ReportPaper::Letter));
         m_openedDate = DayNumber::today();
         m_openedTime = TimeNumber::clock();
     }

@@ -244,7 +244,8 @@ void ReportRun::askDestination()
 
 int ReportRun::openReport()
 {
-    // The report is laid out on the paper of the printer it prints with.
+    // The report is laid out on the paper of the printer it prints with,
+    // and its pages go two or four to a sheet of that paper.
     const GlobalPrinter &printer = GlobalPrinter::instance();
     if (const int paper = printer.paper(); paper != 0) {
         m_layout.setPaper(paper);
@@ -253,6 +254,10 @@ int ReportRun::openReport()
         m_layout.setPaper(ReportPaper::UserSize);
         m_layout.setSheetSize(printer.paperSize());
     }
+    const QSize upright = m_layout.landscape() ? m_layout.sheet().transposed() : m_layout.sheet();
+    m_settings.upPaper2 = m_settings.upPaper4 = m_layout.paper();
+    m_settings.upWidth2 = m_settings.upWidth4 = upright.width();
+    m_settings.upHeight2 = m_settings.upHeight4 = upright.height();
     const int result = ReportWindow::openReport();
     if (result == OutcomeProceed)
         reportOpened(m_layout);

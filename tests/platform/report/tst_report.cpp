@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -195,6 +196,49 @@ QStringList expectedBody(const QList<Item> &list)
     }
     out << QStringLiteral("Grand total") << money(grand) << money(average(grand, grandCount));
     return out;
+}
+
+// Where a page draws anything: the box of its pixels that are not white,
+// in thousandths of an inch, the page drawn at `dpi` dots to the inch (an
+// empty box for a blank page).
+QRect marksOf(const QString &page, int dpi = 100)
+{
+    const QSize size = pageSize(page);
+    QImage image(size * dpi / 1000, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintPage(page, painter, QRectF(image.rect()));
+    }
+    QRect dark;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 250)
+                dark |= QRect(x, y, 1, 1);
+    return dark.isEmpty() ? QRect()
+                          : QRect(dark.left() * 1000 / dpi, dark.top() * 1000 / dpi, dark.width() * 1000 / dpi,
+                                  dark.height() * 1000 / dpi);
+}
+
+// The box of the pixels that are not white on the first page of `pdf`, in
+// the PDF's points, read back by poppler at 72 dots to the inch, and the
+// page's size.
+QRect pdfMarks(const QString &pdf, QSize *page)
+{
+    QTemporaryDir dir;
+    QProcess run;
+    run.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                           QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("p"))});
+    if (!run.waitForFinished(60000) || run.exitCode() != 0)
+        return {};
+    const QImage image(dir.filePath(QStringLiteral("p.pgm")));
+    *page = image.size();
+    QRect dark;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 250)
+                dark |= QRect(x, y, 1, 1);
+    return dark;
 }
 
 } // namespace
@@ -664,6 +708,158 @@ private slots:
             ++compared;
         }
         QVERIFY(compared > 20);
+    }
+
+    void fixedLayoutFitsTheSheet_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("Letter, as made") << ReportPaper::Letter << 1.0;
+        QTest::newRow("Legal, higher") << ReportPaper::Legal << 1.0;
+        QTest::newRow("A4, narrower") << ReportPaper::A4 << 7768.0 / 8000;
+        QTest::newRow("Executive") << 7 << 6750.0 / 8000;
+        QTest::newRow("A5, narrower and lower") << 11 << 5327.0 / 8000;
+    }
+
+    // A fixed layout made for Letter whose box runs along Letter's clear
+    // margin, with a right-aligned text against it: on a smaller paper the
+    // page is drawn smaller, as large as the paper's clear margin allows,
+    // and nothing of it comes nearer an edge than that margin. On Letter
+    // the page is the one drawn without a design sheet, byte for byte.
+    void fixedLayoutFitsTheSheet()
+    {
+        QFETCH(int, paper);
+        QFETCH(double, scale);
+        auto run = [paper](bool fitted) {
+            auto report = std::make_unique<Report>();
+            report->setPaper(paper);
+            if (fitted)
+                report->setDesignSheet(ReportPaper::size(ReportPaper::Letter));
+            ReportBand *header = report->addBand(1, BandKind::PageHeader);
+            header->rect = QRect(0, 0, 8500, 11000);
+            ReportControl *box = report->addControl(2, ControlKind::Box, header);
+            box->rect = QRect(ReportPaper::ClearMargin, ReportPaper::ClearMargin, 8000, 10500);
+            ReportControl *edge = report->addControl(3, ControlKind::String, header);
+            edge->text = QStringLiteral("Against the edge");
+            edge->rect = QRect(5000, 5000, 3250, 200);
+            edge->alignment = Alignment::Right;
+            report->addBand(10, BandKind::Detail);
+            if (!report->open() || !report->print(10) || !report->close())
+                return std::unique_ptr<Report>();
+            return report;
+        };
+        const std::unique_ptr<Report> fitted = run(true);
+        QVERIFY(fitted);
+        QCOMPARE(fitted->pages().size(), 1);
+        QVERIFY2(qAbs(fitted->drawingScale() - scale) < 1e-9, qPrintable(QString::number(fitted->drawingScale())));
+        const QString page = fitted->pages().first();
+        const QSize sheet = ReportPaper::size(paper);
+        QCOMPARE(pageSize(page), sheet);
+        const QRect marks = marksOf(page);
+        const int tolerance = 15; // a pen's half width and a pixel
+        const int m = ReportPaper::ClearMargin;
+        QVERIFY2(marks.left() >= m - tolerance && marks.top() >= m - tolerance,
+                 qPrintable(QStringLiteral("%1,%2").arg(marks.left()).arg(marks.top())));
+        QVERIFY2(marks.right() <= sheet.width() - m + tolerance, qPrintable(QString::number(marks.right())));
+        QVERIFY2(marks.bottom() <= sheet.height() - m + tolerance, qPrintable(QString::number(marks.bottom())));
+        // As large as fits: the box reaches the clear margin across the page.
+        QVERIFY2(marks.right() >= sheet.width() - m - tolerance, qPrintable(QString::number(marks.right())));
+        if (scale == 1.0) {
+            const std::unique_ptr<Report> plain = run(false);
+            QVERIFY(plain);
+            QFile a(page), b(plain->pages().first());
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QCOMPARE(a.readAll(), b.readAll());
+        }
+    }
+
+    void printedInsideThePrintableArea_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QMarginsF>("border"); // the printer's unprintable border, points
+        QTest::addColumn<bool>("wholeSheet");  // the page covers the whole sheet
+        const QMarginsF none, quarter(18, 18, 18, 18), wide(29, 29, 29, 29), left(40, 0, 0, 0);
+        QTest::newRow("Letter, a file") << ReportPaper::Letter << false << none << true;
+        QTest::newRow("Letter, 0.25 in border") << ReportPaper::Letter << false << quarter << true;
+        QTest::newRow("A4, 0.25 in border") << ReportPaper::A4 << false << quarter << true;
+        QTest::newRow("A4 landscape, 0.25 in border") << ReportPaper::A4 << true << quarter << true;
+        QTest::newRow("A4, 0.4 in border") << ReportPaper::A4 << false << wide << false;
+        QTest::newRow("Letter landscape, 0.4 in border") << ReportPaper::Letter << true << wide << false;
+        QTest::newRow("A4, 0.55 in on the left") << ReportPaper::A4 << false << left << false;
+    }
+
+    // A page whose box runs along its clear margin, printed through a
+    // printer whose page layout has the unprintable border a PPD's
+    // ImageableArea gives (its minimum margins), to PDF and read back:
+    // every mark lies inside the layout's paint rectangle with that
+    // border; a border no wider than the clear margin prints the page on
+    // the whole sheet, as it is.
+    void printedInsideThePrintableArea()
+    {
+        QFETCH(int, paper);
+        QFETCH(bool, landscape);
+        QFETCH(QMarginsF, border);
+        QFETCH(bool, wholeSheet);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("pdftoppm (poppler-utils) is not installed; scripts/setup.sh installs it");
+        const QSize upright = ReportPaper::size(paper);
+        const QSize sheet = landscape ? upright.transposed() : upright;
+        const int m = ReportPaper::ClearMargin;
+        Wmf::Writer writer(sheet);
+        writer.setPen(0, 10);
+        writer.rectangle(QRect(m, m, sheet.width() - 2 * m, sheet.height() - 2 * m));
+        writer.text(m + 100, m + 100, QStringLiteral("Inside"));
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("page.wmf"));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(writer.finish()) > 0);
+        file.close();
+
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        QPageLayout layout;
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageLayout(QPageLayout(QPageSize(ReportPaper::pageSizeId(paper)),
+                                              landscape ? QPageLayout::Landscape : QPageLayout::Portrait, border,
+                                              QPageLayout::Point, border));
+            printer.setFullPage(true);
+            layout = printer.pageLayout();
+            QCOMPARE(layout.minimumMargins(), border);
+            QPainter painter(&printer);
+            QVERIFY(paintPageOnSheet(page, painter, layout, printer.resolution()));
+        }
+        QSize pdfPage;
+        const QRect marks = pdfMarks(pdf, &pdfPage);
+        QVERIFY(!marks.isEmpty());
+        QCOMPARE(pdfPage, layout.fullRectPoints().size());
+        QPageLayout printable = layout;
+        printable.setMode(QPageLayout::StandardMode);
+        printable.setMargins(border);
+        const QRect paint = printable.paintRectPoints();
+        QVERIFY2(paint.adjusted(-1, -1, 1, 1).contains(marks),
+                 qPrintable(QStringLiteral("marks %1,%2 to %3,%4 outside %5,%6 to %7,%8")
+                                .arg(marks.left())
+                                .arg(marks.top())
+                                .arg(marks.right())
+                                .arg(marks.bottom())
+                                .arg(paint.left())
+                                .arg(paint.top())
+                                .arg(paint.right())
+                                .arg(paint.bottom())));
+        const QRect asItIs(QPoint(18, 18), QPoint(pdfPage.width() - 19, pdfPage.height() - 19));
+        if (wholeSheet)
+            QVERIFY2(qAbs(marks.left() - asItIs.left()) <= 1 && qAbs(marks.right() - asItIs.right()) <= 1
+                         && qAbs(marks.top() - asItIs.top()) <= 1 && qAbs(marks.bottom() - asItIs.bottom()) <= 1,
+                     qPrintable(QStringLiteral("%1,%2 to %3,%4")
+                                    .arg(marks.left())
+                                    .arg(marks.top())
+                                    .arg(marks.right())
+                                    .arg(marks.bottom())));
+        else // drawn only as much smaller as the border needs
+            QVERIFY(marks.width() >= paint.width() - 2 || marks.height() >= paint.height() - 2);
     }
 };
 

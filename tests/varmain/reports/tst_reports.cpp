@@ -254,6 +254,18 @@ QImage pdfImage(const QString &pdf, int dpi, const QString &folder)
     return QImage(base + QStringLiteral(".pgm"));
 }
 
+// The box of the pixels of `image` that are not white: its marks (an empty
+// box for a blank image).
+QRect markBox(const QImage &image)
+{
+    QRect dark;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 250)
+                dark |= QRect(x, y, 1, 1);
+    return dark;
+}
+
 // The rows of `image` above `bottom` that hold a horizontal line (a run of
 // dark pixels at least half as wide as the image): their first and last
 // dark pixel, one entry per line however thick it is drawn.
@@ -311,6 +323,10 @@ private slots:
     void wideColumnsTurnLandscape();
     void landscapeHeaderSpansTheBody_data();
     void landscapeHeaderSpansTheBody();
+    void marksKeepTheClearMargin_data();
+    void marksKeepTheClearMargin();
+    void pageWidthJudgedOnThePaper_data();
+    void pageWidthJudgedOnThePaper();
     void columnsShowHeadingAndWidestValue_data();
     void columnsShowHeadingAndWidestValue();
     void captionsBreakTheirBoxes_data();
@@ -333,8 +349,9 @@ private:
     void addContact(bool vendor, const QString &name, const QString &city);
     void addPath(const QString &desc, const QString &path);
     // The destination is answered "Print" and the pages are printed at once
-    // by the preview manager's printing engine, into `pdf`.
-    void printPagesTo(const QString &pdf);
+    // by the preview manager's printing engine, into `pdf`, `upCount` to a
+    // sheet (1 one, 2 two, 3 four).
+    void printPagesTo(const QString &pdf, int upCount = 1);
     // Prints every product's full description into `pdf` (no query).
     void printFullDescriptionTo(const QString &pdf);
     // A new custom layout named `name` of these columns, made in the chooser
@@ -454,16 +471,19 @@ void TestReports::printFullDescriptionTo(const QString &pdf)
     QCOMPARE(*m_outcome, 1);
 }
 
-void TestReports::printPagesTo(const QString &pdf)
+void TestReports::printPagesTo(const QString &pdf, int upCount)
 {
     GlobalPrinter::instance().setPrintToFile(true, pdf);
     ReportPreviewManager printing = *reportPreviewManager();
-    printing.reportPreview = [](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s, const Report *report,
-                                std::function<void(int)> then) {
+    printing.reportPreview = [upCount](ProcedureWindow *, QStringList &pages, ReportPreviewSettings &s,
+                                       const Report *report, std::function<void(int)> then) {
         PreviewPageQueue queue;
         queue.files = pages;
         PreviewParameterGroup g = groupOf(s);
         g.PVGRPT_DEST = DestinationPrint;
+        g.PVGUPCOUNT = quint8(upCount);
+        if (upCount != 1)
+            g.PVGOPTIONS5 |= 0x40; // printed with the caller's print options, not the user's defaults
         then(QVR_REPORTPREVIEW(queue, g, report, 0, 1, quint8(1)));
     };
     printing.cleanupFiles = [](QStringList &pages) {
@@ -968,9 +988,9 @@ void TestReports::landscapeHeaderSpansTheBody_data()
 
 // Columns too wide for a portrait page turn it landscape, on the printer's
 // paper, printed to PDF: both header lines run across the whole landscape
-// body (from 0.5 in to as far from the sheet's right edge as the portrait
-// body was: 10.75 in of the 11 in Letter page) and the page number moves
-// right with it, as far as the sheet grew in width.
+// body (from 0.5 in to 0.25 in short of the sheet's right edge: 10.75 in of
+// the 11 in Letter page, 11.44 in of the 11.69 in A4 page) and the page
+// number moves right with it, as far as the body grew.
 void TestReports::landscapeHeaderSpansTheBody()
 {
     QFETCH(bool, custom);
@@ -979,8 +999,8 @@ void TestReports::landscapeHeaderSpansTheBody()
     QFETCH(QSize, sheet);
     GlobalPrinter::instance().setPaper(paper);
     const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
-    const int gain = sheet.width() - sheet.height(); // what the body gains on the turn
-    const int bodyRight = 500 + 7750 + gain;
+    const int bodyRight = sheet.width() - ReportPaper::ClearMargin;
+    const int gain = bodyRight - (500 + 7750); // what the body gained on Letter's
     const QString pdf = m_dir->filePath(QStringLiteral("landscape.pdf"));
     printPagesTo(pdf);
     if (custom) {
@@ -1028,6 +1048,171 @@ void TestReports::landscapeHeaderSpansTheBody()
     }
 }
 
+void TestReports::marksKeepTheClearMargin_data()
+{
+    QTest::addColumn<int>("kind"); // 0 three columns; 1 four columns, turned landscape; 2 full description
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<int>("upCount");    // pages to a sheet: 1 one, 2 two, 3 four
+    QTest::addColumn<bool>("landscape"); // the sheet
+    for (const auto &[name, paper] : {std::pair{"Letter", ReportPaper::Letter}, std::pair{"A4", ReportPaper::A4}}) {
+        QTest::addRow("column report, %s portrait", name) << 0 << paper << 1 << false;
+        QTest::addRow("column report, %s landscape", name) << 1 << paper << 1 << true;
+        QTest::addRow("full description, %s", name) << 2 << paper << 1 << false;
+        QTest::addRow("full description, %s 2-up", name) << 2 << paper << 2 << true;
+        QTest::addRow("column report turned, %s 4-up", name) << 1 << paper << 3 << true;
+    }
+    constexpr int a5 = 11;
+    QTest::newRow("column report, A5 turned") << 0 << a5 << 1 << true;
+    QTest::newRow("full description, A5") << 2 << a5 << 1 << false;
+}
+
+// A column report (portrait, and turned landscape) and a full-description
+// page on the printer's paper, one to a sheet and two or four to a sheet of
+// that paper, every text field filled to its size with "W" (cut at its
+// box), printed to PDF and read back: every pixel poppler draws that is not
+// white, and every word pdftotext finds but the cut fillers, keeps at least
+// 0.25 in from each edge of the sheet, the right edge included, as on
+// Letter.
+void TestReports::marksKeepTheClearMargin()
+{
+    QFETCH(int, kind);
+    QFETCH(int, paper);
+    QFETCH(int, upCount);
+    QFETCH(bool, landscape);
+    GlobalPrinter::instance().setPaper(paper);
+    const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
+    const QString pdf = m_dir->filePath(QStringLiteral("marks.pdf"));
+    printPagesTo(pdf, upCount);
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    const TableDef &def = productsDef();
+    for (int f = 0; f < def.fields.size(); ++f) // "WWW...": the widest text each field holds
+        if (def.fields.at(f).type == FieldType::String)
+            r.setText(f, QString(def.fields.at(f).size, QLatin1Char('W')));
+    for (int f : {PRO::Price, PRO::Price2, PRO::Price3, PRO::Cost, PRO::SRP})
+        r.setText(f, QStringLiteral("99999999.99"));
+    r.setMemo(QStringLiteral("A memo that fills its box. ").repeated(60));
+    for (const char *name : {"Walnut desk", "Walnut shelf"}) { // two pages side by side on a sheet
+        r.setText(PRO::Description, QString::fromLatin1(name));
+        QCOMPARE(ProductsAccess->insert(r), 0);
+    }
+    ProductsAccess->close();
+    if (kind == 2) {
+        QVERIFY(start(RPTFullDescProduct()));
+    } else {
+        Glo::reportformat = kind == 0 ? QStringLiteral("~Description~|~Category - Product~|~Serial Number~")
+                                      : QStringLiteral("~Description~|~Category - Product~|~MFG~|~Price 1~");
+        m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+        QVERIFY(start(RPTProducts()));
+        QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+        buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    }
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_outcome.has_value(), 30000);
+    installScriptedPreview();
+    QCOMPARE(*m_outcome, 1);
+    if (qEnvironmentVariableIsSet("VARN_PEEK")) // to look at by hand
+        QFile::copy(pdf, qEnvironmentVariable("VARN_PEEK")
+                             + QString::fromLatin1(QTest::currentDataTag())
+                                   .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"))
+                             + QStringLiteral(".pdf"));
+
+    QSizeF page;
+    const QList<PdfWord> words = pdfWords(pdf, &page);
+    const QSize upright = ReportPaper::size(paper);
+    const QSizeF sheet = QSizeF(landscape ? upright.transposed() : upright) * 72 / 1000.0;
+    QVERIFY2(qAbs(page.width() - sheet.width()) < 1 && qAbs(page.height() - sheet.height()) < 1,
+             qPrintable(QStringLiteral("%1 x %2 pt").arg(page.width()).arg(page.height())));
+    const double clear = ReportPaper::ClearMargin * 72 / 1000.0; // points
+    QVERIFY(words.size() > 5);
+    static const QRegularExpression filler(QStringLiteral("^W{3,}$"));
+    const QRectF keptClear(clear - 0.5, clear - 0.5, page.width() - 2 * clear + 1, page.height() - 2 * clear + 1);
+    for (const PdfWord &w : words)
+        QVERIFY2(filler.match(w.text).hasMatch() || keptClear.contains(w.box),
+                 qPrintable(QStringLiteral("%1 at %2,%3 to %4,%5")
+                                .arg(w.text)
+                                .arg(w.box.left())
+                                .arg(w.box.top())
+                                .arg(w.box.right())
+                                .arg(w.box.bottom())));
+    const QImage image = pdfImage(pdf, 100, m_dir->path());
+    QVERIFY(!image.isNull());
+    const double dots = image.width() / page.width(); // to the point
+    const QRect dark = markBox(image);
+    const QRectF inside(clear * dots - 1, clear * dots - 1, (page.width() - 2 * clear) * dots + 2,
+                        (page.height() - 2 * clear) * dots + 2); // a pixel either side
+    QVERIFY2(inside.contains(QRectF(dark)), qPrintable(QStringLiteral("marks %1,%2 to %3,%4 of %5 x %6")
+                                                           .arg(dark.left())
+                                                           .arg(dark.top())
+                                                           .arg(dark.right())
+                                                           .arg(dark.bottom())
+                                                           .arg(image.width())
+                                                           .arg(image.height())));
+}
+
+void TestReports::pageWidthJudgedOnThePaper_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("exceeded"); // "Maximum Page Width Exceeded" shown
+    // About 7600 wide: inside Letter's portrait body (7750), past A4's (7518).
+    const QString pastA4 = QStringLiteral("~Description~|~MFG~|~Serial Number~");
+    // About 10700 wide: past Letter's landscape body (10250), inside A4's
+    // (10943); the third column turns the page.
+    const QString pastLetter = QStringLiteral("~Description~|~Category - Product~|~MFG~|~Serial Number~");
+    // About 11100 wide: past A4's landscape body, inside the 11175 that body
+    // had while it kept Letter's width.
+    const QString pastA4Landscape = QStringLiteral("~Description~|~Category - Product~|~MFG~|~Serial Number~|~Own~");
+    QTest::newRow("Letter, portrait fits") << ReportPaper::Letter << pastA4 << false << false;
+    QTest::newRow("A4, turned landscape") << ReportPaper::A4 << pastA4 << true << false;
+    QTest::newRow("Letter, landscape exceeded") << ReportPaper::Letter << pastLetter << true << true;
+    QTest::newRow("A4, landscape fits") << ReportPaper::A4 << pastLetter << true << false;
+    QTest::newRow("A4, landscape exceeded") << ReportPaper::A4 << pastA4Landscape << true << true;
+    QTest::newRow("Letter, landscape exceeded early") << ReportPaper::Letter << pastA4Landscape << true << true;
+}
+
+// The landscape turn and "Maximum Page Width Exceeded" judge the columns
+// against the body on the printer's own paper (its width less the
+// margins), and the report's pages go two or four to a sheet of that paper.
+void TestReports::pageWidthJudgedOnThePaper()
+{
+    QFETCH(int, paper);
+    QFETCH(QString, format);
+    QFETCH(bool, landscape);
+    QFETCH(bool, exceeded);
+    GlobalPrinter::instance().setPaper(paper);
+    const auto letterAgain = qScopeGuard([] { GlobalPrinter::instance().setPaper(ReportPaper::Letter); });
+    addProduct(QStringLiteral("Apple"), QStringLiteral("3"));
+    std::optional<bool> turned;
+    std::optional<QRect> body;
+    m_preview->onReport = [&](const Report *report) {
+        turned = report->landscape();
+        body = report->body();
+    };
+    Glo::reportformat = format;
+    m_dialogs->answerMessage(QStringLiteral("Report Format"), MessageAnswer::Yes);
+    if (exceeded)
+        m_dialogs->answerMessage(QStringLiteral("Maximum Page Width Exceeded"), MessageAnswer::Ok);
+    QVERIFY(start(RPTProducts()));
+    QTRY_VERIFY(windowNamed(QStringLiteral("REPORTWIZARD")));
+    buttonTexted(windowNamed(QStringLiteral("REPORTWIZARD")), QStringLiteral("&Apply"))->click();
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QVERIFY(turned.has_value());
+    QCOMPARE(*turned, landscape);
+    const QSize upright = ReportPaper::size(paper);
+    const QSize sheet = landscape ? upright.transposed() : upright;
+    QCOMPARE(body->left(), 500);
+    QCOMPARE(body->left() + body->width(), sheet.width() - ReportPaper::ClearMargin);
+    QCOMPARE(m_dialogs->askedTitles().count(QStringLiteral("Maximum Page Width Exceeded")), exceeded ? 1 : 0);
+    const ReportPreviewSettings &s = m_preview->settings;
+    QCOMPARE(s.upPaper2, paper);
+    QCOMPARE(s.upPaper4, paper);
+    QCOMPARE(QSize(s.upWidth2, s.upHeight2), upright);
+    QCOMPARE(QSize(s.upWidth4, s.upHeight4), upright);
+}
+
 void TestReports::columnsShowHeadingAndWidestValue_data()
 {
     QTest::addColumn<int>("which"); // 0 RPTProducts, 1 RPTProductsQL, 2 RPTVendors, 3 RPTCustomers
@@ -1041,7 +1226,8 @@ void TestReports::columnsShowHeadingAndWidestValue_data()
 // Every column of a report's field table, laid out: its heading and the
 // widest value its picture can show (under the locale the tests run in)
 // fit inside its control, so neither is cut. Text values are the user's
-// text, cut at the column's width, and are left out.
+// text, cut at the column's width, and are left out, as is the column placed
+// across the landscape body's right edge, which is cut there.
 void TestReports::columnsShowHeadingAndWidestValue()
 {
     QFETCH(int, which);
@@ -1066,6 +1252,8 @@ void TestReports::columnsShowHeadingAndWidestValue()
             if (!value || !heading)
                 continue;
             ++headings;
+            if (!value->hidden && value->rect.left() + value->rect.width() >= report->body().width())
+                continue; // placed across the body's right edge: cut at it
             if (widthOf(heading, heading->text) > heading->rect.width())
                 problems << QStringLiteral("heading %1 (%2)").arg(heading->text).arg(heading->rect.width());
             // The picture's widest values: every day of a year, numbers of
