@@ -615,7 +615,8 @@ void TestExportPass::dbaseCountsLostCharacters_data()
     QTest::addColumn<QByteArray>("description"); // of the second record, trailing blanks dropped
     QTest::addColumn<QByteArray>("memo");
     QTest::newRow("dBase IV, ANSI") << ExportFormat::DBase4 << false << QByteArray("????? ?? \x80 \x92q\x92 ?")
-                                    << QByteArray("Za?\xF3?? g??l? ja?? \x96 \x93" "cudzys?\xF3w\x94");
+                                    << QByteArray("Za?\xF3?? g??l? ja?? \x96 \x93"
+                                                  "cudzys?\xF3w\x94");
     QTest::newRow("dBase III, OEM") << ExportFormat::DBase3 << true << QByteArray("????? ?? ? ?q? ?")
                                     << QByteArray("Za?\xA2?? g??l? ja?? ? ?cudzys?\xA2w?");
 }
