@@ -26,10 +26,11 @@ bool keepDespiteLosses(const ExportJob &job, const CharacterLoss &loss, QObject 
     if (loss.values == 0)
         return true;
     const QString text
-        = QStringLiteral("%1 in %2 hold characters that a dBase file in the %3 character set cannot hold; each was "
-                         "written as \"?\". The first is record %4: \"%5\".||Keep this export? (No leaves %6 as it "
+        = QStringLiteral("%1 in %2 %3 characters that a dBase file in the %4 character set cannot hold; each was "
+                         "written as \"?\". The first is record %5: \"%6\".||Keep this export? (No leaves %7 as it "
                          "was.)")
-              .arg(counted(loss.values, "value", "values"), counted(loss.records, "record", "records"), setName(job))
+              .arg(counted(loss.values, "value", "values"), counted(loss.records, "record", "records"),
+                   loss.values == 1 ? QStringLiteral("holds") : QStringLiteral("hold"), setName(job))
               .arg(loss.firstRecord)
               .arg(loss.firstName, job.target);
     return askQuestion(QStringLiteral("Characters Not Exported"), text, MessageAnswer::Yes | MessageAnswer::No,
