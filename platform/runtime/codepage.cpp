@@ -71,20 +71,48 @@ QString decode(QByteArrayView bytes, Set set)
     return text;
 }
 
-QByteArray encode(QStringView text, Set set)
+QByteArray encode(QStringView text, Set set, qsizetype *unheld)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    encodeTo(text, set, bytes.data());
+    bytes.truncate(encodeTo(text, set, bytes.data(), unheld));
     return bytes;
 }
 
-void encodeTo(QStringView text, Set set, char *out)
+qsizetype encodeTo(QStringView text, Set set, char *out, qsizetype *unheld)
 {
     const QHash<char16_t, char> &table = encodeTable(set);
+    qsizetype written = 0;
+    qsizetype missing = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        out[i] = c < 0x80 ? static_cast<char>(c) : table.value(c, '?');
+        if (c < 0x80) {
+            out[written++] = static_cast<char>(c);
+            continue;
+        }
+        const auto it = table.constFind(c);
+        if (it != table.cend()) {
+            out[written++] = *it;
+            continue;
+        }
+        // A pair of surrogates is one character, and one "?".
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        out[written++] = '?';
+        ++missing;
     }
+    if (unheld)
+        *unheld += missing;
+    return written;
+}
+
+QStringView firstCharacters(QStringView text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < text.size(); ++n) {
+        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.first(end);
 }
 
 void Utf8Detector::add(QByteArrayView bytes)

@@ -22,10 +22,19 @@ enum class Set { Ansi, Oem };
 // the same number, as Windows itself decodes them.
 RUNTIME_EXPORT QString decode(QByteArrayView bytes, Set set);
 
-// One byte per character. A character that the set cannot hold becomes "?".
-RUNTIME_EXPORT QByteArray encode(QStringView text, Set set);
-// The same bytes written to `out`, which holds text.size() bytes.
-RUNTIME_EXPORT void encodeTo(QStringView text, Set set, char *out);
+// One byte per character. A character that the set cannot hold becomes "?":
+// one "?" also for a character beyond the 16-bit range (an emoji), which a
+// QString holds as a surrogate pair. `unheld`, when given, grows by the
+// number of characters that became "?" so (a "?" of the text itself does
+// not count).
+RUNTIME_EXPORT QByteArray encode(QStringView text, Set set, qsizetype *unheld = nullptr);
+// The same bytes written to `out`, which holds text.size() bytes; returns
+// the number written (fewer than text.size() when the text holds surrogate
+// pairs). `unheld` as for encode().
+RUNTIME_EXPORT qsizetype encodeTo(QStringView text, Set set, char *out, qsizetype *unheld = nullptr);
+// The first `count` characters of `text` (what fills `count` bytes once
+// encoded): a surrogate pair counts as one character and is never split.
+RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 
 // Tells whether a run of bytes, given in pieces, is UTF-8 text: valid
 // UTF-8 that holds at least one character beyond ASCII. ANSI or OEM text

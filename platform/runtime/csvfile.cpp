@@ -1,5 +1,6 @@
 #include "csvfile.h"
 
+#include "binaryio.h"
 #include "picture.h"
 #include "record.h"
 #include "writefailure.h"
@@ -287,11 +288,87 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
 }
 
+CsvWriter::CsvWriter(QIODevice &device)
+    : m_device(device)
+    , m_start(device.isSequential() ? 0 : device.pos())
+{ }
+
 Result<> CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
 {
-    const QByteArray bytes = CodePage::encode(line, codePage) + "\r\n";
+    QByteArray bytes;
+    if (!m_utf8) {
+        qsizetype unheld = 0;
+        bytes = CodePage::encode(line, codePage, &unheld);
+        if (unheld > 0) {
+            if (Result<> over = goOverToUtf8(); !over)
+                return over;
+        }
+    }
+    if (m_utf8)
+        bytes = line.toUtf8();
+    bytes += "\r\n";
     if (m_device.write(bytes) != bytes.size())
         return StoreError(StoreCode::FileSystemError, writeFailureText(m_device));
+    if (!m_utf8) {
+        if (!m_written.isEmpty() && m_written.last().second == codePage)
+            m_written.last().first += bytes.size();
+        else
+            m_written.append({bytes.size(), codePage});
+    }
+    return {};
+}
+
+// Every byte written so far stands for one character of its set, so it
+// reads back exactly; as UTF-8 it takes as many bytes or more. Written
+// again from the end backwards, piece by piece, the new text therefore
+// never lands on bytes not read yet, and no more than a piece is held.
+Result<> CsvWriter::goOverToUtf8()
+{
+    constexpr qint64 PieceSize = 1 << 20;
+    const auto failed = [this](const QString &why) {
+        return StoreError(StoreCode::FileSystemError,
+                          QStringLiteral("The lines written cannot be written again as UTF-8: %1").arg(why));
+    };
+    if (m_device.isSequential() || !m_device.isReadable())
+        return failed(QStringLiteral("the file cannot be read back."));
+    struct Piece
+    {
+        qint64 from, size;
+        CodePage::Set set;
+        qint64 to;
+    };
+    const auto utf8Of = [this](const Piece &p, QByteArray *out) {
+        QByteArray bytes;
+        if (!BinaryIo::readAt(m_device, p.from, p.size, &bytes))
+            return false;
+        *out = CodePage::decode(bytes, p.set).toUtf8();
+        return true;
+    };
+    std::vector<Piece> pieces;
+    qint64 from = m_start;
+    qint64 to = m_start + qint64(sizeof Utf8Bom) - 1;
+    for (const auto &[size, set] : std::as_const(m_written)) {
+        for (qint64 done = 0; done < size; done += PieceSize) {
+            const Piece piece{from + done, std::min(PieceSize, size - done), set, to};
+            QByteArray utf8;
+            if (!utf8Of(piece, &utf8))
+                return failed(m_device.errorString());
+            to += utf8.size();
+            pieces.push_back(piece);
+        }
+        from += size;
+    }
+    for (auto it = pieces.crbegin(); it != pieces.crend(); ++it) {
+        QByteArray utf8;
+        if (!utf8Of(*it, &utf8))
+            return failed(m_device.errorString());
+        if (!BinaryIo::writeAt(m_device, it->to, utf8))
+            return StoreError(StoreCode::FileSystemError, writeFailureText(m_device));
+    }
+    if (!BinaryIo::writeAt(m_device, m_start, QByteArrayView(Utf8Bom)) || !m_device.seek(to))
+        return StoreError(StoreCode::FileSystemError, writeFailureText(m_device));
+    m_written.clear();
+    m_utf8 = true;
     return {};
 }
 

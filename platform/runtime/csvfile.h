@@ -148,12 +148,20 @@ private:
 
 // Writes comma-delimited lines, each ended by CR LF, to a device owned by
 // the caller and open for writing.
+//
+// Lines are written in their character set (the header always in ANSI) as
+// long as the set holds every character of them. A line holding one that
+// its set cannot hold makes the writer go over to UTF-8, so that no
+// character is lost: what it wrote so far is read back and written again as
+// UTF-8 behind a byte-order mark, and that line and every later one are
+// UTF-8 too (see writesUtf8()). Going over needs a device open for reading
+// too, that allows seeking and holds from the position it had when the
+// writer was made only what the writer wrote there; on any other device the
+// line fails (FileSystemError).
 class RUNTIME_EXPORT CsvWriter
 {
 public:
-    explicit CsvWriter(QIODevice &device)
-        : m_device(device)
-    { }
+    explicit CsvWriter(QIODevice &device);
 
     // The header line, always in the ANSI set. FileSystemError with the
     // device's error string as its detail when the device refuses it.
@@ -163,8 +171,16 @@ public:
     Result<> writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
                          CodePage::Set codePage = CodePage::Set::Ansi);
 
+    // Whether the writer went over to UTF-8 (see above).
+    bool writesUtf8() const { return m_utf8; }
+
 private:
     Result<> writeLine(const QString &line, CodePage::Set codePage);
+    Result<> goOverToUtf8();
 
     QIODevice &m_device;
+    qint64 m_start;
+    bool m_utf8 = false;
+    // What was written so far in code pages: byte counts in file order.
+    QList<std::pair<qint64, CodePage::Set>> m_written;
 };

@@ -152,7 +152,7 @@ DBase::Result<> DBaseWriter::create(const QList<DBase::Field> &definitions)
 }
 
 DBase::Result<> DBaseWriter::encodeField(const DBase::Field &f, const DBase::Value &value, char *out,
-                                         QByteArray *memoText) const
+                                         QByteArray *memoText, qsizetype *unheld) const
 {
     const bool cleared = std::holds_alternative<std::monostate>(value);
     const auto wrongKind = [&] { return badField(f, QStringLiteral("the value does not suit its type.")); };
@@ -161,9 +161,9 @@ DBase::Result<> DBaseWriter::encodeField(const DBase::Field &f, const DBase::Val
         if (!cleared && !std::holds_alternative<QString>(value))
             return wrongKind();
         // One byte per character: the text cut to the width, then blanks.
-        const QStringView text = cleared ? QStringView() : QStringView(std::get<QString>(value));
-        const qsizetype used = std::min<qsizetype>(text.size(), f.length);
-        CodePage::encodeTo(text.first(used), m_codePage, out);
+        const QStringView text
+            = cleared ? QStringView() : CodePage::firstCharacters(std::get<QString>(value), f.length);
+        const qsizetype used = CodePage::encodeTo(text, m_codePage, out, unheld);
         std::memset(out + used, ' ', f.length - used);
         return {};
     }
@@ -204,7 +204,7 @@ DBase::Result<> DBaseWriter::encodeField(const DBase::Field &f, const DBase::Val
     case DBase::Memo:
         if (!cleared && !std::holds_alternative<QString>(value))
             return wrongKind();
-        *memoText = cleared ? QByteArray() : CodePage::encode(std::get<QString>(value), m_codePage);
+        *memoText = cleared ? QByteArray() : CodePage::encode(std::get<QString>(value), m_codePage, unheld);
         if (QByteArrayView(*memoText).trimmed().isEmpty())
             memoText->clear();
         std::memset(out, ' ', DBase::MemoWidth); // the block number is filled in when written
@@ -242,6 +242,7 @@ DBase::Result<qint64> DBaseWriter::appendMemo(const QByteArray &text)
 
 DBase::Result<> DBaseWriter::addRecord(const QList<DBase::Value> &values)
 {
+    m_lossyValues = 0;
     if (!m_created)
         return fail(DBase::Error::NotOpen, QStringLiteral("The dBase table has not been created."));
     if (values.size() > m_fields.size())
@@ -253,11 +254,15 @@ DBase::Result<> DBaseWriter::addRecord(const QList<DBase::Value> &values)
     record[0] = DBase::RecordLive;
     QList<std::pair<qsizetype, QByteArray>> memos; // record position of the field, memo text
     const DBase::Value cleared;
+    int lossy = 0;
     for (const DBase::Field &f : std::as_const(m_fields)) {
         const DBase::Value &value = f.number <= values.size() ? values[f.number - 1] : cleared;
         QByteArray memoText;
-        if (DBase::Result<> r = encodeField(f, value, record + 1 + f.offset, &memoText); !r.ok())
+        qsizetype unheld = 0;
+        if (DBase::Result<> r = encodeField(f, value, record + 1 + f.offset, &memoText, &unheld); !r.ok())
             return r;
+        if (unheld > 0)
+            ++lossy;
         if (!memoText.isEmpty())
             memos.append({1 + f.offset, memoText});
     }
@@ -280,5 +285,6 @@ DBase::Result<> DBaseWriter::addRecord(const QList<DBase::Value> &values)
         return fail(DBase::Error::WriteFailed,
                     QStringLiteral("The dBase table could not be written: %1").arg(writeFailureText(m_table)));
     ++m_count;
+    m_lossyValues = lossy;
     return {};
 }

@@ -42,7 +42,9 @@ public:
     DBase::Result<> create(const QList<DBase::Field> &fields);
 
     // Adds one record. values[i] belongs to field i; missing values are
-    // cleared fields (see DBase::Value). Text is cut to its field's width; a
+    // cleared fields (see DBase::Value). Text is cut to its field's width in
+    // characters (a surrogate pair is one, never split); a character the
+    // code page cannot hold is written as "?" (see lossyValues()); a
     // memo that is empty or all blanks is not written (the field stays
     // blank); a dBase III memo ends at its first 0x1A byte when read, so a
     // text holding that character comes back cut there. BadField when a
@@ -50,14 +52,19 @@ public:
     // width: nothing is written then.
     DBase::Result<> addRecord(const QList<DBase::Value> &values);
 
+    // Of the record last added: how many of its text values (character
+    // fields and memo) held characters that the code page cannot hold.
+    int lossyValues() const { return m_lossyValues; }
+
     qint64 recordCount() const { return m_count; }
     const QList<DBase::Field> &fields() const { return m_fields; }
 
 private:
     // Writes the field's bytes (field.length of them) to `out`, in the
-    // record being built; a memo's text goes to `memoText` instead.
-    DBase::Result<> encodeField(const DBase::Field &field, const DBase::Value &value, char *out,
-                                QByteArray *memoText) const;
+    // record being built; a memo's text goes to `memoText` instead. `unheld`
+    // grows by the characters the code page cannot hold.
+    DBase::Result<> encodeField(const DBase::Field &field, const DBase::Value &value, char *out, QByteArray *memoText,
+                                qsizetype *unheld) const;
     // Stores the memo at the end of the memo file: its first block.
     DBase::Result<qint64> appendMemo(const QByteArray &text);
 
@@ -74,4 +81,5 @@ private:
     bool m_created = false;
     qint64 m_count = 0;
     qint64 m_nextMemoBlock = 1;
+    int m_lossyValues = 0;
 };

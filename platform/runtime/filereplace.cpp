@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,12 @@ namespace {
 std::function<void(int)> &renameHook()
 {
     static std::function<void(int)> hook;
+    return hook;
+}
+
+std::function<int(const QString &)> &syncHook()
+{
+    static std::function<int(const QString &)> hook;
     return hook;
 }
 
@@ -43,6 +50,12 @@ bool renamed(const QString &from, const QString &to)
 // Syncs a file's bytes (or a folder's entries) to the disk.
 bool synced(const QString &path, bool folder = false)
 {
+    if (syncHook()) {
+        if (const int error = syncHook()(path); error != 0) {
+            errno = error;
+            return false;
+        }
+    }
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return false;
@@ -62,6 +75,102 @@ QString resolved(const QString &path)
 }
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
+
+QString folderNotSynced(const QString &folder)
+{
+    return QStringLiteral("%1 cannot be written to the disk: %2").arg(folder, systemError());
+}
+
+// The new files' names: "<target>.XXXXXX.partial", six random letters or
+// digits. The process writing one holds a lock on it for as long as it has
+// it open; the lock goes with the process, so a file of that name that no
+// one holds a lock on was left by a process that died.
+const QString TempSuffix = QStringLiteral(".partial");
+constexpr qsizetype TempRandomChars = 6;
+
+// Whether `name` is a new file's name of the target named `targetName`
+// (of any target when that is empty).
+bool isTempName(QStringView name, QStringView targetName)
+{
+    const qsizetype tail = 1 + TempRandomChars + TempSuffix.size();
+    if (name.size() <= tail || !name.endsWith(TempSuffix))
+        return false;
+    const qsizetype base = name.size() - tail;
+    if (!targetName.isEmpty() && name.first(base) != targetName)
+        return false;
+    if (name[base] != u'.')
+        return false;
+    for (QChar c : name.sliced(base + 1, TempRandomChars))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
+enum class Hold { Held, Busy, NoLocks };
+
+// Locks the whole file open at `fd` for this open (an open-file-description
+// lock: another open, in this process or another, is refused it). NoLocks
+// where the file system keeps no locks.
+Hold holdWhole(int fd)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return Hold::Held;
+    return errno == EAGAIN || errno == EACCES ? Hold::Busy : Hold::NoLocks;
+}
+
+// Whether `path` still names the file open at `fd`.
+bool stillNamed(int fd, const QString &path)
+{
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::lstat(native(path).constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
+// A new empty file beside `target`, held (see TempSuffix) for as long as it
+// is open. A sweep of another process may take a file for a leftover in the
+// moment between its creation and its lock: it is left to that sweep then,
+// and another one made.
+std::unique_ptr<QTemporaryFile> openTemp(const QString &target, QString *why)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto temp = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX") + TempSuffix);
+        if (!temp->open()) {
+            *why = QStringLiteral("%1 (%2)").arg(temp->errorString(), target);
+            return nullptr;
+        }
+        const Hold hold = holdWhole(temp->handle());
+        if (hold == Hold::NoLocks || (hold == Hold::Held && stillNamed(temp->handle(), temp->fileName())))
+            return temp;
+        temp->setAutoRemove(false); // no longer this one's to remove
+    }
+    *why = QStringLiteral("No new file can be made beside %1.").arg(target);
+    return nullptr;
+}
+
+// Removes the new files of `targetName` (of every target when that is
+// empty) in `folder` that no process holds any more: the leftovers of
+// processes that died. One still in use is never touched.
+void removeLeftovers(const QString &folder, const QString &targetName)
+{
+    const QDir dir(folder);
+    const QStringList names
+        = dir.entryList({u'*' + TempSuffix}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!isTempName(name, targetName))
+            continue;
+        const QString path = dir.filePath(name);
+        const int fd = ::open(native(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (holdWhole(fd) == Hold::Held && stillNamed(fd, path))
+            ::unlink(native(path).constData());
+        ::close(fd);
+    }
+}
 
 bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
@@ -104,6 +213,8 @@ QByteArray encoded(const QString &name) { return QUrl::toPercentEncoding(name); 
 QString decoded(const QByteArray &text) { return QUrl::fromPercentEncoding(text); }
 
 constexpr char JournalHead[] = "varn file replacement 1";
+// A pair's journal is "<first target>-replacing" (its draft "...-replacing.new").
+const QString JournalEnd = QStringLiteral("-replacing");
 
 bool writeJournal(const QString &path, const std::vector<JournalEntry> &entries, QString *error)
 {
@@ -161,16 +272,15 @@ FileReplacement::FileReplacement(QStringList targets)
 
 FileReplacement::~FileReplacement() { discard(); }
 
-QString FileReplacement::journalName(const QString &firstTarget)
-{
-    return resolved(firstTarget) + QStringLiteral("-replacing");
-}
+QString FileReplacement::journalName(const QString &firstTarget) { return resolved(firstTarget) + JournalEnd; }
 
 void FileReplacement::setRenameHook(std::function<void(int)> hook)
 {
     renameHook() = std::move(hook);
     renameCount() = 0;
 }
+
+void FileReplacement::setSyncHook(std::function<int(const QString &)> hook) { syncHook() = std::move(hook); }
 
 Result<> FileReplacement::open()
 {
@@ -181,9 +291,10 @@ Result<> FileReplacement::open()
             return recovered;
     }
     for (const QString &target : std::as_const(m_targets)) {
-        auto temp = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX"));
-        if (!temp->open()) {
-            const QString why = QStringLiteral("%1 (%2)").arg(temp->errorString(), target);
+        removeLeftovers(folderOf(target), QFileInfo(target).fileName());
+        QString why;
+        auto temp = openTemp(target, &why);
+        if (!temp) {
             discard();
             return failure(why);
         }
@@ -191,6 +302,8 @@ Result<> FileReplacement::open()
     }
     return {};
 }
+
+bool FileReplacement::isTempFileName(const QString &name) { return isTempName(name, QString()); }
 
 QFile &FileReplacement::file(int i) { return *m_temps.at(size_t(i)); }
 
@@ -216,8 +329,10 @@ Result<> FileReplacement::replace(const QString &from, const QString &to, const 
         if (keeping)
             QFile::remove(keepOldAs);
     }
-    if (ok)
-        synced(folderOf(to), true);
+    if (ok && !synced(folderOf(to), true)) {
+        ok = false;
+        why = folderNotSynced(folderOf(to));
+    }
     return ok ? Result<>() : failure(why);
 }
 
@@ -316,8 +431,10 @@ Result<> FileReplacement::commitPair()
     for (size_t i = 0; ok && i < entries.size(); ++i)
         if (!entries[i].backup.isEmpty())
             ok = keepOld(m_targets.at(qsizetype(i)), folder.filePath(entries[i].backup), &error);
-    if (ok)
-        synced(folder.path(), true);
+    if (ok && !synced(folder.path(), true)) {
+        ok = false;
+        error = folderNotSynced(folder.path());
+    }
     for (size_t i = 0; ok && i < entries.size(); ++i) {
         placed[i] = renamed(m_temps[i]->fileName(), m_targets.at(qsizetype(i)));
         if (!placed[i]) {
@@ -326,7 +443,15 @@ Result<> FileReplacement::commitPair()
                         .arg(m_temps[i]->fileName(), m_targets.at(qsizetype(i)), systemError());
         }
     }
-    synced(folder.path(), true);
+    // Once every new file is in place the pair is new; a folder that does
+    // not reach the disk is told, the pair is kept new.
+    if (ok && !synced(folder.path(), true)) {
+        const QString notSynced = folderNotSynced(folder.path());
+        QString why;
+        if (!tidyUp(folder, entries, journal, &why))
+            qWarning("%s", qPrintable(why));
+        return failure(notSynced);
+    }
     QString why;
     if (!ok && !rollBack(folder, entries, placed, &why)) {
         // The journal stays, so that recover() can finish the work later.
@@ -339,6 +464,33 @@ Result<> FileReplacement::commitPair()
 }
 
 Result<> FileReplacement::recover(const QString &firstTarget)
+{
+    const Result<> made = makeWhole(firstTarget);
+    removeLeftovers(folderOf(journalName(firstTarget)), QFileInfo(resolved(firstTarget)).fileName());
+    return made;
+}
+
+Result<> FileReplacement::recoverFolder(const QString &folder)
+{
+    const QDir dir(folder);
+    const QString draftEnd = JournalEnd + QStringLiteral(".new");
+    QStringList targets;
+    for (const QString &name : dir.entryList({u'*' + JournalEnd, u'*' + draftEnd}, QDir::Files | QDir::Hidden)) {
+        const QString target = name.left(name.size() - (name.endsWith(draftEnd) ? draftEnd : JournalEnd).size());
+        if (!target.isEmpty() && !targets.contains(target))
+            targets << target;
+    }
+    Result<> first;
+    for (const QString &target : std::as_const(targets)) {
+        const Result<> made = recover(dir.filePath(target));
+        if (!made && first.ok())
+            first = made;
+    }
+    removeLeftovers(dir.path(), QString());
+    return first;
+}
+
+Result<> FileReplacement::makeWhole(const QString &firstTarget)
 {
     const QString journal = journalName(firstTarget);
     const QString draft = journal + QStringLiteral(".new");

@@ -20,10 +20,14 @@ class QTemporaryFile;
 // (or a whole pair, all old or all new) under the user's names.
 //
 // The new content is written into temporary files beside the targets (in the
-// same folder, so that a rename moves it into place). commit() flushes each
-// one and syncs it to the disk, gives it the permissions of the file it
-// replaces (read-write for its owner, readable by everyone, when new),
-// renames it over its target and syncs the folder.
+// same folder, so that a rename moves it into place), named
+// "<target>.XXXXXX.partial" and locked by the process for as long as it has
+// them open: a file of that name that no process holds is the leftover of a
+// process that died (killed while it wrote or synced), and the next
+// replacement of the same target, recover() and recoverFolder() remove it.
+// commit() flushes each one and syncs it to the disk, gives it the
+// permissions of the file it replaces (read-write for its owner, readable by
+// everyone, when new), renames it over its target and syncs the folder.
 //
 // A pair cannot be renamed in one step, so its old files are first kept
 // under backup names (a second name of the same file where the file system
@@ -48,9 +52,10 @@ public:
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
 
-    // Makes the pair whole first (recover()), then opens an empty temporary
-    // file beside each target. A failure (nothing left behind) when one
-    // cannot be made; its detail names the target.
+    // Makes the pair whole first (recover()) and removes the leftovers of
+    // the targets, then opens an empty temporary file beside each target. A
+    // failure (nothing left behind) when one cannot be made; its detail
+    // names the target.
     Result<> open();
     // The open temporary file that will replace target `i` (0 = the first).
     QFile &file(int i = 0);
@@ -59,7 +64,9 @@ public:
 
     // Puts the temporary files in place of their targets as described above.
     // A failure when the targets are as they were before (the temporary
-    // files are then removed).
+    // files are then removed), or when the folder cannot be synced once
+    // every new file is in place: the targets are new then, but the disk may
+    // not keep the change; the detail says so.
     Result<> commit();
     // Drops the temporary files; the targets stay as they were.
     void discard();
@@ -68,23 +75,36 @@ public:
     // syncs `from`, keeps the old `to` under `keepOldAs` when that is given
     // (a second name of the same file, or a synced copy), renames and syncs
     // the folder. At every moment a whole file stands under `to`. A failure
-    // when `to` is unchanged (`from` is left as it is).
+    // when `to` is unchanged (`from` is left as it is), or when the folder
+    // cannot be synced after the rename (`to` is new then, the detail says
+    // that the disk may not keep it).
     static Result<> replace(const QString &from, const QString &to, const QString &keepOldAs = QString());
 
     // Makes the files of a replacement that was cut off part-way whole
     // again: the pair whose first target is `firstTarget` is left all old,
-    // or all new when every new file had been put in place. Ok when there
-    // was nothing to do or it was done.
+    // or all new when every new file had been put in place; and removes the
+    // target's leftover temporary files (those of the pair's journal too).
+    // Ok when there was nothing to do or it was done.
     static Result<> recover(const QString &firstTarget);
+    // recover() for every replacement whose journal lies in `folder`, and
+    // the removal of every leftover temporary file there. The first failure
+    // (the others are still made whole).
+    static Result<> recoverFolder(const QString &folder);
     // The journal a pair's replacement keeps while it runs.
     static QString journalName(const QString &firstTarget);
+    // Whether `name` (a file name without folder) is one of a temporary file.
+    static bool isTempFileName(const QString &name);
 
     // For tests: called with 1, 2, ... just before each rename that a
     // replacement (or a recovery) makes. Not thread-safe; set it before use.
     static void setRenameHook(std::function<void(int)> hook);
+    // For tests: called with the path before each sync of a file or folder;
+    // an error number it returns makes that sync fail with it (0: none).
+    static void setSyncHook(std::function<int(const QString &)> hook);
 
 private:
     Result<> commitPair();
+    static Result<> makeWhole(const QString &firstTarget);
 
     QStringList m_targets;
     std::vector<std::unique_ptr<QTemporaryFile>> m_temps;

@@ -3,6 +3,7 @@
 #include "appkit/appglobals.h"
 #include "appkit/querytexts.h"
 #include "dictionary/dictionary.h"
+#include "exportfolders.h"
 #include "portframe.h"
 #include "querykit/querykit.h"
 #include "workfile.h"
@@ -34,6 +35,7 @@ void programStartUp()
     // the store follows the path the user chooses.
     KV_SETQWFILEPATHS(1, [] { return dataPath(); });
     SetQueryWizardTexts();
+    recoverExportFolders();
 }
 
 void programCloseDown()

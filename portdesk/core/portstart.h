@@ -26,7 +26,7 @@ void ProgramStart();
 // with every missing table made, the import sources), Glo_impwarning, the
 // kit option files "GCALC.INI" and "GCAL.INI" in the start-up folder, the
 // query library's store folder (the data path, read at every use) and its
-// texts.
+// texts, and the export folders made whole (exportfolders.h).
 void programStartUp();
 // The steps after the frame: WorkFileKill and DictionaryKill, then the error
 // reporter and the end handler go.

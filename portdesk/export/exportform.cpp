@@ -10,6 +10,7 @@
 #include "framework/waitcursor.h"
 #include "framework/windowhost.h"
 #include "portdesk/core/descriptionwindow.h"
+#include "portdesk/core/exportfolders.h"
 #include "portdesk/core/workfile.h"
 #include "querykit/querykit.h"
 #include "runtime/inifile.h"
@@ -608,6 +609,7 @@ void ExportForm::runExport()
         return;
     }
     m_started = true;
+    portdesk::rememberExportFolder(QFileInfo(job.target).absolutePath());
 
     KVQW_FIELDSQUEUE fields;
     qint32 error = 0;

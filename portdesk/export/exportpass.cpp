@@ -106,6 +106,13 @@ Result<void, ExportError> ExportPass::writeRecord(const Record &rec)
         const DBase::Result<> r = m_dbase->addRecord(ExportLayout::dbaseValues(m_job.file, rec, m_job.tags));
         if (r.ok()) {
             ++m_written;
+            if (const int lossy = m_dbase->lossyValues(); lossy > 0) {
+                if (m_losses.records++ == 0) {
+                    m_losses.firstRecord = m_written;
+                    m_losses.firstName = rec.text(0);
+                }
+                m_losses.values += lossy;
+            }
             return {};
         }
         if (r.kind == DBase::Error::BadField) {
@@ -123,6 +130,7 @@ Result<void, ExportError> ExportPass::writeRecord(const Record &rec)
         return failure(ExportError::Kind::WriteFailed,
                        QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, written.detail));
     ++m_written;
+    m_utf8 = m_csv->writesUtf8();
     return {};
 }
 

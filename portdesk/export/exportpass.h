@@ -33,6 +33,17 @@ struct ExportError
     bool ok() const { return kind == Kind::None; }
 };
 
+// The values of a dBase export that held characters its code page cannot
+// hold (each written as "?"): how many, in how many records, and the first
+// such record (its number in the export and its first field's text).
+struct CharacterLoss
+{
+    qint64 values = 0;
+    qint64 records = 0;
+    qint64 firstRecord = 0;
+    QString firstName;
+};
+
 // What one export run is asked to do.
 struct ExportJob
 {
@@ -93,6 +104,14 @@ public:
     // field): their messages, one each; the records are left out.
     const QStringList &skipped() const { return m_skipped; }
     qint64 written() const { return m_written; }
+    // dBase: the values written with "?" for characters the code page
+    // cannot hold. A comma-delimited export loses none: it goes over to
+    // UTF-8 instead (writesUtf8()).
+    const CharacterLoss &losses() const { return m_losses; }
+    // Comma-delimited: whether the file is written as UTF-8 (with a
+    // byte-order mark) because a value holds a character its code page
+    // cannot hold; known once run() ended.
+    bool writesUtf8() const { return m_utf8; }
 
     // Replaces the target (and, for dBase, its memo file) by the output.
     // WriteFailed with the message when it cannot; the target (and its memo
@@ -123,4 +142,6 @@ private:
     std::atomic<bool> m_cancel{false};
     QStringList m_skipped;
     qint64 m_written = 0;
+    CharacterLoss m_losses;
+    bool m_utf8 = false;
 };

@@ -10,6 +10,36 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+QString counted(qint64 n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+QString setName(const ExportJob &job) { return job.ansiToOem ? QStringLiteral("OEM") : QStringLiteral("ANSI"); }
+
+// Whether a dBase export whose values lost characters is to replace the
+// target: the user is told how many and where, and asked.
+bool keepDespiteLosses(const ExportJob &job, const CharacterLoss &loss, QObject *asker)
+{
+    if (loss.values == 0)
+        return true;
+    const QString text
+        = QStringLiteral("%1 in %2 %3 characters that a dBase file in the %4 character set cannot hold; each was "
+                         "written as \"?\". The first is record %5: \"%6\".||Keep this export? (No leaves %7 as it "
+                         "was.)")
+              .arg(counted(loss.values, "value", "values"), counted(loss.records, "record", "records"),
+                   loss.values == 1 ? QStringLiteral("holds") : QStringLiteral("hold"), setName(job))
+              .arg(loss.firstRecord)
+              .arg(loss.firstName, job.target);
+    return askQuestion(QStringLiteral("Characters Not Exported"), text, MessageAnswer::Yes | MessageAnswer::No,
+                       MessageAnswer::No, asker, MessageIcon::Exclamation)
+           == MessageAnswer::Yes;
+}
+
+} // namespace
+
 ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared_ptr<ExportPass> pass, QWidget *parent)
     : ProcedureWindow(procedure, parent)
     , m_pass(std::move(pass))
@@ -82,10 +112,20 @@ void ExportProgressWindow::passEnded()
         case ExportPass::Outcome::Completed:
             for (const QString &text : m_pass->skipped())
                 showMessage(QString(), text, MessageIcon::Exclamation, this);
-            if (const Result<void, ExportError> committed = m_pass->commit(); committed)
-                response = ResponseCompleted;
-            else
+            if (!keepDespiteLosses(m_pass->job(), m_pass->losses(), this))
+                break;
+            if (const Result<void, ExportError> committed = m_pass->commit(); !committed) {
                 tell(committed);
+                break;
+            }
+            response = ResponseCompleted;
+            if (m_pass->writesUtf8())
+                showMessage(QStringLiteral("Export Written as UTF-8"),
+                            QStringLiteral("Some values hold characters that the %1 character set cannot hold, so %2 "
+                                           "was written as UTF-8 text (with a byte-order mark) to keep every "
+                                           "character.")
+                                .arg(setName(m_pass->job()), m_pass->job().target),
+                            MessageIcon::Information, this);
             break;
         case ExportPass::Outcome::NoRecords:
             messages().throwMessage(Msg::NoRecords, ErrorContext{file, {}, {}, 0, {}});

@@ -11,6 +11,8 @@ private slots:
     void everyByteComesBack();
     void knownCharacters();
     void characterOutsideTheSetBecomesQuestionMark();
+    void surrogatePairIsOneCharacter_data();
+    void surrogatePairIsOneCharacter();
     void oemTextReadAsAnsiIsConverted();
     void utf8Text_data();
     void utf8Text();
@@ -47,6 +49,40 @@ void TestCodePage::characterOutsideTheSetBecomesQuestionMark()
 {
     QCOMPARE(CodePage::encode(u"a€b", CodePage::Set::Oem), QByteArray("a?b"));
     QCOMPARE(CodePage::encode(u"a─b", CodePage::Set::Ansi), QByteArray("a?b"));
+}
+
+void TestCodePage::surrogatePairIsOneCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // characters kept
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QByteArray>("bytes"); // of the kept text, in ANSI
+    QTest::addColumn<int>("unheld");
+    QTest::newRow("emoji inside") << QStringLiteral("a\U0001F600b") << 3 << QStringLiteral("a\U0001F600b")
+                                  << QByteArray("a?b") << 1;
+    QTest::newRow("cut after the emoji") << QStringLiteral("ab\U0001F600c") << 3 << QStringLiteral("ab\U0001F600")
+                                         << QByteArray("ab?") << 1;
+    QTest::newRow("cut before the emoji")
+        << QStringLiteral("abc\U0001F600") << 3 << QStringLiteral("abc") << QByteArray("abc") << 0;
+    QTest::newRow("Greek, Polish, euro, quotes")
+        << QStringLiteral("\u03A9\u03BC \u0142 \u20AC \u2019q\u2019") << 20
+        << QStringLiteral("\u03A9\u03BC \u0142 \u20AC \u2019q\u2019") << QByteArray("?? ? \x80 \x92q\x92") << 3;
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD83D)) + u'x' << 5 << QString(QChar(0xD83D)) + u'x'
+                                      << QByteArray("?x") << 1;
+    QTest::newRow("a question mark of the text")
+        << QStringLiteral("why?") << 4 << QStringLiteral("why?") << QByteArray("why?") << 0;
+}
+
+// An emoji is one character: one "?" in a code page, never cut in half.
+void TestCodePage::surrogatePairIsOneCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    const QStringView kept = CodePage::firstCharacters(text, width);
+    QTEST(kept.toString(), "kept");
+    qsizetype unheld = 0;
+    QTEST(CodePage::encode(kept, CodePage::Set::Ansi, &unheld), "bytes");
+    QTEST(int(unheld), "unheld");
 }
 
 void TestCodePage::oemTextReadAsAnsiIsConverted()

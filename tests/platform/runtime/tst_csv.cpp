@@ -54,6 +54,8 @@ private slots:
     void writerEndsLinesAndConvertsOnlyRecords();
     void writtenValuesReadBackWhole_data();
     void writtenValuesReadBackWhole();
+    void writerGoesOverToUtf8_data();
+    void writerGoesOverToUtf8();
 };
 
 void TestCsv::readsRecords_data()
@@ -382,6 +384,70 @@ void TestCsv::writtenValuesReadBackWhole()
     QVERIFY(writer.writeRecord(values, quoted, std::nullopt));
     QVERIFY(writer.writeRecord({Csv::Value::fromNumber(Decimal(5, 1))}, quoted, std::nullopt));
     QCOMPARE(readAll(device.data()), (QList<QStringList>{texts, {"0.5"}}));
+}
+
+void TestCsv::writerGoesOverToUtf8_data()
+{
+    QTest::addColumn<CodePage::Set>("set");
+    QTest::addColumn<QStringList>("lines"); // one text value each, after the header
+    QTest::addColumn<int>("before");        // lines repeated before them
+    QTest::addColumn<bool>("utf8");
+    const QString polish = QStringLiteral("Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105");
+    const QString emoji = QStringLiteral("smile \U0001F600");
+    QTest::newRow("every line fits ANSI") << CodePage::Set::Ansi << QStringList{"Caf\u00e9", "\u20AC 5"} << 0 << false;
+    QTest::newRow("the first line does not fit")
+        << CodePage::Set::Ansi << QStringList{polish, "Caf\u00e9"} << 0 << true;
+    QTest::newRow("a later line does not fit, OEM")
+        << CodePage::Set::Oem << QStringList{"Caf\u00e9 \u2592", emoji, "cr\u00e8me"} << 0 << true;
+    // More than a megabyte before it: written again piece by piece.
+    QTest::newRow("after a few megabytes")
+        << CodePage::Set::Ansi << QStringList{QStringLiteral("\u03A9\u03BC\u03AD\u03B3\u03B1"), "after"} << 60000
+        << true;
+}
+
+// A line its code page cannot hold turns the whole file into UTF-8 behind a
+// byte-order mark, the lines before it (header in ANSI, records in their
+// set) included; lines that all fit stay in their code page.
+void TestCsv::writerGoesOverToUtf8()
+{
+    QFETCH(CodePage::Set, set);
+    QFETCH(QStringList, lines);
+    QFETCH(int, before);
+    QFETCH(bool, utf8);
+    QStringList all;
+    for (int i = 0; i < before; ++i)
+        all << QStringLiteral("Record %1, caf\u00e9 \u00c5 and some words to make it longer").arg(i);
+    all += lines;
+    QBuffer device;
+    device.open(QIODevice::ReadWrite);
+    CsvWriter writer(device);
+    QVERIFY(writer.writeHeader({QStringLiteral("NAM\u00c9")}, false));
+    for (const QString &line : std::as_const(all))
+        QVERIFY(writer.writeRecord({Csv::Value::fromText(line)}, false, std::nullopt, set));
+    QCOMPARE(writer.writesUtf8(), utf8);
+    QByteArray expected = utf8 ? QByteArray("\xEF\xBB\xBF") + QStringLiteral("NAM\u00c9\r\n").toUtf8()
+                               : CodePage::encode(u"NAM\u00c9\r\n", CodePage::Set::Ansi);
+    for (const QString &line : std::as_const(all)) {
+        const QString written = Csv::recordLine({Csv::Value::fromText(line)}, false, std::nullopt);
+        expected += (utf8 ? written.toUtf8() : CodePage::encode(written, set)) + "\r\n";
+    }
+    QCOMPARE(device.data().size(), expected.size());
+    QVERIFY(device.data() == expected);
+    QList<QStringList> rows;
+    for (const QString &line : std::as_const(all))
+        rows << QStringList{line};
+    Csv::ReadOptions options;
+    options.maxColumnChars = 200;
+    QCOMPARE(readAll(device.data(), options).mid(1), rows);
+
+    // A device that cannot be read back cannot go over.
+    QBuffer writeOnly;
+    writeOnly.open(QIODevice::WriteOnly);
+    CsvWriter refused(writeOnly);
+    if (utf8)
+        QCOMPARE(
+            refused.writeRecord({Csv::Value::fromText(QStringLiteral("\U0001F600"))}, false, std::nullopt, set).code,
+            int(StoreCode::FileSystemError));
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

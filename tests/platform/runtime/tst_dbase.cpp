@@ -87,6 +87,8 @@ private slots:
     void writerRefusesWhatDBaseCannotHold();
     void numberFillsItsWidth_data();
     void numberFillsItsWidth();
+    void charactersTheCodePageCannotHold_data();
+    void charactersTheCodePageCannotHold();
     void headerCountsEveryRecordAsWritten();
     void readsGdalFiles();
     void ogrinfoReadsOurExport_data();
@@ -510,6 +512,62 @@ void TestDBase::writerRefusesWhatDBaseCannotHold()
     QVERIFY(!added.message.isEmpty());
     QCOMPARE(table.size(), before);
     QCOMPARE(writer.recordCount(), 0);
+}
+
+void TestDBase::charactersTheCodePageCannotHold_data()
+{
+    QTest::addColumn<QString>("name"); // into a C field 5 wide
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<CodePage::Set>("set");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("memoBytes");
+    QTest::addColumn<int>("lossy");
+    const QString polish = QStringLiteral("Za\u017C\u00F3\u0142\u0107 \u2013 \u201Cq\u201D");
+    QTest::newRow("held by ANSI") << QStringLiteral("Caf\u00e9") << QStringLiteral("\u20AC \u2019q\u2019")
+                                  << CodePage::Set::Ansi << QByteArray("Caf\xE9 ") << QByteArray("\x80 \x92q\x92") << 0;
+    QTest::newRow("Greek and an emoji, Polish memo")
+        << QStringLiteral("\u03A9\u03BC\U0001F600ab") << polish << CodePage::Set::Ansi << QByteArray("???ab")
+        << QByteArray("Za?\xF3?? \x96 \x93q\x94") << 2;
+    QTest::newRow("emoji at the width") << QStringLiteral("abcd\U0001F600x") << QString() << CodePage::Set::Ansi
+                                        << QByteArray("abcd?") << QByteArray() << 1;
+    QTest::newRow("emoji past the width") << QStringLiteral("abcde\U0001F600") << QString() << CodePage::Set::Ansi
+                                          << QByteArray("abcde") << QByteArray() << 0;
+    QTest::newRow("euro in OEM") << QStringLiteral("5 \u20AC") << QStringLiteral("\u00e9") << CodePage::Set::Oem
+                                 << QByteArray("5 ?  ") << QByteArray("\x82") << 1;
+}
+
+// A character the code page cannot hold is one "?" (an emoji too, never
+// half of one), and the writer tells how many values of the record held one.
+void TestDBase::charactersTheCodePageCannotHold()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, memo);
+    QFETCH(CodePage::Set, set);
+    QBuffer table, memoFile;
+    table.open(QIODevice::ReadWrite);
+    memoFile.open(QIODevice::ReadWrite);
+    DBaseWriter writer(table, &memoFile, DBase::Format::DBase4, set);
+    QVERIFY(writer.create({field("Name", 'C', 5), field("Memo", 'M', 10)}).ok());
+    QVERIFY(writer.addRecord({name, memo}).ok());
+    QTEST(writer.lossyValues(), "lossy");
+    QVERIFY(writer.addRecord({QStringLiteral("plain"), QStringLiteral("text")}).ok());
+    QCOMPARE(writer.lossyValues(), 0);
+
+    table.seek(0);
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    DBaseRecord r;
+    QVERIFY(reader.readRecord(1, &r).ok());
+    QTEST(r.fieldBytes(reader.fields().at(0)), "field");
+    QFETCH(QByteArray, memoBytes);
+    QByteArray text;
+    if (!memoBytes.isEmpty()) {
+        memoFile.seek(0);
+        DBaseMemoReader memos(memoFile, DBase::Format::DBase4);
+        QVERIFY(memos.readHeader().ok());
+        QVERIFY(memos.read(DBase::memoBlockNumber(r.fieldBytes(reader.fields().at(1))), -1, &text).ok());
+    }
+    QCOMPARE(text, memoBytes);
 }
 
 void TestDBase::numberFillsItsWidth_data()

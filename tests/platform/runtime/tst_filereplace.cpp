@@ -1,8 +1,10 @@
 #include "childrun.h"
 #include "runtime/filereplace.h"
+#include "runtime/writefailure.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,11 @@ private slots:
     void failedWriteKeepsTheOld();
     void failedRenamePutsTheOldPairBack();
     void permissionsAndLinksKept();
+    void leftoversOfDeadWritersRemoved_data();
+    void leftoversOfDeadWritersRemoved();
+    void liveWritersFileKept();
+    void folderSyncFailureReported_data();
+    void folderSyncFailureReported();
 };
 
 namespace {
@@ -126,17 +133,169 @@ void TestFileReplace::killedAtEachRename()
     QVERIFY2(now == olds || now == news, now.join(" | ").left(200).constData());
     if (completes)
         QCOMPARE(now, news);
-    // Nothing but the user's files stays behind (a single file killed at
-    // its one rename leaves its new file, which names no pair).
-    if (names.size() > 1 || completes) {
-        QStringList expected;
-        for (int i = 0; i < names.size(); ++i)
-            if (now.at(i) != "<missing>")
-                expected << names.at(i);
-        QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-        expected.sort();
-        QCOMPARE(left, expected);
+    // Nothing but the user's files stays behind: the new file of a writer
+    // killed at its one rename goes too, since no process holds it.
+    QStringList expected;
+    for (int i = 0; i < names.size(); ++i)
+        if (now.at(i) != "<missing>")
+            expected << names.at(i);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void TestFileReplace::leftoversOfDeadWritersRemoved_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("killAtSync");  // the sync the writer dies at
+    QTest::addColumn<bool>("byRecovery"); // else by the next replacement
+    // A single file syncs its new file, then its folder; a pair both new
+    // files before its journal.
+    QTest::newRow("one file, killed while syncing") << QStringList{"EXPORT.TXT"} << 1 << false;
+    QTest::newRow("pair, killed while syncing the table") << QStringList{"EXPORT.DBF", "EXPORT.DBT"} << 1 << false;
+    QTest::newRow("pair, killed while syncing the memo") << QStringList{"EXPORT.DBF", "EXPORT.DBT"} << 2 << false;
+    QTest::newRow("pair, found by the recovery") << QStringList{"EXPORT.DBF", "EXPORT.DBT"} << 1 << true;
+}
+
+// A writer killed while its new files are synced leaves them, full size,
+// beside the targets; the next replacement of the same target (or the
+// recovery of the folder) removes them, the targets keep their old text.
+void TestFileReplace::leftoversOfDeadWritersRemoved()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, killAtSync);
+    QFETCH(bool, byRecovery);
+    QTemporaryDir dir;
+    QStringList targets;
+    QByteArrayList olds, news;
+    for (const QString &name : names) {
+        targets << dir.filePath(name);
+        olds << "old " + name.toLatin1();
+        news << QByteArray(100000, 'n');
+        put(targets.last(), olds.last());
     }
+    const int killed = runInChild([&] {
+        int syncs = 0;
+        FileReplacement::setSyncHook([&](const QString &) {
+            if (++syncs == killAtSync)
+                std::raise(SIGKILL);
+            return 0;
+        });
+        return replaceWith(targets, news);
+    });
+    QCOMPARE(killed, -SIGKILL);
+    QCOMPARE(state(targets), olds);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(left.size(), names.size() * 2);
+    for (const QString &name : left)
+        QVERIFY2(names.contains(name) || FileReplacement::isTempFileName(name), qPrintable(name));
+
+    if (byRecovery) {
+        QVERIFY(FileReplacement::recoverFolder(dir.path()));
+        QCOMPARE(state(targets), olds);
+    } else {
+        QCOMPARE(replaceWith(targets, news), 0);
+        QCOMPARE(state(targets), news);
+    }
+    QStringList expected = names;
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+}
+
+// The new file of a replacement that another process has open is never
+// taken for a leftover: neither the next replacement of the same target
+// nor the recovery of its folder removes it. Once that process is gone, it
+// is removed.
+void TestFileReplace::liveWritersFileKept()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("SHARED.TXT");
+    put(target, "old");
+    int toParent[2], toChild[2];
+    QVERIFY(::pipe(toParent) == 0 && ::pipe(toChild) == 0);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        // The other process: opens its replacement, says which file it
+        // writes, and waits until told to end.
+        FileReplacement r({target});
+        const QByteArray name = r.open() ? QFile::encodeName(r.tempName()) : QByteArray("-");
+        (void)!::write(toParent[1], name.constData(), size_t(name.size()));
+        ::close(toParent[1]);
+        char c;
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    QByteArray name(4096, '\0');
+    const ssize_t n = ::read(toParent[0], name.data(), size_t(name.size()));
+    ::close(toParent[0]);
+    name.truncate(qMax<ssize_t>(0, n));
+    const QString theirs = QFile::decodeName(name);
+    QVERIFY2(QFile::exists(theirs), name.constData());
+
+    QCOMPARE(replaceWith({target}, {"mine"}), 0);
+    QVERIFY(FileReplacement::recoverFolder(dir.path()));
+    QVERIFY(FileReplacement::recover(target));
+    QVERIFY(QFile::exists(theirs));
+    QCOMPARE(bytesOf(target), QByteArray("mine"));
+
+    // The other process ends without committing (as a kill would).
+    ::kill(pid, SIGKILL);
+    ::close(toChild[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(QFile::exists(theirs));
+    QCOMPARE(replaceWith({target}, {"again"}), 0);
+    QVERIFY(!QFile::exists(theirs));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"SHARED.TXT"});
+}
+
+void TestFileReplace::folderSyncFailureReported_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("failAt"); // the folder sync that fails
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("one file, after its rename") << QStringList{"EXPORT.TXT"} << 1 << true;
+    QTest::newRow("pair, before its renames") << QStringList{"EXPORT.DBF", "EXPORT.DBT"} << 1 << false;
+    QTest::newRow("pair, after its renames") << QStringList{"EXPORT.DBF", "EXPORT.DBT"} << 2 << true;
+}
+
+// A folder whose entries cannot be synced to the disk (an I/O error) is
+// reported with the system's reason, as a failed write of a file is: before
+// the renames, the old files stay; after them, the new ones are in place
+// but the disk may not keep them, and the user is told so.
+void TestFileReplace::folderSyncFailureReported()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, failAt);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    QStringList targets;
+    QByteArrayList olds, news;
+    for (const QString &name : names) {
+        targets << dir.filePath(name);
+        olds << "old " + name.toLatin1();
+        news << "new " + name.toLatin1();
+        put(targets.last(), olds.last());
+    }
+    FileReplacement r(targets);
+    QVERIFY(r.open());
+    for (int i = 0; i < targets.size(); ++i)
+        r.file(i).write(news.at(i));
+    int folderSyncs = 0;
+    FileReplacement::setSyncHook(
+        [&](const QString &path) { return QFileInfo(path).isDir() && ++folderSyncs == failAt ? EIO : 0; });
+    const Result<> committed = r.commit();
+    FileReplacement::setSyncHook({});
+    QVERIFY(!committed);
+    QCOMPARE(committed.detail, QStringLiteral("%1 cannot be written to the disk: %2")
+                                   .arg(QFileInfo(targets.first()).absolutePath(), systemErrorText(EIO)));
+    QCOMPARE(state(targets), replaced ? news : olds);
+    QStringList expected = names;
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
 }
 
 void TestFileReplace::failedWriteKeepsTheOld_data()

@@ -1,5 +1,6 @@
 #include "appkit/appglobals.h"
 #include "appkit/procedures.h"
+#include "childrun.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
@@ -9,10 +10,12 @@
 #include "framework/pictureentry.h"
 #include "framework/updateform.h"
 #include "framework/windowhost.h"
+#include "portdesk/core/exportfolders.h"
 #include "portdesk/core/portcommands.h"
 #include "portdesk/core/portframe.h"
 #include "portdesk/core/portsplash.h"
 #include "portdesk/core/portstart.h"
+#include "runtime/filereplace.h"
 #include "runtime/inifile.h"
 
 #include <QAction>
@@ -87,6 +90,7 @@ private slots:
     void pathsWithoutLimits();
     void positionsComeBackAfterRestart();
     void besideTheMainProgram();
+    void cutOffExportsMadeWholeAtStart();
 
 private:
     // Start-up in the folder, then a frame opened on a path of PATHS: its
@@ -473,6 +477,67 @@ void TestImportExportFrame::besideTheMainProgram()
     QCOMPARE(varmain.exitCode(), 0);
     QCOMPARE(varmain.readAll().trimmed(), QByteArray("seen"));
     QVERIFY(frame->isReady());
+}
+
+// A dBase export killed between the renames of its table and its memo file
+// leaves the new table beside the old memo file under the user's names, and
+// one killed while its new files were synced leaves them beside the export.
+// The next start of the program puts the old pair back in every folder it
+// exported to and removes what the dead exports left, before anything else
+// can read the files.
+void TestImportExportFrame::cutOffExportsMadeWholeAtStart()
+{
+    const QString folder = tmp(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString table = QDir(folder).filePath(QStringLiteral("PRODUCTS.DBF"));
+    const QString memo = QDir(folder).filePath(QStringLiteral("PRODUCTS.DBT"));
+    const QString text = QDir(folder).filePath(QStringLiteral("PRODUCTS.BAS"));
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    for (const auto &[path, bytes] :
+         {std::pair{table, QByteArray("old table")}, {memo, QByteArray("old memo")}, {text, QByteArray("old text")}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const auto replaceKilled = [](const QStringList &targets, int renameAt, int syncAt) {
+        return runInChild([&] {
+            FileReplacement::setRenameHook([renameAt](int n) {
+                if (n == renameAt)
+                    std::raise(SIGKILL);
+            });
+            int syncs = 0;
+            FileReplacement::setSyncHook([&](const QString &) {
+                if (++syncs == syncAt)
+                    std::raise(SIGKILL);
+                return 0;
+            });
+            FileReplacement r(targets);
+            if (!r.open())
+                return 1;
+            for (int i = 0; i < targets.size(); ++i)
+                r.file(i).write(QByteArray(20000, 'n'));
+            return r.commit() ? 0 : 1;
+        });
+    };
+    // The journal is renamed first, then the table, then the memo file.
+    QCOMPARE(replaceKilled({table, memo}, 3, 0), -SIGKILL);
+    QCOMPARE(replaceKilled({text}, 0, 1), -SIGKILL);
+    QCOMPARE(bytesOf(table), QByteArray(20000, 'n'));
+    QCOMPARE(bytesOf(memo), QByteArray("old memo"));
+    QVERIFY(QDir(folder).entryList(QDir::Files).size() > 3);
+
+    setStartupFolder(m_dir->path());
+    portdesk::rememberExportFolder(folder);
+    portdesk::rememberExportFolder(tmp(QStringLiteral("gone"))); // no longer there: passed over
+    QCOMPARE(portdesk::exportFolders(), (QStringList{tmp(QStringLiteral("gone")), folder}));
+    portdesk::programStartUp();
+    QCOMPARE(bytesOf(table), QByteArray("old table"));
+    QCOMPARE(bytesOf(memo), QByteArray("old memo"));
+    QCOMPARE(bytesOf(text), QByteArray("old text"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             (QStringList{"PRODUCTS.BAS", "PRODUCTS.DBF", "PRODUCTS.DBT"}));
 }
 
 QTEST_MAIN(TestImportExportFrame)

@@ -4,8 +4,10 @@
 #include "framework/helpwindow.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "portdesk/core/exportfolders.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportform.h"
+#include "portdesk/export/exportpass.h"
 #include "portdesk/export/exportprogress.h"
 #include "procedurewindows.h"
 #include "querykit/querykit.h"
@@ -88,6 +90,8 @@ private slots:
     void progressOutcomes();
     void refusedWritesReported_data();
     void refusedWritesReported();
+    void lostCharactersTold_data();
+    void lostCharactersTold();
     void fieldListWriteFailuresReported();
 
 private:
@@ -432,6 +436,8 @@ void TestExportForm::startExports()
     QTRY_VERIFY(!windowNamed(QStringLiteral("ExportProductsData")));
     QVERIFY(!windowNamed(process));
     QVERIFY(QFile::exists(target));
+    // The next start looks there for what a killed export left.
+    QCOMPARE(portdesk::exportFolders().value(0), QFileInfo(target).absolutePath());
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     if (name.isEmpty())
@@ -559,6 +565,89 @@ void TestExportForm::refusedWritesReported()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("previous"));
     QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("refused.txt*")}, QDir::Files), QStringList{"refused.txt"});
+}
+
+void TestExportForm::lostCharactersTold_data()
+{
+    QTest::addColumn<int>("format"); // ExportFormat
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("answer"); // MessageAnswer
+    QTest::addColumn<int>("response");
+    QTest::newRow("dBase IV, kept") << int(ExportFormat::DBase4) << "Characters Not Exported" << int(MessageAnswer::Yes)
+                                    << int(ResponseCompleted);
+    QTest::newRow("dBase III, not kept") << int(ExportFormat::DBase3) << "Characters Not Exported"
+                                         << int(MessageAnswer::No) << int(ResponseCancelled);
+    QTest::newRow("comma delimited") << int(ExportFormat::Comma) << "Export Written as UTF-8" << int(MessageAnswer::Ok)
+                                     << int(ResponseCompleted);
+}
+
+// A product whose texts no code page holds: the dBase export asks, before
+// it replaces the previous file, with the values and records that lost
+// characters and the first of them named; the comma-delimited export keeps
+// every character as UTF-8 and says so at its end.
+void TestExportForm::lostCharactersTold()
+{
+    QFETCH(int, format);
+    QFETCH(QString, title);
+    QFETCH(int, answer);
+    const QString greek = QStringLiteral("\u03A9\u03BC\u03AD\u03B3\u03B1 \u0142\u015B \u20AC \u2019q\u2019 \U0001F600");
+    const QString polish = QStringLiteral("Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144 \u2013 "
+                                          "\u201Ccudzys\u0142\u00F3w\u201D");
+    const QString source = dataPath() + QStringLiteral("Unicode");
+    if (!QFileInfo::exists(source + QStringLiteral(".tps"))) {
+        StoreTable products(&productsDef());
+        QVERIFY(products.create(source, QStringLiteral("Products")).ok());
+        QVERIFY(products.open(source, QStringLiteral("Products")).ok());
+        Record p(&productsDef());
+        for (const QString &name : {QStringLiteral("Plain"), greek}) {
+            p.clear();
+            p.setRowId(0);
+            p.setText(PRO::Description, name);
+            p.setText(PRO::ExtendDesc, name == greek ? polish : QString());
+            p.setMemo(name == greek ? polish : QString());
+            QVERIFY(products.insert(p).ok());
+        }
+    }
+    ExportJob job = commaJob(QStringLiteral("unicode.out"), source);
+    job.format = ExportFormat(format);
+    const QString memo = ExportPass::memoTarget(job.target);
+    QFile oldMemo(memo);
+    QVERIFY(oldMemo.open(QIODevice::WriteOnly));
+    oldMemo.write("previous memo");
+    oldMemo.close();
+    auto pass = std::make_shared<ExportPass>(job);
+    QVERIFY(pass->create());
+    m_script->answerMessage(title, MessageAnswer(answer));
+    std::optional<int> response;
+    m_frame->host.call(nullptr, new ExportProgressWindow(exportMember(ExportFile::Products).process(job.format), pass),
+                       [&](const WindowResult &r) { response = r.response; });
+    QTRY_VERIFY(response.has_value());
+    QTEST(*response, "response");
+    QCOMPARE(m_script->asked().size(), 1);
+    const QString text = m_script->asked().first().text;
+    QFile f(job.target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (job.format == ExportFormat::Comma) {
+        QVERIFY2(text.contains(job.target), qPrintable(text));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF\"DESCRIPTION\""));
+        QVERIFY(bytes.contains(greek.toUtf8()));
+        return;
+    }
+    QVERIFY2(text.startsWith(QStringLiteral("3 values in 1 record hold characters that a dBase file in the ANSI "
+                                            "character set cannot hold")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("The first is record 2: \"%1\".").arg(greek)), qPrintable(text));
+    if (answer == int(MessageAnswer::Yes)) {
+        QCOMPARE(quint8(bytes.at(0)), quint8(0x8B));
+        QVERIFY(bytes.contains("????? ?? \x80 \x92q\x92 ?"));
+    } else {
+        QCOMPARE(bytes, QByteArray("previous"));
+        QFile m(memo);
+        QVERIFY(m.open(QIODevice::ReadOnly));
+        QCOMPARE(m.readAll(), QByteArray("previous memo"));
+    }
+    QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("unicode.*.partial")}, QDir::Files), QStringList());
 }
 
 // A write of the field list that the store refuses (here its commit) is

@@ -113,8 +113,15 @@ private slots:
     void cutOffExportLeavesAWholePair_data();
     void cutOffExportLeavesAWholePair();
     void creationFailure();
+    void commaKeepsEveryCharacter_data();
+    void commaKeepsEveryCharacter();
+    void dbaseCountsLostCharacters_data();
+    void dbaseCountsLostCharacters();
 
 private:
+    // A products file `name` in the data folder holding one product per
+    // row: description, extended description, memo.
+    QString productsFile(const QString &name, const QList<QStringList> &rows);
     ExportJob job(ExportFile file, ExportFormat format, const QString &name) const;
     QList<bool> allTags(ExportFile file) const { return QList<bool>(exportMember(file).catalogue().size(), true); }
 
@@ -525,6 +532,132 @@ void TestExportPass::creationFailure()
     QVERIFY(!ascii);
     QCOMPARE(ascii.title, QStringLiteral("Error Creating ASCII file!"));
     QVERIFY2(ascii.text.contains(named), qPrintable(ascii.text));
+}
+
+QString TestExportPass::productsFile(const QString &name, const QList<QStringList> &rows)
+{
+    const QString stored = dataPath() + name;
+    StoreTable products(&productsDef());
+    if (!products.create(stored, QStringLiteral("Products")).ok()
+        || !products.open(stored, QStringLiteral("Products")).ok())
+        return QString();
+    Record p(&productsDef());
+    for (const QStringList &r : rows) {
+        p.clear();
+        p.setRowId(0);
+        p.setText(PRO::Description, r.value(0));
+        p.setText(PRO::ExtendDesc, r.value(1));
+        p.setMemo(r.value(2));
+        if (!products.insert(p).ok())
+            return QString();
+    }
+    return stored;
+}
+
+namespace {
+
+const QString greek = QStringLiteral("\u03A9\u03BC\u03AD\u03B3\u03B1 \u0142\u015B \u20AC \u2019q\u2019 \U0001F600");
+const QString polish = QStringLiteral("Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144 \u2013 "
+                                      "\u201Ccudzys\u0142\u00F3w\u201D");
+
+} // namespace
+
+void TestExportPass::commaKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<bool>("oem");
+    QTest::addColumn<QByteArray>("bytes"); // the file as written in its code page; empty: UTF-8
+    QTest::newRow("Windows-1252 text, as ever")
+        << QList<QStringList>{{"Caf\u00e9 cr\u00e8me", "\u201Cquoted\u201D \u2013 \u20AC5"}} << false
+        << QByteArray("\"DESCRIPTION\",\"EXTENDDESC\"\r\n\"Caf\xE9 cr\xE8me\",\"\x93quoted\x94 \x96 \x80"
+                      "5\"\r\n");
+    QTest::newRow("OEM text, as ever") << QList<QStringList>{{"Caf\u00e9", "\u2592"}} << true
+                                       << QByteArray("\"DESCRIPTION\",\"EXTENDDESC\"\r\n\"Caf\x82\",\"\xB1\"\r\n");
+    QTest::newRow("Greek, Polish and an emoji") << QList<QStringList>{{greek, polish}} << false << QByteArray();
+    QTest::newRow("OEM, the second record does not fit")
+        << QList<QStringList>{{"Caf\u00e9", "plain"}, {greek, "\u20AC"}, {"last", "\u00e8"}} << true << QByteArray();
+}
+
+// A comma-delimited export keeps every character: in its code page, byte
+// for byte as ever, while every value fits it; else as UTF-8 behind a
+// byte-order mark, which Python's csv module reads back as stored.
+void TestExportPass::commaKeepsEveryCharacter()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(bool, oem);
+    QFETCH(QByteArray, bytes);
+    ExportJob j = job(ExportFile::Products, ExportFormat::Comma, QStringLiteral("characters.BAS"));
+    j.source
+        = productsFile(QStringLiteral("Characters%1").arg(QTest::currentDataTag()).remove(u' ').remove(u','), rows);
+    QVERIFY(!j.source.isEmpty());
+    j.tags = QList<bool>(48, false);
+    j.tags[PRO::Description] = j.tags[PRO::ExtendDesc] = true;
+    j.ansiToOem = oem;
+    ExportPass pass(j);
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
+    QCOMPARE(pass.writesUtf8(), bytes.isEmpty());
+    if (!bytes.isEmpty()) {
+        QCOMPARE(bytesOf(j.target), bytes);
+        return;
+    }
+    QVERIFY(bytesOf(j.target).startsWith("\xEF\xBB\xBF\"DESCRIPTION\""));
+    QList<QStringList> expected{{"DESCRIPTION", "EXTENDDESC"}};
+    for (const QStringList &r : rows)
+        expected << r.mid(0, 2);
+    QCOMPARE(pythonCsv(j.target, QStringLiteral("utf-8-sig")), expected);
+}
+
+void TestExportPass::dbaseCountsLostCharacters_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<bool>("oem");
+    QTest::addColumn<QByteArray>("description"); // of the second record, trailing blanks dropped
+    QTest::addColumn<QByteArray>("memo");
+    QTest::newRow("dBase IV, ANSI") << ExportFormat::DBase4 << false << QByteArray("????? ?? \x80 \x92q\x92 ?")
+                                    << QByteArray("Za?\xF3?? g??l? ja?? \x96 \x93"
+                                                  "cudzys?\xF3w\x94");
+    QTest::newRow("dBase III, OEM") << ExportFormat::DBase3 << true << QByteArray("????? ?? ? ?q? ?")
+                                    << QByteArray("Za?\xA2?? g??l? ja?? ? ?cudzys?\xA2w?");
+}
+
+// A dBase file cannot hold such characters: each is written as one "?" (an
+// emoji too), and the pass counts the values and records that lost some
+// and names the first such record.
+void TestExportPass::dbaseCountsLostCharacters()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(bool, oem);
+    ExportJob j = job(ExportFile::Products, format, QStringLiteral("characters.DBF"));
+    j.source = productsFile(QStringLiteral("Lost%1").arg(int(format)),
+                            {{"Plain", "text", "memo"}, {greek, polish, polish}, {"Smile \U0001F600", "", ""}});
+    QVERIFY(!j.source.isEmpty());
+    j.ansiToOem = oem;
+    ExportPass pass(j);
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
+    QCOMPARE(pass.losses().values, 4);
+    QCOMPARE(pass.losses().records, 2);
+    QCOMPARE(pass.losses().firstRecord, 2);
+    QCOMPARE(pass.losses().firstName, greek);
+
+    QFile table(j.target);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    const QList<DBase::Field> &f = reader.fields();
+    DBaseRecord r;
+    QVERIFY(reader.readRecord(2, &r).ok());
+    QTEST(r.fieldBytes(f[PRO::Description]).trimmed(), "description");
+    QFile memo(ExportPass::memoTarget(j.target));
+    QVERIFY(memo.open(QIODevice::ReadOnly));
+    DBaseMemoReader memos(memo, reader.memoFormat());
+    QVERIFY(memos.readHeader().ok());
+    QByteArray text;
+    QVERIFY(memos.read(DBase::memoBlockNumber(r.fieldBytes(f.last())), -1, &text).ok());
+    QTEST(text, "memo");
+    QVERIFY(reader.readRecord(3, &r).ok());
+    QCOMPARE(r.fieldBytes(f[PRO::Description]).trimmed(), QByteArray("Smile ?"));
 }
 
 QTEST_GUILESS_MAIN(TestExportPass)

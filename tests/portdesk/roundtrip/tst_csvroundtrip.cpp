@@ -28,9 +28,11 @@ ImportTarget importTarget(ExportFile file)
 // A record with every field filled: texts to their full width with commas,
 // quotation marks and accented letters (the first one with a line break),
 // numbers with all their digits and places, a different date in each date
-// field. Record 2 holds zeros and no dates. A value the record refuses is
+// field. Record 2 holds zeros and no dates. With `unicode`, the texts of
+// record 1 begin with Greek, Polish, the euro sign, curly quotes and an
+// emoji, which no code page holds together. A value the record refuses is
 // named in *refused.
-Record filledRecord(const TableDef &def, int n, QString *refused)
+Record filledRecord(const TableDef &def, int n, bool unicode, QString *refused)
 {
     Record rec(&def);
     bool firstText = true;
@@ -39,6 +41,8 @@ Record filledRecord(const TableDef &def, int n, QString *refused)
         switch (fd.type) {
         case FieldType::String: {
             QString text = QStringLiteral("R%1F%2").arg(n).arg(f);
+            if (unicode && n == 1)
+                text += QStringLiteral(" \u03A9\u03BC\u03AD\u03B3\u03B1 \u0142\u015B \u20AC \u2019q\u2019 \U0001F600");
             if (fd.size > 1) {
                 text += firstText ? QStringLiteral(" Caf\u00e9,\r\n\"M\u00fcller\" \u00c5")
                                   : QStringLiteral(", \"\u00e9\"");
@@ -113,12 +117,18 @@ void TestCsvRoundTrip::exportImportsBack_data()
     QTest::addColumn<bool>("quoted");
     QTest::addColumn<QString>("dayType");
     QTest::addColumn<bool>("oem");
-    QTest::newRow("products, quoted, mm/dd/yyyy") << ExportFile::Products << true << "mm/dd/yyyy" << false;
-    QTest::newRow("products, bare, dd/mm/yy, OEM") << ExportFile::Products << false << "dd/mm/yy" << true;
-    QTest::newRow("vendors, bare, dd.mm.yyyy") << ExportFile::Vendors << false << "dd.mm.yyyy" << false;
-    QTest::newRow("vendors, quoted, mm/dd/yy, OEM") << ExportFile::Vendors << true << "mm/dd/yy" << true;
-    QTest::newRow("customers, quoted, dd.mm.yy") << ExportFile::Customers << true << "dd.mm.yy" << false;
-    QTest::newRow("customers, bare, dd/mm/yyyy, OEM") << ExportFile::Customers << false << "dd/mm/yyyy" << true;
+    QTest::addColumn<bool>("unicode");
+    QTest::newRow("products, quoted, mm/dd/yyyy") << ExportFile::Products << true << "mm/dd/yyyy" << false << false;
+    QTest::newRow("products, bare, dd/mm/yy, OEM") << ExportFile::Products << false << "dd/mm/yy" << true << false;
+    QTest::newRow("vendors, bare, dd.mm.yyyy") << ExportFile::Vendors << false << "dd.mm.yyyy" << false << false;
+    QTest::newRow("vendors, quoted, mm/dd/yy, OEM") << ExportFile::Vendors << true << "mm/dd/yy" << true << false;
+    QTest::newRow("customers, quoted, dd.mm.yy") << ExportFile::Customers << true << "dd.mm.yy" << false << false;
+    QTest::newRow("customers, bare, dd/mm/yyyy, OEM")
+        << ExportFile::Customers << false << "dd/mm/yyyy" << true << false;
+    // Text no code page holds: the export is UTF-8, and the import gives
+    // every character back.
+    QTest::newRow("products, quoted, Unicode") << ExportFile::Products << true << "mm/dd/yyyy" << false << true;
+    QTest::newRow("vendors, bare, Unicode, OEM") << ExportFile::Vendors << false << "dd/mm/yy" << true << true;
 }
 
 void TestCsvRoundTrip::exportImportsBack()
@@ -127,6 +137,7 @@ void TestCsvRoundTrip::exportImportsBack()
     QFETCH(bool, quoted);
     QFETCH(QString, dayType);
     QFETCH(bool, oem);
+    QFETCH(bool, unicode);
     const ExportMember &member = exportMember(file);
     const TableDef &def = member.def();
     const QString stored = member.storedName();
@@ -140,7 +151,7 @@ void TestCsvRoundTrip::exportImportsBack()
         QVERIFY(table.open(stored, def.label).ok());
         for (int n = 0; n < 3; ++n) {
             QString refused;
-            Record rec = filledRecord(def, n, &refused);
+            Record rec = filledRecord(def, n, unicode, &refused);
             QVERIFY2(refused.isEmpty(), qPrintable(refused));
             rec.setMemo(QStringLiteral("memo %1").arg(n));
             QVERIFY(table.insert(rec).ok());
@@ -162,6 +173,7 @@ void TestCsvRoundTrip::exportImportsBack()
     ExportPass pass(ej);
     const Result<void, ExportError> exported = exportThrough(pass);
     QVERIFY2(exported, qPrintable(exported.text));
+    QCOMPARE(pass.writesUtf8(), unicode);
 
     // Imported into the emptied file: the header's names linked to the
     // destination's like-named fields, the header line skipped.
