@@ -452,11 +452,16 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     report.backup = freeBackupName(dataFile);
     QFile::remove(dataFile + QStringLiteral("-journal")); // rolled back when the file was opened
     if (const Result<> replaced = FileReplacement::replace(newFile, dataFile, report.backup); !replaced) {
-        removeWithJournal(newFile);
-        return failed(QStringLiteral("The new file cannot take the name %1: %2").arg(dataFile, replaced.detail));
+        if (QFileInfo::exists(newFile)) {
+            removeWithJournal(newFile);
+            return failed(QStringLiteral("The new file cannot take the name %1: %2").arg(dataFile, replaced.detail));
+        }
+        // The new file has the name, but the folder could not be synced:
+        // repaired, and why the disk may not keep it is said.
+        report.errors << replaced.detail;
     }
     report.result = RepairReport::Repaired;
     report.lines << QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(report.kept).arg(report.lost)
-                 << QStringLiteral("The damaged file is kept as %1.").arg(report.backup);
+                 << QStringLiteral("The damaged file is kept as %1.").arg(report.backup) << report.errors;
     return report;
 }
