@@ -12,6 +12,8 @@
 #include <limits>
 #include <sqlite3.h>
 
+Q_DECLARE_METATYPE(QStringConverter::Encoding)
+
 // The import run without its windows: CSV fixtures converted into each
 // destination file and read back.
 class TestImportRun : public QObject
@@ -38,6 +40,10 @@ private slots:
     void pythonCsvImportsTheSameValues_data();
     void pythonCsvImportsTheSameValues();
     void runsBesideAnOpenFileObject();
+    void unreadableSourceStopsTheRun_data();
+    void unreadableSourceStopsTheRun();
+    void utf16SourceKeepsItsText_data();
+    void utf16SourceKeepsItsText();
 
 private:
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -448,6 +454,7 @@ void TestImportRun::pythonCsvImportsTheSameValues_data()
     QTest::addColumn<QString>("fixture");
     QTest::newRow("Python, Windows-1252") << "python-cp1252.csv";
     QTest::newRow("LibreOffice, UTF-8") << "libreoffice-utf8.csv";
+    QTest::newRow("Python, UTF-16") << "python-utf16.csv";
 }
 
 void TestImportRun::pythonCsvImportsTheSameValues()
@@ -479,6 +486,69 @@ void TestImportRun::runsBesideAnOpenFileObject()
     QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
     QCOMPARE(out.inserted, 2);
     ProductsAccess->close();
+}
+
+void TestImportRun::unreadableSourceStopsTheRun_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("batchSize");
+    QTest::addColumn<QList<QStringList>>("stored");
+    QTest::addColumn<QString>("message");
+    const QByteArray fiveRows = "DESCRIPTION,PRICE,MEMO\nRow One,1.00,m1\n\"Row Two,2.00,m2\nRow Three,3.00,m3\n"
+                                "Row Four,4.00,m4\nRow Five,5.00,m5\n";
+    const QString lineThree = QStringLiteral("The quoted value that begins on line 3 is never closed: the file ends "
+                                             "inside it. That record and the rest of the file were not imported.");
+    QTest::newRow("quote never closed") << fiveRows << 100 << QList<QStringList>{{"Row One"}} << lineThree;
+    QTest::newRow("quote never closed, a batch per record")
+        << fiveRows << 1 << QList<QStringList>{{"Row One"}} << lineThree;
+    QTest::newRow("quote never closed in the skipped record")
+        << QByteArray("\"DESCRIPTION\nOne\n") << 100 << QList<QStringList>{}
+        << QStringLiteral("The quoted value that begins on line 1 is never closed: the file ends inside it. That "
+                          "record and the rest of the file were not imported.");
+    QTest::newRow("no text") << QByteArray("DESCRIPTION\r\nOne\0\r\n", 19) << 100 << QList<QStringList>{}
+                             << QStringLiteral("The file does not hold text: its first part holds NUL bytes, and it "
+                                               "does not begin with the byte order mark of Unicode text.");
+}
+
+// A source that cannot be read on stops the run with a message that says
+// why and where; the records before it are stored, the broken one is not.
+void TestImportRun::unreadableSourceStopsTheRun()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, batchSize);
+    QFETCH(QList<QStringList>, stored);
+    QFETCH(QString, message);
+    write("x.csv", csv);
+    ImportJob j = job(ImportTarget::Products, "x.csv", {{1, 1}, {2, 2}, {3, 48}});
+    j.options.skipFirst = true;
+    j.batchSize = batchSize;
+    const ImportOutcome out = runToEnd(j);
+    QCOMPARE(out.errorText, message);
+    QVERIFY(!out.error.ok());
+    QCOMPARE(out.inserted, stored.size());
+    QCOMPARE(out.processed, stored.size());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description}), stored);
+}
+
+void TestImportRun::utf16SourceKeepsItsText_data()
+{
+    QTest::addColumn<QStringConverter::Encoding>("order");
+    QTest::newRow("little-endian") << QStringConverter::Utf16LE;
+    QTest::newRow("big-endian") << QStringConverter::Utf16BE;
+}
+
+// "Unicode text" as spreadsheet programs save it: the text imported as it
+// stands, also with "OEM to ANSI" on (no code page applies to it).
+void TestImportRun::utf16SourceKeepsItsText()
+{
+    QFETCH(QStringConverter::Encoding, order);
+    write("u16.csv", utf16ProductsFile(order));
+    ImportJob j = job(ImportTarget::Products, "u16.csv", {{1, 1}, {2, 2}});
+    j.options.skipFirst = true;
+    j.options.oemToAnsi = true;
+    const ImportOutcome out = runToEnd(j);
+    QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price}), Utf16Products);
 }
 
 QTEST_GUILESS_MAIN(TestImportRun)
