@@ -660,6 +660,12 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
         showMessage(QStringLiteral("Record Insert Error"),
                     QStringLiteral("%1 records could not be added to the file.").arg(outcome.insertFailures),
                     MessageIcon::Exclamation, this);
+    if (outcome.unlisted > 0)
+        showMessage(QStringLiteral("Records Not Imported"),
+                    QStringLiteral("%1 records were not imported: they had no %2, and no list would show them.")
+                        .arg(outcome.unlisted)
+                        .arg(m_dest.listedBy()),
+                    MessageIcon::Information, this);
     auto close = [this](const WindowResult &) { finish(ResponseCompleted); };
     if (outcome.duplicates > 0) {
         call(new DupesFoundWindow(outcome.duplicates, m_options.checkDupes && m_options.dupeFile, duplicatesPath()),

@@ -286,7 +286,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             out.errorText = tx.error().message();
             break;
         }
-        qint64 processed = 0, inserted = 0, duplicates = 0, failures = 0;
+        qint64 processed = 0, inserted = 0, duplicates = 0, failures = 0, unlisted = 0;
         bool skipped = false;
         bool dupesLost = false;
         // A batch ends at its count or its time, whichever comes first, so
@@ -320,6 +320,12 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             converter.assign(rec, values, memo);
             if (opt.oemToAnsi && reader->convertsOem())
                 converter.toAnsi(rec);
+            ++processed;
+            ++n;
+            if (!dest.listed(rec)) {
+                ++unlisted; // no browse of the file would ever show it
+                continue;
+            }
             bool add = true;
             if (opt.checkDupes && table.fetch(dest.duplicateKey, rec, found).ok()) {
                 ++duplicates;
@@ -349,8 +355,6 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 else
                     ++failures;
             }
-            ++processed;
-            ++n;
         }
         if (dupesLost)
             break;
@@ -364,6 +368,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         out.inserted += inserted;
         out.duplicates += duplicates;
         out.insertFailures += failures;
+        out.unlisted += unlisted;
         out.skippedFirst = out.skippedFirst || skipped;
         if (progress)
             progress(out.processed);

@@ -50,6 +50,7 @@ private slots:
     void firstRefusesWhatItCannotRead_data();
     void firstRefusesWhatItCannotRead();
     void utf16FileImportsItsText();
+    void recordsNoListWouldShowAreCounted();
     void laidOutAndNamed_data();
     void laidOutAndNamed();
 
@@ -431,6 +432,30 @@ void TestAsciiWizard::utf16FileImportsItsText()
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price}), Utf16Products);
+}
+
+// Products without a description are not stored; the wizard's closing
+// message says how many, before the duplicates found.
+void TestAsciiWizard::recordsNoListWouldShowAreCounted()
+{
+    write("blank.csv", "DESCRIPTION,PRICE\r\n\"Named one\",1.00\r\n\"\",2.00\r\n\"   \",3.00\r\n\"NAMED ONE\",4\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "blank.csv");
+    QVERIFY(wizard);
+    named<QCheckBox>(wizard, QStringLiteral("Skip first record"))->setChecked(true);
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(true);
+    named<QCheckBox>(wizard, QStringLiteral("Store duplicates in a text file"))->setChecked(false);
+    click(wizard, QStringLiteral("Map by Name"));
+    m_script->answerMessage(QStringLiteral("Records Not Imported"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    auto *found = waitFor<DupesFoundWindow>(QStringLiteral("DupesFound"));
+    QVERIFY(found);
+    QCOMPARE(m_script->asked().last().text,
+             QStringLiteral("2 records were not imported: they had no Product Name, and no list would show them."));
+    QCOMPARE(named<QLabel>(found, QStringLiteral("Total duplicates found"))->text(), QStringLiteral("1"));
+    click(found, QStringLiteral("Continue"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description}),
+             (QList<QStringList>{{"Named one"}, {"NAMED ONE"}}));
 }
 
 void TestAsciiWizard::laidOutAndNamed_data()

@@ -12,6 +12,7 @@
 #include <limits>
 #include <sqlite3.h>
 
+Q_DECLARE_METATYPE(ImportTarget)
 Q_DECLARE_METATYPE(QStringConverter::Encoding)
 
 // The import run without its windows: CSV fixtures converted into each
@@ -44,6 +45,8 @@ private slots:
     void unreadableSourceStopsTheRun();
     void utf16SourceKeepsItsText_data();
     void utf16SourceKeepsItsText();
+    void recordsNoBrowseListsAreSkipped_data();
+    void recordsNoBrowseListsAreSkipped();
 
 private:
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -309,7 +312,8 @@ void TestImportRun::duplicates()
     const int dupes = oem ? 3 : 2; // "Grün" read as OEM is a duplicate once converted
     QCOMPARE(out.duplicates, dupes);
     QCOMPARE(out.processed, 5);
-    QCOMPARE(out.inserted, action == 1 ? 5 : 5 - dupes);
+    QCOMPARE(out.unlisted, 1); // the blank name: neither looked up nor stored
+    QCOMPARE(out.inserted, action == 1 ? 4 : 4 - dupes);
     QCOMPARE(storedRecords(ImportTarget::Products).size(), 2 + int(out.inserted));
 
     QFile f(file("DUPES.TXT"));
@@ -549,6 +553,44 @@ void TestImportRun::utf16SourceKeepsItsText()
     const ImportOutcome out = runToEnd(j);
     QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
     QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price}), Utf16Products);
+}
+
+void TestImportRun::recordsNoBrowseListsAreSkipped_data()
+{
+    QTest::addColumn<ImportTarget>("target");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QList<QStringList>>("stored");
+    QTest::addColumn<int>("unlisted");
+    QTest::newRow("products without a description")
+        << ImportTarget::Products
+        << QByteArray("DESCRIPTION,PRICE\r\n\"Named one\",1.00\r\n\"\",2.00\r\n\"   \",3.00\r\n")
+        << QList<QStringList>{{"DESCRIPTION"}, {"Named one"}} << 2;
+    // The new vendor's primary ID and name of "." list it by those.
+    QTest::newRow("vendor without a name")
+        << ImportTarget::Vendors << QByteArray("Acme,1\r\n,\r\n") << QList<QStringList>{{"Acme"}, {""}} << 0;
+    // The customers by company list blank companies.
+    QTest::newRow("customer without a company")
+        << ImportTarget::Customers << QByteArray(" ,1\r\nAcme,2\r\n") << QList<QStringList>{{""}, {"Acme"}} << 0;
+}
+
+// A record that no order of its file's browses would list (every key that
+// leaves out blank entries blank) is counted, not stored.
+void TestImportRun::recordsNoBrowseListsAreSkipped()
+{
+    QFETCH(ImportTarget, target);
+    QFETCH(QByteArray, csv);
+    QFETCH(QList<QStringList>, stored);
+    QFETCH(int, unlisted);
+    write("b.csv", csv);
+    ImportJob j = job(target, "b.csv", {{1, 1}, {2, 2}});
+    j.options.checkDupes = true;
+    const ImportOutcome out = runToEnd(j);
+    QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
+    QCOMPARE(out.unlisted, unlisted);
+    QCOMPARE(out.processed, stored.size() + unlisted);
+    QCOMPARE(out.inserted, stored.size());
+    QCOMPARE(out.duplicates, 0);
+    QCOMPARE(storedTexts(target, {0}), stored); // the description, vendor name or company
 }
 
 QTEST_GUILESS_MAIN(TestImportRun)
