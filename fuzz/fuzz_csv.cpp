@@ -35,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
             (void)Csv::numberValue(c, 2, n, 1); // only looking for crashes
         }
+        // The line a quoted value never closed begins on lies in the file:
+        // no further down than its bytes that end lines allow.
+        if (status == Csv::ReadStatus::UnterminatedQuote
+            && (record.quoteLine < 1 || record.quoteLine > 1 + bytes.count('\n') + bytes.count('\r')))
+            std::abort();
+        (void)Csv::readFailure(status, record);
         if (status != Csv::ReadStatus::Ok)
             break;
     }

@@ -174,6 +174,19 @@ bool isUtf8(QByteArrayView bytes, bool cutEnd)
     return d.isUtf8(cutEnd);
 }
 
+std::optional<ByteOrderMark> byteOrderMark(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return ByteOrderMark{QStringConverter::Utf8, 3};
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)))
+        return std::nullopt; // UTF-32, little-endian
+    if (bytes.startsWith("\xFF\xFE"))
+        return ByteOrderMark{QStringConverter::Utf16LE, 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return ByteOrderMark{QStringConverter::Utf16BE, 2};
+    return std::nullopt;
+}
+
 QString decodeText(QByteArrayView bytes, Set set)
 {
     if (!isUtf8(bytes, true))

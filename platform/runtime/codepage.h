@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringConverter>
 #include <QStringView>
+
+#include <optional>
 
 // The two 8-bit character sets of outside files: the Windows "ANSI" set
 // (Windows-1252) in which import and export files are written by default,
@@ -62,6 +65,18 @@ RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
 // they are UTF-8 text (see Utf8Detector; a character cut at the end is
 // dropped), otherwise decoded in `set`.
 RUNTIME_EXPORT QString decodeText(QByteArrayView bytes, Set set);
+
+// A byte order mark: the Unicode encoding it names and its length in bytes.
+struct ByteOrderMark
+{
+    QStringConverter::Encoding encoding;
+    int size;
+};
+
+// The mark that `bytes`, the start of a file, begin with: UTF-8, or UTF-16
+// little- or big-endian; nullopt for none of these (the UTF-32 marks
+// included, whose first bytes are those of UTF-16 followed by NUL bytes).
+RUNTIME_EXPORT std::optional<ByteOrderMark> byteOrderMark(QByteArrayView bytes);
 
 // Text that was decoded as ANSI but was written in the OEM set, read again
 // as OEM: the runtime's conversion of a text from OEM to ANSI. Characters

@@ -58,6 +58,24 @@ Result<Decimal> numberValue(QStringView text, int places, qint64 record, int col
                        .arg(text.trimmed().toString())};
 }
 
+Failure readFailure(ReadStatus status, const Record &record)
+{
+    switch (status) {
+    case ReadStatus::UnterminatedQuote:
+        if (record.quoteLine > 0)
+            return {QStringLiteral("The quoted value that begins on line %1 is never closed: the file ends inside it.")
+                        .arg(record.quoteLine)};
+        return {QStringLiteral("A quoted value is never closed: the file ends inside it.")};
+    case ReadStatus::NotText:
+        return {QStringLiteral("The file does not hold text: its first part holds NUL bytes, and it does not begin "
+                               "with the byte order mark of Unicode text.")};
+    case ReadStatus::Ok:
+    case ReadStatus::EndOfFile:
+    case ReadStatus::NotReadable: break;
+    }
+    return {};
+}
+
 std::optional<QString> datePicture(QStringView dayType)
 {
     static const struct
@@ -114,19 +132,32 @@ CsvReader::CsvReader(QIODevice &device, Csv::ReadOptions options)
     m_pos = device.isSequential() ? 0 : device.pos();
 }
 
-// UTF-8 when the file begins with the byte order mark or its bytes are UTF-8
-// text. A file that allows seeking is looked through whole, a piece at a
-// time; of a stream, the first piece decides.
+// The encoding a byte order mark names, at the start of the file; else
+// UTF-8 when its bytes are UTF-8 text. A file that allows seeking is looked
+// through whole, a piece at a time; of a stream, the first piece decides.
+// A file without a mark that has NUL bytes in its first piece is no text.
 void CsvReader::detectEncoding()
 {
     m_detected = true;
     if (m_pos == 0) {
         peek();
-        if (m_buffer.sliced(m_at).startsWith(Utf8Bom)) {
+        const QByteArrayView start = QByteArrayView(m_buffer).sliced(m_at);
+        if (const auto mark = CodePage::byteOrderMark(start)) {
             // The byte order mark is no part of the first value.
             m_utf8 = true;
-            m_at += 3;
-            m_pos += 3;
+            m_at += mark->size;
+            m_pos += mark->size;
+            if (mark->encoding != QStringConverter::Utf8) {
+                m_utf16.emplace(mark->encoding);
+                m_textStart = m_pos;
+                m_buffer = convertPiece(QByteArrayView(m_buffer).sliced(m_at));
+                m_at = 0;
+                m_pos = 0;
+            }
+            return;
+        }
+        if (start.contains('\0')) {
+            m_notText = true;
             return;
         }
     }
@@ -154,6 +185,8 @@ void CsvReader::detectEncoding()
 
 bool CsvReader::seek(qint64 pos)
 {
+    if (m_utf16)
+        return seekText(pos);
     if (pos < 0 || (!m_device.isSequential() && !m_device.seek(pos)))
         return false;
     if (m_device.isSequential() && pos != m_pos)
@@ -164,10 +197,83 @@ bool CsvReader::seek(qint64 pos)
     return true;
 }
 
+// Positions in a UTF-16 file count the bytes of its converted text: the
+// text is converted again from its start up to `pos`.
+bool CsvReader::seekText(qint64 pos)
+{
+    if (pos == m_pos)
+        return true;
+    if (pos < 0 || m_device.isSequential() || !m_device.seek(m_textStart))
+        return false;
+    m_utf16->resetState();
+    m_half.clear();
+    m_buffer.clear();
+    m_at = 0;
+    m_pos = 0;
+    while (m_pos < pos) {
+        if (peek() < 0)
+            return false;
+        const qint64 step = std::min<qint64>(m_buffer.size() - m_at, pos - m_pos);
+        m_at += step;
+        m_pos += step;
+    }
+    return true;
+}
+
+// Counts the line ends (CR LF, LF or CR alone) before `pos`, reading the
+// file again from its start, and then goes back to where reading was.
+qint64 CsvReader::lineAt(qint64 pos)
+{
+    const qint64 resume = m_pos;
+    if (m_device.isSequential() || !seek(0))
+        return 0;
+    qint64 line = 1;
+    bool afterCr = false;
+    while (m_pos < pos && peek() >= 0) {
+        const qsizetype n = std::min<qint64>(m_buffer.size() - m_at, pos - m_pos);
+        for (const char b : QByteArrayView(m_buffer).sliced(m_at, n)) {
+            if (b == Cr || (b == Lf && !afterCr))
+                ++line;
+            afterCr = b == Cr;
+        }
+        m_at += n;
+        m_pos += n;
+    }
+    return seek(resume) ? line : 0;
+}
+
+// A piece of a UTF-16 file converted to UTF-8; no bytes: the end of the
+// file. A character whose halves (bytes, or the two of a surrogate pair)
+// lie in two pieces is converted with the second.
+QByteArray CsvReader::convertPiece(QByteArrayView raw)
+{
+    QString text = m_half + QString(m_utf16->decode(raw));
+    m_half.clear();
+    if (!raw.isEmpty() && !text.isEmpty() && text.back().isHighSurrogate()) {
+        m_half = text.back();
+        text.chop(1);
+    }
+    return text.toUtf8();
+}
+
+// The next piece of the file as the reader takes it: the bytes of the
+// device, or the text of a UTF-16 file converted to UTF-8.
+QByteArray CsvReader::nextPiece()
+{
+    if (!m_utf16)
+        return readChunk(m_device);
+    for (;;) {
+        const QByteArray raw = readChunk(m_device);
+        QByteArray text = convertPiece(raw);
+        if (!text.isEmpty() || raw.isEmpty())
+            return text;
+    }
+}
+
 int CsvReader::peek()
 {
     if (m_at >= m_buffer.size()) {
-        m_buffer = readChunk(m_device);
+        m_buffer = nextPiece();
         m_at = 0;
         if (m_buffer.isEmpty())
             return -1;
@@ -193,7 +299,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
 
     if (!m_detected)
         detectEncoding();
-    else if (m_pos == 0 && m_utf8) {
+    else if (m_pos == 0 && m_utf8 && !m_utf16) {
         // Read again from the start: past the byte order mark.
         peek();
         if (m_buffer.sliced(m_at).startsWith(Utf8Bom)) {
@@ -201,6 +307,8 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
             m_pos += 3;
         }
     }
+    if (m_notText)
+        return Csv::ReadStatus::NotText;
     while (peek() == Cr || peek() == Lf)
         next();
     if (peek() < 0 || peek() == EndOfFileMark)
@@ -212,6 +320,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     bool inQuotes = false;
     bool wasQuoted = false;
     bool unterminated = false;
+    qint64 quoteAt = 0; // where the last quoted value began
     // Bytes worth keeping of one value: enough for the characters kept.
     const qsizetype keepBytes = qsizetype(m_options.maxColumnChars) * (m_utf8 ? 4 : 1);
     const auto add = [&](char c) {
@@ -277,6 +386,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
             endColumn();
         } else if (c == Quote && m_options.quotes && value.isEmpty() && !wasQuoted) {
             inQuotes = wasQuoted = true;
+            quoteAt = m_pos - 1;
         } else {
             add(char(c));
         }
@@ -284,6 +394,8 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     endColumn();
     record->length = m_pos - record->start;
     m_columnsSeen = std::max(m_columnsSeen, record->columns.size());
+    if (unterminated)
+        record->quoteLine = lineAt(quoteAt);
 
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
 }

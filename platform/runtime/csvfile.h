@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <optional>
 
@@ -33,7 +34,8 @@ struct ReadOptions
     bool quotes = true;
     // The set the file's bytes are decoded in. A file that begins with the
     // UTF-8 byte order mark, or whose bytes are UTF-8 text (see
-    // CodePage::Utf8Detector), is read as UTF-8 whatever this says.
+    // CodePage::Utf8Detector), is read as UTF-8 whatever this says; one that
+    // begins with a UTF-16 byte order mark is read as UTF-16.
     CodePage::Set codePage = CodePage::Set::Ansi;
     // Columns after this many are read past and dropped.
     int maxColumns = MaxColumns;
@@ -43,17 +45,25 @@ struct ReadOptions
     int maxColumnChars = MaxColumnChars;
 };
 
+// Positions and lengths count the file's bytes; in a UTF-16 file they count
+// the bytes of its text converted to UTF-8, from the first character after
+// the byte order mark (what CsvReader::seek takes).
 struct Record
 {
     QStringList columns; // at least one; values as written, blanks kept
     qint64 start = 0;    // byte position of the record's first byte
     qint64 length = 0;   // bytes up to and including its line end
+    // UnterminatedQuote: the line (1 = the first) on which the quoted value
+    // that is never closed begins; 0 when the file cannot be read again to
+    // count its lines (a device that cannot seek).
+    qint64 quoteLine = 0;
 };
 
 enum class ReadStatus {
     Ok,
     EndOfFile,         // no further record (empty lines and a final 0x1A hold none)
     UnterminatedQuote, // the file ends inside a quoted value; the record holds what was read
+    NotText,           // NUL bytes in the file's first piece and no UTF-16 byte order mark: nothing is read
     NotReadable,       // the device is not open for reading
 };
 
@@ -89,6 +99,12 @@ using Result = ::Result<T, Failure>;
 // away); blank is 0. For text that is no number or too large, the Failure
 // names the record and column (1 for the first of each).
 RUNTIME_EXPORT Result<Decimal> numberValue(QStringView text, int places, qint64 record, int column);
+
+// What a read that gave `status` says about the file, as a message that can
+// be shown to the user as it is: a quoted value that is never closed (with
+// the line it begins on), or a file that holds no text. No failure for the
+// other statuses.
+RUNTIME_EXPORT Failure readFailure(ReadStatus status, const Record &record);
 
 // The date picture that a date-format setting selects ("mm/dd/yy" -> "@d1",
 // "mm/dd/yyyy" -> "@d2", "dd/mm/yy" -> "@d5", "dd/mm/yyyy" -> "@d6",
@@ -127,14 +143,19 @@ public:
     // cannot go there.
     [[nodiscard]] bool seek(qint64 pos);
     qint64 pos() const { return m_pos; }
-    // Whether the file is read as UTF-8 (a byte order mark, or bytes that are
-    // UTF-8 text). Known once the first record has been read.
+    // Whether the file is read as Unicode text (a byte order mark, or bytes
+    // that are UTF-8 text), to which no code page applies. Known once the
+    // first record has been read.
     bool readsUtf8() const { return m_utf8; }
 
 private:
     int peek();
     int next();
+    QByteArray nextPiece();
+    QByteArray convertPiece(QByteArrayView raw);
     void detectEncoding();
+    bool seekText(qint64 pos);
+    qint64 lineAt(qint64 pos);
 
     QIODevice &m_device;
     Csv::ReadOptions m_options;
@@ -143,6 +164,12 @@ private:
     qint64 m_pos = 0;   // byte position of m_buffer[m_at]
     bool m_utf8 = false;
     bool m_detected = false;
+    bool m_notText = false;
+    // A UTF-16 file: its text is converted to UTF-8 a piece at a time as it
+    // is read, from the device position after its byte order mark.
+    std::optional<QStringDecoder> m_utf16;
+    qint64 m_textStart = 0;
+    QString m_half;              // a character's first half, waiting for the next piece
     qsizetype m_columnsSeen = 0; // the most columns of a record read so far
 };
 

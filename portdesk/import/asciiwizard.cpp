@@ -415,15 +415,26 @@ void AsciiImportWizard::readFirst()
     options.maxColumnChars = ImportColumnChars;
     m_reader = std::make_unique<CsvReader>(m_source, options);
     Csv::Record record;
-    const Csv::ReadStatus status = m_reader->readRecord(&record);
-    if (status != Csv::ReadStatus::Ok && status != Csv::ReadStatus::UnterminatedQuote) {
-        showMessage(QString(), QStringLiteral("Error on Get(ImpFile) ") + QStringLiteral("No record could be read."),
-                    MessageIcon::Exclamation, this);
+    const Csv::ReadStatus status = readSource(&record);
+    if (status != Csv::ReadStatus::Ok) {
+        if (status == Csv::ReadStatus::EndOfFile || status == Csv::ReadStatus::NotReadable)
+            showMessage(QString(),
+                        QStringLiteral("Error on Get(ImpFile) ") + QStringLiteral("No record could be read."),
+                        MessageIcon::Exclamation, this);
         return;
     }
     showRecord(record);
     m_loaded = true;
     enableControls();
+}
+
+Csv::ReadStatus AsciiImportWizard::readSource(Csv::Record *record)
+{
+    const Csv::ReadStatus status = m_reader->readRecord(record);
+    if (const Csv::Failure failure = Csv::readFailure(status, *record); !failure.ok())
+        showMessage(QString(), QStringLiteral("Error on Get(ImpFile) ") + failure.message, MessageIcon::Exclamation,
+                    this);
+    return status;
 }
 
 void AsciiImportWizard::readNext()
@@ -434,9 +445,10 @@ void AsciiImportWizard::readNext()
         return;
     }
     Csv::Record record;
-    const Csv::ReadStatus status = m_reader->readRecord(&record);
-    if (status != Csv::ReadStatus::Ok && status != Csv::ReadStatus::UnterminatedQuote) {
-        QApplication::beep(); // past the last record: the record shown stays
+    const Csv::ReadStatus status = readSource(&record);
+    if (status != Csv::ReadStatus::Ok) {
+        if (status == Csv::ReadStatus::EndOfFile || status == Csv::ReadStatus::NotReadable)
+            QApplication::beep(); // past the last record: the record shown stays
         return;
     }
     showRecord(record);
@@ -646,6 +658,12 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
         showMessage(QStringLiteral("Record Insert Error"),
                     QStringLiteral("%1 records could not be added to the file.").arg(outcome.insertFailures),
                     MessageIcon::Exclamation, this);
+    if (outcome.unlisted > 0)
+        showMessage(QStringLiteral("Records Not Imported"),
+                    QStringLiteral("%1 records were not imported: they had no %2, and no list would show them.")
+                        .arg(outcome.unlisted)
+                        .arg(m_dest.listedBy()),
+                    MessageIcon::Information, this);
     auto close = [this](const WindowResult &) { finish(ResponseCompleted); };
     if (outcome.duplicates > 0) {
         call(new DupesFoundWindow(outcome.duplicates, m_options.checkDupes && m_options.dupeFile, duplicatesPath()),

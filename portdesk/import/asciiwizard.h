@@ -90,6 +90,9 @@ private:
     void buildButtons(QWidget *page);
     void showOptions();
     void readOptions();
+    // Reads the next source record; a file that cannot be read on (no text,
+    // a quoted value never closed) is reported to the user.
+    Csv::ReadStatus readSource(Csv::Record *record);
     void showRecord(const Csv::Record &record);
     void refreshDest();
     void dropped(const QPoint &globalPos);

@@ -48,6 +48,30 @@ QString ImportDestination::storedName() const
     return {};
 }
 
+bool ImportDestination::listed(const Record &rec) const
+{
+    for (const KeyDef &key : def->keys) {
+        if (!key.excludeBlanks)
+            return true;
+        for (int field : key.fields)
+            if (!rec.isBlank(field))
+                return true;
+    }
+    return def->keys.isEmpty();
+}
+
+QString ImportDestination::listedBy() const
+{
+    QStringList names;
+    for (const KeyDef &key : def->keys)
+        if (key.excludeBlanks)
+            names << key.description;
+    if (names.size() < 2)
+        return names.value(0);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 const ImportDestination &importDestination(ImportTarget target)
 {
     static const ImportDestination products

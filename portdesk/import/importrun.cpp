@@ -118,10 +118,12 @@ class RunSource
 {
 public:
     virtual ~RunSource() = default;
-    enum class Read { Record, LastRecord, End };
-    // The next record's values (the first is column or field 1). LastRecord:
-    // a record after which nothing more can be read.
+    enum class Read { Record, End, Refused };
+    // The next record's values (the first is column or field 1). Refused: the
+    // source cannot be read on from here (see refusal()); nothing is read.
     virtual Read next(QStringList *values) = 0;
+    // Why the source refused its last read, in words for the user.
+    virtual QString refusal() const { return {}; }
     // Text that the "OEM to ANSI" option converts after the conversion:
     // what was decoded in the ANSI set without regard to the option.
     virtual bool convertsOem() const = 0;
@@ -134,15 +136,24 @@ public:
     CsvRunSource(QIODevice &file, const ImportOptions &opt)
         : m_reader(file, readOptions(opt))
     { }
+    // A quoted value that is never closed would take the rest of the file
+    // into one record: that record is refused, and with it the rest.
     Read next(QStringList *values) override
     {
         Csv::Record rec;
         const Csv::ReadStatus status = m_reader.readRecord(&rec);
-        if (status != Csv::ReadStatus::Ok && status != Csv::ReadStatus::UnterminatedQuote)
+        if (const Csv::Failure failure = Csv::readFailure(status, rec); !failure.ok()) {
+            m_refusal = failure.message;
+            if (status == Csv::ReadStatus::UnterminatedQuote)
+                m_refusal += QStringLiteral(" That record and the rest of the file were not imported.");
+            return Read::Refused;
+        }
+        if (status != Csv::ReadStatus::Ok)
             return Read::End;
         *values = std::move(rec.columns);
-        return status == Csv::ReadStatus::UnterminatedQuote ? Read::LastRecord : Read::Record;
+        return Read::Record;
     }
+    QString refusal() const override { return m_refusal; }
     // Text read as UTF-8 is already what it says: the OEM conversion would
     // turn its accented letters into others.
     bool convertsOem() const override { return !m_reader.readsUtf8(); }
@@ -156,6 +167,7 @@ private:
         return r;
     }
     CsvReader m_reader;
+    QString m_refusal;
 };
 
 // Live records only; the "OEM to ANSI" choice is the set the table's text is
@@ -274,7 +286,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             out.errorText = tx.error().message();
             break;
         }
-        qint64 processed = 0, inserted = 0, duplicates = 0, failures = 0;
+        qint64 processed = 0, inserted = 0, duplicates = 0, failures = 0, unlisted = 0;
         bool skipped = false;
         bool dupesLost = false;
         // A batch ends at its count or its time, whichever comes first, so
@@ -286,6 +298,13 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             }
             const RunSource::Read status = reader->next(&values);
             if (status == RunSource::Read::End) {
+                atEnd = true;
+                break;
+            }
+            if (status == RunSource::Read::Refused) {
+                // The records before it are kept: this batch is committed.
+                out.error = StoreError(StoreCode::FileSystemError, reader->refusal());
+                out.errorText = reader->refusal();
                 atEnd = true;
                 break;
             }
@@ -301,6 +320,12 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             converter.assign(rec, values, memo);
             if (opt.oemToAnsi && reader->convertsOem())
                 converter.toAnsi(rec);
+            ++processed;
+            ++n;
+            if (!dest.listed(rec)) {
+                ++unlisted; // no browse of the file would ever show it
+                continue;
+            }
             bool add = true;
             if (opt.checkDupes && table.fetch(dest.duplicateKey, rec, found).ok()) {
                 ++duplicates;
@@ -330,12 +355,6 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 else
                     ++failures;
             }
-            ++processed;
-            ++n;
-            if (status == RunSource::Read::LastRecord)
-                atEnd = true;
-            if (atEnd)
-                break;
         }
         if (dupesLost)
             break;
@@ -349,6 +368,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         out.inserted += inserted;
         out.duplicates += duplicates;
         out.insertFailures += failures;
+        out.unlisted += unlisted;
         out.skippedFirst = out.skippedFirst || skipped;
         if (progress)
             progress(out.processed);

@@ -93,6 +93,10 @@ struct ImportOutcome
     qint64 inserted = 0;  // records added to the file, committed
     qint64 duplicates = 0;
     qint64 insertFailures = 0;
+    // Records processed but not stored because no order of the file's
+    // browses would list them: every key that leaves out blank entries
+    // would be blank (a product without a description), committed.
+    qint64 unlisted = 0;
     bool skippedFirst = false; // the first record was skipped
     bool cancelled = false;
     StoreError error;  // a failure that ended the run

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -91,11 +92,24 @@ int TextViewerWindow::init()
         return OutcomeFatal;
     }
     QStringList lines;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        lines << CodePage::decodeText(line, CodePage::Set::Ansi);
+    if (const auto mark = CodePage::byteOrderMark(file.peek(4))) {
+        // Unicode text, as its byte order mark says.
+        file.skip(mark->size);
+        QStringDecoder decoder(mark->encoding);
+        const QString text = decoder.decode(file.readAll());
+        lines = text.split(u'\n');
+        if (text.isEmpty() || text.endsWith(u'\n'))
+            lines.removeLast();
+        for (QString &line : lines)
+            while (line.endsWith(u'\r'))
+                line.chop(1);
+    } else {
+        while (!file.atEnd()) {
+            QByteArray line = file.readLine();
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            lines << CodePage::decodeText(line, CodePage::Set::Ansi);
+        }
     }
     m_lines->addItems(lines);
     return OutcomeProceed;

@@ -2,9 +2,11 @@
 #include "runtime/daynumber.h"
 
 #include <QBuffer>
+#include <QStringEncoder>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Csv::ReadStatus)
+Q_DECLARE_METATYPE(QStringConverter::Encoding)
 
 namespace {
 
@@ -17,8 +19,8 @@ QList<QStringList> readAll(const QByteArray &bytes, Csv::ReadOptions options = {
     QList<QStringList> records;
     Csv::Record record;
     Csv::ReadStatus status;
-    while ((status = reader.readRecord(&record)) != Csv::ReadStatus::EndOfFile
-           && status != Csv::ReadStatus::NotReadable) {
+    while ((status = reader.readRecord(&record)) == Csv::ReadStatus::Ok
+           || status == Csv::ReadStatus::UnterminatedQuote) {
         records << record.columns;
         if (status != Csv::ReadStatus::Ok)
             break;
@@ -26,6 +28,14 @@ QList<QStringList> readAll(const QByteArray &bytes, Csv::ReadOptions options = {
     if (last)
         *last = status;
     return records;
+}
+
+// `text` as a UTF-16 file with its byte order mark.
+QByteArray utf16(const QString &text, QStringConverter::Encoding order)
+{
+    QStringEncoder encoder(order);
+    return (order == QStringConverter::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF"))
+           + QByteArray(encoder.encode(text));
 }
 
 } // namespace
@@ -37,8 +47,13 @@ class TestCsv : public QObject
 private slots:
     void readsRecords_data();
     void readsRecords();
+    void unterminatedQuoteIsReported_data();
     void unterminatedQuoteIsReported();
     void recordPositionsLetARecordBeReadAgain();
+    void readsUtf16WithItsMark_data();
+    void readsUtf16WithItsMark();
+    void refusesWhatIsNoText_data();
+    void refusesWhatIsNoText();
     void columnLimits();
     void decodesInTheChosenSet();
     void detectsUtf8Text_data();
@@ -103,12 +118,51 @@ void TestCsv::readsRecords()
     QCOMPARE(last, Csv::ReadStatus::EndOfFile);
 }
 
+// The file ends inside a quoted value: the read says so, with the line on
+// which that value begins, counted on the lines of the file (a line break
+// inside an earlier quoted value counts; CR LF is one line end).
+void TestCsv::unterminatedQuoteIsReported_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("records"); // read before it
+    QTest::addColumn<int>("line");
+    QTest::newRow("second line") << QByteArray("a,b\r\n\"open,c\r\nd\r\n") << 1 << 2;
+    QTest::newRow("five rows, LF") << QByteArray("DESCRIPTION,PRICE,MEMO\nRow One,1.00,m1\n\"Row Two,2.00,m2\n"
+                                                 "Row Three,3.00,m3\nRow Four,4.00,m4\nRow Five,5.00,m5\n")
+                                   << 2 << 3;
+    QTest::newRow("after a closed value across lines") << QByteArray("x\r\n\"one\r\ntwo\",\"open\r\nrest") << 1 << 3;
+    QTest::newRow("CR alone, empty lines") << QByteArray("a\r\rb\r\"c") << 2 << 4;
+    QTest::newRow("first of all") << QByteArray("\"") << 0 << 1;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFname\n\"Cr\xC3\xA8me") << 1 << 2;
+    QTest::newRow("UTF-16") << utf16(QStringLiteral("name\r\nx,\"\u03A9,\r\n"), QStringConverter::Utf16LE) << 1 << 2;
+    QTest::newRow("doubled quote at the end") << QByteArray("a\n\n\"b\"\"") << 1 << 3;
+}
+
 void TestCsv::unterminatedQuoteIsReported()
 {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, records);
+    QFETCH(int, line);
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    CsvReader reader(device);
+    Csv::Record record;
+    for (int r = 0; r < records; ++r)
+        QCOMPARE(reader.readRecord(&record), Csv::ReadStatus::Ok);
+    QCOMPARE(reader.readRecord(&record), Csv::ReadStatus::UnterminatedQuote);
+    QCOMPARE(record.quoteLine, line);
+    QCOMPARE(
+        Csv::readFailure(Csv::ReadStatus::UnterminatedQuote, record).message,
+        QStringLiteral("The quoted value that begins on line %1 is never closed: the file ends inside it.").arg(line));
+    // Counting the lines reads the file again; reading goes on at its end.
+    QCOMPARE(reader.pos(), record.start + record.length);
+    QCOMPARE(reader.readRecord(&record), Csv::ReadStatus::EndOfFile);
+    QVERIFY(Csv::readFailure(Csv::ReadStatus::EndOfFile, record).ok());
+    QVERIFY(Csv::readFailure(Csv::ReadStatus::Ok, record).ok());
+
     Csv::ReadStatus last;
-    const QList<QStringList> records = readAll("a,b\r\n\"open,c\r\nd\r\n", {}, &last);
+    QCOMPARE(readAll("a,b\r\n\"open,c\r\nd\r\n", {}, &last), (QList<QStringList>{{"a", "b"}, {"open,c\r\nd\r\n"}}));
     QCOMPARE(last, Csv::ReadStatus::UnterminatedQuote);
-    QCOMPARE(records, (QList<QStringList>{{"a", "b"}, {"open,c\r\nd\r\n"}}));
 }
 
 void TestCsv::recordPositionsLetARecordBeReadAgain()
@@ -134,6 +188,87 @@ void TestCsv::recordPositionsLetARecordBeReadAgain()
     QVERIFY(reader.seek(0));
     QCOMPARE(reader.readRecord(&again), Csv::ReadStatus::Ok);
     QCOMPARE(again.columns, first.columns);
+}
+
+// A file that begins with a UTF-16 byte order mark (either byte order) is
+// read as UTF-16: its text whole, a character beyond the Basic Multilingual
+// Plane too, also where it lies across two pieces of the file; positions
+// let a record be read again.
+void TestCsv::readsUtf16WithItsMark_data()
+{
+    QTest::addColumn<QStringConverter::Encoding>("order");
+    QTest::newRow("little-endian") << QStringConverter::Utf16LE;
+    QTest::newRow("big-endian") << QStringConverter::Utf16BE;
+}
+
+void TestCsv::readsUtf16WithItsMark()
+{
+    QFETCH(QStringConverter::Encoding, order);
+    const QString text = QStringLiteral("DESCRIPTION,PRICE\r\n\u03A9mega Sixteen,4.25\r\nPlain Sixteen,5.00\r\n");
+    const QList<QStringList> records{{"DESCRIPTION", "PRICE"}, {"Ωmega Sixteen", "4.25"}, {"Plain Sixteen", "5.00"}};
+    for (const CodePage::Set set : {CodePage::Set::Ansi, CodePage::Set::Oem}) {
+        Csv::ReadOptions options;
+        options.codePage = set;
+        QCOMPARE(readAll(utf16(text, order), options), records);
+    }
+
+    // 65536 bytes make the first piece of the file: the mark, then 32766
+    // characters, then the emoji's first half.
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString wide
+        = QString(32763, u'x') + QStringLiteral(",\"a") + emoji + QStringLiteral("\"\r\nnext,\u00E9\r\n");
+    Csv::ReadOptions whole;
+    whole.maxColumnChars = 40000;
+    QByteArray bytes = utf16(wide, order);
+    const QList<QStringList> read = readAll(bytes, whole);
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read[0].value(1), QStringLiteral("a") + emoji);
+    QCOMPARE(read[1], (QStringList{"next", "é"}));
+
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    CsvReader reader(device, whole);
+    Csv::Record first, second, again;
+    QCOMPARE(reader.readRecord(&first), Csv::ReadStatus::Ok);
+    QVERIFY(reader.readsUtf8());
+    QCOMPARE(reader.readRecord(&second), Csv::ReadStatus::Ok);
+    QCOMPARE(second.start, first.start + first.length);
+    QVERIFY(reader.seek(second.start));
+    QCOMPARE(reader.readRecord(&again), Csv::ReadStatus::Ok);
+    QCOMPARE(again.columns, second.columns);
+    QVERIFY(reader.seek(0));
+    QCOMPARE(reader.readRecord(&again), Csv::ReadStatus::Ok);
+    QCOMPARE(again.columns, first.columns);
+    QVERIFY(!reader.seek(second.start + second.length + 1));
+}
+
+// NUL bytes in the first piece of a file without a UTF-16 mark: no text,
+// refused before any record; NUL bytes after the first piece are read as
+// the characters they are.
+void TestCsv::refusesWhatIsNoText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("NUL in a value") << QByteArray("a,b\0c\r\n", 8) << true;
+    QTest::newRow("UTF-16 without its mark") << QByteArray("a\0,\0b\0\r\0\n\0", 10) << true;
+    QTest::newRow("UTF-32 with its mark") << QByteArray("\xFF\xFE\0\0a\0\0\0", 8) << true;
+    QTest::newRow("UTF-8 mark and a NUL") << QByteArray("\xEF\xBB\xBF"
+                                                        "a\0b\r\n",
+                                                        8)
+                                          << false;
+    QTest::newRow("NUL after the first piece")
+        << QByteArray(QByteArray(70000, 'a') + "\r\nb" + QByteArray(1, '\0')) << false;
+}
+
+void TestCsv::refusesWhatIsNoText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    Csv::ReadStatus last;
+    const QList<QStringList> records = readAll(bytes, {}, &last);
+    QCOMPARE(last, refused ? Csv::ReadStatus::NotText : Csv::ReadStatus::EndOfFile);
+    QCOMPARE(records.isEmpty(), refused);
+    QCOMPARE(Csv::readFailure(last, {}).ok(), !refused);
 }
 
 void TestCsv::columnLimits()
@@ -232,6 +367,11 @@ void TestCsv::readsOtherProgramsFiles_data()
                                                                  {"Café Müller", "Zürich", "1234.56"},
                                                                  {"Crème, brûlée", "Besançon", "-12.5"},
                                                                  {"Say \"hi\"", "Århus", "0"}};
+    QTest::newRow("Python csv module, UTF-16") << "python-utf16.csv"
+                                               << R{header,
+                                                    {"Café Müller", "Zürich", "1234.56"},
+                                                    {"Crème, brûlée", "Besançon", "-12.5"},
+                                                    {"Say \"hi\"", "Århus", "0"}};
 }
 
 void TestCsv::readsOtherProgramsFiles()

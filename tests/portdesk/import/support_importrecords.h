@@ -4,6 +4,7 @@
 #include "runtime/storetable.h"
 
 #include <QList>
+#include <QStringEncoder>
 
 #include <atomic>
 
@@ -27,6 +28,33 @@ inline QList<Record> storedRecords(ImportTarget t)
     }
     return out;
 }
+
+// The texts of `fields` of each record of the target's file, in the order
+// the records were stored.
+inline QList<QStringList> storedTexts(ImportTarget t, const QList<int> &fields)
+{
+    QList<QStringList> out;
+    for (const Record &r : storedRecords(t)) {
+        QStringList texts;
+        for (int f : fields)
+            texts << r.text(f);
+        out << texts;
+    }
+    return out;
+}
+
+// A products file as spreadsheet programs save "Unicode text": UTF-16 in
+// `order` with its byte order mark, a header line and two products; and
+// the description and price of each product as the import stores them.
+inline QByteArray utf16ProductsFile(QStringConverter::Encoding order)
+{
+    QStringEncoder encoder(order);
+    return (order == QStringConverter::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF"))
+           + QByteArray(encoder.encode(
+               QStringLiteral("DESCRIPTION,PRICE\r\n\u03A9mega Sixteen,4.25\r\nPlain Sixteen,5.00\r\n")));
+}
+inline const QList<QStringList> Utf16Products = {{QStringLiteral("\u03A9mega Sixteen"), QStringLiteral("4.25")},
+                                                 {QStringLiteral("Plain Sixteen"), QStringLiteral("5.00")}};
 
 inline ImportOutcome runToEnd(const ImportJob &j)
 {

@@ -46,6 +46,11 @@ private slots:
     void cancelledRunSaysHowManyWereImported();
     void windowsKeepTheirOwnLinks();
     void viewerOfAMissingFile();
+    void quoteNeverClosedStopsWithItsLine();
+    void firstRefusesWhatItCannotRead_data();
+    void firstRefusesWhatItCannotRead();
+    void utf16FileImportsItsText();
+    void recordsNoListWouldShowAreCounted();
     void laidOutAndNamed_data();
     void laidOutAndNamed();
 
@@ -339,6 +344,118 @@ void TestAsciiWizard::viewerOfAMissingFile()
     QTRY_COMPARE(m_script->stockMessages().size(), 1);
     QCOMPARE(m_script->stockMessages()[0].stockNumber, int(Msg::FileLoadError));
     QVERIFY(!wizard->callee());
+}
+
+// The five-row file whose third line opens a quoted value never closed:
+// Next stops at it with the line, the shown record stays; the run stores the
+// record before it and ends with a message naming the line and the count.
+void TestAsciiWizard::quoteNeverClosedStopsWithItsLine()
+{
+    write("five.csv", "DESCRIPTION,PRICE,MEMO\nRow One,1.00,m1\n\"Row Two,2.00,m2\nRow Three,3.00,m3\n"
+                      "Row Four,4.00,m4\nRow Five,5.00,m5\n");
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "five.csv");
+    QVERIFY(wizard);
+    auto *source = named<QTreeWidget>(wizard, QStringLiteral("Source File Field"));
+    QCOMPARE(column(source, 1), (QStringList{"DESCRIPTION", "PRICE", "MEMO"}));
+    click(wizard, QStringLiteral("Next"));
+    QCOMPARE(column(source, 1), (QStringList{"Row One", "1.00", "m1"}));
+    m_script->answerMessage(QString(), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Next"));
+    QCOMPARE(m_script->asked().last().text,
+             QStringLiteral("Error on Get(ImpFile) The quoted value that begins on line 3 is never closed: the file "
+                            "ends inside it."));
+    QCOMPARE(column(source, 1), (QStringList{"Row One", "1.00", "m1"}));
+
+    named<QCheckBox>(wizard, QStringLiteral("Skip first record"))->setChecked(true);
+    click(wizard, QStringLiteral("First"));
+    click(wizard, QStringLiteral("Map by Name"));
+    m_script->answerMessage(QStringLiteral("Import Error"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(m_script->asked().last().text,
+             QStringLiteral("The quoted value that begins on line 3 is never closed: the file ends inside it. That "
+                            "record and the rest of the file were not imported.|1 records were imported."));
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price}),
+             (QList<QStringList>{{"Row One", "1.00"}}));
+}
+
+void TestAsciiWizard::firstRefusesWhatItCannotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("quote never closed") << QByteArray("\r\n\"DESCRIPTION,PRICE\r\nOne,1\r\n")
+                                        << QStringLiteral("Error on Get(ImpFile) The quoted value that begins on line "
+                                                          "2 is never closed: the file ends inside it.");
+    QTest::newRow("no text") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                             << QStringLiteral("Error on Get(ImpFile) The file does not hold text: its first part "
+                                               "holds NUL bytes, and it does not begin with the byte order mark of "
+                                               "Unicode text.");
+}
+
+// First on a file it cannot read records from says why and lists no fields.
+void TestAsciiWizard::firstRefusesWhatItCannotRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    write("bad.csv", bytes);
+    m_script->answerUnscripted(MessageAnswer::Ok); // what First says
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "bad.csv");
+    QVERIFY(wizard);
+    QCOMPARE(m_script->asked().last().text, message);
+    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1),
+             QStringList{"Click on FIRST button"});
+    QVERIFY(!wizard->recordLoaded());
+    QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
+}
+
+// A file saved as "Unicode text" (UTF-16 with its byte order mark): First
+// lists its field names, View File shows its lines, and the import stores
+// its text intact.
+void TestAsciiWizard::utf16FileImportsItsText()
+{
+    write("u16.csv", utf16ProductsFile(QStringConverter::Utf16LE));
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "u16.csv");
+    QVERIFY(wizard);
+    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1),
+             (QStringList{"DESCRIPTION", "PRICE"}));
+    click(wizard, QStringLiteral("View File"));
+    auto *viewer = waitFor<TextViewerWindow>(QStringLiteral("ViewImpFile"));
+    QVERIFY(viewer);
+    QStringList lines;
+    for (int i = 0; i < viewer->lines()->count(); ++i)
+        lines << viewer->lines()->item(i)->text();
+    QCOMPARE(lines, (QStringList{"DESCRIPTION,PRICE", "\u03A9mega Sixteen,4.25", "Plain Sixteen,5.00"}));
+    click(viewer, QStringLiteral("Close"));
+    QTRY_VERIFY(!wizard->callee());
+    named<QCheckBox>(wizard, QStringLiteral("Skip first record"))->setChecked(true);
+    click(wizard, QStringLiteral("Map by Name"));
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price}), Utf16Products);
+}
+
+// Products without a description are not stored; the wizard's closing
+// message says how many, before the duplicates found.
+void TestAsciiWizard::recordsNoListWouldShowAreCounted()
+{
+    write("blank.csv", "DESCRIPTION,PRICE\r\n\"Named one\",1.00\r\n\"\",2.00\r\n\"   \",3.00\r\n\"NAMED ONE\",4\r\n");
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "blank.csv");
+    QVERIFY(wizard);
+    named<QCheckBox>(wizard, QStringLiteral("Skip first record"))->setChecked(true);
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(true);
+    named<QCheckBox>(wizard, QStringLiteral("Store duplicates in a text file"))->setChecked(false);
+    click(wizard, QStringLiteral("Map by Name"));
+    m_script->answerMessage(QStringLiteral("Records Not Imported"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    auto *found = waitFor<DupesFoundWindow>(QStringLiteral("DupesFound"));
+    QVERIFY(found);
+    QCOMPARE(m_script->asked().last().text,
+             QStringLiteral("2 records were not imported: they had no Product Name, and no list would show them."));
+    QCOMPARE(named<QLabel>(found, QStringLiteral("Total duplicates found"))->text(), QStringLiteral("1"));
+    click(found, QStringLiteral("Continue"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description}),
+             (QList<QStringList>{{"Named one"}, {"NAMED ONE"}}));
 }
 
 void TestAsciiWizard::laidOutAndNamed_data()

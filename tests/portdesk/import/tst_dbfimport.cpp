@@ -34,6 +34,7 @@ private slots:
     void duplicatesFileSaysDBase();
     void ogr2ogrTableImportsTheSameValues();
     void pairThatCannotBeMadeWholeIsNotRead();
+    void vendorsNoListWouldShowAreSkipped();
 
 private:
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -254,10 +255,16 @@ void TestDBaseImport::ownExportsComeBackEqual()
     j.options.oemToAnsi = oem;
     const ImportOutcome out = runToEnd(j);
     QCOMPARE(out.errorText, QString());
-    QCOMPARE(out.inserted, 3);
+    // The blank record comes back only where a browse lists it (customers
+    // by their company, blank or not).
+    const bool blankListed = target == ImportTarget::Customers;
+    if (!blankListed)
+        written.removeAt(1);
+    QCOMPARE(out.unlisted, blankListed ? 0 : 1);
+    QCOMPARE(out.inserted, written.size());
     const QList<Record> back = storedRecords(target);
-    QCOMPARE(back.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(back.size(), written.size());
+    for (int i = 0; i < written.size(); ++i) {
         for (int f = 0; f < dest.def->fields.size(); ++f)
             QCOMPARE(back[i].text(f), written[i].text(f));
         QCOMPARE(back[i].memo(), written[i].memo());
@@ -485,6 +492,30 @@ void TestDBaseImport::pairThatCannotBeMadeWholeIsNotRead()
     const DBase::Result<> opened = source.open(file(QStringLiteral("CUT.DBF")));
     QCOMPARE(opened.kind, DBase::Error::NotOpen);
     QVERIFY2(opened.message.contains(QStringLiteral("cannot be read")), qPrintable(opened.message));
+}
+
+// A blank dBase field clears its destination: a vendor whose name, primary
+// ID and contact name all arrive blank would be listed by none of the
+// vendor browses, and is not stored; one with any of them is.
+void TestDBaseImport::vendorsNoListWouldShowAreSkipped()
+{
+    write("v.dbf",
+          dbf(0x03, {{"NAME", 'C', 10}, {"PID", 'C', 10}, {"LAST", 'C', 10}, {"FIRST", 'C', 10}, {"MI", 'C', 1}},
+              {{false, {"Acme", "", "", "", ""}},
+               {false, {"", "", "", "", ""}},
+               {false, {"", "", "", "", "Q"}},
+               {false, {"", "P7", "", "", ""}}}));
+    ImportJob j = job(ImportTarget::Vendors, "v.dbf", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+    j.primed = VendorsAccess->newRecord(); // "." in the primary ID and the contact's name
+    const ImportOutcome out = runToEnd(j);
+    QCOMPARE(out.errorText, QString());
+    QCOMPARE(out.processed, 4);
+    QCOMPARE(out.unlisted, 1);
+    const QList<Record> back = storedRecords(ImportTarget::Vendors);
+    QCOMPARE(back.size(), 3);
+    QCOMPARE(back[0].text(VEN::VendorName), QStringLiteral("Acme"));
+    QCOMPARE(back[1].text(VEN::MI), QStringLiteral("Q"));
+    QCOMPARE(back[2].text(VEN::PrimaryID), QStringLiteral("P7"));
 }
 
 QTEST_GUILESS_MAIN(TestDBaseImport)

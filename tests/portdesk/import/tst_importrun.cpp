@@ -12,6 +12,9 @@
 #include <limits>
 #include <sqlite3.h>
 
+Q_DECLARE_METATYPE(ImportTarget)
+Q_DECLARE_METATYPE(QStringConverter::Encoding)
+
 // The import run without its windows: CSV fixtures converted into each
 // destination file and read back.
 class TestImportRun : public QObject
@@ -38,6 +41,12 @@ private slots:
     void pythonCsvImportsTheSameValues_data();
     void pythonCsvImportsTheSameValues();
     void runsBesideAnOpenFileObject();
+    void unreadableSourceStopsTheRun_data();
+    void unreadableSourceStopsTheRun();
+    void utf16SourceKeepsItsText_data();
+    void utf16SourceKeepsItsText();
+    void recordsNoBrowseListsAreSkipped_data();
+    void recordsNoBrowseListsAreSkipped();
 
 private:
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -303,7 +312,8 @@ void TestImportRun::duplicates()
     const int dupes = oem ? 3 : 2; // "Grün" read as OEM is a duplicate once converted
     QCOMPARE(out.duplicates, dupes);
     QCOMPARE(out.processed, 5);
-    QCOMPARE(out.inserted, action == 1 ? 5 : 5 - dupes);
+    QCOMPARE(out.unlisted, 1); // the blank name: neither looked up nor stored
+    QCOMPARE(out.inserted, action == 1 ? 4 : 4 - dupes);
     QCOMPARE(storedRecords(ImportTarget::Products).size(), 2 + int(out.inserted));
 
     QFile f(file("DUPES.TXT"));
@@ -448,6 +458,7 @@ void TestImportRun::pythonCsvImportsTheSameValues_data()
     QTest::addColumn<QString>("fixture");
     QTest::newRow("Python, Windows-1252") << "python-cp1252.csv";
     QTest::newRow("LibreOffice, UTF-8") << "libreoffice-utf8.csv";
+    QTest::newRow("Python, UTF-16") << "python-utf16.csv";
 }
 
 void TestImportRun::pythonCsvImportsTheSameValues()
@@ -479,6 +490,107 @@ void TestImportRun::runsBesideAnOpenFileObject()
     QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
     QCOMPARE(out.inserted, 2);
     ProductsAccess->close();
+}
+
+void TestImportRun::unreadableSourceStopsTheRun_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("batchSize");
+    QTest::addColumn<QList<QStringList>>("stored");
+    QTest::addColumn<QString>("message");
+    const QByteArray fiveRows = "DESCRIPTION,PRICE,MEMO\nRow One,1.00,m1\n\"Row Two,2.00,m2\nRow Three,3.00,m3\n"
+                                "Row Four,4.00,m4\nRow Five,5.00,m5\n";
+    const QString lineThree = QStringLiteral("The quoted value that begins on line 3 is never closed: the file ends "
+                                             "inside it. That record and the rest of the file were not imported.");
+    QTest::newRow("quote never closed") << fiveRows << 100 << QList<QStringList>{{"Row One"}} << lineThree;
+    QTest::newRow("quote never closed, a batch per record")
+        << fiveRows << 1 << QList<QStringList>{{"Row One"}} << lineThree;
+    QTest::newRow("quote never closed in the skipped record")
+        << QByteArray("\"DESCRIPTION\nOne\n") << 100 << QList<QStringList>{}
+        << QStringLiteral("The quoted value that begins on line 1 is never closed: the file ends inside it. That "
+                          "record and the rest of the file were not imported.");
+    QTest::newRow("no text") << QByteArray("DESCRIPTION\r\nOne\0\r\n", 19) << 100 << QList<QStringList>{}
+                             << QStringLiteral("The file does not hold text: its first part holds NUL bytes, and it "
+                                               "does not begin with the byte order mark of Unicode text.");
+}
+
+// A source that cannot be read on stops the run with a message that says
+// why and where; the records before it are stored, the broken one is not.
+void TestImportRun::unreadableSourceStopsTheRun()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, batchSize);
+    QFETCH(QList<QStringList>, stored);
+    QFETCH(QString, message);
+    write("x.csv", csv);
+    ImportJob j = job(ImportTarget::Products, "x.csv", {{1, 1}, {2, 2}, {3, 48}});
+    j.options.skipFirst = true;
+    j.batchSize = batchSize;
+    const ImportOutcome out = runToEnd(j);
+    QCOMPARE(out.errorText, message);
+    QVERIFY(!out.error.ok());
+    QCOMPARE(out.inserted, stored.size());
+    QCOMPARE(out.processed, stored.size());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description}), stored);
+}
+
+void TestImportRun::utf16SourceKeepsItsText_data()
+{
+    QTest::addColumn<QStringConverter::Encoding>("order");
+    QTest::newRow("little-endian") << QStringConverter::Utf16LE;
+    QTest::newRow("big-endian") << QStringConverter::Utf16BE;
+}
+
+// "Unicode text" as spreadsheet programs save it: the text imported as it
+// stands, also with "OEM to ANSI" on (no code page applies to it).
+void TestImportRun::utf16SourceKeepsItsText()
+{
+    QFETCH(QStringConverter::Encoding, order);
+    write("u16.csv", utf16ProductsFile(order));
+    ImportJob j = job(ImportTarget::Products, "u16.csv", {{1, 1}, {2, 2}});
+    j.options.skipFirst = true;
+    j.options.oemToAnsi = true;
+    const ImportOutcome out = runToEnd(j);
+    QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price}), Utf16Products);
+}
+
+void TestImportRun::recordsNoBrowseListsAreSkipped_data()
+{
+    QTest::addColumn<ImportTarget>("target");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QList<QStringList>>("stored");
+    QTest::addColumn<int>("unlisted");
+    QTest::newRow("products without a description")
+        << ImportTarget::Products
+        << QByteArray("DESCRIPTION,PRICE\r\n\"Named one\",1.00\r\n\"\",2.00\r\n\"   \",3.00\r\n")
+        << QList<QStringList>{{"DESCRIPTION"}, {"Named one"}} << 2;
+    // The new vendor's primary ID and name of "." list it by those.
+    QTest::newRow("vendor without a name")
+        << ImportTarget::Vendors << QByteArray("Acme,1\r\n,\r\n") << QList<QStringList>{{"Acme"}, {""}} << 0;
+    // The customers by company list blank companies.
+    QTest::newRow("customer without a company")
+        << ImportTarget::Customers << QByteArray(" ,1\r\nAcme,2\r\n") << QList<QStringList>{{""}, {"Acme"}} << 0;
+}
+
+// A record that no order of its file's browses would list (every key that
+// leaves out blank entries blank) is counted, not stored.
+void TestImportRun::recordsNoBrowseListsAreSkipped()
+{
+    QFETCH(ImportTarget, target);
+    QFETCH(QByteArray, csv);
+    QFETCH(QList<QStringList>, stored);
+    QFETCH(int, unlisted);
+    write("b.csv", csv);
+    ImportJob j = job(target, "b.csv", {{1, 1}, {2, 2}});
+    j.options.checkDupes = true;
+    const ImportOutcome out = runToEnd(j);
+    QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
+    QCOMPARE(out.unlisted, unlisted);
+    QCOMPARE(out.processed, stored.size() + unlisted);
+    QCOMPARE(out.inserted, stored.size());
+    QCOMPARE(out.duplicates, 0);
+    QCOMPARE(storedTexts(target, {0}), stored); // the description, vendor name or company
 }
 
 QTEST_GUILESS_MAIN(TestImportRun)
