@@ -61,17 +61,25 @@ void TestLongWork::progressArrivesInOrderBeforeTheEnd()
 
 void TestLongWork::latestProgressArrivesWhileTheWorkWaits()
 {
-    // The work reports quicker than the window repaints, then waits: the
-    // window shows its last report all the same, not an earlier one.
+    // Once the window has shown a report, the work reports quicker than the
+    // window repaints, then waits: the window shows its last report all the
+    // same, not an earlier one.
     JobRunner runner;
     int shown = 0;
-    connect(&runner, &JobRunner::progressed, this, [&](int percent) { shown = percent; });
+    QSemaphore firstShown;
+    connect(&runner, &JobRunner::progressed, this, [&](int percent) {
+        shown = percent;
+        if (percent == 1)
+            firstShown.release();
+    });
     QSemaphore goOn;
     bool went = false;
     runner.start([&](JobControl &control) {
-        for (int k = 1; k <= 50; ++k)
+        control.report(1);
+        went = firstShown.tryAcquire(1, 10000);
+        for (int k = 2; k <= 50; ++k)
             control.report(k);
-        went = goOn.tryAcquire(1, 10000);
+        went = goOn.tryAcquire(1, 10000) && went;
     });
     QTRY_COMPARE(shown, 50);
     QVERIFY(runner.isRunning());
