@@ -111,9 +111,10 @@ void JobRunner::deliverProgress()
         return; // given already, with the end
     // The window need not repaint for every page: a report that comes
     // sooner than ReportMs after the last waits for a timer.
-    if (m_sinceProgress.isValid() && !m_sinceProgress.hasExpired(JobControl::ReportMs)) {
+    const qint64 since = m_sinceProgress.isValid() ? m_sinceProgress.elapsed() : JobControl::ReportMs;
+    if (since < JobControl::ReportMs) {
         if (!m_progressDue.isActive())
-            m_progressDue.start(int(JobControl::ReportMs - m_sinceProgress.elapsed()));
+            m_progressDue.start(int(JobControl::ReportMs - since));
         return;
     }
     emitProgress();
