@@ -2,6 +2,7 @@
 // of a related view, and the placeholder replacement in query texts.
 
 #include "framework/drawnicons.h"
+#include "framework/jobrunner.h"
 #include "framework/procedurewindow.h"
 #include "framework/progresspanel.h"
 #include "framework/windowhost.h"
@@ -16,17 +17,15 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <vector>
 
 namespace {
 
-constexpr int RecordsPerTick = 20;
+constexpr int RecordsPerSlice = 20;
 constexpr int QuietRecords = 40; // a search this short never shows its window
 constexpr int BarCycle = 500;    // records per sweep of the progress bar
-constexpr int TickMs = 10;
 
 enum class Outcome { Searching, Found, EndReached, Cancelled };
 
@@ -44,7 +43,10 @@ const DirectionTexts kDirections[] = {
     {"Locating Last Query Result...", "Query Navigation Result", "No records meet the current query criteria."},
 };
 
-// The progress window of one search; the search itself runs on its timer.
+// The progress window of one search. The search runs on the GUI thread,
+// whose cursor and record buffers it uses, in slices of records that the
+// window's runner runs between the other events; Cancel (and Esc) asks the
+// runner to stop.
 class NavigationWindow : public ProcedureWindow
 {
 public:
@@ -70,13 +72,18 @@ public:
         m_bar = m_panel->bar();
         m_cancel = m_panel->cancelButton();
         connect(m_cancel, &QPushButton::clicked, this, [this] {
-            m_outcome = Outcome::Cancelled;
-            finish(ResponseCancelled);
+            m_cancel->setEnabled(false);
+            m_runner.cancel();
         });
+        setEscapeButton(m_cancel);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_panel);
         resize(320, 90);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        connect(&m_runner, &JobRunner::finished, this, [this] {
+            if (m_outcome == Outcome::Searching)
+                m_outcome = Outcome::Cancelled;
+            finish(m_outcome == Outcome::Found ? ResponseCompleted : ResponseCancelled);
+        });
     }
 
     // Hides the window until the search has read QuietRecords records.
@@ -85,7 +92,7 @@ public:
         if (QMdiSubWindow *sub = subWindow())
             sub->hide();
         m_cancel->setFocus();
-        m_timer.start(TickMs);
+        m_runner.startSlices([this](JobControl &control) { return searchSlice(control); });
     }
 
 protected:
@@ -111,7 +118,7 @@ protected:
 
     int shutdown() override
     {
-        m_timer.stop();
+        m_runner.stop();
         // The found record, or the one the search started from.
         if (!m_work.isNull()) {
             m_view.setPosition(m_work, true);
@@ -136,13 +143,15 @@ private:
         return m_test.matches(rec);
     }
 
-    void tick()
+    // Reads the next records; false when the search is over (found, at the
+    // end, or asked to stop).
+    bool searchSlice(JobControl &control)
     {
-        if (m_outcome != Outcome::Searching)
-            return;
+        if (control.cancelled() || m_outcome != Outcome::Searching)
+            return false;
         const bool forward = m_direction == 1 || m_direction == 3;
         Record rec(m_buffer.def());
-        for (int i = 0; i < RecordsPerTick && m_outcome == Outcome::Searching; ++i) {
+        for (int i = 0; i < RecordsPerSlice && m_outcome == Outcome::Searching; ++i) {
             if (!(forward ? m_view.next(rec) : m_view.previous(rec))) {
                 const StoreError e = m_view.error();
                 if (!e.ok())
@@ -159,10 +168,8 @@ private:
                 m_outcome = Outcome::Found;
             }
         }
-        if (m_outcome != Outcome::Searching) {
-            finish(m_outcome == Outcome::Found ? ResponseCompleted : ResponseCancelled);
-            return;
-        }
+        if (m_outcome != Outcome::Searching)
+            return false;
         if (m_count == QuietRecords) {
             setWindowTitle(QString::fromLatin1(kDirections[m_direction - 1].progress));
             if (QMdiSubWindow *sub = subWindow()) {
@@ -170,6 +177,7 @@ private:
                 sub->raise();
             }
         }
+        return true;
     }
 
     // The bar sweeps once per BarCycle records read: 41 records show 8 %,
@@ -188,7 +196,7 @@ private:
     CompiledExpression m_test;
     Outcome m_outcome = Outcome::Searching;
     int m_count = 0;
-    QTimer m_timer;
+    JobRunner m_runner;
     ProgressPanel *m_panel = nullptr;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancel = nullptr;

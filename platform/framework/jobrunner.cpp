@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -13,15 +14,10 @@ void JobControl::report(int percent, qint64 count, const QString &text)
         QMutexLocker lock(&m_mutex);
         m_progress = {percent < 0 ? -1 : qMin(percent, 100), count, text};
     }
-    // One delivery waits in the receiver's queue at most, and it reads the
-    // latest report when it runs; the runner gives a report still unsent
-    // when the work ends.
-    m_unsent = true;
-    if (!m_receiver || (m_sincePost.isValid() && !m_sincePost.hasExpired(ReportMs)) || m_posted.exchange(true))
-        return;
-    m_sincePost.start();
-    m_unsent = false;
-    QMetaObject::invokeMethod(m_receiver, m_deliver, Qt::QueuedConnection);
+    // One delivery waits for the receiver at most, and it reads the latest
+    // report when it runs; the receiver spaces the reports out.
+    if (m_receiver && !m_posted.exchange(true))
+        QMetaObject::invokeMethod(m_receiver, m_deliver, Qt::QueuedConnection);
 }
 
 bool JobControl::runOnOwnerThread(const std::function<void()> &step)
@@ -73,16 +69,22 @@ JobRunner::JobRunner(QObject *parent)
     : QObject(parent)
 {
     m_control.m_receiver = this;
-    m_control.m_deliver = [this] {
-        const JobControl::Progress p = m_control.take();
-        emit progressed(p.percent, p.count, p.text);
-    };
+    m_control.m_deliver = [this] { deliverProgress(); };
+    m_progressDue.setSingleShot(true);
+    connect(&m_progressDue, &QTimer::timeout, this, &JobRunner::deliverProgress);
 }
 
 JobRunner::~JobRunner() { stop(); }
 
 void JobRunner::stop()
 {
+    m_progressDue.stop();
+    if (m_slicing) {
+        cancel();
+        m_slicing = false;
+        m_slice = {};
+        return;
+    }
     if (!m_thread)
         return;
     cancel();
@@ -97,17 +99,40 @@ void JobRunner::begin()
     if (m_ran)
         m_control.m_cancelled.store(false);
     m_ran = false;
-    m_control.m_sincePost.invalidate();
-    m_control.m_unsent = false;
+    ++m_run;
+    m_control.m_posted.store(false); // a delivery still queued is an earlier work's
+    m_sinceProgress.invalidate();
+    m_progressDue.stop();
+}
+
+void JobRunner::deliverProgress()
+{
+    if (!m_control.m_posted.load())
+        return; // given already, with the end
+    // The window need not repaint for every page: a report that comes
+    // sooner than ReportMs after the last waits for a timer.
+    const qint64 since = m_sinceProgress.isValid() ? m_sinceProgress.elapsed() : JobControl::ReportMs;
+    if (since < JobControl::ReportMs) {
+        if (!m_progressDue.isActive())
+            m_progressDue.start(int(JobControl::ReportMs - since));
+        return;
+    }
+    emitProgress();
+}
+
+void JobRunner::emitProgress()
+{
+    m_progressDue.stop();
+    const JobControl::Progress p = m_control.take();
+    m_sinceProgress.start();
+    emit progressed(p.percent, p.count, p.text);
 }
 
 void JobRunner::sendLastReport()
 {
-    // A report the work made last may not have been sent: give it first.
-    if (m_control.m_posted.load() || m_control.m_unsent) {
-        const JobControl::Progress p = m_control.take();
-        emit progressed(p.percent, p.count, p.text);
-    }
+    // A report the work made last may not have been given yet: give it first.
+    if (m_control.m_posted.load())
+        emitProgress();
     m_ran = true;
     emit finished();
 }
@@ -130,21 +155,44 @@ void JobRunner::run(Work work)
     loop.exec();
 }
 
+void JobRunner::startSlices(Slice slice)
+{
+    Q_ASSERT(!isRunning());
+    begin();
+    m_slice = std::move(slice);
+    m_slicing = true;
+    // Each next slice is queued behind what the last one posted (its
+    // progress), so the events it caused are handled before it.
+    QMetaObject::invokeMethod(
+        this, [this, run = m_run] { nextSlice(run); }, Qt::QueuedConnection);
+}
+
+void JobRunner::nextSlice(quint64 run)
+{
+    if (!m_slicing || run != m_run)
+        return;
+    // The slice may stop the runner, or end its owner (a question it asks
+    // runs events): it is held here, and the runner looked at afterwards.
+    const Slice slice = m_slice;
+    const QPointer<JobRunner> self(this);
+    const bool more = slice(m_control);
+    if (!self || !m_slicing || run != m_run)
+        return;
+    if (more) {
+        QMetaObject::invokeMethod(
+            this, [this, run] { nextSlice(run); }, Qt::QueuedConnection);
+        return;
+    }
+    m_slicing = false;
+    m_slice = {};
+    sendLastReport();
+}
+
 void JobRunner::runInSlices(Slice slice)
 {
-    Q_ASSERT(!m_thread);
-    begin();
     QEventLoop loop;
     connect(this, &JobRunner::finished, &loop, &QEventLoop::quit);
-    // Each next call is queued behind what the last one posted (its
-    // progress), so the events it caused are handled before it.
-    std::function<void()> next = [&] {
-        if (slice(m_control))
-            QMetaObject::invokeMethod(this, next, Qt::QueuedConnection);
-        else
-            QMetaObject::invokeMethod(this, &JobRunner::sendLastReport, Qt::QueuedConnection);
-    };
-    QMetaObject::invokeMethod(this, next, Qt::QueuedConnection);
+    startSlices(std::move(slice));
     loop.exec();
 }
 

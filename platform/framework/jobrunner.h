@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -24,9 +25,9 @@ public:
     // How far the work is: `percent` (0 to 100; -1 for work that cannot
     // say, any negative value is taken as -1), a count of its own (pages,
     // records) and a text. The latest report reaches the runner's
-    // progressed() on the runner's thread, about every ReportMs at most
-    // (the window need not repaint for every page); the last one always
-    // arrives, before finished().
+    // progressed() on the runner's thread within ReportMs, also while the
+    // work waits, and no more often (the window need not repaint for every
+    // page); the last one always arrives, before finished().
     void report(int percent, qint64 count = 0, const QString &text = {});
     // Runs `step` on the runner's thread (a question, a message, work that
     // must be done there) and waits for it. False, with `step` not run,
@@ -44,11 +45,9 @@ private:
     };
     Progress take();
 
-    static constexpr qint64 ReportMs = 25;
+    static constexpr int ReportMs = 25;
 
     QObject *m_receiver = nullptr;
-    QElapsedTimer m_sincePost; // the work's thread only
-    bool m_unsent = false;     // the work's thread only until it ends
     std::function<void()> m_deliver;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_posted{false};
@@ -61,6 +60,8 @@ private:
 // paints, the progress arrives as queued progressed() signals, and Cancel
 // sets a flag the work looks at (JobControl::cancelled()). The GUI thread
 // never waits on the work, so no gap in its event loop comes from it.
+// Work that must stay on the GUI thread runs there in time slices, from the
+// event loop, with the same progress and Cancel (startSlices()).
 //
 // The work must not touch widgets, and nothing on the GUI thread may touch
 // what the work uses while it runs; what it found is read after finished().
@@ -81,19 +82,23 @@ public:
     // this thread meanwhile (a local event loop, as a modal window does).
     void run(Work work);
     // Work that must stay on this thread (what it uses belongs here), done
-    // in time slices: `slice` is called again and again on this thread, with
-    // this thread's events (progress, Cancel) let through between two
-    // calls, until it returns false; then finished() follows and this
-    // returns. Each call does a short piece of the work.
+    // in time slices: `slice` is called from this thread's event loop again
+    // and again, this thread's events (progress, Cancel, repaints, other
+    // windows) handled between two calls, until it returns false; then
+    // finished() follows. Each call does a short piece of the work and
+    // returns false once it sees a stop request. Returns at once.
     using Slice = std::function<bool(JobControl &)>;
+    void startSlices(Slice slice);
+    // startSlices(), returning once the slices are over (a local event loop).
     void runInSlices(Slice slice);
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_thread != nullptr || m_slicing; }
 
     // Asks the work to stop; it stops when it next looks. Asked before the
     // work starts, it stops the work that starts next.
     void cancel();
-    // Asks the work to stop and waits until it has; finished() is not
-    // emitted. For an owner that ends before its work does.
+    // Asks the work to stop and waits until it has (slices: no further slice
+    // runs); finished() is not emitted. For an owner that ends before its
+    // work does.
     void stop();
     bool cancelled() const { return m_control.cancelled(); }
 
@@ -105,8 +110,16 @@ private:
     void ended();
     void begin();
     void sendLastReport();
+    void deliverProgress();
+    void emitProgress();
+    void nextSlice(quint64 run);
 
     JobControl m_control;
     QThread *m_thread = nullptr;
-    bool m_ran = false; // the stop request is an earlier work's
+    Slice m_slice;
+    bool m_slicing = false;
+    quint64 m_run = 0;             // counts the starts: a slice queued for an earlier run does not run
+    bool m_ran = false;            // the stop request is an earlier work's
+    QElapsedTimer m_sinceProgress; // since the last progressed()
+    QTimer m_progressDue;          // a report that came within ReportMs of the last
 };

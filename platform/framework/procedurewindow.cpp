@@ -2,9 +2,12 @@
 
 #include "helpwindow.h"
 #include "kitcalls.h"
+#include "windowcontrols.h"
 #include "windowhost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QShortcut>
 
@@ -31,6 +34,23 @@ void ProcedureWindow::setKitKeys(bool on)
 }
 
 bool ProcedureWindow::kitKeys() const { return m_calculatorKey->isEnabled(); }
+
+void ProcedureWindow::setEscapeButton(QAbstractButton *button) { m_escapeButton = button; }
+
+bool ProcedureWindow::windowKey(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel) && pressForKey(m_escapeButton)) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void ProcedureWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!windowKey(event))
+        QWidget::keyPressEvent(event);
+}
 
 ProcedureWindow::~ProcedureWindow() = default;
 

@@ -29,8 +29,11 @@ class QMdiSubWindow;
 // the callee ends and then runs the continuation with the callee's result.
 //
 // Every window answers F5 (calculator on the focused control), F6 (calendar
-// on the focused control) and F1 (help on its help keyword). Each window
-// works on its own copies of the records it shows or edits.
+// on the focused control) and F1 (help on its help keyword), and Esc with
+// its escape button (a progress window's Cancel) when it names one. Each
+// window works on its own copies of the records it shows or edits.
+class QAbstractButton;
+class QKeyEvent;
 class QShortcut;
 
 class FRAMEWORK_EXPORT ProcedureWindow : public QWidget
@@ -95,9 +98,20 @@ public:
     void setKitKeys(bool on);
     bool kitKeys() const;
 
+    // The button Esc presses, as a click would, while it is shown and
+    // enabled (a progress window's Cancel); none unless set.
+    void setEscapeButton(QAbstractButton *button);
+    // The window's own answer to a key that no control of it took (it
+    // climbs here from the focused control, or comes from the subwindow's
+    // frame when that has the focus): Esc presses the escape button. True
+    // when the key was taken.
+    bool windowKey(QKeyEvent *event);
+
     enum class CloseReason { User, Finish, Program };
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
     virtual int init() { return OutcomeProceed; }
     virtual bool queryClose(CloseReason reason) { return true; }
     virtual int shutdown() { return OutcomeProceed; }
@@ -113,6 +127,7 @@ private:
     QString m_procedureName;
     QShortcut *m_calculatorKey = nullptr;
     QShortcut *m_calendarKey = nullptr;
+    QPointer<QAbstractButton> m_escapeButton;
     QString m_helpKeyword;
     int m_request = RequestNone;
     int m_response = ResponseCancelled;

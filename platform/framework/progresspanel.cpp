@@ -3,8 +3,6 @@
 #include "jobrunner.h"
 #include "valuelabel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -168,15 +166,9 @@ void ProgressPanel::follow(JobRunner &runner)
     });
 }
 
-void ProgressPanel::showDone(int holdMs)
+void ProgressPanel::showDone()
 {
     setProgress(100);
     if (m_cancel)
         m_cancel->setEnabled(false);
-    if (holdMs <= 0)
-        return;
-    QElapsedTimer held;
-    held.start();
-    while (!held.hasExpired(holdMs))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }

@@ -107,8 +107,8 @@ public:
     // a text that is not blank) while the panel lives.
     void follow(JobRunner &runner);
     // The work is over: the bar at 100 and Cancel disabled (a click now
-    // could stop nothing); then holds that `holdMs` while events run.
-    void showDone(int holdMs = 0);
+    // could stop nothing).
+    void showDone();
 
 private:
     void showLines(ProgressFeed feed, const QString &value);

@@ -2,6 +2,7 @@
 
 #include "jobrunner.h"
 #include "progresspanel.h"
+#include "windowcontrols.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,28 +34,55 @@ ProgressWindow::ProgressWindow(const QString &title, const Options &options, QWi
         m_cancel->setEnabled(false);
         askToStop();
     });
+    m_hold.setSingleShot(true);
+    connect(&m_hold, &QTimer::timeout, this, &ProgressWindow::endHold);
+    m_caller = parent ? parent->window() : QApplication::activeWindow();
     setMinimumWidth(280);
     if (m_shown)
         show();
 }
 
-ProgressWindow *ProgressWindow::open(const QString &title, const Options &options)
+ProgressWindow::Ptr ProgressWindow::open(const QString &title, const Options &options, QWidget *parent)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
-    auto *w = new ProgressWindow(title, options);
+    Ptr w(new ProgressWindow(title, options, parent));
     w->activateWindow();
-    QCoreApplication::processEvents();
     return w;
+}
+
+void ProgressWindow::Release::operator()(ProgressWindow *window) const
+{
+    if (window->m_hold.isActive())
+        window->setAttribute(Qt::WA_DeleteOnClose); // the hold's end closes it
+    else
+        delete window;
 }
 
 void ProgressWindow::setText(const QString &text) { m_panel->setText(text); }
 
 void ProgressWindow::finish(int holdMs)
 {
-    m_panel->showDone(m_shown ? holdMs : 0);
+    m_panel->showDone();
     m_done = true;
+    if (m_shown && holdMs > 0 && isVisible())
+        m_hold.start(holdMs);
+    else
+        close();
+}
+
+void ProgressWindow::endHold()
+{
+    // The caller went on while the end was held, so it could not take the
+    // activation back then; nothing else gives it back when this closes.
+    const QPointer<QWidget> caller = m_caller;
     close();
+    if (!caller || !caller->isVisible())
+        return;
+    // Another modal window opened meanwhile keeps the activation.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == caller->window())
+        caller->activateWindow();
 }
 
 void ProgressWindow::follow(JobRunner &runner)
@@ -75,10 +103,10 @@ void ProgressWindow::askToStop()
 
 void ProgressWindow::reject()
 {
-    // Esc asks the work to stop; the work closes the window.
+    // Esc asks the work to stop as Cancel does; the work closes the window.
     if (m_done)
         QDialog::reject();
-    else
+    else if (!pressForKey(m_cancel))
         askToStop();
 }
 
@@ -86,6 +114,7 @@ void ProgressWindow::closeEvent(QCloseEvent *event)
 {
     // The close box asks the work to stop; the work closes the window.
     if (m_done) {
+        m_hold.stop();
         QDialog::closeEvent(event);
         return;
     }

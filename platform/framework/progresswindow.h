@@ -5,6 +5,10 @@
 #include "valuelabel.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 class JobRunner;
 class ProgressPanel;
@@ -31,8 +35,15 @@ public:
 
     ProgressWindow(const QString &title, const Options &options, QWidget *parent = nullptr);
 
+    // Ends a window that open() made: at once, or, while it holds its end
+    // (finish()), when the hold is over.
+    struct Release
+    {
+        void operator()(ProgressWindow *window) const;
+    };
+    using Ptr = std::unique_ptr<ProgressWindow, Release>;
     // A shown window, or none in a program without a widget application.
-    static ProgressWindow *open(const QString &title, const Options &options);
+    static Ptr open(const QString &title, const Options &options, QWidget *parent = nullptr);
 
     void setText(const QString &text);
     bool cancelled() const { return m_cancelled; }
@@ -40,7 +51,12 @@ public:
     // passes a stop request (Cancel, and Esc or the close box when they
     // stop) on to it.
     void follow(JobRunner &runner);
-    // At the end: the bar at 100, held `holdMs` when shown, then the window closes.
+    // At the end: the bar at 100 and Cancel off; a shown window stays so
+    // for `holdMs` and then closes, from the event loop: the caller goes on
+    // at once (a window from open() lives on until then). The parent's
+    // window (or, without a parent, the window that was active when this
+    // one opened) is active again afterwards, unless another modal window
+    // opened meanwhile.
     void finish(int holdMs = 500);
 
     QProgressBar *bar() const { return m_bar; }
@@ -53,6 +69,7 @@ signals:
     void stopAsked();
 
 public slots:
+    // Esc: as Cancel when it is there, else a stop request when Esc stops.
     void reject() override;
 
 protected:
@@ -60,11 +77,14 @@ protected:
 
 private:
     void askToStop();
+    void endHold();
 
     ProgressPanel *m_panel = nullptr;
     ValueLabel *m_text = nullptr;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancel = nullptr;
+    QTimer m_hold;
+    QPointer<QWidget> m_caller; // active again after the hold
     bool m_stoppable = false;
     bool m_shown = true;
     bool m_cancelled = false;

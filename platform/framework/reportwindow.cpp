@@ -7,6 +7,7 @@
 #include "runtime/sharelock.h"
 #include "runtime/storetable.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,14 +32,14 @@ ReportWindow::ReportWindow(const QString &procedureName, QWidget *parent)
     m_cancel = m_panel->cancelButton();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
+    setEscapeButton(m_cancel);
+    m_runner = std::make_unique<JobRunner>();
+    m_panel->follow(*m_runner);
+    connect(m_runner.get(), &JobRunner::finished, this, &ReportWindow::runnerEnded, Qt::QueuedConnection);
+    connect(m_cancel, &QPushButton::clicked, this, &ReportWindow::cancelRun);
 }
 
-ReportWindow::~ReportWindow()
-{
-    if (m_runner)
-        m_runner->stop();
-}
+ReportWindow::~ReportWindow() { m_runner->stop(); }
 
 QStringList ReportWindow::pageList() const { return m_report ? m_report->pages() : QStringList(); }
 
@@ -49,7 +50,7 @@ int ReportWindow::init()
     if (!m_process || !m_report)
         return OutcomeFatal;
     // The records flow once the window is up.
-    QTimer::singleShot(0, this, &ReportWindow::step);
+    QTimer::singleShot(0, this, &ReportWindow::startRecords);
     return OutcomeProceed;
 }
 
@@ -120,53 +121,23 @@ void ReportWindow::recordsEnded()
     finish(m_process->taken() > 0 ? ResponseCompleted : ResponseCancelled);
 }
 
-void ReportWindow::step()
+void ReportWindow::startRecords()
 {
-    if (m_ended || isClosed())
-        return;
-    if (m_sliceMs < 0) {
-        startWorker();
-        return;
-    }
-    if (!m_started) {
-        m_started = true;
-        readFirstRecord();
-        if (openReport() != OutcomeProceed) {
-            finish(ResponseCancelled);
-            return;
-        }
-    }
-    QElapsedTimer slice;
-    slice.start();
-    const qint64 sliceNs = qint64(m_sliceMs) * 1000000;
-    do {
-        const qint64 recordStart = slice.nsecsElapsed();
-        if (m_ended)
-            return; // closed while a record was taken
-        const bool more = takeNextRecord();
-        if (m_ended)
-            return;
-        if (!more) {
-            recordsEnded();
-            return;
-        }
-        m_recordNs = std::max(slice.nsecsElapsed() - recordStart, m_recordNs - m_recordNs / 4);
-    } while (slice.nsecsElapsed() + m_recordNs < sliceNs);
-    showProgress();
-    // A zero timer lets every waiting event (Cancel, repaints, other
-    // windows) run before the next slice.
-    QTimer::singleShot(0, this, &ReportWindow::step);
-}
-
-void ReportWindow::startWorker()
-{
-    if (m_started)
+    if (m_ended || isClosed() || m_started)
         return;
     m_started = true;
-    m_runner = std::make_unique<JobRunner>();
-    m_panel->follow(*m_runner);
-    connect(m_runner.get(), &JobRunner::finished, this, &ReportWindow::workerEnded, Qt::QueuedConnection);
     m_runner->start([this](JobControl &control) { readRecords(control); });
+}
+
+void ReportWindow::cancelRun()
+{
+    // The runner stops between two records; the window ends when it has.
+    if (m_runner->isRunning()) {
+        m_cancel->setEnabled(false);
+        m_runner->cancel();
+        return;
+    }
+    finish(ResponseCancelled);
 }
 
 void ReportWindow::readRecords(JobControl &control)
@@ -190,16 +161,38 @@ void ReportWindow::readRecords(JobControl &control)
     m_process->setTable(home); // drops the position on this thread's table
 }
 
-void ReportWindow::workerEnded()
+bool ReportWindow::readSlice(JobControl &control)
 {
-    if (m_runner)
-        m_runner->stop();
+    if (!m_reportOpened) {
+        readFirstRecord();
+        m_opened = openReport();
+        return m_opened == OutcomeProceed && !m_ended;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        if (control.cancelled())
+            return false;
+        const qint64 recordStart = slice.nsecsElapsed();
+        if (!takeNextRecord() || m_ended) // m_ended: closed while a record was taken
+            return false;
+        m_recordNs = std::max(slice.nsecsElapsed() - recordStart, m_recordNs - m_recordNs / 4);
+    } while (slice.nsecsElapsed() + m_recordNs < SliceNs);
+    control.report(m_process->percent(), m_process->taken(), m_process->percentText());
+    return true;
+}
+
+void ReportWindow::runnerEnded()
+{
     if (m_ended || isClosed())
         return;
-    if (m_onGuiThread) {
-        m_started = false;
-        m_sliceMs = DefaultSliceMs;
-        step();
+    if (m_runner->cancelled()) {
+        finish(ResponseCancelled);
+        return;
+    }
+    if (m_onGuiThread && !m_sliced) {
+        m_sliced = true;
+        m_runner->startSlices([this](JobControl &control) { return readSlice(control); });
         return;
     }
     if (m_opened != OutcomeProceed) {
@@ -224,8 +217,7 @@ void ReportWindow::fail(const QString &message)
 bool ReportWindow::queryClose(CloseReason reason)
 {
     // The records stop before the report ends.
-    if (m_runner)
-        m_runner->stop();
+    m_runner->stop();
     if (!m_ended) {
         m_ended = true;
         if (reason != CloseReason::Finish)
@@ -252,8 +244,7 @@ void ReportWindow::endReport()
 
 int ReportWindow::shutdown()
 {
-    if (m_runner)
-        m_runner->stop();
+    m_runner->stop();
     // Pages nobody took are not left behind.
     if (m_report)
         m_report->discardPages();

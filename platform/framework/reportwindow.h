@@ -29,12 +29,14 @@ class Report;
 // report on a worker thread (a JobRunner: the process reads the table
 // opened again on that thread, and the report writes its pages there), so
 // that the frame and the Cancel button stay responsive, and keeps the
-// progress by record count. A window given a time slice runs the records on
-// the GUI thread instead, a slice of them per turn of the event loop.
+// progress by record count. When the table cannot be opened again there
+// (another open of it refuses one more), the same runner feeds the records
+// on the GUI thread instead, in time slices between its other events.
 //
 // When the records run out the window ends with ResponseCompleted when at
-// least one record was taken, ResponseCancelled otherwise; Cancel (or
-// closing the window) ends it with ResponseCancelled. Either way
+// least one record was taken, ResponseCancelled otherwise. Cancel (and Esc)
+// asks the runner to stop, and the window ends with ResponseCancelled once
+// it has; closing the window stops it at once. Either way
 // endReport() runs once as the window closes: the base closes the last page
 // of a completed run and drops the pages of any other. A report that hands
 // its pages on takes them there with takePages(); pages not taken are
@@ -53,11 +55,6 @@ public:
     void setReport(Report *report) { m_report = report; }
     RecordProcess *process() const { return m_process; }
     Report *report() const { return m_report; }
-    // Runs the records on the GUI thread, in slices of `ms` (0: one record
-    // per turn of the event loop), for a process or report whose code must
-    // run there: a slice takes another record only while the time records
-    // have taken lately still fits in what is left of it.
-    void setTimeSlice(int ms) { m_sliceMs = ms; }
 
     // The page files of the run so far, in page order.
     QStringList pageList() const;
@@ -92,10 +89,15 @@ private:
     bool takeNextRecord();
     // The records ran out or failed: the window ends accordingly.
     void recordsEnded();
-    void step();
-    void startWorker();
+    void startRecords();
+    // The records on the worker thread, all of them.
     void readRecords(JobControl &control);
-    void workerEnded();
+    // The records on the GUI thread: the report opens in the first slice,
+    // each next one takes records while the time records have taken lately
+    // still fits in what is left of a slice (SliceNs). False when it is over.
+    bool readSlice(JobControl &control);
+    void runnerEnded();
+    void cancelRun();
     void showProgress();
     void fail(const QString &message);
 
@@ -106,9 +108,9 @@ private:
     ValueLabel *m_text = nullptr;
     ValueLabel *m_percent = nullptr;
     QPushButton *m_cancel = nullptr;
-    static constexpr int DefaultSliceMs = 25;
-    int m_sliceMs = -1;         // -1: on a worker thread
+    static constexpr qint64 SliceNs = 25'000'000;
     bool m_onGuiThread = false; // the table could not be opened on the worker
+    bool m_sliced = false;      // the records run on the GUI thread
     std::unique_ptr<JobRunner> m_runner;
     int m_opened = OutcomeCancel; // what openReport() said
     bool m_readFailed = false;    // reset() failed

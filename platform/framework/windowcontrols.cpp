@@ -26,6 +26,14 @@ QPushButton *makePickerButton(const QString &name, const QString &tip, QWidget *
     return b;
 }
 
+bool pressForKey(QAbstractButton *button)
+{
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
 QColor colorFromValue(qint32 value)
 {
     if (value < 0)

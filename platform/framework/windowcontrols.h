@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -23,6 +24,11 @@ FRAMEWORK_EXPORT QPushButton *makeHelpButton(QWidget *parent = nullptr);
 // is `tip`, or the name when there is none.
 FRAMEWORK_EXPORT QPushButton *makePickerButton(const QString &name, const QString &tip = QString(),
                                                QWidget *parent = nullptr);
+
+// Presses `button` for a key of its window (Esc on a progress window's
+// Cancel), as a click does: only when there is one and it is shown and
+// enabled. True when it was pressed.
+FRAMEWORK_EXPORT bool pressForKey(QAbstractButton *button);
 
 // A colour kept as a number: red in the low byte, then green, then blue
 // (255 is red, 16711680 blue). A negative value means "no colour" and gives

@@ -34,6 +34,14 @@ public:
     ProcedureWindow *procedure() const { return qobject_cast<ProcedureWindow *>(widget()); }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // The window's keys also while the subwindow's frame has the focus.
+        if (ProcedureWindow *w = procedure(); w && w->windowKey(event))
+            return;
+        QMdiSubWindow::keyPressEvent(event);
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         ProcedureWindow *w = procedure();

@@ -64,6 +64,7 @@ ExportProgressWindow::ExportProgressWindow(const QString &procedure, std::shared
         m_pass->cancel();
         m_cancel->setEnabled(false);
     });
+    setEscapeButton(m_cancel);
 }
 
 ExportProgressWindow::~ExportProgressWindow() { stopWorker(); }

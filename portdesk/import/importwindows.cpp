@@ -265,6 +265,7 @@ ImportProgressWindow::ImportProgressWindow(ImportJob job, std::shared_ptr<Import
     m_count = m_panel->line(0);
     m_cancelButton = m_panel->cancelButton();
     connect(m_cancelButton, &QPushButton::clicked, this, &ImportProgressWindow::cancel);
+    setEscapeButton(m_cancelButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
 }

@@ -146,7 +146,7 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
         return failed(e.message());
     const qint32 headerId = qint32(header.number(ID));
 
-    ProgressWindow window(
+    const ProgressWindow::Ptr window = ProgressWindow::open(
         s.text(QStringLiteral("WindowTitles"), QStringLiteral("ArchivingReport"), QStringLiteral("Archiving Report")),
         {.cancelText = s.buttonText.CANCEL,
          .escapeStops = true,
@@ -161,7 +161,7 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
     qsizetype i = 0;
     bool stopped = false;
     QString why;
-    runPageSlices(&window, [&](JobControl &control) {
+    runPageSlices(window.get(), [&](JobControl &control) {
         if (control.cancelled()) {
             stopped = true;
             return false;
@@ -202,7 +202,8 @@ qint32 QVR_ARCHIVEREPORT(PreviewSession &s, const PreviewPageQueue &pages, const
     e = tx.commit();
     if (!e.ok())
         return failed(e.message());
-    window.finish();
+    if (window)
+        window->finish();
     return headerId;
 }
 
@@ -219,12 +220,11 @@ quint8 QVR_REMOVEARCHIVE(PreviewSession &s, qint32 headerId, quint8 progress)
         return 0;
     }
     WaitCursor wait;
-    std::unique_ptr<ProgressWindow> window;
+    ProgressWindow::Ptr window;
     if (progress)
-        window = std::make_unique<ProgressWindow>(
-            s.text(QStringLiteral("WindowTitles"), QStringLiteral("RemovingArchive"),
-                   QStringLiteral("Removing Archive")),
-            ProgressWindow::Options{.escapeStops = true, .barName = QStringLiteral("Progress")});
+        window = ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), QStringLiteral("RemovingArchive"),
+                                             QStringLiteral("Removing Archive")),
+                                      {.escapeStops = true, .barName = QStringLiteral("Progress")});
     const StoreError e = removeRunNow(file, headerId, window.get());
     if (e.code == StoreCode::RecordNotFound)
         return 0;

@@ -79,7 +79,7 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
     }
     QString lines;
 
-    ProgressWindow window(
+    const ProgressWindow::Ptr window = ProgressWindow::open(
         s.text(QStringLiteral("WindowTitles"), QStringLiteral("ImportingArchive"), QStringLiteral("Importing Archive")),
         {.escapeStops = true, .barName = QStringLiteral("Progress")});
     std::optional<WaitCursor> wait(std::in_place);
@@ -90,7 +90,7 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
     const QString intoName = s.archiveName();
     const bool replacing = s.internal.archiveOption;
     Failure failure;
-    runPageWork(&window, [&](JobControl &control) {
+    runPageWork(window.get(), [&](JobControl &control) {
         ArchiveFile from;
         ArchiveFile into;
         StoreError opened = from.open(source, false);
@@ -207,7 +207,8 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
     });
     wait.reset();
     if (failure.failed()) {
-        window.hide();
+        if (window)
+            window->hide();
         s.QVR_ARCWARNING(1, failure.why);
         return 0;
     }
@@ -217,7 +218,8 @@ quint8 QVR_IMPORTARC(PreviewSession &s, const QString &sourceName, const QString
             logFailure = writeFailureText(*log);
         log->close();
     }
-    window.finish();
+    if (window)
+        window->finish();
     if (!logFailure.isEmpty())
         showMessage(
             s.text(QStringLiteral("Messages"), QStringLiteral("ImportLogTitle"), QStringLiteral("Archive Import")),

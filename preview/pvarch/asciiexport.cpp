@@ -58,8 +58,8 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     if (appended && !isBlank(separator))
         line(separator);
 
-    const std::unique_ptr<ProgressWindow> closer(
-        progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr);
+    const ProgressWindow::Ptr closer
+        = progress ? ProgressWindow::open(title, {.cancelText = QStringLiteral("Cancel")}) : nullptr;
     ProgressWindow *window = closer.get();
     const QStringList files = pages.files;
     const qint32 count = qint32(files.size());

@@ -279,15 +279,15 @@ qint32 QVR_TEXTSEARCH(PreviewSession &s, PreviewPageQueue &pages, const QString 
     if (g.text.isEmpty() && m != QLatin1Char('S'))
         return 0;
     // Searching may be stopped with Cancel or Esc; renumbering runs to its end.
-    std::unique_ptr<ProgressWindow> closer;
+    ProgressWindow::Ptr closer;
     if (m == QLatin1Char('X'))
-        closer.reset(ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), QStringLiteral("RenumberingPages"),
-                                                 QStringLiteral("Renumbering Pages")),
-                                          {}));
+        closer = ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), QStringLiteral("RenumberingPages"),
+                                             QStringLiteral("Renumbering Pages")),
+                                      {});
     else if (m == QLatin1Char('N') || m == QLatin1Char('P'))
-        closer.reset(ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), QStringLiteral("SearchingForText"),
-                                                 QStringLiteral("Searching for Text")),
-                                          {.cancelText = QStringLiteral("Cancel")}));
+        closer = ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), QStringLiteral("SearchingForText"),
+                                             QStringLiteral("Searching for Text")),
+                                      {.cancelText = QStringLiteral("Cancel")});
     ProgressWindow *window = closer.get();
     if (renumbering)
         return renumberPages(s, pages, m, group, position, oneEntry, window);

@@ -81,14 +81,14 @@ qint32 markByRange(PreviewSession &s, PreviewPageQueue &pages, const QString &ho
     qint32 result = from;
     {
         WaitCursor busy(Qt::BusyCursor);
-        ProgressWindow window(
+        const ProgressWindow::Ptr window = ProgressWindow::open(
             s.text(QStringLiteral("WindowTitles"), QStringLiteral("MarkingPages"), QStringLiteral("Marking Pages")),
             {.escapeStops = true}, parent);
         // Marked off the GUI thread on a copy of the marks, which replaces
         // them once the work is over (the window is modal meanwhile).
         QList<MarkedPage> marks = s.marked;
         const QStringList files = pages.files;
-        runPageWork(&window, [&](JobControl &control) {
+        runPageWork(window.get(), [&](JobControl &control) {
             const qint32 span = thru - from + 1;
             for (qint32 page = from; page <= thru; ++page) {
                 markIn(marks, files, page);
@@ -96,7 +96,8 @@ qint32 markByRange(PreviewSession &s, PreviewPageQueue &pages, const QString &ho
             }
         });
         s.marked = marks;
-        window.finish();
+        if (window)
+            window->finish();
     }
     if (deleteOthers) {
         deleteUnmarkedPages(s, pages, parent);
@@ -114,7 +115,7 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     if (s.marked.isEmpty())
         return;
     WaitCursor busy(Qt::BusyCursor);
-    ProgressWindow window(
+    const ProgressWindow::Ptr window = ProgressWindow::open(
         s.text(QStringLiteral("WindowTitles"), QStringLiteral("DeletingPages"), QStringLiteral("Deleting Pages")),
         {.escapeStops = true}, parent);
     // The files go off the GUI thread, which leaves the page queue and the
@@ -124,7 +125,7 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     const QList<MarkedPage> marked = s.marked;
     QStringList kept;
     QList<MarkedPage> marks;
-    runPageWork(&window, [&](JobControl &control) {
+    runPageWork(window.get(), [&](JobControl &control) {
         const qint64 count = queue.size();
         const qint64 total = count + marked.size();
         // A page stays when it is marked, when its file could not be
@@ -152,7 +153,8 @@ void deleteUnmarkedPages(PreviewSession &s, PreviewPageQueue &pages, QWidget *pa
     });
     pages.files = kept;
     s.marked = marks;
-    window.finish();
+    if (window)
+        window->finish();
 }
 
 bool deleteShownPage(PreviewSession &s, PreviewPageQueue &pages, qint32 &current)
@@ -184,11 +186,11 @@ qint32 purgePages(PreviewSession &s, PreviewPageQueue &pages, bool ask, bool pro
     }
     if (pages.keepPageFiles)
         return 1;
-    std::unique_ptr<ProgressWindow> window;
+    ProgressWindow::Ptr window;
     if (progress)
-        window = std::make_unique<ProgressWindow>(
+        window = ProgressWindow::open(
             s.text(QStringLiteral("WindowTitles"), QStringLiteral("PurgingReport"), QStringLiteral("Purging Report")),
-            ProgressWindow::Options{.escapeStops = true}, parent);
+            {.escapeStops = true}, parent);
     // The files go off the GUI thread while the window shows.
     const QStringList files = pages.files;
     runPageWork(window.get(), [&](JobControl &control) {

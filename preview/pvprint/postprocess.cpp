@@ -17,13 +17,11 @@ namespace {
 // The small window with a title and a progress bar ("Saving Pages",
 // "Copying Pages") shown while a list is worked through; none when not
 // wanted or without a widget application.
-std::unique_ptr<ProgressWindow> progressWindow(PreviewSession &s, quint8 shown, const QString &key,
-                                               const QString &title)
+ProgressWindow::Ptr progressWindow(PreviewSession &s, quint8 shown, const QString &key, const QString &title)
 {
     if (!shown)
         return nullptr;
-    return std::unique_ptr<ProgressWindow>(
-        ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), key, title), {}));
+    return ProgressWindow::open(s.text(QStringLiteral("WindowTitles"), key, title), {});
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 
 #include "framework/jobrunner.h"
 #include "framework/progresspanel.h"
+#include "framework/windowcontrols.h"
 #include "pvbase/previewicons.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,8 +59,9 @@ PrintingWindow::PrintingWindow(PreviewSession &s, const QString &title)
 
 void PrintingWindow::showNow()
 {
+    // Drawn by the event loop that runs while the pages print.
     show();
-    QCoreApplication::processEvents();
+    activateWindow();
 }
 
 void PrintingWindow::setToFile(bool toFile)
@@ -108,6 +110,14 @@ void PrintingWindow::showCancelled()
     m_title->hide();
     m_status->hide();
     m_cancelledText->show();
+}
+
+void PrintingWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc asks to stop as Cancel does, while Cancel can.
+    if (event->matches(QKeySequence::Cancel) && pressForKey(m_cancel))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void PrintingWindow::closeEvent(QCloseEvent *event)

@@ -13,7 +13,8 @@ class QPushButton;
 
 // The "Printing" window: an icon, the title line, the page counter, the
 // cancelled line, the progress bar, a second bar that moves while many
-// pages print, and Cancel. Application-modal while it is shown.
+// pages print, and Cancel (Esc presses it while it is enabled).
+// Application-modal while it is shown.
 class PrintingWindow : public QWidget
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ signals:
     void cancelRequested();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

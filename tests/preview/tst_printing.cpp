@@ -11,6 +11,7 @@
 #include "pvprint/printingwindow.h"
 #include "runtime/wmf.h"
 #include "screenreadercheck.h"
+#include "stopkeys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,6 +65,7 @@ private slots:
     void copiesAndCollationOfTheList();
     void markedPagesKeepTheRestWhenAsked_data();
     void markedPagesKeepTheRestWhenAsked();
+    void cancelStopsBetweenGroups_data();
     void cancelStopsBetweenGroups();
     void printerErrorLosesNothing();
     void destinationPrintPrintsAtOnce();
@@ -202,8 +204,12 @@ void TestPrinting::markedPagesKeepTheRestWhenAsked()
     QCOMPARE(left, filesLeft);
 }
 
+void TestPrinting::cancelStopsBetweenGroups_data() { addStopRows(); }
+
+// Cancel, or Esc on it or on the window, while the pages print.
 void TestPrinting::cancelStopsBetweenGroups()
 {
+    QFETCH(StopBy, stopBy);
     DialogScript script;
     PreviewSession s;
     PreviewPageQueue queue;
@@ -226,7 +232,7 @@ void TestPrinting::cancelStopsBetweenGroups()
             poll.stop();
             secondBar = w->secondBar()->isVisible();
             status = w->statusText()->text();
-            QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+            askToStop(stopBy, w->cancelButton(), w);
         }
     });
     poll.start(1);

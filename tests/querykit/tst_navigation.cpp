@@ -5,6 +5,7 @@
 #include "framework/procedurewindow.h"
 #include "framework/windowhost.h"
 #include "runtime/storetable.h"
+#include "stopkeys.h"
 #include "support_querykit.h"
 
 #include <QMainWindow>
@@ -57,6 +58,7 @@ private slots:
 
     void navigate_data();
     void navigate();
+    void longSearchShowsProgressAndCancels_data();
     void longSearchShowsProgressAndCancels();
     void progressBarSweeps();
     void childQuery_data();
@@ -195,8 +197,14 @@ void TestNavigation::navigate()
     QTRY_VERIFY(m_caller->isEnabled());
 }
 
+void TestNavigation::longSearchShowsProgressAndCancels_data() { addStopRows(); }
+
+// A search that reads more than a few records shows its window; Cancel, or
+// Esc on it or on the window, stops it between two slices of records: the
+// starting record again, no message.
 void TestNavigation::longSearchShowsProgressAndCancels()
 {
+    QFETCH(StopBy, stopBy);
     fill(800);
     const StorePosition start = positionOfNum(10);
     std::optional<int> result;
@@ -208,12 +216,21 @@ void TestNavigation::longSearchShowsProgressAndCancels()
             progress = w;
     QVERIFY(progress);
     QVERIFY(!progress->subWindow()->isVisible()); // quiet at first
-    QTRY_VERIFY(progress->subWindow()->isVisible());
-    QCOMPARE(progress->windowTitle(), QStringLiteral("Locating Next Query Result..."));
     auto *cancel = progress->findChild<QPushButton *>();
     QCOMPARE(cancel->text(), QStringLiteral("Cancel Navigation"));
-    cancel->click();
+    // The user stops the search once its window shows how far it is.
+    bool shown = false;
+    QString title;
+    connect(progress->findChild<QProgressBar *>(), &QProgressBar::valueChanged, this, [&] {
+        if (shown || !progress->subWindow()->isVisible())
+            return;
+        shown = true;
+        title = progress->windowTitle();
+        askToStop(stopBy, cancel, progress);
+    });
     QTRY_VERIFY(result.has_value());
+    QVERIFY(shown);
+    QCOMPARE(title, QStringLiteral("Locating Next Query Result..."));
     QCOMPARE(*result, 0);
     QCOMPARE(m_buffer.number(1), 10);     // the starting record again
     QVERIFY(m_store->ui.shown.isEmpty()); // no message on cancel

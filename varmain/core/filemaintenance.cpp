@@ -283,6 +283,7 @@ MaintenanceProgress::MaintenanceProgress(MaintenanceAction action, QList<Mainten
         if (!m_busy)
             nextFile();
     });
+    setEscapeButton(m_cancel);
     m_panel->follow(m_runner);
     connect(&m_runner, &JobRunner::finished, this, &MaintenanceProgress::workDone, Qt::QueuedConnection);
 

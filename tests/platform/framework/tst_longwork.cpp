@@ -1,8 +1,11 @@
 #include "framework/busywait.h"
 #include "framework/jobrunner.h"
 #include "framework/progresswindow.h"
+#include "stopkeys.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -15,11 +18,14 @@ class TestLongWork : public QObject
     Q_OBJECT
 private slots:
     void progressArrivesInOrderBeforeTheEnd();
+    void latestProgressArrivesWhileTheWorkWaits();
     void cancelStopsTheWork();
     void framePaintsWhileTheWorkRuns();
-    void cancelIsOffDuringTheHeldEnd();
+    void endIsHeldWithoutHoldingTheCaller();
     void windowFollowsTheWork_data();
     void windowFollowsTheWork();
+    void escapeStopsAsCancelDoes_data();
+    void escapeStopsAsCancelDoes();
     void frameGoesOnWhileALockedFileIsWaitedFor();
     void stopAskedBeforeTheStartStopsTheWork_data();
     void stopAskedBeforeTheStartStopsTheWork();
@@ -51,6 +57,35 @@ void TestLongWork::progressArrivesInOrderBeforeTheEnd()
     QVERIFY(!counts.isEmpty());
     QVERIFY(std::is_sorted(counts.cbegin(), counts.cend()));
     QCOMPARE(counts.last(), 100);
+}
+
+void TestLongWork::latestProgressArrivesWhileTheWorkWaits()
+{
+    // Once the window has shown a report, the work reports quicker than the
+    // window repaints, then waits: the window shows its last report all the
+    // same, not an earlier one.
+    JobRunner runner;
+    int shown = 0;
+    QSemaphore firstShown;
+    connect(&runner, &JobRunner::progressed, this, [&](int percent) {
+        shown = percent;
+        if (percent == 1)
+            firstShown.release();
+    });
+    QSemaphore goOn;
+    bool went = false;
+    runner.start([&](JobControl &control) {
+        control.report(1);
+        went = firstShown.tryAcquire(1, 10000);
+        for (int k = 2; k <= 50; ++k)
+            control.report(k);
+        went = goOn.tryAcquire(1, 10000) && went;
+    });
+    QTRY_COMPARE(shown, 50);
+    QVERIFY(runner.isRunning());
+    goOn.release();
+    QTRY_VERIFY(!runner.isRunning());
+    QVERIFY(went);
 }
 
 void TestLongWork::cancelStopsTheWork()
@@ -88,15 +123,27 @@ void TestLongWork::framePaintsWhileTheWorkRuns()
     QVERIFY(sawTurns);
 }
 
-void TestLongWork::cancelIsOffDuringTheHeldEnd()
+void TestLongWork::endIsHeldWithoutHoldingTheCaller()
 {
-    ProgressWindow window(QStringLiteral("Archiving Report"), {.cancelText = QStringLiteral("Cancel")});
-    QVERIFY(window.cancelButton()->isEnabled());
-    bool enabledWhileHeld = true;
-    QTimer::singleShot(0, this, [&] { enabledWhileHeld = window.cancelButton()->isEnabled(); });
-    window.finish(200);
-    QVERIFY(!enabledWhileHeld);
-    QVERIFY(!window.cancelled());
+    // The window shows the end (the bar full, Cancel off) for the hold,
+    // then closes by itself; the caller goes on at once, the events
+    // waiting meanwhile not run by it.
+    ProgressWindow::Ptr window
+        = ProgressWindow::open(QStringLiteral("Archiving Report"), {.cancelText = QStringLiteral("Cancel")});
+    QVERIFY(window->cancelButton()->isEnabled());
+    bool eventsRan = false;
+    QTimer::singleShot(0, this, [&] { eventsRan = true; });
+    window->finish(200);
+    QVERIFY(!eventsRan);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->bar()->value(), 100);
+    QVERIFY(!window->cancelButton()->isEnabled());
+    QVERIFY(!window->cancelled());
+    QPointer<ProgressWindow> held(window.get());
+    window.reset(); // the caller is done with it
+    QVERIFY(held && held->isVisible());
+    QTRY_VERIFY(held.isNull());
+    QVERIFY(eventsRan);
 }
 
 void TestLongWork::windowFollowsTheWork_data()
@@ -134,6 +181,31 @@ void TestLongWork::windowFollowsTheWork()
     QVERIFY(shown.tryAcquire());
     QVERIFY(runner.cancelled());
     QVERIFY(window.cancelled());
+}
+
+void TestLongWork::escapeStopsAsCancelDoes_data() { addStopRows(); }
+
+void TestLongWork::escapeStopsAsCancelDoes()
+{
+    // Esc on Cancel or on the window asks the work to stop as Cancel does,
+    // and Cancel is off afterwards either way.
+    QFETCH(StopBy, stopBy);
+    ProgressWindow window(QStringLiteral("Searching for Text"), {.cancelText = QStringLiteral("Cancel")});
+    JobRunner runner;
+    window.follow(runner);
+    bool asked = false;
+    runner.run([&](JobControl &control) {
+        asked = onGuiThread([&] { askToStop(stopBy, window.cancelButton(), &window); });
+        QElapsedTimer waited; // a stop that never comes fails the test
+        waited.start();
+        while (!control.cancelled() && !waited.hasExpired(10000))
+            QThread::usleep(100);
+    });
+    QVERIFY(asked);
+    QVERIFY(runner.cancelled());
+    QVERIFY(window.cancelled());
+    QVERIFY(!window.cancelButton()->isEnabled());
+    QVERIFY(window.isVisible()); // the work closes the window
 }
 
 void TestLongWork::frameGoesOnWhileALockedFileIsWaitedFor()

@@ -3,14 +3,18 @@
 #include "framework/reportwindow.h"
 #include "mdiframe.h"
 #include "report/report.h"
+#include "runtime/sharelock.h"
 #include "runtime/storetable.h"
 #include "screenreadercheck.h"
+#include "stopkeys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QtTest>
 
 namespace {
@@ -43,6 +47,7 @@ public:
     { }
     QString query;
     QStringList taken;
+    QThread *takenOn = nullptr; // the thread that takes the records
     std::function<void()> onTake;
 
 protected:
@@ -50,6 +55,7 @@ protected:
     bool takeRecord() override
     {
         taken << record().text(ITM::Name) + QLatin1Char('/') + record().text(ITM::Code);
+        takenOn = QThread::currentThread();
         if (onTake)
             onTake();
         return m_report.print(1).ok();
@@ -108,6 +114,15 @@ class TestReportWindow : public QObject
 
     int m_response = -1;
 
+    // The window's table held by an open that refuses any other: the
+    // records cannot be read on a worker thread and are read on this one.
+    void holdExclusively()
+    {
+        const QString name = m_frame->dir.filePath(QStringLiteral("items"));
+        QVERIFY(m_table.close().ok());
+        QVERIFY(m_table.open(name, QStringLiteral("Items"), OpenMode::Exclusive).ok());
+    }
+
     ListWindow *start(std::unique_ptr<PageFiles> *handedTo = nullptr)
     {
         auto *w = new ListWindow(QStringLiteral("RPTItems"));
@@ -142,8 +157,17 @@ private slots:
         m_frame.reset();
     }
 
+    void runCompletesWithPages_data()
+    {
+        QTest::addColumn<bool>("onGuiThread");
+        QTest::newRow("worker thread") << false;
+        QTest::newRow("GUI thread") << true;
+    }
     void runCompletesWithPages()
     {
+        QFETCH(bool, onGuiThread);
+        if (onGuiThread)
+            holdExclusively();
         DialogScript script;
         m_process->setKeyOrder(ITM::BYNAME);
         m_process->query = QStringLiteral("ITM:Code < 300");
@@ -151,6 +175,7 @@ private slots:
         QPointer<ListWindow> w = start(&pages);
         QCOMPARE(w->windowTitle(), QStringLiteral("Progress..."));
         QTRY_VERIFY(w.isNull());
+        QCOMPARE(m_process->takenOn == thread(), onGuiThread);
         QVERIFY(pages);
         QVERIFY(!pages->files().isEmpty());
         // Key order, no blank names, only the query's records.
@@ -165,21 +190,38 @@ private slots:
         VERIFY_SCRIPT(script);
     }
 
-    // Cancel is heard between slices of records: the pages made so far go.
+    void cancelDropsThePages_data()
+    {
+        QTest::addColumn<bool>("onGuiThread");
+        QTest::addColumn<StopBy>("stopBy");
+        for (const auto &[name, how] : stopWays()) {
+            QTest::addRow("worker thread, %s", name) << false << how;
+            QTest::addRow("GUI thread, %s", name) << true << how;
+        }
+    }
+    // Cancel, or Esc on Cancel or on the window's frame, asked while a
+    // record is taken: the records stop there, the run ends cancelled and
+    // the pages made so far go.
     void cancelDropsThePages()
     {
+        QFETCH(bool, onGuiThread);
+        QFETCH(StopBy, stopBy);
+        if (onGuiThread)
+            holdExclusively();
         DialogScript script;
         QStringList made;
         m_report->onPage = [&](const QString &file) { made << file; };
         QPointer<ListWindow> w = start();
-        w->setTimeSlice(0); // one record per slice
+        bool asked = false;
         m_process->onTake = [&] {
             if (m_process->taken.size() == 150)
-                QMetaObject::invokeMethod(w->cancelButton(), "click", Qt::QueuedConnection);
+                asked = ::onGuiThread([&] { askToStop(stopBy, w->cancelButton(), w->subWindow()); });
         };
         QTRY_VERIFY(w.isNull());
+        QVERIFY(asked);
+        QCOMPARE(m_process->takenOn == thread(), onGuiThread);
         QCOMPARE(m_response, int(ResponseCancelled));
-        QVERIFY(m_process->taken.size() < 160);
+        QCOMPARE(m_process->taken.size(), 150);
         QVERIFY(!made.isEmpty());
         for (const QString &file : made)
             QVERIFY(!QFile::exists(file));
@@ -187,22 +229,28 @@ private slots:
         VERIFY_SCRIPT(script);
     }
 
+    // Half the records taken, the run stands still at the next one: the
+    // window shows 50 %, and a screen reader hears the percentage line too.
     void progressFollowsTheRecordCount()
     {
         DialogScript script;
         QPointer<ListWindow> w = start();
-        w->setTimeSlice(0);
-        int seen = -1;
-        QStringList unheard{QStringLiteral("not looked at")};
+        QSemaphore atHalf;
+        QSemaphore goOn;
+        bool went = false;
         m_process->onTake = [&] {
             if (m_process->taken.size() == 301) {
-                seen = w->progressBar()->value();
-                unheard = unreadableTexts(w);
+                atHalf.release();
+                went = goOn.tryAcquire(1, 10000);
             }
         };
+        QTRY_COMPARE(atHalf.available(), 1);
+        QTRY_COMPARE(w->progressBar()->value(), 50);
+        QCOMPARE(w->percentLabel()->text(), QStringLiteral("50% Complete"));
+        const QStringList unheard = unreadableTexts(w);
+        goOn.release();
         QTRY_VERIFY(w.isNull());
-        QCOMPARE(seen, 50);
-        // While it runs, a screen reader hears the percentage line too.
+        QVERIFY(went);
         QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QLatin1Char('\n'))));
         QCOMPARE(m_process->percentText(), QStringLiteral("100% Complete"));
         VERIFY_SCRIPT(script);

@@ -4,6 +4,7 @@
 #include "framework/helpwindow.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "namedcontrols.h"
 #include "portdesk/core/exportfolders.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportform.h"
@@ -14,6 +15,7 @@
 #include "runtime/inifile.h"
 #include "runtime/storeconnection.h"
 #include "runtime/storetable.h"
+#include "stopkeys.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -88,6 +90,8 @@ private slots:
     void startExports();
     void progressOutcomes_data();
     void progressOutcomes();
+    void progressStopped_data();
+    void progressStopped();
     void refusedWritesReported_data();
     void refusedWritesReported();
     void lostCharactersTold_data();
@@ -485,6 +489,35 @@ void TestExportForm::progressOutcomes()
     else
         QCOMPARE(bytes, QByteArray("previous"));
     QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("progress.txt.*")}, QDir::Files), QStringList());
+}
+
+void TestExportForm::progressStopped_data() { addStopRows(); }
+
+// Cancel, or Esc on it or on the window, while the run waits for the
+// products that another program is writing: the run ends cancelled and the
+// previous export file stays.
+void TestExportForm::progressStopped()
+{
+    QFETCH(StopBy, stopBy);
+    const ExportJob job = commaJob(QStringLiteral("stopped.txt"), Glo_productsfile.get());
+    auto pass = std::make_shared<ExportPass>(job);
+    QVERIFY(pass->create());
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(StoreTable::resolvedPath(job.source)).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::optional<int> response;
+    QPointer<ExportProgressWindow> w = new ExportProgressWindow(QStringLiteral("EXPASCII"), pass);
+    m_frame->host.call(nullptr, w, [&](const WindowResult &r) { response = r.response; });
+    QVERIFY(w && w->isRunning());
+    askToStop(stopBy, named<QAbstractButton>(w, QStringLiteral("Cancel")), w);
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    QTRY_VERIFY(response.has_value());
+    QCOMPARE(*response, int(ResponseCancelled));
+    QFile f(job.target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("previous"));
+    QCOMPARE(QDir(dataPath()).entryList({QStringLiteral("stopped.txt.*")}, QDir::Files), QStringList());
 }
 
 void TestExportForm::refusedWritesReported_data()

@@ -13,6 +13,7 @@
 #include "procedurewindows.h"
 #include "runtime/storetable.h"
 #include "screenreadercheck.h"
+#include "stopkeys.h"
 #include "support_importrecords.h"
 #include "support_wizardfixture.h"
 
@@ -43,6 +44,7 @@ private slots:
     void mapByNameSkipsTheHeader();
     void duplicatesWindowAndViewers();
     void startRefusals();
+    void cancelledRunSaysHowManyWereImported_data();
     void cancelledRunSaysHowManyWereImported();
     void windowsKeepTheirOwnLinks();
     void viewerOfAMissingFile();
@@ -282,10 +284,14 @@ void TestAsciiWizard::startRefusals()
     QCOMPARE(f.readAll(), QByteArray("a,b\r\n"));
 }
 
-// Cancel while the first batch waits for another writer: the run stops after
-// that batch and the wizard says how many records it imported.
+void TestAsciiWizard::cancelledRunSaysHowManyWereImported_data() { addStopRows(); }
+
+// Cancel (or Esc on it or on the window) while the first batch waits for
+// another writer: the run stops after that batch and the wizard says how
+// many records it imported.
 void TestAsciiWizard::cancelledRunSaysHowManyWereImported()
 {
+    QFETCH(StopBy, stopBy);
     QByteArray csv;
     for (int i = 1; i <= 10; ++i)
         csv += "r" + QByteArray::number(i) + "\r\n";
@@ -304,7 +310,7 @@ void TestAsciiWizard::cancelledRunSaysHowManyWereImported()
     QVERIFY(progress);
     QCOMPARE(progress->windowTitle(), QStringLiteral("Importing Records"));
     VERIFY_READABLE(progress); // "Records processed" with the count, while the run waits
-    click(progress, QStringLiteral("Cancel"));
+    askToStop(stopBy, named<QAbstractButton>(progress, QStringLiteral("Cancel")), progress);
     held.reset(); // the run's first batch goes ahead
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     QVERIFY(m_script->asked().last().message.text.contains(QStringLiteral("4 records were imported")));

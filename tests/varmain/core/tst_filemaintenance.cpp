@@ -9,6 +9,7 @@
 #include "runtime/storetable.h"
 #include "runtime/writefailure.h"
 #include "screenreadercheck.h"
+#include "stopkeys.h"
 #include "storedamage.h"
 #include "varmain/core/filemaintenance.h"
 
@@ -101,6 +102,7 @@ private slots:
     void tagsAreWhatIsProcessed();
     void fileThatCannotBeOpenedIsReportedInItsRow_data();
     void fileThatCannotBeOpenedIsReportedInItsRow();
+    void cancelEndsTheRun_data();
     void cancelEndsTheRun();
     void packShrinksAndKeepsEveryRecord();
     void openingClosesTheOtherWindows();
@@ -370,19 +372,23 @@ void TestFileMaintenance::fileThatCannotBeOpenedIsReportedInItsRow()
     QCOMPARE(m_filesLeft, (QList<int>{2, 1, 0}));
 }
 
+void TestFileMaintenance::cancelEndsTheRun_data() { addStopRows(); }
+
 void TestFileMaintenance::cancelEndsTheRun()
 {
+    QFETCH(StopBy, stopBy);
     Holder holder;
     QVERIFY(holder.start("Customers", storedName(CustomersRow)));
     FileMaintenance *w = open();
     QVERIFY(w);
     w->setTagged(CustomersRow, true);
     w->setTagged(LookupRow, true);
-    // "&Cancel" pressed while the box about Customers is up.
-    m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok, [this] {
+    // "&Cancel" pressed (or Esc on it or on the window) while the box
+    // about Customers is up.
+    m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok, [this, stopBy] {
         auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
         QVERIFY(progress);
-        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        askToStop(stopBy, progress->cancelButton(), progress);
     });
     run(w, "&Pack");
     QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));

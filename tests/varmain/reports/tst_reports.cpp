@@ -14,6 +14,7 @@
 #include "report/report.h"
 #include "reportkit/reportkit.h"
 #include "runtime/picture.h"
+#include "stopkeys.h"
 #include "varmain/core/globals.h"
 #include "varmain/reports/columnreports.h"
 #include "varmain/reports/programpreview.h"
@@ -39,6 +40,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -620,8 +622,11 @@ void TestReports::pathsInDescriptionOrder()
     addPath(QStringLiteral("Home"), QStringLiteral("/home/user/catalogue/"));
     const QString path = dataPath();
     auto *run = qobject_cast<ReportRun *>(RPTPaths());
-    QString progress; // as the last page ends
-    run->layout().onPage = [run, &progress](const QString &) { progress = run->percentLabel()->text(); };
+    QString progress; // as the last page ends, on the window's thread once the records are over
+    run->layout().onPage = [run, &progress](const QString &) {
+        if (QThread::currentThread() == run->thread())
+            progress = run->percentLabel()->text();
+    };
     QVERIFY(start(run));
     QTRY_VERIFY(m_outcome.has_value());
     QCOMPARE(dataPath(), path);
@@ -672,18 +677,24 @@ void TestReports::outcomes_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("previews");
     QTest::addColumn<int>("handedDestination");
-    QTest::newRow("destination cancelled") << 3 << ReportDestination::Cancelled << 0 << 0 << 2 << "" << 0 << 0;
-    QTest::newRow("destination closed") << 3 << ReportDestination::CancelledToo << 0 << 0 << 2 << "" << 0 << 0;
+    QTest::addColumn<StopBy>("stopBy"); // how the user cancels
+    QTest::newRow("destination cancelled")
+        << 3 << ReportDestination::Cancelled << 0 << 0 << 2 << "" << 0 << 0 << StopBy::Click;
+    QTest::newRow("destination closed") << 3 << ReportDestination::CancelledToo << 0 << 0 << 2 << "" << 0 << 0
+                                        << StopBy::Click;
     QTest::newRow("empty") << 0 << ReportDestination::Preview << 0 << 0 << 2
-                           << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
-    QTest::newRow("cancelled after two pages")
-        << 60 << ReportDestination::Preview << 0 << 2 << 2 << "|Report was canceled!|" << 0 << 0;
-    QTest::newRow("cancelled before a page ended") << 60 << ReportDestination::Preview << 0 << -1 << 2
-                                                   << "|Report is empty!||Nothing to print or preview.|" << 0 << 0;
-    QTest::newRow("printed") << 3 << ReportDestination::Print << 1 << 0 << 1 << "" << 1
-                             << ReportDestination::PrintAtEnd;
+                           << "|Report is empty!||Nothing to print or preview.|" << 0 << 0 << StopBy::Click;
+    for (const auto &[name, how] : stopWays()) {
+        QTest::addRow("cancelled after two pages, %s", name)
+            << 60 << ReportDestination::Preview << 0 << 2 << 2 << "|Report was canceled!|" << 0 << 0 << how;
+        QTest::addRow("cancelled before a page ended, %s", name)
+            << 60 << ReportDestination::Preview << 0 << -1 << 2 << "|Report is empty!||Nothing to print or preview.|"
+            << 0 << 0 << how;
+    }
+    QTest::newRow("printed") << 3 << ReportDestination::Print << 1 << 0 << 1 << "" << 1 << ReportDestination::PrintAtEnd
+                             << StopBy::Click;
     QTest::newRow("preview closed") << 3 << ReportDestination::Preview << 2 << 0 << 2 << "" << 1
-                                    << ReportDestination::Preview;
+                                    << ReportDestination::Preview << StopBy::Click;
 }
 
 // How a run ends: the outcome, the message, the hand-over, the printer as it
@@ -695,6 +706,7 @@ void TestReports::outcomes()
     QFETCH(int, result);
     QFETCH(int, cancelAfter);
     QFETCH(QString, message);
+    QFETCH(StopBy, stopBy);
     for (int i = 0; i < paths; ++i)
         addPath(QStringLiteral("Path %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("/srv/p%1/").arg(i));
     GlobalPrinter &printer = GlobalPrinter::instance();
@@ -706,17 +718,22 @@ void TestReports::outcomes()
     if (!message.isEmpty())
         m_dialogs->answerMessage(QStringLiteral("Please note..."), MessageAnswer::Ok);
     auto *run = qobject_cast<ReportRun *>(RPTPaths());
-    run->setTimeSlice(0); // one record per turn of the event loop
-    if (cancelAfter != 0) {
-        run->layout().onPage = [run, cancelAfter](const QString &) {
-            if (run->layout().pages().size() + 1 >= cancelAfter)
-                QTimer::singleShot(0, run->cancelButton(), &QPushButton::click);
+    // The user cancels as the window shows: the run stands still meanwhile.
+    bool asked = false;
+    const auto cancel = [run, stopBy, &asked] {
+        asked = onGuiThread([run, stopBy] { askToStop(stopBy, run->cancelButton(), run); });
+    };
+    if (cancelAfter > 0) {
+        run->layout().onPage = [run, cancelAfter, &asked, cancel](const QString &) {
+            if (!asked && run->layout().pages().size() + 1 >= cancelAfter)
+                cancel();
         };
-        if (cancelAfter < 0) // after the first record, before the first page ends
-            m_preview->afterDestination = [run] { run->cancelButton()->click(); };
+    } else if (cancelAfter < 0) { // as the records start, before the first page ends
+        m_preview->afterDestination = cancel;
     }
     QVERIFY(start(run));
     QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(asked, cancelAfter != 0);
     QTEST(*m_outcome, "outcome");
     QCOMPARE(m_dialogs->askedTitles(), message.isEmpty() ? QStringList() : QStringList{"Please note..."});
     if (!message.isEmpty())
