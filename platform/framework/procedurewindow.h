@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
+class QKeyEvent;
 class QMdiSubWindow;
 
 // The base of every window of the programs: one procedure, one window
@@ -29,8 +31,12 @@ class QMdiSubWindow;
 // the callee ends and then runs the continuation with the callee's result.
 //
 // Every window answers F5 (calculator on the focused control), F6 (calendar
-// on the focused control) and F1 (help on its help keyword). Each window
-// works on its own copies of the records it shows or edits.
+// on the focused control) and F1 (help on its help keyword). Return and Enter
+// press the focused button, and the window's default button (a QPushButton
+// with isDefault()) when the focus is on a control that does not take the
+// key itself (an entry, a check box; a list's Enter and a memo's new line
+// stay theirs). Each window works on its own copies of the records it shows
+// or edits.
 class QShortcut;
 
 class FRAMEWORK_EXPORT ProcedureWindow : public QWidget
@@ -102,6 +108,10 @@ protected:
     virtual bool queryClose(CloseReason reason) { return true; }
     virtual int shutdown() { return OutcomeProceed; }
 
+    // Return and Enter that no control took (see above). A window that
+    // replaces it hands every key it does not use on to this one.
+    void keyPressEvent(QKeyEvent *event) override;
+
     // Questions on behalf of this window (through the dialog service).
     MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
                       MessageIcon icon = MessageIcon::Question);
@@ -109,6 +119,10 @@ protected:
 
 private:
     friend class WindowHost;
+
+    // The button Return presses: the focused one, else the shown default
+    // button; null when there is none.
+    QAbstractButton *returnButton() const;
 
     QString m_procedureName;
     QShortcut *m_calculatorKey = nullptr;
