@@ -98,6 +98,11 @@ public:
         bottom->addWidget(note, 1);
         bottom->addWidget(help);
         layout->addLayout(bottom);
+        // The list joined the window first (the browse made it); what
+        // stands above it comes before it for a screen reader, as on the
+        // screen.
+        for (QWidget *above : std::initializer_list<QWidget *>{locatorPrompt, m_locator, must})
+            above->stackUnder(l->view());
 
         l->setFormat(QStringLiteral("163L(2)|M~Path Description~@s40@1020L(2)~Path Name~@s255@"));
         l->addField(PAT::PathDesc);

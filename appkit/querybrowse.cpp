@@ -78,21 +78,21 @@ QueryBrowseWindow::QueryBrowseWindow(const QueryBrowseMember &member, int reques
     setUpSize();
 }
 
-// Every button belongs to the window, laid out or not (a read-only list
-// lays out no update buttons).
+// The buttons join the window as layOut() places them (see there); those a
+// read-only list does not lay out join it afterwards.
 void QueryBrowseWindow::buildButtons()
 {
-    m_select = makeButton(QStringLiteral("&Select"), m_member.selectTip, this);
-    m_link = makeButton(m_member.linkText, m_member.linkTip, this);
+    m_select = makeButton(QStringLiteral("&Select"), m_member.selectTip);
+    m_link = makeButton(m_member.linkText, m_member.linkTip);
     if (!m_member.report.isEmpty())
-        m_reports = makeButton(QStringLiteral("Repor&ts"), m_member.reportTip, this);
-    m_copy = makeButton(QStringLiteral("C&opy"), QStringLiteral("Copy Highlighted Record"), this);
+        m_reports = makeButton(QStringLiteral("Repor&ts"), m_member.reportTip);
+    m_copy = makeButton(QStringLiteral("C&opy"), QStringLiteral("Copy Highlighted Record"));
     m_bar = new QueryBar(this, {m_member.procedure, m_member.queryClass, m_member.queryFields, m_file});
-    m_new = makeButton(QStringLiteral("&New"), m_member.newTip, this);
-    m_modify = makeButton(QStringLiteral("&Modify"), m_member.modifyTip, this);
-    m_delete = makeButton(QStringLiteral("&Delete"), m_member.deleteTip, this);
-    m_help = makeHelpButton(this);
-    m_close = makeButton(QStringLiteral("Close"), QStringLiteral("Close Window"), this);
+    m_new = makeButton(QStringLiteral("&New"), m_member.newTip);
+    m_modify = makeButton(QStringLiteral("&Modify"), m_member.modifyTip);
+    m_delete = makeButton(QStringLiteral("&Delete"), m_member.deleteTip);
+    m_help = makeHelpButton();
+    m_close = makeButton(QStringLiteral("Close"), QStringLiteral("Close Window"));
 }
 
 // One page per sort order, each with its locator string; a single untitled
@@ -114,8 +114,13 @@ void QueryBrowseWindow::buildSheet()
         m_locators << display;
         m_sheet->addTab(page, t.text);
     }
-    if (m_member.tabs.size() == 1 && m_member.tabs.first().text.isEmpty())
+    if (m_member.tabs.size() == 1 && m_member.tabs.first().text.isEmpty()) {
+        // Nothing to choose: the sheet is no stop for Tab either (the
+        // hidden tab bar would take the focus from nobody and keep Tab
+        // where it is).
         m_sheet->tabBar()->hide();
+        m_sheet->setFocusPolicy(Qt::NoFocus);
+    }
     m_sheet->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_queryDescLabel = displayString(QStringLiteral("Query"), 60);
     m_bar->setDescriptionDisplay(m_queryDescLabel);
@@ -125,6 +130,11 @@ void QueryBrowseWindow::buildSheet()
 // description; the memo; the list's buttons and the query bar; the update
 // buttons, Help and Close (a read-only list has Help and Close at the end of
 // the one row of buttons).
+//
+// The controls join the window in the order they are laid out here, which
+// is the order they stand in on the screen, left to right and top to
+// bottom: Tab goes through them, and a screen reader lists them, in the
+// order of joining.
 void QueryBrowseWindow::layOut()
 {
     BrowseList *l = list();
@@ -180,6 +190,9 @@ void QueryBrowseWindow::layOut()
     }
     last->addWidget(m_help);
     last->addWidget(m_close);
+    for (QPushButton *b : {m_select, m_new, m_modify, m_delete, m_copy})
+        if (!b->parentWidget())
+            b->setParent(this);
 }
 
 void QueryBrowseWindow::setUpList()
@@ -315,19 +328,12 @@ QWidget *QueryBrowseWindow::buildDetails()
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
+    // Row by row, as they are read. Each currency code shows the prompt
+    // "CC"; screen readers tell the three apart by their number.
     addDetail(grid, 0, 0, QStringLiteral("MFG"), QStringLiteral("MFG"), 40);
-    addDetail(grid, 1, 0, QStringLiteral("Product Category"), QStringLiteral("Product Category"), 40);
-    addDetail(grid, 2, 0, QStringLiteral("Extended"), QStringLiteral("Extended"), 60);
-    addDetail(grid, 3, 0, QStringLiteral("Date"), QStringLiteral("Date"), 10);
     addDetail(grid, 0, 2, QStringLiteral("Price"), QStringLiteral("Price"), 14);
-    addDetail(grid, 1, 2, QStringLiteral("Price 2"), QStringLiteral("Price 2"), 14);
-    addDetail(grid, 2, 2, QStringLiteral("Price 3"), QStringLiteral("Price 3"), 14);
-    // Each currency code shows the prompt "CC"; screen readers tell the
-    // three apart by their number.
     addDetail(grid, 0, 4, QStringLiteral("CC"), QStringLiteral("CC"), 3);
-    addDetail(grid, 1, 4, QStringLiteral("CC"), QStringLiteral("CC 2"), 3);
-    addDetail(grid, 2, 4, QStringLiteral("CC"), QStringLiteral("CC 3"), 3);
-    grid->setColumnStretch(1, 1);
+    // The picture stands beside the four rows, from the first one on.
     if (m_member.productPicture) {
         m_picture = new QLabel;
         m_picture->setAccessibleName(QStringLiteral("Picture"));
@@ -336,6 +342,14 @@ QWidget *QueryBrowseWindow::buildDetails()
         m_picture->setFrameShape(QFrame::StyledPanel);
         grid->addWidget(m_picture, 0, 6, 4, 1);
     }
+    addDetail(grid, 1, 0, QStringLiteral("Product Category"), QStringLiteral("Product Category"), 40);
+    addDetail(grid, 1, 2, QStringLiteral("Price 2"), QStringLiteral("Price 2"), 14);
+    addDetail(grid, 1, 4, QStringLiteral("CC"), QStringLiteral("CC 2"), 3);
+    addDetail(grid, 2, 0, QStringLiteral("Extended"), QStringLiteral("Extended"), 60);
+    addDetail(grid, 2, 2, QStringLiteral("Price 3"), QStringLiteral("Price 3"), 14);
+    addDetail(grid, 2, 4, QStringLiteral("CC"), QStringLiteral("CC 3"), 3);
+    addDetail(grid, 3, 0, QStringLiteral("Date"), QStringLiteral("Date"), 10);
+    grid->setColumnStretch(1, 1);
     return box;
 }
 

@@ -58,7 +58,6 @@ ReportEntryForm::ReportEntryForm()
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-    connect(m_entry, &QLineEdit::returnPressed, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] {
         m_formResponse = ResponseCancelled;
         setResponse(ResponseCancelled);

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 
 ProcedureWindow::ProcedureWindow(const QString &procedureName, QWidget *parent)
     : QWidget(parent)
@@ -43,7 +45,17 @@ bool ProcedureWindow::windowKey(QKeyEvent *event)
         event->accept();
         return true;
     }
-    return false;
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!returnKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    QAbstractButton *button = returnButton();
+    if (!button)
+        return false;
+    // A default button that is shown but disabled takes the key and does nothing.
+    if (button->isEnabled())
+        button->click();
+    event->accept();
+    return true;
 }
 
 void ProcedureWindow::keyPressEvent(QKeyEvent *event)
@@ -96,6 +108,22 @@ QWidget *ProcedureWindow::focusedControl() const
     if (f && (f == this || isAncestorOf(f)))
         return f;
     return focusWidget();
+}
+
+// Our windows are subwindows of the frame, not dialogs: a push button
+// presses itself on Return only in a dialog (or as an auto-default button),
+// and only a dialog presses its default button. Return comes here when the
+// focused control left it alone (a button, an entry, a check box), as it
+// would come to a dialog.
+QAbstractButton *ProcedureWindow::returnButton() const
+{
+    QWidget *focus = focusedControl();
+    if (qobject_cast<QPushButton *>(focus) || qobject_cast<QToolButton *>(focus))
+        return static_cast<QAbstractButton *>(focus);
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->isDefault() && b->isVisibleTo(this))
+            return b;
+    return nullptr;
 }
 
 void ProcedureWindow::calculatorKey() { ::calculatorKey(focusedControl(), this); }

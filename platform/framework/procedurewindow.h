@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
+class QKeyEvent;
 class QMdiSubWindow;
 
 // The base of every window of the programs: one procedure, one window
@@ -30,10 +32,12 @@ class QMdiSubWindow;
 //
 // Every window answers F5 (calculator on the focused control), F6 (calendar
 // on the focused control) and F1 (help on its help keyword), and Esc with
-// its escape button (a progress window's Cancel) when it names one. Each
-// window works on its own copies of the records it shows or edits.
-class QAbstractButton;
-class QKeyEvent;
+// its escape button (a progress window's Cancel) when it names one. Return
+// and Enter press the focused button, and the window's default button (a
+// QPushButton with isDefault()) when the focus is on a control that does not
+// take the key itself (an entry, a check box; a list's Enter and a memo's new
+// line stay theirs). Each window works on its own copies of the records it
+// shows or edits.
 class QShortcut;
 
 class FRAMEWORK_EXPORT ProcedureWindow : public QWidget
@@ -103,18 +107,21 @@ public:
     void setEscapeButton(QAbstractButton *button);
     // The window's own answer to a key that no control of it took (it
     // climbs here from the focused control, or comes from the subwindow's
-    // frame when that has the focus): Esc presses the escape button. True
-    // when the key was taken.
+    // frame when that has the focus): Esc presses the escape button, Return
+    // and Enter the focused or the default button (see above). True when the
+    // key was taken.
     bool windowKey(QKeyEvent *event);
 
     enum class CloseReason { User, Finish, Program };
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
     virtual int init() { return OutcomeProceed; }
     virtual bool queryClose(CloseReason reason) { return true; }
     virtual int shutdown() { return OutcomeProceed; }
+
+    // The keys no control took, answered by windowKey(). A window that
+    // replaces it hands every key it does not use on to this one.
+    void keyPressEvent(QKeyEvent *event) override;
 
     // Questions on behalf of this window (through the dialog service).
     MessageAnswer ask(const QString &title, const QString &text, int buttons, MessageAnswer defaultButton,
@@ -123,6 +130,10 @@ protected:
 
 private:
     friend class WindowHost;
+
+    // The button Return presses: the focused one, else the shown default
+    // button; null when there is none.
+    QAbstractButton *returnButton() const;
 
     QString m_procedureName;
     QShortcut *m_calculatorKey = nullptr;

@@ -39,7 +39,6 @@ DescriptionWindow::DescriptionWindow(const QString &procedureName, std::shared_p
     layout->setRowStretch(2, 1); // a maximised window keeps its controls at the top
 
     connect(m_ok, &QPushButton::clicked, this, &DescriptionWindow::accept);
-    connect(m_entry, &QLineEdit::returnPressed, this, &DescriptionWindow::accept);
     // The caller reads the text once the window has gone: it follows the entry.
     connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &typed) {
         if (m_text)

@@ -218,7 +218,6 @@ void ExportForm::buildButtons(QGridLayout *grid)
     buttons->addWidget(help);
     grid->addLayout(buttons, 5, 1);
     connect(startButton, &QPushButton::clicked, this, [this] { start(); });
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { start(); });
     connect(cancel, &QPushButton::clicked, this, [this] { finish(ResponseCancelled); });
     connect(help, &QPushButton::clicked, this, [this] { showHelp(); });
 }

@@ -4,19 +4,28 @@
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
 #include "framewalk.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "framework/valuelabel.h"
 #include "framework/windowhost.h"
+#include "keyboardcheck.h"
+#include "namedcontrols.h"
 #include "offscreenscreen.h"
 #include "portdesk/browse/memobrowse.h"
+#include "portdesk/core/descriptionwindow.h"
 #include "portdesk/core/portcommands.h"
 #include "portdesk/core/portframe.h"
 #include "portdesk/core/portstart.h"
 #include "portdesk/export/exportform.h"
+#include "portdesk/export/savedselections.h"
 #include "portdesk/import/asciiwizard.h"
+#include "portdesk/import/importfields.h"
 #include "portdesk/import/importwindows.h"
+#include "portdesk/import/savedmaps.h"
 #include "screenreadercheck.h"
 #include "workspacecheck.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,6 +33,64 @@
 #include <QTest>
 
 using portdesk::ImportExportFrame;
+
+namespace {
+
+using Case = ReturnCase<ImportExportFrame>;
+using Answer = std::shared_ptr<QString>;
+
+QList<Case> returnCases()
+{
+    const QString completed = QString::number(ResponseCompleted);
+    const QString cancelled = QString::number(ResponseCancelled);
+    const auto exportForm = [](ImportExportFrame *frame, const Answer &) {
+        frame->run(FrameCommand::Start, QStringLiteral("ExportProductsData"));
+    };
+    const auto description = [](ImportExportFrame *frame, const Answer &answer) {
+        callFromFrame(frame, new DescriptionWindow(QStringLiteral("GetImpDesc"), std::make_shared<QString>()), answer);
+    };
+    // The override text window leaves the text it was given, or "none".
+    const auto overrideText = [](ImportExportFrame *frame, const Answer &answer) {
+        *answer = QStringLiteral("none");
+        frame->host().start(
+            new OverrideTextWindow(QStringLiteral("COMPANY"), QString(), [answer](const QString &t) { *answer = t; }));
+    };
+    const auto is = [](const QString &expected) {
+        return [expected](ImportExportFrame *, const QString &answer) { return answer == expected; };
+    };
+    return {
+        {"export form, Cancel",
+         exportForm,
+         QStringLiteral("ExportProductsData"),
+         QStringLiteral("Cancel"),
+         {},
+         [](ImportExportFrame *f, const QString &) { return gone(f, QStringLiteral("ExportProductsData")); }},
+        {"export form, Save",
+         exportForm,
+         QStringLiteral("ExportProductsData"),
+         QStringLiteral("Save"),
+         {},
+         [](ImportExportFrame *f, const QString &) { return !gone(f, QStringLiteral("GetOtlyDesc")); }},
+        {"description window, Cancel",
+         description,
+         QStringLiteral("GetImpDesc"),
+         QStringLiteral("Cancel"),
+         {},
+         is(cancelled)},
+        {"description window, an entry: OK", description, QStringLiteral("GetImpDesc"),
+         QStringLiteral("Structure Description"), QStringLiteral("Monthly"), is(completed)},
+        {"override text, Cancel",
+         overrideText,
+         QStringLiteral("GetOvrText"),
+         QStringLiteral("Cancel"),
+         {},
+         [](ImportExportFrame *f, const QString &a) { return a == u"none" && gone(f, QStringLiteral("GetOvrText")); }},
+        {"override text, an entry: OK", overrideText, QStringLiteral("GetOvrText"), QStringLiteral("Override Text"),
+         QStringLiteral("ACME"), is(QStringLiteral("ACME"))},
+    };
+}
+
+} // namespace
 
 // Every window of the import/export program that its menus and toolbar open,
 // as at the first start on the screen: each fits the frame's workspace (the
@@ -40,6 +107,10 @@ private slots:
     void menuAndToolbarWindows_data();
     void menuAndToolbarWindows();
     void windowsOfTheImportRun();
+    void browsesTabInScreenOrder_data();
+    void browsesTabInScreenOrder();
+    void returnPressesTheButton_data();
+    void returnPressesTheButton();
 
 private:
     ImportExportFrame *openFrame();
@@ -119,6 +190,69 @@ void TestEveryWindow::windowsOfTheImportRun()
     VERIFY_READABLE(w);
     const QString cut = cutOffInWorkspace(w->subWindow());
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TestEveryWindow::browsesTabInScreenOrder_data()
+{
+    QTest::addColumn<QString>("procedure");
+    for (const FrameMenuItem &i : portdesk::frameMenuItems())
+        if (i.command == FrameCommand::Start && i.procedure.startsWith(QLatin1String("Browse")))
+            QTest::newRow(qPrintable(i.procedure)) << i.procedure;
+    QTest::newRow("Pickoutl") << QStringLiteral("Pickoutl");
+    QTest::newRow("GetImpLayt") << QStringLiteral("GetImpLayt");
+}
+
+// Tab walks the controls of every browse, a row highlighted, in the order
+// they stand on the screen and comes back round; a screen reader lists them
+// in that order. Besides the memo browses of the menus: the saved export
+// selections and the saved import maps.
+void TestEveryWindow::browsesTabInScreenOrder()
+{
+    QFETCH(QString, procedure);
+    ImportExportFrame *frame = openFrame();
+    QVERIFY(frame);
+    const auto add = [](FileAccess *file, int field, const QString &text) {
+        QCOMPARE(file->open(), 0);
+        Record r = file->newRecord();
+        r.setText(field, text);
+        QCOMPARE(file->insert(r), 0);
+        file->close();
+    };
+    add(ProductsAccess, PRO::Description, QStringLiteral("Drill"));
+    add(VendorsAccess, VEN::VendorName, QStringLiteral("Acme"));
+    add(CustomersAccess, CUS::Company, QStringLiteral("Bolt Ltd"));
+    if (procedure == u"Pickoutl") {
+        // Stored from the export form's field list, as its "Sa&ve" stores one.
+        frame->run(FrameCommand::Start, QStringLiteral("ExportProductsData"));
+        ProcedureWindow *form = readyWindow(frame->host(), QStringLiteral("ExportProductsData"));
+        QVERIFY(form);
+        QVERIFY(StoreExportSelection(QStringLiteral("Products"), QStringLiteral("D"), QStringLiteral("Prices")) > 0);
+        click(form, QStringLiteral("Retrieve"));
+    } else if (procedure == u"GetImpLayt") {
+        const QList<DestFieldRow> rows = BuildDestFields(importDestination(ImportTarget::Products));
+        QVERIFY(StoreImportMap(QStringLiteral("Products"), MapTypeAscii, m_dir->filePath(QStringLiteral("a.csv")),
+                               QStringLiteral("Prices"), rows)
+                > 0);
+        frame->host().call(nullptr, new ImportMapListWindow(QStringLiteral("Products")));
+    } else {
+        frame->run(FrameCommand::Start, procedure);
+    }
+    auto *w = dynamic_cast<BrowseWindow *>(readyWindow(frame->host(), procedure));
+    QVERIFY(w);
+    QTRY_VERIFY(w->list()->rows() > 0);
+    VERIFY_SCREEN_ORDER(w);
+}
+
+void TestEveryWindow::returnPressesTheButton_data() { addReturnRows(returnCases()); }
+
+// Return presses the button that has the focus; from an entry it presses
+// the window's default button.
+void TestEveryWindow::returnPressesTheButton()
+{
+    QFETCH(int, index);
+    ImportExportFrame *frame = openFrame();
+    QVERIFY(frame);
+    pressReturn(returnCases().at(index), frame);
 }
 
 VARN_TEST_MAIN_ON_SCREEN(TestEveryWindow)

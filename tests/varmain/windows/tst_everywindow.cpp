@@ -1,24 +1,209 @@
 #include "appkit/appglobals.h"
+#include "appkit/pathswindows.h"
 #include "appkit/procedures.h"
+#include "appkit/queryfields.h"
+#include "appkit/querytexts.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
 #include "framewalk.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "framework/procedurewindow.h"
 #include "framework/windowhost.h"
+#include "keyboardcheck.h"
+#include "namedcontrols.h"
 #include "offscreenscreen.h"
+#include "procedurewindows.h"
+#include "pvdest/pvdest.h"
+#include "querykit/querykit.h"
 #include "screenreadercheck.h"
+#include "varmain/core/filemaintenance.h"
 #include "varmain/core/framecommands.h"
 #include "varmain/core/mainframe.h"
 #include "varmain/core/programstart.h"
+#include "varmain/records/lookupbrowses.h"
 #include "varmain/reports/programprocedures.h"
 #include "workspacecheck.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using Case = ReturnCase<MainFrame>;
+using Answer = std::shared_ptr<QString>;
+
+// The query library's saved-query list on the vendors' fields, as the Query
+// button of a browse opens it; its continuation leaves 1 when a query was
+// made, 0 when not.
+void openSavedQueries(MainFrame *frame, const Answer &answer)
+{
+    static KVQW_FIELDSQUEUE fields;
+    fields.clear();
+    qint32 error = 0;
+    KV_ADDFIELDSQUEUEDATA(fields, error, vendorsQueryFields());
+    KV_INITFIELDSQUEUE(fields, QStringLiteral("Vendors"));
+    KV_QWIZARD(frame->host(), nullptr, fields, QStringLiteral("Vendors"), QString(), QString(), KvqwWizardOptions(),
+               [answer](const KvqwWizardResult &r) { *answer = QString::number(r.response); });
+}
+
+// The query wizard, opened from the saved-query list's Insert.
+void openWizard(MainFrame *frame, const Answer &answer)
+{
+    openSavedQueries(frame, answer);
+    if (ProcedureWindow *list = openIn(frame, QStringLiteral("BrowseQBE2")))
+        named<QPushButton>(list, QStringLiteral("Insert"))->click();
+}
+
+int wizardPage(MainFrame *frame)
+{
+    ProcedureWindow *w = windowNamed(frame->host(), QStringLiteral("KV_QWIZARD"));
+    return w ? w->findChild<QStackedWidget *>()->currentIndex() + 1 : 0;
+}
+
+void start(MainFrame *frame, const QString &procedure) { frame->run(FrameCommand::Start, procedure); }
+
+QList<Case> returnCases()
+{
+    const QString completed = QString::number(ResponseCompleted);
+    const QString cancelled = QString::number(ResponseCancelled);
+    const auto queryOptions = [](MainFrame *frame, const Answer &answer) {
+        KV_QWPREACTION(frame->host(), nullptr, [answer](quint8 c) { *answer = QString::number(c); });
+    };
+    const auto categoryForm = [](MainFrame *frame, const Answer &answer) {
+        callFromFrame(frame, UpdateCategory(RequestInsert, Record(&lookupDef())), answer);
+    };
+    const auto categoryPickList = [](MainFrame *frame, const Answer &answer) {
+        QCOMPARE(LookupAccess->open(), 0);
+        Record r(&lookupDef());
+        r.setText(LOO::CATEGORY, u"Hardware");
+        const int added = LookupAccess->insert(r);
+        LookupAccess->close();
+        QCOMPARE(added, 0);
+        callFromFrame(frame, BrowseCategory(RequestSelect), answer);
+    };
+    const auto browse = [](MainFrame *frame, const Answer &) { start(frame, QStringLiteral("BrowseCategory")); };
+    // The Report Destination window, modal, as the preview manager shows it;
+    // `answer` says how it ended.
+    const auto destination = [](MainFrame *, const Answer &answer) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [answer] {
+                PreviewSession session;
+                session.internal.printPageCount = 3;
+                session.internal.printMode = QStringLiteral("FULL");
+                session.internal.printerName = QStringLiteral("Laser");
+                session.global.copies = 1;
+                PreviewPageQueue pages;
+                const DestinationReply r = QVR_REDIRECT(session, pages);
+                *answer = r.cancelled ? QStringLiteral("cancelled")
+                          : r.remain  ? QStringLiteral("print and remain")
+                                      : QStringLiteral("print");
+            },
+            Qt::QueuedConnection);
+    };
+    const auto is = [](const QString &expected) {
+        return [expected](MainFrame *, const QString &answer) { return answer == expected; };
+    };
+    return {
+        {"query options, Do Not Apply a Query",
+         queryOptions,
+         QStringLiteral("KV_QWPREACTION"),
+         QStringLiteral("Do Not Apply a Query"),
+         {},
+         is(QStringLiteral("3"))},
+        {"query options, Create a New Query",
+         queryOptions,
+         QStringLiteral("KV_QWPREACTION"),
+         QStringLiteral("Create a New Query"),
+         {},
+         is(QStringLiteral("2"))},
+        {"update form, Cancel",
+         categoryForm,
+         QStringLiteral("UpdateCategory"),
+         QStringLiteral("Cancel"),
+         {},
+         is(cancelled)},
+        {"update form, an entry: OK", categoryForm, QStringLiteral("UpdateCategory"), QStringLiteral("Category"),
+         QStringLiteral("Tools"), is(completed)},
+        {"browse, Close",
+         browse,
+         QStringLiteral("BrowseCategory"),
+         QStringLiteral("Close"),
+         {},
+         [](MainFrame *f, const QString &) { return gone(f, QStringLiteral("BrowseCategory")); }},
+        {"browse, New",
+         browse,
+         QStringLiteral("BrowseCategory"),
+         QStringLiteral("New"),
+         {},
+         [](MainFrame *f, const QString &) { return !gone(f, QStringLiteral("UpdateCategory")); }},
+        {"pick list, Cancel",
+         categoryPickList,
+         QStringLiteral("BrowseCategory"),
+         QStringLiteral("Cancel"),
+         {},
+         is(cancelled)},
+        {"pick list, the list: Select", categoryPickList, QStringLiteral("BrowseCategory"), {}, {}, is(completed)},
+        {"saved-query list, Close",
+         openSavedQueries,
+         QStringLiteral("BrowseQBE2"),
+         QStringLiteral("Close"),
+         {},
+         is(QStringLiteral("0"))},
+        {"wizard page, the field list: Next",
+         openWizard,
+         QStringLiteral("KV_QWIZARD"),
+         {},
+         {},
+         [](MainFrame *f, const QString &) { return wizardPage(f) == 2; }},
+        {"wizard page, Cancel",
+         openWizard,
+         QStringLiteral("KV_QWIZARD"),
+         QStringLiteral("Cancel"),
+         {},
+         [](MainFrame *f, const QString &) { return gone(f, QStringLiteral("KV_QWIZARD")); }},
+        {"File Manager, Tag All",
+         [](MainFrame *frame, const Answer &) { start(frame, QStringLiteral("FileMaintenance")); },
+         QStringLiteral("FileMaintenance"),
+         QStringLiteral("Tag All"),
+         {},
+         [](MainFrame *f, const QString &) {
+             auto *m = qobject_cast<FileMaintenance *>(windowNamed(f->host(), QStringLiteral("FileMaintenance")));
+             for (int row = 0; m && row < m->list()->topLevelItemCount(); ++row)
+                 if (!m->isTagged(row))
+                     return false;
+             return m != nullptr;
+         }},
+        {"destination window, Cancel",
+         destination,
+         QStringLiteral("Report Destination"),
+         QStringLiteral("Cancel"),
+         {},
+         is(QStringLiteral("cancelled"))},
+        {"destination window, Print & Remain",
+         destination,
+         QStringLiteral("Report Destination"),
+         QStringLiteral("Print & Remain"),
+         {},
+         is(QStringLiteral("print and remain"))},
+        {"destination window, an entry: Print",
+         destination,
+         QStringLiteral("Report Destination"),
+         QStringLiteral("File name"),
+         {},
+         is(QStringLiteral("print"))},
+    };
+}
+
+} // namespace
 
 // Every window of the main program that its menus and toolbar open, as at
 // the first start on the screen: each fits the frame's workspace (the frame
@@ -33,9 +218,14 @@ private slots:
     void cleanup();
     void menuAndToolbarWindows_data();
     void menuAndToolbarWindows();
+    void browsesTabInScreenOrder_data();
+    void browsesTabInScreenOrder();
+    void returnPressesTheButton_data();
+    void returnPressesTheButton();
 
 private:
     MainFrame *openFrame();
+    void addOneRecordToEachFile();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DialogScript> m_script;
@@ -69,6 +259,29 @@ void TestEveryWindow::cleanup()
 
 MainFrame *TestEveryWindow::openFrame() { return openFrameOn<MainFrame>(m_dir->path() + QLatin1Char('/')); }
 
+// A record in each file of the data path and the start folder, so that every
+// list has a row to highlight and its buttons for a row are enabled.
+void TestEveryWindow::addOneRecordToEachFile()
+{
+    const auto add = [](FileAccess *file, std::initializer_list<std::pair<int, QString>> values) {
+        QCOMPARE(file->open(), 0);
+        Record r = file->newRecord();
+        for (const auto &[field, text] : values)
+            r.setText(field, text);
+        QCOMPARE(file->insert(r), 0);
+        file->close();
+    };
+    add(ProductsAccess, {{PRO::Description, QStringLiteral("Drill")}});
+    add(VendorsAccess,
+        {{VEN::VendorName, QStringLiteral("Acme")}, {VEN::MFG, QStringLiteral("Y")}, {VEN::PTB, QStringLiteral("Y")}});
+    add(CustomersAccess, {{CUS::Company, QStringLiteral("Bolt Ltd")}});
+    add(LookupAccess, {{LOO::CATEGORY, QStringLiteral("Tools")},
+                       {LOO::PCATEGORY, QStringLiteral("Hand tools")},
+                       {LOO::DESCFILE, QStringLiteral("Manual")}});
+    add(CurrencyAccess, {{CUR::ISO3CODE, QStringLiteral("EUR")}, {CUR::CURRENCY, QStringLiteral("Euro")}});
+    add(PathsAccess, {{PAT::PathName, m_dir->path() + QLatin1Char('/')}, {PAT::PathDesc, QStringLiteral("Here")}});
+}
+
 void TestEveryWindow::menuAndToolbarWindows_data() { addFrameWindowRows(frameMenuItems(), frameToolButtons()); }
 
 void TestEveryWindow::menuAndToolbarWindows()
@@ -84,6 +297,66 @@ void TestEveryWindow::menuAndToolbarWindows()
     const QString cut = cutOffInWorkspace(w->subWindow());
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     VERIFY_READABLE(w);
+}
+
+void TestEveryWindow::browsesTabInScreenOrder_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<bool>("pickList");
+    for (const FrameMenuItem &i : frameMenuItems())
+        if (i.command == FrameCommand::Start && i.procedure.startsWith(QLatin1String("Browse")))
+            QTest::newRow(qPrintable(i.procedure)) << i.procedure << false;
+    for (const char *pick : {"SelectVendorsMFG", "SelectVendorsPTB", "BrowseCategory", "BrowsePCategory",
+                             "BrowseLkupFileDL", "BrowseCurrency"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 as a pick list").arg(QLatin1String(pick))))
+            << QString::fromLatin1(pick) << true;
+    QTest::newRow("OpenPathsTable") << QStringLiteral("OpenPathsTable") << false;
+}
+
+// Tab walks the controls of every browse, a row highlighted, in the order
+// they stand on the screen and comes back round; a screen reader lists them
+// in that order.
+void TestEveryWindow::browsesTabInScreenOrder()
+{
+    QFETCH(QString, procedure);
+    QFETCH(bool, pickList);
+    MainFrame *frame = openFrame();
+    QVERIFY(frame);
+    addOneRecordToEachFile();
+    WindowHost &host = frame->host();
+    if (procedure == u"OpenPathsTable") {
+        PathsTableSetup setup;
+        setup.title = QStringLiteral("Choose/Create Path");
+        setup.locatorPrompt = QStringLiteral("Locator");
+        openPathsTable(host, nullptr, setup, {});
+    } else if (pickList) {
+        const QMap<QString, ProcedureWindow *(*)(int)> lookups{{QStringLiteral("BrowseCategory"), &BrowseCategory},
+                                                               {QStringLiteral("BrowsePCategory"), &BrowsePCategory},
+                                                               {QStringLiteral("BrowseLkupFileDL"), &BrowseLkupFileDL},
+                                                               {QStringLiteral("BrowseCurrency"), &BrowseCurrency}};
+        host.call(nullptr, lookups.contains(procedure) ? lookups[procedure](RequestSelect)
+                                                       : createRecordProcedure(procedure, RequestSelect, Record()));
+    } else {
+        frame->run(FrameCommand::Start, procedure);
+    }
+    auto *w = dynamic_cast<BrowseWindow *>(readyWindow(host, procedure));
+    QVERIFY(w);
+    QCOMPARE(w->isSelectMode(), pickList);
+    QTRY_VERIFY(w->list()->rows() > 0);
+    VERIFY_SCREEN_ORDER(w);
+}
+
+void TestEveryWindow::returnPressesTheButton_data() { addReturnRows(returnCases()); }
+
+// Return presses the button that has the focus; from a control that leaves
+// Return alone (an entry) it presses the window's default button; a list
+// keeps its own Return.
+void TestEveryWindow::returnPressesTheButton()
+{
+    QFETCH(int, index);
+    MainFrame *frame = openFrame();
+    QVERIFY(frame);
+    pressReturn(returnCases().at(index), frame);
 }
 
 VARN_TEST_MAIN_ON_SCREEN(TestEveryWindow)
