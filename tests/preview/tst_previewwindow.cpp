@@ -12,8 +12,10 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "modalwatch.h"
 #include "pvdest/destwindow.h"
 #include "pvdest/previewdialogs.h"
+#include "pvdest/userdefaultswindow.h"
 #include "screenreadercheck.h"
 
 #include <QAbstractSpinBox>
@@ -43,28 +45,6 @@ using B = PreviewWindow;
 
 namespace {
 
-// Acts on the first modal window of type T that opens, once it is active
-// (typing reaches its entries then); one still open after the watchdog is
-// rejected so a fault fails instead of hanging.
-template<typename T>
-void whenOpen(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (w && w->isActiveWindow()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start(5);
-    QTimer::singleShot(20000, poll, [poll] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->done(0);
-    });
-}
-
 // Types over the entry of a box and leaves it, as a user would.
 void typeInto(QAbstractSpinBox *box, const QString &text)
 {
@@ -73,24 +53,6 @@ void typeInto(QAbstractSpinBox *box, const QString &text)
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Tab);
 }
-
-// While alive, cancels every modal dialog other than `keep` that opens.
-class DialogCanceller
-{
-public:
-    explicit DialogCanceller(QWidget *keep)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [keep] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (d && d != keep)
-                d->reject();
-        });
-        m_timer.start(5);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 QString pdfText(const QString &pdf)
 {
@@ -538,10 +500,9 @@ void TestPreviewWindow::singlePageDeleteStaysOffInEveryView()
     p.key(Qt::Key_2); // back to the full page
     QCOMPARE(p.w->view(), B::View::FullPage);
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
-    {
-        DialogCanceller cancel(p.w.get());
-        p.key(Qt::Key_V); // the defaults window and the settings read again
-    }
+    // The defaults window, cancelled, and the settings read again.
+    whenOpen<UserDefaultsWindow>([](UserDefaultsWindow *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); });
+    p.key(Qt::Key_V);
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
     VERIFY_SCRIPT(script);
 }
