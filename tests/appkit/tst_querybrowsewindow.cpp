@@ -498,6 +498,7 @@ void TestQueryBrowseWindow::wholeAtLeastSize_data()
     QTest::addColumn<QString>("picture");
     QTest::newRow("main products") << &browseProductsMember() << "browse-products-least.png";
     QTest::newRow("main products memo") << &browseProductsMemoMember() << "browse-products-memo-least.png";
+    QTest::newRow("main vendors") << &browseVendorsMember() << "browse-vendors-least.png";
     QTest::newRow("main phone list") << &browseVendorPHListMember() << "browse-vendor-phones-least.png";
     QTest::newRow("import/export products memo")
         << &portdesk::browseProductsMemoMember() << "browse-products-memo-portdesk-least.png";

@@ -12,11 +12,13 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "layoutcheck.h"
 #include "modalwatch.h"
 #include "pvdest/destwindow.h"
 #include "pvdest/previewdialogs.h"
 #include "pvdest/userdefaultswindow.h"
 #include "screenreadercheck.h"
+#include "screenshots.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -150,7 +152,7 @@ private slots:
     void fixedWindowStaysMaximised();
     void printOnePickedPage();
     void callerPopupMenu();
-    void screenshots();
+    void wholeInEveryView();
 
 private:
     QTemporaryDir m_dir;
@@ -1133,33 +1135,39 @@ void TestPreviewWindow::callerPopupMenu()
     VERIFY_SCRIPT(script);
 }
 
-void TestPreviewWindow::screenshots()
+// The window is whole in every view, as it opens and at its least size:
+// full page, fitted to the height, 2, 4 and 6 thumbnails, zoomed; and while
+// a page is picked. With VARN_SCREENSHOTS naming a folder, pictures of it
+// for a person to look at.
+void TestPreviewWindow::wholeInEveryView()
 {
-    // Pictures to look at: VARN_SCREENSHOTS=<folder> writes them there.
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
     DialogScript script;
     Preview p;
     p.pages.files = pages(50, {7});
     p.open();
     p.key(Qt::Key_Space);
-    DRAIN_EVENTS();
-    p.w->grab().save(folder + QStringLiteral("/preview-fullpage.png"));
+    VERIFY_WHOLE(p.w.get());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-fullpage.png")));
     p.press(B::FitHeight);
-    p.w->grab().save(folder + QStringLiteral("/preview-fitheight.png"));
+    VERIFY_WHOLE(p.w.get());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-fitheight.png")));
     for (Qt::Key k : {Qt::Key_2, Qt::Key_4, Qt::Key_6}) {
         p.key(k);
-        DRAIN_EVENTS();
-        p.w->grab().save(folder + QStringLiteral("/preview-thumbs%1.png").arg(p.w->viewSize()));
+        VERIFY_WHOLE(p.w.get());
+        QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-thumbs%1.png").arg(p.w->viewSize())));
     }
     QTest::mouseDClick(p.w->thumbnails()->image(1), Qt::LeftButton);
-    p.w->grab().save(folder + QStringLiteral("/preview-zoomed.png"));
+    QCOMPARE(p.w->view(), B::View::Zoomed);
+    VERIFY_WHOLE(p.w.get());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-zoomed.png")));
     p.key(Qt::Key_Escape);
     QCOMPARE(p.w->view(), B::View::Thumbnails);
     p.w->action(B::PrintOne)->trigger();
     QVERIFY(p.w->picking());
-    p.w->grab().save(folder + QStringLiteral("/preview-picking.png"));
+    // As it is: a change of size ends the picking.
+    DRAIN_EVENTS();
+    QCOMPARE(cutOff(p.w.get()), QString());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-picking.png")));
     p.key(Qt::Key_Escape);
     QVERIFY(!p.w->picking());
     VERIFY_SCRIPT(script);
