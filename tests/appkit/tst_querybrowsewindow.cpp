@@ -6,6 +6,7 @@
 
 #include "drainevents.h"
 #include "layoutcheck.h"
+#include "screenshots.h"
 
 #include "portdesk/browse/memobrowse.h"
 #include "varmain/records/querybrowses.h"
@@ -522,9 +523,7 @@ void TestQueryBrowseWindow::wholeAtLeastSize()
     }
     DRAIN_EVENTS(); // the layout settles before it is measured
     QCOMPARE(cutOff(w), QString());
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (!folder.isEmpty())
-        QVERIFY(w->grab().save(QDir(folder).filePath(picture)));
+    QVERIFY(saveScreenshot(w, picture));
 }
 
 QTEST_MAIN(TestQueryBrowseWindow)

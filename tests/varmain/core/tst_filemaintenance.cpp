@@ -788,9 +788,9 @@ void TestFileMaintenance::killDuringWorkKeepsCommittedRecords()
 }
 
 // The File Manager and its progress window are whole (as they are, and at
-// their least size where they have one): the progress window while a
-// question holds the work, the File Manager with every row filled. With VARN_SCREENSHOTS naming a
-// folder, pictures of them for a person to look at.
+// their least size where they have one): the progress window while a question
+// holds the work, the File Manager with every row filled. With
+// VARN_SCREENSHOTS naming a folder, pictures of them for a person to look at.
 void TestFileMaintenance::windowsAreWhole()
 {
     Holder holder;

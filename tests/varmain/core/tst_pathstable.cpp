@@ -391,8 +391,8 @@ void TestPathsTable::makePathFolders()
 }
 
 // The paths table and its form are whole (as they open, and at their least
-// size where they have one). With VARN_SCREENSHOTS naming a folder, a picture of them for a person
-// to look at.
+// size where they have one). With VARN_SCREENSHOTS naming a folder, a picture
+// of them for a person to look at.
 void TestPathsTable::windowsAreWhole()
 {
     addPath(tmp(QStringLiteral("work/")), QStringLiteral("Work catalogue"));

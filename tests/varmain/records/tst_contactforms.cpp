@@ -447,8 +447,8 @@ void TestContactForms::selectStates()
 }
 
 // The vendor and customer forms are whole on every tab (as they open, and at
-// their least size where they have one). With VARN_SCREENSHOTS naming a folder, pictures of them
-// for a person to look at.
+// their least size where they have one). With VARN_SCREENSHOTS naming a
+// folder, pictures of them for a person to look at.
 void TestContactForms::formsAreWhole()
 {
     QCOMPARE(VendorsAccess->open(), 0);

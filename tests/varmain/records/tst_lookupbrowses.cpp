@@ -510,9 +510,8 @@ void TestLookupBrowses::frameProceduresRegistered()
 // Every window shown is whole (as it is, and at its least size where it has
 // one): the category browse and its form, the currency browse and its form,
 // and the currency browse in use (the form gone, the name tab, the locator
-// typed).
-// With VARN_SCREENSHOTS naming a folder, pictures of them for a person to
-// look at.
+// typed). With VARN_SCREENSHOTS naming a folder, pictures of them for a person
+// to look at.
 void TestLookupBrowses::windowsAreWhole()
 {
     QCOMPARE(CurrencyAccess->open(), 0);

@@ -445,8 +445,8 @@ void TestProductForm::saveRecordOnClose()
 }
 
 // The product form is whole on every tab (as it opens, and at its least size
-// where it has one). With VARN_SCREENSHOTS naming a folder, pictures of it in the frame
-// for a person to look at.
+// where it has one). With VARN_SCREENSHOTS naming a folder, pictures of it in
+// the frame for a person to look at.
 void TestProductForm::formIsWhole()
 {
     Record r = ProductsAccess->newRecord();
