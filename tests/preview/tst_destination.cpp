@@ -50,6 +50,7 @@ private slots:
     void memorizedBoxShowsTheMemorizedPrinter();
     void destinationAskedAgainOnlyAfterAFailure_data();
     void destinationAskedAgainOnlyAfterAFailure();
+    void directPrintEndsWithTheCancelledWizard();
     void previewPrintsThroughReportDestination();
     void closingReportDestinationPrintsNothing_data();
     void closingReportDestinationPrintsNothing();
@@ -365,6 +366,30 @@ void TestDestination::destinationAskedAgainOnlyAfterAFailure()
     QCOMPARE(QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1), 2); // left without printing
     QCOMPARE(opened, asked);
     QCOMPARE(wizardShown, !failing);
+    VERIFY_SCRIPT(script);
+}
+
+// Printed at once, on both sides: cancelling the duplex wizard ends the
+// printing as done (the caller is not told of a printer that failed).
+void TestDestination::directPrintEndsWithTheCancelledWizard()
+{
+    installTestPrinters();
+    const auto restore = qScopeGuard([] { GlobalPrinter::instance().setInstalledPrinters({}); });
+    DialogScript script;
+    PreviewPageQueue pages;
+    pages.files = makePages(m_dir, 2);
+    PreviewParameterGroup g;
+    g.PVGRPT_DEST = DestinationPrint;
+    g.PVGINIFILENAME = ini();
+    g.PVGOPTIONS5 = 0x08 | 0x40; // both sides; the caller's print options stand
+    int asked = 0;
+    whenOpen<DuplexWizard>([&](DuplexWizard *wizard) {
+        ++asked;
+        QTest::mouseClick(wizard->cancelButton(), Qt::LeftButton);
+    });
+    QCOMPARE(QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1), 1);
+    QCOMPARE(asked, 1);
+    QCOMPARE(pages.size(), 2);
     VERIFY_SCRIPT(script);
 }
 
