@@ -301,6 +301,9 @@ struct InternalGroup
     QString printingLine1;     // PVITITLE1: first text line of the printing windows (40)
     QString printingLine2;     // PVITITLE2: second text line, shown when printing is cancelled (40)
     QString printingCounter;   // PVITITLE3: page-counter text of the printing windows (33)
+    // Set by print all when nothing was printed because the printer could not be used (the error has been
+    // shown); clear when the run took place or the duplex wizard was cancelled
+    quint8 printerFailed = 0;
 };
 
 // The printer set-up taken from the report when the pages are handed over.

@@ -202,8 +202,10 @@ qint32 printAllAction(PreviewSession &s, PreviewPageQueue &pages, quint8 archive
         if (i.printAndRemain || archived)
             s.saveQueue = pages.files;
         const quint8 result = QVR_PRINTALL(s, pages, archived);
-        if (result != 0 || !windowAsked)
-            return result == 0 ? PrintFailed : result;
+        if (result != 0 || !i.printerFailed)
+            return result; // printed, or the duplex wizard was cancelled
+        if (!windowAsked)
+            return PrintFailed;
         // The printer could not be used (the error has been shown): the
         // pages are still there; the user may choose again or cancel.
     }

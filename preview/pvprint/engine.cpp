@@ -98,6 +98,7 @@ void QVR_SUPPORTS(PreviewSession &s)
 quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 {
     InternalGroup &i = s.internal;
+    i.printerFailed = 0;
     if (i.printerChanged)
         QVR_SUPPORTS(s);
     const int up = s.global.pagesPerSheet == 2 ? 2 : (s.global.pagesPerSheet == 3 ? 4 : 1);
@@ -220,6 +221,7 @@ quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
         window.finish();
         restorePlaceholders(s);
         printerError(s, printer);
+        i.printerFailed = 1;
         return 0;
     }
     if (i.printAndRemain || restore)

@@ -31,8 +31,8 @@ PVPRINT_EXPORT void QVR_SUPPORTS(PreviewSession &s);
 // written once in page order. Returns 1 when the run took place (also when
 // the user cancelled it), 0 when the duplex wizard was cancelled or nothing
 // was printed because the printer could not be used (the error has been
-// shown). With `restore` (or "Print && Remain") the queue is given back as
-// it was.
+// shown; `printerFailed` tells the two apart). With `restore` (or "Print &&
+// Remain") the queue is given back as it was.
 PVPRINT_EXPORT quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore);
 // Prints one page image, copies times. False when the printer could not
 // be used (the error has been shown).

@@ -6,6 +6,7 @@
 
 #include "drainevents.h"
 #include "layoutcheck.h"
+#include "screenshots.h"
 
 #include "portdesk/browse/memobrowse.h"
 #include "varmain/records/querybrowses.h"
@@ -498,6 +499,7 @@ void TestQueryBrowseWindow::wholeAtLeastSize_data()
     QTest::addColumn<QString>("picture");
     QTest::newRow("main products") << &browseProductsMember() << "browse-products-least.png";
     QTest::newRow("main products memo") << &browseProductsMemoMember() << "browse-products-memo-least.png";
+    QTest::newRow("main vendors") << &browseVendorsMember() << "browse-vendors-least.png";
     QTest::newRow("main phone list") << &browseVendorPHListMember() << "browse-vendor-phones-least.png";
     QTest::newRow("import/export products memo")
         << &portdesk::browseProductsMemoMember() << "browse-products-memo-portdesk-least.png";
@@ -521,9 +523,7 @@ void TestQueryBrowseWindow::wholeAtLeastSize()
     }
     DRAIN_EVENTS(); // the layout settles before it is measured
     QCOMPARE(cutOff(w), QString());
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (!folder.isEmpty())
-        QVERIFY(w->grab().save(QDir(folder).filePath(picture)));
+    QVERIFY(saveScreenshot(w, picture));
 }
 
 QTEST_MAIN(TestQueryBrowseWindow)

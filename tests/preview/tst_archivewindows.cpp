@@ -14,10 +14,12 @@
 #include "framework/globalprinter.h"
 #include "framework/pictureentry.h"
 #include "framework/progresswindow.h"
+#include "modalwatch.h"
 #include "pageimages.h"
 #include "pvbase/archivefile.h"
 #include "runtime/wmf.h"
 #include "screenreadercheck.h"
+#include "screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +33,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -60,26 +61,6 @@ private:
     std::function<void(QWidget *)> m_act;
 };
 
-// Acts on the first modal window of type T that opens. A window still open
-// after the watchdog is rejected, so that a fault fails instead of hanging.
-template<typename T>
-void whenOpen(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start(5);
-    QTimer::singleShot(20000, poll, [poll] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-}
-
 QStringList descriptions(ArchiveBrowse *b)
 {
     QStringList d;
@@ -91,13 +72,6 @@ QStringList descriptions(ArchiveBrowse *b)
 void press(ArchiveBrowse *b, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QTest::keyClick(b->list(), key, mods);
-}
-
-void saveShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VARN_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name));
 }
 
 } // namespace
@@ -183,7 +157,7 @@ void TestArchiveWindows::browseMarksAndRetrieves()
         countAfterMarks = b->markCount()->text();
         retrieveEnabled = b->retrieveButton()->isEnabled();
         changeEnabled = b->changeButton()->isEnabled() || b->deleteButton()->isEnabled();
-        saveShot(b, QStringLiteral("archive-browse.png"));
+        QVERIFY(saveScreenshot(b, QStringLiteral("archive-browse.png")));
         QTest::mouseClick(b->retrieveButton(), Qt::LeftButton);
     });
     QList<qint32> ids;
@@ -247,7 +221,7 @@ void TestArchiveWindows::changeRewritesTheDescriptions()
             formTitle = f->windowTitle();
             f->description()->setText(QStringLiteral("Zulu"));
             f->longDescription()->setPlainText(QStringLiteral("Moved to the end"));
-            saveShot(f, QStringLiteral("archive-form.png"));
+            QVERIFY(saveScreenshot(f, QStringLiteral("archive-form.png")));
             QTest::mouseClick(f->okButton(), Qt::LeftButton);
         });
         QTest::mouseClick(b->changeButton(), Qt::LeftButton); // Alpha
@@ -407,7 +381,7 @@ void TestArchiveWindows::archiveTabArchivesThePages()
     QCOMPARE(w.archivedRun(), 0);
     QTest::keyClicks(w.archiveDescription(), QStringLiteral("From the tab"));
     w.archiveComments()->setPlainText(QStringLiteral("Four pages"));
-    saveShot(&w, QStringLiteral("archive-tab.png"));
+    QVERIFY(saveScreenshot(&w, QStringLiteral("archive-tab.png")));
     QTest::mouseClick(w.archiveButton(), Qt::LeftButton);
     QCOMPARE(w.archivedRun(), 1);
     QCOMPARE(w.sheet()->currentIndex(), 0);

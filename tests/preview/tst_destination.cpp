@@ -9,6 +9,7 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "modalwatch.h"
 #include "runtime/inifile.h"
 #include "runtime/wmf.h"
 #include "screenreadercheck.h"
@@ -30,37 +31,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
-
-namespace {
-
-// Acts on the first modal window of type T that opens (the windows of the
-// manager are modal dialogs run by the call under test). A window still
-// open after the watchdog is rejected so a fault fails instead of hanging.
-template<typename T>
-void whenOpen(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    auto *acted = new bool(false);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, acted] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            *acted = true;
-            act(w);
-            poll->deleteLater();
-            delete acted;
-        }
-    });
-    poll->start(5);
-    QTimer::singleShot(20000, poll, [poll] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-}
-
-} // namespace
 
 class TestDestination : public QObject
 {
@@ -78,6 +48,9 @@ private slots:
     void printerInUseIsNamedAlike_data();
     void printerInUseIsNamedAlike();
     void memorizedBoxShowsTheMemorizedPrinter();
+    void destinationAskedAgainOnlyAfterAFailure_data();
+    void destinationAskedAgainOnlyAfterAFailure();
+    void directPrintEndsWithTheCancelledWizard();
     void previewPrintsThroughReportDestination();
     void closingReportDestinationPrintsNothing_data();
     void closingReportDestinationPrintsNothing();
@@ -337,6 +310,87 @@ static QStringList makePages(const QTemporaryDir &dir, int n)
         files << name;
     }
     return files;
+}
+
+void TestDestination::destinationAskedAgainOnlyAfterAFailure_data()
+{
+    QTest::addColumn<bool>("failing"); // the chosen file cannot be written
+    QTest::addColumn<int>("asked");    // times the Report Destination window opened
+    QTest::newRow("duplex wizard cancelled: printing ends") << false << 1;
+    QTest::newRow("printer could not be used: chosen again") << true << 2;
+}
+
+// The preview's Print asks the Report Destination window again after a
+// printer that could not be used (the user may choose another), but not
+// after the user cancelled the duplex wizard: that cancels the printing.
+void TestDestination::destinationAskedAgainOnlyAfterAFailure()
+{
+    QFETCH(bool, failing);
+    QFETCH(int, asked);
+    installTestPrinters();
+    const auto restore = qScopeGuard([] { GlobalPrinter::instance().setInstalledPrinters({}); });
+    DialogScript script;
+    if (failing)
+        script.answerMessage(QStringLiteral("Printer Error"), MessageAnswer::Ok);
+    script.answerMessage(QStringLiteral("EXIT!"), MessageAnswer::Yes);
+    PreviewPageQueue pages;
+    pages.files = makePages(m_dir, 2);
+    PreviewParameterGroup g;
+    g.PVGRPT_DEST = DestinationPreview;
+    g.PVGINIFILENAME = ini();
+    int opened = 0;
+    bool wizardShown = false;
+    whenOpen<PreviewWindow>([&](PreviewWindow *preview) {
+        whenOpen<DestWindow>([&](DestWindow *w) {
+            ++opened;
+            if (failing) {
+                w->fileOption()->setChecked(true);
+                w->fileEntry()->setText(m_dir.filePath(QStringLiteral("missing/folder/out.pdf")));
+                // Asked again: this time the user cancels.
+                whenOpen<DestWindow>([&](DestWindow *again) {
+                    ++opened;
+                    QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
+                });
+            } else {
+                w->bothSides()->click();
+                whenOpen<DuplexWizard>([&](DuplexWizard *wizard) {
+                    wizardShown = true;
+                    QTest::mouseClick(wizard->cancelButton(), Qt::LeftButton);
+                });
+            }
+            QTest::mouseClick(w->printButton(), Qt::LeftButton);
+        });
+        preview->action(PreviewWindow::Print)->trigger();
+        preview->action(PreviewWindow::Exit)->trigger();
+    });
+    QCOMPARE(QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1), 2); // left without printing
+    QCOMPARE(opened, asked);
+    QCOMPARE(wizardShown, !failing);
+    VERIFY_SCRIPT(script);
+}
+
+// Printed at once, on both sides: cancelling the duplex wizard ends the
+// printing as done (the caller is not told of a printer that failed).
+void TestDestination::directPrintEndsWithTheCancelledWizard()
+{
+    installTestPrinters();
+    const auto restore = qScopeGuard([] { GlobalPrinter::instance().setInstalledPrinters({}); });
+    DialogScript script;
+    PreviewPageQueue pages;
+    pages.files = makePages(m_dir, 2);
+    PreviewParameterGroup g;
+    g.PVGRPT_DEST = DestinationPrint;
+    g.PVGINIFILENAME = ini();
+    g.PVGOPTIONS5 = 0x08 | 0x40; // both sides; the caller's print options stand
+    int asked = 0;
+    whenOpen<DuplexWizard>([&](DuplexWizard *wizard) {
+        ++asked;
+        QTest::mouseClick(wizard->cancelButton(), Qt::LeftButton);
+    });
+    QCOMPARE(QVR_REPORTPREVIEW(pages, g, nullptr, 0, 1), 1);
+    QCOMPARE(asked, 1);
+    QCOMPARE(pages.size(), 2);
+    VERIFY_SCRIPT(script);
 }
 
 void TestDestination::previewPrintsThroughReportDestination()

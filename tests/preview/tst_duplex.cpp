@@ -8,42 +8,16 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "modalwatch.h"
 #include "runtime/inifile.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
-
-// Acts on the duplex wizard once it is open (it is a modal window of the
-// call under test); a wizard still open after the watchdog is rejected, so
-// a fault fails instead of hanging.
-void whenWizardOpen(std::function<void(DuplexWizard *)> act, bool *opened = nullptr)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, opened] {
-        if (auto *w = qobject_cast<DuplexWizard *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            if (opened)
-                *opened = true;
-            act(w);
-            poll->deleteLater();
-        }
-    });
-    poll->start(5);
-    QTimer::singleShot(20000, poll, [poll] {
-        if (auto *d = qobject_cast<DuplexWizard *>(QApplication::activeModalWidget()))
-            d->reject();
-        poll->deleteLater();
-    });
-}
 
 // Clicks a radio button on its indicator, as a user does (the middle of a
 // wide button is outside its text and does not count as a click).
@@ -202,7 +176,10 @@ void TestDuplex::runPasses()
     prepare(s, answers);
     bool asked = false;
     if (closingQuestion)
-        whenWizardOpen([](DuplexWizard *w) { choose(w->correctYes()); }, &asked);
+        whenOpen<DuplexWizard>([&asked](DuplexWizard *w) {
+            asked = true;
+            choose(w->correctYes());
+        });
     QStringList printed;
     const DuplexOutcome outcome
         = runDuplexPasses(s, entries, 1, DuplexAnswers::fromString(answers), [&](const QList<int> &job) {
@@ -376,9 +353,13 @@ void TestDuplex::cancelledWizardPrintsNothing()
     s.internal.canDuplex = 0; // two passes, asked first
     s.global.copies = 1;
     bool opened = false;
-    whenWizardOpen([](DuplexWizard *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); }, &opened);
+    whenOpen<DuplexWizard>([&opened](DuplexWizard *w) {
+        opened = true;
+        QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    });
     QCOMPARE(QVR_PRINTALL(s, pages, 0), quint8(0));
     QVERIFY(opened);
+    QVERIFY(!s.internal.printerFailed); // cancelled, not failed: nothing is asked again
     QCOMPARE(pages.size(), 3);
     QCOMPARE(stored(), QString());
     VERIFY_SCRIPT(script);

@@ -6,6 +6,7 @@
 
 #include "dialogscript.h"
 #include "framework/helpwindow.h"
+#include "screenshots.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -474,13 +475,11 @@ void TestPreviewDialogs::everyControlIsNamed()
     DeveloperWindow dev(s, pages, 1, 1, 1, 0, 0);
     text.quickBox()->setEnabled(true);
     text.quickBox()->click(); // the taller window with the caution texts
-    const QString shots = qEnvironmentVariable("VARN_SCREENSHOTS");
     for (QDialog *d : std::initializer_list<QDialog *>{&jump, &range, &text, &dev}) {
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         verifyNamed(d);
-        if (!shots.isEmpty())
-            d->grab().save(QStringLiteral("%1/dialog-%2.png").arg(shots, d->windowTitle().trimmed()));
+        QVERIFY(saveScreenshot(d, QStringLiteral("dialog-%1.png").arg(d->windowTitle().trimmed())));
     }
 }
 

@@ -12,9 +12,13 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "layoutcheck.h"
+#include "modalwatch.h"
 #include "pvdest/destwindow.h"
 #include "pvdest/previewdialogs.h"
+#include "pvdest/userdefaultswindow.h"
 #include "screenreadercheck.h"
+#include "screenshots.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -43,28 +47,6 @@ using B = PreviewWindow;
 
 namespace {
 
-// Acts on the first modal window of type T that opens, once it is active
-// (typing reaches its entries then); one still open after the watchdog is
-// rejected so a fault fails instead of hanging.
-template<typename T>
-void whenOpen(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (w && w->isActiveWindow()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start(5);
-    QTimer::singleShot(20000, poll, [poll] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->done(0);
-    });
-}
-
 // Types over the entry of a box and leaves it, as a user would.
 void typeInto(QAbstractSpinBox *box, const QString &text)
 {
@@ -73,24 +55,6 @@ void typeInto(QAbstractSpinBox *box, const QString &text)
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Tab);
 }
-
-// While alive, cancels every modal dialog other than `keep` that opens.
-class DialogCanceller
-{
-public:
-    explicit DialogCanceller(QWidget *keep)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [keep] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (d && d != keep)
-                d->reject();
-        });
-        m_timer.start(5);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 QString pdfText(const QString &pdf)
 {
@@ -188,7 +152,7 @@ private slots:
     void fixedWindowStaysMaximised();
     void printOnePickedPage();
     void callerPopupMenu();
-    void screenshots();
+    void wholeInEveryView();
 
 private:
     QTemporaryDir m_dir;
@@ -538,10 +502,9 @@ void TestPreviewWindow::singlePageDeleteStaysOffInEveryView()
     p.key(Qt::Key_2); // back to the full page
     QCOMPARE(p.w->view(), B::View::FullPage);
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
-    {
-        DialogCanceller cancel(p.w.get());
-        p.key(Qt::Key_V); // the defaults window and the settings read again
-    }
+    // The defaults window, cancelled, and the settings read again.
+    whenOpen<UserDefaultsWindow>([](UserDefaultsWindow *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); });
+    p.key(Qt::Key_V);
     QVERIFY(!p.w->action(B::DeletePage)->isEnabled());
     VERIFY_SCRIPT(script);
 }
@@ -1172,33 +1135,39 @@ void TestPreviewWindow::callerPopupMenu()
     VERIFY_SCRIPT(script);
 }
 
-void TestPreviewWindow::screenshots()
+// The window is whole in every view, as it opens and at its least size:
+// full page, fitted to the height, 2, 4 and 6 thumbnails, zoomed; and while
+// a page is picked. With VARN_SCREENSHOTS naming a folder, pictures of it
+// for a person to look at.
+void TestPreviewWindow::wholeInEveryView()
 {
-    // Pictures to look at: VARN_SCREENSHOTS=<folder> writes them there.
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
     DialogScript script;
     Preview p;
     p.pages.files = pages(50, {7});
     p.open();
     p.key(Qt::Key_Space);
-    DRAIN_EVENTS();
-    p.w->grab().save(folder + QStringLiteral("/preview-fullpage.png"));
+    VERIFY_WHOLE(p.w.get());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-fullpage.png")));
     p.press(B::FitHeight);
-    p.w->grab().save(folder + QStringLiteral("/preview-fitheight.png"));
+    VERIFY_WHOLE(p.w.get());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-fitheight.png")));
     for (Qt::Key k : {Qt::Key_2, Qt::Key_4, Qt::Key_6}) {
         p.key(k);
-        DRAIN_EVENTS();
-        p.w->grab().save(folder + QStringLiteral("/preview-thumbs%1.png").arg(p.w->viewSize()));
+        VERIFY_WHOLE(p.w.get());
+        QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-thumbs%1.png").arg(p.w->viewSize())));
     }
     QTest::mouseDClick(p.w->thumbnails()->image(1), Qt::LeftButton);
-    p.w->grab().save(folder + QStringLiteral("/preview-zoomed.png"));
+    QCOMPARE(p.w->view(), B::View::Zoomed);
+    VERIFY_WHOLE(p.w.get());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-zoomed.png")));
     p.key(Qt::Key_Escape);
     QCOMPARE(p.w->view(), B::View::Thumbnails);
     p.w->action(B::PrintOne)->trigger();
     QVERIFY(p.w->picking());
-    p.w->grab().save(folder + QStringLiteral("/preview-picking.png"));
+    // As it is: a change of size ends the picking.
+    DRAIN_EVENTS();
+    QCOMPARE(cutOff(p.w.get()), QString());
+    QVERIFY(saveScreenshot(p.w.get(), QStringLiteral("preview-picking.png")));
     p.key(Qt::Key_Escape);
     QVERIFY(!p.w->picking());
     VERIFY_SCRIPT(script);

@@ -9,11 +9,11 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
+#include "modalwatch.h"
 #include "pageimages.h"
 #include "report/report.h"
 #include "runtime/wmf.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -24,7 +24,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -333,25 +332,14 @@ void TestSheets::chosenInTheDestinationWindow()
     s.internal.offerPagesPerSheet = 1;
     s.internal.canOrient = 1;
     const QString pdf = m_dir.filePath(QStringLiteral("chosen-%1.pdf").arg(choice));
-    auto *poll = new QTimer;
     bool answered = false;
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        auto *w = qobject_cast<DestWindow *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    whenOpen<DestWindow>([&](DestWindow *w) {
         answered = true;
         QVERIFY(!w->upOption(choice)->isHidden());
         w->upOption(choice)->click();
         w->fileOption()->click();
         w->fileEntry()->setText(pdf);
         QTest::mouseClick(w->printButton(), Qt::LeftButton);
-    });
-    poll->start(5);
-    QTimer::singleShot(20000, poll, [poll] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
     });
     QVERIFY(printAllAction(s, queue, 0) > 0);
     QVERIFY(answered);

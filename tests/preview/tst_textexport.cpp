@@ -8,6 +8,7 @@
 
 #include "childrun.h"
 #include "dialogscript.h"
+#include "modalwatch.h"
 #include "pageimages.h"
 #include "runtime/wmf.h"
 
@@ -23,7 +24,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -52,19 +52,12 @@ struct ProgressWatch
 
 void whenProgressShown(ProgressWatch *watch, std::function<void(ProgressWindow *)> act)
 {
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, watch, act] {
-        if (auto *w = qobject_cast<ProgressWindow *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            watch->seen = true;
-            watch->title = w->windowTitle();
-            watch->cancelShown = !w->cancelButton()->isHidden();
-            act(w);
-            poll->deleteLater();
-        }
+    whenOpen<ProgressWindow>([watch, act](ProgressWindow *w) {
+        watch->seen = true;
+        watch->title = w->windowTitle();
+        watch->cancelShown = !w->cancelButton()->isHidden();
+        act(w);
     });
-    poll->start(0);
-    QTimer::singleShot(20000, poll, [poll] { poll->deleteLater(); });
 }
 
 } // namespace

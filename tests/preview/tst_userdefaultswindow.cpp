@@ -9,6 +9,7 @@
 #include "dialogscript.h"
 #include "pvdest/checkedspinbox.h"
 #include "runtime/inifile.h"
+#include "screenshots.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -587,7 +588,6 @@ void TestUserDefaultsWindow::everyTabNamedAndUncut()
         UserDefaultsWindow w(f.s, Report);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QString shots = qEnvironmentVariable("VARN_SCREENSHOTS");
         for (int t = 0; t < w.sheet()->count(); ++t) {
             if (!w.sheet()->isTabVisible(t))
                 continue;
@@ -609,9 +609,7 @@ void TestUserDefaultsWindow::everyTabNamedAndUncut()
                                         .arg(c->minimumSizeHint().width())
                                         .arg(c->minimumSizeHint().height())));
             }
-            if (!shots.isEmpty())
-                w.grab().save(
-                    QStringLiteral("%1/defaults-%2-%3.png").arg(shots).arg(landscape ? "land" : "port").arg(t));
+            QVERIFY(saveScreenshot(&w, QStringLiteral("defaults-%1-%2.png").arg(landscape ? "land" : "port").arg(t)));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "framework/drawnicons.h"
 #include "framework/lengthlimit.h"
 #include "framework/windowhost.h"
+#include "modalwatch.h"
 #include "procedurewindows.h"
 #include "querykit/displaytexts.h"
 #include "querykit/querystore.h"
@@ -14,9 +15,7 @@
 #include "runtime/daynumber.h"
 #include "support_querykit.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -24,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -687,32 +685,16 @@ void TestWizard::savingThroughTheDialogService()
     call(QString(), QString(), o);
     addCondition(0, 0, QStringLiteral("Oslo"));
 
-    // The description form is a real modal dialog: driven from a timer,
-    // with a watchdog that rejects it should the test go wrong.
+    // The description form is a real modal dialog, answered as it opens.
     QStringList seen;
     auto drive = [&](const QString &text, bool accept) {
-        auto *timer = new QTimer(this);
-        timer->setInterval(10);
-        connect(timer, &QTimer::timeout, this, [=, &seen] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        whenOpen([&seen, text, accept](QWidget *modal) {
             seen << modal->windowTitle();
             modal->findChild<QLineEdit *>()->setText(text);
             auto *box = modal->findChild<QDialogButtonBox *>();
             box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         });
-        timer->start();
     };
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-    watchdog.start(10000);
 
     // Cancel after typing: asked to confirm; the wizard stays.
     m_script->answerMessage(QStringLiteral("Save Query"), MessageAnswer::Yes);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "drainevents.h"
+
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QString>
 #include <QTabBar>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 
@@ -47,3 +51,25 @@ inline QString cutOff(QWidget *window)
     }
     return {};
 }
+
+// Verifies that no control of `window` (a window of a workspace, or one of
+// its own) is cut off, as it is now and, when it has a least size, made as
+// small as it may become; then it gets its size back.
+#define VERIFY_WHOLE(window) \
+    do { \
+        QWidget *const whole_ = (window); \
+        QWidget *const frame_ \
+            = qobject_cast<QMdiSubWindow *>(whole_->parentWidget()) ? whole_->parentWidget() : whole_; \
+        DRAIN_EVENTS(); /* the layout settles before it is measured */ \
+        QCOMPARE(cutOff(whole_), QString()); \
+        if (!whole_->minimumSize().isEmpty() && whole_->minimumSize() != whole_->size()) { \
+            const QSize opened_ = frame_->size(); \
+            frame_->resize(80, 60); \
+            QTRY_COMPARE(whole_->size(), whole_->minimumSize()); \
+            DRAIN_EVENTS(); \
+            QCOMPARE(cutOff(whole_), QString()); \
+            frame_->resize(opened_); \
+            QTRY_COMPARE(frame_->size(), opened_); \
+            DRAIN_EVENTS(); \
+        } \
+    } while (false)

@@ -3,6 +3,7 @@
 #include "framework/widgetdialogs.h"
 #include "kits/calculatordialog.h"
 #include "kits/calendardialog.h"
+#include "modalwatch.h"
 #include "runtime/daynumber.h"
 
 #include <QAbstractSpinBox>
@@ -13,17 +14,15 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTimer>
 #include <algorithm>
-#include <functional>
 
-// Drives the real dialogs: a timer armed before each call acts on the modal
-// dialog once it is up; a watchdog rejects whatever is still open so that a
-// fault fails the test instead of hanging it.
+// Drives the real dialogs: a watcher armed before each call acts on the
+// modal dialog once it is up; one nobody answers fails the test.
 class TestWidgetDialogs : public QObject
 {
     Q_OBJECT
@@ -37,12 +36,10 @@ private slots:
     void printSetupIsASetUp();
     void f1InTheKits_data();
     void f1InTheKits();
+    void unansweredWindowFailsTheTest();
 
 private:
-    void whenModal(std::function<void(QWidget *)> act);
-
     QWidget *m_window = nullptr;
-    QTimer *m_watchdog = nullptr;
 };
 
 void TestWidgetDialogs::init()
@@ -52,43 +49,16 @@ void TestWidgetDialogs::init()
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    m_watchdog = new QTimer;
-    m_watchdog->setSingleShot(true);
-    connect(m_watchdog, &QTimer::timeout, [] {
-        while (QWidget *w = QApplication::activeModalWidget())
-            if (auto *d = qobject_cast<QDialog *>(w))
-                d->reject();
-            else
-                w->close();
-    });
-    m_watchdog->start(5000);
 }
 
-void TestWidgetDialogs::cleanup()
-{
-    delete m_watchdog;
-    delete m_window;
-}
-
-void TestWidgetDialogs::whenModal(std::function<void(QWidget *)> act)
-{
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start(10);
-}
+void TestWidgetDialogs::cleanup() { delete m_window; }
 
 void TestWidgetDialogs::messageWithOwnCaptions()
 {
     WidgetDialogs service;
     QStringList texts;
     QString shown;
-    whenModal([&](QWidget *w) {
+    whenOpen([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY(box);
         shown = box->text();
@@ -121,7 +91,7 @@ void TestWidgetDialogs::calendarReturnsDayNumber()
     const int start = DayNumber::fromQDate(QDate(2024, 5, 15));
     QDate opened;
     Qt::DayOfWeek first = Qt::Monday;
-    whenModal([&](QWidget *w) {
+    whenOpen([&](QWidget *w) {
         auto *d = qobject_cast<CalendarDialog *>(w);
         QVERIFY(d);
         opened = d->date();
@@ -138,14 +108,14 @@ void TestWidgetDialogs::calendarReturnsDayNumber()
     QCOMPARE(opened, QDate(2024, 5, 15));
     QCOMPARE(first, Qt::Sunday);
 
-    whenModal([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    whenOpen([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
     QCOMPARE(service.calendar(r), QString());
 }
 
 void TestWidgetDialogs::calculatorReturnsResult()
 {
     WidgetDialogs service;
-    whenModal([](QWidget *w) {
+    whenOpen([](QWidget *w) {
         QTest::keyClicks(w, QStringLiteral("*2+0.5"));
         QTest::keyClick(w, Qt::Key_Enter);
     });
@@ -161,7 +131,7 @@ void TestWidgetDialogs::dialogDeletedWhileOpen()
     owner->show();
     owner->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(owner));
-    whenModal([owner](QWidget *) { delete owner; }); // takes the box with it
+    whenOpen([owner](QWidget *) { delete owner; }); // takes the box with it
     MessageRequest r;
     r.title = QStringLiteral("Save Record");
     r.buttons = MessageAnswer::Yes | MessageAnswer::No | MessageAnswer::Cancel;
@@ -181,7 +151,7 @@ void TestWidgetDialogs::printSetupIsASetUp()
     // Cancel, and nothing about copies or pages.
     QStringList buttons;
     bool noCopies = false;
-    whenModal([&](QWidget *w) {
+    whenOpen([&](QWidget *w) {
         auto *d = qobject_cast<PrintSetupDialog *>(w);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), QStringLiteral("Print Setup"));
@@ -207,7 +177,7 @@ void TestWidgetDialogs::printSetupIsASetUp()
     QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
 
     // Cancel changes nothing.
-    whenModal([](QWidget *w) {
+    whenOpen([](QWidget *w) {
         auto *d = qobject_cast<PrintSetupDialog *>(w);
         QVERIFY(d);
         QCOMPARE(d->paperBox()->currentData().toInt(), int(QPageSize::A5));
@@ -234,7 +204,7 @@ void TestWidgetDialogs::f1InTheKits()
     WidgetDialogs service;
     QString shown;
     QString afterClick;
-    whenModal([&](QWidget *w) {
+    whenOpen([&](QWidget *w) {
         // F1 where the keyboard focus is, as a user presses it.
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
@@ -263,5 +233,50 @@ void TestWidgetDialogs::f1InTheKits()
     delete HelpWindow::current();
 }
 
-QTEST_MAIN(TestWidgetDialogs)
+// A test of its own, run in a child by unansweredWindowFailsTheTest: a
+// modal window that nobody answers.
+class LeftUnanswered : public QObject
+{
+    Q_OBJECT
+private slots:
+    void windowNobodyAnswers()
+    {
+        ModalGuard::instance().setPatience(300);
+        armModalGuard();
+        QDialog nobody;
+        nobody.setWindowTitle(QStringLiteral("Nobody Answers"));
+        nobody.exec();
+    }
+};
+
+// The test fails with the window's title and class, and ends: the window is
+// closed so the call that opened it returns.
+void TestWidgetDialogs::unansweredWindowFailsTheTest()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VARN_LEFT_UNANSWERED"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 1, qPrintable(out)); // one test failed
+    QVERIFY2(out.contains(QStringLiteral("FAIL!  : LeftUnanswered::windowNobodyAnswers() The modal window \"Nobody "
+                                         "Answers\" (QDialog) waited 300 ms and nobody answered it")),
+             qPrintable(out));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet("VARN_LEFT_UNANSWERED")) {
+        LeftUnanswered left;
+        return QTest::qExec(&left, argc, argv);
+    }
+    TestWidgetDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_widgetdialogs.moc"

@@ -26,6 +26,7 @@
 #include "portdesk/core/portstart.h"
 #include "procedurewindows.h"
 #include "querykit/querykit.h"
+#include "screenshots.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -295,11 +296,10 @@ void TestMemoBrowses::laidOutAndNamed()
     w->subWindow()->resize(opened + frame);
     QTRY_COMPARE(w->size(), opened);
 
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (!folder.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("VARN_SCREENSHOTS")) {
         w->subWindow()->move(0, 0);
         DRAIN_EVENTS();
-        QVERIFY(w->subWindow()->grab().save(QDir(folder).filePath(picture)));
+        QVERIFY(saveScreenshot(w->subWindow(), picture));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "portdesk/core/portstart.h"
 #include "runtime/filereplace.h"
 #include "runtime/inifile.h"
+#include "screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -289,10 +290,8 @@ void TestImportExportFrame::menusAndToolbarAsDesigned()
     QVERIFY(about);
     QVERIFY(!about->emailText());
     QVERIFY(about->webText()->text().startsWith(QStringLiteral("https://")));
-    if (const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS"); !folder.isEmpty()) {
-        about->subWindow()->move(20, 20);
-        QVERIFY(frame->grab().save(QDir(folder).filePath(QStringLiteral("portdesk.png"))));
-    }
+    about->subWindow()->move(20, 20);
+    QVERIFY(saveScreenshot(frame, QStringLiteral("portdesk.png")));
     about->closeButton()->click();
 
     // A registered import opens from the menu beside the frame; from the

@@ -3,12 +3,14 @@
 #include "dictionary/dictionary.h"
 #include "drainevents.h"
 #include "framework/procedurewindow.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "runtime/writefailure.h"
 #include "screenreadercheck.h"
+#include "screenshots.h"
 #include "stopkeys.h"
 #include "storedamage.h"
 #include "varmain/core/filemaintenance.h"
@@ -117,7 +119,7 @@ private slots:
     void fixTellsWhatWasLostAndWhy();
     void killDuringWorkKeepsCommittedRecords_data();
     void killDuringWorkKeepsCommittedRecords();
-    void screenshots();
+    void windowsAreWhole();
 
 private:
     FileMaintenance *open();
@@ -526,9 +528,7 @@ void TestFileMaintenance::damagedFileShownByInfoAndFix()
     const QString malformed = QStringLiteral("Error : File System Error (database disk image is malformed)");
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), malformed);
-    const QString shots = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (!shots.isEmpty())
-        QVERIFY(m_frame->area->grab().save(QDir(shots).filePath(QStringLiteral("filemanager-info-damaged.png"))));
+    QVERIFY(saveScreenshot(m_frame->area, QStringLiteral("filemanager-info-damaged.png")));
     run(w, "&Build");
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), malformed);
 
@@ -543,8 +543,7 @@ void TestFileMaintenance::damagedFileShownByInfoAndFix()
     // Whole in the tip where the column cuts it short.
     QCOMPARE(w->list()->topLevelItem(ProductsRow)->toolTip(FileMaintenance::FileColumn),
              cell(w, ProductsRow, FileMaintenance::FileColumn));
-    if (!shots.isEmpty())
-        QVERIFY(m_frame->area->grab().save(QDir(shots).filePath(QStringLiteral("filemanager-fixed.png"))));
+    QVERIFY(saveScreenshot(m_frame->area, QStringLiteral("filemanager-fixed.png")));
     run(w, "&Info");
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::RecordsColumn), QString::number(1200 - lost));
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), storedName(ProductsRow));
@@ -794,11 +793,12 @@ void TestFileMaintenance::killDuringWorkKeepsCommittedRecords()
     QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
 }
 
-void TestFileMaintenance::screenshots()
+// The File Manager and its progress window are whole (as they are, and at
+// their least size where they have one): the progress window while a question
+// holds the work, the File Manager with every row filled. With
+// VARN_SCREENSHOTS naming a folder, pictures of them for a person to look at.
+void TestFileMaintenance::windowsAreWhole()
 {
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
     Holder holder;
     QVERIFY(holder.start("Customers", storedName(CustomersRow)));
     FileMaintenance *w = open();
@@ -806,15 +806,19 @@ void TestFileMaintenance::screenshots()
     w->subWindow()->move(10, 10);
     QTest::mouseClick(button(w, "&Tag All"), Qt::LeftButton);
     run(w, "&Info");
+    bool asked = false;
     m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok, [&] {
         auto *progress = m_frame->area->findChild<MaintenanceProgress *>();
         QVERIFY(progress);
         progress->subWindow()->move(200, 320);
-        DRAIN_EVENTS();
-        QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager-progress.png"))));
+        VERIFY_WHOLE(progress);
+        QVERIFY(saveScreenshot(m_frame->area, QStringLiteral("filemanager-progress.png")));
+        asked = true;
     });
     run(w, "&Build");
-    QVERIFY(m_frame->area->grab().save(QDir(folder).filePath(QStringLiteral("filemanager.png"))));
+    QVERIFY(asked);
+    VERIFY_WHOLE(w);
+    QVERIFY(saveScreenshot(m_frame->area, QStringLiteral("filemanager.png")));
 }
 
 QTEST_MAIN(TestFileMaintenance)

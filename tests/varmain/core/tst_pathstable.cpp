@@ -10,7 +10,9 @@
 #include "framework/pictureentry.h"
 #include "framework/updateform.h"
 #include "framework/windowhost.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
+#include "screenshots.h"
 #include "varmain/core/mainframe.h"
 #include "varmain/core/programstart.h"
 
@@ -67,7 +69,7 @@ private slots:
     void opensOnTheCurrentPath();
     void closeDownEndsTable();
     void makePathFolders();
-    void screenshots();
+    void windowsAreWhole();
 
 private:
     BrowseWindow *openTable();
@@ -388,20 +390,22 @@ void TestPathsTable::makePathFolders()
     QVERIFY(EnsurePathExists(tmp(QStringLiteral("p/q")), 0));
 }
 
-// With VARN_SCREENSHOTS naming a folder, a picture of the table and its form.
-void TestPathsTable::screenshots()
+// The paths table and its form are whole (as they open, and at their least
+// size where they have one). With VARN_SCREENSHOTS naming a folder, a picture
+// of them for a person to look at.
+void TestPathsTable::windowsAreWhole()
 {
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
     addPath(tmp(QStringLiteral("work/")), QStringLiteral("Work catalogue"));
     addPath(tmp(QStringLiteral("home/")), QStringLiteral("Home catalogue"));
     BrowseWindow *table = openTable();
+    QVERIFY(table);
     table->subWindow()->move(10, 10);
+    VERIFY_WHOLE(table);
     button(table, QStringLiteral("C&opy"))->click();
+    QTRY_VERIFY(form());
     form()->subWindow()->move(60, 300);
-    DRAIN_EVENTS();
-    QVERIFY(m_area->grab().save(QDir(folder).filePath(QStringLiteral("paths.png"))));
+    VERIFY_WHOLE(form());
+    QVERIFY(saveScreenshot(m_area, QStringLiteral("paths.png")));
 }
 
 QTEST_MAIN(TestPathsTable)

@@ -8,9 +8,11 @@
 #include "framework/pictureentry.h"
 #include "framework/shell.h"
 #include "framework/windowhost.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "runtime/daynumber.h"
 #include "runtime/storecursor.h"
+#include "screenshots.h"
 #include "today.h"
 #include "varmain/core/globals.h"
 #include "varmain/records/contactforms.h"
@@ -23,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,7 +61,7 @@ private slots:
     void linkButtons();
     void closeWithChangesAndDelete();
     void selectStates();
-    void screenshot();
+    void formsAreWhole();
     void recordNoListShowsRefused_data();
     void recordNoListShowsRefused();
 
@@ -445,11 +446,11 @@ void TestContactForms::selectStates()
     QCOMPARE(m_script->asked().last().text, QStringLiteral("The Procedure SelectStates has not been defined."));
 }
 
-void TestContactForms::screenshot()
+// The vendor and customer forms are whole on every tab (as they open, and at
+// their least size where they have one). With VARN_SCREENSHOTS naming a
+// folder, pictures of them for a person to look at.
+void TestContactForms::formsAreWhole()
 {
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
     QCOMPARE(VendorsAccess->open(), 0);
     Record fresh = VendorsAccess->newRecord();
     VendorsAccess->close();
@@ -457,12 +458,12 @@ void TestContactForms::screenshot()
         ContactFormWindow *w
             = openForm(form, RequestInsert, form == u"UpdateVendors" ? fresh : Record(&customersDef()));
         QVERIFY(w);
-        w->subWindow()->adjustSize();
-        DRAIN_EVENTS();
-        w->subWindow()->grab().save(QDir(folder).filePath(form.toLower() + QStringLiteral(".png")));
-        w->sheet()->setCurrentIndex(1);
-        DRAIN_EVENTS();
-        w->subWindow()->grab().save(QDir(folder).filePath(form.toLower() + QStringLiteral("-2.png")));
+        for (int tab = 0; tab < w->sheet()->count(); ++tab) {
+            w->sheet()->setCurrentIndex(tab);
+            VERIFY_WHOLE(w);
+            const QString page = tab == 0 ? QString() : QStringLiteral("-%1").arg(tab + 1);
+            QVERIFY(saveScreenshot(w->subWindow(), form.toLower() + page + QStringLiteral(".png")));
+        }
         m_script->answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
         w->cancelButton()->click();
         QTRY_VERIFY(!m_caller->callee());

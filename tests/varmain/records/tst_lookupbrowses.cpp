@@ -10,8 +10,10 @@
 #include "framework/helpwindow.h"
 #include "framework/pictureentry.h"
 #include "framework/windowhost.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "runtime/storecursor.h"
+#include "screenshots.h"
 #include "varmain/records/lookupbrowses.h"
 #include "varmain/records/lookupwindows.h"
 
@@ -63,7 +65,7 @@ private slots:
     void currencyTabsAndLocators();
     void currenciesSharedListsPerPath();
     void frameProceduresRegistered();
-    void screenshots();
+    void windowsAreWhole();
 
 private:
     template<class W>
@@ -505,13 +507,13 @@ void TestLookupBrowses::frameProceduresRegistered()
     }
 }
 
-// With VARN_SCREENSHOTS naming a folder, pictures of the windows for a
-// person to look at.
-void TestLookupBrowses::screenshots()
+// Every window shown is whole (as it is, and at its least size where it has
+// one): the category browse and its form, the currency browse and its form,
+// and the currency browse in use (the form gone, the name tab, the locator
+// typed). With VARN_SCREENSHOTS naming a folder, pictures of them for a person
+// to look at.
+void TestLookupBrowses::windowsAreWhole()
 {
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
     QCOMPARE(CurrencyAccess->open(), 0);
     const char *rows[][2] = {{"AUD", "Australian Dollar"}, {"CAD", "Canadian Dollar"},
                              {"CHF", "Swiss Franc"},       {"EUR", "Euro"},
@@ -528,24 +530,30 @@ void TestLookupBrowses::screenshots()
     addLookup(LOO::CATEGORY, QStringLiteral("Hardware"));
     addLookup(LOO::CATEGORY, QStringLiteral("Suppliers"));
     auto *categories = open<LookupBrowseWindow>(BrowseCategory());
+    QVERIFY(categories);
     categories->subWindow()->move(10, 10);
+    VERIFY_WHOLE(categories);
     categories->modifyButton()->click();
-    m_host->activeWindow()->subWindow()->move(40, 330);
+    QTRY_VERIFY(lookupForm());
+    lookupForm()->subWindow()->move(40, 330);
+    VERIFY_WHOLE(lookupForm());
     auto *w = open<CurrencyBrowseWindow>(BrowseCurrency());
+    QVERIFY(w);
     w->subWindow()->move(400, 10);
+    VERIFY_WHOLE(w);
     QTest::keyClick(w->list()->view(), Qt::Key_Down);
     QTest::keyClick(w->list()->view(), Qt::Key_Down);
     w->changeButton()->click();
-    m_host->activeWindow()->subWindow()->move(430, 400);
-    DRAIN_EVENTS();
-    QVERIFY(m_area->grab().save(QDir(folder).filePath(QStringLiteral("lookup-windows.png"))));
-    // The currency browse in use: the form gone, the name tab narrowed.
-    m_host->activeWindow()->requestClose();
+    QTRY_VERIFY(currencyForm());
+    currencyForm()->subWindow()->move(430, 400);
+    VERIFY_WHOLE(currencyForm());
+    QVERIFY(saveScreenshot(m_area, QStringLiteral("lookup-windows.png")));
+    currencyForm()->requestClose();
     QTRY_VERIFY(w->subWindow()->isEnabled());
     w->sheet()->setCurrentIndex(1);
     QTest::keyClicks(w->list()->view(), "s");
-    DRAIN_EVENTS();
-    QVERIFY(w->subWindow()->grab().save(QDir(folder).filePath(QStringLiteral("currency-browse.png"))));
+    VERIFY_WHOLE(w);
+    QVERIFY(saveScreenshot(w->subWindow(), QStringLiteral("currency-browse.png")));
 }
 
 QTEST_MAIN(TestLookupBrowses)

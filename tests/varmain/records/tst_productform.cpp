@@ -4,8 +4,10 @@
 #include "drainevents.h"
 #include "framework/entrypicture.h"
 #include "framework/pictureentry.h"
+#include "layoutcheck.h"
 #include "mdiframe.h"
 #include "runtime/daynumber.h"
+#include "screenshots.h"
 #include "today.h"
 #include "typing.h"
 #include "varmain/records/lookupwindows.h"
@@ -74,7 +76,7 @@ private slots:
     void dateKeys();
     void pickersAndCalendar();
     void saveRecordOnClose();
-    void screenshot();
+    void formIsWhole();
 
 private:
     ProductFormWindow *open(int request, const Record &record);
@@ -522,11 +524,11 @@ void TestProductForm::saveRecordOnClose()
         QCOMPARE(file->useCount(), 0);
 }
 
-void TestProductForm::screenshot()
+// The product form is whole on every tab (as it opens, and at its least size
+// where it has one). With VARN_SCREENSHOTS naming a folder, pictures of it in
+// the frame for a person to look at.
+void TestProductForm::formIsWhole()
 {
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
     Record r = ProductsAccess->newRecord();
     r.setText(PRO::Description, QStringLiteral("Cordless Drill"));
     r.setText(PRO::MFG, QStringLiteral("Acme Tools"));
@@ -535,11 +537,10 @@ void TestProductForm::screenshot()
     r.setText(PRO::Iso3code1, QStringLiteral("USD"));
     ProductFormWindow *w = open(RequestInsert, r);
     QVERIFY(w);
-    w->subWindow()->adjustSize();
     for (int i = 0; i < w->sheet()->count(); ++i) {
         w->sheet()->setCurrentIndex(i);
-        DRAIN_EVENTS();
-        QVERIFY(m_frame->main.grab().save(folder + QStringLiteral("/productform%1.png").arg(i)));
+        VERIFY_WHOLE(w);
+        QVERIFY(saveScreenshot(&m_frame->main, QStringLiteral("productform%1.png").arg(i)));
     }
 }
 

@@ -11,7 +11,6 @@
 #include "callerwindow.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
-#include "drainevents.h"
 #include "framework/browselist.h"
 #include "framework/browselocator.h"
 #include "framework/browsemodel.h"
@@ -111,7 +110,6 @@ private slots:
     void firstOpeningShowsEveryColumn_data();
     void firstOpeningShowsEveryColumn();
     void registered();
-    void screenshots();
 
 private:
     QueryBrowseWindow *open(const QueryBrowseMember &member, int request = RequestNone)
@@ -690,35 +688,6 @@ void TestQueryBrowses::registered()
     }
     QVERIFY(hasRecordProcedure(QStringLiteral("SelectVendorsMFG")));
     QVERIFY(hasRecordProcedure(QStringLiteral("SelectVendorsPTB")));
-}
-
-// With VARN_SCREENSHOTS naming a folder, pictures of the windows for a
-// person to look at.
-void TestQueryBrowses::screenshots()
-{
-    const QString folder = qEnvironmentVariable("VARN_SCREENSHOTS");
-    if (folder.isEmpty())
-        QSKIP("VARN_SCREENSHOTS not set");
-    addVendor(QStringLiteral("Acme Tools"), QStringLiteral("Hardware"), QStringLiteral("Berg"), QStringLiteral("Oslo"));
-    addVendor(QStringLiteral("Bolt & Nut"), QStringLiteral("Fasteners"), QStringLiteral("Rossi"), QString());
-    QCOMPARE(ProductsAccess->open(), 0);
-    Record p = ProductsAccess->newRecord();
-    p.setText(PRO::Description, QStringLiteral("Cordless Drill"));
-    p.setText(PRO::MFG, QStringLiteral("Acme Tools"));
-    p.setText(PRO::Price, QStringLiteral("149.90"));
-    p.setText(PRO::Iso3code1, QStringLiteral("EUR"));
-    QCOMPARE(ProductsAccess->insert(p), 0);
-    ProductsAccess->close();
-    QueryBrowseWindow *products = open(browseProductsMember());
-    products->subWindow()->move(0, 0);
-    DRAIN_EVENTS();
-    QVERIFY(m.frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-products.png"))));
-    products->closeButton()->click();
-    QTRY_VERIFY(!windowNamed(QStringLiteral("BrowseProducts")));
-    QueryBrowseWindow *vendors = open(browseVendorsMember());
-    vendors->subWindow()->move(0, 0);
-    DRAIN_EVENTS();
-    QVERIFY(m.frame->area->grab().save(QDir(folder).filePath(QStringLiteral("browse-vendors.png"))));
 }
 
 QTEST_MAIN(TestQueryBrowses)

@@ -8,6 +8,7 @@
 #include "framework/globalprinter.h"
 #include "framework/windowhost.h"
 #include "mdiframe.h"
+#include "modalwatch.h"
 #include "procedurewindows.h"
 #include "pvmain/pvmain.h"
 #include "querykit/querykit.h"
@@ -174,28 +175,6 @@ QString boxText(QWidget *window, const QString &title)
             if (auto *label = box->findChild<QLabel *>())
                 return label->text();
     return QStringLiteral("<no box %1>").arg(title);
-}
-
-// Acts on the first modal window titled `title` that opens (the preview
-// manager's windows are modal dialogs run by the report); one still open
-// after the watchdog is rejected, so a fault fails instead of hanging.
-void whenModal(const QString &title, std::function<void(QWidget *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, act] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && w->windowTitle() == title) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start(5);
-    QTimer::singleShot(20000, poll, [poll] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-        poll->deleteLater();
-    });
 }
 
 QPushButton *buttonTexted(QWidget *window, const QString &text)
@@ -1566,7 +1545,7 @@ void TestReports::realDestinationQuestion()
     const QByteArray before = GlobalPrinter::instance().snapshot();
     const QString pdf = m_dir->filePath(QStringLiteral("paths.pdf"));
     QString asked;
-    whenModal(QStringLiteral("Report: Paths"), [&](QWidget *w) {
+    whenTitled(QStringLiteral("Report: Paths"), [&](QWidget *w) {
         asked = w->windowTitle();
         auto *printOption = findNamed<QRadioButton>(w, QStringLiteral("Print"));
         if (print && printOption)
@@ -1575,7 +1554,7 @@ void TestReports::realDestinationQuestion()
             QTest::mouseClick(b, Qt::LeftButton);
         if (!print)
             return;
-        whenModal(QStringLiteral("Report Destination"), [pdf](QWidget *d) {
+        whenTitled(QStringLiteral("Report Destination"), [pdf](QWidget *d) {
             if (auto *entry = findNamed<QLineEdit>(d, QStringLiteral("File name")))
                 entry->setText(pdf);
             if (auto *file = findNamed<QRadioButton>(d, QStringLiteral("File")))
