@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modalwatch.h"
+
 #include "framework/procedurewindow.h"
 #include "framework/windowhost.h"
 #include "procedurewindows.h"
@@ -254,8 +256,8 @@ bool gone(Frame *frame, const QString &procedure)
 
 // Runs case `c` in `frame`; fails the running test when the window or the
 // control is not there, the control does not take the focus, or Return does
-// not do its work. A modal dialog still open after ten seconds is rejected,
-// so that a failing case ends.
+// not do its work. A modal window nobody answers fails the test with its
+// title (the modal guard of modalwatch.h), so that a failing case ends.
 template<class Frame>
 void pressReturn(const ReturnCase<Frame> &c, Frame *frame)
 {
@@ -295,14 +297,8 @@ void pressReturn(const ReturnCase<Frame> &c, Frame *frame)
         QTest::keyClick(control, Qt::Key_Return);
         pressed = true;
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
+    armModalGuard(); // a modal window nobody answers fails the test with its title
     poll.start();
-    watchdog.start(10000);
     c.open(frame, answer);
     QTRY_VERIFY2(pressed || !fault.isEmpty(), qPrintable(QStringLiteral("no window ") + c.window));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
