@@ -6,6 +6,7 @@
 #include "runtime/expression.h" // quotedText
 #include "runtime/picture.h"
 #include "runtime/record.h" // clipped
+#include "runtime/textwidth.h"
 #include "runtime/upper.h"
 
 namespace {
@@ -36,8 +37,8 @@ QString constantDescription(const QString &head, const QString &value, const QSt
 
 void finishRow(ConditionRow &row)
 {
-    row.DESC = row.DESC.left(DescWidth);
-    row.VALUE = row.VALUE.left(ConditionValueChars);
+    row.DESC = cutToWidth(row.DESC, DescWidth).toString();
+    row.VALUE = cutToWidth(row.VALUE, ConditionValueChars).toString();
 }
 
 const KVQW_FIELDSQUEUE_ENTRY *entryAt(const KVQW_FIELDSQUEUE &fields, int position)
@@ -272,8 +273,9 @@ bool JoinQueries(QString &query, int querySize, QString *description, int descri
     if (description) {
         const QString oldD = clipped(*description);
         const QString newD = clipped(newDescription);
-        *description = descriptionSize < oldD.size() + newD.size() + 5 ? QStringLiteral("Multiple Queries Active")
-                                                                       : combine(oldD, newD).left(descriptionSize);
+        *description = descriptionSize < oldD.size() + newD.size() + 5
+                           ? QStringLiteral("Multiple Queries Active")
+                           : cutToWidth(combine(oldD, newD), descriptionSize).toString();
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "framework/progresspanel.h"
 #include "framework/waitcursor.h"
 #include "queryui.h"
+#include "runtime/textwidth.h"
 #include "windowtexts.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ bool KVQW_DescriptionForm(bool isNew, QString &description)
         return false;
     const bool accepted = result == QDialog::Accepted;
     if (accepted)
-        description = entry->text().left(DescriptionWidth);
+        description = cutToWidth(entry->text(), DescriptionWidth).toString();
     delete dialog;
     return accepted;
 }

@@ -1,6 +1,7 @@
 #include "formattext.h"
 
 #include "runtime/record.h"
+#include "runtime/textwidth.h"
 
 namespace ReportKit {
 
@@ -62,7 +63,7 @@ QString columnsPrintedText(QStringView formatText)
 {
     QStringList parts;
     for (const FormatItem &item : formatTextItems(formatText)) {
-        QString part = item.description.left(SummaryDescWidth);
+        QString part = cutToWidth(item.description, SummaryDescWidth).toString();
         if (item.mark == ColumnMark::Total)
             part.prepend(u'+');
         else if (item.mark == ColumnMark::Average)
@@ -75,7 +76,7 @@ QString columnsPrintedText(QStringView formatText)
 SortExpression parseSortExpression(QStringView expression)
 {
     SortExpression e;
-    QString rest = clipped(expression.left(SortExpressionWidth));
+    QString rest = clipped(cutToWidth(expression, SortExpressionWidth).toString());
     if (rest.startsWith(u'+') || rest.startsWith(u'-')) {
         e.descending = rest.startsWith(u'-');
         rest.remove(0, 1);
@@ -125,10 +126,10 @@ void SortOrderToBreaks(const QString &sortOrder, const BreakGroup &breaks, RptFi
             column->TOTAL = level;
         } else {
             TQRPTFIELD breakOnly;
-            breakOnly.NAME = name.left(ReportKitWidth::Name);
+            breakOnly.NAME = cutToWidth(name, ReportKitWidth::Name).toString();
             for (const TQFIELD &f : sortFields) {
                 if (sameText(f.NAME, name)) {
-                    breakOnly.DESC = f.DESC.left(ReportKitWidth::Desc);
+                    breakOnly.DESC = cutToWidth(f.DESC, ReportKitWidth::Desc).toString();
                     break;
                 }
             }
@@ -149,7 +150,7 @@ void BUILDCQ(const QString &formatText, const RptFieldQueue &availableFields, Rp
 {
     columns.clear();
     for (const FormatItem &item : formatTextItems(formatText)) {
-        const QStringView desc = QStringView(item.description).left(ReportKitWidth::Desc);
+        const QStringView desc = cutToWidth(item.description, ReportKitWidth::Desc);
         auto field = std::find_if(availableFields.begin(), availableFields.end(),
                                   [&](const TQRPTFIELD &f) { return sameText(f.DESC, desc); });
         if (field == availableFields.end())

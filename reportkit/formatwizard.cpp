@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "reportentryform.h"
 #include "runtime/record.h" // clipped
+#include "runtime/textwidth.h"
 #include "rwfile.h"
 #include "sortdesigner.h"
 
@@ -722,7 +723,7 @@ void FormatReportWindow::acceptLayout()
     RptFieldQueue columns = m_layout.columns;
     if (m_applyMode == 0) {
         columns = storedColumns();
-        rwState().record.FORMATSTR = FormatText(columns).left(ReportKitWidth::FormatText);
+        rwState().record.FORMATSTR = cutToWidth(FormatText(columns), ReportKitWidth::FormatText).toString();
     }
     m_outcome->result = ReportWizardApplied;
     m_outcome->layout = m_layout;
@@ -752,9 +753,9 @@ void FormatReportWindow::saveDefinition(bool asNew)
     // The definition keeps the columns as the user laid them out; the break
     // levels are marked only in what the caller gets back.
     const RptFieldQueue columns = storedColumns();
-    s.record.FORMATSTR = FormatText(columns).left(ReportKitWidth::FormatText);
+    s.record.FORMATSTR = cutToWidth(FormatText(columns), ReportKitWidth::FormatText).toString();
     s.record.VIEWCLASS = m_viewClass.left(RW::ViewClassWidth);
-    s.record.SORTORDER = m_layout.sortOrder.left(ReportKitWidth::SortOrder);
+    s.record.SORTORDER = cutToWidth(m_layout.sortOrder, ReportKitWidth::SortOrder).toString();
     s.record.BRKGRP = m_layout.breaks;
     s.RwRequest = change ? RequestChange : RequestInsert;
     call(new ReportEntryForm, [this](const WindowResult &r) {

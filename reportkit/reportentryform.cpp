@@ -4,6 +4,7 @@
 
 #include "messages.h"
 #include "runtime/storetable.h"
+#include "runtime/textwidth.h"
 #include "rwfile.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ int ReportEntryForm::init()
         m_prompt->setText(QStringLiteral("Enter a Name for the New Report"));
         const QString old = s.record.description();
         if (!old.isEmpty())
-            s.record.setDescription((CopyPrefix + old).left(ReportKitWidth::Description));
+            s.record.setDescription(cutToWidth(CopyPrefix + old, ReportKitWidth::Description).toString());
         setWindowTitle(QStringLiteral("New Report"));
     } else {
         m_prompt->setText(QStringLiteral("Enter a new Name for the Report or press OK to accept the current Name."));

@@ -45,8 +45,7 @@ bool ProcedureWindow::windowKey(QKeyEvent *event)
         event->accept();
         return true;
     }
-    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!returnKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if (!isReturnKey(event))
         return false;
     QAbstractButton *button = returnButton();
     if (!button)

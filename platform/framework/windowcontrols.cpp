@@ -1,6 +1,7 @@
 #include "windowcontrols.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPushButton>
 
 QPushButton *makeButton(const QString &text, const QString &tip, QWidget *parent)
@@ -32,6 +33,12 @@ bool pressForKey(QAbstractButton *button)
         return false;
     button->click();
     return true;
+}
+
+bool isReturnKey(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 QColor colorFromValue(qint32 value)

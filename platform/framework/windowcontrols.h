@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -29,6 +30,10 @@ FRAMEWORK_EXPORT QPushButton *makePickerButton(const QString &name, const QStrin
 // Cancel), as a click does: only when there is one and it is shown and
 // enabled. True when it was pressed.
 FRAMEWORK_EXPORT bool pressForKey(QAbstractButton *button);
+
+// Whether `event` is the key that presses a window's focused or default
+// button: Return or Enter (the keypad's too) without another modifier.
+FRAMEWORK_EXPORT bool isReturnKey(const QKeyEvent *event);
 
 // A colour kept as a number: red in the low byte, then green, then blue
 // (255 is red, 16711680 blue). A negative value means "no colour" and gives

@@ -2,6 +2,7 @@
 
 #include "runtime/codepage.h"
 #include "runtime/record.h"
+#include "runtime/textwidth.h"
 
 #include <QDir>
 #include <memory>
@@ -64,7 +65,7 @@ int OutsideFile::appendLine(QStringView line)
 {
     if (m_uses == 0)
         return keep(StoreError(StoreCode::FileNotOpen));
-    QByteArray bytes = CodePage::encode(line.left(DupesLineChars), CodePage::Set::Ansi);
+    QByteArray bytes = CodePage::encode(cutToWidth(line, DupesLineChars), CodePage::Set::Ansi);
     bytes += "\r\n";
     if (m_file.write(bytes) != bytes.size() || !m_file.flush())
         return keep(StoreError(StoreCode::FileSystemError, m_file.errorString()));

@@ -2,6 +2,7 @@
 
 #include "runtime/filereplace.h"
 #include "runtime/record.h"
+#include "runtime/textwidth.h"
 
 DBaseSource::DBaseSource()
     : m_reader(std::make_unique<DBaseReader>(m_table))
@@ -110,5 +111,5 @@ QString DBaseSource::memoText(int field, QStringView value, int maxChars) const
         return memo(value, maxChars);
     // A character field's leading blanks are its text; a number's are padding.
     const QStringView text = fields.at(field - 1).type == DBase::Numeric ? value.trimmed() : value;
-    return clipped(text).left(maxChars);
+    return cutToWidth(clipped(text), maxChars).toString();
 }

@@ -10,6 +10,7 @@
 #include "portdesk/core/workfile.h"
 #include "runtime/filerelations.h"
 #include "runtime/storetable.h"
+#include "runtime/textwidth.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ qint64 StoreImportMap(const QString &destination, const QString &type, const QSt
         return 0; // the file object has said why
     Record map = ImpLaytAccess->newRecord();
     map.setText(IMPL::FILENAME, destination.toUpper());
-    map.setText(IMPL::SOURCEFILE, clipped(sourcePath).toUpper().left(SourceFileChars));
+    map.setText(IMPL::SOURCEFILE, cutToWidth(clipped(sourcePath).toUpper(), SourceFileChars).toString());
     map.setText(IMPL::TYPE, type);
     map.setMemo(description);
     // The map and its rows are stored together or not at all: a map without
@@ -113,7 +114,7 @@ void ApplyImportMap(qint64 sysid, QList<DestFieldRow> &rows, const QStringList &
         }
         if (source > 0 && source <= sourceTexts.size()) {
             d.linkedSeq = int(source);
-            d.linkedText = clipped(sourceTexts.at(int(source) - 1).left(LinkedTextChars));
+            d.linkedText = clipped(cutToWidth(sourceTexts.at(int(source) - 1), LinkedTextChars).toString());
             continue;
         }
         showMessage(QStringLiteral("Source File Field Not Found!"),
@@ -154,7 +155,7 @@ void RetrieveImportMap(ProcedureWindow *wizard, const QString &destination, std:
 
 ImportMapListWindow::ImportMapListWindow(const QString &destination)
     : BrowseWindow(QStringLiteral("GetImpLayt"), ImpLaytAccess, ImpLaytRelations, RequestSelect)
-    , m_label(clipped(destination).toUpper().left(59))
+    , m_label(cutToWidth(clipped(destination).toUpper(), 59).toString())
 {
     setWindowTitle(QStringLiteral("Saved Import Map Structures"));
     BrowseList *l = list();

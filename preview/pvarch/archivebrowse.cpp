@@ -8,8 +8,10 @@
 #include "framework/dialogservice.h"
 #include "framework/pictureentry.h"
 #include "framework/waitcursor.h"
+#include "framework/windowcontrols.h"
 #include "runtime/listformat.h"
 #include "runtime/picture.h"
+#include "runtime/textwidth.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -571,6 +573,20 @@ QString QVR_ARCHIVESELECT(PreviewSession &s)
     Record run;
     if (!file.findHeader(s.markQueue.first(), run).ok())
         return QString();
-    return (run.text(ArchiveHeaders::DESCRIPTION) + QStringLiteral(": ") + shownDate(run.number(ArchiveHeaders::DATE)))
-        .left(45);
+    return cutToWidth(run.text(ArchiveHeaders::DESCRIPTION) + QStringLiteral(": ")
+                          + shownDate(run.number(ArchiveHeaders::DATE)),
+                      45)
+        .toString();
+}
+
+void ArchiveBrowse::keyPressEvent(QKeyEvent *event)
+{
+    // The buttons are not auto-default (the default button moves with the
+    // state), so a dialog would give Return to its default button whatever
+    // has the focus.
+    if (isReturnKey(event) && pressForKey(qobject_cast<QAbstractButton *>(focusWidget()))) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -2,11 +2,13 @@
 
 #include "framework/dialogservice.h"
 #include "framework/valuelabel.h"
+#include "framework/windowcontrols.h"
 #include "runtime/inifile.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -321,4 +323,16 @@ bool QVR_DUPLEXPROMPT(PreviewSession &, const QString &pages)
             == MessageAnswer::Yes)
             return false;
     }
+}
+
+void DuplexWizard::keyPressEvent(QKeyEvent *event)
+{
+    // The buttons are not auto-default (the default button moves with the
+    // state), so a dialog would give Return to its default button whatever
+    // has the focus.
+    if (isReturnKey(event) && pressForKey(qobject_cast<QAbstractButton *>(focusWidget()))) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

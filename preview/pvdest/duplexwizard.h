@@ -47,6 +47,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Return on a focused button presses that button; elsewhere the
+    // dialog's default button, as a dialog does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The window's parts: the six steps and the buttons.

@@ -183,10 +183,13 @@ void TestArchiveWindows::browseMarksAndRetrieves()
     QCOMPARE(s.markQueue, QList<qint32>{1});
     QVERIFY2(text.startsWith(QStringLiteral("Zeta: ")) && text.size() > 6, qPrintable(text));
 
-    // Cancel after marking returns no marks.
+    // Cancel after marking returns no marks: Return on the focused Cancel
+    // presses Cancel, not Retrieve, the default button once a run is marked.
     whenOpen<ArchiveBrowse>([&](ArchiveBrowse *b) {
         press(b, Qt::Key_Space);
-        QTest::mouseClick(b->cancelButton(), Qt::LeftButton);
+        QVERIFY(b->retrieveButton()->isDefault());
+        b->cancelButton()->setFocus();
+        QTest::keyClick(b->cancelButton(), Qt::Key_Return);
     });
     QVERIFY(QVR_ARCHIVESELECT(s).isEmpty());
     QCOMPARE(s.gResponse, 2);

@@ -305,7 +305,10 @@ void TestDuplex::wizardCancelWritesNothing()
         DuplexWizard w(s, 1);
         w.show();
         choose(w.faceUpNo());
-        QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
+        // Return on the focused Cancel presses Cancel, not the default Finish.
+        QVERIFY(w.finishButton()->isDefault());
+        w.cancelButton()->setFocus();
+        QTest::keyClick(w.cancelButton(), Qt::Key_Return);
         QCOMPARE(w.result(), QString());
     }
     QCOMPARE(stored(), QStringLiteral("1001"));

@@ -12,6 +12,7 @@
 #include "reportlayout.h"
 #include "reportrun.h"
 #include "runtime/storetable.h"
+#include "runtime/textwidth.h"
 #include "varmain/core/globals.h"
 
 #include <QDateTime>
@@ -303,8 +304,8 @@ protected:
             && ask(QStringLiteral("Report Format"), QStringLiteral("Print using the current view format?"),
                    int(MessageAnswer::Yes) | int(MessageAnswer::No), MessageAnswer::No, MessageIcon::Question)
                    == MessageAnswer::Yes) {
-            m_chosen.sortOrder = Glo::reportorder.left(ReportKitWidth::SortOrder);
-            m_chosen.description = Glo::reportdesc.left(ReportKitWidth::Description);
+            m_chosen.sortOrder = cutToWidth(Glo::reportorder, ReportKitWidth::SortOrder).toString();
+            m_chosen.description = cutToWidth(Glo::reportdesc, ReportKitWidth::Description).toString();
             BUILDCQ(format, m_lists.availableFields, m_chosen.columns);
             if (!m_chosen.columns.isEmpty()) {
                 QPointer<ColumnReport> self(this);
