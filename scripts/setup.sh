@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (when missing) and builds the project.
 # Usage: scripts/setup.sh [build-dir] [extra cmake args...]
+#        scripts/setup.sh --install-only   (installs what is missing, builds nothing)
 # VARN_PACKAGES (space-separated) names more packages to install first, for
 # scripts that need tools beside the build (scripts/test.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+install_only=0
+[ "${1:-}" = --install-only ] && { install_only=1; shift; }
 build=${1:-"$here/build"}
 shift || true
 
@@ -28,6 +31,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+[ "$install_only" = 1 ] && exit 0
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" --parallel "$(nproc)"

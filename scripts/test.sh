@@ -16,13 +16,16 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 export VARN_PACKAGES="${VARN_PACKAGES:-} gdal-bin poppler-utils libwmf-bin gsfonts python3 sqlite3 strace xvfb xauth
                       clang libclang-rt-14-dev clang-format"
 
-build="$here/build-test"
-"$here/scripts/setup.sh" "$build" -DVARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+"$here/scripts/setup.sh" --install-only
 
-# Every C++ file of the tree (build folders left out) as .clang-format lays it out.
+# Every C++ file of the tree (build folders left out) as .clang-format lays it
+# out; checked before anything is built.
 find "$here" \( -name 'build*' -o -name '.*' \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 \
   | xargs -0 clang-format --dry-run -Werror \
   || { echo "Unformatted C++ files (above): run clang-format -i on them"; exit 1; }
+
+build="$here/build-test"
+"$here/scripts/setup.sh" "$build" -DVARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 
