@@ -8,6 +8,7 @@
 
 #include "childrun.h"
 #include "dialogscript.h"
+#include "heldfile.h"
 #include "modalwatch.h"
 #include "pageimages.h"
 #include "runtime/wmf.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -59,6 +61,37 @@ void whenProgressShown(ProgressWatch *watch, std::function<void(ProgressWindow *
         act(w);
     });
 }
+
+// Types Esc on each progress window as it shows, before its work has
+// begun (the key waits in the queue ahead of the work's start), and tells
+// what it saw: a test of work that Esc must not stop, however fast the
+// work runs.
+class EscAsShown : public QObject
+{
+public:
+    explicit EscAsShown(ProgressWatch *watch)
+        : m_watch(watch)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EscAsShown() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *w = qobject_cast<ProgressWindow *>(object);
+        if (w && event->type() == QEvent::Show) {
+            m_watch->seen = true;
+            m_watch->title = w->windowTitle();
+            m_watch->cancelShown = !w->cancelButton()->isHidden();
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(w, new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
+        }
+        return false;
+    }
+
+private:
+    ProgressWatch *m_watch;
+};
 
 } // namespace
 
@@ -209,10 +242,19 @@ void TestTextExport::escStopsTheSearch()
     // Untouched, the search finds the last page.
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("needle"), 0), 300);
 
+    // Again, with page 100 holding the walk until Esc has been typed.
+    HeldFile held(pages.files.at(99), readFile(pages.files.at(99)));
+    QVERIFY(held.made());
     script.answerMessage(QStringLiteral("Page Search"), MessageAnswer::Ok);
     ProgressWatch watch;
-    whenProgressShown(&watch, [](ProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    bool reached = false;
+    whenProgressShown(&watch, [&](ProgressWindow *w) {
+        reached = held.waitReached();
+        QTest::keyClick(w, Qt::Key_Escape);
+        held.release();
+    });
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "N", searchGroup("needle"), 0), 0);
+    QVERIFY(reached);
     QVERIFY(watch.seen);
     QCOMPARE(watch.title, QStringLiteral("Searching for Text"));
     QVERIFY(watch.cancelShown);
@@ -235,9 +277,18 @@ void TestTextExport::cancelledExportKeepsTheFile()
     const QString file = m_dir.filePath(QStringLiteral("cancelled-%1.txt").arg(existed));
     if (existed)
         QVERIFY(writeFile(file, "KEEP\r\n"));
+    // Page 25 holds the walk until Cancel has been clicked.
+    HeldFile held(pages.files.at(24), readFile(pages.files.at(24)));
+    QVERIFY(held.made());
     ProgressWatch watch;
-    whenProgressShown(&watch, [](ProgressWindow *w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); });
+    bool reached = false;
+    whenProgressShown(&watch, [&](ProgressWindow *w) {
+        reached = held.waitReached();
+        QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        held.release();
+    });
     QVERIFY(!QVR_EXPORTASCII2(s, pages, QFileInfo(file).fileName(), m_dir.path(), 500, 10, QString(), 1));
+    QVERIFY(reached);
     QCOMPARE(watch.title, QStringLiteral("Exporting Pages"));
     QCOMPARE(QFile::exists(file), existed);
     if (existed)
@@ -284,7 +335,7 @@ void TestTextExport::renumberingRunsToItsEnd()
     s.internal.renumberPages = 1;
     s.global.pageNumberPlaceholder = QStringLiteral("#####");
     ProgressWatch watch;
-    whenProgressShown(&watch, [](ProgressWindow *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    const EscAsShown esc(&watch);
     QCOMPARE(QVR_TEXTSEARCH(s, pages, "X", searchGroup("#####"), 0), 1);
     QCOMPARE(watch.title, QStringLiteral("Renumbering Pages"));
     QVERIFY(!watch.cancelShown);
