@@ -437,7 +437,7 @@ Result<> CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
 Result<> CsvWriter::goOverToUtf8()
 {
     constexpr qint64 PieceSize = 1 << 20;
-    const auto failed = [this](const QString &why) {
+    const auto failed = [](const QString &why) {
         return StoreError(StoreCode::FileSystemError,
                           QStringLiteral("The lines written cannot be written again as UTF-8: %1").arg(why));
     };
