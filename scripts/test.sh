@@ -24,8 +24,10 @@ find "$here" \( -name 'build*' -o -name '.*' \) -prune -o \( -name '*.cpp' -o -n
   | xargs -0 clang-format --dry-run -Werror \
   || { echo "Unformatted C++ files (above): run clang-format -i on them"; exit 1; }
 
+# Line tables (-g1) are all the sanitizers' reports need; full debug
+# information makes this build a quarter slower.
 build="$here/build-test"
-"$here/scripts/setup.sh" "$build" -DVARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+"$here/scripts/setup.sh" "$build" -DVARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 
