@@ -76,9 +76,11 @@ QString resolved(const QString &path)
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
 
-QString folderNotSynced(const QString &folder)
+// Why a file (or a folder's entries) did not reach the disk; called just
+// after the sync that failed, whose errno it reads.
+QString notOnDisk(const QString &path)
 {
-    return QStringLiteral("%1 cannot be written to the disk: %2").arg(folder, systemError());
+    return QStringLiteral("%1 cannot be written to the disk: %2").arg(path, systemError());
 }
 
 // The new files' names: "<target>.XXXXXX.partial", six random letters or
@@ -319,7 +321,7 @@ Result<> FileReplacement::replace(const QString &from, const QString &to, const 
     QString why;
     bool ok = synced(from);
     if (!ok)
-        why = QStringLiteral("%1 cannot be written to the disk: %2").arg(from, systemError());
+        why = notOnDisk(from);
     const bool keeping = ok && !keepOldAs.isEmpty() && exists(to);
     if (keeping)
         ok = keepOld(to, keepOldAs, &why);
@@ -331,7 +333,7 @@ Result<> FileReplacement::replace(const QString &from, const QString &to, const 
     }
     if (ok && !synced(folderOf(to), true)) {
         ok = false;
-        why = folderNotSynced(folderOf(to));
+        why = notOnDisk(folderOf(to));
     }
     return ok ? Result<>() : failure(why);
 }
@@ -417,9 +419,8 @@ Result<> FileReplacement::commitPair()
     std::vector<JournalEntry> entries;
     for (size_t i = 0; i < m_temps.size(); ++i) {
         const QString target = m_targets.at(qsizetype(i));
-        if (!synced(m_temps[i]->fileName())) {
-            return failure(QStringLiteral("%1 cannot be written to the disk: %2").arg(target, systemError()));
-        }
+        if (!synced(m_temps[i]->fileName()))
+            return failure(notOnDisk(target));
         const QString backup = exists(target) ? freeName(target + QStringLiteral("-old")) : QString();
         entries.push_back({QFileInfo(target).fileName(), QFileInfo(m_temps[i]->fileName()).fileName(),
                            backup.isEmpty() ? QString() : QFileInfo(backup).fileName()});
@@ -433,7 +434,7 @@ Result<> FileReplacement::commitPair()
             ok = keepOld(m_targets.at(qsizetype(i)), folder.filePath(entries[i].backup), &error);
     if (ok && !synced(folder.path(), true)) {
         ok = false;
-        error = folderNotSynced(folder.path());
+        error = notOnDisk(folder.path());
     }
     for (size_t i = 0; ok && i < entries.size(); ++i) {
         placed[i] = renamed(m_temps[i]->fileName(), m_targets.at(qsizetype(i)));
@@ -445,12 +446,10 @@ Result<> FileReplacement::commitPair()
     }
     // Once every new file is in place the pair is new; a folder that does
     // not reach the disk is told, the pair is kept new.
+    bool onDisk = true;
     if (ok && !synced(folder.path(), true)) {
-        const QString notSynced = folderNotSynced(folder.path());
-        QString why;
-        if (!tidyUp(folder, entries, journal, &why))
-            qWarning("%s", qPrintable(why));
-        return failure(notSynced);
+        onDisk = false;
+        error = notOnDisk(folder.path());
     }
     QString why;
     if (!ok && !rollBack(folder, entries, placed, &why)) {
@@ -460,7 +459,7 @@ Result<> FileReplacement::commitPair()
     }
     if (!tidyUp(folder, entries, journal, &why))
         qWarning("%s", qPrintable(why));
-    return ok ? Result<>() : failure(error);
+    return ok && onDisk ? Result<>() : failure(error);
 }
 
 Result<> FileReplacement::recover(const QString &firstTarget)
@@ -480,9 +479,10 @@ Result<> FileReplacement::recoverFolder(const QString &folder)
         if (!target.isEmpty() && !targets.contains(target))
             targets << target;
     }
+    // The sweep below takes the leftovers of every target at once.
     Result<> first;
     for (const QString &target : std::as_const(targets)) {
-        const Result<> made = recover(dir.filePath(target));
+        const Result<> made = makeWhole(dir.filePath(target));
         if (!made && first.ok())
             first = made;
     }
