@@ -176,7 +176,7 @@ bool isUtf8(QByteArrayView bytes, bool cutEnd)
 
 std::optional<ByteOrderMark> byteOrderMark(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (bytes.startsWith(Utf8Bom))
         return ByteOrderMark{QStringConverter::Utf8, 3};
     if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)))
         return std::nullopt; // UTF-32, little-endian

@@ -66,6 +66,9 @@ RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
 // dropped), otherwise decoded in `set`.
 RUNTIME_EXPORT QString decodeText(QByteArrayView bytes, Set set);
 
+// The byte order mark in front of UTF-8 text.
+inline constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
+
 // A byte order mark: the Unicode encoding it names and its length in bytes.
 struct ByteOrderMark
 {

@@ -16,7 +16,7 @@ constexpr char Cr = '\r';
 constexpr char Lf = '\n';
 constexpr char EndOfFileMark = 0x1A;
 constexpr qint64 ChunkSize = 64 * 1024;
-constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
+using CodePage::Utf8Bom;
 
 // The next piece of `device`: at most ChunkSize bytes, and of a device that
 // knows its size no more than it still holds, so that a small file costs

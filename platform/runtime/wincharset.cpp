@@ -219,6 +219,8 @@ bool holds(QStringView text, quint8 charset)
 
 QByteArray encode(QStringView text, quint8 charset)
 {
+    if (!setOf(charset).high)
+        return CodePage::encode(text, CodePage::Set::Ansi);
     QByteArray bytes;
     for (const char32_t c : codePoints(text))
         bytes.append(byteFor(c, charset).value_or('?'));

@@ -41,7 +41,7 @@ RUNTIME_EXPORT std::optional<char> byteFor(char32_t c, quint8 charset);
 // Whether `charset` holds every character of `text`.
 RUNTIME_EXPORT bool holds(QStringView text, quint8 charset);
 // One byte per character (a pair of surrogates is one); "?" for a character
-// the set cannot hold.
+// the set cannot hold (Windows-1252 as CodePage::encode writes it).
 RUNTIME_EXPORT QByteArray encode(QStringView text, quint8 charset);
 
 // Every byte becomes one character; a byte the code page leaves undefined

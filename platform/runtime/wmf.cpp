@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace BinaryIo;
 
 namespace Wmf {
@@ -327,36 +329,26 @@ void Writer::setBrush(quint32 rgb, bool hollow)
 void Writer::text(int x, int y, QStringView text, std::optional<QRect> clip,
                   const std::function<int(QStringView)> &advance)
 {
-    // The characters, and where each starts in `text` (a pair of
-    // surrogates is one character).
-    std::u32string points;
-    QList<qsizetype> starts;
-    points.reserve(size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        starts.append(i);
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            points.push_back(QChar::surrogateToUcs4(c, text[i + 1]));
-            ++i;
-        } else {
-            points.push_back(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
-        }
-        if (isControl(points.back()))
-            points.back() = U' ';
-    }
-    starts.append(text.size());
+    // The characters (a pair of surrogates is one), control characters
+    // as blanks.
+    std::u32string points = WinCharset::codePoints(text);
+    std::replace_if(points.begin(), points.end(), isControl, U' ');
     const QList<Piece> pieces = piecesOf(points);
     const int fontHeight = m_currentFont ? m_currentFont->height : Font().height;
     int pieceX = x;
     // The exact text goes into a comment unless the bytes give it back.
     bool exact = true;
+    qsizetype shownFrom = 0; // where the piece starts in `text`
     for (const Piece &piece : pieces) {
         if (m_currentFont || piece.charset != WinCharset::Ansi)
             useCharset(piece.charset);
         textRecord(pieceX, y, piece.bytes, clip);
         exact = exact && piece.exact && piece.charset == pieces.front().charset;
-        const QStringView shown
-            = text.mid(starts[piece.first], starts[piece.first + piece.count] - starts[piece.first]);
+        qsizetype units = 0;
+        for (qsizetype k = piece.first; k < piece.first + piece.count; ++k)
+            units += points[size_t(k)] > 0xFFFF ? 2 : 1;
+        const QStringView shown = text.sliced(shownFrom, units);
+        shownFrom += units;
         pieceX += advance ? advance(shown) : int(piece.count) * fontHeight / 2;
     }
     if (!exact)

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The byte-order mark in front of a UTF-8 export file.
-constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
-
 // Whether a line holds nothing but blanks and ASCII white space.
 bool isBlank(QStringView s)
 {
@@ -111,20 +108,22 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     QFile &file = out.file();
     // Windows-1252 as long as it holds the text (and the file appended to
     // is no UTF-8 file); else UTF-8, the old contents carried over.
-    bool utf8 = !WinCharset::holds(text, WinCharset::Ansi);
+    qsizetype unheld = 0;
+    QByteArray bytes = CodePage::encode(text, CodePage::Set::Ansi, &unheld);
+    bool utf8 = unheld > 0;
     if (appended) {
         QFile previous(name);
         if (!previous.open(QIODevice::ReadOnly))
             return failed(previous.errorString());
-        const QByteArray mark = previous.peek(3);
-        utf8 = utf8 || mark == QByteArrayView(Utf8Mark);
-        if (utf8 && mark != QByteArrayView(Utf8Mark)) {
+        const bool marked = previous.peek(3) == QByteArrayView(CodePage::Utf8Bom);
+        utf8 = utf8 || marked;
+        if (utf8 && !marked) {
             QByteArray old = previous.readAll();
             if (previous.error() != QFileDevice::NoError)
                 return failed(previous.errorString());
             if (!CodePage::isUtf8(old))
                 old = fromAnsi(old).toUtf8();
-            old.prepend(Utf8Mark);
+            old.prepend(CodePage::Utf8Bom);
             if (file.write(old) != old.size())
                 return failed(file.errorString());
         }
@@ -136,7 +135,8 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
     } else if (utf8) {
         text.prepend(QChar(0xFEFF));
     }
-    const QByteArray bytes = utf8 ? text.toUtf8() : ansi(text);
+    if (utf8)
+        bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size())
         return failed(file.errorString());
     if (const Result<> committed = out.commit(); !committed)

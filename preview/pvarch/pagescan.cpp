@@ -1,5 +1,4 @@
 #include "pagescan.h"
-#include "textwork.h"
 
 #include "runtime/wholefile.h"
 #include "runtime/wincharset.h"
@@ -18,8 +17,6 @@ QByteArray upperBytes(const QByteArray &bytes, QuickEncoding encoding)
 {
     if (encoding.utf8)
         return QString::fromUtf8(bytes).toUpper().toUtf8();
-    if (encoding.charset == WinCharset::Ansi)
-        return ansi(fromAnsi(bytes).toUpper());
     return WinCharset::encode(WinCharset::decode(bytes, encoding.charset).toUpper(), encoding.charset);
 }
 

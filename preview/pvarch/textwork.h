@@ -21,13 +21,6 @@ inline QString clipRight(QString s)
     return s;
 }
 
-inline QByteArray clipRight(QByteArray s)
-{
-    while (s.endsWith(' '))
-        s.chop(1);
-    return s;
-}
-
 // Leading blanks off, as a left-justified field reads.
 inline QString leftJustified(const QString &s)
 {
