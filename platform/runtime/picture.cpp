@@ -561,14 +561,13 @@ std::optional<Decimal> Picture::parseNumberText(QStringView shown, QString *erro
     s.remove(u'*');
     // A thousands separator stands only between groups of three digits of
     // the whole part: "12,50" or "1.234,56" in a picture with a decimal point
-    // is a mistyped number, not 1250 or 1.23456.
-    if (m_grouping != u' ') {
-        const std::optional<QString> plain = Decimal::ungrouped(s, m_grouping, m_point.isNull() ? QChar(u'.') : m_point,
-                                                                m_point.isNull() ? m_places : 0);
-        if (!plain)
-            return notANumber();
-        s = *plain;
-    }
+    // is a mistyped number, not 1250 or 1.23456. (Blanks as separators are
+    // gone already.)
+    const std::optional<QString> plain
+        = Decimal::ungrouped(s, m_grouping, m_point.isNull() ? QChar(u'.') : m_point, m_point.isNull() ? m_places : 0);
+    if (!plain)
+        return notANumber();
+    s = *plain;
     if (m_point == u',')
         s.replace(u',', u'.');
     if (m_point.isNull() && m_places > 0 && !s.contains(u'.')) {

@@ -2,6 +2,7 @@
 
 #include "textwidth.h"
 
+#include <algorithm>
 #include <limits>
 
 QString clipped(QStringView s)
@@ -154,6 +155,16 @@ bool Record::isBlank(int field) const
 {
     const FieldDef &f = m_def->fields.at(field);
     return f.type == FieldType::String ? m_cells[size_t(field)].str.isEmpty() : m_cells[size_t(field)].num == 0;
+}
+
+bool Record::inKey(int key) const
+{
+    const KeyDef &k = m_def->keys.at(key);
+    if (k.fields.isEmpty())
+        return true;
+    if (k.excludeZero && isBlank(k.fields.first()))
+        return false;
+    return !k.excludeBlanks || std::any_of(k.fields.begin(), k.fields.end(), [this](int f) { return !isBlank(f); });
 }
 
 void Record::clear()

@@ -106,6 +106,11 @@ public:
 
     // True when the field is blank (strings) or zero (numbers).
     bool isBlank(int field) const;
+    // Whether key `key` of the table holds an entry for the record: not when
+    // the key leaves out blank entries and every component is blank, nor
+    // when it leaves out a zero first component and that is (the partial
+    // index's predicate, StoreSchema::keyPredicate).
+    bool inKey(int key) const;
 
     // Blanks every field and the memo; keeps the row id and version.
     void clear();

@@ -63,7 +63,8 @@ QString versionTriggerName(const QString &table);
 QByteArray createVersionTriggerSql(const QString &table);
 // ?1 the table's name, ?2 the trigger's -> count
 QByteArray findVersionTriggerSql();
-// The condition a row meets to have an entry in `key`; empty when every row has one.
+// The condition a row meets to have an entry in `key`; empty when every row
+// has one. Record::inKey() is the same test on a record in memory.
 QByteArray keyPredicate(const TableDef &def, int key);
 
 QString layoutSignature(const TableDef &def);

@@ -4,7 +4,6 @@
 #include "decimal.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace StoreValue {
@@ -21,11 +20,13 @@ std::optional<qint64> numberByValue(int type, const QString &given, const FieldD
             return day;
         return std::nullopt;
     }
-    // Plain digits with at most one point: no grouping commas, which other
-    // conventions use as the decimal point, and no exponents.
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    // Plain digits with at most one point, as Decimal::parse reads them (no
+    // exponent), but no grouping commas, which other conventions use as the
+    // decimal point.
+    if (text.contains(u','))
+        return std::nullopt;
     const std::optional<Decimal> value = Decimal::parse(text);
-    if (!value || !plain.match(text).hasMatch())
+    if (!value)
         return std::nullopt;
     const int places = f.type == FieldType::Decimal ? f.places : 0;
     const std::optional<Decimal> stored = value->rescaled(places);

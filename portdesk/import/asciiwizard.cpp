@@ -9,6 +9,7 @@
 #include "importrun.h"
 #include "importwindows.h"
 #include "portdesk/core/portstart.h" // Glo_impwarning
+#include "runtime/textwidth.h"
 #include "savedmaps.h"
 
 #include <QApplication>
@@ -513,7 +514,7 @@ void AsciiImportWizard::link(int column, int seq)
     }
     DestFieldRow &target = m_rows[seq - 1];
     target.linkedSeq = column;
-    target.linkedText = clipped(m_columns.at(column - 1).left(ShownChars));
+    target.linkedText = clipped(cutToWidth(m_columns.at(column - 1), ShownChars));
     refreshDest();
 }
 
@@ -561,7 +562,7 @@ void AsciiImportWizard::mapByName()
         for (DestFieldRow &row : m_rows) {
             if (row.desc == name) {
                 row.linkedSeq = c;
-                row.linkedText = clipped(m_columns.at(c - 1).left(ShownChars));
+                row.linkedText = clipped(cutToWidth(m_columns.at(c - 1), ShownChars));
                 break;
             }
         }

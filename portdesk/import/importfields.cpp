@@ -50,13 +50,9 @@ QString ImportDestination::storedName() const
 
 bool ImportDestination::listed(const Record &rec) const
 {
-    for (const KeyDef &key : def->keys) {
-        if (!key.excludeBlanks)
+    for (int key = 0; key < def->keys.size(); ++key)
+        if (rec.inKey(key))
             return true;
-        for (int field : key.fields)
-            if (!rec.isBlank(field))
-                return true;
-    }
     return def->keys.isEmpty();
 }
 

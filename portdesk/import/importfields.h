@@ -39,10 +39,10 @@ struct ImportDestination
     QList<DestFieldDef> fields; // the set: one row per field in record order, then the memo
     FileAccess *access() const;
     QString storedName() const;
-    // Whether some key of the file holds an entry for `rec`, so that the
-    // browse in that key's order lists it: a key that keeps blank entries,
-    // or one of whose fields is not blank. A record no key holds would be
-    // stored but never shown.
+    // Whether some key of the file holds an entry for `rec` (Record::inKey),
+    // so that the browse in that key's order lists it: a key that keeps
+    // blank entries, or one of whose fields is not blank. A record no key
+    // holds would be stored but never shown.
     bool listed(const Record &rec) const;
     // The keys that leave out a record whose fields in them are all blank,
     // by their descriptions: "Product Name"; "Vendor Name, Primary ID or
