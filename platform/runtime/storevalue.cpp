@@ -22,8 +22,9 @@ std::optional<qint64> numberByValue(int type, const QString &given, const FieldD
     }
     // Plain digits with at most one point, as Decimal::parse reads them (no
     // exponent), but no grouping commas, which other conventions use as the
-    // decimal point.
-    if (text.contains(u','))
+    // decimal point; an empty text is no number (Decimal::parse reads it as
+    // zero).
+    if (text.isEmpty() || text.contains(u','))
         return std::nullopt;
     const std::optional<Decimal> value = Decimal::parse(text);
     if (!value)
