@@ -88,10 +88,6 @@ char32_t decodeUtf16(QStringView s, qsizetype &i)
     return u;
 }
 
-} // namespace
-
-namespace {
-
 // Compares `a` and `b` code point by code point, each mapped by `map` first:
 // the one order of text, with or without the key's upper-casing.
 template<typename Map>
@@ -118,7 +114,10 @@ int compareCodePoints(QStringView a, QStringView b, Map map)
 
 } // namespace
 
-int runtimeCompareUpper(QStringView a, QStringView b) { return compareCodePoints(a, b, runtimeUpperChar); }
+int runtimeCompareUpper(QStringView a, QStringView b)
+{
+    return compareCodePoints(a, b, [](char32_t c) { return runtimeUpperChar(c); });
+}
 
 int runtimeCompareCodePoints(QStringView a, QStringView b)
 {
