@@ -85,6 +85,17 @@ LocalePages localePages(QByteArrayView lcAll, QByteArrayView lcCtype, QByteArray
         return {1254, 857};
     if (among({"lt", "lv", "et"}))
         return {1257, 775};
+    // Hebrew and Arabic have DOS pages of their own (862, 720) that the
+    // runtime does not read: their OEM set stays the Western one.
+    if (among({"he", "iw", "yi"}))
+        return {1255, Dos850};
+    if (among({"ar", "fa", "ur"}))
+        return {1256, Dos850};
+    // Windows has no DOS page for these: OEM is the Windows page too.
+    if (code == "vi")
+        return {1258, 1258};
+    if (code == "th")
+        return {874, 874};
     return {};
 }
 

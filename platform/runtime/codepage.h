@@ -45,7 +45,10 @@ struct LocalePages
 // (Polish, Czech, Slovak, Hungarian, Slovenian, Croatian, Romanian, ...)
 // 1250/852; languages written in Cyrillic (Russian, Ukrainian, Bulgarian,
 // ...) 1251/866; Greek 1253/737; Turkish and Azerbaijani 1254/857; the Baltic
-// languages 1257/775; every other, "C" and "POSIX" included, 1252/850.
+// languages 1257/775; Hebrew and Yiddish 1255/850, Arabic, Persian and Urdu
+// 1256/850 (their own DOS pages, 862 and 720, are not among the runtime's
+// tables); Vietnamese 1258/1258 and Thai 874/874 (both sets, as on
+// Windows); every other, "C" and "POSIX" included, 1252/850.
 RUNTIME_EXPORT LocalePages localePages(QByteArrayView lcAll, QByteArrayView lcCtype, QByteArrayView lang);
 
 // The user's ANSI or OEM code page: localePages() of this process's

@@ -250,7 +250,8 @@ private:
             const QStringView y = clipView(b.text);
             if (n.cmp == Cmp::Eq || n.cmp == Cmp::Ne)
                 return (x == y) == (n.cmp == Cmp::Eq);
-            c = x.compare(y, Qt::CaseSensitive);
+            // By code point, the order of the browses' keys.
+            c = runtimeCompareCodePoints(x, y);
         } else {
             c = toNumber(a).compare(toNumber(b));
         }

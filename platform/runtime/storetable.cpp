@@ -350,10 +350,13 @@ Result<> StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
             if (v.size() > f.size)
                 v = clipped(cutToWidth(v, f.size));
             out.setRawString(i, std::move(v));
-        } else if (sqlite3_column_type(s.handle(), col) == SQLITE_INTEGER) {
+            continue;
+        }
+        // The type first: asking for the text converts the value.
+        const int type = sqlite3_column_type(s.handle(), col);
+        if (type == SQLITE_INTEGER) {
             out.setRawNumber(i, s.columnInt(col));
-        } else if (const std::optional<qint64> v
-                   = StoreValue::numberByValue(sqlite3_column_type(s.handle(), col), s.columnText(col), f)) {
+        } else if (const std::optional<qint64> v = StoreValue::numberByValue(type, s.columnText(col), f)) {
             out.setRawNumber(i, *v);
         } else {
             out.setRawNumber(i, 0);

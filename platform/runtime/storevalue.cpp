@@ -18,6 +18,8 @@ namespace StoreValue {
 
 std::optional<qint64> numberByValue(int type, const QString &given, const FieldDef &f)
 {
+    if (type == SQLITE_BLOB)
+        type = SQLITE_TEXT; // its bytes, read as text
     if (type != SQLITE_FLOAT && type != SQLITE_TEXT)
         return std::nullopt;
     const QString text = given.trimmed();
@@ -48,23 +50,36 @@ std::optional<qint64> numberByValue(int type, const QString &given, const FieldD
 
 namespace {
 
+// A digits or places argument: a whole number that a DECIMAL field can
+// have; nullopt for anything else.
+std::optional<int> fieldSize(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_INTEGER)
+        return std::nullopt;
+    const sqlite3_int64 n = sqlite3_value_int64(v);
+    return n >= 0 && n <= Decimal::MaxDigits ? std::optional<int>(int(n)) : std::nullopt;
+}
+
 void decimalFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc != 3)
         return sqlite3_result_error(ctx, "varn_decimal takes a value, its digits and its places", -1);
     sqlite3_value *v = argv[0];
     const int type = sqlite3_value_type(v);
+    const std::optional<int> digits = fieldSize(argv[1]);
+    const std::optional<int> places = fieldSize(argv[2]);
+    // NULL in, or arguments no field has: NULL out, as SQL's own functions
+    // answer, rather than a value that sorts among the real ones.
+    if (type == SQLITE_NULL || !digits || !places || *places > *digits)
+        return sqlite3_result_null(ctx);
     if (type == SQLITE_INTEGER)
         return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
-    const FieldDef f{QString(), FieldType::Decimal, sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2])};
-    qint64 units = 0;
-    if (type == SQLITE_FLOAT || type == SQLITE_TEXT) {
-        // The same text of a REAL that reading a row takes (sqlite3_column_text).
-        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        const QString text = QString::fromUtf8(p, sqlite3_value_bytes(v));
-        units = numberByValue(type, text, f).value_or(0);
-    }
-    sqlite3_result_int64(ctx, units);
+    const FieldDef f{QString(), FieldType::Decimal, *digits, *places};
+    // The same text that reading a row takes (sqlite3_column_text): SQLite's
+    // own text of a REAL, the bytes of a BLOB.
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const QString text = QString::fromUtf8(p, sqlite3_value_bytes(v));
+    sqlite3_result_int64(ctx, numberByValue(type, text, f).value_or(0));
 }
 
 } // namespace

@@ -22,8 +22,9 @@ struct sqlite3;
 namespace StoreValue {
 
 // The stored form of a value of field `f` that SQLite holds as `type`
-// (SQLITE_FLOAT or SQLITE_TEXT; other types give nullopt) with the text
-// `text` (SQLite's own text of a REAL): a DECIMAL or LONG from plain digits
+// (SQLITE_FLOAT, SQLITE_TEXT or SQLITE_BLOB, which is read as the text of its
+// bytes; other types give nullopt) with the text `text` (SQLite's own text of
+// a REAL, the bytes of a BLOB): a DECIMAL or LONG from plain digits
 // with at most one point (12.5 or '12.50' is 1250 units of 2 places;
 // no exponent, no grouping comma), a date from 'yyyy-mm-dd'. nullopt when
 // the value is not exact in the field: more places than it keeps, too large
@@ -32,8 +33,10 @@ std::optional<qint64> numberByValue(int type, const QString &text, const FieldDe
 
 // The SQL function that orders and compares a DECIMAL column by its value,
 // exactly as a row is read: varn_decimal(column, digits, places) is the
-// column's units (an INTEGER as stored, a REAL or TEXT by its value), 0 for
-// a value that cannot be read (which reading leaves 0 too).
+// column's units (an INTEGER as stored, a REAL, TEXT or BLOB by its value), 0
+// for a value that cannot be read (which reading leaves 0 too). NULL for a
+// NULL value, and for digits and places that are not whole numbers a field
+// can have (0 to Decimal::MaxDigits, places at most digits).
 inline constexpr char DecimalFunction[] = "varn_decimal";
 // Registers the function on `db`; SQLite's result code.
 int registerFunctions(sqlite3 *db);

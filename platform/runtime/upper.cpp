@@ -88,27 +88,40 @@ char32_t decodeUtf16(QStringView s, qsizetype &i)
     return u;
 }
 
-} // namespace
-
-int runtimeCompareUpper(QStringView a, QStringView b)
+// Compares `a` and `b` code point by code point, each mapped by `map` first:
+// the one order of text, with or without the key's upper-casing.
+template<typename Map>
+int compareCodePoints(QStringView a, QStringView b, Map map)
 {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const char16_t ua = a[i].unicode(), ub = b[j].unicode();
         if ((ua | ub) < 128) {
-            const int d = int(runtimeUpperChar(ua)) - int(runtimeUpperChar(ub));
+            const int d = int(map(ua)) - int(map(ub));
             if (d)
                 return d;
             ++i;
             ++j;
             continue;
         }
-        const char32_t ca = runtimeUpperChar(decodeUtf16(a, i));
-        const char32_t cb = runtimeUpperChar(decodeUtf16(b, j));
+        const char32_t ca = map(decodeUtf16(a, i));
+        const char32_t cb = map(decodeUtf16(b, j));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
     return (i < a.size()) - (j < b.size());
+}
+
+} // namespace
+
+int runtimeCompareUpper(QStringView a, QStringView b)
+{
+    return compareCodePoints(a, b, [](char32_t c) { return runtimeUpperChar(c); });
+}
+
+int runtimeCompareCodePoints(QStringView a, QStringView b)
+{
+    return compareCodePoints(a, b, [](char32_t c) { return c; });
 }
 
 int runtimeCompareUpperUtf8(const char *pa, int na, const char *pb, int nb)

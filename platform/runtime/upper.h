@@ -32,6 +32,12 @@ RUNTIME_EXPORT int runtimeCompareUpper(QStringView a, QStringView b);
 // The same comparison over UTF-8 bytes (what SQLite hands a collation).
 RUNTIME_EXPORT int runtimeCompareUpperUtf8(const char *a, int na, const char *b, int nb);
 
+// Compares `a` and `b` by code point, case as it is: < 0, 0 or > 0. The
+// order of runtimeCompareUpper without its upper-casing, and of SQLite's
+// own (binary) order of UTF-8 text; a character beyond U+FFFF comes after
+// every character below it, unlike an order of UTF-16 units.
+RUNTIME_EXPORT int runtimeCompareCodePoints(QStringView a, QStringView b);
+
 // Name of the SQLite collation that compares as runtimeCompareUpperUtf8; the
 // record store registers it on every connection it opens and orders
 // case-insensitive keys by it.

@@ -25,6 +25,8 @@ private slots:
     void shellTypedPricesReadAsTyped_data();
     void shellTypedPricesReadAsTyped();
     void shellSortsDecimalsByValue();
+    void decimalFunctionTakesWhatSqlFunctionsTake_data();
+    void decimalFunctionTakesWhatSqlFunctionsTake();
 
 private:
     // Runs the shell with the extension loaded; its standard output, trimmed.
@@ -239,6 +241,9 @@ void TestSqliteShell::shellTypedPricesReadAsTyped_data()
     QTest::newRow("words") << "'abc'"
                            << "text"
                            << "";
+    QTest::newRow("blob of digits") << "X'3132'"
+                                    << "blob"
+                                    << "12.00";
 }
 
 // A price typed in the shell into a file the store made is read as typed, or
@@ -296,7 +301,8 @@ void TestSqliteShell::shellSortsDecimalsByValue()
     }
     const QString path = StoreTable::resolvedPath(name);
     QCOMPARE(shell(path, "INSERT INTO Products(Description, Price) VALUES ('real ten', 10.0), ('text eleven', '11'), "
-                         "('text two and a half', '2.50'), ('real minus one', -1.25), ('text hundred', '100.00')"),
+                         "('text two and a half', '2.50'), ('real minus one', -1.25), ('text hundred', '100.00'), "
+                         "('blob twelve', X'3132')"),
              QString());
 
     QStringList program;
@@ -305,7 +311,7 @@ void TestSqliteShell::shellSortsDecimalsByValue()
         program << r.text(PRO::Description);
     QVERIFY2(c.error().ok(), qPrintable(c.error().message()));
     QCOMPARE(program, (QStringList{"minus three", "real minus one", "text two and a half", "nine", "real ten",
-                                   "text eleven", "twelve fifty", "text hundred", "thousand"}));
+                                   "text eleven", "blob twelve", "twelve fifty", "text hundred", "thousand"}));
     const FieldDef &price = productsDef().fields.at(PRO::Price);
     QCOMPARE(shell(path, QStringLiteral("SELECT Description FROM Products ORDER BY varn_decimal(Price, %1, %2), rowid")
                              .arg(price.size)
@@ -313,6 +319,48 @@ void TestSqliteShell::shellSortsDecimalsByValue()
                  .split('\n'),
              program);
     QVERIFY(shell(path, "SELECT Description FROM Products ORDER BY Price, rowid").split('\n') != program);
+}
+
+void TestSqliteShell::decimalFunctionTakesWhatSqlFunctionsTake_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("result"); // quote() of it
+    QTest::newRow("as stored") << "1250, 10, 2"
+                               << "1250";
+    QTest::newRow("text by its value") << "'12.50', 10, 2"
+                                       << "1250";
+    QTest::newRow("blob by its bytes, as a row is read") << "X'3132', 10, 2"
+                                                         << "1200";
+    QTest::newRow("not readable") << "'abc', 10, 2"
+                                  << "0";
+    QTest::newRow("no value") << "NULL, 10, 2"
+                              << "NULL";
+    QTest::newRow("no digits") << "1250, NULL, 2"
+                               << "NULL";
+    QTest::newRow("no places") << "'12.50', 10, NULL"
+                               << "NULL";
+    QTest::newRow("negative digits") << "1250, -1, 2"
+                                     << "NULL";
+    QTest::newRow("negative places") << "'12.50', 10, -2"
+                                     << "NULL";
+    QTest::newRow("more places than digits") << "'12.50', 2, 3"
+                                             << "NULL";
+    QTest::newRow("more digits than a field has") << "'12.50', 19, 2"
+                                                  << "NULL";
+    QTest::newRow("digits as text") << "'12.50', '10', 2"
+                                    << "NULL";
+    QTest::newRow("places not whole") << "'12.50', 10, 2.5"
+                                      << "NULL";
+}
+
+// varn_decimal in the shell: a value as the program reads it, and NULL where
+// SQL's own functions give NULL (a NULL in) or the arguments are no field's
+// digits and places, rather than a 0 that sorts among the prices.
+void TestSqliteShell::decimalFunctionTakesWhatSqlFunctionsTake()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, result);
+    QCOMPARE(shell(QStringLiteral(":memory:"), QStringLiteral("SELECT quote(varn_decimal(%1))").arg(call)), result);
 }
 
 QTEST_GUILESS_MAIN(TestSqliteShell)

@@ -52,6 +52,11 @@ void TestCodePage::localePages_data()
     QTest::newRow("Turkish") << QByteArray() << QByteArray() << QByteArray("tr_TR.UTF-8") << 1254 << 857;
     QTest::newRow("Lithuanian") << QByteArray() << QByteArray() << QByteArray("lt_LT.UTF-8") << 1257 << 775;
     QTest::newRow("Estonian") << QByteArray() << QByteArray() << QByteArray("et_EE.UTF-8") << 1257 << 775;
+    QTest::newRow("Hebrew") << QByteArray() << QByteArray() << QByteArray("he_IL.UTF-8") << 1255 << 850;
+    QTest::newRow("Arabic") << QByteArray() << QByteArray() << QByteArray("ar_EG.UTF-8") << 1256 << 850;
+    QTest::newRow("Persian") << QByteArray() << QByteArray() << QByteArray("fa_IR") << 1256 << 850;
+    QTest::newRow("Vietnamese") << QByteArray() << QByteArray() << QByteArray("vi_VN.UTF-8") << 1258 << 1258;
+    QTest::newRow("Thai") << QByteArray() << QByteArray() << QByteArray("th_TH.UTF-8") << 874 << 874;
     QTest::newRow("German") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << 1252 << 850;
     QTest::newRow("English") << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << 1252 << 850;
     QTest::newRow("C") << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << 1252 << 850;

@@ -21,6 +21,8 @@ private slots:
     void quotingRoundTrips();
     void upperCase_data();
     void upperCase();
+    void textOrderIsTheKeys_data();
+    void textOrderIsTheKeys();
 
 private:
     ExpressionResult run(const QString &text);
@@ -373,6 +375,58 @@ void TestExpression::upperCase()
     // UPPER in an expression is the same mapping.
     names.bindValue(QStringLiteral("Text"), [text] { return ExpressionValue::fromText(text); });
     QCOMPARE(run(QStringLiteral("UPPER(Text)")).value.toText(), upper);
+}
+
+void TestExpression::textOrderIsTheKeys_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("upperSign"); // a against b, upper-cased
+    QTest::addColumn<int>("exactSign"); // a against b, case as it is
+    QTest::newRow("ligature before an emoji")
+        << QStringLiteral("ﬁne Widget") << QStringLiteral("\U0001F600 Smile Mug") << -1 << -1;
+    QTest::newRow("emoji after halfwidth forms") << QStringLiteral("\U0001F600") << QStringLiteral("ｱ") << 1 << 1;
+    QTest::newRow("letters beyond U+FFFF, case")
+        << QString::fromUcs4(U"\U00010428") << QString::fromUcs4(U"\U00010400") << 0 << 1;
+    QTest::newRow("case") << "apple"
+                          << "APPLE" << 0 << 1;
+    QTest::newRow("trailing blanks") << "Mug  "
+                                     << "Mug" << 0 << 0;
+    QTest::newRow("prefix first") << "Mug"
+                                  << "Mugs" << -1 << -1;
+}
+
+// A query's text comparisons put texts in the order the browses list them:
+// that of a case-insensitive key when the query upper-cases (as the query
+// wizard writes it unless the case must match), else SQLite's own order of
+// UTF-8 text, both by code point.
+void TestExpression::textOrderIsTheKeys()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, upperSign);
+    QFETCH(int, exactSign);
+    const auto sgn = [](int v) { return (v > 0) - (v < 0); };
+    // The stored values are clipped.
+    const QByteArray ua = a.trimmed().toUtf8(), ub = b.trimmed().toUtf8();
+    QCOMPARE(sgn(runtimeCompareUpperUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()))), upperSign);
+    QCOMPARE(sgn(ua.compare(ub)), exactSign);
+
+    names.bindValue(QStringLiteral("A"), [a] { return ExpressionValue::fromText(a); });
+    names.bindValue(QStringLiteral("B"), [b] { return ExpressionValue::fromText(b); });
+    const std::pair<const char *, bool (*)(int)> comparisons[] = {
+        {"<", [](int s) { return s < 0; }},   {">", [](int s) { return s > 0; }},  {"<=", [](int s) { return s <= 0; }},
+        {">=", [](int s) { return s >= 0; }}, {"=", [](int s) { return s == 0; }}, {"<>", [](int s) { return s != 0; }},
+    };
+    for (const auto &[op, holds] : comparisons) {
+        for (const auto &[text, sign] : {std::pair{QStringLiteral("UPPER(A) %1 UPPER(B)"), upperSign},
+                                         std::pair{QStringLiteral("A %1 B"), exactSign}}) {
+            const QString expression = text.arg(QLatin1String(op));
+            const ExpressionResult r = run(expression);
+            QVERIFY2(r.ok, qPrintable(r.error.message()));
+            QVERIFY2(r.value.toText() == (holds(sign) ? u"1" : u"0"), qPrintable(expression));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExpression)
