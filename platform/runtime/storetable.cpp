@@ -173,10 +173,15 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
         sets += col + " = " + param + ", ";
     }
     m_insertSql = "INSERT INTO " + m_from + '(' + names + ") VALUES(" + values + ')';
-    // Version 0 (a record not read from the store) writes without the check.
-    const QByteArray ver = '?' + QByteArray::number(n + 2);
-    m_updateSql = "UPDATE " + m_from + " SET " + sets + "\"_ver\" = \"_ver\" + 1 WHERE \"_id\" = ?"
-                  + QByteArray::number(n + 1) + " AND (" + ver + " = 0 OR \"_ver\" = " + ver + ") RETURNING \"_ver\"";
+    // A record read from the store is written only over the version it was
+    // read at, which the update then raises by one: its new version is
+    // known without asking for it (RETURNING would cost SQLite a temporary
+    // table on every run). A record not read from the store (version 0) is
+    // written without the check and learns the row's new version.
+    const QByteArray update
+        = "UPDATE " + m_from + " SET " + sets + "\"_ver\" = \"_ver\" + 1 WHERE \"_id\" = ?" + QByteArray::number(n + 1);
+    m_updateSql = update + " AND \"_ver\" = ?" + QByteArray::number(n + 2);
+    m_overwriteSql = update + " RETURNING \"_ver\"";
     m_deleteSql = "DELETE FROM " + m_from + " WHERE \"_id\" = ?1 AND (?2 = 0 OR \"_ver\" = ?2)";
     m_fetchRowSql = "SELECT " + m_columns + " FROM " + m_from + " WHERE \"_id\" = ?1";
     m_countSql = "SELECT count(*) FROM " + m_from;
@@ -523,28 +528,36 @@ Result<> StoreTable::insert(Record &rec)
 
 Result<> StoreTable::update(Record &rec)
 {
-    const Result<SqliteStatement *> prepared = prepare(m_updateSql, true, &rec);
+    const bool checked = rec.version() != 0;
+    const Result<SqliteStatement *> prepared = prepare(checked ? m_updateSql : m_overwriteSql, true, &rec);
     if (!prepared)
         return prepared.error();
     SqliteStatement *s = *prepared;
     const int n = int(m_def->fields.size()) + (m_def->hasMemo() ? 1 : 0);
     int rc;
+    bool written = false;
     qint64 version = 0;
     {
         SqliteStatementUse use(*s);
         bindFields(*s, rec, 1);
         s->bindInt(n + 1, rec.rowId());
-        s->bindInt(n + 2, rec.version());
+        if (checked)
+            s->bindInt(n + 2, rec.version());
         rc = s->step();
-        if (rc == SQLITE_ROW)
+        if (rc == SQLITE_ROW) {
+            written = true;
             version = s->columnInt(0);
+        } else if (rc == SQLITE_DONE && checked && sqlite3_changes(m_conn->db().handle()) > 0) {
+            written = true;
+            version = rec.version() + 1;
+        }
     }
-    if (rc == SQLITE_DONE)
-        return StoreError(StoreCode::RecordChanged); // no row of that id and version
-    if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const StoreError err = m_conn->error(rc);
         return err.code == StoreCode::DuplicateKey ? duplicateKeyError(rec) : err;
     }
+    if (!written)
+        return StoreError(StoreCode::RecordChanged); // no row of that id (and version)
     rec.setVersion(version);
     return m_conn->noteBulkWrite();
 }

@@ -185,7 +185,7 @@ private:
     int m_bulk = 0;
     QByteArray m_from;    // quoted table name
     QByteArray m_columns; // select list
-    QByteArray m_insertSql, m_updateSql, m_deleteSql, m_fetchRowSql, m_countSql;
+    QByteArray m_insertSql, m_updateSql, m_overwriteSql, m_deleteSql, m_fetchRowSql, m_countSql;
     QList<QByteArray> m_predicates; // per key, may be empty
     QList<QByteArray> m_fetchSql;   // per key: fetch()'s query
 };
