@@ -201,12 +201,12 @@ void QVR_SUPPORTS(PreviewSession &s)
 
 namespace {
 
-// Why a job of a run ended short of its last entry.
+// Why a job of a run ended short of its last entry: a page that cannot be
+// read, or else the printer (or the sheet renderer) failed.
 struct JobStop
 {
-    std::optional<UnreadablePage> unreadable; // a page that cannot be read
-    bool printerFailed = false;               // the printer or the sheet renderer failed
-    QString reason;                           // why it failed (may be blank)
+    std::optional<UnreadablePage> unreadable;
+    QString reason; // why the printer failed (may be blank)
 };
 
 // What a job did: the entries it printed, and why it stopped (none when it
@@ -241,14 +241,14 @@ struct PrintJob
             if (!page)
                 break;
             if (result.printed == 0 ? !painter.begin(&printer) : !printer.newPage()) {
-                result.stop = JobStop{std::nullopt, true, QString()};
+                result.stop = JobStop{};
                 break;
             }
             paintPageOnSheet(*page, painter, printer.pageLayout(), printer.resolution());
             report(control, result.printed + 1);
         }
         if (painter.isActive() && !painter.end() && !result.stop)
-            result.stop = JobStop{std::nullopt, true, QString()};
+            result.stop = JobStop{};
         return result;
     }
 
@@ -267,7 +267,7 @@ private:
         for (const QString &page : entry) {
             Result<Wmf::Document> read = readSheetPage(page);
             if (!read) {
-                result.stop = JobStop{UnreadablePage{page, read.error().detail}, false, QString()};
+                result.stop = JobStop{UnreadablePage{page, read.error().detail}, QString()};
                 return std::nullopt;
             }
             if (!renderer)
@@ -278,11 +278,20 @@ private:
         const Result<QString> rendered = renderer->render(entry, pages);
         Result<Wmf::Document> read = rendered ? readSheetPage(*rendered) : Result<Wmf::Document>(rendered.error());
         if (!read) {
-            result.stop = JobStop{std::nullopt, true, read.error().detail};
+            result.stop = JobStop{std::nullopt, read.error().detail};
             return std::nullopt;
         }
         return std::move(*read);
     }
+};
+
+// How a print run ended.
+enum class PrintOutcome {
+    Printed,       // every entry went out
+    Cancelled,     // the user cancelled the rest (what went out before stays)
+    NotStarted,    // the duplex wizard was cancelled: nothing printed
+    PrinterFailed, // the printer or the file could not be used (told)
+    PageFailed,    // a page cannot be read (told)
 };
 
 // One print of a report's pages (all, or the marked ones): the list of
@@ -299,13 +308,11 @@ public:
         , m_file(outputFileOf(s))
     { }
 
-    // QVR_PRINTALL's result: 1 when the run took place (also when the user
-    // cancelled it), 0 when it did not.
-    quint8 run(bool restore)
+    // Prints; `restore` gives the queue back as it was (as "Print && Remain"
+    // does) once the run took place.
+    PrintOutcome run(bool restore)
     {
         InternalGroup &i = m_s.internal;
-        i.printerFailed = 0;
-        i.pageFailed = 0;
         if (i.printerChanged)
             QVR_SUPPORTS(m_s);
         m_up = m_s.global.pagesPerSheet == 2 ? 2 : (m_s.global.pagesPerSheet == 3 ? 4 : 1);
@@ -318,7 +325,7 @@ public:
         if (twoPass) {
             const QString asked = QVR_ASKDUPLEX(m_s, 1);
             if (asked.isEmpty())
-                return 0;
+                return PrintOutcome::NotStarted;
             answers = DuplexAnswers::fromString(asked);
         }
         PrintingWindow window(m_s, windowTitle());
@@ -349,14 +356,15 @@ public:
         PrinterSettingsGuard guard;
         QPrinter &printer = GlobalPrinter::instance().printer();
         if (Result<> opened = m_file.open(); !opened)
-            m_stop = JobStop{std::nullopt, true, opened.detail};
+            m_stop = JobStop{std::nullopt, opened.detail};
         const int jobCopies = (toFile || !i.canCopies || twoPass) ? 1 : qMax<int>(1, m_s.global.copies);
         setUpJob(m_s, printer, m_file.writeTo(), jobCopies, m_s.global.reportTitle.trimmed(),
                  m_up > 1 ? &sheet : nullptr, printerDuplex);
 
         const auto job = [&](const QList<int> &indices) { return printJob(printer, indices); };
+        bool cancelledAtPrompt = false;
         if (twoPass && total > 1) {
-            runDuplexPasses(m_s, total, m_up, answers, job);
+            cancelledAtPrompt = runDuplexPasses(m_s, total, m_up, answers, job) == DuplexOutcome::CancelledAtPrompt;
         } else if (total > 0) {
             QList<int> all;
             all.reserve(total);
@@ -371,11 +379,17 @@ public:
         // that printed nothing leaves it as it was.
         if (!m_stop && m_printed > 0) {
             if (Result<> committed = m_file.commit(); !committed)
-                m_stop = JobStop{std::nullopt, true, committed.detail};
+                m_stop = JobStop{std::nullopt, committed.detail};
         }
-        const quint8 result = m_stop ? stopped(printer) : over(restore);
+        if (m_stop) {
+            stopped(printer);
+            m_window = nullptr;
+            return m_stop->unreadable ? PrintOutcome::PageFailed : PrintOutcome::PrinterFailed;
+        }
+        const bool cancelled = window.cancelled() || cancelledAtPrompt;
+        over(restore);
         m_window = nullptr;
-        return result;
+        return cancelled ? PrintOutcome::Cancelled : PrintOutcome::Printed;
     }
 
 private:
@@ -410,7 +424,7 @@ private:
     }
 
     // The run went through (or was cancelled): the pages it left out go now.
-    quint8 over(bool restore)
+    void over(bool restore)
     {
         removePageFiles(m_leftOut);
         m_window->setProgress(100);
@@ -420,12 +434,11 @@ private:
         m_s.renumQueue.clear();
         m_s.saveQueue.clear();
         m_window->finish();
-        return 1;
     }
 
     // The run stopped: the window says so while the message is read; the
     // file is left as it was and every page file stays.
-    quint8 stopped(QPrinter &printer)
+    void stopped(QPrinter &printer)
     {
         m_file.discard();
         m_window->showStopped();
@@ -436,8 +449,6 @@ private:
             printerError(m_s, printer, m_file.target(), m_stop->reason);
         m_window->finish();
         restorePlaceholders(m_s);
-        (m_stop->unreadable ? m_s.internal.pageFailed : m_s.internal.printerFailed) = 1;
-        return 0;
     }
 
     PreviewSession &m_s;
@@ -456,7 +467,10 @@ private:
 
 quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 {
-    return PrintRun(s, pages).run(restore != 0);
+    const PrintOutcome outcome = PrintRun(s, pages).run(restore != 0);
+    s.internal.printerFailed = outcome == PrintOutcome::PrinterFailed ? 1 : 0;
+    s.internal.pageFailed = outcome == PrintOutcome::PageFailed ? 1 : 0;
+    return outcome == PrintOutcome::Printed || outcome == PrintOutcome::Cancelled ? 1 : 0;
 }
 
 bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &pages, const QString &file)
