@@ -707,17 +707,18 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
 
 Result<> Report::printRunOn()
 {
+    if (m_runOn.isEmpty())
+        return {};
+    const int bottom = m_body.top() + m_body.height();
     while (!m_runOn.isEmpty()) {
         const QList<RunOn> pending = std::exchange(m_runOn, {});
         if (Result<> ended = endPage(); !ended)
             return ended;
         startPage();
-        const int bottom = m_body.top() + m_body.height();
-        int lowest = m_y;
         for (const RunOn &run : pending) {
             const LinePen pen(*m_writer, *run.control, m_drawScale);
             QRect r = run.rect;
-            r.moveTop(m_y);
+            r.moveTop(m_body.top());
             int y = r.top();
             qsizetype drawn = 0;
             // A line a page at least, however tall, so that the text moves on.
@@ -725,11 +726,11 @@ Result<> Report::printRunOn()
                 pen.draw(run.lines.at(drawn), r, y, bottom);
                 y += pen.lineHeight;
             }
-            lowest = qMax(lowest, qMin(bottom, y));
             if (drawn < run.lines.size())
                 m_runOn.append({run.control, run.rect, run.lines.mid(drawn)});
         }
-        m_y = lowest;
     }
+    // The pages the lines went on are theirs: what follows starts a new one.
+    m_y = bottom;
     return {};
 }

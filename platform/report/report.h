@@ -116,8 +116,10 @@ public:
     // Text in a band of the body: the lines that do not fit the box go on
     // below it, down to the bottom of the body, and then on pages of their
     // own in the same column under the page header, so that every line
-    // prints once (empty lines at its end take no room); the next band
-    // follows the last line. Off: the text ends at the bottom of its box.
+    // prints once (empty lines at its end take no room). The next band
+    // follows the last line on the page the band began on, or starts a new
+    // page after pages of the text's own. Off: the text ends at the bottom
+    // of its box.
     bool runOn = false;
     // Totals: counted whenever one of `tallyBands` prints (empty: every
     // detail band), reset after the footer of break `resetBreak` (0: never).

@@ -402,20 +402,23 @@ private slots:
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("blankAfter"); // empty lines after the last
         QTest::addColumn<QString>("perPage");
-        QTest::newRow("fits its box") << 3 << 0 << "3";
-        QTest::newRow("goes on below its box") << 20 << 0 << "20";
-        QTest::newRow("goes on over two more pages") << 120 << 0 << "50 56 14";
-        QTest::newRow("empty lines at the end make no page") << 50 << 3 << "50";
+        QTest::addColumn<int>("nextPage"); // where the band after it goes
+        QTest::newRow("fits its box") << 3 << 0 << "3" << 1;
+        QTest::newRow("goes on below its box") << 20 << 0 << "20" << 1;
+        QTest::newRow("goes on over two more pages") << 120 << 0 << "50 56 14" << 4;
+        QTest::newRow("empty lines at the end make no page") << 50 << 3 << "50" << 2;
     }
 
     // Wrapped text that goes on past its box: below the box down to the
     // bottom of the body, then on pages of their own under the page header,
-    // every line once and in order; the next band follows its last line.
+    // every line once and in order. The next band follows its last line on
+    // the page it began on, or starts a new page.
     void runOnTextPrintsEveryLine()
     {
         QFETCH(int, lines);
         QFETCH(int, blankAfter);
         QFETCH(QString, perPage);
+        QFETCH(int, nextPage);
         Report report;
         report.addControl(1, ControlKind::String, report.addBand(1, BandKind::PageHeader))->text
             = QStringLiteral("Head");
@@ -457,10 +460,11 @@ private slots:
             if (n > 0)
                 shown << QString::number(n);
         QCOMPARE(shown.join(QLatin1Char(' ')), perPage);
-        if (nextAt.page == last.page)
+        QCOMPARE(nextAt.page, nextPage);
+        if (nextPage == 1)
             QVERIFY(nextAt.text.y > last.text.y && nextAt.text.y >= BodyTop + 2000);
         else
-            QVERIFY(nextAt.page == last.page + 1 && nextAt.text.y == BodyTop);
+            QCOMPARE(nextAt.text.y, BodyTop);
     }
 
     void bandHeightComesFromItsControls()

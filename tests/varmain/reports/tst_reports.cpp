@@ -606,6 +606,7 @@ void TestReports::longMemoPrintsEveryLine_data()
     QTest::addColumn<int>("pages"); // of the product with the memo
     QTest::newRow("fits its box") << 18 << 1;
     QTest::newRow("goes on below its box") << 26 << 1;
+    QTest::newRow("a few lines on a page of their own") << 30 << 2;
     QTest::newRow("goes on to a page of its own") << 46 << 2;
 }
 
