@@ -96,6 +96,51 @@ struct Scaled
     }
 };
 
+// Draws the lines of one text control on the page being filled, in the
+// control's font at the page's scale; made once per control and page.
+struct LinePen
+{
+    Wmf::Writer &w;
+    const ReportControl &c;
+    Scaled k;
+    const TextMeasure &fm;      // in the layout's lengths
+    const TextMeasure &drawnFm; // as drawn
+    int lineHeight;
+
+    LinePen(Wmf::Writer &writer, const ReportControl &control, double scale)
+        : w(writer)
+        , c(control)
+        , k{scale}
+        , fm(metricsFor(control.font.toWmf()))
+        , drawnFm(metricsFor(k.font(control.font.toWmf())))
+        , lineHeight(qMax(1, int(fm.lineSpacing() + 0.5)))
+    {
+        w.setFont(k.font(c.font.toWmf()));
+        w.setTextColor(c.font.color);
+    }
+
+    // Draws `text` as the line at `y` of the control at `r` (on the page),
+    // cut where it passes its box's width or `clipBottom`.
+    void draw(const QString &text, const QRect &r, int y, int clipBottom) const
+    {
+        const int width = int(fm.horizontalAdvance(text) + 0.5);
+        int x = r.left();
+        if (c.alignment == Alignment::Right)
+            x = r.left() + r.width() - width;
+        else if (c.alignment == Alignment::Center)
+            x = r.left() + (r.width() - width) / 2;
+        const bool overflows = r.width() > 0 && (x < r.left() || x + width > r.left() + r.width());
+        const bool cutAtBottom = y + lineHeight > clipBottom;
+        std::optional<QRect> clip;
+        if (overflows || cutAtBottom)
+            clip = QRect(r.left(), y, r.width() > 0 ? r.width() : width, qMin(lineHeight, clipBottom - y));
+        if (clip)
+            clip = k.rect(*clip);
+        w.text(k.at(x), k.at(y), text, clip,
+               [this](QStringView s) { return int(drawnFm.horizontalAdvance(s.toString()) + 0.5); });
+    }
+};
+
 // Copies the drawing of a page image into another page, scaled into
 // `target`: the image control of n-up sheets.
 void copyPage(Wmf::Writer &writer, const Wmf::Document &doc, const QRect &target)
@@ -356,6 +401,8 @@ Result<> Report::open()
     m_pageOpen = false;
     m_pageNumber = 0;
     m_openBreaks.clear();
+    m_runOn.clear();
+    m_runOnBottom = 0;
     for (ReportBand *b : m_bands) {
         b->m_open = false;
         b->m_value.clear();
@@ -508,9 +555,10 @@ Result<> Report::place(ReportBand *b, bool snapshot)
         startPage();
     }
     const int bottom = m_body.top() + m_body.height();
+    m_runOnBottom = 0;
     drawBand(b, QPoint(m_body.left() + b->rect.left(), m_y), bottom, snapshot);
-    m_y = qMin(bottom, m_y + h);
-    return {};
+    m_y = qMax(qMin(bottom, m_y + h), m_runOnBottom);
+    return printRunOn();
 }
 
 Result<> Report::endPage()
@@ -629,37 +677,60 @@ void Report::drawControl(const ReportControl *c, QPoint origin, int clipBottom, 
                               : c->currentText(m_pageNumber);
     if (shown.isEmpty())
         return;
-    const Wmf::Font drawn = k.font(font);
-    w.setFont(drawn);
-    w.setTextColor(c->font.color);
-    const TextMeasure &fm = metricsFor(font);
-    auto advance = [&fm](QStringView s) { return int(fm.horizontalAdvance(s.toString()) + 0.5); };
-    const TextMeasure &drawnFm = metricsFor(drawn);
-    auto drawnAdvance = [&drawnFm](QStringView s) { return int(drawnFm.horizontalAdvance(s.toString()) + 0.5); };
-    const int lineHeight = qMax(1, int(fm.lineSpacing() + 0.5));
+    const LinePen pen(w, *c, m_drawScale);
     const int boxBottom = c->rect.height() > 0 ? qMin(clipBottom, r.top() + c->rect.height()) : clipBottom;
-    const QStringList lines = c->kind == ControlKind::Text ? wrapped(shown, r.width(), fm) : QStringList{shown};
+    QStringList lines = c->kind == ControlKind::Text ? wrapped(shown, r.width(), pen.fm) : QStringList{shown};
+    // A run-on text goes on below its box, down to the bottom of the body;
+    // empty lines at its end take no room.
+    const bool runOn = c->kind == ControlKind::Text && c->runOn && c->band && c->band->kind != BandKind::PageHeader
+                       && c->band->kind != BandKind::PageFooter;
+    if (runOn)
+        while (!lines.isEmpty() && lines.constLast().trimmed().isEmpty())
+            lines.removeLast();
+    const int textBottom = runOn ? clipBottom : boxBottom;
     int y = r.top();
-    for (const QString &line : lines) {
-        if (c->kind == ControlKind::Text && y + lineHeight > boxBottom)
+    qsizetype drawn = 0;
+    for (; drawn < lines.size(); ++drawn) {
+        if (c->kind == ControlKind::Text && y + pen.lineHeight > textBottom)
             break; // wrapped text ends at the bottom of its box
         if (y >= clipBottom)
             break;
-        const QString &text = line;
-        const int width = advance(text);
-        int x = r.left();
-        if (c->alignment == Alignment::Right)
-            x = r.left() + r.width() - width;
-        else if (c->alignment == Alignment::Center)
-            x = r.left() + (r.width() - width) / 2;
-        const bool overflows = r.width() > 0 && (x < r.left() || x + width > r.left() + r.width());
-        const bool cutAtBottom = y + lineHeight > clipBottom;
-        std::optional<QRect> clip;
-        if (overflows || cutAtBottom)
-            clip = QRect(r.left(), y, r.width() > 0 ? r.width() : width, qMin(lineHeight, clipBottom - y));
-        if (clip)
-            clip = k.rect(*clip);
-        w.text(k.at(x), k.at(y), text, clip, drawnAdvance);
-        y += lineHeight;
+        pen.draw(lines.at(drawn), r, y, clipBottom);
+        y += pen.lineHeight;
     }
+    if (runOn) {
+        m_runOnBottom = qMax(m_runOnBottom, qMin(clipBottom, y));
+        if (drawn < lines.size())
+            m_runOn.append({c, r, lines.mid(drawn)});
+    }
+}
+
+Result<> Report::printRunOn()
+{
+    if (m_runOn.isEmpty())
+        return {};
+    const int bottom = m_body.top() + m_body.height();
+    while (!m_runOn.isEmpty()) {
+        const QList<RunOn> pending = std::exchange(m_runOn, {});
+        if (Result<> ended = endPage(); !ended)
+            return ended;
+        startPage();
+        for (const RunOn &run : pending) {
+            const LinePen pen(*m_writer, *run.control, m_drawScale);
+            QRect r = run.rect;
+            r.moveTop(m_body.top());
+            int y = r.top();
+            qsizetype drawn = 0;
+            // A line a page at least, however tall, so that the text moves on.
+            for (; drawn < run.lines.size() && (drawn == 0 || y + pen.lineHeight <= bottom); ++drawn) {
+                pen.draw(run.lines.at(drawn), r, y, bottom);
+                y += pen.lineHeight;
+            }
+            if (drawn < run.lines.size())
+                m_runOn.append({run.control, run.rect, run.lines.mid(drawn)});
+        }
+    }
+    // The pages the lines went on are theirs: what follows starts a new one.
+    m_y = bottom;
+    return {};
 }

@@ -86,7 +86,7 @@ enum class ControlKind {
     Variable,   // a value through a picture
     PageNumber, // the number of the page, through a picture
     Total,      // sum or average of a value
-    Text,       // wrapped text over several lines, clipped at the bottom of its box
+    Text,       // wrapped text over several lines, clipped at the bottom of its box (see runOn)
     Box,        // a rectangle with an optional caption
     Line,       // from (x, y) to (x + width, y + height)
     Image,      // a page image scaled into the control's rectangle
@@ -113,6 +113,14 @@ public:
     Alignment alignment = Alignment::Left;
     bool transparent = true;
     bool hidden = false;
+    // Text in a band of the body: the lines that do not fit the box go on
+    // below it, down to the bottom of the body, and then on pages of their
+    // own in the same column under the page header, so that every line
+    // prints once (empty lines at its end take no room). The next band
+    // follows the last line on the page the band began on, or starts a new
+    // page after pages of the text's own. Off: the text ends at the bottom
+    // of its box.
+    bool runOn = false;
     // Totals: counted whenever one of `tallyBands` prints (empty: every
     // detail band), reset after the footer of break `resetBreak` (0: never).
     TotalKind totalKind = TotalKind::Sum;
@@ -251,6 +259,9 @@ private:
     void tally(const ReportBand *band);
     void takeSnapshots();
     void collect(ReportBand *band, QList<ReportBand *> *out) const;
+    // Prints the lines of run-on texts that did not fit their page on pages
+    // of their own.
+    Result<> printRunOn();
 
     int m_paper = ReportPaper::Letter;
     QSize m_sheetSize;
@@ -270,6 +281,16 @@ private:
     std::unique_ptr<PageFiles> m_files;
     std::unique_ptr<Wmf::Writer> m_writer;
     QList<ReportBand *> m_openBreaks;
+    // The lines of run-on texts still to print, and where the lowest line
+    // of the band just drawn ends.
+    struct RunOn
+    {
+        const ReportControl *control = nullptr;
+        QRect rect; // the control on the page it began on
+        QStringList lines;
+    };
+    QList<RunOn> m_runOn;
+    int m_runOnBottom = 0;
 };
 
 // The page files of one run, in a folder of their own under the system's

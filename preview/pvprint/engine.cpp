@@ -199,183 +199,278 @@ void QVR_SUPPORTS(PreviewSession &s)
     i.canDuplex = caps.duplex;
 }
 
-quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
+namespace {
+
+// Why a job of a run ended short of its last entry: a page that cannot be
+// read, or else the printer (or the sheet renderer) failed.
+struct JobStop
 {
-    InternalGroup &i = s.internal;
-    i.printerFailed = 0;
-    i.pageFailed = 0;
-    if (i.printerChanged)
-        QVR_SUPPORTS(s);
-    const int up = s.global.pagesPerSheet == 2 ? 2 : (s.global.pagesPerSheet == 3 ? 4 : 1);
-    const bool toFile = printingToFile(s);
-    const bool bothSides = i.duplex && !toFile;
-    const bool printerDuplex = bothSides && i.canDuplex;
-    const bool twoPass = bothSides && !i.canDuplex;
-
-    DuplexAnswers answers;
-    if (twoPass) {
-        const QString asked = QVR_ASKDUPLEX(s, 1);
-        if (asked.isEmpty())
-            return 0;
-        answers = DuplexAnswers::fromString(asked);
-    }
-
-    const QString title
-        = up == 2
-              ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing2UP"), QStringLiteral("Printing 2UP"))
-          : up == 4
-              ? s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing4UP"), QStringLiteral("Printing 4UP"))
-              : s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing1UP"), QStringLiteral("Printing"));
-    PrintingWindow window(s, title);
-    window.setToFile(toFile);
-    std::unique_ptr<SheetRenderer> renderer;
-    SheetSettings sheet;
-    if (up > 1) {
-        sheet = sheetSettings(s, up);
-        window.setSheetPicture(up, sheet.landscape);
-    }
-    window.showNow();
-
-    // The list: pages or sheets, multiplied and ordered for the copies;
-    // printed on both sides, it pairs up backs and fronts.
-    QStringList work = pages.files;
-    preparePages(s, work);
-    const QList<PrintEntry> list = printList(s, work, up, toFile, i.canCopies && !twoPass);
-    if (up > 1) {
-        renderer = std::make_unique<SheetRenderer>(sheet);
-        renderer->layOut(list, up == 2 ? s.global.twoUpAdjust : s.global.fourUpAdjust, i.fourUpDownFirst);
-    }
-
-    const int total = int(list.size());
-    window.setCancelEnabled(!i.mustPrint);
-    window.setAnimated(total > 30);
-    window.setProgress(7);
-
-    PrinterSettingsGuard guard;
-    QPrinter &printer = GlobalPrinter::instance().printer();
-    JobFile file(outputFileOf(s));
-    QString failure; // why the printer or the file could not be used
-    bool failed = false;
-    if (Result<> opened = file.open(); !opened) {
-        failed = true;
-        failure = opened.detail;
-    }
-    const int jobCopies = (toFile || !i.canCopies || twoPass) ? 1 : qMax<int>(1, s.global.copies);
-    setUpJob(s, printer, file.writeTo(), jobCopies, s.global.reportTitle.trimmed(), up > 1 ? &sheet : nullptr,
-             printerDuplex);
-
-    int printed = 0;
     std::optional<UnreadablePage> unreadable;
-    // One job: the entries at `indices` of the list, drawn on a worker
-    // thread while the window paints, counts the pages and hears Cancel.
-    // The printer and the renderer belong to the work until it is over.
-    // Every page of an entry is read before its sheet is begun: the job
-    // ends before the first entry that cannot be printed.
-    auto job = [&](const QList<int> &indices) {
-        if (window.cancelled() || failed || unreadable)
+    QString reason; // why the printer failed (may be blank)
+};
+
+// What a job did: the entries it printed, and why it stopped (none when it
+// printed them all or was cancelled).
+struct JobResult
+{
+    int printed = 0;
+    std::optional<JobStop> stop;
+};
+
+// One print job: the entries at `indices` of a run's list, printed in that
+// order. print() runs on a worker thread and reads nothing but this; what it
+// did comes back as its result.
+struct PrintJob
+{
+    const QList<PrintEntry> &list;
+    QList<int> indices;
+    SheetRenderer *renderer = nullptr; // 2-up and 4-up sheets; none for pages
+    int before = 0;                    // entries the run printed before this job
+    int total = 0;                     // entries of the whole run
+
+    // Every page of an entry is read before its sheet is begun: the job ends
+    // before the first entry that cannot be printed, and a first entry that
+    // cannot be printed sends nothing at all.
+    JobResult print(QPrinter &printer, JobControl &control) const
+    {
+        JobResult result;
+        QPainter painter;
+        report(control, 0);
+        for (; result.printed < indices.size() && !control.cancelled(); ++result.printed) {
+            const std::optional<Wmf::Document> page = sheetOf(list.at(indices.at(result.printed)), result);
+            if (!page)
+                break;
+            if (result.printed == 0 ? !painter.begin(&printer) : !printer.newPage()) {
+                result.stop = JobStop{};
+                break;
+            }
+            paintPageOnSheet(*page, painter, printer.pageLayout(), printer.resolution());
+            report(control, result.printed + 1);
+        }
+        if (painter.isActive() && !painter.end() && !result.stop)
+            result.stop = JobStop{};
+        return result;
+    }
+
+private:
+    // How far the run is, and the page now printing.
+    void report(JobControl &control, int done) const
+    {
+        control.report(5 + 93 * (before + done) / qMax(1, total), qMin(before + done + 1, qMax(1, total)));
+    }
+
+    // The entry's sheet, read whole; none when it cannot be printed (the
+    // result's stop says why).
+    std::optional<Wmf::Document> sheetOf(const PrintEntry &entry, JobResult &result) const
+    {
+        QList<std::shared_ptr<const Wmf::Document>> pages;
+        for (const QString &page : entry) {
+            Result<Wmf::Document> read = readSheetPage(page);
+            if (!read) {
+                result.stop = JobStop{UnreadablePage{page, read.error().detail}, QString()};
+                return std::nullopt;
+            }
+            if (!renderer)
+                return std::move(*read);
+            pages.append(std::make_shared<const Wmf::Document>(std::move(*read)));
+        }
+        // The sheet is drawn from the pages as checked, never read again.
+        const Result<QString> rendered = renderer->render(entry, pages);
+        Result<Wmf::Document> read = rendered ? readSheetPage(*rendered) : Result<Wmf::Document>(rendered.error());
+        if (!read) {
+            result.stop = JobStop{std::nullopt, read.error().detail};
+            return std::nullopt;
+        }
+        return std::move(*read);
+    }
+};
+
+// How a print run ended.
+enum class PrintOutcome {
+    Printed,       // every entry went out
+    Cancelled,     // the user cancelled the rest (what went out before stays)
+    NotStarted,    // the duplex wizard was cancelled: nothing printed
+    PrinterFailed, // the printer or the file could not be used (told)
+    PageFailed,    // a page cannot be read (told)
+};
+
+// One print of a report's pages (all, or the marked ones): the list of
+// entries (pages, or sheets of two or four) with its copies and order, the
+// "Printing" window, one job per pass, and the end: the file put in place,
+// the queue restored, the pages the print left out removed, or, when the
+// run stopped, the error told and every page kept.
+class PrintRun
+{
+public:
+    PrintRun(PreviewSession &s, PreviewPageQueue &pages)
+        : m_s(s)
+        , m_pages(pages)
+        , m_file(outputFileOf(s))
+    { }
+
+    // Prints; `restore` gives the queue back as it was (as "Print && Remain"
+    // does) once the run took place.
+    PrintOutcome run(bool restore)
+    {
+        InternalGroup &i = m_s.internal;
+        if (i.printerChanged)
+            QVR_SUPPORTS(m_s);
+        m_up = m_s.global.pagesPerSheet == 2 ? 2 : (m_s.global.pagesPerSheet == 3 ? 4 : 1);
+        const bool toFile = printingToFile(m_s);
+        const bool bothSides = i.duplex && !toFile;
+        const bool printerDuplex = bothSides && i.canDuplex;
+        const bool twoPass = bothSides && !i.canDuplex;
+
+        DuplexAnswers answers;
+        if (twoPass) {
+            const QString asked = QVR_ASKDUPLEX(m_s, 1);
+            if (asked.isEmpty())
+                return PrintOutcome::NotStarted;
+            answers = DuplexAnswers::fromString(asked);
+        }
+        PrintingWindow window(m_s, windowTitle());
+        m_window = &window;
+        window.setToFile(toFile);
+        SheetSettings sheet;
+        if (m_up > 1) {
+            sheet = sheetSettings(m_s, m_up);
+            window.setSheetPicture(m_up, sheet.landscape);
+        }
+        window.showNow();
+
+        // The list: pages or sheets, multiplied and ordered for the copies;
+        // printed on both sides, it pairs up backs and fronts. The pages a
+        // print of the marked ones leaves out stay until the run is over.
+        QStringList work = m_pages.files;
+        m_leftOut = preparePages(m_s, work);
+        m_list = printList(m_s, work, m_up, toFile, i.canCopies && !twoPass);
+        if (m_up > 1) {
+            m_renderer = std::make_unique<SheetRenderer>(sheet);
+            m_renderer->layOut(m_list, m_up == 2 ? m_s.global.twoUpAdjust : m_s.global.fourUpAdjust, i.fourUpDownFirst);
+        }
+        const int total = int(m_list.size());
+        window.setCancelEnabled(!i.mustPrint);
+        window.setAnimated(total > 30);
+        window.setProgress(7);
+
+        PrinterSettingsGuard guard;
+        QPrinter &printer = GlobalPrinter::instance().printer();
+        if (Result<> opened = m_file.open(); !opened)
+            m_stop = JobStop{std::nullopt, opened.detail};
+        const int jobCopies = (toFile || !i.canCopies || twoPass) ? 1 : qMax<int>(1, m_s.global.copies);
+        setUpJob(m_s, printer, m_file.writeTo(), jobCopies, m_s.global.reportTitle.trimmed(),
+                 m_up > 1 ? &sheet : nullptr, printerDuplex);
+
+        const auto job = [&](const QList<int> &indices) { return printJob(printer, indices); };
+        bool cancelledAtPrompt = false;
+        if (twoPass && total > 1) {
+            cancelledAtPrompt = runDuplexPasses(m_s, total, m_up, answers, job) == DuplexOutcome::CancelledAtPrompt;
+        } else if (total > 0) {
+            QList<int> all;
+            all.reserve(total);
+            for (int k = 0; k < total; ++k)
+                all.append(k);
+            job(all);
+        }
+        if (window.cancelled())
+            window.showCancelled();
+        // A file takes the user's name once the job is over (a cancelled job
+        // too: what was printed before Cancel is kept, as on paper); a job
+        // that printed nothing leaves it as it was.
+        if (!m_stop && m_printed > 0) {
+            if (Result<> committed = m_file.commit(); !committed)
+                m_stop = JobStop{std::nullopt, committed.detail};
+        }
+        if (m_stop) {
+            stopped(printer);
+            m_window = nullptr;
+            return m_stop->unreadable ? PrintOutcome::PageFailed : PrintOutcome::PrinterFailed;
+        }
+        const bool cancelled = window.cancelled() || cancelledAtPrompt;
+        over(restore);
+        m_window = nullptr;
+        return cancelled ? PrintOutcome::Cancelled : PrintOutcome::Printed;
+    }
+
+private:
+    QString windowTitle() const
+    {
+        if (m_up == 2)
+            return m_s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing2UP"),
+                            QStringLiteral("Printing 2UP"));
+        if (m_up == 4)
+            return m_s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing4UP"),
+                            QStringLiteral("Printing 4UP"));
+        return m_s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing1UP"), QStringLiteral("Printing"));
+    }
+
+    // One job, drawn on a worker thread while the window paints, counts the
+    // pages and hears Cancel. False when the run is to go no further.
+    bool printJob(QPrinter &printer, const QList<int> &indices)
+    {
+        if (m_window->cancelled() || m_stop)
             return false;
         if (indices.isEmpty())
             return true;
-        const int before = printed;
-        int done = 0;
+        const PrintJob job{m_list, indices, m_renderer.get(), m_printed, int(m_list.size())};
+        JobResult result;
         JobRunner runner;
-        window.follow(runner);
-        // How far the run is, and the page now printing.
-        const auto report = [&](JobControl &control, int pagesDone) {
-            control.report(5 + 93 * (before + pagesDone) / qMax(1, total),
-                           qMin(before + pagesDone + 1, qMax(1, total)));
-        };
-        // The entry's sheet, read whole; none when it cannot be printed
-        // (`unreadable` or `failed` says why).
-        const auto sheetOf = [&](const PrintEntry &entry) -> std::optional<Wmf::Document> {
-            QList<std::shared_ptr<const Wmf::Document>> pages;
-            for (const QString &page : entry) {
-                Result<Wmf::Document> read = readSheetPage(page);
-                if (!read) {
-                    unreadable = UnreadablePage{page, read.error().detail};
-                    return std::nullopt;
-                }
-                if (!renderer)
-                    return std::move(*read);
-                pages.append(std::make_shared<const Wmf::Document>(std::move(*read)));
-            }
-            // The sheet is drawn from the pages as checked, never read again.
-            const Result<QString> rendered = renderer->render(entry, pages);
-            Result<Wmf::Document> read = rendered ? readSheetPage(*rendered) : Result<Wmf::Document>(rendered.error());
-            if (!read) {
-                failed = true;
-                failure = read.error().detail;
-                return std::nullopt;
-            }
-            return std::move(*read);
-        };
-        runner.run([&](JobControl &control) {
-            QPainter painter;
-            report(control, 0);
-            const int count = int(indices.size());
-            for (; done < count && !control.cancelled(); ++done) {
-                const std::optional<Wmf::Document> page = sheetOf(list.at(indices.at(done)));
-                if (!page)
-                    break;
-                // The job begins with its first sheet, so that a first
-                // page that cannot be printed sends nothing at all.
-                if (done == 0 ? !painter.begin(&printer) : !printer.newPage()) {
-                    failed = true;
-                    break;
-                }
-                paintPageOnSheet(*page, painter, printer.pageLayout(), printer.resolution());
-                report(control, done + 1);
-            }
-            if (painter.isActive() && !painter.end())
-                failed = true;
-        });
-        printed = before + done;
-        window.setProgress(5 + 93 * printed / qMax(1, total));
-        return !failed && !unreadable && !window.cancelled();
-    };
-
-    if (twoPass && total > 1) {
-        runDuplexPasses(s, total, up, answers, job);
-    } else if (total > 0) {
-        QList<int> all;
-        all.reserve(total);
-        for (int k = 0; k < total; ++k)
-            all.append(k);
-        job(all);
-    }
-    if (window.cancelled())
-        window.showCancelled();
-    // A file takes the user's name once the job is over (a cancelled job
-    // too: what was printed before Cancel is kept, as on paper); a job that
-    // printed nothing leaves it as it was.
-    if (!failed && !unreadable && printed > 0) {
-        if (Result<> committed = file.commit(); !committed) {
-            failed = true;
-            failure = committed.detail;
-        }
+        m_window->follow(runner);
+        runner.run([&job, &printer, &result](JobControl &control) { result = job.print(printer, control); });
+        m_printed += result.printed;
+        m_stop = result.stop;
+        m_window->setProgress(5 + 93 * m_printed / qMax<qsizetype>(1, m_list.size()));
+        return !m_stop && !m_window->cancelled();
     }
 
-    if (failed || unreadable) {
-        // The run stopped: the window says so while the message is read.
-        file.discard();
-        window.showStopped();
-        if (unreadable)
-            pageError(s, pageNumberOf(pages.files, unreadable->file), *unreadable, printed, up > 1, file.target());
+    // The run went through (or was cancelled): the pages it left out go now.
+    void over(bool restore)
+    {
+        removePageFiles(m_leftOut);
+        m_window->setProgress(100);
+        if (m_s.internal.printAndRemain || restore)
+            m_pages.files = m_s.saveQueue;
+        restorePlaceholders(m_s);
+        m_s.renumQueue.clear();
+        m_s.saveQueue.clear();
+        m_window->finish();
+    }
+
+    // The run stopped: the window says so while the message is read; the
+    // file is left as it was and every page file stays.
+    void stopped(QPrinter &printer)
+    {
+        m_file.discard();
+        m_window->showStopped();
+        if (m_stop->unreadable)
+            pageError(m_s, pageNumberOf(m_pages.files, m_stop->unreadable->file), *m_stop->unreadable, m_printed,
+                      m_up > 1, m_file.target());
         else
-            printerError(s, printer, file.target(), failure);
-        window.finish();
-        restorePlaceholders(s);
-        (unreadable ? i.pageFailed : i.printerFailed) = 1;
-        return 0;
+            printerError(m_s, printer, m_file.target(), m_stop->reason);
+        m_window->finish();
+        restorePlaceholders(m_s);
     }
-    window.setProgress(100);
-    if (i.printAndRemain || restore)
-        pages.files = s.saveQueue;
-    restorePlaceholders(s);
-    s.renumQueue.clear();
-    s.saveQueue.clear();
-    window.finish();
-    return 1;
+
+    PreviewSession &m_s;
+    PreviewPageQueue &m_pages;
+    JobFile m_file;
+    int m_up = 1;
+    PrintingWindow *m_window = nullptr; // while run() runs
+    QStringList m_leftOut;
+    QList<PrintEntry> m_list;
+    std::unique_ptr<SheetRenderer> m_renderer;
+    int m_printed = 0;
+    std::optional<JobStop> m_stop;
+};
+
+} // namespace
+
+quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
+{
+    const PrintOutcome outcome = PrintRun(s, pages).run(restore != 0);
+    s.internal.printerFailed = outcome == PrintOutcome::PrinterFailed ? 1 : 0;
+    s.internal.pageFailed = outcome == PrintOutcome::PageFailed ? 1 : 0;
+    return outcome == PrintOutcome::Printed || outcome == PrintOutcome::Cancelled ? 1 : 0;
 }
 
 bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &pages, const QString &file)

@@ -103,15 +103,16 @@ void QVR_COPIES2(PreviewSession &s, QStringList &pages, qint32 copies, quint8 co
     pages = list;
 }
 
-void preparePages(PreviewSession &s, QStringList &pages)
+QStringList preparePages(PreviewSession &s, QStringList &pages)
 {
     InternalGroup &i = s.internal;
     s.renumQueue.clear();
     if (i.pagesLocked)
         s.marked.clear();
+    QStringList leftOut;
     if (!s.marked.isEmpty()) {
-        // The pages to print first; then the others' files go, unless they
-        // must stay (Print && Remain, or the report keeps its page files).
+        // The pages to print; the others' files are to go, unless they must
+        // stay (Print && Remain, or the report keeps its page files).
         QStringList chosen;
         for (const MarkedPage &m : std::as_const(s.marked))
             chosen.append(m.TNFILE);
@@ -120,7 +121,7 @@ void preparePages(PreviewSession &s, QStringList &pages)
                 const bool kept = std::any_of(s.marked.cbegin(), s.marked.cend(),
                                               [&](const MarkedPage &m) { return m.TNPAGE == k + 1; });
                 if (!kept && !chosen.contains(pages.at(k)))
-                    QFile::remove(pages.at(k));
+                    leftOut.append(pages.at(k));
             }
         }
         pages = chosen;
@@ -148,11 +149,18 @@ void preparePages(PreviewSession &s, QStringList &pages)
                          s.global.exportRowCorrection, s.global.exportPageSeparator,
                          i.exportProgress && i.callerPrints);
     }
+    return leftOut;
+}
+
+void removePageFiles(const QStringList &files)
+{
+    for (const QString &file : files)
+        QFile::remove(file);
 }
 
 void QVR_FIXREPORT(PreviewSession &s, QStringList &pages, quint8 toFile)
 {
-    preparePages(s, pages);
+    removePageFiles(preparePages(s, pages));
     const QList<int> order = printOrder(s, int(pages.size()), toFile, s.internal.canCopies);
     QStringList out;
     out.reserve(order.size());

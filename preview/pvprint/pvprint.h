@@ -37,7 +37,8 @@ PVPRINT_EXPORT void QVR_SUPPORTS(PreviewSession &s);
 // printer, no later pass or copy follows, a file is left as it was); the
 // error has been shown, naming the page (its number in `pages`) and what was
 // printed. With `restore` (or "Print && Remain") the queue is given back as
-// it was.
+// it was. The files of the pages a print of the marked pages leaves out are
+// removed once the run took place; a run that returns 0 removes none.
 PVPRINT_EXPORT quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore);
 // Prints one page image, copies times; `pages` names its number in a
 // message. False, with the error shown, when the printer could not be used

@@ -116,5 +116,10 @@ private:
 
 // The work on a page list before it prints: the marked pages only, the
 // page numbers, the saved metafiles and the text export, as the session
-// asks. Copies and order are left to printOrder().
-void preparePages(PreviewSession &s, QStringList &pages);
+// asks. Copies and order are left to printOrder(). Returns the files of the
+// pages a print of the marked pages leaves out, which are to be removed
+// (removePageFiles()) once the pages have been printed; none when they stay
+// (Print && Remain, or the report keeps its page files).
+QStringList preparePages(PreviewSession &s, QStringList &pages);
+// Removes page files; a file that cannot be removed stays.
+void removePageFiles(const QStringList &files);

@@ -131,6 +131,7 @@ private slots:
     void printMarkedPagesToPdf();
     void printAndRemainKeepsTheWindow();
     void printStopsAtAMissingPage();
+    void failedPrintOfMarkedPagesKeepsEveryPage();
     void unreadablePageShowsBlank();
     void thumbnailsAreDrawnOnlyWhenShown();
     void thumbnailsOfTwoScreensAreKept_data();
@@ -640,6 +641,55 @@ void TestPreviewWindow::printStopsAtAMissingPage()
     p.key(Qt::Key_Escape);
     QTRY_VERIFY(!p.w->isVisible());
     QCOMPARE(p.w->previewResult(), 2);
+    VERIFY_SCRIPT(script);
+}
+
+// Pages 3 to 5 of 7 marked and printed into a folder that does not exist:
+// the error is told, the Report Destination window comes back and is
+// cancelled, and the preview still shows the 7 pages with every file there;
+// all of them then print.
+void TestPreviewWindow::failedPrintOfMarkedPagesKeepsEveryPage()
+{
+    DialogScript script;
+    int askedAgain = 0;
+    script.answerMessage(QStringLiteral("Printer Error"), MessageAnswer::Ok, [&] {
+        whenOpen<DestWindow>([&](DestWindow *d) {
+            ++askedAgain;
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+    });
+    Preview p;
+    p.pages.files = pages(7);
+    const QStringList files = p.pages.files;
+    p.open();
+    whenOpen<MarkRangeWindow>([](MarkRangeWindow *d) {
+        typeInto(d->fromBox(), QStringLiteral("3"));
+        typeInto(d->thruBox(), QStringLiteral("5"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    p.key(Qt::Key_R);
+    QCOMPARE(p.zone(1), QStringLiteral("Print MARKED pages (3)"));
+    const auto printTo = [&](const QString &pdf) {
+        whenOpen<DestWindow>([pdf](DestWindow *d) {
+            d->fileOption()->setChecked(true);
+            d->fileEntry()->setText(pdf);
+            QTest::mouseClick(d->printButton(), Qt::LeftButton);
+        });
+        p.key(Qt::Key_Return);
+    };
+    printTo(m_dir.filePath(QStringLiteral("gone/marked.pdf")));
+    QCOMPARE(askedAgain, 1);
+    QVERIFY(p.w->isVisible());
+    QCOMPARE(p.zone(3), QStringLiteral("Pg: 3 of 7"));
+    QCOMPARE(p.pages.files, files);
+    for (const QString &f : files)
+        QVERIFY2(QFile::exists(f), qPrintable(f));
+    p.key(Qt::Key_U);
+    const QString pdf = m_dir.filePath(QStringLiteral("all-seven.pdf"));
+    printTo(pdf);
+    QTRY_VERIFY(!p.w->isVisible());
+    QCOMPARE(p.w->previewResult(), 1);
+    QCOMPARE(markers(pdfText(pdf)), QStringLiteral("1 2 3 4 5 6 7"));
     VERIFY_SCRIPT(script);
 }
 

@@ -104,6 +104,8 @@ private slots:
     void cancelStopsBetweenGroups_data();
     void cancelStopsBetweenGroups();
     void printerErrorLosesNothing();
+    void failedPrintOfMarkedPagesKeepsEveryPage_data();
+    void failedPrintOfMarkedPagesKeepsEveryPage();
     void noPrinterIsSaidAndAFileStillPrints();
     void unreadablePageStopsTheRun_data();
     void unreadablePageStopsTheRun();
@@ -301,6 +303,63 @@ void TestPrinting::printerErrorLosesNothing()
     VERIFY_SCRIPT(script);
     QCOMPARE(queue.size(), 2);
     QVERIFY(QFile::exists(queue.files.at(0)));
+}
+
+void TestPrinting::failedPrintOfMarkedPagesKeepsEveryPage_data()
+{
+    QTest::addColumn<bool>("noFolder"); // the file is in a folder that does not exist
+    QTest::addColumn<int>("bad");       // a marked page that cannot be read (0: none)
+    QTest::addColumn<int>("filesLeft");
+    QTest::newRow("printed: the unmarked pages go") << false << 0 << 3;
+    QTest::newRow("a folder that does not exist") << true << 0 << 7;
+    QTest::newRow("a marked page cannot be read") << false << 4 << 7;
+}
+
+// Pages 3 to 5 of 7 marked and printed to a file: the other pages' files go
+// only once the print went through. After a print that failed every page is
+// still there, and the whole report prints.
+void TestPrinting::failedPrintOfMarkedPagesKeepsEveryPage()
+{
+    QFETCH(bool, noFolder);
+    QFETCH(int, bad);
+    QFETCH(int, filesLeft);
+    const bool fails = noFolder || bad > 0;
+    DialogScript script;
+    if (noFolder)
+        script.answerMessage(QStringLiteral("Printer Error"), MessageAnswer::Ok);
+    if (bad > 0)
+        script.answerMessage(QStringLiteral("Printing Stopped"), MessageAnswer::Ok);
+    QTemporaryDir out;
+    PreviewSession s;
+    PreviewPageQueue queue;
+    queue.files = makePages(7);
+    const QStringList files = queue.files;
+    s.global.copies = 1;
+    s.internal.printToFile = 1;
+    s.internal.outputFile = out.filePath(noFolder ? QStringLiteral("gone/marked.pdf") : QStringLiteral("marked.pdf"));
+    for (int m : {3, 4, 5})
+        s.marked.append({m, files.at(m - 1)});
+    const QByteArray whole = bad > 0 ? contents(files.at(bad - 1)) : QByteArray();
+    if (bad > 0)
+        damage(files.at(bad - 1), Damage::Truncated);
+    QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(fails ? 0 : 1));
+    VERIFY_SCRIPT(script);
+    int left = 0;
+    for (const QString &f : files)
+        left += QFile::exists(f);
+    QCOMPARE(left, filesLeft);
+    if (!fails) {
+        QCOMPARE(pdfOrder(s.internal.outputFile), QStringLiteral("3 4 5"));
+        return;
+    }
+    QCOMPARE(queue.files, files);
+    if (bad > 0)
+        writeOld(files.at(bad - 1), whole); // the page mended
+    s.marked.clear();
+    s.internal.outputFile = out.filePath(QStringLiteral("all.pdf"));
+    QCOMPARE(QVR_PRINTALL(s, queue, 0), quint8(1));
+    QCOMPARE(pdfOrder(s.internal.outputFile), QStringLiteral("1 2 3 4 5 6 7"));
+    VERIFY_SCRIPT(script);
 }
 
 // With no printer installed, a run on the printer says so; the user may

@@ -226,7 +226,9 @@ protected:
         d.value(63, 4885, 7250, 208, QStringLiteral("@s120"), field(PRO::FLink));
         d.value(63, 5104, 7250, 208, QStringLiteral("@s120"), field(PRO::FLocalLink));
         d.line(94, 5323, 6625);
-        d.memo(94, 5385, 7313, 3010, memoText());
+        // A memo longer than its box goes on below it and then on pages of
+        // the same product: the full description leaves nothing out.
+        d.memo(94, 5385, 7313, 3010, memoText())->runOn = true;
 
         addBand(r, 2, BandKind::PageFooter, QRect(500, 9552, 7500, 219));
     }

@@ -397,6 +397,76 @@ private slots:
         QCOMPARE(seen, QStringList({"1:Head", "1:Small", "2:Head", "2:Top", "3:Head", "3:Top", "4:Head", "4:Small"}));
     }
 
+    void runOnTextPrintsEveryLine_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("blankAfter"); // empty lines after the last
+        QTest::addColumn<QString>("perPage");
+        QTest::addColumn<int>("nextPage"); // where the band after it goes
+        QTest::newRow("fits its box") << 3 << 0 << "3" << 1;
+        QTest::newRow("goes on below its box") << 20 << 0 << "20" << 1;
+        QTest::newRow("goes on over two more pages") << 120 << 0 << "50 56 14" << 4;
+        QTest::newRow("empty lines at the end make no page") << 50 << 3 << "50" << 2;
+    }
+
+    // Wrapped text that goes on past its box: below the box down to the
+    // bottom of the body, then on pages of their own under the page header,
+    // every line once and in order. The next band follows its last line on
+    // the page it began on, or starts a new page.
+    void runOnTextPrintsEveryLine()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, blankAfter);
+        QFETCH(QString, perPage);
+        QFETCH(int, nextPage);
+        Report report;
+        report.addControl(1, ControlKind::String, report.addBand(1, BandKind::PageHeader))->text
+            = QStringLiteral("Head");
+        ReportBand *band = report.addBand(10, BandKind::Detail);
+        band->rect.setHeight(2000);
+        ReportControl *memo = report.addControl(11, ControlKind::Text, band);
+        memo->rect = QRect(0, 1000, 3000, 500);
+        memo->runOn = true;
+        QStringList text;
+        for (int k = 1; k <= lines; ++k)
+            text << QStringLiteral("Line %1").arg(k);
+        memo->text = text.join(QLatin1Char('\n')) + QString(blankAfter, QLatin1Char('\n'));
+        ReportControl *next = report.addControl(21, ControlKind::String, report.addBand(20, BandKind::Detail));
+        next->text = QStringLiteral("Next");
+        next->rect = QRect(0, 0, 1000, 200);
+        QVERIFY(report.open());
+        QVERIFY(report.print(10));
+        QVERIFY(report.print(20));
+        QVERIFY(report.close());
+
+        QList<int> counts(report.pages().size(), 0);
+        QStringList printed;
+        PageText last{}, nextAt{};
+        for (const PageText &t : readPages(report.pages())) {
+            if (t.text.text.startsWith(QLatin1String("Line "))) {
+                QVERIFY(t.text.y >= BodyTop + (t.page == 1 ? 1000 : 0) && t.text.y < BodyBottom);
+                printed << t.text.text;
+                ++counts[t.page - 1];
+                last = t;
+            } else if (t.text.text == QLatin1String("Next")) {
+                nextAt = t;
+            } else {
+                QCOMPARE(t.text.text, QStringLiteral("Head"));
+            }
+        }
+        QCOMPARE(printed, text);
+        QStringList shown;
+        for (int n : std::as_const(counts))
+            if (n > 0)
+                shown << QString::number(n);
+        QCOMPARE(shown.join(QLatin1Char(' ')), perPage);
+        QCOMPARE(nextAt.page, nextPage);
+        if (nextPage == 1)
+            QVERIFY(nextAt.text.y > last.text.y && nextAt.text.y >= BodyTop + 2000);
+        else
+            QCOMPARE(nextAt.text.y, BodyTop);
+    }
+
     void bandHeightComesFromItsControls()
     {
         Report report;

@@ -293,6 +293,8 @@ private slots:
     void fullDescription_data();
     void fullDescription();
     void productPageShowsEveryField();
+    void longMemoPrintsEveryLine_data();
+    void longMemoPrintsEveryLine();
     void pathsInDescriptionOrder();
     void progressByKeyValue_data();
     void progressByKeyValue();
@@ -596,6 +598,45 @@ void TestReports::productPageShowsEveryField()
     QVERIFY(!all.contains(QStringLiteral("0.00"))); // zero prices, costs and shipping are blank
     QVERIFY(all.contains(QStringLiteral("First line of the memo")));
     QVERIFY(all.contains(QStringLiteral("not that wide.")));
+}
+
+void TestReports::longMemoPrintsEveryLine_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("pages"); // of the product with the memo
+    QTest::newRow("fits its box") << 18 << 1;
+    QTest::newRow("goes on below its box") << 26 << 1;
+    QTest::newRow("a few lines on a page of their own") << 30 << 2;
+    QTest::newRow("goes on to a page of its own") << 46 << 2;
+}
+
+// A product's memo longer than its box: what does not fit goes on below the
+// box and then on a page of the same product under its header, so that
+// every line prints once; the next product starts a page of its own.
+void TestReports::longMemoPrintsEveryLine()
+{
+    QFETCH(int, lines);
+    QFETCH(int, pages);
+    QStringList memo;
+    for (int k = 1; k <= lines; ++k)
+        memo << QStringLiteral("Memo line %1 of the lathe").arg(k);
+    addProduct(QStringLiteral("Lathe"), QStringLiteral("12.5"), memo.join(QStringLiteral("\r\n")));
+    addProduct(QStringLiteral("Mill"), QStringLiteral("3"));
+    QVERIFY(start(RPTFullDescProduct()));
+    answerQueryOptions(QStringLiteral("Do Not Apply a Query"));
+    QTRY_VERIFY(m_outcome.has_value());
+    QCOMPARE(m_preview->pages.size(), pages + 1);
+    QStringList printed;
+    for (int p = 0; p < m_preview->pages.size(); ++p) {
+        const QStringList &t = m_preview->pages.at(p);
+        QCOMPARE(t.value(t.indexOf(QStringLiteral("Product - ")) + 1),
+                 p < pages ? QStringLiteral("Lathe") : QStringLiteral("Mill"));
+        QCOMPARE(t.value(t.indexOf(QStringLiteral("Page")) + 1).trimmed(), QString::number(p + 1));
+        for (const QString &text : t)
+            if (text.startsWith(QLatin1String("Memo line ")))
+                printed << text;
+    }
+    QCOMPARE(printed, memo);
 }
 
 // Paths in the order of their descriptions, two lines each; the data path
