@@ -84,6 +84,7 @@ private slots:
     void cleanup();
 
     void newUserInAnEmptyFolder();
+    void goneDataPathIsOfferedNotOpened();
     void menusAndToolbarAsDesigned();
     void exitAlert_data();
     void exitAlert();
@@ -237,6 +238,37 @@ void TestImportExportFrame::newUserInAnEmptyFolder()
     QVERIFY(ini.contains(u"OpenPathsTable", u"Maximize"));
     QVERIFY(QFileInfo::exists(tmp("PATHS.tps")));
     QVERIFY(!QFileInfo::exists(tmp("vrnhscrv.ini")));
+}
+
+// The INI file names a data path whose folder is gone (a stick not plugged
+// in): the path table opens on it, yet nothing is opened or made there, and
+// selecting it only offers to make the folder. The user selects another path
+// and the program runs on that one.
+void TestImportExportFrame::goneDataPathIsOfferedNotOpened()
+{
+    const QString gone = tmp("stick/x/");
+    QVERIFY(IniFile(tmp("VRNHimx.ini")).setValue(u"Path Settings", u"Data Path", gone));
+    portdesk::programStartUp();
+    addPath(tmp(""), QStringLiteral("Here"));
+    addPath(gone, QStringLiteral("Stick"));
+    auto *frame = new ImportExportFrame;
+    frame->open();
+    portdesk::SplashWindow *splash = nullptr;
+    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
+    QTest::mouseClick(splash, Qt::LeftButton);
+    BrowseWindow *table = nullptr;
+    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
+                && table->procedureName() == QStringLiteral("OpenPathsTable"));
+    QTRY_COMPARE(table->list()->currentRecord().text(PAT::PathDesc), QStringLiteral("Stick"));
+    m_script->answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::No);
+    button(table, QStringLiteral("&Select Path"))->click();
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(!table->isClosed());
+
+    selectPath(frame, QStringLiteral("Here"));
+    QTRY_VERIFY(frame->isReady());
+    QCOMPARE(frame->windowTitle(), frameTitle + QStringLiteral("  - ") + tmp(""));
+    QVERIFY(!QFileInfo::exists(tmp("stick")));
 }
 
 void TestImportExportFrame::menusAndToolbarAsDesigned()

@@ -1,6 +1,8 @@
 #include "appkit/querytexts.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "framework/windowhost.h"
 #include "kits/fileconversion.h"
 #include "querykit/querykit.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +31,7 @@ private slots:
     void queryWizardTextsComplete();
     void libraryMessagesGoThroughTheDialogService();
     void wholeRunFromStartToExit();
+    void goneDataPathIsOfferedNotOpened();
 };
 
 void TestProgramStart::startUpPreparesTheProcess()
@@ -193,6 +197,82 @@ void TestProgramStart::wholeRunFromStartToExit()
     QVERIFY(QFileInfo::exists(dir.filePath("PATHS.tps")));
     QVERIFY(!PathsRelations);                           // the dictionary is released
     QCOMPARE(QDir::currentPath() == dir.path(), false); // the program never moved into its folder
+}
+
+// The INI file names a data path whose folder is gone (a stick not plugged
+// in): the path table opens on it, yet nothing is opened or made there, and
+// selecting it only offers to make the folder. The user selects another path
+// and the program runs on that one.
+void TestProgramStart::goneDataPathIsOfferedNotOpened()
+{
+    QTemporaryDir dir;
+    setStartupFolder(dir.path());
+    setDataPath(QString()); // as at a start
+    const QString data = dir.filePath("catalogue/");
+    const QString gone = dir.filePath("stick/x/");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).setValue(u"Path Settings", u"Data Path", gone));
+    DictionaryInit();
+    QCOMPARE(PathsAccess->open(), 0);
+    for (const auto &[path, desc] : {std::pair{data, "Catalogue"}, {gone, "Stick"}}) {
+        Record r = PathsAccess->newRecord();
+        r.setText(PAT::PathName, path);
+        r.setText(PAT::PathDesc, QString::fromLatin1(desc));
+        QCOMPARE(PathsAccess->insert(r), 0);
+    }
+    PathsAccess->close();
+    DictionaryKill();
+
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::No);
+    script.answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
+    QString offered, title;
+    int ticks = 0;
+    bool busy = false; // a question's own event loop runs the timer too
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        MainFrame *frame = MainFrame::current();
+        if (!frame || frame->isEnded() || busy)
+            return;
+        busy = true;
+        const auto done = qScopeGuard([&] { busy = false; });
+        if (++ticks > 400) { // a watchdog: the test fails instead of hanging
+            requestProgramEnd();
+            return;
+        }
+        ProcedureWindow *active = frame->host().activeWindow();
+        auto *table = qobject_cast<BrowseWindow *>(active);
+        if (auto *splash = qobject_cast<SplashWindow *>(active)) {
+            splash->requestClose();
+        } else if (table && table->procedureName() == QStringLiteral("OpenPathsTable")) {
+            QPushButton *select = nullptr;
+            for (QPushButton *b : table->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("&Select Path"))
+                    select = b;
+            if (offered.isEmpty()) {
+                // The remembered path is highlighted; selecting it asks.
+                offered = table->list()->currentRecord().text(PAT::PathDesc);
+                select->click();
+                return;
+            }
+            Record wanted(&pathsDef());
+            wanted.setText(PAT::PathDesc, QStringLiteral("Catalogue"));
+            table->list()->resetAround(wanted);
+            select->click();
+        } else if (frame->isReady() && title.isEmpty()) {
+            title = frame->windowTitle();
+            frame->requestExit();
+        }
+    });
+    driver.start(25);
+    ProgramStart();
+    driver.stop();
+
+    VERIFY_SCRIPT(script);
+    QCOMPARE(offered, QStringLiteral("Stick"));
+    QCOMPARE(title, QStringLiteral("Varnholt 32 Scrivet  - ") + data);
+    QVERIFY(!QFileInfo::exists(dir.filePath("stick")));
+    setDataPath(QString());
 }
 
 QTEST_MAIN(TestProgramStart)
