@@ -61,7 +61,7 @@ AppFrame::AppFrame(const FrameSetup &setup, QWidget *parent)
     , m_setup(setup)
 {
     m_chooser = [this](WindowHost &host, std::function<void(bool)> then) {
-        openPathsTable(host, nullptr, m_setup.paths, std::move(then));
+        openPathsTable(host, nullptr, m_setup.paths, std::move(then), m_rememberedPath);
     };
     g_current = this;
     setObjectName(frameSection);
@@ -233,9 +233,12 @@ void AppFrame::afterSplash()
             manager.release();
     });
     // The last data path, if the INI file names one (the program never
-    // writes it): the path table starts from it.
-    setDataPath(m_host->iniFile().value(u"Path Settings", u"Data Path").trimmed());
+    // writes it): the path table opens on it. It is only offered: its
+    // folder may be gone since (a stick not plugged in), so nothing is
+    // opened or made there until the user has selected a path.
+    m_rememberedPath = m_host->iniFile().value(u"Path Settings", u"Data Path").trimmed();
     choosePath([this] {
+        m_rememberedPath.clear();
         m_ready = true;
         retitle();
     });

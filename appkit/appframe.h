@@ -40,8 +40,9 @@ struct FrameSetup
 //
 // open() shows it, calls the splash window, reads the last data path from
 // "Path Settings"/"Data Path" of the program's INI file and has the user
-// choose a data path; then the frame is ready and titled with the program's
-// title, "  - " and the data path.
+// choose a data path, offering that one (which is not the data path until
+// chosen); then the frame is ready and titled with the program's title,
+// "  - " and the data path.
 //
 // Its close request (close box, "E&xit") closes the other windows first,
 // innermost first; when one declines (say "Save Record" is cancelled)
@@ -153,6 +154,9 @@ private:
     PathChooser m_chooser;
     SplashFactory m_splash;
     WindowFactory m_about;
+    // "Path Settings"/"Data Path" of the INI file, offered by the first
+    // path choice.
+    QString m_rememberedPath;
     QList<QMetaObject::Connection> m_sessionHooks;
     struct EditSelection
     {

@@ -48,9 +48,10 @@ void preparePathQueryFields()
 class PathsTableWindow : public BrowseWindow
 {
 public:
-    explicit PathsTableWindow(const PathsTableSetup &setup)
+    PathsTableWindow(const PathsTableSetup &setup, const QString &offered)
         : BrowseWindow(QStringLiteral("OpenPathsTable"), PathsAccess, PathsRelations, RequestNone)
         , m_setup(setup)
+        , m_offered(offered)
     {
         initPathsHelp();
         setWindowTitle(m_setup.title);
@@ -132,16 +133,19 @@ protected:
     int init() override
     {
         // Registering the field list touches the query store in the data
-        // path; without a data path there is nowhere to keep it.
-        if (!dataPath().isEmpty())
+        // path; without a data path, or with one whose folder has gone since
+        // it was chosen, there is nowhere to keep it.
+        if (!dataPath().isEmpty() && QFileInfo(dataPath()).isDir())
             preparePathQueryFields();
         const int outcome = BrowseWindow::init();
         if (outcome != OutcomeProceed)
             return outcome;
-        // The path in use (the frame read it from its INI file) is highlighted.
-        if (!dataPath().isEmpty()) {
+        // The path offered (the one the program's INI file remembers) or
+        // else the path in use is highlighted.
+        const QString shown = m_offered.isEmpty() ? dataPath() : m_offered;
+        if (!shown.isEmpty()) {
             Record wanted(&pathsDef());
-            wanted.setText(PAT::PathName, dataPath());
+            wanted.setText(PAT::PathName, shown);
             Record found;
             if (PathsAccess->tryFetch(PAT::BY_PATH, wanted, found) == StoreCode::Ok)
                 list()->resetAround(found);
@@ -180,11 +184,18 @@ private:
                      "Your path name is blank.  Please select a path (use INSERT to add one, if necessary)."));
             return;
         }
+        // A folder that is gone (a stick not plugged in, a share not
+        // mounted) is no data path: the data files could be neither opened
+        // nor made there. The user may have it made; otherwise the table stays.
+        const PathCheck folder = CheckPathExists(chosen.text(PAT::PathName), 1);
+        if (folder != PathCheck::Exists && folder != PathCheck::Created)
+            return;
         setHandBack(chosen);
         finish(ResponseCompleted);
     }
 
     PathsTableSetup m_setup;
+    QString m_offered;
     ValueLabel *m_locator;
     QPushButton *m_select, *m_new, *m_modify, *m_delete, *m_copy;
 };
@@ -192,9 +203,9 @@ private:
 } // namespace
 
 void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
-                    std::function<void(bool selected)> then)
+                    std::function<void(bool selected)> then, const QString &offered)
 {
-    host.call(caller, new PathsTableWindow(setup), [then = std::move(then)](const WindowResult &result) {
+    host.call(caller, new PathsTableWindow(setup, offered), [then = std::move(then)](const WindowResult &result) {
         if (then)
             then(result.response == ResponseCompleted);
     });

@@ -23,12 +23,15 @@ struct PathsTableSetup
 };
 
 // The path table. It is called on behalf of `caller` (null: the frame
-// itself) and blocks it. It can be left only by selecting a non-blank path:
-// then the data path is the selected record's path, SetDataFileNames has
-// run, the setup's `selected` has run, and `then(true)` runs. `then(false)`
-// runs only when the table was closed by the program's close-down.
+// itself) and blocks it. It opens on `offered` when the table holds it (blank:
+// the data path in use), and opens nothing there. It can be left only by
+// selecting a non-blank path whose folder exists (a missing one is offered to
+// be made, "Path Not Found"): then the data path is the selected record's
+// path, SetDataFileNames has run, the setup's `selected` has run, and
+// `then(true)` runs. `then(false)` runs only when the table was closed by the
+// program's close-down.
 APPKIT_EXPORT void openPathsTable(WindowHost &host, ProcedureWindow *caller, const PathsTableSetup &setup,
-                                  std::function<void(bool selected)> then);
+                                  std::function<void(bool selected)> then, const QString &offered = QString());
 
 // The update form "Update Form for Paths" for a request of the path table
 // (RequestInsert, RequestChange, RequestDelete) on a copy of a Paths record.

@@ -17,7 +17,12 @@ class QWidget;
 
 // Applies the saved position of `section` to `window`: nothing when
 // "Maximize" holds neither "Yes" nor "No"; with "No" a maximised window is
-// first shown normal; then the saved geometry when "XPos" is present.
+// first shown normal; then the saved geometry when "XPos" is present. A
+// top-level window that would open where the user cannot reach it (its top
+// edge, where the title bar is grabbed, on no screen: a screen that is gone,
+// a hand-edited value) is moved onto the nearest screen's available area by
+// the shortest way, keeping its size where it fits; one that can be reached
+// opens as saved.
 // Returns true when the window is to be shown maximised ("Yes"); showing it
 // is the caller's part.
 FRAMEWORK_EXPORT bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window);

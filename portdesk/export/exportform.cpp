@@ -254,10 +254,15 @@ int ExportForm::init()
     m_oem->setChecked(ini.number(Section, u"DORVA_ANSItoOEM", 0) != 0);
     m_quoted->setChecked(ini.number(Section, u"Glo_commas", 1) != 0);
     m_header->setChecked(ini.number(Section, u"Glo_headerRec", 1) != 0);
-    m_dayType = ini.value(Section, u"Glo_daytype", QStringLiteral("mm/dd/yy"));
-    const qsizetype day = DayTypes.indexOf(clipped(m_dayType));
-    if (day >= 0)
-        m_dates->button(int(day))->setChecked(true);
+    m_dayType = ini.value(Section, u"Glo_daytype", DayTypes.first());
+    qsizetype day = DayTypes.indexOf(clipped(m_dayType));
+    // A setting that is none of the six (a hand-edited file) would write
+    // every date empty: the form takes the default, shown chosen.
+    if (day < 0) {
+        day = 0;
+        m_dayType = DayTypes.first();
+    }
+    m_dates->button(int(day))->setChecked(true);
 
     StoreError built;
     {
@@ -553,8 +558,6 @@ void ExportForm::start()
 {
     if (m_started)
         return;
-    if (clipped(m_dayType).isEmpty())
-        m_dayType = DayTypes.first();
     const QString problem = nameProblem(m_name->text());
     if (!problem.isEmpty()) {
         QApplication::beep();

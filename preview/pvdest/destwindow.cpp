@@ -7,6 +7,7 @@
 #include "framework/lengthlimit.h"
 #include "framework/valuelabel.h"
 #include "pvbase/previewicons.h"
+#include "pvbase/userinivalues.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -232,7 +233,9 @@ void DestWindow::showSettings()
     if (!i.printToFile)
         i.outputFile.clear();
     m_fileEntry->setText(i.outputFile);
-    m_copies->setValue(qBound(1, int(g.copies), 999));
+    // What the box can show is what prints.
+    m_copies->setValue(heldUserValue(UserIniValue::Copies, g.copies, 1));
+    g.copies = qint16(m_copies->value());
     m_collate->setChecked(i.collate);
     m_reverse->setChecked(m_reverseFlag);
     m_duplex->setChecked(i.duplex);

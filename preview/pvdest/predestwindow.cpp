@@ -7,6 +7,7 @@
 #include "framework/globalprinter.h"
 #include "framework/waitcursor.h"
 #include "pvbase/previewicons.h"
+#include "pvbase/userinivalues.h"
 #include "runtime/inifile.h"
 
 #include <QCloseEvent>
@@ -175,7 +176,7 @@ void PreDestWindow::loadPrinter()
     bool applied = false;
     if (!device.trimmed().isEmpty()) {
         const QString port = ini.value(m_section, QStringLiteral("PRN_Port"));
-        const int copies = int(ini.number(m_section, QStringLiteral("PRN_Copy")));
+        const long long copies = ini.number(m_section, QStringLiteral("PRN_Copy"));
         const int bin = int(ini.number(m_section, QStringLiteral("PRN_PaperBin")));
         if (!port.trimmed().isEmpty()) {
             m_clear->setEnabled(true);
@@ -184,7 +185,7 @@ void PreDestWindow::loadPrinter()
             // its keys stay for when it comes back.
             if (gp.setDeviceName(device.trimmed())) {
                 if (copies != 0)
-                    gp.setCopies(copies);
+                    gp.setCopies(heldUserValue(UserIniValue::Copies, copies, 1));
                 if (bin != 0)
                     gp.setPaperBin(bin);
                 applied = true;

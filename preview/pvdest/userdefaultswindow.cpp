@@ -8,6 +8,7 @@
 #include "framework/valuelabel.h"
 #include "framework/waitcursor.h"
 #include "pvbase/previewicons.h"
+#include "pvbase/userinivalues.h"
 #include "pvdest.h"
 #include "runtime/inifile.h"
 
@@ -477,34 +478,38 @@ QWidget *UserDefaultsWindow::buildPrinting()
 void UserDefaultsWindow::load()
 {
     const IniFile ini(previewPath(m_s.global.userIniFile.trimmed()));
-    auto num = [&](const QString &section, const char *key, qint32 fallback) {
-        return qint32(ini.number(section, QString::fromLatin1(key), fallback));
+    using V = UserIniValue;
+    auto num = [&](const QString &section, const char *key, V kind, qint32 fallback) {
+        return readUserValue(ini, section, QString::fromLatin1(key), kind, fallback);
     };
     InternalGroup &i = m_s.internal;
     const QString &r = m_section;
 
-    m_marked = num(Thumb, "Marked", 255);
-    const qint32 zoomSize = num(r, "ZoomSize", num(Thumb, "ZoomSize", 1));
-    const qint32 zoomSizeLand = num(r, "ZoomSizeLand", num(Thumb, "ZoomSizeLand", 1));
-    const qint32 defaultSize = num(r, "DefaultSize", num(Preview, "DefaultSize", 1));
-    const qint32 defaultSizeLand = num(r, "DefaultSizeLand", num(Preview, "DefaultSizeLand", 1));
-    const qint32 sequence = num(r, "OptionSequence", num(Preview, "OptionSequence", 1));
-    const qint32 standardDelete = num(Preview, "StandardDelete", 0);
-    const qint32 step = num(r, "ZoomStepSize", num(Preview, "ZoomStepSize", 5));
+    m_marked = num(Thumb, "Marked", V::Colour, 255);
+    const qint32 zoomSize = num(r, "ZoomSize", V::ThumbZoomSize, num(Thumb, "ZoomSize", V::ThumbZoomSize, 1));
+    const qint32 zoomSizeLand
+        = num(r, "ZoomSizeLand", V::ThumbZoomSize, num(Thumb, "ZoomSizeLand", V::ThumbZoomSize, 1));
+    const qint32 defaultSize = num(r, "DefaultSize", V::FullPageSize, num(Preview, "DefaultSize", V::FullPageSize, 1));
+    const qint32 defaultSizeLand
+        = num(r, "DefaultSizeLand", V::FullPageSize, num(Preview, "DefaultSizeLand", V::FullPageSize, 1));
+    const qint32 sequence
+        = num(r, "OptionSequence", V::OptionSequence, num(Preview, "OptionSequence", V::OptionSequence, 1));
+    const qint32 standardDelete = num(Preview, "StandardDelete", V::Switch, 0);
+    const qint32 step = num(r, "ZoomStepSize", V::ZoomStep, num(Preview, "ZoomStepSize", V::ZoomStep, 5));
     const QString views = ini.value(r, QStringLiteral("PageView"),
                                     ini.value(Preview, QStringLiteral("PageView"), QStringLiteral("111")));
     // The scrolling in force for this report: its own, else the global one.
-    i.pageKeysScroll = quint8(num(r, "ScrollPage", num(Preview, "ScrollPage", 1)));
+    i.pageKeysScroll = quint8(num(r, "ScrollPage", V::Switch, num(Preview, "ScrollPage", V::Switch, 1)));
     // The window shows the copies the report has now.
-    const bool reverse = num(r, "ReverseOrder", 0) != 0;
-    const bool collate = num(r, "CollateCopies", 0) != 0;
-    const bool duplex = num(r, "Duplex", 0) != 0;
-    const qint32 up = num(r, "UpOption", 1);
-    const qint32 border = num(r, "BorderOption", 1);
+    const bool reverse = num(r, "ReverseOrder", V::Switch, 0) != 0;
+    const bool collate = num(r, "CollateCopies", V::Switch, 0) != 0;
+    const bool duplex = num(r, "Duplex", V::Switch, 0) != 0;
+    const qint32 up = num(r, "UpOption", V::UpOption, 1);
+    const qint32 border = num(r, "BorderOption", V::BorderOption, 1);
 
     for (int k = 0; k < 3; ++k)
         m_pageView[k]->setChecked(views.mid(k, 1) == QLatin1String("1"));
-    m_start[qBound(1, sequence, 4) - 1]->setChecked(true);
+    m_start[sequence - 1]->setChecked(true);
     const int stepAt = m_zoomStep->findText(QString::number(step));
     m_zoomStep->setCurrentIndex(stepAt >= 0 ? stepAt : 0);
     m_scroll->setChecked(i.pageKeysScroll);
@@ -512,8 +517,8 @@ void UserDefaultsWindow::load()
     setSizes(false, defaultSize, zoomSize);
     setSizes(true, defaultSizeLand, zoomSizeLand);
     paintColour();
-    m_up[qBound(1, up, 3) - 1]->setChecked(true);
-    m_border[qBound(1, border, 3) - 1]->setChecked(true);
+    m_up[up - 1]->setChecked(true);
+    m_border[border - 1]->setChecked(true);
     m_copies->setValue(m_savedCopies);
     m_collate->setChecked(collate);
     m_reverse->setChecked(reverse);
@@ -527,14 +532,14 @@ void UserDefaultsWindow::setSizes(bool landscape, qint32 fullPage, qint32 thumb)
         c.fullPage[fullPage - 1]->setChecked(true);
     } else {
         c.fullPage[2]->setChecked(true);
-        c.fullPercent->setValue(fullPage == 0 ? 100 : fullPage);
+        c.fullPercent->setValue(fullPage);
         c.fullPercent->setEnabled(true);
     }
     if (thumb == 1) {
         c.thumb[0]->setChecked(true);
     } else {
         c.thumb[1]->setChecked(true);
-        c.thumbPercent->setValue(thumb == 0 ? 100 : thumb);
+        c.thumbPercent->setValue(thumb);
         c.thumbPercent->setEnabled(true);
     }
 }

@@ -1,16 +1,12 @@
 #include "userdefaults.h"
 
+#include "pvbase/userinivalues.h"
 #include "runtime/inifile.h"
 
 namespace {
 
 const QString Thumb = QStringLiteral("Thumb15");
 const QString Preview = QStringLiteral("PrintPreview15");
-
-qint32 read(const IniFile &ini, const QString &section, const char *key, qint32 fallback)
-{
-    return qint32(ini.number(section, QString::fromLatin1(key), fallback));
-}
 
 } // namespace
 
@@ -29,36 +25,40 @@ PreviewViewDefaults loadUserDefaults(PreviewSession &s, const QString &section)
     const QString path = previewPath(s.global.userIniFile.trimmed());
     const IniFile ini(path);
 
-    d.unmarkedColour = read(ini, Thumb, "Unmarked", 12632256);
-    d.markedColour = read(ini, Thumb, "Marked", 255);
-    d.zoomSize = read(ini, Thumb, "ZoomSize", 1);
-    d.zoomSizeLand = read(ini, Thumb, "ZoomSizeLand", 1);
+    using V = UserIniValue;
+    const auto read = [&ini](const QString &sec, QStringView key, V kind, qint32 fallback) {
+        return readUserValue(ini, sec, key, kind, fallback);
+    };
+    d.unmarkedColour = read(Thumb, u"Unmarked", V::Colour, 12632256);
+    d.markedColour = read(Thumb, u"Marked", V::Colour, 255);
+    d.zoomSize = read(Thumb, u"ZoomSize", V::ThumbZoomSize, 1);
+    d.zoomSizeLand = read(Thumb, u"ZoomSizeLand", V::ThumbZoomSize, 1);
 
-    d.defaultSize = read(ini, Preview, "DefaultSize", 1);
-    d.defaultSizeLand = read(ini, Preview, "DefaultSizeLand", 1);
-    d.optionSequence = read(ini, Preview, "OptionSequence", 1);
-    d.standardDelete = read(ini, Preview, "StandardDelete", 0);
-    i.pageKeysScroll = quint8(read(ini, Preview, "ScrollPage", 1));
+    d.defaultSize = read(Preview, u"DefaultSize", V::FullPageSize, 1);
+    d.defaultSizeLand = read(Preview, u"DefaultSizeLand", V::FullPageSize, 1);
+    d.optionSequence = read(Preview, u"OptionSequence", V::OptionSequence, 1);
+    d.standardDelete = read(Preview, u"StandardDelete", V::Switch, 0);
+    i.pageKeysScroll = quint8(read(Preview, u"ScrollPage", V::Switch, 1));
 
-    d.optionSequence = read(ini, section, "OptionSequence", d.optionSequence);
-    d.zoomSize = read(ini, section, "ZoomSize", d.zoomSize);
-    d.zoomSizeLand = read(ini, section, "ZoomSizeLand", d.zoomSizeLand);
-    d.defaultSize = read(ini, section, "DefaultSize", d.defaultSize);
-    d.defaultSizeLand = read(ini, section, "DefaultSizeLand", d.defaultSizeLand);
+    d.optionSequence = read(section, u"OptionSequence", V::OptionSequence, d.optionSequence);
+    d.zoomSize = read(section, u"ZoomSize", V::ThumbZoomSize, d.zoomSize);
+    d.zoomSizeLand = read(section, u"ZoomSizeLand", V::ThumbZoomSize, d.zoomSizeLand);
+    d.defaultSize = read(section, u"DefaultSize", V::FullPageSize, d.defaultSize);
+    d.defaultSizeLand = read(section, u"DefaultSizeLand", V::FullPageSize, d.defaultSizeLand);
 
     if (!(i.keepCallerPrintOptions && s.global.destination == DestinationPrint)) {
-        s.global.copies = qint16(read(ini, section, "Copies", 1));
-        i.forwardOrder = read(ini, section, "ReverseOrder", 0) == 0 ? 1 : 0;
-        i.collate = quint8(read(ini, section, "CollateCopies", 0));
-        i.duplex = quint8(read(ini, section, "Duplex", 0));
-        s.global.pagesPerSheet = quint8(read(ini, section, "UpOption", 1));
-        s.global.sheetBorder = quint8(read(ini, section, "BorderOption", 1));
+        s.global.copies = qint16(read(section, u"Copies", V::Copies, 1));
+        i.forwardOrder = read(section, u"ReverseOrder", V::Switch, 0) == 0 ? 1 : 0;
+        i.collate = quint8(read(section, u"CollateCopies", V::Switch, 0));
+        i.duplex = quint8(read(section, u"Duplex", V::Switch, 0));
+        s.global.pagesPerSheet = quint8(read(section, u"UpOption", V::UpOption, 1));
+        s.global.sheetBorder = quint8(read(section, u"BorderOption", V::BorderOption, 1));
     }
 
-    i.pageKeysScroll = quint8(read(ini, section, "ScrollPage", i.pageKeysScroll));
+    i.pageKeysScroll = quint8(read(section, u"ScrollPage", V::Switch, i.pageKeysScroll));
     // A value saved as a global default stands for every report that has
     // none of its own.
-    d.zoomStepSize = read(ini, section, "ZoomStepSize", read(ini, Preview, "ZoomStepSize", 10));
+    d.zoomStepSize = read(section, u"ZoomStepSize", V::ZoomStep, read(Preview, u"ZoomStepSize", V::ZoomStep, 10));
     const QString views = ini.value(section, QStringLiteral("PageView"),
                                     ini.value(Preview, QStringLiteral("PageView"), QStringLiteral("111")));
     d.pageView2 = views.mid(0, 1) == QLatin1String("1");

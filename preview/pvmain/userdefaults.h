@@ -53,5 +53,6 @@ QString reportSectionName(const QString &reportTitle);
 // the report's print defaults: copies, forwardOrder, collate,
 // duplex, pagesPerSheet and sheetBorder. "ZoomStepSize" and "PageView" are
 // taken from the report's section, else from "PrintPreview15", else 10 and
-// all three views.
+// all three views. Every number is held to what its control in the defaults
+// and destination windows allows (userinivalues.h).
 PreviewViewDefaults loadUserDefaults(PreviewSession &s, const QString &section);

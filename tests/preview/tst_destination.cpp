@@ -44,6 +44,8 @@ private slots:
     void memorizeAndClear();
     void refusedMemorizeIsTold();
     void memorizedPrinterThatIsGoneIsNotUsed();
+    void memorizedCopiesHeldToTheBox_data();
+    void memorizedCopiesHeldToTheBox();
     void noPrinterSelectHidesSetup();
     void printerInUseIsNamedAlike_data();
     void printerInUseIsNamedAlike();
@@ -295,6 +297,36 @@ void TestDestination::memorizedBoxShowsTheMemorizedPrinter()
     QCOMPARE(file.value(QStringLiteral("Paths15"), QStringLiteral("PRN_Port")), QStringLiteral("Room 2"));
     QCOMPARE(w.memorizedName()->text(), QStringLiteral("Laser"));
     QCOMPARE(w.memorizedPort()->text(), QStringLiteral("Room 2"));
+}
+
+void TestDestination::memorizedCopiesHeldToTheBox_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("beyond the box") << "70000" << 999;
+    QTest::newRow("beyond 32 bits") << "4294967298" << 999;
+    QTest::newRow("within") << "12" << 12;
+}
+
+// A memorized number of copies edited by hand is taken within the copies
+// box's range, as the printer set-up would give it.
+void TestDestination::memorizedCopiesHeldToTheBox()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, copies);
+    installTestPrinters();
+    const auto restore = qScopeGuard([] { GlobalPrinter::instance().setInstalledPrinters({}); });
+    IniFile file(ini());
+    QVERIFY(file.setValues(u"Labels15", {{QStringLiteral("PRN_Device"), QStringLiteral("Laser")},
+                                         {QStringLiteral("PRN_Port"), QStringLiteral("Room 2")},
+                                         {QStringLiteral("PRN_Copy"), stored}}));
+    PreviewSession s;
+    s.global.reportTitle = QStringLiteral("Labels");
+    s.global.userIniFile = ini();
+    PreviewPageQueue pages;
+    PreDestWindow w(s, pages, false, false);
+    QCOMPARE(GlobalPrinter::instance().copies(), copies);
+    QVERIFY2(w.summary().endsWith(QStringLiteral("<copies> %1").arg(copies)), qPrintable(w.summary()));
 }
 
 static QStringList makePages(const QTemporaryDir &dir, int n)

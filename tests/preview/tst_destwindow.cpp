@@ -175,6 +175,9 @@ void TestDestWindow::summary_data()
                                       << " PRINT 4 PAGES\r\n 2 COPIES (NOT SUPPORTED: TO FILE)\r\n";
     QTest::newRow("2up without border") << 4 << false << 1 << false << false << false << 2
                                         << " PRINT 4 PAGES\r\n 2UP (two pages per page NO BORDER)";
+    // More than the box takes (a caller's settings, a cut-off number).
+    QTest::newRow("copies beyond the box")
+        << 4 << false << 4464 << false << false << false << 1 << " PRINT 4 PAGES\r\n 999 COPIES\r\n NON-COLLATED\r\n";
 }
 
 void TestDestWindow::summary()
@@ -204,7 +207,8 @@ void TestDestWindow::summary()
     DestWindow w(s, q);
     QCOMPARE(w.fileOption()->isChecked(), toFile);
     QCOMPARE(w.summary(), expected);
-    VERIFY_READABLE(&w); // the printer's name and the summary among them
+    QCOMPARE(int(s.global.copies), w.copies()->value()); // what prints is what the box shows
+    VERIFY_READABLE(&w);                                 // the printer's name and the summary among them
 }
 
 void TestDestWindow::singlePageShowsOnlyCopies()

@@ -38,6 +38,8 @@ private slots:
     void fallback();
     void printDefaults_data();
     void printDefaults();
+    void heldToTheControls_data();
+    void heldToTheControls();
 };
 
 void TestUserDefaults::sectionName_data()
@@ -169,6 +171,61 @@ void TestUserDefaults::printDefaults()
     QCOMPARE(s.internal.duplex, quint8(loaded ? 1 : 0));
     QCOMPARE(s.global.pagesPerSheet, quint8(loaded ? 2 : 1));
     QCOMPARE(s.global.sheetBorder, quint8(loaded ? 3 : 1));
+}
+
+void TestUserDefaults::heldToTheControls_data()
+{
+    QTest::addColumn<QString>("entry"); // as a hand-edited file holds it
+    QTest::addColumn<QString>("value"); // what takes it
+    QTest::addColumn<int>("loaded");
+    QTest::newRow("copies beyond the box") << "Stock15/Copies=70000"
+                                           << "copies" << 999;
+    QTest::newRow("copies beyond 32 bits") << "Stock15/Copies=4294967298"
+                                           << "copies" << 999;
+    QTest::newRow("no copies") << "Stock15/Copies=0"
+                               << "copies" << 1;
+    QTest::newRow("copies below none") << "Stock15/Copies=-3"
+                                       << "copies" << 1;
+    QTest::newRow("collate checked as 256") << "Stock15/CollateCopies=256"
+                                            << "collate" << 1;
+    QTest::newRow("duplex checked as -1") << "Stock15/Duplex=-1"
+                                          << "duplex" << 1;
+    QTest::newRow("scrolling checked as 256") << "Stock15/ScrollPage=256"
+                                              << "scroll" << 1;
+    QTest::newRow("no such up option") << "Stock15/UpOption=258"
+                                       << "up" << 1;
+    QTest::newRow("no such border") << "Stock15/BorderOption=0"
+                                    << "border" << 1;
+    QTest::newRow("full page beyond 500 %") << "PrintPreview15/DefaultSize=100000"
+                                            << "defaultSize" << 100;
+    QTest::newRow("thumbnail zoom below 25 %") << "Thumb15/ZoomSize=7"
+                                               << "zoomSize" << 100;
+    QTest::newRow("zoom step not in the list") << "PrintPreview15/ZoomStepSize=1000"
+                                               << "zoomStep" << 10;
+    QTest::newRow("marked colour beyond RGB") << "Thumb15/Marked=16777216"
+                                              << "marked" << 255;
+}
+
+// Each number the preview takes from the user INI file is held to what the
+// control that sets it allows, whatever a hand-edited file holds.
+void TestUserDefaults::heldToTheControls()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, value);
+    QFETCH(int, loaded);
+    QTemporaryDir dir;
+    PreviewSession s;
+    s.global.userIniFile = writeIni(dir, {entry});
+    const PreviewViewDefaults d = loadUserDefaults(s, QStringLiteral("Stock15"));
+    const QHash<QString, int> taken = {
+        {"copies", s.global.copies},    {"collate", s.internal.collate},
+        {"duplex", s.internal.duplex},  {"scroll", s.internal.pageKeysScroll},
+        {"up", s.global.pagesPerSheet}, {"border", s.global.sheetBorder},
+        {"defaultSize", d.defaultSize}, {"zoomSize", d.zoomSize},
+        {"zoomStep", d.zoomStepSize},   {"marked", d.markedColour},
+    };
+    QVERIFY(taken.contains(value));
+    QCOMPARE(taken.value(value), loaded);
 }
 
 QTEST_MAIN(TestUserDefaults)

@@ -143,6 +143,15 @@ void TestUserDefaultsWindow::showsWhatIsSaved_data()
                                      << QStringList{"PrintPreview15/DefaultSizeLand=175", "Stock list15/ZoomSizeLand=0",
                                                     "Stock list15/DefaultSize=2"}
                                      << "111" << 1 << "5" << 3 << 175 << 2 << 100 << true;
+    // A file edited by hand: each value as the preview takes it.
+    QTest::newRow("beyond the controls") << false << QStringList{"PrintPreview15/OptionSequence=9",
+                                                                 "PrintPreview15/ZoomStepSize=1000",
+                                                                 "Stock list15/DefaultSize=100000",
+                                                                 "Thumb15/ZoomSize=7",
+                                                                 "Stock list15/ScrollPage=256",
+                                                                 "Stock list15/UpOption=7",
+                                                                 "Stock list15/BorderOption=0"}
+                                         << "111" << 1 << "5" << 3 << 100 << 2 << 100 << true;
 }
 
 void TestUserDefaultsWindow::showsWhatIsSaved()

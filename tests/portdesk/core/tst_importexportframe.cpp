@@ -84,6 +84,7 @@ private slots:
     void cleanup();
 
     void newUserInAnEmptyFolder();
+    void goneDataPathIsOfferedNotOpened();
     void menusAndToolbarAsDesigned();
     void exitAlert_data();
     void exitAlert();
@@ -97,6 +98,8 @@ private:
     // Start-up in the folder, then a frame opened on a path of PATHS: its
     // splash is clicked away and the path described `desc` is selected.
     ImportExportFrame *openFrame(const QString &desc);
+    // A new frame opened and its splash clicked away: the path table.
+    BrowseWindow *openToPathTable(ImportExportFrame *&frame);
     void addPath(const QString &path, const QString &desc);
     // The path table that is open, selecting the row described `desc`.
     void selectPath(ImportExportFrame *frame, const QString &desc);
@@ -157,16 +160,28 @@ void TestImportExportFrame::selectPath(ImportExportFrame *frame, const QString &
 
 ImportExportFrame *TestImportExportFrame::openFrame(const QString &desc)
 {
-    auto *frame = new ImportExportFrame;
-    frame->open();
+    ImportExportFrame *frame = nullptr;
+    openToPathTable(frame);
     [&] {
-        portdesk::SplashWindow *splash = nullptr;
-        QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
-        QTest::mouseClick(splash, Qt::LeftButton);
         selectPath(frame, desc);
         QTRY_VERIFY(frame->isReady());
     }();
     return frame;
+}
+
+BrowseWindow *TestImportExportFrame::openToPathTable(ImportExportFrame *&frame)
+{
+    frame = new ImportExportFrame;
+    frame->open();
+    BrowseWindow *table = nullptr;
+    [&] {
+        portdesk::SplashWindow *splash = nullptr;
+        QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
+        QTest::mouseClick(splash, Qt::LeftButton);
+        QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow()))
+                    && table->procedureName() == QStringLiteral("OpenPathsTable"));
+    }();
+    return table;
 }
 
 void TestImportExportFrame::newUserInAnEmptyFolder()
@@ -237,6 +252,32 @@ void TestImportExportFrame::newUserInAnEmptyFolder()
     QVERIFY(ini.contains(u"OpenPathsTable", u"Maximize"));
     QVERIFY(QFileInfo::exists(tmp("PATHS.tps")));
     QVERIFY(!QFileInfo::exists(tmp("vrnhscrv.ini")));
+}
+
+// The INI file names a data path whose folder is gone (a stick not plugged
+// in): the path table opens on it, yet nothing is opened or made there, and
+// selecting it only offers to make the folder. The user selects another path
+// and the program runs on that one.
+void TestImportExportFrame::goneDataPathIsOfferedNotOpened()
+{
+    const QString gone = tmp("stick/x/");
+    QVERIFY(IniFile(tmp("VRNHimx.ini")).setValue(u"Path Settings", u"Data Path", gone));
+    portdesk::programStartUp();
+    addPath(tmp(""), QStringLiteral("Here"));
+    addPath(gone, QStringLiteral("Stick"));
+    ImportExportFrame *frame = nullptr;
+    BrowseWindow *table = openToPathTable(frame);
+    QVERIFY(table);
+    QTRY_COMPARE(table->list()->currentRecord().text(PAT::PathDesc), QStringLiteral("Stick"));
+    m_script->answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::No);
+    button(table, QStringLiteral("&Select Path"))->click();
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(!table->isClosed());
+
+    selectPath(frame, QStringLiteral("Here"));
+    QTRY_VERIFY(frame->isReady());
+    QCOMPARE(frame->windowTitle(), frameTitle + QStringLiteral("  - ") + tmp(""));
+    QVERIFY(!QFileInfo::exists(tmp("stick")));
 }
 
 void TestImportExportFrame::menusAndToolbarAsDesigned()
@@ -373,13 +414,9 @@ void TestImportExportFrame::pathsWithoutLimits()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    auto *frame = new ImportExportFrame;
-    frame->open();
-    portdesk::SplashWindow *splash = nullptr;
-    QTRY_VERIFY((splash = qobject_cast<portdesk::SplashWindow *>(frame->host().activeWindow())));
-    QTest::mouseClick(splash, Qt::LeftButton);
-    BrowseWindow *table = nullptr;
-    QTRY_VERIFY((table = qobject_cast<BrowseWindow *>(frame->host().activeWindow())));
+    ImportExportFrame *frame = nullptr;
+    BrowseWindow *table = openToPathTable(frame);
+    QVERIFY(table);
     button(table, QStringLiteral("&New"))->click();
     auto *form = qobject_cast<UpdateForm *>(frame->host().activeWindow());
     QVERIFY(form);

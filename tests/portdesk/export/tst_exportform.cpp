@@ -87,6 +87,8 @@ private slots:
     void targets();
     void refusedNameKeepsForm();
     void optionsKept();
+    void storedDateFormat_data();
+    void storedDateFormat();
     void emptyFileRefused();
     void startExports_data();
     void startExports();
@@ -388,6 +390,70 @@ void TestExportForm::optionsKept()
     QCOMPARE(ini.value(u"EXPFORM1", u"DORVA_ANSItoOEM"), QStringLiteral("1"));
     QCOMPARE(ini.value(u"EXPFORM1", u"Glo_daytype"), QStringLiteral("dd/mm/yyyy"));
     QCOMPARE(ini.value(u"EXPFORM1", u"Glo_dorvaquery", QStringLiteral("missing")), QString());
+    QVERIFY(ini.removeSection(u"EXPFORM1"));
+}
+
+void TestExportForm::storedDateFormat_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("one of the six") << "dd.mm.yyyy"
+                                    << "dd.mm.yyyy"
+                                    << "\"25.12.1999\"";
+    QTest::newRow("none of the six") << "yyyy-mm-dd"
+                                     << "mm/dd/yy"
+                                     << "\"12/25/99\"";
+    QTest::newRow("blank") << ""
+                           << "mm/dd/yy"
+                           << "\"12/25/99\"";
+}
+
+// The date format in DORVA.INI is shown chosen when the form opens, and the
+// dates are written with it; one the form does not know (a hand-edited file)
+// gives way to the default rather than writing every date empty.
+void TestExportForm::storedDateFormat()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    const QString before = dataPath();
+    const auto restore = qScopeGuard([&] {
+        setDataPath(before);
+        SetDataFileNames();
+    });
+    const QString folder = m_dir.filePath(QStringLiteral("dated/"));
+    if (!QFileInfo::exists(folder)) {
+        QVERIFY(QDir().mkpath(folder));
+        StoreTable products(&productsDef());
+        QVERIFY(products.create(folder + QStringLiteral("Products"), QStringLiteral("Products")).ok());
+        QVERIFY(products.open(folder + QStringLiteral("Products"), QStringLiteral("Products")).ok());
+        Record p(&productsDef());
+        p.setText(PRO::Description, QStringLiteral("Lamp"));
+        p.setNumber(PRO::SRPDate, DayNumber::fromQDate(QDate(1999, 12, 25)));
+        QVERIFY(products.insert(p).ok());
+    }
+    setDataPath(folder);
+    SetDataFileNames();
+    IniFile ini(QDir(startupFolder()).filePath(QStringLiteral("DORVA.INI")));
+    QVERIFY(ini.setValue(u"EXPFORM1", u"Glo_daytype", stored));
+    ExportForm *form = open(ExportFile::Products);
+    QVERIFY(form);
+    buttonNamed(form, QStringLiteral("Comma Delimited ASCII"))->click();
+    QVERIFY(buttonNamed(form, chosen)->isChecked());
+    form->findChild<QLineEdit *>()->setText(QStringLiteral("lamps.BAS"));
+    const QString target = ExportForm::resolveTarget(form->targetName());
+    QFile::remove(target);
+    buttonNamed(form, QStringLiteral("Start"))->click();
+    ProcedureWindow *options = nullptr;
+    QTRY_VERIFY((options = windowNamed(QStringLiteral("KV_QWPREACTION"))));
+    options->requestClose();
+    QTRY_VERIFY(!windowNamed(QStringLiteral("ExportProductsData")));
+    QFile csv(target);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray text = csv.readAll();
+    QVERIFY2(text.contains(written.toLatin1()), text.constData());
+    QCOMPARE(ini.value(u"EXPFORM1", u"Glo_daytype"), chosen);
     QVERIFY(ini.removeSection(u"EXPFORM1"));
 }
 

@@ -12,6 +12,7 @@
 #include "framework/windowhost.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "querykit/querykit.h"
 #include "screenshots.h"
 #include "varmain/core/mainframe.h"
 #include "varmain/core/programstart.h"
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +69,7 @@ private slots:
     void copyOpensInsertWithBlankDescription();
     void deleteLeavesFoldersAndNames();
     void opensOnTheCurrentPath();
+    void goneDataPathIsNotOpened();
     void closeDownEndsTable();
     void makePathFolders();
     void windowsAreWhole();
@@ -363,6 +366,21 @@ void TestPathsTable::opensOnTheCurrentPath()
     QTest::keyClicks(table->list()->view(), "path c");
     QCOMPARE(table->list()->rows(), 1);
     QCOMPARE(table->findChildren<QLabel *>().at(1)->text(), QStringLiteral("path c"));
+}
+
+// The path in use has lost its folder since it was chosen (a stick pulled
+// out): "New Path" opens the table without opening or making anything there.
+void TestPathsTable::goneDataPathIsNotOpened()
+{
+    KV_SETQWFILEPATHS(1, [] { return dataPath(); }); // as the programs hand it over
+    const auto restore = qScopeGuard([] { KV_SETQWFILEPATHS(1, [] { return QString(); }); });
+    addPath(tmp(QStringLiteral("gone/")), QStringLiteral("Stick"));
+    setDataPath(tmp(QStringLiteral("gone/")));
+    BrowseWindow *table = openTable();
+    QVERIFY(table);
+    QCOMPARE(highlighted(table, PAT::PathDesc), QStringLiteral("Stick"));
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("gone"))));
 }
 
 void TestPathsTable::closeDownEndsTable()

@@ -1,6 +1,8 @@
 #include "appkit/querytexts.h"
 #include "dialogscript.h"
 #include "dictionary/dictionary.h"
+#include "framework/browselist.h"
+#include "framework/browsewindow.h"
 #include "framework/windowhost.h"
 #include "kits/fileconversion.h"
 #include "querykit/querykit.h"
@@ -15,10 +17,72 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// Runs the program from its start as a user does: the splash is closed,
+// `atPathTable` acts on the path table (given its "&Select Path" button)
+// whenever that is the active window, and once the frame is ready Exit is
+// chosen. Returns the frame's title then; blank when it never was ready (a
+// watchdog ends the program rather than let the test hang).
+QString runProgram(const std::function<void(BrowseWindow *table, QPushButton *select)> &atPathTable)
+{
+    QString title;
+    int ticks = 0;
+    bool busy = false; // a question's own event loop runs the timer too
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        MainFrame *frame = MainFrame::current();
+        if (!frame || frame->isEnded() || busy)
+            return;
+        busy = true;
+        const auto done = qScopeGuard([&] { busy = false; });
+        if (++ticks > 400) {
+            requestProgramEnd();
+            return;
+        }
+        ProcedureWindow *active = frame->host().activeWindow();
+        auto *table = qobject_cast<BrowseWindow *>(active);
+        if (auto *splash = qobject_cast<SplashWindow *>(active)) {
+            splash->requestClose();
+        } else if (table && table->procedureName() == QStringLiteral("OpenPathsTable")) {
+            for (QPushButton *b : table->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("&Select Path"))
+                    atPathTable(table, b);
+        } else if (frame->isReady() && title.isEmpty()) {
+            title = frame->windowTitle();
+            frame->requestExit();
+        }
+    });
+    driver.start(25);
+    ProgramStart();
+    return title;
+}
+
+// A program's folder as a user left it: its INI file remembering
+// `remembered` and PATHS holding `paths` (path, description).
+void prepareFolder(const QTemporaryDir &dir, const QString &remembered, const QList<std::pair<QString, QString>> &paths)
+{
+    setStartupFolder(dir.path());
+    QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).setValue(u"Path Settings", u"Data Path", remembered));
+    DictionaryInit();
+    QCOMPARE(PathsAccess->open(), 0);
+    for (const auto &[path, desc] : paths) {
+        Record r = PathsAccess->newRecord();
+        r.setText(PAT::PathName, path);
+        r.setText(PAT::PathDesc, desc);
+        QCOMPARE(PathsAccess->insert(r), 0);
+    }
+    PathsAccess->close();
+    DictionaryKill();
+}
+
+} // namespace
 
 class TestProgramStart : public QObject
 {
@@ -28,6 +92,7 @@ private slots:
     void queryWizardTextsComplete();
     void libraryMessagesGoThroughTheDialogService();
     void wholeRunFromStartToExit();
+    void goneDataPathIsOfferedNotOpened();
 };
 
 void TestProgramStart::startUpPreparesTheProcess()
@@ -140,59 +205,59 @@ void TestProgramStart::libraryMessagesGoThroughTheDialogService()
 void TestProgramStart::wholeRunFromStartToExit()
 {
     QTemporaryDir dir;
-    setStartupFolder(dir.path());
     const QString data = dir.filePath("catalogue/");
     QVERIFY(QDir().mkpath(data));
-    QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).setValue(u"Path Settings", u"Data Path", data));
-    DictionaryInit();
-    QCOMPARE(PathsAccess->open(), 0);
-    Record path = PathsAccess->newRecord();
-    path.setText(PAT::PathName, data);
-    path.setText(PAT::PathDesc, QStringLiteral("Catalogue"));
-    QCOMPARE(PathsAccess->insert(path), 0);
-    PathsAccess->close();
-    DictionaryKill();
+    prepareFolder(dir, data, {{data, QStringLiteral("Catalogue")}});
 
     DialogScript script;
     script.answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
-    QString title;
-    bool exitAsked = false;
-    int ticks = 0;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        MainFrame *frame = MainFrame::current();
-        if (!frame || frame->isEnded())
-            return;
-        if (++ticks > 400) { // a watchdog: the test fails instead of hanging
-            requestProgramEnd();
-            return;
-        }
-        ProcedureWindow *active = frame->host().activeWindow();
-        if (auto *splash = qobject_cast<SplashWindow *>(active)) {
-            splash->requestClose();
-        } else if (active && active->procedureName() == QStringLiteral("OpenPathsTable")) {
-            // The path table: select the path the INI file names.
-            for (QPushButton *b : active->findChildren<QPushButton *>())
-                if (b->text() == QStringLiteral("&Select Path"))
-                    b->click();
-        } else if (frame->isReady() && !exitAsked) {
-            exitAsked = true;
-            title = frame->windowTitle();
-            frame->requestExit();
-        }
-    });
-    driver.start(25);
-    ProgramStart();
-    driver.stop();
+    // The path table: select the path the INI file names.
+    const QString title = runProgram([](BrowseWindow *, QPushButton *select) { select->click(); });
 
     VERIFY_SCRIPT(script);
-    QVERIFY(exitAsked);
     QCOMPARE(title, QStringLiteral("Varnholt 32 Scrivet  - ") + data);
     QCOMPARE(IniFile(dir.filePath("vrnhscrv.ini")).value(u"Main", u"Maximize"), QStringLiteral("No"));
     QVERIFY(IniFile(dir.filePath("vrnhscrv.ini")).contains(u"SplashWindow", u"XPos"));
     QVERIFY(QFileInfo::exists(dir.filePath("PATHS.tps")));
     QVERIFY(!PathsRelations);                           // the dictionary is released
     QCOMPARE(QDir::currentPath() == dir.path(), false); // the program never moved into its folder
+}
+
+// The INI file names a data path whose folder is gone (a stick not plugged
+// in): the path table opens on it, yet nothing is opened or made there, and
+// selecting it only offers to make the folder. The user selects another path
+// and the program runs on that one.
+void TestProgramStart::goneDataPathIsOfferedNotOpened()
+{
+    QTemporaryDir dir;
+    setDataPath(QString()); // as at a start
+    const QString data = dir.filePath("catalogue/");
+    const QString gone = dir.filePath("stick/x/");
+    QVERIFY(QDir().mkpath(data));
+    prepareFolder(dir, gone, {{data, QStringLiteral("Catalogue")}, {gone, QStringLiteral("Stick")}});
+
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::No);
+    script.answerMessage(QStringLiteral("Exit Alert!"), MessageAnswer::Ok);
+    QString offered;
+    const QString title = runProgram([&](BrowseWindow *table, QPushButton *select) {
+        if (offered.isEmpty()) {
+            // The remembered path is highlighted; selecting it asks.
+            offered = table->list()->currentRecord().text(PAT::PathDesc);
+            select->click();
+            return;
+        }
+        Record wanted(&pathsDef());
+        wanted.setText(PAT::PathDesc, QStringLiteral("Catalogue"));
+        table->list()->resetAround(wanted);
+        select->click();
+    });
+
+    VERIFY_SCRIPT(script);
+    QCOMPARE(offered, QStringLiteral("Stick"));
+    QCOMPARE(title, QStringLiteral("Varnholt 32 Scrivet  - ") + data);
+    QVERIFY(!QFileInfo::exists(dir.filePath("stick")));
+    setDataPath(QString());
 }
 
 QTEST_MAIN(TestProgramStart)
