@@ -279,6 +279,8 @@ Result<> FileReplacement::recover(const QString &firstTarget)
     const QString draft = journal.chopped(JournalEnd.size()) + DraftEnd;
     const QString folder = folderOf(journal);
     const QString firstName = QFileInfo(journal).fileName().chopped(JournalEnd.size());
+    const auto unreadable
+        = [&] { return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget)); };
     const auto notFollowed = [&](const QString &why) {
         return failure(
             QStringLiteral("%1 %2; it was not followed, and %3 may be incomplete.").arg(journal, why, firstTarget));
@@ -302,13 +304,13 @@ Result<> FileReplacement::recover(const QString &firstTarget)
             return held ? followDraft(draft, *held, firstName) : Result<>();
         }
         if (!held)
-            return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget));
+            return unreadable();
         const int fd = held->file.fd();
         if (!ownedByUser(fd))
             return notFollowed(QStringLiteral("belongs to another user"));
         const auto entries = readJournal(fd);
         if (!entries)
-            return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget));
+            return unreadable();
         if (!namesOnlyItsOwn(*entries, firstName))
             return notFollowed(
                 QStringLiteral("names files that are not those of %1 and its memo file").arg(firstTarget));

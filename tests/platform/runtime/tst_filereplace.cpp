@@ -87,6 +87,29 @@ int replaceWith(const QStringList &targets, const QByteArrayList &news)
     return r.commit() ? 0 : 1;
 }
 
+// The sync of a pair's folder once both new files are in place.
+constexpr int AfterRenames = -1;
+
+// Replaces `targets` with `news` in a child process that is killed just
+// before rename `n` (a pair's: 1 journal, 2 table, 3 memo file), or at
+// AfterRenames; -SIGKILL then, else whether the replacement failed.
+int replaceKilledAt(const QStringList &targets, const QByteArrayList &news, int n)
+{
+    return runInChild([&] {
+        FileReplacement::setRenameHook([n](int at) {
+            if (at == n)
+                std::raise(SIGKILL);
+        });
+        int folderSyncs = 0;
+        FileReplacement::setSyncHook([&](const QString &path) {
+            if (n == AfterRenames && QFileInfo(path).isDir() && ++folderSyncs == 2)
+                std::raise(SIGKILL);
+            return 0;
+        });
+        return replaceWith(targets, news);
+    });
+}
+
 // A pair holding "old table" and "old memo" at `targets`, and a replacement
 // of it opened, with "new table" and "new memo" written but not committed;
 // none when it cannot be opened.
@@ -155,13 +178,7 @@ void TestFileReplace::killedAtEachRename()
         if (olds.at(i) != "<missing>")
             put(targets.last(), olds.at(i));
     }
-    const int killed = runInChild([&] {
-        FileReplacement::setRenameHook([killAt](int n) {
-            if (n == killAt)
-                std::raise(SIGKILL);
-        });
-        return replaceWith(targets, news);
-    });
+    const int killed = replaceKilledAt(targets, news, killAt);
     const bool completes = killAt > (names.size() == 1 ? 1 : 3);
     QCOMPARE(killed, completes ? 0 : -SIGKILL);
     if (recoveryKillAt > 0) {
@@ -728,7 +745,7 @@ void TestFileReplace::journalNotOursLeftAlone()
 void TestFileReplace::placedJudgedByTheTarget_data()
 {
     QTest::addColumn<QByteArrayList>("olds"); // "<missing>": no such file before
-    QTest::addColumn<int>("killAt");          // the rename the writer dies at; 4: the sync after them
+    QTest::addColumn<int>("killAt");          // the rename the writer dies at, or AfterRenames
     QTest::addColumn<bool>("copies");         // the backups are copies, not second names
     QTest::addColumn<bool>("replaced");       // the pair ends new, else old
     const QByteArrayList old{"old table", "old memo"}, none{"<missing>", "<missing>"};
@@ -737,7 +754,7 @@ void TestFileReplace::placedJudgedByTheTarget_data()
     QTest::newRow("memo's new file gone") << old << 3 << false << false;
     QTest::newRow("memo's new file gone, backups copied") << old << 3 << true << false;
     QTest::newRow("new pair, memo's new file gone") << none << 3 << false << false;
-    QTest::newRow("both in place, backups copied") << old << 4 << true << true;
+    QTest::newRow("both in place, backups copied") << old << AfterRenames << true << true;
 }
 
 // A writer dies part-way, and then its new memo file goes (an older build's
@@ -757,20 +774,7 @@ void TestFileReplace::placedJudgedByTheTarget()
     for (int i = 0; i < 2; ++i)
         if (olds.at(i) != "<missing>")
             put(targets[i], olds.at(i));
-    QCOMPARE(runInChild([&] {
-                 FileReplacement::setRenameHook([killAt](int n) {
-                     if (n == killAt)
-                         std::raise(SIGKILL);
-                 });
-                 int folderSyncs = 0;
-                 FileReplacement::setSyncHook([&](const QString &path) {
-                     if (QFileInfo(path).isDir() && ++folderSyncs == 2 && killAt == 4)
-                         std::raise(SIGKILL);
-                     return 0;
-                 });
-                 return replaceWith(targets, news);
-             }),
-             -SIGKILL);
+    QCOMPARE(replaceKilledAt(targets, news, killAt), -SIGKILL);
     for (const QString &name : QDir(dir.path()).entryList({"DATA.DBT.*.partial"}, QDir::Files))
         QVERIFY(QFile::remove(dir.filePath(name)));
     for (const QString &name : QDir(dir.path()).entryList({"*-old"}, QDir::Files)) {
@@ -803,14 +807,7 @@ void TestFileReplace::sweepDuringRecoveryLeavesItsFiles()
     const QByteArrayList olds{"old table", "old memo"};
     for (int i = 0; i < 2; ++i)
         put(targets[i], olds[i]);
-    QCOMPARE(runInChild([&] {
-                 FileReplacement::setRenameHook([](int n) {
-                     if (n == 3)
-                         std::raise(SIGKILL);
-                 });
-                 return replaceWith(targets, {"new table", "new memo"});
-             }),
-             -SIGKILL);
+    QCOMPARE(replaceKilledAt(targets, {"new table", "new memo"}, 3), -SIGKILL);
     const QStringList memoTemps = QDir(dir.path()).entryList({"DATA.DBT.*.partial"}, QDir::Files);
     QCOMPARE(memoTemps.size(), 1);
     PausedChild recovery([&](PausedChild &self) {
@@ -843,14 +840,7 @@ void TestFileReplace::anotherUsersPairRecovered()
         put(targets[i], olds[i]);
         QCOMPARE(::chown(QFile::encodeName(targets[i]).constData(), 65534, 65534), 0);
     }
-    QCOMPARE(runInChild([&] {
-                 FileReplacement::setRenameHook([](int n) {
-                     if (n == 3)
-                         std::raise(SIGKILL);
-                 });
-                 return replaceWith(targets, {"new table", "new memo"});
-             }),
-             -SIGKILL);
+    QCOMPARE(replaceKilledAt(targets, {"new table", "new memo"}, 3), -SIGKILL);
     const Result<> recovered = FileReplacement::recover(targets[0]);
     QVERIFY2(recovered.ok(), qPrintable(recovered.detail));
     QCOMPARE(state(targets), olds);
