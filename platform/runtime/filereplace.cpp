@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,54 +21,93 @@ namespace {
 // is open. A sweep of another process may take a file for a leftover in the
 // moment between its creation and its lock: it is left to that sweep then,
 // and another one made.
-std::unique_ptr<QTemporaryFile> openTemp(const QString &target, QString *why)
+Result<std::unique_ptr<QTemporaryFile>> openTemp(const QString &target)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto temp = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX") + TempSuffix);
-        if (!temp->open()) {
-            *why = QStringLiteral("%1 (%2)").arg(temp->errorString(), target);
-            return nullptr;
-        }
+        if (!temp->open())
+            return failure(QStringLiteral("%1 (%2)").arg(temp->errorString(), target));
         const Hold hold = holdWhole(temp->handle());
         if (hold == Hold::NoLocks || (hold == Hold::Held && stillNamed(temp->handle(), temp->fileName())))
             return temp;
         temp->setAutoRemove(false); // no longer this one's to remove
     }
-    *why = QStringLiteral("No new file can be made beside %1.").arg(target);
-    return nullptr;
+    return failure(QStringLiteral("No new file can be made beside %1.").arg(target));
 }
+
+// The first targets of the journals and drafts in `dir`, and every file
+// name those that can be read name. A recovery may be at work on any of
+// them (holding it, not yet having looked at its new files), so the sweep
+// of leftovers leaves their files to it.
+struct JournalsPresent
+{
+    QStringList firstNames;
+    QStringList named;
+
+    explicit JournalsPresent(const QDir &dir)
+    {
+        const QStringList names = dir.entryList({u'*' + JournalEnd, u'*' + DraftEnd},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QString &name : names) {
+            firstNames << name.chopped((name.endsWith(DraftEnd) ? DraftEnd : JournalEnd).size());
+            const OpenFile file(
+                ::open(native(dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            if (const auto entries = file.isOpen() ? readJournal(file.fd()) : std::nullopt)
+                for (const JournalEntry &e : *entries)
+                    named << e.temp;
+        }
+    }
+    // Whether `temp`, a new file of the target named `targetName`, may be
+    // one of theirs: one of their own pairs', or one they name.
+    bool mayName(const QString &temp, const QString &targetName) const
+    {
+        return named.contains(temp)
+               || std::any_of(firstNames.cbegin(), firstNames.cend(), [&targetName](const QString &first) {
+                      return first == targetName || isCompanionName(first, targetName);
+                  });
+    }
+};
 
 // Removes the new files of the targets named `targetNames` in `folder` that
 // no process holds any more: the leftovers of processes that died. One
-// still in use is never touched, nor a file of any other name.
+// still in use is never touched, nor one a journal there may name, nor
+// another user's, nor a file of any other name.
 void removeLeftovers(const QString &folder, const QStringList &targetNames)
 {
     const QDir dir(folder);
     const QStringList names
         = dir.entryList({u'*' + TempSuffix}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    if (names.isEmpty())
+        return;
+    const JournalsPresent journals(dir);
     for (const QString &name : names)
         for (const QString &target : targetNames)
-            if (!target.isEmpty() && isTempName(name, target))
+            if (!target.isEmpty() && isTempName(name, target) && !journals.mayName(name, target))
                 removeUnheld(dir.filePath(name), false);
 }
 
-// Keeps `target` under `backup` as well: a second name of the same file, or
-// (where the file system has no second names) a synced copy.
-bool keepOld(const QString &target, const QString &backup, QString *error)
+// Keeps `target` under `backup` as well: a second name of the same file
+// where the file is the user's own, else a synced copy (the user's own
+// then; a recovery puts back only a file of the user's).
+Result<> keepOld(const QString &target, const QString &backup)
 {
-    if (::link(native(target).constData(), native(backup).constData()) == 0)
-        return true;
-    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOSYS && errno != EOPNOTSUPP) {
-        *error = QStringLiteral("%1 cannot be kept as %2: %3").arg(target, backup, systemError());
-        return false;
+    const auto notKept = [&](const QString &why) {
+        return failure(QStringLiteral("%1 cannot be kept as %2: %3").arg(target, backup, why));
+    };
+    if (ownedByUser(target)) {
+        if (::link(native(target).constData(), native(backup).constData()) == 0)
+            return {};
+        if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOSYS && errno != EOPNOTSUPP)
+            return notKept(systemErrorText(errno));
     }
     QFile copy(target);
-    if (!copy.copy(backup) || !synced(backup)) {
-        *error = QStringLiteral("%1 cannot be kept as %2: %3").arg(target, backup, copy.errorString());
+    if (!copy.copy(backup))
+        return notKept(copy.errorString());
+    if (const Result<> kept = synced(backup); !kept) {
         QFile::remove(backup);
-        return false;
+        return notKept(kept.detail);
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -90,6 +131,10 @@ void FileReplacement::setRenameHook(std::function<void(int)> hook)
 
 void FileReplacement::setSyncHook(std::function<int(const QString &)> hook) { syncHook() = std::move(hook); }
 
+void FileReplacement::setRecoveryHook(std::function<void(const QString &)> hook) { recoveryHook() = std::move(hook); }
+
+void FileReplacement::setUserId(std::optional<uint> user) { userOverride() = user; }
+
 Result<> FileReplacement::open()
 {
     discard();
@@ -107,13 +152,12 @@ Result<> FileReplacement::open()
     }
     for (const QString &target : std::as_const(m_targets)) {
         removeLeftovers(folderOf(target), {QFileInfo(target).fileName()});
-        QString why;
-        auto temp = openTemp(target, &why);
+        auto temp = openTemp(target);
         if (!temp) {
             discard();
-            return failure(why);
+            return temp.error();
         }
-        m_temps.push_back(std::move(temp));
+        m_temps.push_back(std::move(*temp));
     }
     return {};
 }
@@ -131,24 +175,19 @@ void FileReplacement::discard() { m_temps.clear(); }
 
 Result<> FileReplacement::replace(const QString &from, const QString &to, const QString &keepOldAs)
 {
-    QString why;
-    bool ok = synced(from);
-    if (!ok)
-        why = notOnDisk(from);
-    const bool keeping = ok && !keepOldAs.isEmpty() && exists(to);
-    if (keeping)
-        ok = keepOld(to, keepOldAs, &why);
-    if (ok && !renamed(from, to)) {
-        ok = false;
-        why = QStringLiteral("Error renaming %1 to %2:%3").arg(from, to, systemError());
+    if (const Result<> onDisk = synced(from); !onDisk)
+        return onDisk;
+    const bool keeping = !keepOldAs.isEmpty() && exists(to);
+    if (keeping) {
+        if (const Result<> kept = keepOld(to, keepOldAs); !kept)
+            return kept;
+    }
+    if (const Result<> placed = renamed(from, to); !placed) {
         if (keeping)
             QFile::remove(keepOldAs);
+        return placed;
     }
-    if (ok && !synced(folderOf(to), true)) {
-        ok = false;
-        why = notOnDisk(folderOf(to));
-    }
-    return ok ? Result<>() : failure(why);
+    return synced(folderOf(to), true);
 }
 
 Result<> FileReplacement::commit()
@@ -180,118 +219,119 @@ Result<> FileReplacement::commit()
 // so that no recovery takes the pair for one whose writer died.
 Result<> FileReplacement::commitPair()
 {
-    QString error;
     const QString journal = journalName(m_targets.first());
     const QString folder = folderOf(journal);
     std::vector<JournalEntry> entries;
     for (size_t i = 0; i < m_temps.size(); ++i) {
         const QString target = m_targets.at(qsizetype(i));
-        if (!synced(m_temps[i]->fileName()))
-            return failure(notOnDisk(target));
+        if (const Result<> onDisk = synced(m_temps[i]->fileName()); !onDisk)
+            return onDisk;
         const QString backup = exists(target) ? backupName(target) : QString();
         entries.push_back({QFileInfo(target).fileName(), QFileInfo(m_temps[i]->fileName()).fileName(),
                            backup.isEmpty() ? QString() : QFileInfo(backup).fileName()});
     }
-    OpenFile held;
-    if (!writeJournal(journal, entries, &held, &error))
-        return failure(error);
+    const Result<OpenFile> held = writeJournal(journal, entries);
+    if (!held)
+        return held.error();
     std::vector<bool> placed(entries.size(), false);
-    bool ok = true;
-    for (size_t i = 0; ok && i < entries.size(); ++i)
+    Result<> outcome;
+    for (size_t i = 0; outcome && i < entries.size(); ++i)
         if (!entries[i].backup.isEmpty())
-            ok = keepOld(m_targets.at(qsizetype(i)), QDir(folder).filePath(entries[i].backup), &error);
-    if (ok && !synced(folder, true)) {
-        ok = false;
-        error = notOnDisk(folder);
-    }
-    for (size_t i = 0; ok && i < entries.size(); ++i) {
-        placed[i] = renamed(m_temps[i]->fileName(), m_targets.at(qsizetype(i)));
-        if (!placed[i]) {
-            ok = false;
-            error = QStringLiteral("Error renaming %1 to %2:%3")
-                        .arg(m_temps[i]->fileName(), m_targets.at(qsizetype(i)), systemError());
-        }
+            outcome = keepOld(m_targets.at(qsizetype(i)), QDir(folder).filePath(entries[i].backup));
+    if (outcome)
+        outcome = synced(folder, true);
+    for (size_t i = 0; outcome && i < entries.size(); ++i) {
+        outcome = renamed(m_temps[i]->fileName(), m_targets.at(qsizetype(i)));
+        placed[i] = outcome.ok();
     }
     // Once every new file is in place the pair is new; a folder that does
     // not reach the disk is told, the pair is kept new.
-    bool onDisk = true;
-    if (ok && !synced(folder, true)) {
-        onDisk = false;
-        error = notOnDisk(folder);
-    }
+    Result<> onDisk;
+    if (outcome)
+        onDisk = synced(folder, true);
     // A program that does not heed the journal may have put another file
     // under one of the names meanwhile: the pair is not whole then.
-    for (size_t i = 0; ok && i < entries.size(); ++i) {
-        if (!stillNamed(m_temps[i]->handle(), m_targets.at(qsizetype(i)))) {
-            ok = false;
-            error = QStringLiteral("%1 was changed by another program while it was being replaced.")
-                        .arg(m_targets.at(qsizetype(i)));
+    for (size_t i = 0; outcome && i < entries.size(); ++i) {
+        if (!stillNamed(m_temps[i]->handle(), m_targets.at(qsizetype(i))))
+            outcome = failure(QStringLiteral("%1 was changed by another program while it was being replaced.")
+                                  .arg(m_targets.at(qsizetype(i))));
+    }
+    if (!outcome) {
+        if (const Result<> back = rollBack(folder, entries, placed); !back) {
+            // The journal stays, so that recover() can finish the work later.
+            qWarning("%s", qPrintable(back.detail));
+            return outcome;
         }
     }
-    QString why;
-    if (!ok && !rollBack(folder, entries, placed, &why)) {
-        // The journal stays, so that recover() can finish the work later.
-        qWarning("%s", qPrintable(why));
-        return failure(error);
-    }
-    if (!tidyUp(folder, entries, journal, &why))
-        qWarning("%s", qPrintable(why));
-    return ok && onDisk ? Result<>() : failure(error);
+    if (const Result<> tidy = tidyUp(folder, entries, journal); !tidy)
+        qWarning("%s", qPrintable(tidy.detail));
+    return outcome ? onDisk : outcome;
 }
 
 // The journal (or its draft) is held while it is read and followed: a
-// writer still at work holds it, and so does another recovery.
+// writer still at work holds it, and so does another recovery. One of
+// another user's, or one that would put another user's file in place, is
+// not followed: in a folder others may write in, anyone can leave a file
+// of any name there.
 Result<> FileReplacement::recover(const QString &firstTarget)
 {
     const QString journal = journalName(firstTarget);
     const QString draft = journal.chopped(JournalEnd.size()) + DraftEnd;
     const QString folder = folderOf(journal);
     const QString firstName = QFileInfo(journal).fileName().chopped(JournalEnd.size());
+    const auto unreadable
+        = [&] { return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget)); };
+    const auto notFollowed = [&](const QString &why) {
+        return failure(
+            QStringLiteral("%1 %2; it was not followed, and %3 may be incomplete.").arg(journal, why, firstTarget));
+    };
     for (int attempt = 0; attempt < 100; ++attempt) {
         const bool placedJournal = exists(journal);
         if (!placedJournal && !exists(draft))
             return {};
         const QString path = placedJournal ? journal : draft;
-        Hold hold = Hold::Busy;
-        const OpenFile file = openHeld(path, &hold);
-        if (!file.isOpen() && errno == ENOENT)
+        const Result<HeldFile> held = openHeld(path);
+        if (!held && held.error().code == StoreCode::FileNotFound)
             continue; // its writer (or another recovery) removed it meanwhile
-        if (file.isOpen() && hold == Hold::Busy)
+        if (held && held->hold == Hold::Busy)
             return replacedElsewhere(firstTarget);
-        if (file.isOpen() && hold == Hold::Held && !stillNamed(file.fd(), path))
+        if (held && held->hold == Hold::Held && !stillNamed(held->file.fd(), path))
             continue;
-        const auto entries = file.isOpen() ? readJournal(file.fd()) : std::nullopt;
         if (!placedJournal) {
             // A draft that no writer holds: its writer died before it
-            // renamed anything. Its new files go with it. One that cannot
-            // be opened to look (a symbolic link) is left; a writer refuses
-            // it and names it.
-            if (!file.isOpen())
-                return {};
-            if (entries && namesOnlyItsOwn(*entries, firstName))
-                for (const JournalEntry &e : *entries)
-                    removeUnheld(QDir(folder).filePath(e.temp), true);
-            ::unlink(native(draft).constData());
-            return {};
+            // renamed anything. One that cannot be opened to look (a
+            // symbolic link) is left; a writer refuses it and names it.
+            return held ? followDraft(draft, *held, firstName) : Result<>();
         }
+        if (!held)
+            return unreadable();
+        const int fd = held->file.fd();
+        if (!ownedByUser(fd))
+            return notFollowed(QStringLiteral("belongs to another user"));
+        const auto entries = readJournal(fd);
         if (!entries)
-            return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget));
+            return unreadable();
         if (!namesOnlyItsOwn(*entries, firstName))
-            return failure(QStringLiteral("%1 names files that are not those of %2 and its memo file; it was not "
-                                          "followed, and %2 may be incomplete.")
-                               .arg(journal, firstTarget));
-        // A new file that is gone from its own name took its target's
-        // (renames only begin once the journal is in place).
+            return notFollowed(
+                QStringLiteral("names files that are not those of %1 and its memo file").arg(firstTarget));
+        for (const JournalEntry &e : *entries) {
+            const QString backup = e.backup.isEmpty() ? QString() : QDir(folder).filePath(e.backup);
+            if (!backup.isEmpty() && exists(backup) && !ownedByUser(backup))
+                return notFollowed(QStringLiteral("would put %1, which belongs to another user, in place").arg(backup));
+        }
+        if (recoveryHook())
+            recoveryHook()(journal);
         std::vector<bool> placed;
         bool allPlaced = true;
         for (const JournalEntry &e : *entries) {
-            placed.push_back(!exists(QDir(folder).filePath(e.temp)));
+            placed.push_back(isPlaced(folder, e));
             allPlaced = allPlaced && placed.back();
         }
-        QString why;
-        bool ok = allPlaced || rollBack(folder, *entries, placed, &why);
-        ok = ok && tidyUp(folder, *entries, journal, &why);
-        return ok ? Result<>() : failure(why);
+        if (!allPlaced) {
+            if (const Result<> back = rollBack(folder, *entries, placed); !back)
+                return back;
+        }
+        return tidyUp(folder, *entries, journal);
     }
     return replacedElsewhere(firstTarget);
 }
@@ -299,16 +339,12 @@ Result<> FileReplacement::recover(const QString &firstTarget)
 Result<> FileReplacement::recoverFolder(const QString &folder, const QStringList &targetNames)
 {
     const QDir dir(folder);
-    QStringList targets;
-    for (const QString &name : dir.entryList({u'*' + JournalEnd, u'*' + DraftEnd}, QDir::Files | QDir::Hidden)) {
-        const QString target = name.chopped((name.endsWith(DraftEnd) ? DraftEnd : JournalEnd).size());
-        if (!target.isEmpty() && !targets.contains(target))
-            targets << target;
-    }
-    // A replacement still at work is left to its writer.
+    // Only the journals of the targets given: a file merely named like
+    // another's journal is no concern of the caller's. A replacement still
+    // at work is left to its writer.
     QStringList problems;
-    for (const QString &target : std::as_const(targets))
-        if (const Result<> made = recover(dir.filePath(target)); !made && made.code != StoreCode::FileLocked)
+    for (const QString &name : targetNames)
+        if (const Result<> made = recover(dir.filePath(name)); !made && made.code != StoreCode::FileLocked)
             problems << made.detail;
     removeLeftovers(dir.path(), targetNames);
     return problems.isEmpty() ? Result<>() : failure(problems.join(u'\n'));

@@ -39,9 +39,13 @@ class QTemporaryFile;
 // reports the failure. A writer killed between the renames leaves the
 // journal, and recover() - called by the writers and readers of a pair
 // before they use it - puts the old pair back (or, when every new file was
-// already in place, only tidies up). A journal that its writer still holds
-// is left alone, and one that names any file but its own pair's (in its own
-// folder: the targets, their new files and their backups) is not followed.
+// already in place, only tidies up). Whether a new file was put in place is
+// judged by what stands under its target's name: the old file (its backup
+// is the same file, or a copy of it) or another. A journal that its writer
+// still holds is left alone. One is followed only when it is the user's
+// own, as is every backup it would put back, and names no file but its own
+// pair's (in its own folder: the targets, their new files and their
+// backups): a folder others may write in may hold a file of any name.
 //
 // Objects belong to one thread. Failures are values: FileSystemError with the
 // reason as its detail; nothing is thrown.
@@ -90,19 +94,23 @@ public:
     // Makes the files of a replacement that was cut off part-way whole
     // again: the pair whose first target is `firstTarget` is left all old,
     // or all new when every new file had been put in place, and the new
-    // files and backups its journal names are removed. Ok when there was
-    // nothing to do or it was done. FileLocked when another replacement of
-    // the pair (or a recovery) is at work on it at this moment; a failure
-    // naming the journal when it cannot be read, or names any file but its
-    // own pair's - it is then left as it is.
+    // files and backups its journal names are removed; so is the draft of a
+    // journal whose writer died before it renamed anything. Ok when there
+    // was nothing to do or it was done. FileLocked when another replacement
+    // of the pair (or a recovery) is at work on it at this moment. A failure
+    // naming the journal (or draft) that is then left as it is: one that
+    // cannot be read, is another user's, would put back another user's file
+    // or names any file but its own pair's; a draft that is no journal.
     static Result<> recover(const QString &firstTarget);
-    // recover() for every replacement whose journal lies in `folder` (those
-    // at work are left to their writers), and the removal of the leftover
-    // temporary files there of the targets named `targetNames` (file names
-    // in `folder`), the files the caller replaces there: a name merely
-    // shaped like a temporary file's is not enough. A failure naming every
-    // journal that could not be followed, one a line (the others are still
-    // made whole).
+    // recover() for the pair of each target named `targetNames` (file names
+    // in `folder`, the files the caller replaces there; those at work are
+    // left to their writers), and the removal of the leftover temporary
+    // files there of those targets: a name merely shaped like a temporary
+    // file's or journal's is not enough. Files that a journal or draft in
+    // the folder names, or may name (those of its own pair), stay for its
+    // recovery, which may be at work on it; so do another user's. A
+    // failure naming every journal that could not be followed, one a line
+    // (the others are still made whole).
     static Result<> recoverFolder(const QString &folder, const QStringList &targetNames);
     // The journal a pair's replacement keeps while it runs.
     static QString journalName(const QString &firstTarget);
@@ -115,6 +123,12 @@ public:
     // For tests: called with the path before each sync of a file or folder;
     // an error number it returns makes that sync fail with it (0: none).
     static void setSyncHook(std::function<int(const QString &)> hook);
+    // For tests: called with the journal's path when a recovery holds a
+    // journal it will follow, before it looks at the files it names.
+    static void setRecoveryHook(std::function<void(const QString &)> hook);
+    // For tests: the user id taken for the user running the program, whose
+    // journals and backups alone are followed; none: the effective user.
+    static void setUserId(std::optional<uint> user);
 
 private:
     Result<> commitPair();

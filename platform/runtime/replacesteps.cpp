@@ -20,8 +20,6 @@ Result<> failure(const QString &why) { return StoreError(StoreCode::FileSystemEr
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-QString systemError() { return systemErrorText(errno); }
-
 bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
@@ -30,11 +28,6 @@ QString resolved(const QString &path)
 {
     const QFileInfo info(path);
     return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-}
-
-QString notOnDisk(const QString &path)
-{
-    return QStringLiteral("%1 cannot be written to the disk: %2").arg(path, systemError());
 }
 
 std::function<void(int)> &renameHook()
@@ -55,46 +48,91 @@ std::function<int(const QString &)> &syncHook()
     return hook;
 }
 
-bool renamed(const QString &from, const QString &to)
+std::function<void(const QString &)> &recoveryHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+std::optional<uint> &userOverride()
+{
+    static std::optional<uint> user;
+    return user;
+}
+
+namespace {
+
+Result<> notRenamed(const QString &from, const QString &to, int error)
+{
+    return failure(QStringLiteral("Error renaming %1 to %2:%3").arg(from, to, systemErrorText(error)));
+}
+
+} // namespace
+
+Result<> renamed(const QString &from, const QString &to)
 {
     if (renameHook())
         renameHook()(++renameCount());
-    return std::rename(native(from).constData(), native(to).constData()) == 0;
+    if (std::rename(native(from).constData(), native(to).constData()) != 0)
+        return notRenamed(from, to, errno);
+    return {};
 }
 
-bool renamedToFreeName(const QString &from, const QString &to)
+Result<> renamedToFreeName(const QString &from, const QString &to)
 {
     if (renameHook())
         renameHook()(++renameCount());
     if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    // A file system that cannot refuse a name in the rename itself: the
-    // look and the rename are two steps there.
-    if (exists(to)) {
-        errno = EEXIST;
-        return false;
+        return {};
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        // A file system that cannot refuse a name in the rename itself: the
+        // look and the rename are two steps there.
+        if (exists(to))
+            error = EEXIST;
+        else if (std::rename(native(from).constData(), native(to).constData()) == 0)
+            return {};
+        else
+            error = errno;
     }
-    return std::rename(native(from).constData(), native(to).constData()) == 0;
+    if (error == EEXIST)
+        return StoreError(StoreCode::FileLocked, QStringLiteral("%1 exists already.").arg(to));
+    return notRenamed(from, to, error);
 }
 
-bool synced(const QString &path, bool folder)
+Result<> synced(const QString &path, bool folder)
 {
+    const auto notOnDisk = [&path](int error) {
+        return failure(QStringLiteral("%1 cannot be written to the disk: %2").arg(path, systemErrorText(error)));
+    };
     if (syncHook()) {
-        if (const int error = syncHook()(path); error != 0) {
-            errno = error;
-            return false;
-        }
+        if (const int error = syncHook()(path); error != 0)
+            return notOnDisk(error);
     }
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
+    const OpenFile file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
+    if (!file.isOpen())
+        return notOnDisk(errno);
+    if (::fsync(file.fd()) != 0)
+        return notOnDisk(errno);
+    return {};
+}
+
+namespace {
+
+uint user() { return userOverride().value_or(uint(::geteuid())); }
+
+} // namespace
+
+bool ownedByUser(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_uid == user();
+}
+
+bool ownedByUser(const QString &path)
+{
+    struct stat st;
+    return ::lstat(native(path).constData(), &st) == 0 && st.st_uid == user();
 }
 
 // The process writing a new file holds a lock on it for as long as it has
@@ -183,30 +221,53 @@ bool stillNamed(int fd, const QString &path)
            && open.st_ino == named.st_ino;
 }
 
-OpenFile openHeld(const QString &path, Hold *hold)
+Result<HeldFile> openHeld(const QString &path)
 {
     constexpr int how = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    OpenFile file(::open(native(path).constData(), O_RDWR | how));
+    HeldFile held{OpenFile(::open(native(path).constData(), O_RDWR | how))};
     bool exclusive = true;
-    if (!file.isOpen() && errno == EACCES) {
+    if (!held.file.isOpen() && errno == EACCES) {
         // Another user's file, or one made read-only: a shared lock is
         // refused all the same while a writer holds it.
-        file.reset(::open(native(path).constData(), O_RDONLY | how));
+        held.file.reset(::open(native(path).constData(), O_RDONLY | how));
         exclusive = false;
     }
-    if (file.isOpen())
-        *hold = holdWhole(file.fd(), exclusive);
-    return file;
+    if (!held.file.isOpen()) {
+        const int error = errno;
+        return StoreError(error == ENOENT ? StoreCode::FileNotFound : StoreCode::FileSystemError,
+                          QStringLiteral("%1: %2").arg(path, systemErrorText(error)));
+    }
+    held.hold = holdWhole(held.file.fd(), exclusive);
+    return held;
 }
 
 void removeUnheld(const QString &path, bool withoutLocks)
 {
-    Hold hold = Hold::Busy;
-    const OpenFile file = openHeld(path, &hold);
-    if (!file.isOpen())
+    const Result<HeldFile> held = openHeld(path);
+    if (!held || !ownedByUser(held->file.fd()))
         return;
-    if ((hold == Hold::Held && stillNamed(file.fd(), path)) || (hold == Hold::NoLocks && withoutLocks))
+    if ((held->hold == Hold::Held && stillNamed(held->file.fd(), path))
+        || (held->hold == Hold::NoLocks && withoutLocks))
         ::unlink(native(path).constData());
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    if (::stat(native(a).constData(), &sa) != 0 || ::stat(native(b).constData(), &sb) != 0)
+        return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
+    QFile fa(a), fb(b);
+    if (sa.st_size != sb.st_size || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 65536;
+    while (!fa.atEnd() || !fb.atEnd()) {
+        const QByteArray pa = fa.read(Chunk), pb = fb.read(Chunk);
+        if (pa != pb || pa.isEmpty())
+            return false;
+    }
+    return true;
 }
 
 const QString JournalEnd = QStringLiteral("-replacing");
@@ -249,16 +310,15 @@ bool isPlainName(const QString &name)
 
 } // namespace
 
-bool writeJournal(const QString &path, const std::vector<JournalEntry> &entries, OpenFile *held, QString *why)
+Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntry> &entries)
 {
     QByteArray text = QByteArray(JournalHead) + '\n';
     for (const JournalEntry &e : entries)
         text += encoded(e.target) + ' ' + encoded(e.temp) + ' ' + (e.backup.isEmpty() ? "-" : encoded(e.backup)) + '\n';
     const QString firstTarget = path.chopped(JournalEnd.size());
     const QString draft = firstTarget + DraftEnd;
-    const auto notWritten = [why](const QString &name) {
-        *why = QStringLiteral("%1 cannot be written: %2").arg(name, systemError());
-        return false;
+    const auto notWritten = [](const QString &name, int error) {
+        return failure(QStringLiteral("%1 cannot be written: %2").arg(name, systemErrorText(error)));
     };
     // The draft is held from before its first byte until the journal it
     // becomes is removed: the recovery of another process leaves it alone
@@ -267,36 +327,29 @@ bool writeJournal(const QString &path, const std::vector<JournalEntry> &entries,
     for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
         OpenFile made(::open(native(draft).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!made.isOpen())
-            return notWritten(draft);
+            return notWritten(draft, errno);
         const Hold hold = holdWhole(made.fd());
-        if (hold == Hold::Busy) {
-            *why = replacedElsewhere(firstTarget).detail;
-            return false;
-        }
+        if (hold == Hold::Busy)
+            return replacedElsewhere(firstTarget);
         // Otherwise a recovery may have taken it for the draft of a writer
         // that died, between its creation and its lock: another one is made.
         if (hold == Hold::NoLocks || stillNamed(made.fd(), draft))
             file = std::move(made);
     }
-    if (!file.isOpen()) {
-        *why = QStringLiteral("%1 cannot be written.").arg(draft);
-        return false;
-    }
+    if (!file.isOpen())
+        return failure(QStringLiteral("%1 cannot be written.").arg(draft));
     if (::ftruncate(file.fd(), 0) != 0 || !writtenWhole(file.fd(), text) || ::fsync(file.fd()) != 0) {
-        notWritten(draft);
+        const int error = errno;
         ::unlink(native(draft).constData());
-        return false;
+        return notWritten(draft, error);
     }
-    if (!renamedToFreeName(draft, path)) {
-        if (errno == EEXIST)
-            *why = replacedElsewhere(firstTarget).detail;
-        else
-            notWritten(path);
+    if (const Result<> placed = renamedToFreeName(draft, path); !placed) {
         ::unlink(native(draft).constData());
-        return false;
+        if (placed.code == StoreCode::FileLocked)
+            return replacedElsewhere(firstTarget);
+        return failure(QStringLiteral("%1 cannot be written: %2").arg(path, placed.detail));
     }
-    *held = std::move(file);
-    return true;
+    return file;
 }
 
 std::optional<std::vector<JournalEntry>> readJournal(int fd)
@@ -332,6 +385,14 @@ std::optional<std::vector<JournalEntry>> readJournal(int fd)
     return entries;
 }
 
+bool isDraftBegun(int fd)
+{
+    const QByteArray head = QByteArray(JournalHead) + '\n';
+    QByteArray start(head.size(), '\0');
+    const ssize_t n = ::pread(fd, start.data(), size_t(start.size()), 0);
+    return n >= 0 && head.startsWith(start.first(n));
+}
+
 bool namesOnlyItsOwn(const std::vector<JournalEntry> &entries, const QString &firstName)
 {
     if (entries.empty() || entries.size() > 2 || entries.front().target != firstName)
@@ -345,45 +406,86 @@ bool namesOnlyItsOwn(const std::vector<JournalEntry> &entries, const QString &fi
     return true;
 }
 
-bool rollBack(const QString &folder, const std::vector<JournalEntry> &entries, const std::vector<bool> &placed,
-              QString *why)
+Result<> followDraft(const QString &path, const HeldFile &held, const QString &firstName)
+{
+    const QString firstTarget = QDir(folderOf(path)).filePath(firstName);
+    if (!ownedByUser(held.file.fd()))
+        return failure(QStringLiteral("%1 belongs to another user; it was left as it is, and %2 cannot be replaced "
+                                      "while it is there.")
+                           .arg(path, firstTarget));
+    if (!isDraftBegun(held.file.fd()))
+        return failure(QStringLiteral("%1 is not a journal of this program; it was left as it is, and %2 cannot be "
+                                      "replaced while it is there.")
+                           .arg(path, firstTarget));
+    // One cut short names nothing that can be read: its new files are left
+    // to the sweep of leftovers.
+    if (const auto entries = readJournal(held.file.fd())) {
+        if (!namesOnlyItsOwn(*entries, firstName))
+            return failure(QStringLiteral("%1 names files that are not those of %2 and its memo file; it was left "
+                                          "as it is, and %2 cannot be replaced while it is there.")
+                               .arg(path, firstTarget));
+        for (const JournalEntry &e : *entries)
+            removeUnheld(QDir(folderOf(path)).filePath(e.temp), true);
+    }
+    ::unlink(native(path).constData());
+    return {};
+}
+
+bool isPlaced(const QString &folder, const JournalEntry &entry)
 {
     const QDir dir(folder);
-    bool ok = true;
+    const QString target = dir.filePath(entry.target);
+    if (exists(dir.filePath(entry.temp)))
+        return false;
+    if (entry.backup.isEmpty())
+        return exists(target);
+    // A backup already gone leaves nothing to put back.
+    const QString backup = dir.filePath(entry.backup);
+    return !exists(backup) || !sameContent(target, backup);
+}
+
+Result<> rollBack(const QString &folder, const std::vector<JournalEntry> &entries, const std::vector<bool> &placed)
+{
+    const QDir dir(folder);
+    Result<> outcome;
     for (size_t i = 0; i < entries.size(); ++i) {
         const JournalEntry &e = entries[i];
         if (!placed[i])
             continue;
         const QString target = dir.filePath(e.target);
         if (e.backup.isEmpty()) {
-            if (exists(target) && !QFile::remove(target)) {
-                ok = false;
-                *why = QStringLiteral("%1 cannot be removed.").arg(target);
-            }
-        } else if (exists(dir.filePath(e.backup)) && !renamed(dir.filePath(e.backup), target)) {
-            ok = false;
-            *why = QStringLiteral("%1 cannot be put back as %2: %3").arg(e.backup, target, systemError());
+            if (exists(target) && !QFile::remove(target))
+                outcome = failure(QStringLiteral("%1 cannot be removed.").arg(target));
+        } else if (exists(dir.filePath(e.backup))) {
+            if (const Result<> back = renamed(dir.filePath(e.backup), target); !back)
+                outcome = back;
         }
     }
     for (const JournalEntry &e : entries)
         removeUnheld(dir.filePath(e.temp), true);
-    return ok;
+    return outcome;
 }
 
-bool tidyUp(const QString &folder, const std::vector<JournalEntry> &entries, const QString &journal, QString *why)
+Result<> tidyUp(const QString &folder, const std::vector<JournalEntry> &entries, const QString &journal)
 {
     const QDir dir(folder);
     for (const JournalEntry &e : entries)
         if (!e.backup.isEmpty())
             QFile::remove(dir.filePath(e.backup));
-    synced(folder, true);
-    removeUnheld(journal.chopped(JournalEnd.size()) + DraftEnd, true);
-    if (exists(journal) && !QFile::remove(journal)) {
-        *why = QStringLiteral("%1 cannot be removed.").arg(journal);
-        return false;
-    }
-    synced(folder, true);
-    return true;
+    // A folder sync that fails here loses nothing: after a crash the
+    // backups come back beside the whole new pair, and so does the journal
+    // that makes the next recovery remove them again.
+    (void)synced(folder, true);
+    // The draft of another replacement of the pair that died before it
+    // could take the journal's name.
+    const QString draft = journal.chopped(JournalEnd.size()) + DraftEnd;
+    if (const Result<HeldFile> held = openHeld(draft);
+        held && held->hold != Hold::Busy && stillNamed(held->file.fd(), draft))
+        (void)followDraft(draft, *held, QFileInfo(journal).fileName().chopped(JournalEnd.size()));
+    if (exists(journal) && !QFile::remove(journal))
+        return failure(QStringLiteral("%1 cannot be removed.").arg(journal));
+    (void)synced(folder, true);
+    return {};
 }
 
 } // namespace ReplaceSteps

@@ -18,6 +18,7 @@
 // Internal to the runtime.
 namespace ReplaceSteps {
 
+// A failure of a file-system step: FileSystemError with `why` as its detail.
 Result<> failure(const QString &why);
 QByteArray native(const QString &path);
 bool exists(const QString &path);
@@ -25,22 +26,29 @@ QString folderOf(const QString &path);
 // The file a name stands for: a symbolic link's target is replaced, the
 // link is kept.
 QString resolved(const QString &path);
-// Why a file (or a folder's entries) did not reach the disk; called just
-// after the sync that failed, whose errno it reads.
-QString notOnDisk(const QString &path);
-// The system's reason for the last failure (errno).
-QString systemError();
 
 std::function<void(int)> &renameHook();
 int &renameCount();
 std::function<int(const QString &)> &syncHook();
+std::function<void(const QString &)> &recoveryHook();
+std::optional<uint> &userOverride();
 
-// Renames `from` over `to` (the rename hook is called first).
-bool renamed(const QString &from, const QString &to);
-// Renames `from` to `to` only where no file has that name (EEXIST then).
-bool renamedToFreeName(const QString &from, const QString &to);
-// Syncs a file's bytes (or a folder's entries) to the disk.
-bool synced(const QString &path, bool folder = false);
+// Renames `from` over `to` (the rename hook is called first). A failure
+// "Error renaming <from> to <to>:<the system's reason>".
+Result<> renamed(const QString &from, const QString &to);
+// Renames `from` to `to` only where no file has that name: FileLocked when
+// one has (the name is taken), else as renamed().
+Result<> renamedToFreeName(const QString &from, const QString &to);
+// Syncs a file's bytes (or a folder's entries) to the disk. A failure
+// "<path> cannot be written to the disk: <the system's reason>".
+Result<> synced(const QString &path, bool folder = false);
+
+// Whether the file open at `fd`, or the file `path` itself (a link is not
+// followed), belongs to the user running the program (the effective user;
+// see userOverride). Always so on a file system that keeps no owners,
+// where every file shows the user it was mounted for.
+bool ownedByUser(int fd);
+bool ownedByUser(const QString &path);
 
 // The new files' names: "<target>.XXXXXX.partial", six random letters or
 // digits.
@@ -97,13 +105,23 @@ private:
 Hold holdWhole(int fd, bool exclusive = true);
 // Whether `path` still names the file open at `fd`.
 bool stillNamed(int fd, const QString &path);
+// A file opened by openHeld(), with the hold it got on it.
+struct HeldFile
+{
+    OpenFile file;
+    Hold hold = Hold::NoLocks;
+};
 // Opens `path` (not through a symbolic link, never waiting) and locks it as
 // holdWhole() does: exclusively where it can be opened for writing, else
-// shared. Not open (errno says why) when it cannot be opened.
-OpenFile openHeld(const QString &path, Hold *hold);
-// Removes the file `path` unless a process holds it (see holdWhole). Where
-// the file system keeps no locks it is removed only when `withoutLocks`.
+// shared. FileNotFound when no file has that name (any more); a failure
+// with the system's reason when it cannot be opened (a symbolic link).
+Result<HeldFile> openHeld(const QString &path);
+// Removes the file `path` unless a process holds it (see holdWhole) or it
+// belongs to another user. Where the file system keeps no locks it is
+// removed only when `withoutLocks`.
 void removeUnheld(const QString &path, bool withoutLocks);
+// Whether the files `a` and `b` hold the same bytes (or are one file).
+bool sameContent(const QString &a, const QString &b);
 
 // A pair's journal: "<first target>-replacing", written as a draft
 // "<first target>-replacing.new" that is then renamed into place.
@@ -122,25 +140,41 @@ struct JournalEntry
 };
 
 // Writes the journal `path` (draft first, then renamed into place where no
-// journal stands) and leaves it held in `held` for as long as the writer
-// needs it: a recovery leaves a journal alone while it is held. A failure
-// (no journal left) when it cannot be written, or when another replacement
-// of the pair holds its draft or journal.
-bool writeJournal(const QString &path, const std::vector<JournalEntry> &entries, OpenFile *held, QString *why);
+// journal stands) and gives it back held for as long as the writer needs
+// it: a recovery leaves a journal alone while it is held. A failure (no
+// journal left) when it cannot be written; FileLocked when another
+// replacement of the pair holds its draft or journal.
+Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntry> &entries);
 // The entries of the journal open at `fd`; none when it is not a journal.
 std::optional<std::vector<JournalEntry>> readJournal(int fd);
+// Whether the draft open at `fd` is one this program began: empty (its
+// writer died before the first byte) or holding a journal's first line, or
+// the beginning of it.
+bool isDraftBegun(int fd);
 // Whether a journal whose first target is named `firstName` names only
 // files of its own pair in its own folder: a plain file name as each
 // target (the first target, then its memo file), each target's own
 // temporary file and backup names.
 bool namesOnlyItsOwn(const std::vector<JournalEntry> &entries, const QString &firstName);
+// Follows the draft `path` of the pair whose first target is named
+// `firstName`, open in `held` and held by no writer: its writer died before
+// it renamed anything, so the new files it names and the draft itself go. A
+// failure naming it, and nothing removed, where this program did not begin
+// it: another user's file, not a journal, or one naming other files.
+Result<> followDraft(const QString &path, const HeldFile &held, const QString &firstName);
+// Whether the new file of `entry` (in `folder`) took its target's name,
+// judged by what the target is now: a file other than the old one (its
+// backup, a second name of the same file or a copy of it), or a file at all
+// where there was none before. A new file still under its own name has not
+// been put in place; nor has any where the old one is still the target.
+bool isPlaced(const QString &folder, const JournalEntry &entry);
 
 // Puts the old files back where `placed` says a new file took its target's
 // name (no file, when there was none before), then removes the new files.
 // Every step can be run again after a kill.
-bool rollBack(const QString &folder, const std::vector<JournalEntry> &entries, const std::vector<bool> &placed,
-              QString *why);
-// Removes the backups, then the journal (and a draft no one holds).
-bool tidyUp(const QString &folder, const std::vector<JournalEntry> &entries, const QString &journal, QString *why);
+Result<> rollBack(const QString &folder, const std::vector<JournalEntry> &entries, const std::vector<bool> &placed);
+// Removes the backups, then the journal (and a draft of this program no one
+// holds).
+Result<> tidyUp(const QString &folder, const std::vector<JournalEntry> &entries, const QString &journal);
 
 } // namespace ReplaceSteps

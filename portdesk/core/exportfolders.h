@@ -23,11 +23,12 @@ QStringList exportFileNames(const QString &folder);
 // folder's. One that cannot be remembered (an INI file that cannot be
 // written) is only not looked at by the next start.
 void rememberExport(const QStringList &targets);
-// In each export folder, finishes or undoes every file replacement that was
-// cut off and removes the temporary files left there by exports that died
-// (see FileReplacement::recoverFolder); other files are never touched,
-// whatever their names. A pair that cannot be made whole, or a journal that
-// is not followed, is reported; the dBase import refuses it until it is.
+// In each export folder, finishes or undoes the replacements of the files
+// exports wrote there that were cut off, and removes the temporary files
+// left there by exports that died (see FileReplacement::recoverFolder);
+// other files are never touched, whatever their names, nor are another
+// user's. A pair that cannot be made whole, or a journal that is not
+// followed, is reported; the dBase import refuses it until it is.
 void recoverExportFolders();
 
 } // namespace portdesk

@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <cstdio>
+#include <unistd.h>
 
 // Replacing a file, or a table with its memo file as a pair: writes that
 // fail part-way, renames that fail, and writers killed at each rename (in a
@@ -40,6 +42,12 @@ private slots:
     void replacementAtWorkLeftToItsWriter();
     void pairChangedMeanwhileNotReportedReplaced();
     void draftPlantedAsLinkNotWrittenThrough();
+    void journalNotOursLeftAlone_data();
+    void journalNotOursLeftAlone();
+    void placedJudgedByTheTarget_data();
+    void placedJudgedByTheTarget();
+    void sweepDuringRecoveryLeavesItsFiles();
+    void anotherUsersPairRecovered();
 };
 
 namespace {
@@ -77,6 +85,29 @@ int replaceWith(const QStringList &targets, const QByteArrayList &news)
         if (r.file(i).write(news.at(i)) != news.at(i).size())
             return 1;
     return r.commit() ? 0 : 1;
+}
+
+// The sync of a pair's folder once both new files are in place.
+constexpr int AfterRenames = -1;
+
+// Replaces `targets` with `news` in a child process that is killed just
+// before rename `n` (a pair's: 1 journal, 2 table, 3 memo file), or at
+// AfterRenames; -SIGKILL then, else whether the replacement failed.
+int replaceKilledAt(const QStringList &targets, const QByteArrayList &news, int n)
+{
+    return runInChild([&] {
+        FileReplacement::setRenameHook([n](int at) {
+            if (at == n)
+                std::raise(SIGKILL);
+        });
+        int folderSyncs = 0;
+        FileReplacement::setSyncHook([&](const QString &path) {
+            if (n == AfterRenames && QFileInfo(path).isDir() && ++folderSyncs == 2)
+                std::raise(SIGKILL);
+            return 0;
+        });
+        return replaceWith(targets, news);
+    });
 }
 
 // A pair holding "old table" and "old memo" at `targets`, and a replacement
@@ -147,13 +178,7 @@ void TestFileReplace::killedAtEachRename()
         if (olds.at(i) != "<missing>")
             put(targets.last(), olds.at(i));
     }
-    const int killed = runInChild([&] {
-        FileReplacement::setRenameHook([killAt](int n) {
-            if (n == killAt)
-                std::raise(SIGKILL);
-        });
-        return replaceWith(targets, news);
-    });
+    const int killed = replaceKilledAt(targets, news, killAt);
     const bool completes = killAt > (names.size() == 1 ? 1 : 3);
     QCOMPARE(killed, completes ? 0 : -SIGKILL);
     if (recoveryKillAt > 0) {
@@ -451,9 +476,9 @@ void TestFileReplace::journalNamingOtherFilesNotFollowed_data()
 // A journal is followed only where it names the files of its own pair in
 // its own folder: the table it is named after and that table's memo file,
 // their own temporary files and backups. Any other is left as it is - no
-// file anywhere changes - and the recovery of the pair, of its folder and
-// the next replacement of the pair each say which journal they did not
-// follow.
+// file anywhere changes, not even by the sweep of the folder - and the
+// recovery of the pair, of its folder and the next replacement of the pair
+// each say which journal they did not follow.
 void TestFileReplace::journalNamingOtherFilesNotFollowed()
 {
     QFETCH(QByteArray, journal);
@@ -487,23 +512,23 @@ void TestFileReplace::journalNamingOtherFilesNotFollowed()
     QVERIFY(!opened);
     QVERIFY2(opened.detail.contains(journalPath), qPrintable(opened.detail));
     QCOMPARE(tree(dir.path()), before);
-    // The sweep takes the pair's temporary files as it always does; every
-    // other file stays.
+    // Nor does the sweep take the pair's temporary files while the journal
+    // stands beside them.
     const Result<> swept = FileReplacement::recoverFolder(dir.filePath("shared"), {"DATA.DBF", "DATA.DBT"});
     QVERIFY(!swept);
     QVERIFY2(swept.detail.contains(journalPath), qPrintable(swept.detail));
-    QMap<QString, QByteArray> kept = before;
-    kept.removeIf([](const auto &file) { return FileReplacement::isTempFileName(QFileInfo(file.key()).fileName()); });
-    QCOMPARE(tree(dir.path()), kept);
+    QCOMPARE(tree(dir.path()), before);
 }
 
 // The sweep of a folder removes only the leftovers of the targets it is
 // given: a user's file that is merely named like a temporary file stays, and
-// so does one shaped like the leftover of a target it was not given.
+// so does one shaped like the leftover of a target it was not given, or like
+// the journal or journal draft of one.
 void TestFileReplace::sweepTakesOnlyTheTargetsGiven()
 {
     QTemporaryDir dir;
-    QStringList kept{"notes.2024Q1.partial", "OTHER.TXT.abc123.partial", "DATA.DBF", "DATA.DBF.abc12.partial"};
+    QStringList kept{"notes.2024Q1.partial",   "OTHER.TXT.abc123.partial", "DATA.DBF",
+                     "DATA.DBF.abc12.partial", "plan-replacing",           "plan-replacing.new"};
     for (const QString &name : kept + QStringList{"DATA.DBF.abc123.partial", "DATA.DBT.XYZ789.partial"})
         put(dir.filePath(name), "bytes");
     QVERIFY(FileReplacement::recoverFolder(dir.path(), {"DATA.DBF", "DATA.DBT"}));
@@ -634,6 +659,191 @@ void TestFileReplace::draftPlantedAsLinkNotWrittenThrough()
     QVERIFY(!r->commit());
     QCOMPARE(bytesOf(victim), QByteArray("thesis"));
     QCOMPARE(state(targets), (QByteArrayList{"old table", "old memo"}));
+}
+
+void TestFileReplace::journalNotOursLeftAlone_data()
+{
+    QTest::addColumn<QStringList>("files"); // "name=bytes" beside notes.txt
+    QTest::addColumn<QString>("owner");     // whose the planted files are
+    QTest::addColumn<QString>("reported");  // what the recovery says; empty: nothing
+    QTest::addColumn<QByteArray>("after");  // notes.txt once recovered
+    // The text file's new file in place, the memo file's not yet: followed,
+    // the old text comes back.
+    const QStringList cutOff{"notes.txt-old=old text", "notes.dbt.bbbbbb.partial=new memo",
+                             "notes.txt-replacing=varn file replacement 1\n"
+                             "notes.txt notes.txt.aaaaaa.partial notes.txt-old\n"
+                             "notes.dbt notes.dbt.bbbbbb.partial -\n"};
+    QTest::newRow("my own journal") << cutOff << "mine" << QString() << QByteArray("old text");
+    QTest::newRow("another user's journal") << cutOff << "another user's"
+                                            << "notes.txt-replacing belongs to another user" << QByteArray("new text");
+    // Followed, it would remove notes.txt as a new file.
+    QTest::newRow("another user's journal, no backups")
+        << QStringList{"notes.dbt.bbbbbb.partial=new memo",
+                       "notes.txt-replacing=varn file replacement 1\nnotes.txt notes.txt.aaaaaa.partial -\n"
+                       "notes.dbt notes.dbt.bbbbbb.partial -\n"}
+        << "another user's"
+        << "notes.txt-replacing belongs to another user" << QByteArray("new text");
+    QTest::newRow("another user's backup") << cutOff << "the backup another user's"
+                                           << "which belongs to another user" << QByteArray("new text");
+    QTest::newRow("another user's draft")
+        << QStringList{"notes.txt.aaaaaa.partial=new text",
+                       "notes.txt-replacing.new=varn file replacement 1\nnotes.txt notes.txt.aaaaaa.partial -\n"}
+        << "another user's"
+        << "belongs to another user" << QByteArray("new text");
+    QTest::newRow("another user's leftover")
+        << QStringList{"notes.txt.aaaaaa.partial=theirs"} << "another user's" << QString() << QByteArray("new text");
+    QTest::newRow("a user's file named as a draft") << QStringList{"notes.txt-replacing.new=my plan"} << "mine"
+                                                    << "is not a journal of this program" << QByteArray("new text");
+    QTest::newRow("a draft naming other files")
+        << QStringList{"notes.txt-replacing.new=varn file replacement 1\nnotes.txt thesis.txt -\n"} << "mine"
+        << "names files that are not those of" << QByteArray("new text");
+}
+
+// In a folder others may write in, anyone can leave a journal, draft,
+// backup or temporary file under the names of a replacement of the user's
+// files. The recovery of the pair and the sweep of the folder follow a
+// journal only when it and the backups it would put back are the user's
+// own, and remove only the user's own drafts and leftovers; anything else
+// stays as it is, and the journal or draft is named.
+void TestFileReplace::journalNotOursLeftAlone()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, owner);
+    QFETCH(QString, reported);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    put(dir.filePath("notes.txt"), "new text");
+    for (const QString &f : std::as_const(files))
+        put(dir.filePath(f.section(u'=', 0, 0)), f.section(u'=', 1).toUtf8());
+    const QMap<QString, QByteArray> before = tree(dir.path());
+    const auto user = qScopeGuard([] { FileReplacement::setUserId(std::nullopt); });
+    if (owner == "another user's") {
+        FileReplacement::setUserId(::geteuid() + 1);
+    } else if (owner.contains("backup")) {
+        if (::geteuid() != 0)
+            QSKIP("Only the superuser can give a file to another user.");
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath("notes.txt-old")).constData(), 65534, 65534), 0);
+    }
+    const Result<> recovered = FileReplacement::recover(dir.filePath("notes.txt"));
+    const Result<> swept = FileReplacement::recoverFolder(dir.path(), {"notes.txt", "notes.dbt"});
+    QCOMPARE(bytesOf(dir.filePath("notes.txt")), after);
+    if (reported.isEmpty()) {
+        QVERIFY2(recovered.ok(), qPrintable(recovered.detail));
+        QVERIFY2(swept.ok(), qPrintable(swept.detail));
+        if (owner == "mine")
+            return;
+    } else {
+        for (const Result<> &outcome : {recovered, swept}) {
+            QVERIFY(!outcome);
+            QVERIFY2(outcome.detail.contains(reported), qPrintable(outcome.detail));
+            QVERIFY2(outcome.detail.contains(dir.filePath("notes.txt-replacing")), qPrintable(outcome.detail));
+        }
+    }
+    QCOMPARE(tree(dir.path()), before);
+}
+
+void TestFileReplace::placedJudgedByTheTarget_data()
+{
+    QTest::addColumn<QByteArrayList>("olds"); // "<missing>": no such file before
+    QTest::addColumn<int>("killAt");          // the rename the writer dies at, or AfterRenames
+    QTest::addColumn<bool>("copies");         // the backups are copies, not second names
+    QTest::addColumn<bool>("replaced");       // the pair ends new, else old
+    const QByteArrayList old{"old table", "old memo"}, none{"<missing>", "<missing>"};
+    // Killed between the table's rename and the memo's, whose new file then
+    // went; or after both renames.
+    QTest::newRow("memo's new file gone") << old << 3 << false << false;
+    QTest::newRow("memo's new file gone, backups copied") << old << 3 << true << false;
+    QTest::newRow("new pair, memo's new file gone") << none << 3 << false << false;
+    QTest::newRow("both in place, backups copied") << old << AfterRenames << true << true;
+}
+
+// A writer dies part-way, and then its new memo file goes (an older build's
+// sweep, another program): the memo file was not put in place all the
+// same, as its target - still the old file, or none - shows, so the pair
+// comes back old rather than a new table beside the old memo file.
+void TestFileReplace::placedJudgedByTheTarget()
+{
+    QFETCH(QByteArrayList, olds);
+    QFETCH(int, killAt);
+    QFETCH(bool, copies);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QStringList names{"DATA.DBF", "DATA.DBT"};
+    const QStringList targets{dir.filePath(names[0]), dir.filePath(names[1])};
+    const QByteArrayList news{"new table", "new memo"};
+    for (int i = 0; i < 2; ++i)
+        if (olds.at(i) != "<missing>")
+            put(targets[i], olds.at(i));
+    QCOMPARE(replaceKilledAt(targets, news, killAt), -SIGKILL);
+    for (const QString &name : QDir(dir.path()).entryList({"DATA.DBT.*.partial"}, QDir::Files))
+        QVERIFY(QFile::remove(dir.filePath(name)));
+    for (const QString &name : QDir(dir.path()).entryList({"*-old"}, QDir::Files)) {
+        if (!copies)
+            continue;
+        const QByteArray bytes = bytesOf(dir.filePath(name));
+        QVERIFY(QFile::remove(dir.filePath(name)));
+        put(dir.filePath(name), bytes);
+    }
+    const Result<> recovered = FileReplacement::recover(targets[0]);
+    QVERIFY2(recovered.ok(), qPrintable(recovered.detail));
+    QCOMPARE(state(targets), replaced ? news : olds);
+    QStringList expected;
+    for (int i = 0; i < 2; ++i)
+        if (state(targets).at(i) != "<missing>")
+            expected << names[i];
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+}
+
+// The program's start sweeps a folder while another process recovers a pair
+// there whose writer died between its renames: the recovery holds the
+// journal but has not yet looked at the new files. The sweep leaves them
+// to it, so the recovery still sees the memo file's new one and puts the
+// old pair back.
+void TestFileReplace::sweepDuringRecoveryLeavesItsFiles()
+{
+    QTemporaryDir dir;
+    const QStringList names{"DATA.DBF", "DATA.DBT"};
+    const QStringList targets{dir.filePath(names[0]), dir.filePath(names[1])};
+    const QByteArrayList olds{"old table", "old memo"};
+    for (int i = 0; i < 2; ++i)
+        put(targets[i], olds[i]);
+    QCOMPARE(replaceKilledAt(targets, {"new table", "new memo"}, 3), -SIGKILL);
+    const QStringList memoTemps = QDir(dir.path()).entryList({"DATA.DBT.*.partial"}, QDir::Files);
+    QCOMPARE(memoTemps.size(), 1);
+    PausedChild recovery([&](PausedChild &self) {
+        FileReplacement::setRecoveryHook([&](const QString &) { self.pause('h'); });
+        return FileReplacement::recover(targets[0]) ? 0 : 1;
+    });
+    QVERIFY(recovery.started());
+    QCOMPARE(recovery.waitPaused(), 'h');
+    const Result<> swept = FileReplacement::recoverFolder(dir.path(), names);
+    QVERIFY2(swept.ok(), qPrintable(swept.detail));
+    QVERIFY(QFile::exists(dir.filePath(memoTemps.first())));
+    recovery.go();
+    QCOMPARE(recovery.finish(), 0);
+    QCOMPARE(state(targets), olds);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), names);
+}
+
+// The user replaces a pair that another user owns (in a folder both may
+// write in) and is cut off between the renames: the old files are kept as
+// copies of the user's own, not as second names of the other user's, so
+// that the user's recovery can put them back.
+void TestFileReplace::anotherUsersPairRecovered()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    const QStringList targets{dir.filePath("DATA.DBF"), dir.filePath("DATA.DBT")};
+    const QByteArrayList olds{"old table", "old memo"};
+    for (int i = 0; i < 2; ++i) {
+        put(targets[i], olds[i]);
+        QCOMPARE(::chown(QFile::encodeName(targets[i]).constData(), 65534, 65534), 0);
+    }
+    QCOMPARE(replaceKilledAt(targets, {"new table", "new memo"}, 3), -SIGKILL);
+    const Result<> recovered = FileReplacement::recover(targets[0]);
+    QVERIFY2(recovered.ok(), qPrintable(recovered.detail));
+    QCOMPARE(state(targets), olds);
 }
 
 QTEST_GUILESS_MAIN(TestFileReplace)

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+
+#include <unistd.h>
 
 using portdesk::ImportExportFrame;
 
@@ -93,6 +96,8 @@ private slots:
     void positionsComeBackAfterRestart();
     void besideTheMainProgram();
     void cutOffExportsMadeWholeAtStart();
+    void plantedFilesLeftAloneAtStart_data();
+    void plantedFilesLeftAloneAtStart();
 
 private:
     // Start-up in the folder, then a frame opened on a path of PATHS: its
@@ -593,6 +598,68 @@ void TestImportExportFrame::cutOffExportsMadeWholeAtStart()
     QCOMPARE(bytesOf(victim), QByteArray("thesis"));
     QVERIFY(QFile::exists(planted));
     QVERIFY2(m_script->asked().value(0).text.contains(planted), qPrintable(m_script->asked().value(0).text));
+    VERIFY_SCRIPT(*m_script);
+}
+
+void TestImportExportFrame::plantedFilesLeftAloneAtStart_data()
+{
+    QTest::addColumn<QStringList>("exported"); // the names exports wrote in the folder
+    QTest::addColumn<QStringList>("files");    // "name=bytes" beside the user's notes.txt
+    QTest::addColumn<bool>("anotherUsers");    // the folder's files are another user's
+    QTest::addColumn<QString>("reported");     // what the start says; empty: nothing
+    // Followed, it would put notes.txt-old in place of notes.txt.
+    const QStringList planted{"notes.txt-old=planted", "notes.dbt.bbbbbb.partial=memo",
+                              "notes.txt-replacing=varn file replacement 1\n"
+                              "notes.txt notes.txt.aaaaaa.partial notes.txt-old\n"
+                              "notes.dbt notes.dbt.bbbbbb.partial -\n"};
+    QTest::newRow("journal of a file no export wrote") << QStringList{"PRODUCTS.BAS"} << planted << false << QString();
+    QTest::newRow("another user's journal of an exported file")
+        << QStringList{"notes.txt"} << planted << true << "notes.txt-replacing belongs to another user";
+    QTest::newRow("a user's files named as a journal and its draft")
+        << QStringList{"PRODUCTS.BAS"} << QStringList{"plan-replacing=my plan", "plan-replacing.new=my next plan"}
+        << false << QString();
+}
+
+// In a folder the program exported to, someone else left files named as a
+// journal, its draft, a backup and a temporary file. The start looks only at
+// the journals of the files exports wrote there and follows only the user's
+// own: every file stays as it was, and a journal it did not follow is named.
+void TestImportExportFrame::plantedFilesLeftAloneAtStart()
+{
+    QFETCH(QStringList, exported);
+    QFETCH(QStringList, files);
+    QFETCH(bool, anotherUsers);
+    QFETCH(QString, reported);
+    const QString folder = tmp(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    const auto contents = [&folder] {
+        QMap<QString, QByteArray> all;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile f(QDir(folder).filePath(name));
+            all[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+        return all;
+    };
+    for (const QString &f : QStringList{"notes.txt=mine"} + files) {
+        QFile out(QDir(folder).filePath(f.section(u'=', 0, 0)));
+        const QByteArray bytes = f.section(u'=', 1).toUtf8();
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+    const QMap<QString, QByteArray> before = contents();
+    setStartupFolder(m_dir->path());
+    for (const QString &name : std::as_const(exported))
+        portdesk::rememberExport({QDir(folder).filePath(name)});
+    const auto user = qScopeGuard([] { FileReplacement::setUserId(std::nullopt); });
+    if (anotherUsers)
+        FileReplacement::setUserId(::geteuid() + 1);
+    if (!reported.isEmpty())
+        m_script->answerMessage(QString(), MessageAnswer::Ok);
+    portdesk::programStartUp();
+    QCOMPARE(contents(), before);
+    if (!reported.isEmpty()) {
+        const QString said = m_script->asked().value(0).text;
+        QVERIFY2(said.contains(QDir(folder).filePath(reported)), qPrintable(said));
+    }
     VERIFY_SCRIPT(*m_script);
 }
 

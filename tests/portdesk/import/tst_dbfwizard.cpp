@@ -10,6 +10,7 @@
 #include "portdesk/import/importwindows.h"
 #include "portdesk/import/savedmaps.h"
 #include "runtime/daynumber.h"
+#include "runtime/filereplace.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "support_importrecords.h"
@@ -20,8 +21,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtEndian>
+
+#include <unistd.h>
 
 // The dBase import wizards driven through their widgets in a frame, every
 // question answered by the scripted dialog service.
@@ -35,6 +39,7 @@ private slots:
     void mapLinkAndImport();
     void optionsOfEachOpening();
     void tablesThatCannotBeRead();
+    void plantedJournalNamedNotFollowed_data();
     void plantedJournalNamedNotFollowed();
     void codePageThatCannotBeReadIsSaid_data();
     void codePageThatCannotBeReadIsSaid();
@@ -277,16 +282,39 @@ void TestDBaseWizard::tablesThatCannotBeRead()
     QVERIFY(storedRecords(ImportTarget::Vendors).isEmpty());
 }
 
-// Someone left a journal beside the table whose new file is a file in
-// another folder: First neither follows it (the file stays) nor reads the
-// table, and says which journal it did not follow.
+void TestDBaseWizard::plantedJournalNamedNotFollowed_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<bool>("anotherUsers");
+    QTest::addColumn<QString>("why"); // said after the journal's name
+    QTest::newRow("new file in another folder")
+        << QByteArray("varn file replacement 1\nDATA.DBF ..%2Fvictim%2Fthesis.txt -\n") << false << " names files";
+    // Followed, it would put their table in place of the user's.
+    QTest::newRow("another user's, of the pair itself")
+        << QByteArray("varn file replacement 1\nDATA.DBF DATA.DBF.aaaaaa.partial DATA.DBF-old\n"
+                      "DATA.DBT DATA.DBT.bbbbbb.partial -\n")
+        << true << " belongs to another user";
+}
+
+// Someone left a journal beside the table that names a file in another
+// folder, or that is not the user's own: First neither follows it (every
+// file stays) nor reads the table, and says which journal it did not
+// follow.
 void TestDBaseWizard::plantedJournalNamedNotFollowed()
 {
+    QFETCH(QByteArray, journal);
+    QFETCH(bool, anotherUsers);
+    QFETCH(QString, why);
     QVERIFY(QDir(file("shared")).mkpath(".") && QDir(file("victim")).mkpath("."));
     write("shared/DATA.DBF", table());
     write("shared/DATA.DBT", memo());
+    write("shared/DATA.DBF-old", "their table");
+    write("shared/DATA.DBT.bbbbbb.partial", "their memo");
     write("victim/thesis.txt", "thesis");
-    write("shared/DATA.DBF-replacing", "varn file replacement 1\nDATA.DBF ..%2Fvictim%2Fthesis.txt -\n");
+    write("shared/DATA.DBF-replacing", journal);
+    const auto user = qScopeGuard([] { FileReplacement::setUserId(std::nullopt); });
+    if (anotherUsers)
+        FileReplacement::setUserId(::geteuid() + 1);
     m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
     auto *wizard = static_cast<DBaseImportWizard *>(ImportDBaseProducts());
     QVERIFY(m_frame->host.start(wizard));
@@ -295,11 +323,15 @@ void TestDBaseWizard::plantedJournalNamedNotFollowed()
     click(wizard, QStringLiteral("First"));
     VERIFY_SCRIPT(*m_script);
     const QString said = m_script->asked().last().message.text;
-    QVERIFY2(said.contains(file("shared/DATA.DBF-replacing")), qPrintable(said));
-    QFile thesis(file("victim/thesis.txt"));
-    QVERIFY(thesis.open(QIODevice::ReadOnly));
-    QCOMPARE(thesis.readAll(), QByteArray("thesis"));
-    QVERIFY(QFile::exists(file("shared/DATA.DBF-replacing")));
+    QVERIFY2(said.contains(file("shared/DATA.DBF-replacing") + why), qPrintable(said));
+    for (const auto &[name, bytes] : {std::pair{"victim/thesis.txt", QByteArray("thesis")},
+                                      {"shared/DATA.DBF", table()},
+                                      {"shared/DATA.DBF-old", QByteArray("their table")},
+                                      {"shared/DATA.DBF-replacing", journal}}) {
+        QFile f(file(name));
+        QVERIFY2(f.open(QIODevice::ReadOnly), name);
+        QCOMPARE(f.readAll(), bytes);
+    }
     QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Read next record"))->isVisible());
 }
 
