@@ -43,6 +43,7 @@ struct JournalsPresent
 {
     QStringList firstNames;
     QStringList named;
+    QStringList journals; // the placed journals that read as journals
 
     explicit JournalsPresent(const QDir &dir)
     {
@@ -52,9 +53,12 @@ struct JournalsPresent
             firstNames << name.chopped((name.endsWith(DraftEnd) ? DraftEnd : JournalEnd).size());
             const OpenFile file(
                 ::open(native(dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-            if (const auto entries = file.isOpen() ? readJournal(file.fd()) : std::nullopt)
+            if (const auto entries = file.isOpen() ? readJournal(file.fd()) : std::nullopt) {
                 for (const JournalEntry &e : *entries)
                     named << e.temp;
+                if (name.endsWith(JournalEnd))
+                    journals << name;
+            }
         }
     }
     // Whether `temp`, a new file of the target named `targetName`, may be
@@ -346,6 +350,14 @@ Result<> FileReplacement::recoverFolder(const QString &folder, const QStringList
     for (const QString &name : targetNames)
         if (const Result<> made = recover(dir.filePath(name)); !made && made.code != StoreCode::FileLocked)
             problems << made.detail;
+    // A journal of any other file is not followed, but one that reads as a
+    // journal is named: someone may have placed it to have files replaced.
+    for (const QString &journal : JournalsPresent(dir).journals) {
+        const QString firstName = journal.chopped(JournalEnd.size());
+        if (!targetNames.contains(firstName))
+            problems << QStringLiteral("%1 is not the journal of a file this program wrote there; it was not followed.")
+                            .arg(dir.filePath(journal));
+    }
     removeLeftovers(dir.path(), targetNames);
     return problems.isEmpty() ? Result<>() : failure(problems.join(u'\n'));
 }

@@ -109,8 +109,9 @@ public:
     // file's or journal's is not enough. Files that a journal or draft in
     // the folder names, or may name (those of its own pair), stay for its
     // recovery, which may be at work on it; so do another user's. A
-    // failure naming every journal that could not be followed, one a line
-    // (the others are still made whole).
+    // failure naming every journal that could not be followed, and every
+    // journal there of another file (it is not followed), one a line (the
+    // others are still made whole).
     static Result<> recoverFolder(const QString &folder, const QStringList &targetNames);
     // The journal a pair's replacement keeps while it runs.
     static QString journalName(const QString &firstTarget);

@@ -612,7 +612,9 @@ void TestImportExportFrame::plantedFilesLeftAloneAtStart_data()
                               "notes.txt-replacing=varn file replacement 1\n"
                               "notes.txt notes.txt.aaaaaa.partial notes.txt-old\n"
                               "notes.dbt notes.dbt.bbbbbb.partial -\n"};
-    QTest::newRow("journal of a file no export wrote") << QStringList{"PRODUCTS.BAS"} << planted << false << QString();
+    QTest::newRow("journal of a file no export wrote")
+        << QStringList{"PRODUCTS.BAS"} << planted << false
+        << "notes.txt-replacing is not the journal of a file this program wrote there";
     QTest::newRow("another user's journal of an exported file")
         << QStringList{"notes.txt"} << planted << true << "notes.txt-replacing belongs to another user";
     QTest::newRow("a user's files named as a journal and its draft")
@@ -623,7 +625,8 @@ void TestImportExportFrame::plantedFilesLeftAloneAtStart_data()
 // In a folder the program exported to, someone else left files named as a
 // journal, its draft, a backup and a temporary file. The start looks only at
 // the journals of the files exports wrote there and follows only the user's
-// own: every file stays as it was, and a journal it did not follow is named.
+// own: every file stays as it was, and a journal it did not follow is named,
+// as is one of a file no export wrote.
 void TestImportExportFrame::plantedFilesLeftAloneAtStart()
 {
     QFETCH(QStringList, exported);
