@@ -65,7 +65,7 @@ private:
     // nullopt when the field holds the value as given; else the text that
     // it could not take whole (for a memo fetched by its block number, the
     // memo's text).
-    std::optional<QString> put(Record &rec, int row, QStringView value, const MemoFetch *memo, int column = 0) const;
+    std::optional<QString> put(Record &rec, int row, const QString &value, const MemoFetch *memo, int column = 0) const;
 
     const ImportDestination &m_dest;
     ImportSourceKind m_kind;
