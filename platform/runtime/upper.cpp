@@ -1,6 +1,7 @@
 #include "upper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 void runtimeUpperInto(QStringView text, QString &out)
@@ -142,8 +143,13 @@ int runtimeCompareUpperUtf8(const char *pa, int na, const char *pb, int nb)
         quint64 wa, wb;
         std::memcpy(&wa, a + i, sizeof wa);
         std::memcpy(&wb, b + i, sizeof wb);
-        if (wa != wb)
+        if (const quint64 differ = wa ^ wb) {
+            // The first byte that differs, in memory order.
+            const int bit
+                = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+            i += bit / 8;
             break;
+        }
     }
     while (i < common && a[i] == b[i])
         ++i;
