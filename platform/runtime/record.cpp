@@ -198,25 +198,15 @@ bool Record::inKey(int key) const
     return !k.excludeBlanks || std::any_of(k.fields.begin(), k.fields.end(), [this](int f) { return !isBlank(f); });
 }
 
-void Record::assignValues(const Record &other)
+void Record::assignValue(int field, const Record &other)
 {
-    if (m_def != other.m_def || m_cells.size() != other.m_cells.size()) {
-        *this = other;
-        return;
-    }
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        Cell &cell = m_cells[i];
-        const Cell &from = other.m_cells[i];
-        cell.num = from.num;
-        if (cell.str.isEmpty() && from.str.isEmpty())
-            continue; // a number's, as a rule
-        if (!writeInPlace(cell.str, from.str))
-            cell.str = from.str;
-    }
-    if (!writeInPlace(m_memo, other.m_memo))
-        m_memo = other.m_memo;
-    m_rowId = other.m_rowId;
-    m_version = other.m_version;
+    Cell &cell = m_cells[size_t(field)];
+    const Cell &from = other.m_cells[size_t(field)];
+    cell.num = from.num;
+    if (cell.str.isEmpty() && from.str.isEmpty())
+        return; // a number's, as a rule
+    if (!writeInPlace(cell.str, from.str))
+        cell.str = from.str;
 }
 
 void Record::clear()

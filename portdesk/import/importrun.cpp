@@ -28,7 +28,7 @@ RecordConverter::RecordConverter(const ImportDestination &dest, const QList<Dest
                                  const ImportOptions &options, ImportSourceKind kind)
     : m_dest(dest)
     , m_kind(kind)
-    , m_map(BuildImportMap(rows))
+    , m_sources(dest.fields.size(), 0)
 {
     // The picture is read once, not for every date of the source.
     if (const auto picture
@@ -38,6 +38,16 @@ RecordConverter::RecordConverter(const ImportDestination &dest, const QList<Dest
         if (m_overrides.size() < row.seq)
             m_overrides.resize(row.seq);
         m_overrides[row.seq - 1] = row.override;
+    }
+    // Each row receives one column at most, or its override text.
+    const ImportMap map = BuildImportMap(rows);
+    for (int c = 1; c < map.columnMap.size(); ++c) {
+        if (const int row = map.columnMap.at(c); row >= 1 && row <= m_sources.size())
+            m_sources[row - 1] = c;
+    }
+    for (const int row : map.overrideRows) {
+        if (row >= 1 && row <= m_sources.size())
+            m_sources[row - 1] = OverrideText;
     }
 }
 
@@ -92,27 +102,40 @@ std::optional<QString> RecordConverter::put(Record &rec, int row, const QString 
     return value;
 }
 
-void RecordConverter::assign(Record &rec, const QStringList &columns, const MemoFetch &memo,
+void RecordConverter::assign(Record &rec, const Record &primed, const QStringList &columns, const MemoFetch &memo,
                              QList<ValueMiss> *missed) const
 {
     const bool assignBlanks = m_kind == ImportSourceKind::DBase;
-    const int last = std::min<int>(int(m_map.columnMap.size()) - 1, int(columns.size()));
-    for (int c = 1; c <= last; ++c) {
-        const QString &v = columns.at(c - 1);
-        if (!assignBlanks && isBlank(v))
-            continue;
-        if (const int row = m_map.columnMap.at(c)) {
-            if (std::optional<QString> lost = put(rec, row, v, &memo, c); lost && missed)
-                missed->append({row, std::move(*lost), false});
+    for (int row = 1; row <= m_sources.size(); ++row) {
+        const DestFieldDef &f = m_dest.fields.at(row - 1);
+        const int source = m_sources.at(row - 1);
+        const QString *value = nullptr;
+        if (source == OverrideText)
+            value = &m_overrides.at(row - 1);
+        else if (source > 0 && source <= columns.size() && (assignBlanks || !isBlank(columns.at(source - 1))))
+            value = &columns.at(source - 1);
+        // A text or the memo is written whole, whatever its value; a number
+        // or a date that cannot be read keeps the field as primed.
+        const bool writesWhole
+            = f.cls == FieldClass::Memo
+              || (f.cls == FieldClass::Text && m_dest.def->fields.at(f.field).type == FieldType::String);
+        if (!value || !writesWhole) {
+            if (f.cls == FieldClass::Memo)
+                rec.setMemo(QString());
+            else
+                rec.assignValue(f.field, primed);
         }
-    }
-    for (int row : m_map.overrideRows) {
-        std::optional<QString> lost = put(rec, row, m_overrides.at(row - 1), nullptr);
-        if (!lost || !missed)
+        if (!value)
             continue;
-        const FieldClass cls = m_dest.fields.at(row - 1).cls;
-        if (cls != FieldClass::Text && cls != FieldClass::Memo)
-            missed->append({row, std::move(*lost), true});
+        if (source == OverrideText) {
+            // An override text cut to its field's width is no value missed
+            // (a one-letter field takes the first letter of a word).
+            std::optional<QString> lost = put(rec, row, *value, nullptr);
+            if (lost && missed && f.cls != FieldClass::Text && f.cls != FieldClass::Memo)
+                missed->append({row, std::move(*lost), true});
+        } else if (std::optional<QString> lost = put(rec, row, *value, &memo, source); lost && missed) {
+            missed->append({row, std::move(*lost), false});
+        }
     }
 }
 
@@ -448,11 +471,9 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 skipped = true;
                 continue;
             }
-            rec.assignValues(job.primed);
             rec.setRowId(0);
             rec.setVersion(0);
-            rec.setMemo(QString());
-            converter.assign(rec, reader->values(), memo, &recordMissed);
+            converter.assign(rec, job.primed, reader->values(), memo, &recordMissed);
             if (opt.oemToAnsi && reader->convertsOem()) {
                 converter.toAnsi(rec);
                 // The values missed are quoted as the record's text reads:
