@@ -113,6 +113,7 @@ private slots:
     void fixAsksBeforeAMultiTableFile();
     void damagedFileShownByInfoAndFix();
     void fileWithoutItsFirstPageFixed();
+    void fixTellsWhatWasKeptCut();
     void fixShowsARefusalInTheRow();
     void laterOutcomeReplacesTheRow_data();
     void laterOutcomeReplacesTheRow();
@@ -573,6 +574,25 @@ void TestFileMaintenance::fileWithoutItsFirstPageFixed()
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn),
              QStringLiteral("Repaired: 1200 records kept, 0 lost. The damaged file is kept as %1.").arg(backup));
     QCOMPARE(countRecords(ProductsRow), qint64(1200));
+    QVERIFY(m_script->asked().isEmpty());
+}
+
+// Products whose long memos go on on pages that loop: the row tells the
+// records kept cut apart from those kept whole.
+void TestFileMaintenance::fixTellsWhatWasKeptCut()
+{
+    const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
+    QVERIFY(makeDamagedProducts(path, QStringLiteral("memo-overflow-chains-loop")));
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
+    run(w, "&Fix");
+    const QString backup = QFileInfo(path).dir().filePath(QStringLiteral("Products.bak"));
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn),
+             QStringLiteral("Repaired: 298 records kept whole, 2 kept cut, 0 lost. The damaged file is kept as %1.")
+                 .arg(backup));
+    QCOMPARE(countRecords(ProductsRow), qint64(300));
     QVERIFY(m_script->asked().isEmpty());
 }
 

@@ -135,41 +135,58 @@ void TestSqlitePages::overflowChain_data()
 }
 
 // A record of 3000 bytes on a page of 512 takes a chain of overflow pages:
-// read whole, or not at all when a link of the chain is broken.
+// read whole, or, when a link of the chain is broken, cut: as far as the
+// pages before the break hold it.
 void TestSqlitePages::overflowChain()
 {
     QFETCH(QString, broken);
     QTemporaryDir dir;
-    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a); INSERT INTO t VALUES(randomblob(3000));");
+    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a, b); INSERT INTO t VALUES(randomblob(3000), 7);");
     QVERIFY(!file.isEmpty());
     const QList<quint32> chain = pagesOf(dir, "t", "overflow");
     const QList<quint32> leaves = pagesOf(dir, "t", "leaf");
     QVERIFY(chain.size() > 3);
     QCOMPARE(leaves.size(), 1);
-    if (broken == "loop")
+    const QByteArray sound = file;
+    // The pages of the chain read before the break.
+    qsizetype read = chain.size();
+    if (broken == "loop") {
         put32(file, pageStart(chain[1]), chain[1]);
-    else if (broken == "past")
+        read = 2;
+    } else if (broken == "past") {
         put32(file, pageStart(chain[1]), 0x00FFFFFF);
-    else if (broken == "early")
+        read = 2;
+    } else if (broken == "early") {
         put32(file, pageStart(chain[chain.size() - 2]), 0);
+        read = chain.size() - 1;
+    }
 
-    QBuffer buffer(&file);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    SqlitePages::Reader reader(buffer);
-    QVERIFY(reader.readHeader());
-    const QList<SqlitePages::LeafCell> cells = reader.tableLeafCells(leaves.first());
+    const auto cellsOf = [&](QByteArray &bytes) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        SqlitePages::Reader reader(buffer);
+        return reader.readHeader() ? reader.tableLeafCells(leaves.first()) : QList<SqlitePages::LeafCell>();
+    };
+    QByteArray soundCopy = sound;
+    const QList<SqlitePages::LeafCell> whole = cellsOf(soundCopy);
+    const QList<SqlitePages::LeafCell> cells = cellsOf(file);
     QCOMPARE(cells.size(), 1);
     QCOMPARE(cells.first().rowid, 1);
-    QCOMPARE(cells.first().values.has_value(), broken.isEmpty());
-    if (broken.isEmpty()) {
-        QCOMPARE(cells.first().values->size(), 1);
-        const QByteArray blob = cells.first().values->first().bytes;
-        QCOMPARE(blob.size(), 3000);
-        // It starts on the leaf and ends on the last page of the chain.
-        const qint64 head = file.indexOf(blob.left(64)), tail = file.indexOf(blob.right(64));
-        QVERIFY(head >= pageStart(leaves.first()) && head < pageStart(leaves.first()) + PageSize);
-        QVERIFY(tail >= pageStart(chain.last()) && tail < pageStart(chain.last()) + PageSize);
-    }
+    QVERIFY(cells.first().values.has_value());
+    QCOMPARE(cells.first().cut, !broken.isEmpty());
+    QCOMPARE(cells.first().values->size(), 2);
+    const SqlitePages::Value &blob = cells.first().values->first();
+    const SqlitePages::Value &number = cells.first().values->last();
+    QCOMPARE(blob.cut, !broken.isEmpty());
+    QCOMPARE(number.cut, !broken.isEmpty());
+    QCOMPARE(number.integer, broken.isEmpty() ? 7 : 0);
+    const QByteArray all = whole.first().values->first().bytes;
+    QCOMPARE(all.size(), 3000);
+    // It starts on the leaf and ends on the last page of the chain read.
+    const qint64 head = file.indexOf(blob.bytes.left(64)), tail = file.indexOf(blob.bytes.right(64));
+    QVERIFY(head >= pageStart(leaves.first()) && head < pageStart(leaves.first()) + PageSize);
+    QVERIFY(tail >= pageStart(chain[read - 1]) && tail < pageStart(chain[read - 1]) + PageSize);
+    QVERIFY(all.startsWith(blob.bytes));
 }
 
 void TestSqlitePages::freelist_data()
