@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace SqlitePages {
 
@@ -249,49 +250,19 @@ QSet<quint32> Reader::freePages(bool *whole) const
     return free;
 }
 
-QSet<quint32> Reader::treePages(quint32 root) const
+void Reader::walkTree(quint32 root, const std::function<void(quint32, const RowidRange &, bool)> &reached) const
 {
-    QSet<quint32> seen;
     const QByteArray rootPage = page(root);
     const int rootHeader = headerOffset(root);
     if (rootPage.size() <= rootHeader)
-        return seen;
+        return;
     const quint8 rootType = quint8(rootPage[rootHeader]);
     const bool table = rootType == TableInterior || rootType == TableLeaf;
     if (!table && rootType != IndexInterior && rootType != IndexLeaf)
-        return seen;
+        return;
     const quint8 interior = table ? TableInterior : IndexInterior;
     const quint8 leaf = table ? TableLeaf : IndexLeaf;
 
-    QList<quint32> todo{root};
-    while (!todo.isEmpty()) {
-        const quint32 number = todo.takeLast();
-        if (seen.contains(number))
-            continue;
-        const QByteArray p = page(number);
-        const int h = headerOffset(number);
-        if (p.size() < h + LeafHeader || (quint8(p[h]) != interior && quint8(p[h]) != leaf))
-            continue;
-        seen.insert(number);
-        if (quint8(p[h]) == leaf || p.size() < h + InteriorHeader)
-            continue;
-        QList<quint32> children{u32(p, h + 8)};
-        const qsizetype cells = u16(p, h + 3);
-        for (qsizetype i = 0; i < cells && h + InteriorHeader + 2 * i + 2 <= p.size(); ++i) {
-            const qsizetype cell = u16(p, h + InteriorHeader + 2 * i);
-            if (cell + 4 <= p.size())
-                children << u32(p, cell);
-        }
-        for (const quint32 child : std::as_const(children))
-            if (child >= 2 && child <= m_pageCount && !seen.contains(child))
-                todo << child;
-    }
-    return seen;
-}
-
-QHash<quint32, RowidRange> Reader::tableLeaves(quint32 root) const
-{
-    QHash<quint32, RowidRange> leaves;
     QSet<quint32> seen;
     QList<std::pair<quint32, RowidRange>> todo{{root, RowidRange()}};
     while (!todo.isEmpty()) {
@@ -300,34 +271,28 @@ QHash<quint32, RowidRange> Reader::tableLeaves(quint32 root) const
             continue;
         const QByteArray p = page(number);
         const int h = headerOffset(number);
-        if (p.size() < h + LeafHeader || (quint8(p[h]) != TableInterior && quint8(p[h]) != TableLeaf))
+        if (p.size() < h + LeafHeader || (quint8(p[h]) != interior && quint8(p[h]) != leaf))
             continue;
         seen.insert(number);
-        if (quint8(p[h]) == TableLeaf) {
-            leaves.insert(number, range);
+        reached(number, range, quint8(p[h]) == leaf);
+        if (quint8(p[h]) == leaf || p.size() < h + InteriorHeader)
             continue;
-        }
-        if (p.size() < h + InteriorHeader)
-            continue;
-        // Each cell: a child, and the highest record number under it.
+        // Each cell: a child and, in a table's tree, the highest record
+        // number under it.
         QList<std::pair<quint32, qint64>> children;
+        bool rising = table;
         const qsizetype cells = u16(p, h + 3);
-        bool rising = true;
         for (qsizetype i = 0; i < cells && h + InteriorHeader + 2 * i + 2 <= p.size(); ++i) {
             qsizetype cell = u16(p, h + InteriorHeader + 2 * i);
-            quint64 key = 0;
             if (cell + 4 > p.size())
                 continue;
             const quint32 child = u32(p, cell);
             cell += 4;
-            if (!varint(p, cell, p.size(), key)) {
+            quint64 key = 0;
+            if (!varint(p, cell, p.size(), key) || !range.contains(qint64(key))
+                || (!children.isEmpty() && qint64(key) <= children.last().second))
                 rising = false;
-                continue;
-            }
-            const qint64 k = qint64(key);
-            if (!range.contains(k) || (!children.isEmpty() && k <= children.last().second))
-                rising = false;
-            children.append({child, k});
+            children.append({child, qint64(key)});
         }
         children.append({u32(p, h + 8), range.high});
         qint64 low = range.low;
@@ -337,6 +302,26 @@ QHash<quint32, RowidRange> Reader::tableLeaves(quint32 root) const
             low = high;
         }
     }
+}
+
+QSet<quint32> Reader::treePages(quint32 root) const
+{
+    QSet<quint32> pages;
+    walkTree(root, [&](quint32 number, const RowidRange &, bool) { pages.insert(number); });
+    return pages;
+}
+
+QHash<quint32, RowidRange> Reader::tableLeaves(quint32 root) const
+{
+    QHash<quint32, RowidRange> leaves;
+    const QByteArray rootPage = page(root);
+    const int h = headerOffset(root);
+    if (rootPage.size() <= h || (quint8(rootPage[h]) != TableInterior && quint8(rootPage[h]) != TableLeaf))
+        return leaves;
+    walkTree(root, [&](quint32 number, const RowidRange &range, bool leaf) {
+        if (leaf)
+            leaves.insert(number, range);
+    });
     return leaves;
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -124,6 +125,11 @@ public:
 
 private:
     QByteArray page(quint32 number) const;
+    // Walks the b-tree whose root is `root` (see treePages()), handing
+    // `reached` each page once: its number, the record numbers its parents
+    // give it (see tableLeaves(); the whole range in an index's tree) and
+    // whether it is a leaf.
+    void walkTree(quint32 root, const std::function<void(quint32, const RowidRange &, bool)> &reached) const;
     std::optional<QByteArray> payload(const QByteArray &page, int at, qint64 size, bool *cut) const;
 
     QIODevice &m_file;

@@ -23,6 +23,8 @@ private slots:
     void freelist();
     void treeWalk_data();
     void treeWalk();
+    void leafRanges_data();
+    void leafRanges();
     void lostHeader();
 };
 
@@ -275,6 +277,53 @@ void TestSqlitePages::treeWalk()
     if (!broken.isEmpty())
         expected.remove(lastLeaf);
     QCOMPARE(reader.treePages(root), expected);
+}
+
+void TestSqlitePages::leafRanges_data()
+{
+    QTest::addColumn<bool>("keysRise");
+    QTest::newRow("keys rise") << true;
+    QTest::newRow("a key of the root out of order") << false;
+}
+
+// Each leaf of a table's tree gets the record numbers the keys above it
+// give; where the keys of an interior page do not rise, its leaves get the
+// whole range, so that a damaged key makes no record's number look wrong.
+void TestSqlitePages::leafRanges()
+{
+    QFETCH(bool, keysRise);
+    QTemporaryDir dir;
+    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a); "
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                                        "INSERT INTO t SELECT printf('%0100d', i) FROM n;");
+    QVERIFY(!file.isEmpty());
+    const QList<quint32> interior = pagesOf(dir, "t", "internal");
+    QCOMPARE(interior.size(), 1); // the root
+    const quint32 root = interior.first();
+    if (!keysRise) {
+        // The key of the root's second cell (after its child's number)
+        // becomes 1, below the first.
+        const qint64 cell
+            = pageStart(root) + (quint8(file[pageStart(root) + 14]) << 8 | quint8(file[pageStart(root) + 15]));
+        file[cell + 4] = 1;
+    }
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SqlitePages::Reader reader(buffer);
+    QVERIFY(reader.readHeader());
+    const QHash<quint32, SqlitePages::RowidRange> leaves = reader.tableLeaves(root);
+    const QList<quint32> expected = pagesOf(dir, "t", "leaf");
+    QCOMPARE(QSet<quint32>(leaves.keyBegin(), leaves.keyEnd()), QSet<quint32>(expected.begin(), expected.end()));
+    // Every record lies in its leaf's range; with rising keys, in no other.
+    for (auto it = leaves.cbegin(); it != leaves.cend(); ++it) {
+        for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(it.key())) {
+            QVERIFY(it.value().contains(cell.rowid));
+            for (auto other = leaves.cbegin(); other != leaves.cend(); ++other)
+                if (other != it)
+                    QCOMPARE(other.value().contains(cell.rowid), !keysRise);
+        }
+    }
 }
 
 // A file whose first page is gone is read by the geometry it is given.
