@@ -159,21 +159,23 @@ bool Reader::readHeader(int expectedPageSize)
     // A file with no text yet may hold no encoding; SQLite then writes UTF-8.
     const quint32 encoding = u32(h, 56);
     g.encoding = encoding >= 1 && encoding <= 3 ? int(encoding) : 1;
-    if (!g.valid())
-        return false;
     // The size the header gives holds when the header was written by a
     // version of SQLite that keeps it (its change counter matches); pages past
     // it are not the database's.
     const quint32 inHeader = u32(h, 24) == u32(h, 92) ? u32(h, 28) : 0;
     const qint64 fileSize = m_file.size();
-    const auto agrees = [&](qint64 pageSize) {
-        return fileSize % pageSize == 0 && (inHeader == 0 || qint64(inHeader) * pageSize == fileSize);
+    const auto agrees = [&](int pageSize) {
+        Geometry sized = g;
+        sized.pageSize = pageSize;
+        return sized.valid() && fileSize % pageSize == 0 && (inHeader == 0 || qint64(inHeader) * pageSize == fileSize);
     };
     if (expectedPageSize != 0 && expectedPageSize != g.pageSize && !agrees(g.pageSize) && agrees(expectedPageSize)) {
         g.pageSize = expectedPageSize;
-        if (!g.valid())
-            return false;
         m_pageSizeReplaced = true;
+    }
+    if (!g.valid()) {
+        m_pageSizeReplaced = false;
+        return false;
     }
     const bool replaced = m_pageSizeReplaced;
     setGeometry(g);

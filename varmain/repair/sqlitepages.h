@@ -83,10 +83,11 @@ public:
 
     // Reads the header of page 1: true when it is whole (the file format's
     // mark, a valid page size), and the geometry is then the file's. A page
-    // size that the file contradicts (its size is no multiple of it, or the
-    // header's count of pages at that size is not the file's size) while
-    // `expectedPageSize` (0: none) agrees with the file is a damaged field:
-    // the file is then read by the expected size (pageSizeReplaced()).
+    // size that is no valid one, or that the file contradicts (its size is no
+    // multiple of it, or the header's count of pages at that size is not the
+    // file's size), while `expectedPageSize` (0: none) agrees with the file,
+    // is a damaged field: the file is then read by the expected size
+    // (pageSizeReplaced()), and the rest of the header as it stands.
     bool readHeader(int expectedPageSize = 0);
     // Whether readHeader() read the file by the expected page size in place
     // of the header's.

@@ -15,7 +15,8 @@
 // A record is copied as the damaged file's pages hold it (see
 // PageRecovery): SQLite's reading of it is taken only where a cell of the
 // table's pages reads whole with the same values, or where the pages hold
-// nothing of the table. Each record is copied under its own record number,
+// nothing of the table and SQLite reads them as they are. Each record is
+// copied under its own record number,
 // once; one that the new file refuses (it would duplicate a unique key) is
 // lost. A record whose long value goes on on pages that cannot be read is
 // kept cut, with what could be read, and counted apart.

@@ -26,6 +26,8 @@ private slots:
     void leafRanges_data();
     void leafRanges();
     void lostHeader();
+    void pageSizeInHeader_data();
+    void pageSizeInHeader();
 };
 
 namespace {
@@ -349,6 +351,52 @@ void TestSqlitePages::lostHeader()
     QCOMPARE(cells.size(), 2);
     QCOMPARE(describe(cells[1].values), QStringLiteral("int 2,text 'two'"));
     QVERIFY(reader.treePages(1).isEmpty());
+}
+
+void TestSqlitePages::pageSizeInHeader_data()
+{
+    QTest::addColumn<int>("made");   // the page size the file was made with
+    QTest::addColumn<int>("header"); // what the header's field says (0: as made)
+    QTest::addColumn<int>("cut");    // bytes cut off the end
+    QTest::addColumn<int>("read");   // the page size the file is read by
+    QTest::newRow("as made") << 512 << 0 << 0 << 512;
+    QTest::newRow("contradicted by the file") << 512 << 65536 << 0 << 512;
+    QTest::newRow("no power of two") << 512 << 1000 << 0 << 512;
+    QTest::newRow("another size that fits the file") << 1024 << 0 << 0 << 1024;
+    QTest::newRow("file cut short") << 512 << 0 << 100 << 512;
+}
+
+// A page size in the header that the file contradicts is read as the
+// expected one (here 512); one that fits the file is the file's.
+void TestSqlitePages::pageSizeInHeader()
+{
+    QFETCH(int, made);
+    QFETCH(int, header);
+    QFETCH(int, cut);
+    QFETCH(int, read);
+    QTemporaryDir dir;
+    QByteArray file = makeDatabase(dir, QStringLiteral("PRAGMA page_size = %1; CREATE TABLE t(a, b); "
+                                                       "INSERT INTO t VALUES(1, 'one'), (2, 'two');")
+                                            .arg(made)
+                                            .toUtf8());
+    QVERIFY(!file.isEmpty());
+    const QList<quint32> leaves = pagesOf(dir, "t", "leaf");
+    QCOMPARE(leaves.size(), 1);
+    if (header != 0) {
+        file[16] = char(header == 65536 ? 0 : header >> 8);
+        file[17] = char(header == 65536 ? 1 : header & 0xFF);
+    }
+    file.chop(cut);
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SqlitePages::Reader reader(buffer);
+    QVERIFY(reader.readHeader(512));
+    QCOMPARE(reader.geometry().pageSize, read);
+    QCOMPARE(reader.pageSizeReplaced(), header != 0);
+    // The records of the leaf (the last page, which a cut takes).
+    QCOMPARE(describe(reader.tableLeafCells(leaves.first()).value(1).values),
+             cut ? QStringLiteral("none") : QStringLiteral("int 2,text 'two'"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlitePages)
