@@ -83,13 +83,37 @@ std::optional<QString> PageRecovery::text(const QByteArray &bytes, int encoding,
 
 namespace {
 
-// Whether a text value is one the store may have written: valid text with no
-// NUL character in it (a stretch of a page that reads as zeros, a common
-// damage, makes NULs of the characters it covers).
-bool storedText(const Value &v, int encoding)
+// Ends a text value at a NUL character in it, which the store never writes
+// (a stretch of a page that reads as zeros, a common damage, makes NULs of
+// the characters it covers): whether it did.
+bool endAtNul(Value &v, int encoding)
 {
-    const std::optional<QString> s = PageRecovery::text(v.bytes, encoding, v.cut);
-    return s && !s->contains(QChar(u'\0'));
+    qsizetype at = -1;
+    if (encoding == 2 || encoding == 3) {
+        for (qsizetype i = 0; at < 0 && i + 1 < v.bytes.size(); i += 2)
+            if (v.bytes[i] == 0 && v.bytes[i + 1] == 0)
+                at = i;
+    } else {
+        at = v.bytes.indexOf('\0');
+    }
+    if (at < 0)
+        return false;
+    v.bytes.truncate(at);
+    v.cut = true;
+    return true;
+}
+
+// The cells of table leaf `page` of `reader`'s file, each text ended at a
+// NUL character in it and its record then cut (see endAtNul()).
+QList<SqlitePages::LeafCell> leafRecords(const SqlitePages::Reader &reader, quint32 page)
+{
+    QList<SqlitePages::LeafCell> cells = reader.tableLeafCells(page);
+    for (SqlitePages::LeafCell &cell : cells)
+        if (cell.values)
+            for (Value &v : *cell.values)
+                if (v.kind == Value::Text && endAtNul(v, reader.geometry().encoding))
+                    cell.cut = true;
+    return cells;
 }
 
 } // namespace
@@ -110,13 +134,13 @@ bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns
         switch (c.kind) {
         case Column::RowId: return false;
         case Column::Text:
-            if (v.kind != Value::Text || !storedText(v, encoding))
+            if (v.kind != Value::Text || !text(v.bytes, encoding, v.cut))
                 return false;
             break;
         case Column::Number:
             // The store writes integers; a value typed in the sqlite3 shell
             // may stay a real or a text, which the store reads by its value.
-            if (v.kind == Value::Blob || (v.kind == Value::Text && !storedText(v, encoding)))
+            if (v.kind == Value::Blob || (v.kind == Value::Text && !text(v.bytes, encoding, v.cut)))
                 return false;
             break;
         }
@@ -143,7 +167,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     for (quint32 page = 2; page <= m_reader.pageCount(); ++page) {
         if (free.contains(page) || schema.contains(page) || page == m_reader.lockBytePage())
             continue;
-        const QList<SqlitePages::LeafCell> cells = m_reader.tableLeafCells(page);
+        const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, page);
         // The tables whose records are on the page.
         QList<qsizetype> fitting;
         for (const SqlitePages::LeafCell &cell : cells) {
@@ -223,7 +247,7 @@ bool PageRecovery::forEachRecord(const QString &table,
 {
     const QMap<quint32, QList<int>> chosen = m_chosen.value(table);
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
-        const QList<SqlitePages::LeafCell> cells = m_reader.tableLeafCells(it.key());
+        const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, it.key());
         for (const int i : it.value())
             if (i < cells.size() && cells[i].values && !take(cells[i].rowid, *cells[i].values, cells[i].cut))
                 return false;

@@ -28,7 +28,10 @@ class QIODevice;
 // table's interior pages give the page, or out of order among the others on
 // the page (of the record numbers on a page, the longest rising run is kept).
 // A record whose overflow chain breaks is taken cut (see
-// SqlitePages::LeafCell), unless a whole copy of it is found. Two copies of a
+// SqlitePages::LeafCell), and so is one with a NUL character in a text, which
+// the store never writes (a stretch of a page that reads as zeros, a common
+// damage, makes NULs of what it covers): the text ends before it. A cut copy
+// is taken only where no copy of the record is whole. Two copies of a
 // record number with different values are kept only when one of them lies in
 // the table's b-tree; otherwise neither is (see withheld()).
 class PageRecovery
@@ -84,8 +87,7 @@ public:
     qint64 pages(const QString &table) const { return m_pages.value(table); }
 
     // Whether `values` is a record of a table of these columns, as the store
-    // writes it (its texts valid, with no NUL character); `encoding` is the
-    // file's (see SqlitePages::Geometry).
+    // writes it; `encoding` is the file's (see SqlitePages::Geometry).
     static bool fits(const QList<SqlitePages::Value> &values, const QList<Column> &columns, int encoding);
     // A text value of a file of `encoding`, as stored (a byte-order mark at
     // its start is a character of it); nullopt when it is no valid text. The

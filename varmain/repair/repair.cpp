@@ -397,8 +397,8 @@ void Repair::reportTable(const QString &table, const TableCopy &copy)
         QStringList numbers;
         for (const qint64 id : copy.cutRecords())
             numbers << QString::number(id);
-        m_report.lines << QStringLiteral("%1: kept cut, with a long value only as far as its pages could be read "
-                                         "(record numbers): %2.")
+        m_report.lines << QStringLiteral("%1: kept cut, with a value read only as far as it could be read (record "
+                                         "numbers): %2.")
                               .arg(table, numbers.join(QStringLiteral(", ")));
     }
     if (!copy.countKnown())

@@ -19,8 +19,10 @@
 // The records are those the file's pages still hold (see pagerecovery.h
 // and tablecopy.h): every record whole on a leaf page of the table is kept,
 // wherever the page lies; pages on the freelist are not read, so deleted
-// records stay deleted. A record whose long value goes on on pages that
-// cannot be read is kept cut, with what could be read, and counted apart.
+// records stay deleted. A record of which a value can be read only in part
+// (a long value that goes on on pages that cannot be read, a text that a
+// stretch of zeros cuts short) is kept cut, with what could be read, and
+// counted apart.
 // A record SQLite reads is copied as SQLite reads it where the pages hold it
 // so.
 //

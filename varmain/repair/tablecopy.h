@@ -18,8 +18,8 @@
 // nothing of the table and SQLite reads them as they are. Each record is
 // copied under its own record number,
 // once; one that the new file refuses (it would duplicate a unique key) is
-// lost. A record whose long value goes on on pages that cannot be read is
-// kept cut, with what could be read, and counted apart.
+// lost. A record of which a value could be read only in part is kept cut,
+// with what could be read, and counted apart.
 //
 // The steps, in this order: readNames(), copyBySql(), addFromPages(),
 // count().

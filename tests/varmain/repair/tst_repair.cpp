@@ -545,7 +545,8 @@ void TestRepair::damagedFiles_data()
     QTest::addColumn<QList<qint64>>("cut");
     QTest::addColumn<int>("lost");
     QTest::newRow("cells read as record 0 after 173") << "leaf-cells-zeroed-after-173" << 296 << QList<qint64>() << 4;
-    QTest::newRow("cells read as record 0 after 64") << "leaf-cells-zeroed-after-64" << 296 << QList<qint64>() << 4;
+    QTest::newRow("cells read as record 0 after 64, a memo byte zeroed")
+        << "leaf-cells-zeroed-after-64" << 295 << QList<qint64>{100} << 4;
     QTest::newRow("cells read as record 0 after 156") << "leaf-cells-zeroed-after-156" << 296 << QList<qint64>() << 4;
     QTest::newRow("page size in the header wrong") << "header-page-size-wrong" << 300 << QList<qint64>() << 0;
     QTest::newRow("cut in the middle of a page") << "cut-mid-page" << 283 << QList<qint64>{200} << 16;
