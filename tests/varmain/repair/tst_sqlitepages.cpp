@@ -85,6 +85,18 @@ QList<quint32> pagesOf(const QTemporaryDir &dir, const char *table, const char *
     return pages;
 }
 
+// A table t of 40 records of 100 bytes and its index ta on pages of 512
+// bytes, as bytes: the table's b-tree is a root (its one interior page) and
+// its leaves; empty when it cannot be made so.
+QByteArray makeTree(const QTemporaryDir &dir)
+{
+    const QByteArray file
+        = makeDatabase(dir, "CREATE TABLE t(a); CREATE INDEX ta ON t(a); "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                            "INSERT INTO t SELECT printf('%0100d', i) FROM n;");
+    return pagesOf(dir, "t", "internal").size() == 1 ? file : QByteArray();
+}
+
 void put32(QByteArray &file, qint64 at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -251,15 +263,11 @@ void TestSqlitePages::treeWalk()
 {
     QFETCH(QString, broken);
     QTemporaryDir dir;
-    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a); CREATE INDEX ta ON t(a); "
-                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-                                        "INSERT INTO t SELECT printf('%0100d', i) FROM n;");
+    QByteArray file = makeTree(dir);
     QVERIFY(!file.isEmpty());
-    const QList<quint32> interior = pagesOf(dir, "t", "internal");
+    const quint32 root = pagesOf(dir, "t", "internal").first();
     const QList<quint32> leaves = pagesOf(dir, "t", "leaf");
     const QList<quint32> indexPages = pagesOf(dir, "ta", "leaf");
-    QCOMPARE(interior.size(), 1); // the root
-    const quint32 root = interior.first();
     // The right-most child of the root (at byte 8 of its header) is a leaf.
     const quint32 lastLeaf = get32(file, pageStart(root) + 8);
     QVERIFY(leaves.contains(lastLeaf));
@@ -295,13 +303,9 @@ void TestSqlitePages::leafRanges()
 {
     QFETCH(bool, keysRise);
     QTemporaryDir dir;
-    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a); "
-                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-                                        "INSERT INTO t SELECT printf('%0100d', i) FROM n;");
+    QByteArray file = makeTree(dir);
     QVERIFY(!file.isEmpty());
-    const QList<quint32> interior = pagesOf(dir, "t", "internal");
-    QCOMPARE(interior.size(), 1); // the root
-    const quint32 root = interior.first();
+    const quint32 root = pagesOf(dir, "t", "internal").first();
     if (!keysRise) {
         // The key of the root's second cell (after its child's number)
         // becomes 1, below the first.
