@@ -29,19 +29,37 @@ QByteArray readChunk(QIODevice &device)
     return device.read(want);
 }
 
-QString quotedValue(const QString &text)
-{
-    QString doubled = text;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
-}
-
-bool needsQuotes(const QString &text)
+bool needsQuotes(QStringView text)
 {
     for (QChar c : text)
         if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
             return true;
     return false;
+}
+
+// Appends one value of a line: in double quotation marks, its own marks
+// doubled, when `quoted` or when it holds what would split it otherwise.
+void appendValue(QString &line, QStringView text, bool quoted)
+{
+    if (!quoted && !needsQuotes(text)) {
+        line += text;
+        return;
+    }
+    line += u'"';
+    for (qsizetype quote; (quote = text.indexOf(u'"')) >= 0; text = text.sliced(quote + 1)) {
+        line += text.first(quote + 1);
+        line += u'"';
+    }
+    line += text;
+    line += u'"';
+}
+
+QStringView clippedView(QStringView text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.first(n);
 }
 
 } // namespace
@@ -95,28 +113,46 @@ std::optional<QString> datePicture(QStringView dayType)
 
 QString headerLine(const QStringList &names, bool quoted)
 {
-    QStringList parts;
-    for (const QString &name : names)
-        parts << (quoted || needsQuotes(name) ? quotedValue(name) : name);
-    return parts.join(u',');
+    QString line;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            line += u',';
+        appendValue(line, names[i], quoted);
+    }
+    return line;
 }
 
 QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture)
 {
-    QStringList parts;
-    for (const Value &v : values) {
-        QString text;
+    // A picture that does not parse shows the day number, as formatPicture() does.
+    const std::optional<Picture> picture
+        = datePicture ? std::optional(Picture::parse(*datePicture).value_or(Picture())) : std::nullopt;
+    QString line;
+    appendRecordLine(line, values, quoted, picture ? &*picture : nullptr);
+    return line;
+}
+
+void appendRecordLine(QString &line, const QList<Value> &values, bool quoted, const Picture *datePicture)
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            line += u',';
+        const Value &v = values[i];
         switch (v.kind) {
-        case Value::Kind::Number: parts << v.number.toString(); continue;
-        case Value::Kind::Text: text = clipped(v.text); break;
-        case Value::Kind::Date:
-            if (datePicture)
-                text = clipped(formatPicture(*datePicture, Decimal::fromInt(v.day)));
+        case Value::Kind::Number: {
+            char text[Decimal::MaxTextLength];
+            line += QLatin1String(text, v.number.toLatin1(text));
             break;
         }
-        parts << (quoted || needsQuotes(text) ? quotedValue(text) : text);
+        case Value::Kind::Text: appendValue(line, clippedView(v.text), quoted); break;
+        case Value::Kind::Date:
+            if (datePicture)
+                appendValue(line, clippedView(datePicture->format(Decimal::fromInt(v.day))), quoted);
+            else
+                appendValue(line, {}, quoted);
+            break;
+        }
     }
-    return parts.join(u',');
 }
 
 } // namespace Csv
@@ -431,27 +467,34 @@ CsvWriter::CsvWriter(QIODevice &device)
     , m_start(device.isSequential() ? 0 : device.pos())
 { }
 
-Result<> CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
+Result<> CsvWriter::writeLine(QStringView line, CodePage::Set codePage)
 {
-    QByteArray bytes;
+    // Room for the line in a single-byte page (UTF-8 takes what it needs)
+    // and its line end.
+    m_bytes.resize(line.size() + 2);
+    qsizetype size = 0;
     if (!m_utf8) {
         qsizetype unheld = 0;
-        bytes = CodePage::encode(line, codePage, &unheld);
+        size = CodePage::encodeTo(line, CodePage::codePage(codePage), m_bytes.data(), &unheld);
         if (unheld > 0) {
             if (Result<> over = goOverToUtf8(); !over)
                 return over;
         }
     }
-    if (m_utf8)
-        bytes = line.toUtf8();
-    bytes += "\r\n";
-    if (m_device.write(bytes) != bytes.size())
+    if (m_utf8) {
+        m_bytes = line.toUtf8();
+        size = m_bytes.size();
+        m_bytes.resize(size + 2);
+    }
+    m_bytes[size++] = '\r';
+    m_bytes[size++] = '\n';
+    if (m_device.write(m_bytes.constData(), size) != size)
         return StoreError(StoreCode::FileSystemError, writeFailureText(m_device));
     if (!m_utf8) {
         if (!m_written.isEmpty() && m_written.last().second == codePage)
-            m_written.last().first += bytes.size();
+            m_written.last().first += size;
         else
-            m_written.append({bytes.size(), codePage});
+            m_written.append({size, codePage});
     }
     return {};
 }
@@ -519,4 +562,12 @@ Result<> CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, co
                                 CodePage::Set codePage)
 {
     return writeLine(Csv::recordLine(values, quoted, datePicture), codePage);
+}
+
+Result<> CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, const Picture *datePicture,
+                                CodePage::Set codePage)
+{
+    m_line.resize(0); // keeps its storage, which clear() would drop
+    Csv::appendRecordLine(m_line, values, quoted, datePicture);
+    return writeLine(m_line, codePage);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QIODevice;
+class Picture;
 
 // Comma-separated text files: the reader that imports take their source
 // records from, and the writer of comma-delimited exports.
@@ -129,6 +130,10 @@ RUNTIME_EXPORT QString headerLine(const QStringList &names, bool quoted);
 // a quotation mark or a line break is put in quotation marks in either case,
 // with its quotation marks doubled, so that every reader sees it whole.
 RUNTIME_EXPORT QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture);
+// The same line appended to `line`, dates written with `datePicture` (null:
+// an empty column).
+RUNTIME_EXPORT void appendRecordLine(QString &line, const QList<Value> &values, bool quoted,
+                                     const Picture *datePicture);
 
 } // namespace Csv
 
@@ -206,17 +211,25 @@ public:
     // error string as its detail when the device refuses it.
     Result<> writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
                          CodePage::Set codePage = CodePage::Set::Ansi);
+    // The same with the date picture parsed once by the caller (null: dates
+    // as empty columns), for a writer of many lines.
+    Result<> writeRecord(const QList<Csv::Value> &values, bool quoted, const Picture *datePicture,
+                         CodePage::Set codePage = CodePage::Set::Ansi);
 
     // Whether the writer went over to UTF-8 (see above).
     bool writesUtf8() const { return m_utf8; }
 
 private:
-    Result<> writeLine(const QString &line, CodePage::Set codePage);
+    Result<> writeLine(QStringView line, CodePage::Set codePage);
     Result<> goOverToUtf8();
 
     QIODevice &m_device;
     qint64 m_start;
     bool m_utf8 = false;
+    // The line being written and its bytes, kept from line to line so that
+    // a long export does not allocate them for every record.
+    QString m_line;
+    QByteArray m_bytes;
     // What was written so far in code pages: byte counts in file order.
     QList<std::pair<qint64, CodePage::Set>> m_written;
 };

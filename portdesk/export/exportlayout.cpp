@@ -297,10 +297,10 @@ QStringList csvHeader(ExportFile file, const QList<bool> &tags)
     return names;
 }
 
-QList<Csv::Value> csvValues(ExportFile file, const Record &record, const QList<bool> &tags)
+void csvValues(ExportFile file, const Record &record, const QList<bool> &tags, QList<Csv::Value> &out)
 {
     const TableDef &def = exportMember(file).def();
-    QList<Csv::Value> out;
+    out.clear();
     for (int i = 0; i < def.fields.size(); ++i) {
         if (!tagged(tags, i))
             continue;
@@ -312,7 +312,6 @@ QList<Csv::Value> csvValues(ExportFile file, const Record &record, const QList<b
         else
             out.append(Csv::Value::fromDate(int(record.number(i))));
     }
-    return out;
 }
 
 QString queryFieldDefinition(ExportFile file)
