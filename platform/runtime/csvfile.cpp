@@ -32,26 +32,34 @@ QByteArray readChunk(QIODevice &device)
 bool needsQuotes(QStringView text)
 {
     for (QChar c : text)
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+        if (c <= u',' && (c == u',' || c == u'"' || c == u'\r' || c == u'\n'))
             return true;
     return false;
 }
 
-// Appends one value of a line: in double quotation marks, its own marks
+// Room enough for writeValue() to write `text`: every quotation mark
+// doubled, the two around it and a comma before it.
+qsizetype valueRoom(QStringView text) { return 2 * text.size() + 3; }
+
+// Writes one value of a line at `out`, after a comma when `comma`, and
+// returns the end of what it wrote: in double quotation marks, its own marks
 // doubled, when `quoted` or when it holds what would split it otherwise.
-void appendValue(QString &line, QStringView text, bool quoted)
+// Written straight into the line's storage, as an export writes every value
+// of every record here.
+QChar *writeValue(QChar *out, bool comma, QStringView text, bool quoted)
 {
-    if (!quoted && !needsQuotes(text)) {
-        line += text;
-        return;
+    if (comma)
+        *out++ = u',';
+    if (!quoted && !needsQuotes(text))
+        return std::copy(text.begin(), text.end(), out);
+    *out++ = u'"';
+    for (QChar c : text) {
+        *out++ = c;
+        if (c == u'"')
+            *out++ = c;
     }
-    line += u'"';
-    for (qsizetype quote; (quote = text.indexOf(u'"')) >= 0; text = text.sliced(quote + 1)) {
-        line += text.first(quote + 1);
-        line += u'"';
-    }
-    line += text;
-    line += u'"';
+    *out++ = u'"';
+    return out;
 }
 
 QStringView clippedView(QStringView text)
@@ -113,12 +121,14 @@ std::optional<QString> datePicture(QStringView dayType)
 
 QString headerLine(const QStringList &names, bool quoted)
 {
-    QString line;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            line += u',';
-        appendValue(line, names[i], quoted);
-    }
+    qsizetype room = 0;
+    for (const QString &name : names)
+        room += valueRoom(name);
+    QString line(room, Qt::Uninitialized);
+    QChar *end = line.data();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        end = writeValue(end, i > 0, names[i], quoted);
+    line.truncate(end - line.constData());
     return line;
 }
 
@@ -127,32 +137,10 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
     // A picture that does not parse shows the day number, as formatPicture() does.
     const std::optional<Picture> picture
         = datePicture ? std::optional(Picture::parse(*datePicture).value_or(Picture())) : std::nullopt;
-    QString line;
-    appendRecordLine(line, values, quoted, picture ? &*picture : nullptr);
-    return line;
-}
-
-void appendRecordLine(QString &line, const QList<Value> &values, bool quoted, const Picture *datePicture)
-{
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            line += u',';
-        const Value &v = values[i];
-        switch (v.kind) {
-        case Value::Kind::Number: {
-            char text[Decimal::MaxTextLength];
-            line += QLatin1String(text, v.number.toLatin1(text));
-            break;
-        }
-        case Value::Kind::Text: appendValue(line, clippedView(v.text), quoted); break;
-        case Value::Kind::Date:
-            if (datePicture)
-                appendValue(line, clippedView(datePicture->format(Decimal::fromInt(v.day))), quoted);
-            else
-                appendValue(line, {}, quoted);
-            break;
-        }
-    }
+    CsvLine line(quoted, picture ? &*picture : nullptr);
+    for (const Value &v : values)
+        line.add(v);
+    return line.text().toString();
 }
 
 } // namespace Csv
@@ -462,6 +450,64 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
 }
 
+CsvLine::CsvLine(bool quoted, const Picture *datePicture)
+    : m_quoted(quoted)
+    , m_datePicture(datePicture)
+{ }
+
+void CsvLine::clear()
+{
+    m_size = 0;
+    m_values = 0;
+    m_movedDates = 0;
+    m_firstMovedDate = 0;
+}
+
+QChar *CsvLine::room(qsizetype size)
+{
+    if (m_size + size > m_text.size())
+        m_text.resize(std::max(m_size + size, 2 * m_text.size()));
+    return m_text.data() + m_size;
+}
+
+void CsvLine::addValue(QStringView text)
+{
+    QChar *out = room(valueRoom(text));
+    m_size = writeValue(out, m_values++ > 0, text, m_quoted) - m_text.constData();
+}
+
+void CsvLine::addText(QStringView text) { addValue(clippedView(text)); }
+
+void CsvLine::addNumber(const Decimal &number)
+{
+    char digits[Decimal::MaxTextLength];
+    const int size = number.toLatin1(digits);
+    QChar *out = room(size + 1);
+    if (m_values++ > 0)
+        *out++ = u',';
+    m_size = std::copy(digits, digits + size, out) - m_text.constData();
+}
+
+void CsvLine::addDate(int day)
+{
+    if (!m_datePicture) {
+        addValue({});
+        return;
+    }
+    if (!m_datePicture->yearReadsBack(day) && m_movedDates++ == 0)
+        m_firstMovedDate = day;
+    addValue(clippedView(m_datePicture->format(Decimal::fromInt(day))));
+}
+
+void CsvLine::add(const Csv::Value &value)
+{
+    switch (value.kind) {
+    case Csv::Value::Kind::Text: addText(value.text); break;
+    case Csv::Value::Kind::Number: addNumber(value.number); break;
+    case Csv::Value::Kind::Date: addDate(value.day); break;
+    }
+}
+
 CsvWriter::CsvWriter(QIODevice &device)
     : m_device(device)
     , m_start(device.isSequential() ? 0 : device.pos())
@@ -564,10 +610,7 @@ Result<> CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, co
     return writeLine(Csv::recordLine(values, quoted, datePicture), codePage);
 }
 
-Result<> CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, const Picture *datePicture,
-                                CodePage::Set codePage)
+Result<> CsvWriter::writeRecord(const CsvLine &line, CodePage::Set codePage)
 {
-    m_line.resize(0); // keeps its storage, which clear() would drop
-    Csv::appendRecordLine(m_line, values, quoted, datePicture);
-    return writeLine(m_line, codePage);
+    return writeLine(line.text(), codePage);
 }
