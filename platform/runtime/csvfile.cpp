@@ -515,11 +515,9 @@ CsvWriter::CsvWriter(QIODevice &device)
 
 Result<> CsvWriter::writeLine(QStringView line, CodePage::Set codePage)
 {
-    // Room for the line in a single-byte page (UTF-8 takes what it needs)
-    // and its line end.
-    m_bytes.resize(line.size() + 2);
     qsizetype size = 0;
     if (!m_utf8) {
+        m_bytes.resize(line.size() + 2); // a byte per character, and the line end
         qsizetype unheld = 0;
         size = CodePage::encodeTo(line, CodePage::codePage(codePage), m_bytes.data(), &unheld);
         if (unheld > 0) {
