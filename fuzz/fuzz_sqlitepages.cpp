@@ -1,8 +1,9 @@
 // SQLite database files as the repair tool reads them past SQLite: the
-// header, the freelist, the b-tree walked from each page, and the cells,
-// overflow chains and records of every table leaf page. An input whose
-// header is unreadable is read as pages of 512 bytes; the input is also
-// taken as one record.
+// header (against an expected page size of 512), the freelist, the b-tree
+// walked from each page, with the record numbers of its leaves, and the
+// cells, overflow chains and records of every table leaf page. An input
+// whose header is unreadable is read as pages of 512 bytes; the input is
+// also taken as one record, whole and cut.
 #include "varmain/repair/sqlitepages.h"
 
 #include <QBuffer>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer file(&input);
     file.open(QIODevice::ReadOnly);
     SqlitePages::Reader reader(file);
-    if (!reader.readHeader())
+    if (!reader.readHeader(512))
         reader.setGeometry({512, 0, 1});
     bool whole = false;
     (void)reader.freePages(&whole);
@@ -21,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // keep a run short.
     for (quint32 page = 1; page <= reader.pageCount() && page <= 256; ++page) {
         (void)reader.treePages(page);
+        (void)reader.tableLeaves(page);
         for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(page))
             if (cell.values)
                 (void)cell.values->size();
     }
     (void)SqlitePages::decodeRecord(input);
+    (void)SqlitePages::decodeCutRecord(input, qint64(size) * 2 + 1);
     return 0;
 }

@@ -35,6 +35,14 @@ bool anyAbove7f(const char *p)
     return (word & 0x8080808080808080ULL) != 0;
 }
 
+// Whether one of the four characters at `p` lies above U+007F (is no ASCII).
+bool anyAbove7f(const char16_t *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0xFF80FF80FF80FF80ULL) != 0;
+}
+
 // The reverse tables of every page, built once: character -> byte.
 const QHash<char16_t, char> &encodeTable(int page)
 {
@@ -169,10 +177,19 @@ QByteArray encode(QStringView text, int page, qsizetype *unheld)
 qsizetype encodeTo(QStringView text, int page, char *out, qsizetype *unheld)
 {
     const QHash<char16_t, char> &table = encodeTable(page);
+    const char16_t *in = text.utf16();
     qsizetype written = 0;
     qsizetype missing = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        // Most text is ASCII, which every page holds as it is: its runs go
+        // four characters at a time (exports encode every line here).
+        while (i + 4 <= text.size() && !anyAbove7f(in + i)) {
+            for (int k = 0; k < 4; ++k)
+                out[written++] = static_cast<char>(in[i++]);
+        }
+        if (i == text.size())
+            break;
+        const char16_t c = in[i];
         if (c < 0x80) {
             out[written++] = static_cast<char>(c);
             continue;

@@ -45,19 +45,45 @@ void readChunk(QIODevice &device, QByteArray &chunk)
     chunk.resize(std::max<qint64>(0, device.read(chunk.data(), want)));
 }
 
-QString quotedValue(const QString &text)
-{
-    QString doubled = text;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
-}
-
-bool needsQuotes(const QString &text)
+bool needsQuotes(QStringView text)
 {
     for (QChar c : text)
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+        if (c <= u',' && (c == u',' || c == u'"' || c == u'\r' || c == u'\n'))
             return true;
     return false;
+}
+
+// Room enough for writeValue() to write `text`: every quotation mark
+// doubled, the two around it and a comma before it.
+qsizetype valueRoom(QStringView text) { return 2 * text.size() + 3; }
+
+// Writes one value of a line at `out`, after a comma when `comma`, and
+// returns the end of what it wrote: in double quotation marks, its own marks
+// doubled, when `quoted` or when it holds what would split it otherwise.
+// Written straight into the line's storage, as an export writes every value
+// of every record here.
+QChar *writeValue(QChar *out, bool comma, QStringView text, bool quoted)
+{
+    if (comma)
+        *out++ = u',';
+    if (!quoted && !needsQuotes(text))
+        return std::copy(text.begin(), text.end(), out);
+    *out++ = u'"';
+    for (QChar c : text) {
+        *out++ = c;
+        if (c == u'"')
+            *out++ = c;
+    }
+    *out++ = u'"';
+    return out;
+}
+
+QStringView clippedView(QStringView text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.first(n);
 }
 
 } // namespace
@@ -111,28 +137,26 @@ std::optional<QString> datePicture(QStringView dayType)
 
 QString headerLine(const QStringList &names, bool quoted)
 {
-    QStringList parts;
+    qsizetype room = 0;
     for (const QString &name : names)
-        parts << (quoted || needsQuotes(name) ? quotedValue(name) : name);
-    return parts.join(u',');
+        room += valueRoom(name);
+    QString line(room, Qt::Uninitialized);
+    QChar *end = line.data();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        end = writeValue(end, i > 0, names[i], quoted);
+    line.truncate(end - line.constData());
+    return line;
 }
 
 QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture)
 {
-    QStringList parts;
-    for (const Value &v : values) {
-        QString text;
-        switch (v.kind) {
-        case Value::Kind::Number: parts << v.number.toString(); continue;
-        case Value::Kind::Text: text = clipped(v.text); break;
-        case Value::Kind::Date:
-            if (datePicture)
-                text = clipped(formatPicture(*datePicture, Decimal::fromInt(v.day)));
-            break;
-        }
-        parts << (quoted || needsQuotes(text) ? quotedValue(text) : text);
-    }
-    return parts.join(u',');
+    // A picture that does not parse shows the day number, as formatPicture() does.
+    const std::optional<Picture> picture
+        = datePicture ? std::optional(Picture::parse(*datePicture).value_or(Picture())) : std::nullopt;
+    CsvLine line(quoted, picture ? &*picture : nullptr);
+    for (const Value &v : values)
+        line.add(v);
+    return line.text().toString();
 }
 
 } // namespace Csv
@@ -468,32 +492,95 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     return unterminated ? Csv::ReadStatus::UnterminatedQuote : Csv::ReadStatus::Ok;
 }
 
+CsvLine::CsvLine(bool quoted, const Picture *datePicture)
+    : m_quoted(quoted)
+    , m_datePicture(datePicture)
+{ }
+
+void CsvLine::clear()
+{
+    m_size = 0;
+    m_values = 0;
+    m_movedDates = 0;
+    m_firstMovedDate = 0;
+}
+
+QChar *CsvLine::room(qsizetype size)
+{
+    if (m_size + size > m_text.size())
+        m_text.resize(std::max(m_size + size, 2 * m_text.size()));
+    return m_text.data() + m_size;
+}
+
+void CsvLine::addValue(QStringView text)
+{
+    QChar *out = room(valueRoom(text));
+    m_size = writeValue(out, m_values++ > 0, text, m_quoted) - m_text.constData();
+}
+
+void CsvLine::addText(QStringView text) { addValue(clippedView(text)); }
+
+void CsvLine::addNumber(const Decimal &number)
+{
+    char digits[Decimal::MaxTextLength];
+    const int size = number.toLatin1(digits);
+    QChar *out = room(size + 1);
+    if (m_values++ > 0)
+        *out++ = u',';
+    m_size = std::copy(digits, digits + size, out) - m_text.constData();
+}
+
+void CsvLine::addDate(int day)
+{
+    if (!m_datePicture) {
+        addValue({});
+        return;
+    }
+    if (!m_datePicture->yearReadsBack(day) && m_movedDates++ == 0)
+        m_firstMovedDate = day;
+    addValue(clippedView(m_datePicture->format(Decimal::fromInt(day))));
+}
+
+void CsvLine::add(const Csv::Value &value)
+{
+    switch (value.kind) {
+    case Csv::Value::Kind::Text: addText(value.text); break;
+    case Csv::Value::Kind::Number: addNumber(value.number); break;
+    case Csv::Value::Kind::Date: addDate(value.day); break;
+    }
+}
+
 CsvWriter::CsvWriter(QIODevice &device)
     : m_device(device)
     , m_start(device.isSequential() ? 0 : device.pos())
 { }
 
-Result<> CsvWriter::writeLine(const QString &line, CodePage::Set codePage)
+Result<> CsvWriter::writeLine(QStringView line, CodePage::Set codePage)
 {
-    QByteArray bytes;
+    qsizetype size = 0;
     if (!m_utf8) {
+        m_bytes.resize(line.size() + 2); // a byte per character, and the line end
         qsizetype unheld = 0;
-        bytes = CodePage::encode(line, codePage, &unheld);
+        size = CodePage::encodeTo(line, CodePage::codePage(codePage), m_bytes.data(), &unheld);
         if (unheld > 0) {
             if (Result<> over = goOverToUtf8(); !over)
                 return over;
         }
     }
-    if (m_utf8)
-        bytes = line.toUtf8();
-    bytes += "\r\n";
-    if (m_device.write(bytes) != bytes.size())
+    if (m_utf8) {
+        m_bytes = line.toUtf8();
+        size = m_bytes.size();
+        m_bytes.resize(size + 2);
+    }
+    m_bytes[size++] = '\r';
+    m_bytes[size++] = '\n';
+    if (m_device.write(m_bytes.constData(), size) != size)
         return StoreError(StoreCode::FileSystemError, writeFailureText(m_device));
     if (!m_utf8) {
         if (!m_written.isEmpty() && m_written.last().second == codePage)
-            m_written.last().first += bytes.size();
+            m_written.last().first += size;
         else
-            m_written.append({bytes.size(), codePage});
+            m_written.append({size, codePage});
     }
     return {};
 }
@@ -561,4 +648,9 @@ Result<> CsvWriter::writeRecord(const QList<Csv::Value> &values, bool quoted, co
                                 CodePage::Set codePage)
 {
     return writeLine(Csv::recordLine(values, quoted, datePicture), codePage);
+}
+
+Result<> CsvWriter::writeRecord(const CsvLine &line, CodePage::Set codePage)
+{
+    return writeLine(line.text(), codePage);
 }

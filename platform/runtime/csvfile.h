@@ -15,6 +15,7 @@
 #include <string>
 
 class QIODevice;
+class Picture;
 
 // Comma-separated text files: the reader that imports take their source
 // records from, and the writer of comma-delimited exports.
@@ -210,6 +211,48 @@ private:
     qsizetype m_columnsSeen = 0; // the most columns of a record read so far
 };
 
+// One record line built value by value, as Csv::recordLine() writes it. A
+// writer of many lines keeps one and clears it for every record, so that its
+// storage serves them all.
+class RUNTIME_EXPORT CsvLine
+{
+public:
+    // Text and dates in quotation marks when `quoted`; dates written with
+    // `datePicture`, which stays the caller's and must outlive the line (null:
+    // every date an empty column).
+    CsvLine(bool quoted, const Picture *datePicture);
+
+    // Empties the line for the next record.
+    void clear();
+    void addText(QStringView text);
+    void addNumber(const Decimal &number);
+    // A day number (0: no date).
+    void addDate(int day);
+    void add(const Csv::Value &value);
+
+    // The line, without its line end.
+    QStringView text() const { return QStringView(m_text).first(m_size); }
+    // Of the dates added since clear(): how many are written with a year
+    // that reads back in another century (see Picture::yearReadsBack()), and
+    // the first of them (0: none).
+    int movedDates() const { return m_movedDates; }
+    int firstMovedDate() const { return m_firstMovedDate; }
+
+private:
+    // Room for `size` more characters at the end of the line.
+    QChar *room(qsizetype size);
+    // Text or a date, quoted as the line quotes them.
+    void addValue(QStringView text);
+
+    bool m_quoted;
+    const Picture *m_datePicture;
+    QString m_text; // the line in its first m_size characters; grows, never shrinks
+    qsizetype m_size = 0;
+    qsizetype m_values = 0;
+    int m_movedDates = 0;
+    int m_firstMovedDate = 0;
+};
+
 // Writes comma-delimited lines, each ended by CR LF, to a device owned by
 // the caller and open for writing.
 //
@@ -234,17 +277,22 @@ public:
     // error string as its detail when the device refuses it.
     Result<> writeRecord(const QList<Csv::Value> &values, bool quoted, const std::optional<QString> &datePicture,
                          CodePage::Set codePage = CodePage::Set::Ansi);
+    // A line built by the caller, in `codePage`; failures as above.
+    Result<> writeRecord(const CsvLine &line, CodePage::Set codePage = CodePage::Set::Ansi);
 
     // Whether the writer went over to UTF-8 (see above).
     bool writesUtf8() const { return m_utf8; }
 
 private:
-    Result<> writeLine(const QString &line, CodePage::Set codePage);
+    Result<> writeLine(QStringView line, CodePage::Set codePage);
     Result<> goOverToUtf8();
 
     QIODevice &m_device;
     qint64 m_start;
     bool m_utf8 = false;
+    // The bytes of the line being written, kept from line to line so that a
+    // long export does not allocate them for every record.
+    QByteArray m_bytes;
     // What was written so far in code pages: byte counts in file order.
     QList<std::pair<qint64, CodePage::Set>> m_written;
 };

@@ -27,7 +27,14 @@ const QLocale &english()
     return locale;
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')); }
+// The parts of dates and times lie in 0..99: written digit by digit, as
+// an export writes one for every date it holds.
+void appendTwoDigits(QString &out, int n)
+{
+    Q_ASSERT(n >= 0 && n <= 99);
+    const char16_t digits[] = {char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)};
+    out.append(reinterpret_cast<const QChar *>(digits), 2);
+}
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -239,12 +246,16 @@ QString Picture::formatDate(int day) const
         return QLocale().toString(DayNumber::toQDate(day), localeDateFormat(m_form));
     const int y = DayNumber::year(day), m = DayNumber::month(day), d = DayNumber::day(day);
     QString out;
+    out.reserve(m_width);
     for (const char16_t *c = kDateForms[m_form - 1]; *c; ++c) {
         switch (*c) {
-        case u'm': out += twoDigits(m); break;
-        case u'd': out += twoDigits(d); break;
-        case u'y': out += twoDigits(y % 100); break;
-        case u'Y': out += QString::number(y); break;
+        case u'm': appendTwoDigits(out, m); break;
+        case u'd': appendTwoDigits(out, d); break;
+        case u'y': appendTwoDigits(out, y % 100); break;
+        case u'Y': // valid dates lie in the years 1801 to 9999
+            appendTwoDigits(out, y / 100);
+            appendTwoDigits(out, y % 100);
+            break;
         case u'a': out += english().monthName(m, QLocale::ShortFormat); break;
         case u'A': out += english().monthName(m); break;
         case u'/': out += m_separator.isNull() ? QChar(u'/') : m_separator; break;
@@ -264,10 +275,10 @@ QString Picture::formatTime(int time) const
     QString out;
     for (const char16_t *c = kTimeForms[m_form - 1]; *c; ++c) {
         switch (*c) {
-        case u'h': out += twoDigits(t.hour()); break;
+        case u'h': appendTwoDigits(out, t.hour()); break;
         case u'g': out += QString::number(t.hour() % 12 == 0 ? 12 : t.hour() % 12); break;
-        case u'm': out += twoDigits(t.minute()); break;
-        case u's': out += twoDigits(t.second()); break;
+        case u'm': appendTwoDigits(out, t.minute()); break;
+        case u's': appendTwoDigits(out, t.second()); break;
         case u'X': out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"); break;
         case u':': out += m_separator.isNull() ? QChar(u':') : m_separator; break;
         default: break;

@@ -1,5 +1,7 @@
 #include "sqlitedb.h"
 
+#include "storedtext.h"
+
 #include "upper.h"
 
 #include <QElapsedTimer>
@@ -216,7 +218,7 @@ QString SqliteStatement::columnText(int column) const
 {
     const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     const int n = sqlite3_column_bytes(m_stmt, column);
-    return n > 0 ? QString::fromUtf8(p, n) : QString();
+    return n > 0 ? textAsStored(p, n) : QString();
 }
 
 const char *SqliteStatement::columnUtf8(int column, int *bytes) const

@@ -103,6 +103,7 @@ public:
     [[nodiscard]] int run();
 
     qint64 columnInt(int column) const;
+    // The text of a column as stored (see storedtext.h).
     QString columnText(int column) const;
     // UTF-8 bytes of a text column, valid until the next step or reset.
     const char *columnUtf8(int column, int *bytes) const;

@@ -1,6 +1,7 @@
 #include "storetable.h"
 
 #include "storeconnection.h"
+#include "storedtext.h"
 #include "storeschema.h"
 #include "storevalue.h"
 #include "textwidth.h"
@@ -349,7 +350,7 @@ Result<> StoreTable::decodeRow(const SqliteStatement &s, Record &out) const
                 out.setRawString(i, QString());
                 continue;
             }
-            QString v = QString::fromUtf8(p, bytes);
+            QString v = textAsStored(p, bytes);
             // A value wider than its field (written by other means) is cut
             // rather than handed on wider than the record promises.
             if (v.size() > f.size)

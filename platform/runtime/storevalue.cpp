@@ -2,6 +2,7 @@
 
 #include "daynumber.h"
 #include "decimal.h"
+#include "storedtext.h"
 
 #include <QDate>
 
@@ -78,7 +79,7 @@ void decimalFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     // The same text that reading a row takes (sqlite3_column_text): SQLite's
     // own text of a REAL, the bytes of a BLOB.
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    const QString text = QString::fromUtf8(p, sqlite3_value_bytes(v));
+    const QString text = textAsStored(p, sqlite3_value_bytes(v));
     sqlite3_result_int64(ctx, numberByValue(type, text, f).value_or(0));
 }
 

@@ -297,22 +297,21 @@ QStringList csvHeader(ExportFile file, const QList<bool> &tags)
     return names;
 }
 
-QList<Csv::Value> csvValues(ExportFile file, const Record &record, const QList<bool> &tags)
+void csvLine(ExportFile file, const Record &record, const QList<bool> &tags, CsvLine &line)
 {
     const TableDef &def = exportMember(file).def();
-    QList<Csv::Value> out;
+    line.clear();
     for (int i = 0; i < def.fields.size(); ++i) {
         if (!tagged(tags, i))
             continue;
         const FieldDef &f = def.fields[i];
         if (f.type == FieldType::String)
-            out.append(Csv::Value::fromText(record.text(i)));
+            line.addText(record.rawString(i));
         else if (f.type == FieldType::Decimal)
-            out.append(Csv::Value::fromNumber(record.decimal(i)));
+            line.addNumber(record.decimal(i));
         else
-            out.append(Csv::Value::fromDate(int(record.number(i))));
+            line.addDate(int(record.number(i)));
     }
-    return out;
 }
 
 QString queryFieldDefinition(ExportFile file)

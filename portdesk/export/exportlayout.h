@@ -69,8 +69,9 @@ QList<DBase::Value> dbaseValues(ExportFile file, const Record &record, const QLi
 
 // The header names of the tagged fields, memo excluded ("DESCRIPTION", "PRICE" ...).
 QStringList csvHeader(ExportFile file, const QList<bool> &tags);
-// One line's values: one per tagged field, memo excluded.
-QList<Csv::Value> csvValues(ExportFile file, const Record &record, const QList<bool> &tags);
+// One record's line into `line` (emptied first): a value per tagged field,
+// memo excluded.
+void csvLine(ExportFile file, const Record &record, const QList<bool> &tags, CsvLine &line);
 
 // The query field definition of the data file (rows of nine texts for
 // KV_ADDFIELDSQUEUEDATA): one row per field, then the memo.

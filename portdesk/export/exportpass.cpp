@@ -101,9 +101,9 @@ Result<void, ExportError> ExportPass::create()
         return {};
     }
     m_csv = std::make_unique<CsvWriter>(m_output->file(0));
-    m_datePicture = Csv::datePicture(m_job.dayType);
-    if (m_datePicture)
-        m_dateReader = Picture::parse(*m_datePicture);
+    if (const std::optional<QString> picture = Csv::datePicture(m_job.dayType))
+        m_datePicture = Picture::parse(*picture);
+    m_line.emplace(m_job.quoted, m_datePicture ? &*m_datePicture : nullptr);
     if (!m_job.header)
         return {};
     if (const Result<> written = m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted);
@@ -132,22 +132,12 @@ Result<void, ExportError> ExportPass::writeRecord(const Record &rec)
                        QStringLiteral("Error: %1 adding to %2").arg(r.message, m_job.target));
     }
     const CodePage::Set set = m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi;
-    const QList<Csv::Value> values = ExportLayout::csvValues(m_job.file, rec, m_job.tags);
-    const Result<> written = m_csv->writeRecord(values, m_job.quoted, m_datePicture, set);
+    ExportLayout::csvLine(m_job.file, rec, m_job.tags, *m_line);
+    const Result<> written = m_csv->writeRecord(*m_line, set);
     if (!written)
         return failure(ExportError::Kind::WriteFailed,
                        QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, written.detail));
-    ++m_written;
-    if (m_dateReader) {
-        int moved = 0, first = 0;
-        for (const Csv::Value &v : values) {
-            if (v.kind != Csv::Value::Kind::Date || v.day == 0 || m_dateReader->yearReadsBack(v.day))
-                continue;
-            if (moved++ == 0)
-                first = v.day;
-        }
-        m_dateLosses.count(moved, m_written, rec, first);
-    }
+    m_dateLosses.count(m_line->movedDates(), ++m_written, rec, m_line->firstMovedDate());
     m_utf8 = m_csv->writesUtf8();
     return {};
 }

@@ -158,8 +158,8 @@ private:
     std::unique_ptr<WriteCache> m_tableCache, m_memoCache;
     std::unique_ptr<DBaseWriter> m_dbase;
     std::unique_ptr<CsvWriter> m_csv;
-    std::optional<QString> m_datePicture;
-    std::optional<Picture> m_dateReader;
+    std::optional<Picture> m_datePicture;
+    std::optional<CsvLine> m_line; // the line of the record being written
     std::atomic<bool> m_cancel{false};
     QStringList m_skipped;
     qint64 m_written = 0;

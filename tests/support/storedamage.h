@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <sqlite3.h>
 
 // The leaf pages of `table` in the data file `path` (page number, cells on
@@ -86,4 +87,25 @@ inline qint64 damageRecordCell(const QString &path, qint64 id, const QByteArray 
         }
     }
     return 0;
+}
+
+// A copy at `path` of the fixture Products file of 300 records, with the
+// damage the fixture `damage` describes unless that is empty (see
+// tests/fixtures/damaged-products/README.md); false when it cannot be made.
+inline bool makeDamagedProducts(const QString &path, const QString &damage = {})
+{
+    const QString folder = QStringLiteral(VARN_FIXTURES "/damaged-products/");
+    QFile sound(folder + QStringLiteral("products-300.tps")), steps(folder + damage + QStringLiteral(".damage"));
+    if (!sound.open(QIODevice::ReadOnly) || (!damage.isEmpty() && !steps.open(QIODevice::ReadOnly)))
+        return false;
+    QByteArray bytes = sound.readAll();
+    for (const QByteArray &line : steps.isOpen() ? steps.readAll().split('\n') : QList<QByteArray>()) {
+        const QList<QByteArray> word = line.simplified().split(' ');
+        if (word.first() == "cut" && word.size() == 2)
+            bytes.truncate(word.at(1).toLongLong());
+        else if (word.first() == "at" && word.size() == 3)
+            bytes.replace(word.at(1).toLongLong(), word.at(2).size() / 2, QByteArray::fromHex(word.at(2)));
+    }
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
 }

@@ -451,7 +451,8 @@ QString MaintenanceProgress::repairSummary(int exitCode, bool crashed, const QSt
     // 4: done, but its log could not be written.
     if (exitCode != 0 && exitCode != 4)
         return QStringLiteral("Error : ") + (errors.isEmpty() ? lines : errors).join(u' ');
-    // "Repaired: 1180 records kept, 20 lost." and where the damaged file was
+    // "Repaired: 1180 records kept, 20 lost." (or "Repaired: 1178 records
+    // kept whole, 2 kept cut, 20 lost.") and where the damaged file was
     // kept; or that the file was sound.
     QStringList said;
     for (const QString &line : lines)

@@ -17,6 +17,7 @@ struct Copy
     quint32 page = 0;
     int cell = 0;
     bool inTree = false; // on a page the table's b-tree reaches
+    bool cut = false;
     size_t hash = 0;
 };
 
@@ -26,24 +27,96 @@ size_t hashValues(const QList<Value> &values)
     for (const Value &v : values) {
         quint64 real = 0;
         std::memcpy(&real, &v.real, sizeof real);
-        h = qHashMulti(h, int(v.kind), v.integer, real, v.bytes);
+        h = qHashMulti(h, int(v.kind), v.integer, real, v.bytes, v.cut);
     }
     return h;
 }
 
+// The cells among `cells` (indexes into them) whose record numbers can be
+// their own: within `range`, above 0, and the longest run among them that
+// rises from cell to cell (the first such run where there are several).
+QSet<int> wellNumbered(const QList<SqlitePages::LeafCell> &cells, const SqlitePages::RowidRange &range)
+{
+    QList<int> candidates;
+    for (int i = 0; i < int(cells.size()); ++i)
+        if (cells[i].values && cells[i].rowid > 0 && range.contains(cells[i].rowid))
+            candidates << i;
+    // Longest strictly rising run (patience sorting): `tails[k]` is the
+    // candidate that ends the best run of k + 1 found so far, `before` links
+    // each candidate to the one before it in its run.
+    QList<int> tails;
+    QList<int> before(candidates.size(), -1);
+    for (int c = 0; c < int(candidates.size()); ++c) {
+        const qint64 rowid = cells[candidates[c]].rowid;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), rowid,
+                                         [&](int t, qint64 r) { return cells[candidates[t]].rowid < r; });
+        if (at != tails.begin())
+            before[c] = *(at - 1);
+        if (at == tails.end())
+            tails << c;
+        else
+            *at = c;
+    }
+    QSet<int> kept;
+    for (int c = tails.isEmpty() ? -1 : tails.last(); c >= 0; c = before[c])
+        kept.insert(candidates[c]);
+    return kept;
+}
+
 } // namespace
 
-std::optional<QString> PageRecovery::text(const QByteArray &bytes, int encoding)
+std::optional<QString> PageRecovery::text(const QByteArray &bytes, int encoding, bool cut)
 {
-    QStringDecoder decode(encoding == 2   ? QStringConverter::Utf16LE
-                          : encoding == 3 ? QStringConverter::Utf16BE
-                                          : QStringConverter::Utf8,
-                          QStringConverter::Flag::Stateless);
-    QString s = decode(bytes);
-    if (decode.hasError())
-        return std::nullopt;
-    return s;
+    // A character cut part-way takes at most three bytes in either encoding
+    // (a lone first half of a UTF-16 pair and one byte of the next unit).
+    for (int chop = 0; chop <= (cut ? 3 : 0) && chop <= bytes.size(); ++chop) {
+        QStringDecoder decode(encoding == 2   ? QStringConverter::Utf16LE
+                              : encoding == 3 ? QStringConverter::Utf16BE
+                                              : QStringConverter::Utf8,
+                              QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QString s = decode(QByteArrayView(bytes).chopped(chop));
+        if (!decode.hasError())
+            return s;
+    }
+    return std::nullopt;
 }
+
+namespace {
+
+// Ends a text value at a NUL character in it, which the store never writes
+// (a stretch of a page that reads as zeros, a common damage, makes NULs of
+// the characters it covers): whether it did.
+bool endAtNul(Value &v, int encoding)
+{
+    qsizetype at = -1;
+    if (encoding == 2 || encoding == 3) {
+        for (qsizetype i = 0; at < 0 && i + 1 < v.bytes.size(); i += 2)
+            if (v.bytes[i] == 0 && v.bytes[i + 1] == 0)
+                at = i;
+    } else {
+        at = v.bytes.indexOf('\0');
+    }
+    if (at < 0)
+        return false;
+    v.bytes.truncate(at);
+    v.cut = true;
+    return true;
+}
+
+// The cells of table leaf `page` of `reader`'s file, each text ended at a
+// NUL character in it and its record then cut (see endAtNul()).
+QList<SqlitePages::LeafCell> leafRecords(const SqlitePages::Reader &reader, quint32 page)
+{
+    QList<SqlitePages::LeafCell> cells = reader.tableLeafCells(page);
+    for (SqlitePages::LeafCell &cell : cells)
+        if (cell.values)
+            for (Value &v : *cell.values)
+                if (v.kind == Value::Text && endAtNul(v, reader.geometry().encoding))
+                    cell.cut = true;
+    return cells;
+}
+
+} // namespace
 
 bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns, int encoding)
 {
@@ -61,13 +134,13 @@ bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns
         switch (c.kind) {
         case Column::RowId: return false;
         case Column::Text:
-            if (v.kind != Value::Text || !text(v.bytes, encoding))
+            if (v.kind != Value::Text || !text(v.bytes, encoding, v.cut))
                 return false;
             break;
         case Column::Number:
             // The store writes integers; a value typed in the sqlite3 shell
             // may stay a real or a text, which the store reads by its value.
-            if (v.kind == Value::Blob || (v.kind == Value::Text && !text(v.bytes, encoding)))
+            if (v.kind == Value::Blob || (v.kind == Value::Text && !text(v.bytes, encoding, v.cut)))
                 return false;
             break;
         }
@@ -78,7 +151,7 @@ bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns
 PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallback, const QList<Table> &tables)
     : m_reader(file)
 {
-    if (!m_reader.readHeader()) {
+    if (!m_reader.readHeader(fallback.pageSize)) {
         m_headerLost = true;
         m_reader.setGeometry(fallback);
     }
@@ -86,15 +159,15 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     const QSet<quint32> free = m_reader.freePages(&m_freelistWhole);
     // The list of tables (its b-tree starts on page 1) holds no records of theirs.
     const QSet<quint32> schema = m_reader.treePages(1);
-    QList<QSet<quint32>> reached;
+    QList<QHash<quint32, SqlitePages::RowidRange>> reached;
     for (const Table &t : tables)
-        reached << (t.root > 1 ? m_reader.treePages(t.root) : QSet<quint32>());
+        reached << (t.root > 1 ? m_reader.tableLeaves(t.root) : QHash<quint32, SqlitePages::RowidRange>());
 
     std::vector<std::vector<Copy>> copies(size_t(tables.size()));
     for (quint32 page = 2; page <= m_reader.pageCount(); ++page) {
         if (free.contains(page) || schema.contains(page) || page == m_reader.lockBytePage())
             continue;
-        const QList<SqlitePages::LeafCell> cells = m_reader.tableLeafCells(page);
+        const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, page);
         // The tables whose records are on the page.
         QList<qsizetype> fitting;
         for (const SqlitePages::LeafCell &cell : cells) {
@@ -117,51 +190,79 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
             continue; // a page of no table, or of one that cannot be told
         const Table &table = tables[owner];
         ++m_pages[table.name];
+        const bool inTree = reached[owner].contains(page);
+        const QSet<int> numbered = wellNumbered(cells, reached[owner].value(page));
         for (int i = 0; i < int(cells.size()); ++i) {
             const SqlitePages::LeafCell &cell = cells[i];
-            if (cell.values && fits(*cell.values, table.columns, encoding))
-                copies[size_t(owner)].push_back(
-                    Copy{cell.rowid, page, i, reached[owner].contains(page), hashValues(*cell.values)});
-            else
+            if (!numbered.contains(i)) {
                 ++m_damaged[table.name];
+                continue;
+            }
+            if (fits(*cell.values, table.columns, encoding)) {
+                const size_t hash = hashValues(*cell.values);
+                if (!cell.cut)
+                    m_whole[table.name].insert(cell.rowid, hash);
+                copies[size_t(owner)].push_back(Copy{cell.rowid, page, i, inTree, cell.cut, hash});
+            } else if (cell.cut) {
+                ++m_damaged[table.name];
+            } else {
+                m_withheld[table.name].insert(cell.rowid);
+            }
         }
     }
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
         std::vector<Copy> &all = copies[size_t(t)];
-        std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) { return a.rowid < b.rowid; });
+        // By record number; the whole copies of each before its cut ones.
+        std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) {
+            return a.rowid != b.rowid ? a.rowid < b.rowid : !a.cut && b.cut;
+        });
         QMap<quint32, QList<int>> &chosen = m_chosen[tables[t].name];
         for (auto first = all.cbegin(); first != all.cend();) {
             const auto end = std::find_if(first, all.cend(), [&](const Copy &c) { return c.rowid != first->rowid; });
+            // A cut copy is a choice only where no copy is whole.
+            const auto last = std::find_if(first, end, [&](const Copy &c) { return c.cut != first->cut; });
             const auto differ = [](auto from, auto to) {
                 return std::any_of(from, to, [&](const Copy &c) { return c.hash != from->hash; });
             };
             // Copies that differ: only the b-tree's copy tells which is the
             // record, when the b-tree holds one.
             std::vector<Copy> inTree;
-            if (differ(first, end))
-                std::copy_if(first, end, std::back_inserter(inTree), [](const Copy &c) { return c.inTree; });
-            const Copy *pick = !differ(first, end)                                          ? &*first
+            if (differ(first, last))
+                std::copy_if(first, last, std::back_inserter(inTree), [](const Copy &c) { return c.inTree; });
+            const Copy *pick = !differ(first, last)                                         ? &*first
                                : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
                                                                                             : nullptr;
             if (pick)
                 chosen[pick->page] << pick->cell;
             else
-                m_conflicts[tables[t].name].insert(first->rowid);
+                m_withheld[tables[t].name].insert(first->rowid);
             first = end;
         }
     }
 }
 
 bool PageRecovery::forEachRecord(const QString &table,
-                                 const std::function<bool(qint64, const QList<Value> &)> &take) const
+                                 const std::function<bool(qint64, const QList<Value> &, bool)> &take) const
 {
     const QMap<quint32, QList<int>> chosen = m_chosen.value(table);
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
-        const QList<SqlitePages::LeafCell> cells = m_reader.tableLeafCells(it.key());
+        const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, it.key());
         for (const int i : it.value())
-            if (i < cells.size() && cells[i].values && !take(cells[i].rowid, *cells[i].values))
+            if (i < cells.size() && cells[i].values && !take(cells[i].rowid, *cells[i].values, cells[i].cut))
                 return false;
     }
     return true;
+}
+
+bool PageRecovery::holds(const QString &table, qint64 rowid, const QList<Value> &values) const
+{
+    return m_whole.value(table).contains(rowid, hashValues(values));
+}
+
+QList<qint64> PageRecovery::wholeNumbers(const QString &table) const
+{
+    QList<qint64> numbers = m_whole.value(table).uniqueKeys();
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }

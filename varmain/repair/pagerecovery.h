@@ -12,10 +12,10 @@
 
 class QIODevice;
 
-// The records of a damaged data file that its pages still hold whole, table
-// by table, read past SQLite (see sqlitepages.h): every table b-tree leaf
-// page of the file that is not on its freelist and not part of its list of
-// tables is read, wherever it lies.
+// The records of a damaged data file that its pages still hold, table by
+// table, read past SQLite (see sqlitepages.h): every table b-tree leaf page
+// of the file that is not on its freelist and not part of its list of tables
+// is read, wherever it lies.
 //
 // Which table a page belongs to is told by its records: a table's record has
 // as many values as the table has columns, each of the kind the store writes
@@ -23,9 +23,17 @@ class QIODevice;
 // A page whose records fit more than one table goes to the one whose b-tree
 // reaches it (when the damaged file still names the tables' root pages), else
 // to none. On a page that belongs to a table, a cell whose record does not
-// read whole or does not fit the table is a damaged record of that table.
-// Two copies of a record number with different values are kept only when one
-// of them lies in the table's b-tree; otherwise neither is (see conflicts()).
+// read or does not fit the table is a damaged record of that table; so is one
+// whose record number cannot be its own: not above 0, outside the range the
+// table's interior pages give the page, or out of order among the others on
+// the page (of the record numbers on a page, the longest rising run is kept).
+// A record whose overflow chain breaks is taken cut (see
+// SqlitePages::LeafCell), and so is one with a NUL character in a text, which
+// the store never writes (a stretch of a page that reads as zeros, a common
+// damage, makes NULs of what it covers): the text ends before it. A cut copy
+// is taken only where no copy of the record is whole. Two copies of a
+// record number with different values are kept only when one of them lies in
+// the table's b-tree; otherwise neither is (see withheld()).
 class PageRecovery
 {
 public:
@@ -48,26 +56,43 @@ public:
 
     bool headerLost() const { return m_headerLost; }
     bool freelistWhole() const { return m_freelistWhole; }
+    // Whether the header's page size was taken as damaged and the pages read
+    // by the example file's (see SqlitePages::Reader::readHeader()): SQLite,
+    // which reads by the header, reads other bytes than these pages.
+    bool pageSizeReplaced() const { return m_reader.pageSizeReplaced(); }
+    int pageSize() const { return m_reader.geometry().pageSize; }
     int encoding() const { return m_reader.geometry().encoding; }
 
-    // Hands `take` each record of `table` that reads whole, one per record
-    // number (page by page, as its page is read again), until `take` returns
-    // false; false then.
-    bool forEachRecord(const QString &table,
-                       const std::function<bool(qint64 rowid, const QList<SqlitePages::Value> &values)> &take) const;
-    // Cells on the table's pages that do not read whole.
+    // Hands `take` each record of `table` that reads, whole or cut, one per
+    // record number (page by page, as its page is read again), until `take`
+    // returns false; false then.
+    bool forEachRecord(
+        const QString &table,
+        const std::function<bool(qint64 rowid, const QList<SqlitePages::Value> &values, bool cut)> &take) const;
+    // Whether a cell of the table's pages under record number `rowid` reads
+    // whole, fits the table and holds exactly `values` (as the record stores
+    // them: the record number's own column is NULL).
+    bool holds(const QString &table, qint64 rowid, const QList<SqlitePages::Value> &values) const;
+    // The record numbers of the table's records that read whole, rising.
+    QList<qint64> wholeNumbers(const QString &table) const;
+    // Cells on the table's pages that do not read, or whose record numbers
+    // cannot be their own.
     qint64 damaged(const QString &table) const { return m_damaged.value(table); }
-    // Record numbers found more than once with different values, none of
-    // them in the table's b-tree: lost, not guessed at.
-    QSet<qint64> conflicts(const QString &table) const { return m_conflicts.value(table); }
+    // Record numbers whose records read whole but are not handed out: found
+    // more than once with different values, none of them in the table's
+    // b-tree (lost, not guessed at), or with values that do not fit the
+    // table's columns.
+    QSet<qint64> withheld(const QString &table) const { return m_withheld.value(table); }
     // The pages that were taken as the table's.
     qint64 pages(const QString &table) const { return m_pages.value(table); }
 
     // Whether `values` is a record of a table of these columns, as the store
     // writes it; `encoding` is the file's (see SqlitePages::Geometry).
     static bool fits(const QList<SqlitePages::Value> &values, const QList<Column> &columns, int encoding);
-    // A text value of a file of `encoding`; nullopt when it is no valid text.
-    static std::optional<QString> text(const QByteArray &bytes, int encoding);
+    // A text value of a file of `encoding`, as stored (a byte-order mark at
+    // its start is a character of it); nullopt when it is no valid text. The
+    // text of a value that is `cut` leaves out a character cut part-way.
+    static std::optional<QString> text(const QByteArray &bytes, int encoding, bool cut = false);
 
 private:
     SqlitePages::Reader m_reader;
@@ -75,7 +100,10 @@ private:
     bool m_freelistWhole = false;
     // Per table, the cells (by index) of each page whose records are kept.
     QHash<QString, QMap<quint32, QList<int>>> m_chosen;
+    // Per table, the values (as a hash) of every record that reads whole and
+    // fits it.
+    QHash<QString, QMultiHash<qint64, size_t>> m_whole;
     QHash<QString, qint64> m_damaged;
-    QHash<QString, QSet<qint64>> m_conflicts;
+    QHash<QString, QSet<qint64>> m_withheld;
     QHash<QString, qint64> m_pages;
 };

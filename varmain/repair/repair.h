@@ -5,39 +5,44 @@
 
 // Repairs a data file of the record store from its example file.
 //
-// The data file is checked first (SQLite's integrity check); a sound file is
-// left alone. A damaged one is rebuilt: a new file starts as a copy of the
+// The data file is judged first: a file that opens as the programs open it,
+// passes SQLite's integrity check and whose records read is sound and left
+// alone. A damaged one is rebuilt: a new file starts as a copy of the
 // example file (the tables and keys, no records), every record that can
 // still be read is copied into it under its own record number, the damaged
 // file is kept beside it as a backup ("Products.bak", or "Products.bak.1"
-// ... when that is taken) and the new file takes its name. While it works
-// the tool holds the file for itself through the store's lock file, so no
-// program has it open.
+// ... when that is taken) and the new file takes its name. A data file that
+// is a symbolic link stays one: the file it names is repaired, its backup
+// kept beside it. While it works the tool holds the file for itself through
+// the store's lock file, so no program has it open.
 //
-// A table is read through SQLite first, in record order (a scan that meets
-// an unreadable page goes on after it, probing record numbers one by one up
-// to the highest). Where SQLite cannot read the table whole (the file cut
-// short, a page of the table's b-tree overwritten, the file's first page
-// gone, a record its keys name but its reads do not give), the file's pages
-// are read as well (see pagerecovery.h): every record whole on a leaf page
-// of the table is kept, wherever the page lies; pages on the freelist are
-// not read, so deleted records stay deleted.
+// The records are those the file's pages still hold (see pagerecovery.h
+// and tablecopy.h): every record whole on a leaf page of the table is kept,
+// wherever the page lies; pages on the freelist are not read, so deleted
+// records stay deleted. A record of which a value can be read only in part
+// (a long value that goes on on pages that cannot be read, a text that a
+// stretch of zeros cuts short) is kept cut, with what could be read, and
+// counted apart.
+// A record SQLite reads is copied as SQLite reads it where the pages hold it
+// so.
 //
 // Tables of the data file that the example file does not hold are not
 // copied (they stay in the backup and are reported). A table's lost records
 // are those the damaged file held, as far as it can tell, that were not
-// copied: record numbers that cannot be read, records that would duplicate
-// a unique key in the new file, records named by a key index but not found,
-// records found twice with different values, and at least as many as the
-// table's own count of records exceeds what was kept. When neither that
-// count nor a key that names every record can be read, the damaged records
-// found on the table's pages count too, and the output says so.
+// copied: records its key indexes name, records found whole but twice with
+// different values or not fitting the table, records that would duplicate a
+// unique key in the new file, and at least as many as the table's own count
+// of records exceeds what was kept. When neither that count nor a key that
+// names every record can be read, the damaged records found on the table's
+// pages count too, and the output says so. Kept and lost never add up to
+// more than the file held.
 struct RepairReport
 {
     enum Result { Sound, Repaired, InUse, Failed };
     Result result = Failed;
     QString backup;     // the backup's path when repaired
     qint64 kept = 0;    // records copied into the new file
+    qint64 cut = 0;     // of them, those kept cut
     qint64 lost = 0;    // records of the damaged file that were not copied
     QStringList lines;  // what was done, for the output and the log
     QStringList errors; // why nothing was done (also in `lines`), for the error output

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace SqlitePages {
 
@@ -66,64 +67,87 @@ bool Geometry::valid() const
     return powerOfTwo && reserved >= 0 && reserved <= 255 && usable() >= 480 && encoding >= 1 && encoding <= 3;
 }
 
-std::optional<QList<Value>> decodeRecord(const QByteArray &payload)
+namespace {
+
+// The values of a record of `size` bytes whose first bytes are `bytes` (all
+// of them when it is read whole); see decodeCutRecord().
+std::optional<QList<Value>> decode(const QByteArray &bytes, qint64 size)
 {
     qsizetype at = 0;
     quint64 headerSize = 0;
-    if (!varint(payload, at, payload.size(), headerSize) || headerSize < quint64(at)
-        || headerSize > quint64(payload.size()))
+    if (!varint(bytes, at, bytes.size(), headerSize) || headerSize < quint64(at) || headerSize > quint64(bytes.size()))
         return std::nullopt;
     const qsizetype headerEnd = qsizetype(headerSize);
     QList<quint64> types;
+    qint64 total = headerEnd;
     while (at < headerEnd) {
         quint64 type = 0;
-        if (!varint(payload, at, headerEnd, type) || serialSize(type) < 0 || types.size() == MaxColumns)
+        if (!varint(bytes, at, headerEnd, type) || serialSize(type) < 0 || types.size() == MaxColumns
+            || serialSize(type) > size - total)
             return std::nullopt;
         types << type;
+        total += serialSize(type);
     }
+    // Every byte of the record is a byte of its header or of a value.
+    if (total != size)
+        return std::nullopt;
     QList<Value> values;
     values.reserve(types.size());
     qsizetype body = headerEnd;
     for (const quint64 type : std::as_const(types)) {
-        const qint64 size = serialSize(type);
-        if (size > payload.size() - body)
-            return std::nullopt;
+        const qint64 valueSize = serialSize(type);
         Value v;
+        const bool whole = valueSize <= bytes.size() - body;
         if (type >= 1 && type <= 7) {
-            quint64 bits = 0;
-            for (qint64 i = 0; i < size; ++i)
-                bits = (bits << 8) | quint8(payload[body + i]);
-            if (type == 7) {
-                v.kind = Value::Real;
-                std::memcpy(&v.real, &bits, sizeof bits);
+            if (!whole) {
+                v.kind = type == 7 ? Value::Real : Value::Integer;
+                v.cut = true;
             } else {
-                // Two's complement in `size` bytes, widened with its sign.
-                const int unused = int(64 - 8 * size);
-                v.kind = Value::Integer;
-                v.integer = qint64(bits << unused) >> unused;
+                quint64 bits = 0;
+                for (qint64 i = 0; i < valueSize; ++i)
+                    bits = (bits << 8) | quint8(bytes[body + i]);
+                if (type == 7) {
+                    v.kind = Value::Real;
+                    std::memcpy(&v.real, &bits, sizeof bits);
+                } else {
+                    // Two's complement in `valueSize` bytes, widened with its sign.
+                    const int unused = int(64 - 8 * valueSize);
+                    v.kind = Value::Integer;
+                    v.integer = qint64(bits << unused) >> unused;
+                }
             }
         } else if (type == 8 || type == 9) {
             v.kind = Value::Integer;
             v.integer = type == 9;
         } else if (type >= 12) {
             v.kind = type % 2 ? Value::Text : Value::Blob;
-            v.bytes = payload.mid(body, size);
+            v.bytes = bytes.mid(std::min(body, bytes.size()), valueSize);
+            v.cut = !whole;
         }
-        body += size;
+        body += valueSize;
         values << v;
     }
-    if (body != payload.size())
-        return std::nullopt;
     return values;
+}
+
+} // namespace
+
+std::optional<QList<Value>> decodeRecord(const QByteArray &payload) { return decode(payload, payload.size()); }
+
+std::optional<QList<Value>> decodeCutRecord(const QByteArray &prefix, qint64 size)
+{
+    if (size <= prefix.size())
+        return std::nullopt;
+    return decode(prefix, size);
 }
 
 Reader::Reader(QIODevice &file)
     : m_file(file)
 { }
 
-bool Reader::readHeader()
+bool Reader::readHeader(int expectedPageSize)
 {
-    m_headerRead = false;
+    m_headerRead = m_pageSizeReplaced = false;
     if (!m_file.seek(0))
         return false;
     const QByteArray h = m_file.read(HeaderSize);
@@ -135,17 +159,31 @@ bool Reader::readHeader()
     // A file with no text yet may hold no encoding; SQLite then writes UTF-8.
     const quint32 encoding = u32(h, 56);
     g.encoding = encoding >= 1 && encoding <= 3 ? int(encoding) : 1;
-    if (!g.valid())
-        return false;
-    setGeometry(g);
-    m_headerRead = true;
-    m_firstTrunk = u32(h, 32);
-    m_freeCount = u32(h, 36);
     // The size the header gives holds when the header was written by a
     // version of SQLite that keeps it (its change counter matches); pages past
     // it are not the database's.
-    const quint32 inHeader = u32(h, 28);
-    if (inHeader != 0 && u32(h, 24) == u32(h, 92))
+    const quint32 inHeader = u32(h, 24) == u32(h, 92) ? u32(h, 28) : 0;
+    const qint64 fileSize = m_file.size();
+    const auto agrees = [&](int pageSize) {
+        Geometry sized = g;
+        sized.pageSize = pageSize;
+        return sized.valid() && fileSize % pageSize == 0 && (inHeader == 0 || qint64(inHeader) * pageSize == fileSize);
+    };
+    if (expectedPageSize != 0 && expectedPageSize != g.pageSize && !agrees(g.pageSize) && agrees(expectedPageSize)) {
+        g.pageSize = expectedPageSize;
+        m_pageSizeReplaced = true;
+    }
+    if (!g.valid()) {
+        m_pageSizeReplaced = false;
+        return false;
+    }
+    const bool replaced = m_pageSizeReplaced;
+    setGeometry(g);
+    m_pageSizeReplaced = replaced;
+    m_headerRead = true;
+    m_firstTrunk = u32(h, 32);
+    m_freeCount = u32(h, 36);
+    if (inHeader != 0)
         m_pageCount = std::min(m_pageCount, inHeader);
     return true;
 }
@@ -153,7 +191,7 @@ bool Reader::readHeader()
 void Reader::setGeometry(const Geometry &geometry)
 {
     m_geometry = geometry;
-    m_headerRead = false;
+    m_headerRead = m_pageSizeReplaced = false;
     m_firstTrunk = m_freeCount = 0;
     m_pageCount = 0;
     if (geometry.valid()) {
@@ -214,23 +252,23 @@ QSet<quint32> Reader::freePages(bool *whole) const
     return free;
 }
 
-QSet<quint32> Reader::treePages(quint32 root) const
+void Reader::walkTree(quint32 root, const std::function<void(quint32, const RowidRange &, bool)> &reached) const
 {
-    QSet<quint32> seen;
     const QByteArray rootPage = page(root);
     const int rootHeader = headerOffset(root);
     if (rootPage.size() <= rootHeader)
-        return seen;
+        return;
     const quint8 rootType = quint8(rootPage[rootHeader]);
     const bool table = rootType == TableInterior || rootType == TableLeaf;
     if (!table && rootType != IndexInterior && rootType != IndexLeaf)
-        return seen;
+        return;
     const quint8 interior = table ? TableInterior : IndexInterior;
     const quint8 leaf = table ? TableLeaf : IndexLeaf;
 
-    QList<quint32> todo{root};
+    QSet<quint32> seen;
+    QList<std::pair<quint32, RowidRange>> todo{{root, RowidRange()}};
     while (!todo.isEmpty()) {
-        const quint32 number = todo.takeLast();
+        const auto [number, range] = todo.takeLast();
         if (seen.contains(number))
             continue;
         const QByteArray p = page(number);
@@ -238,20 +276,55 @@ QSet<quint32> Reader::treePages(quint32 root) const
         if (p.size() < h + LeafHeader || (quint8(p[h]) != interior && quint8(p[h]) != leaf))
             continue;
         seen.insert(number);
+        reached(number, range, quint8(p[h]) == leaf);
         if (quint8(p[h]) == leaf || p.size() < h + InteriorHeader)
             continue;
-        QList<quint32> children{u32(p, h + 8)};
+        // Each cell: a child and, in a table's tree, the highest record
+        // number under it.
+        QList<std::pair<quint32, qint64>> children;
+        bool rising = table;
         const qsizetype cells = u16(p, h + 3);
         for (qsizetype i = 0; i < cells && h + InteriorHeader + 2 * i + 2 <= p.size(); ++i) {
-            const qsizetype cell = u16(p, h + InteriorHeader + 2 * i);
-            if (cell + 4 <= p.size())
-                children << u32(p, cell);
+            qsizetype cell = u16(p, h + InteriorHeader + 2 * i);
+            if (cell + 4 > p.size())
+                continue;
+            const quint32 child = u32(p, cell);
+            cell += 4;
+            quint64 key = 0;
+            if (!varint(p, cell, p.size(), key) || !range.contains(qint64(key))
+                || (!children.isEmpty() && qint64(key) <= children.last().second))
+                rising = false;
+            children.append({child, qint64(key)});
         }
-        for (const quint32 child : std::as_const(children))
+        children.append({u32(p, h + 8), range.high});
+        qint64 low = range.low;
+        for (const auto &[child, high] : std::as_const(children)) {
             if (child >= 2 && child <= m_pageCount && !seen.contains(child))
-                todo << child;
+                todo.append({child, rising ? RowidRange{low, high} : range});
+            low = high;
+        }
     }
-    return seen;
+}
+
+QSet<quint32> Reader::treePages(quint32 root) const
+{
+    QSet<quint32> pages;
+    walkTree(root, [&](quint32 number, const RowidRange &, bool) { pages.insert(number); });
+    return pages;
+}
+
+QHash<quint32, RowidRange> Reader::tableLeaves(quint32 root) const
+{
+    QHash<quint32, RowidRange> leaves;
+    const QByteArray rootPage = page(root);
+    const int h = headerOffset(root);
+    if (rootPage.size() <= h || (quint8(rootPage[h]) != TableInterior && quint8(rootPage[h]) != TableLeaf))
+        return leaves;
+    walkTree(root, [&](quint32 number, const RowidRange &range, bool leaf) {
+        if (leaf)
+            leaves.insert(number, range);
+    });
+    return leaves;
 }
 
 QList<LeafCell> Reader::tableLeafCells(quint32 number) const
@@ -272,9 +345,12 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
         quint64 size = 0, rowid = 0;
         if (at >= contentStart && varint(p, at, p.size(), size) && varint(p, at, p.size(), rowid)) {
             cell.rowid = qint64(rowid);
-            if (const std::optional<QByteArray> bytes
-                = payload(p, int(at), qint64(std::min<quint64>(size, MaxPayload + 1))))
-                cell.values = decodeRecord(*bytes);
+            const qint64 bounded = qint64(std::min<quint64>(size, MaxPayload + 1));
+            bool cut = false;
+            if (const std::optional<QByteArray> bytes = payload(p, int(at), bounded, &cut)) {
+                cell.values = cut ? decodeCutRecord(*bytes, bounded) : decodeRecord(*bytes);
+                cell.cut = cut && cell.values;
+            }
         }
         out << cell;
     }
@@ -282,9 +358,12 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
 }
 
 // The payload of `size` bytes whose first bytes lie at `at` on `page`, the
-// rest on its overflow pages.
-std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64 size) const
+// rest on its overflow pages; `cut` tells that the chain of overflow pages
+// breaks, and only the bytes before the break are given. Nullopt when the
+// part on `page` itself cannot be read.
+std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64 size, bool *cut) const
 {
+    *cut = false;
     const qint64 usable = m_geometry.usable();
     if (size > MaxPayload || size > qint64(m_pageCount) * usable)
         return std::nullopt;
@@ -304,14 +383,21 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
     QSet<quint32> chain;
     quint32 next = overflows ? u32(page, at + local) : 0;
     while (bytes.size() < size) {
-        if (next < 2 || next > m_pageCount || chain.contains(next))
-            return std::nullopt;
+        if (next < 2 || next > m_pageCount || chain.contains(next)) {
+            *cut = true;
+            break;
+        }
         chain.insert(next);
         const QByteArray overflow = this->page(next);
-        const qint64 take = std::min(size - bytes.size(), usable - 4);
-        if (overflow.size() < 4 + take)
-            return std::nullopt;
-        bytes.append(overflow.constData() + 4, take);
+        // The last page of a file cut short gives what it still holds.
+        const qint64 wanted = std::min(size - bytes.size(), usable - 4);
+        const qint64 take = std::min(wanted, qint64(overflow.size()) - 4);
+        if (take > 0)
+            bytes.append(overflow.constData() + 4, take);
+        if (take < wanted) {
+            *cut = true;
+            break;
+        }
         next = u32(overflow, 0);
     }
     return bytes;

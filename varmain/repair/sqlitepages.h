@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
+#include <functional>
+#include <limits>
 #include <optional>
 
 class QIODevice;
@@ -36,20 +39,41 @@ struct Value
     qint64 integer = 0;
     double real = 0;
     QByteArray bytes; // a text (in the file's encoding) or a blob
+    // Only the first bytes of the value could be read, or none of them (see
+    // LeafCell::cut); a number cut so has no value.
+    bool cut = false;
 };
 
 // One cell of a table b-tree leaf page.
 struct LeafCell
 {
     qint64 rowid = 0;
-    // The record's values; nullopt when the cell, its overflow chain or its
-    // record cannot be read whole (a damaged record, not a guess at one).
+    // The record's values; nullopt when the cell or its record cannot be
+    // read (a damaged record, not a guess at one).
     std::optional<QList<Value>> values;
+    // The record's overflow chain breaks (it leads out of the file, back to
+    // a page of its own or ends early): `values` holds what the pages before
+    // the break hold, each value from the break on marked cut.
+    bool cut = false;
+};
+
+// The record numbers a leaf page of a table b-tree may hold, as the keys of
+// the interior pages above it say: greater than `low`, at most `high`.
+struct RowidRange
+{
+    qint64 low = std::numeric_limits<qint64>::min();
+    qint64 high = std::numeric_limits<qint64>::max();
+    bool contains(qint64 rowid) const { return rowid > low && rowid <= high; }
 };
 
 // The values of a record (the payload of a cell), or nullopt unless its
 // header and every value lie wholly inside it and fill it exactly.
 std::optional<QList<Value>> decodeRecord(const QByteArray &payload);
+// The values of a record of `size` bytes of which only the first, `prefix`,
+// could be read: nullopt unless its header lies wholly in the prefix and its
+// values take `size` bytes in all. Values that reach past the prefix are
+// marked cut.
+std::optional<QList<Value>> decodeCutRecord(const QByteArray &prefix, qint64 size);
 
 class Reader
 {
@@ -58,8 +82,16 @@ public:
     explicit Reader(QIODevice &file);
 
     // Reads the header of page 1: true when it is whole (the file format's
-    // mark, a valid page size), and the geometry is then the file's.
-    bool readHeader();
+    // mark, a valid page size), and the geometry is then the file's. A page
+    // size that is no valid one, or that the file contradicts (its size is no
+    // multiple of it, or the header's count of pages at that size is not the
+    // file's size), while `expectedPageSize` (0: none) agrees with the file,
+    // is a damaged field: the file is then read by the expected size
+    // (pageSizeReplaced()), and the rest of the header as it stands.
+    bool readHeader(int expectedPageSize = 0);
+    // Whether readHeader() read the file by the expected page size in place
+    // of the header's.
+    bool pageSizeReplaced() const { return m_pageSizeReplaced; }
     // For a file whose header is gone: the geometry to read it by.
     void setGeometry(const Geometry &geometry);
     const Geometry &geometry() const { return m_geometry; }
@@ -78,6 +110,12 @@ public:
     // no b-tree page of the same kind, or is reached twice, is left out.
     QSet<quint32> treePages(quint32 root) const;
 
+    // The leaf pages of the table b-tree whose root is `root` that can be
+    // reached from it, each with the record numbers its interior pages give
+    // it (the whole range where their keys do not rise from cell to cell or
+    // leave the range of their own page); as treePages() for the rest.
+    QHash<quint32, RowidRange> tableLeaves(quint32 root) const;
+
     // The cells of a table b-tree leaf page (empty for any other page, and
     // for one whose count of cells does not fit on it).
     QList<LeafCell> tableLeafCells(quint32 page) const;
@@ -88,11 +126,17 @@ public:
 
 private:
     QByteArray page(quint32 number) const;
-    std::optional<QByteArray> payload(const QByteArray &page, int at, qint64 size) const;
+    // Walks the b-tree whose root is `root` (see treePages()), handing
+    // `reached` each page once: its number, the record numbers its parents
+    // give it (see tableLeaves(); the whole range in an index's tree) and
+    // whether it is a leaf.
+    void walkTree(quint32 root, const std::function<void(quint32, const RowidRange &, bool)> &reached) const;
+    std::optional<QByteArray> payload(const QByteArray &page, int at, qint64 size, bool *cut) const;
 
     QIODevice &m_file;
     Geometry m_geometry;
     bool m_headerRead = false;
+    bool m_pageSizeReplaced = false;
     quint32 m_firstTrunk = 0;
     quint32 m_freeCount = 0;
     quint32 m_pageCount = 0;

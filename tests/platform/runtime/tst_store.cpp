@@ -686,6 +686,16 @@ void TestStore::memoAndOverwideValues()
     QCOMPARE(back.text(ITM::Price), QString("99999999.99"));
     QCOMPARE(back.text(ITM::Code), QString("ABCDEFGHIJ"));
     QCOMPARE(back.text(ITM::Group), QString("ABCDEFGHI")); // not half the emoji
+
+    // A text that begins with U+FEFF keeps it, as every other character.
+    const QString marked = QChar(0xFEFF) + QStringLiteral("mark");
+    QVERIFY(back.setMemo(marked));
+    back.setText(ITM::Code, marked);
+    QVERIFY(t.update(back).ok());
+    Record again;
+    QVERIFY(t.fetchRow(r.rowId(), again).ok());
+    QCOMPARE(again.memo(), marked);
+    QCOMPARE(again.text(ITM::Code), marked);
 }
 
 namespace {

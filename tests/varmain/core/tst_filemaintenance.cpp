@@ -112,7 +112,8 @@ private slots:
     void fixStartsTheRepairProgram();
     void fixAsksBeforeAMultiTableFile();
     void damagedFileShownByInfoAndFix();
-    void fileWithoutItsFirstPageFixed();
+    void damagedFileFixed_data();
+    void damagedFileFixed();
     void fixShowsARefusalInTheRow();
     void laterOutcomeReplacesTheRow_data();
     void laterOutcomeReplacesTheRow();
@@ -551,18 +552,35 @@ void TestFileMaintenance::damagedFileShownByInfoAndFix()
     QVERIFY(m_script->asked().isEmpty());
 }
 
+void TestFileMaintenance::damagedFileFixed_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("said"); // what the row says before where the damaged file is kept
+    QTest::addColumn<qint64>("records");
+    QTest::newRow("first page zeroed") << ""
+                                       << "Repaired: 1200 records kept, 0 lost." << qint64(1200);
+    QTest::newRow("memo chains loop") << "memo-overflow-chains-loop"
+                                      << "Repaired: 298 records kept whole, 2 kept cut, 0 lost." << qint64(300);
+}
+
 // Products whose first page (the header and catalogue) was zeroed: Fix
 // still hands it to the repair program, which keeps every record from the
-// other pages.
-void TestFileMaintenance::fileWithoutItsFirstPageFixed()
+// other pages. Products whose long memos go on on pages that loop: the row
+// tells the records kept cut apart from those kept whole.
+void TestFileMaintenance::damagedFileFixed()
 {
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    QFETCH(qint64, records);
     const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
-    QVERIFY(QFile::remove(path));
-    fill(ProductsRow, 1200, 150);
-    {
+    if (damage.isEmpty()) {
+        QVERIFY(QFile::remove(path));
+        fill(ProductsRow, 1200, 150);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(QByteArray(4096, '\0')), qint64(4096));
+    } else {
+        QVERIFY(makeDamagedProducts(path, damage));
     }
 
     FileMaintenance *w = open();
@@ -571,8 +589,8 @@ void TestFileMaintenance::fileWithoutItsFirstPageFixed()
     run(w, "&Fix");
     const QString backup = QFileInfo(path).dir().filePath(QStringLiteral("Products.bak"));
     QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn),
-             QStringLiteral("Repaired: 1200 records kept, 0 lost. The damaged file is kept as %1.").arg(backup));
-    QCOMPARE(countRecords(ProductsRow), qint64(1200));
+             QStringLiteral("%1 The damaged file is kept as %2.").arg(said, backup));
+    QCOMPARE(countRecords(ProductsRow), records);
     QVERIFY(m_script->asked().isEmpty());
 }
 

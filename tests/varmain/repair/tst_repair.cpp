@@ -33,6 +33,10 @@ private slots:
     void keepsWhatThePagesHold();
     void recordFoundTwiceIsLost();
     void duplicateOfAUniqueKeyCountedOnce();
+    void damagedFiles_data();
+    void damagedFiles();
+    void linkStaysALink();
+    void textKeptAsStored();
 };
 
 namespace {
@@ -532,6 +536,145 @@ void TestRepair::duplicateOfAUniqueKeyCountedOnce()
     Record r;
     QCOMPARE(t.fetchRow(11, r).code, 0);
     QCOMPARE(t.fetchRow(21, r).code, int(StoreCode::RecordNotAvailable));
+}
+
+void TestRepair::damagedFiles_data()
+{
+    QTest::addColumn<QString>("damage"); // a fixture of tests/fixtures/damaged-products
+    QTest::addColumn<int>("whole");      // records kept whole
+    QTest::addColumn<QList<qint64>>("cut");
+    QTest::addColumn<int>("lost");
+    QTest::newRow("cells read as record 0 after 173") << "leaf-cells-zeroed-after-173" << 296 << QList<qint64>() << 4;
+    QTest::newRow("cells read as record 0 after 64, a memo byte zeroed")
+        << "leaf-cells-zeroed-after-64" << 295 << QList<qint64>{100} << 4;
+    QTest::newRow("cells read as record 0 after 156") << "leaf-cells-zeroed-after-156" << 296 << QList<qint64>() << 4;
+    QTest::newRow("page size in the header wrong") << "header-page-size-wrong" << 300 << QList<qint64>() << 0;
+    QTest::newRow("cut in the middle of a page") << "cut-mid-page" << 283 << QList<qint64>{200} << 16;
+    QTest::newRow("memo chains loop") << "memo-overflow-chains-loop" << 298 << QList<qint64>{100, 200} << 0;
+    QTest::newRow("record number damaged") << "record-number-damaged" << 298 << QList<qint64>() << 2;
+    QTest::newRow("end of a leaf overwritten") << "leaf-tail-overwritten" << 298 << QList<qint64>() << 2;
+    QTest::newRow("schema row unreadable") << "trigger-schema-row-malformed" << 300 << QList<qint64>() << 0;
+}
+
+// Each damaged file is repaired, and what the output says is what the new
+// file holds: the records said kept whole are as they were, those said kept
+// cut are as they were up to where their memos stop, no record is made up,
+// and kept and lost add up to no more than the file held.
+void TestRepair::damagedFiles()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, whole);
+    QFETCH(QList<qint64>, cut);
+    QFETCH(int, lost);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Products.tps"), reference = dir.filePath("Sound.tps");
+    QVERIFY(makeDamagedProducts(reference));
+    QVERIFY(makeDamagedProducts(path));
+    StoreTable shape(&productsDef());
+    const QString example = ds_MakeTPE(shape, path);
+    QCOMPARE(example, dir.filePath("Products.tpe"));
+    QVERIFY(makeDamagedProducts(path, damage));
+
+    QProcess tool;
+    tool.start(QStringLiteral(VARNREPAIR), {path, example});
+    QVERIFY(tool.waitForFinished(120000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(whole + cut.size() + lost <= 300);
+    const QString repaired = cut.isEmpty() ? QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(whole).arg(lost)
+                                           : QStringLiteral("Repaired: %1 records kept whole, %2 kept cut, %3 lost.")
+                                                 .arg(whole)
+                                                 .arg(cut.size())
+                                                 .arg(lost);
+    QVERIFY2(out.contains(repaired), qPrintable(out));
+
+    // Every record of the new file against the sound file's of its number.
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
+    SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
+    attach.bindText(1, reference);
+    QCOMPARE(attach.run(), SQLITE_OK);
+    QStringList same;
+    SqliteStatement columns(db.handle(), "SELECT name FROM pragma_table_info('Products') WHERE name <> 'Memo'");
+    while (columns.step() == SQLITE_ROW)
+        same << QStringLiteral("n.\"%1\" IS s.\"%1\"").arg(columns.columnText(0));
+    QVERIFY(same.size() > 1);
+    SqliteStatement rows(db.handle(), ("SELECT n._id, s._id IS NOT NULL AND " + same.join(" AND ")
+                                       + ", n.Memo IS s.Memo, length(n.Memo) < length(s.Memo) AND "
+                                         "substr(s.Memo, 1, length(n.Memo)) IS n.Memo "
+                                         "FROM main.Products n LEFT JOIN sound.Products s USING (_id) ORDER BY n._id")
+                                          .toUtf8());
+    QVERIFY(rows.isValid());
+    QList<qint64> cutFound;
+    qint64 found = 0;
+    while (rows.step() == SQLITE_ROW) {
+        ++found;
+        const qint64 id = rows.columnInt(0);
+        QVERIFY2(rows.columnInt(1) == 1, qPrintable(QStringLiteral("record %1 is not the sound file's").arg(id)));
+        if (rows.columnInt(2) == 1)
+            continue;
+        QVERIFY2(rows.columnInt(3) == 1, qPrintable(QStringLiteral("the memo of record %1 is not its own").arg(id)));
+        cutFound << id;
+    }
+    QCOMPARE(found, qint64(whole + cut.size()));
+    QCOMPARE(cutFound, cut);
+}
+
+// A data file that is a symbolic link (to a file other stations use as
+// well) is repaired where it lies: the link still names it, and the backup
+// lies beside it.
+void TestRepair::linkStaysALink()
+{
+    QTemporaryDir shared, station;
+    QString example;
+    const QString target = makeProducts(shared, &example);
+    QVERIFY(!target.isEmpty());
+    const int lostOnPage = damageMiddleLeaf(target);
+    QVERIFY(lostOnPage > 0);
+    const QString link = station.filePath("Products.tps");
+    QVERIFY(QFile::link(target, link));
+
+    QProcess tool;
+    tool.start(QStringLiteral(VARNREPAIR), {link, example});
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("The damaged file is kept as %1.").arg(shared.filePath("Products.bak"))),
+             qPrintable(out));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QVERIFY(!QFileInfo::exists(station.filePath("Products.bak")));
+    checkKept(shared.filePath("Products"), Records, Records - lostOnPage);
+}
+
+// Text read from the pages is copied as it is stored: a byte-order mark
+// that starts a memo is a character of it.
+void TestRepair::textKeptAsStored()
+{
+    QTemporaryDir dir;
+    QString example;
+    const QString path = makeProducts(dir, &example, 300);
+    QVERIFY(!path.isEmpty());
+    const char *startsWithMark = "SELECT count(*) FROM Products WHERE \"_id\" IN (5, 250) AND hex(Memo) LIKE 'EFBBBF%'";
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        QCOMPARE(db.exec("UPDATE Products SET Memo = char(65279) || Memo WHERE \"_id\" IN (5, 250)"), SQLITE_OK);
+        QCOMPARE(db.queryInt(startsWithMark), qint64(2));
+    }
+    // SQLite reads none of the table: its records come from the pages.
+    QVERIFY(overwritePage(path, rootPage(path, "Products"), char(0xFF)));
+
+    QProcess tool;
+    tool.start(QStringLiteral(VARNREPAIR), {path, example});
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("Repaired: 300 records kept, 0 lost.")), qPrintable(out));
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.queryInt(startsWithMark), qint64(2));
 }
 
 QTEST_GUILESS_MAIN(TestRepair)

@@ -23,7 +23,11 @@ private slots:
     void freelist();
     void treeWalk_data();
     void treeWalk();
+    void leafRanges_data();
+    void leafRanges();
     void lostHeader();
+    void pageSizeInHeader_data();
+    void pageSizeInHeader();
 };
 
 namespace {
@@ -81,6 +85,18 @@ QList<quint32> pagesOf(const QTemporaryDir &dir, const char *table, const char *
     return pages;
 }
 
+// A table t of 40 records of 100 bytes and its index ta on pages of 512
+// bytes, as bytes: the table's b-tree is a root (its one interior page) and
+// its leaves; empty when it cannot be made so.
+QByteArray makeTree(const QTemporaryDir &dir)
+{
+    const QByteArray file
+        = makeDatabase(dir, "CREATE TABLE t(a); CREATE INDEX ta ON t(a); "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                            "INSERT INTO t SELECT printf('%0100d', i) FROM n;");
+    return pagesOf(dir, "t", "internal").size() == 1 ? file : QByteArray();
+}
+
 void put32(QByteArray &file, qint64 at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -135,41 +151,58 @@ void TestSqlitePages::overflowChain_data()
 }
 
 // A record of 3000 bytes on a page of 512 takes a chain of overflow pages:
-// read whole, or not at all when a link of the chain is broken.
+// read whole, or, when a link of the chain is broken, cut: as far as the
+// pages before the break hold it.
 void TestSqlitePages::overflowChain()
 {
     QFETCH(QString, broken);
     QTemporaryDir dir;
-    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a); INSERT INTO t VALUES(randomblob(3000));");
+    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a, b); INSERT INTO t VALUES(randomblob(3000), 7);");
     QVERIFY(!file.isEmpty());
     const QList<quint32> chain = pagesOf(dir, "t", "overflow");
     const QList<quint32> leaves = pagesOf(dir, "t", "leaf");
     QVERIFY(chain.size() > 3);
     QCOMPARE(leaves.size(), 1);
-    if (broken == "loop")
+    const QByteArray sound = file;
+    // The pages of the chain read before the break.
+    qsizetype read = chain.size();
+    if (broken == "loop") {
         put32(file, pageStart(chain[1]), chain[1]);
-    else if (broken == "past")
+        read = 2;
+    } else if (broken == "past") {
         put32(file, pageStart(chain[1]), 0x00FFFFFF);
-    else if (broken == "early")
+        read = 2;
+    } else if (broken == "early") {
         put32(file, pageStart(chain[chain.size() - 2]), 0);
+        read = chain.size() - 1;
+    }
 
-    QBuffer buffer(&file);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    SqlitePages::Reader reader(buffer);
-    QVERIFY(reader.readHeader());
-    const QList<SqlitePages::LeafCell> cells = reader.tableLeafCells(leaves.first());
+    const auto cellsOf = [&](QByteArray &bytes) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        SqlitePages::Reader reader(buffer);
+        return reader.readHeader() ? reader.tableLeafCells(leaves.first()) : QList<SqlitePages::LeafCell>();
+    };
+    QByteArray soundCopy = sound;
+    const QList<SqlitePages::LeafCell> whole = cellsOf(soundCopy);
+    const QList<SqlitePages::LeafCell> cells = cellsOf(file);
     QCOMPARE(cells.size(), 1);
     QCOMPARE(cells.first().rowid, 1);
-    QCOMPARE(cells.first().values.has_value(), broken.isEmpty());
-    if (broken.isEmpty()) {
-        QCOMPARE(cells.first().values->size(), 1);
-        const QByteArray blob = cells.first().values->first().bytes;
-        QCOMPARE(blob.size(), 3000);
-        // It starts on the leaf and ends on the last page of the chain.
-        const qint64 head = file.indexOf(blob.left(64)), tail = file.indexOf(blob.right(64));
-        QVERIFY(head >= pageStart(leaves.first()) && head < pageStart(leaves.first()) + PageSize);
-        QVERIFY(tail >= pageStart(chain.last()) && tail < pageStart(chain.last()) + PageSize);
-    }
+    QVERIFY(cells.first().values.has_value());
+    QCOMPARE(cells.first().cut, !broken.isEmpty());
+    QCOMPARE(cells.first().values->size(), 2);
+    const SqlitePages::Value &blob = cells.first().values->first();
+    const SqlitePages::Value &number = cells.first().values->last();
+    QCOMPARE(blob.cut, !broken.isEmpty());
+    QCOMPARE(number.cut, !broken.isEmpty());
+    QCOMPARE(number.integer, broken.isEmpty() ? 7 : 0);
+    const QByteArray all = whole.first().values->first().bytes;
+    QCOMPARE(all.size(), 3000);
+    // It starts on the leaf and ends on the last page of the chain read.
+    const qint64 head = file.indexOf(blob.bytes.left(64)), tail = file.indexOf(blob.bytes.right(64));
+    QVERIFY(head >= pageStart(leaves.first()) && head < pageStart(leaves.first()) + PageSize);
+    QVERIFY(tail >= pageStart(chain[read - 1]) && tail < pageStart(chain[read - 1]) + PageSize);
+    QVERIFY(all.startsWith(blob.bytes));
 }
 
 void TestSqlitePages::freelist_data()
@@ -230,15 +263,11 @@ void TestSqlitePages::treeWalk()
 {
     QFETCH(QString, broken);
     QTemporaryDir dir;
-    QByteArray file = makeDatabase(dir, "CREATE TABLE t(a); CREATE INDEX ta ON t(a); "
-                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-                                        "INSERT INTO t SELECT printf('%0100d', i) FROM n;");
+    QByteArray file = makeTree(dir);
     QVERIFY(!file.isEmpty());
-    const QList<quint32> interior = pagesOf(dir, "t", "internal");
+    const quint32 root = pagesOf(dir, "t", "internal").first();
     const QList<quint32> leaves = pagesOf(dir, "t", "leaf");
     const QList<quint32> indexPages = pagesOf(dir, "ta", "leaf");
-    QCOMPARE(interior.size(), 1); // the root
-    const quint32 root = interior.first();
     // The right-most child of the root (at byte 8 of its header) is a leaf.
     const quint32 lastLeaf = get32(file, pageStart(root) + 8);
     QVERIFY(leaves.contains(lastLeaf));
@@ -258,6 +287,49 @@ void TestSqlitePages::treeWalk()
     if (!broken.isEmpty())
         expected.remove(lastLeaf);
     QCOMPARE(reader.treePages(root), expected);
+}
+
+void TestSqlitePages::leafRanges_data()
+{
+    QTest::addColumn<bool>("keysRise");
+    QTest::newRow("keys rise") << true;
+    QTest::newRow("a key of the root out of order") << false;
+}
+
+// Each leaf of a table's tree gets the record numbers the keys above it
+// give; where the keys of an interior page do not rise, its leaves get the
+// whole range, so that a damaged key makes no record's number look wrong.
+void TestSqlitePages::leafRanges()
+{
+    QFETCH(bool, keysRise);
+    QTemporaryDir dir;
+    QByteArray file = makeTree(dir);
+    QVERIFY(!file.isEmpty());
+    const quint32 root = pagesOf(dir, "t", "internal").first();
+    if (!keysRise) {
+        // The key of the root's second cell (after its child's number)
+        // becomes 1, below the first.
+        const qint64 cell
+            = pageStart(root) + (quint8(file[pageStart(root) + 14]) << 8 | quint8(file[pageStart(root) + 15]));
+        file[cell + 4] = 1;
+    }
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SqlitePages::Reader reader(buffer);
+    QVERIFY(reader.readHeader());
+    const QHash<quint32, SqlitePages::RowidRange> leaves = reader.tableLeaves(root);
+    const QList<quint32> expected = pagesOf(dir, "t", "leaf");
+    QCOMPARE(QSet<quint32>(leaves.keyBegin(), leaves.keyEnd()), QSet<quint32>(expected.begin(), expected.end()));
+    // Every record lies in its leaf's range; with rising keys, in no other.
+    for (auto it = leaves.cbegin(); it != leaves.cend(); ++it) {
+        for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(it.key())) {
+            QVERIFY(it.value().contains(cell.rowid));
+            for (auto other = leaves.cbegin(); other != leaves.cend(); ++other)
+                if (other != it)
+                    QCOMPARE(other.value().contains(cell.rowid), !keysRise);
+        }
+    }
 }
 
 // A file whose first page is gone is read by the geometry it is given.
@@ -283,6 +355,52 @@ void TestSqlitePages::lostHeader()
     QCOMPARE(cells.size(), 2);
     QCOMPARE(describe(cells[1].values), QStringLiteral("int 2,text 'two'"));
     QVERIFY(reader.treePages(1).isEmpty());
+}
+
+void TestSqlitePages::pageSizeInHeader_data()
+{
+    QTest::addColumn<int>("made");   // the page size the file was made with
+    QTest::addColumn<int>("header"); // what the header's field says (0: as made)
+    QTest::addColumn<int>("cut");    // bytes cut off the end
+    QTest::addColumn<int>("read");   // the page size the file is read by
+    QTest::newRow("as made") << 512 << 0 << 0 << 512;
+    QTest::newRow("contradicted by the file") << 512 << 65536 << 0 << 512;
+    QTest::newRow("no power of two") << 512 << 1000 << 0 << 512;
+    QTest::newRow("another size that fits the file") << 1024 << 0 << 0 << 1024;
+    QTest::newRow("file cut short") << 512 << 0 << 100 << 512;
+}
+
+// A page size in the header that the file contradicts is read as the
+// expected one (here 512); one that fits the file is the file's.
+void TestSqlitePages::pageSizeInHeader()
+{
+    QFETCH(int, made);
+    QFETCH(int, header);
+    QFETCH(int, cut);
+    QFETCH(int, read);
+    QTemporaryDir dir;
+    QByteArray file = makeDatabase(dir, QStringLiteral("PRAGMA page_size = %1; CREATE TABLE t(a, b); "
+                                                       "INSERT INTO t VALUES(1, 'one'), (2, 'two');")
+                                            .arg(made)
+                                            .toUtf8());
+    QVERIFY(!file.isEmpty());
+    const QList<quint32> leaves = pagesOf(dir, "t", "leaf");
+    QCOMPARE(leaves.size(), 1);
+    if (header != 0) {
+        file[16] = char(header == 65536 ? 0 : header >> 8);
+        file[17] = char(header == 65536 ? 1 : header & 0xFF);
+    }
+    file.chop(cut);
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SqlitePages::Reader reader(buffer);
+    QVERIFY(reader.readHeader(512));
+    QCOMPARE(reader.geometry().pageSize, read);
+    QCOMPARE(reader.pageSizeReplaced(), header != 0);
+    // The records of the leaf (the last page, which a cut takes).
+    QCOMPARE(describe(reader.tableLeafCells(leaves.first()).value(1).values),
+             cut ? QStringLiteral("none") : QStringLiteral("int 2,text 'two'"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlitePages)

@@ -1,0 +1,11 @@
+#pragma once
+
+// Internal to the record store and its SQL functions: how the text of a
+// value is read from the bytes SQLite holds.
+
+#include <QString>
+
+// UTF-8 text as it is stored, every character kept: a leading U+FEFF is
+// part of the text, where QString::fromUtf8 would take it for a byte-order
+// mark and drop it.
+QString textAsStored(const char *utf8, qsizetype bytes);

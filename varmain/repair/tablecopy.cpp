@@ -1,0 +1,231 @@
+#include "tablecopy.h"
+
+#include <QStringEncoder>
+#include <algorithm>
+
+using SqlitePages::Value;
+
+TableCopy::TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns,
+                     const PageRecovery &pages, bool sqliteReadsPages)
+    : m_from(from)
+    , m_to(to)
+    , m_table(table)
+    , m_pages(pages)
+    , m_sqliteReadsPages(sqliteReadsPages)
+{
+    QByteArray cols, params;
+    for (int i = 0; i < columns.size(); ++i) {
+        cols += (i ? ", " : "") + quoted(columns.at(i));
+        params += (i ? ", ?" : "?") + QByteArray::number(i + 1);
+    }
+    m_columns = int(columns.size());
+    m_idColumn = int(columns.indexOf(QStringLiteral("_id")));
+    const QByteArray t = quoted(table);
+    m_scan
+        = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
+    m_probe = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" = ?1");
+    m_insert = std::make_unique<Statement>(to, "INSERT INTO " + t + '(' + cols + ") VALUES(" + params + ')');
+    m_kept = std::make_unique<Statement>(to, "SELECT 1 FROM " + t + " WHERE \"_id\" = ?1");
+}
+
+void TableCopy::readNames(const QList<IndexScan> &scans)
+{
+    // SQLite reading other bytes than the pages would name records that
+    // were never there.
+    if (!m_sqliteReadsPages)
+        return;
+    for (const IndexScan &scan : scans) {
+        Statement ids(m_from, scan.sql);
+        int rc = SQLITE_ERROR;
+        while (ids.ok() && (rc = sqlite3_step(ids.s)) == SQLITE_ROW)
+            m_named.insert(sqlite3_column_int64(ids.s, 0));
+        m_countKnown = m_countKnown || (rc == SQLITE_DONE && !scan.partial);
+    }
+    Statement count(m_from, "SELECT count(*) FROM " + quoted(m_table) + " NOT INDEXED");
+    if (count.ok() && sqlite3_step(count.s) == SQLITE_ROW) {
+        m_held = sqlite3_column_int64(count.s, 0);
+        m_heldKnown = m_countKnown = true;
+    }
+}
+
+bool TableCopy::copyBySql()
+{
+    if (!readable())
+        return true;
+    // Where SQLite stops at an unreadable page, it goes on from the next
+    // record number that something names.
+    QList<qint64> resumeAt = m_pages.wholeNumbers(m_table);
+    resumeAt += QList<qint64>(m_named.cbegin(), m_named.cend());
+    std::sort(resumeAt.begin(), resumeAt.end());
+    qint64 pos = 0; // record numbers start at 1
+    for (;;) {
+        sqlite3_bind_int64(m_scan->s, 1, pos);
+        int rc;
+        while ((rc = sqlite3_step(m_scan->s)) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(m_scan->s, m_idColumn);
+            // The b-tree gives its records in order: a number that does not
+            // rise is a damaged cell's, and reading on from it would read
+            // the same records again.
+            if (id <= pos) {
+                ++m_misread;
+                continue;
+            }
+            // A row the pages do not hold as it is tells no place to read on from.
+            const Row copied = copyRow(m_scan->s);
+            if (copied == Row::NotWritten)
+                return false;
+            if (copied == Row::Copied)
+                pos = id;
+        }
+        sqlite3_reset(m_scan->s);
+        if (rc == SQLITE_DONE)
+            return true;
+        // Past the unreadable page: the next named record number that can
+        // be read (a record, or a readable place without one).
+        bool resumed = false;
+        for (auto next = std::upper_bound(resumeAt.cbegin(), resumeAt.cend(), pos); !resumed && next != resumeAt.cend();
+             ++next) {
+            const qint64 id = *next;
+            sqlite3_bind_int64(m_probe->s, 1, id);
+            rc = sqlite3_step(m_probe->s);
+            const bool written = rc != SQLITE_ROW || copyRow(m_probe->s) != Row::NotWritten;
+            sqlite3_reset(m_probe->s);
+            if (!written)
+                return false;
+            pos = id;
+            resumed = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        }
+        if (!resumed)
+            return true;
+    }
+}
+
+bool TableCopy::addFromPages()
+{
+    return m_pages.forEachRecord(m_table, [&](qint64 rowid, const QList<Value> &values, bool cut) {
+        if (isKept(rowid) || m_duplicates.contains(rowid) || values.size() != m_columns)
+            return true;
+        for (int i = 0; i < m_columns; ++i)
+            bindValue(i + 1, i == m_idColumn ? Value{Value::Integer, rowid, 0, {}} : values[i]);
+        return insert(rowid, cut);
+    });
+}
+
+void TableCopy::count()
+{
+    QSet<qint64> notKept = m_named;
+    notKept.unite(m_pages.withheld(m_table));
+    notKept.unite(m_duplicates);
+    for (auto it = notKept.begin(); it != notKept.end();)
+        it = isKept(*it) ? notKept.erase(it) : std::next(it);
+    const qint64 damaged = onPages() ? m_pages.damaged(m_table) : m_misread;
+    // The table's own count, where it reads, is what it held: a key read
+    // from a damaged page may name records that never were.
+    m_lost = m_heldKnown ? std::max<qint64>(0, m_held - kept())
+                         : std::max<qint64>(notKept.size(), m_countKnown ? 0 : damaged);
+}
+
+QList<qint64> TableCopy::cutRecords() const
+{
+    QList<qint64> records(m_cut.cbegin(), m_cut.cend());
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+// Copies the row SQLite read when the pages hold it whole as it is (or hold
+// nothing of the table to tell by).
+TableCopy::Row TableCopy::copyRow(sqlite3_stmt *row)
+{
+    const qint64 id = sqlite3_column_int64(row, m_idColumn);
+    if (onPages() ? !m_pages.holds(m_table, id, storedValues(row)) : !m_sqliteReadsPages)
+        return Row::NotTaken;
+    for (int i = 0; i < m_columns; ++i)
+        sqlite3_bind_value(m_insert->s, i + 1, sqlite3_column_value(row, i));
+    return insert(id, false) ? Row::Copied : Row::NotWritten;
+}
+
+// The values of the row SQLite read as its record stores them.
+QList<Value> TableCopy::storedValues(sqlite3_stmt *row) const
+{
+    QList<Value> values;
+    values.reserve(m_columns);
+    for (int i = 0; i < m_columns; ++i) {
+        Value v;
+        switch (i == m_idColumn ? SQLITE_NULL : sqlite3_column_type(row, i)) {
+        case SQLITE_INTEGER:
+            v.kind = Value::Integer;
+            v.integer = sqlite3_column_int64(row, i);
+            break;
+        case SQLITE_FLOAT:
+            v.kind = Value::Real;
+            v.real = sqlite3_column_double(row, i);
+            break;
+        case SQLITE_TEXT: {
+            v.kind = Value::Text;
+            const QByteArray utf8(reinterpret_cast<const char *>(sqlite3_column_text(row, i)),
+                                  sqlite3_column_bytes(row, i));
+            if (m_pages.encoding() == 2 || m_pages.encoding() == 3) {
+                QStringEncoder encode(m_pages.encoding() == 2 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                                      QStringConverter::Flag::Stateless);
+                v.bytes = encode(QString::fromUtf8(utf8));
+            } else {
+                v.bytes = utf8;
+            }
+            break;
+        }
+        case SQLITE_BLOB:
+            v.kind = Value::Blob;
+            v.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, i)), sqlite3_column_bytes(row, i));
+            break;
+        default: break;
+        }
+        values << v;
+    }
+    return values;
+}
+
+// Binds a value read from the pages; what a cut value lost is left out (a
+// number cut part-way is 0, as the store's columns start).
+void TableCopy::bindValue(int at, const Value &v)
+{
+    sqlite3_stmt *s = m_insert->s;
+    switch (v.kind) {
+    case Value::Null: sqlite3_bind_null(s, at); break;
+    case Value::Integer: sqlite3_bind_int64(s, at, v.cut ? 0 : v.integer); break;
+    case Value::Real: sqlite3_bind_double(s, at, v.cut ? 0 : v.real); break;
+    case Value::Text: {
+        const QByteArray utf8 = PageRecovery::text(v.bytes, m_pages.encoding(), v.cut).value_or(QString()).toUtf8();
+        sqlite3_bind_text(s, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case Value::Blob: sqlite3_bind_blob(s, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT); break;
+    }
+}
+
+// Inserts the row bound to the insert statement, record `id`.
+bool TableCopy::insert(qint64 id, bool cut)
+{
+    const int rc = sqlite3_step(m_insert->s);
+    sqlite3_reset(m_insert->s);
+    sqlite3_clear_bindings(m_insert->s);
+    if (rc == SQLITE_DONE) {
+        if (cut)
+            m_cut.insert(id);
+        else
+            ++m_keptWhole;
+        return true;
+    }
+    if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+        m_duplicates.insert(id);
+        return true;
+    }
+    return false;
+}
+
+bool TableCopy::isKept(qint64 id)
+{
+    sqlite3_bind_int64(m_kept->s, 1, id);
+    const bool found = sqlite3_step(m_kept->s) == SQLITE_ROW;
+    sqlite3_reset(m_kept->s);
+    return found;
+}

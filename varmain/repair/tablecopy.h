@@ -1,0 +1,107 @@
+#pragma once
+
+#include "pagerecovery.h"
+#include "repairsql.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Copies the records of one table of a damaged data file into the new file,
+// and counts the records the damaged file held that were not copied.
+//
+// A record is copied as the damaged file's pages hold it (see
+// PageRecovery): SQLite's reading of it is taken only where a cell of the
+// table's pages reads whole with the same values, or where the pages hold
+// nothing of the table and SQLite reads them as they are. Each record is
+// copied under its own record number,
+// once; one that the new file refuses (it would duplicate a unique key) is
+// lost. A record of which a value could be read only in part is kept cut,
+// with what could be read, and counted apart.
+//
+// The steps, in this order: readNames(), copyBySql(), addFromPages(),
+// count().
+class TableCopy
+{
+public:
+    // `from` is the damaged file, `to` the new one, `columns` the table's in
+    // the new file. `sqliteReadsPages`: whether SQLite reads the damaged
+    // file's pages as `pages` reads them (not so when the page size in its
+    // header was taken as damaged): SQLite's own counts are not used
+    // otherwise.
+    TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns, const PageRecovery &pages,
+              bool sqliteReadsPages);
+
+    // Whether the new file takes the table's records.
+    bool ready() const { return m_insert->ok() && m_kept->ok() && m_idColumn >= 0; }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_to)); }
+    // Whether SQLite reads the table in the damaged file at all.
+    bool readable() const { return m_scan->ok() && m_probe->ok(); }
+    // Whether the pages of the damaged file hold records of the table.
+    bool onPages() const { return m_pages.pages(m_table) > 0; }
+
+    // Reads the record numbers the table's key indexes name (`scans`, see
+    // indexScans(); an index that cannot be read whole tells what it can)
+    // and the table's own count of its records.
+    void readNames(const QList<IndexScan> &scans);
+    // Copies what SQLite reads of the table: in order until an unreadable
+    // page, then on from the next record number that a key or the pages
+    // name. A read whose record number does not rise is a damaged cell: not
+    // copied, and not followed. False when the new file cannot be written
+    // (writeError() of the new file then says why).
+    bool copyBySql();
+    // Copies the records that the pages hold and that were not copied or
+    // refused yet (a record that SQLite read and the new file refused as a
+    // duplicate is the same record on its page). False when the new file
+    // cannot be written.
+    bool addFromPages();
+    // Counts the records of the damaged file that were not copied.
+    void count();
+
+    qint64 keptWhole() const { return m_keptWhole; }
+    qint64 keptCut() const { return m_cut.size(); }
+    qint64 kept() const { return m_keptWhole + keptCut(); }
+    // The record numbers kept cut, rising.
+    QList<qint64> cutRecords() const;
+    // Records the new file refused: they would duplicate a unique key.
+    qint64 duplicates() const { return m_duplicates.size(); }
+    // Records of the damaged file not copied (after count()): as many as
+    // the table's own count of its records says were not copied, where that
+    // count reads; else those the indexes name, those found whole on the
+    // pages but not copied and those refused as duplicates, or, when no key
+    // names every record, as many as the damaged records found, whichever
+    // is more.
+    qint64 lost() const { return m_lost; }
+    // Whether the damaged file's own count of the table's records, or a key
+    // that names every record (one that leaves none out), could be read
+    // (after readNames()).
+    bool countKnown() const { return m_countKnown; }
+
+private:
+    enum class Row { Copied, NotTaken, NotWritten };
+    Row copyRow(sqlite3_stmt *row);
+    QList<SqlitePages::Value> storedValues(sqlite3_stmt *row) const;
+    void bindValue(int at, const SqlitePages::Value &v);
+    bool insert(qint64 id, bool cut);
+    bool isKept(qint64 id);
+
+    sqlite3 *m_from;
+    sqlite3 *m_to;
+    QString m_table;
+    const PageRecovery &m_pages;
+    bool m_sqliteReadsPages;
+    int m_columns = 0;
+    int m_idColumn = -1;
+    std::unique_ptr<Statement> m_scan, m_probe, m_insert, m_kept;
+    QSet<qint64> m_named; // record numbers the indexes name
+    bool m_countKnown = false;
+    bool m_heldKnown = false;
+    qint64 m_held = 0;    // the table's count of its records
+    qint64 m_misread = 0; // cells SQLite read under a record number that did not rise
+    qint64 m_keptWhole = 0;
+    QSet<qint64> m_cut;        // kept cut
+    QSet<qint64> m_duplicates; // refused by a unique key
+    qint64 m_lost = 0;
+};
