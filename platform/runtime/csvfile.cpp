@@ -78,14 +78,6 @@ QChar *writeValue(QChar *out, bool comma, QStringView text, bool quoted)
     return out;
 }
 
-QStringView clippedView(QStringView text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.first(n);
-}
-
 } // namespace
 
 namespace Csv {
