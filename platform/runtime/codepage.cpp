@@ -136,14 +136,35 @@ QString pageName(int page)
 
 QString decode(QByteArrayView bytes, int page)
 {
-    if (page == Utf8)
-        return QString::fromUtf8(bytes);
-    const char16_t *high = highOf(page);
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(decodeByte(static_cast<unsigned char>(bytes[i]), high));
+    decodeInto(bytes, page, text);
     return text;
+}
+
+void decodeInto(QByteArrayView bytes, int page, QString &out)
+{
+    const qsizetype n = bytes.size();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    if (out.size() != n)
+        out.resize(n);
+    char16_t *text = reinterpret_cast<char16_t *>(out.data());
+    // ASCII, the bulk of most files, reads the same in every page: every
+    // byte is widened as it stands first (a plain loop, which the compiler
+    // vectorises), and only a text with other bytes is looked at again.
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        any |= in[i];
+        text[i] = in[i];
+    }
+    if (any < 0x80)
+        return;
+    if (page == Utf8) {
+        out = QString::fromUtf8(bytes);
+        return;
+    }
+    const char16_t *high = highOf(page);
+    for (qsizetype i = 0; i < n; ++i)
+        text[i] = decodeByte(in[i], high);
 }
 
 QByteArray encode(QStringView text, int page, qsizetype *unheld)

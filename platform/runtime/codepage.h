@@ -75,6 +75,10 @@ RUNTIME_EXPORT QString pageName(int page);
 // known is read as Windows-1252.
 RUNTIME_EXPORT QString decode(QByteArrayView bytes, int page);
 inline QString decode(QByteArrayView bytes, Set set) { return decode(bytes, codePage(set)); }
+// The same text written into `out`, in its own storage when that is not
+// shared and large enough, so that a reader decoding value after value
+// allocates nothing once its strings have grown.
+RUNTIME_EXPORT void decodeInto(QByteArrayView bytes, int page, QString &out);
 
 // One byte per character, in a single-byte page (any other, UTF-8 included,
 // is taken for Windows-1252). A character that the page cannot hold becomes

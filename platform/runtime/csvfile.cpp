@@ -7,6 +7,8 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -18,15 +20,29 @@ constexpr char EndOfFileMark = 0x1A;
 constexpr qint64 ChunkSize = 64 * 1024;
 using CodePage::Utf8Bom;
 
-// The next piece of `device`: at most ChunkSize bytes, and of a device that
-// knows its size no more than it still holds, so that a small file costs
-// what it holds rather than a whole chunk.
-QByteArray readChunk(QIODevice &device)
+// The bytes that end the plain run of a value outside quotation marks, by
+// byte: looked up rather than compared one by one, as every byte of the
+// file is.
+constexpr std::array<bool, 256> RunEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : {Lf, Cr, Comma, Quote, EndOfFileMark})
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+
+// Reads the next piece of `device` into `chunk` (empty at the end): at most
+// ChunkSize bytes, and of a device that knows its size no more than it
+// still holds, so that a small file costs what it holds rather than a whole
+// chunk. The piece goes into chunk's own storage, which a reader keeps from
+// piece to piece: memory new to the process for every piece would cost
+// the system more than reading the file does.
+void readChunk(QIODevice &device, QByteArray &chunk)
 {
     qint64 want = ChunkSize;
     if (!device.isSequential())
         want = std::clamp<qint64>(device.size() - device.pos(), 1, ChunkSize);
-    return device.read(want);
+    chunk.resize(want);
+    chunk.resize(std::max<qint64>(0, device.read(chunk.data(), want)));
 }
 
 bool needsQuotes(QStringView text)
@@ -60,14 +76,6 @@ QChar *writeValue(QChar *out, bool comma, QStringView text, bool quoted)
     }
     *out++ = u'"';
     return out;
-}
-
-QStringView clippedView(QStringView text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.first(n);
 }
 
 } // namespace
@@ -155,6 +163,7 @@ CsvReader::CsvReader(QIODevice &device, Csv::ReadOptions options)
         m_options.maxColumnChars = Csv::MaxColumnChars;
     m_pos = device.isSequential() ? 0 : device.pos();
     m_line = m_pos == 0 ? 1 : 0;
+    m_page = CodePage::codePage(m_options.codePage);
 }
 
 // The encoding a byte order mark names, at the start of the file; else
@@ -202,7 +211,8 @@ void CsvReader::detectEncoding()
     const qint64 resume = m_device.pos();
     if (!m_device.seek(0))
         return;
-    for (QByteArray chunk; !(chunk = readChunk(m_device)).isEmpty();)
+    QByteArray chunk;
+    for (readChunk(m_device, chunk); !chunk.isEmpty(); readChunk(m_device, chunk))
         detector.add(chunk);
     m_device.seek(resume);
     m_utf8 = detector.isUtf8();
@@ -277,14 +287,10 @@ void CsvReader::recountLines()
     }
 }
 
-// Counts the line ends among bytes read past: CR LF, LF or a CR alone.
 void CsvReader::passLineEnds(QByteArrayView bytes)
 {
-    for (const char b : bytes) {
-        if (m_line > 0 && (b == Cr || (b == Lf && !m_afterCr)))
-            ++m_line;
-        m_afterCr = b == Cr;
-    }
+    for (const char b : bytes)
+        passLineEnd(b);
 }
 
 // A piece of a UTF-16 file converted to UTF-8; no bytes: the end of the
@@ -301,44 +307,35 @@ QByteArray CsvReader::convertPiece(QByteArrayView raw)
     return text.toUtf8();
 }
 
-// The next piece of the file as the reader takes it: the bytes of the
-// device, or the text of a UTF-16 file converted to UTF-8.
-QByteArray CsvReader::nextPiece()
+// Reads the next piece of the file into m_buffer as the reader takes it:
+// the bytes of the device, or the text of a UTF-16 file converted to UTF-8.
+void CsvReader::nextPiece()
 {
-    if (!m_utf16)
-        return readChunk(m_device);
+    if (!m_utf16) {
+        readChunk(m_device, m_buffer);
+        return;
+    }
+    QByteArray raw;
     for (;;) {
-        const QByteArray raw = readChunk(m_device);
-        QByteArray text = convertPiece(raw);
-        if (!text.isEmpty() || raw.isEmpty())
-            return text;
+        readChunk(m_device, raw);
+        m_buffer = convertPiece(raw);
+        if (!m_buffer.isEmpty() || raw.isEmpty())
+            return;
     }
 }
 
-int CsvReader::peek()
+int CsvReader::refill()
 {
-    if (m_at >= m_buffer.size()) {
-        m_buffer = nextPiece();
-        m_at = 0;
-        if (m_buffer.isEmpty())
-            return -1;
-    }
-    return static_cast<unsigned char>(m_buffer[m_at]);
-}
-
-int CsvReader::next()
-{
-    const int c = peek();
-    if (c >= 0) {
-        passLineEnds(QByteArrayView(m_buffer).sliced(m_at, 1));
-        ++m_at;
-        ++m_pos;
-    }
-    return c;
+    nextPiece();
+    m_at = 0;
+    return m_buffer.isEmpty() ? -1 : static_cast<unsigned char>(m_buffer.constData()[0]);
 }
 
 Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
 {
+    // The column strings of the record read before are written over (see
+    // takeColumn): an import reads every record into the same one.
+    QStringList columns = std::move(record->columns);
     *record = Csv::Record();
     if (!m_device.isOpen() || !m_device.isReadable())
         return Csv::ReadStatus::NotReadable;
@@ -364,8 +361,11 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
 
     record->start = m_pos;
     record->line = m_line;
+    record->columns = std::move(columns);
+    qsizetype kept = 0;                     // columns of this record
     record->columns.reserve(m_columnsSeen); // records of a file have as many columns as a rule
-    QByteArray value;
+    std::string &value = m_value;
+    value.clear();
     bool inQuotes = false;
     bool wasQuoted = false;
     bool unterminated = false;
@@ -373,31 +373,53 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
     // Bytes worth keeping of one value: enough for the characters kept.
     const qsizetype keepBytes = qsizetype(m_options.maxColumnChars) * (m_utf8 ? 4 : 1);
     const auto add = [&](char c) {
-        if (value.size() < keepBytes)
-            value.append(c);
+        if (qsizetype(value.size()) < keepBytes)
+            value.push_back(c);
     };
-    // Takes the bytes up to the next one that `special` picks out of the
-    // buffer as they stand, so that the plain run of a value is copied at
-    // once rather than byte by byte.
-    const auto addRun = [&](auto special) {
+    // Where the run of a value from the current position ends in the buffer:
+    // at the next quotation mark in a quoted value, else at the next byte
+    // that ends a plain run (RunEnds); at the buffer's end when there is none.
+    const auto runEnd = [&](bool quoted) -> qsizetype {
         const char *data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
+        if (quoted) {
+            const void *mark = std::memchr(data + m_at, Quote, size_t(size - m_at));
+            return mark ? static_cast<const char *>(mark) - data : size;
+        }
         qsizetype end = m_at;
-        while (end < size && !special(data[end]))
+        while (end < size && !RunEnds[static_cast<unsigned char>(data[end])])
             ++end;
-        const qsizetype room = std::max<qsizetype>(0, keepBytes - value.size());
-        value.append(data + m_at, std::min(room, end - m_at));
-        passLineEnds(QByteArrayView(data + m_at, end - m_at)); // a quoted value's line breaks
+        return end;
+    };
+    // Takes the bytes of the buffer up to `end` (runEnd) as they stand, so
+    // that the run of a value is copied at once rather than byte by byte.
+    // Only a quoted value's run holds line breaks to count.
+    const auto addRun = [&](qsizetype end, bool quoted) {
+        const char *data = m_buffer.constData();
+        const qsizetype room = std::max<qsizetype>(0, keepBytes - qsizetype(value.size()));
+        value.append(data + m_at, size_t(std::min(room, end - m_at)));
+        if (quoted)
+            passLineEnds(QByteArrayView(data + m_at, end - m_at));
+        else if (end > m_at)
+            m_afterCr = false;
         m_pos += end - m_at;
         m_at = end;
     };
-    const auto endColumn = [&] {
-        if (record->columns.size() < m_options.maxColumns) {
-            QString text = m_utf8 ? QString::fromUtf8(value) : CodePage::decode(value, m_options.codePage);
+    const auto takeColumn = [&](QByteArrayView bytes) {
+        if (kept < m_options.maxColumns) {
+            // The string of the same column of the record before is written
+            // over in its own storage, so that reading a file's records
+            // allocates nothing once its strings have grown.
+            if (kept == record->columns.size())
+                record->columns.emplace_back();
+            QString &text = record->columns[kept++];
+            CodePage::decodeInto(bytes, m_utf8 ? CodePage::Utf8 : m_page, text);
             text.truncate(m_options.maxColumnChars);
-            record->columns << text;
         }
-        value.resize(0); // keeps its room for the next value
+    };
+    const auto endColumn = [&] {
+        takeColumn(QByteArrayView(value.data(), qsizetype(value.size())));
+        value.clear(); // keeps its room for the next value
         wasQuoted = false;
     };
     for (;;) {
@@ -408,7 +430,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         }
         if (inQuotes) {
             if (c != Quote) {
-                addRun([](char b) { return b == Quote; });
+                addRun(runEnd(true), true);
                 continue;
             }
             next();
@@ -420,8 +442,19 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         }
         if (c == EndOfFileMark)
             break; // left unread: the next read finds the end of the data
-        if (c != Lf && c != Cr && c != Comma && c != Quote) {
-            addRun([](char b) { return b == Lf || b == Cr || b == Comma || b == Quote || b == EndOfFileMark; });
+        if (!RunEnds[static_cast<unsigned char>(c)]) {
+            const qsizetype end = runEnd(false);
+            if (value.empty() && !wasQuoted && end < m_buffer.size() && m_buffer.at(end) == Comma) {
+                // Most values are plain and end with a comma in the buffer:
+                // such a value is taken from there, comma and all, without
+                // being copied first.
+                takeColumn(QByteArrayView(m_buffer.constData() + m_at, std::min(end - m_at, keepBytes)));
+                m_afterCr = false;
+                m_pos += end + 1 - m_at;
+                m_at = end + 1;
+                continue;
+            }
+            addRun(end, false);
             continue;
         }
         next();
@@ -434,7 +467,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         }
         if (c == Comma) {
             endColumn();
-        } else if (c == Quote && m_options.quotes && value.isEmpty() && !wasQuoted) {
+        } else if (c == Quote && m_options.quotes && value.empty() && !wasQuoted) {
             inQuotes = wasQuoted = true;
             quoteLine = m_line;
         } else {
@@ -442,6 +475,7 @@ Csv::ReadStatus CsvReader::readRecord(Csv::Record *record)
         }
     }
     endColumn();
+    record->columns.resize(kept); // the columns of a longer record read before
     record->length = m_pos - record->start;
     m_columnsSeen = std::max(m_columnsSeen, record->columns.size());
     if (unterminated)

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 class QIODevice;
 class Picture;
@@ -142,7 +143,10 @@ class RUNTIME_EXPORT CsvReader
 public:
     CsvReader(QIODevice &device, Csv::ReadOptions options = {});
 
-    // Reads the record at the current position; the position then lies after it.
+    // Reads the record at the current position; the position then lies after
+    // it. The strings of `record`'s columns are written over where they are
+    // not shared (a copy taken of them keeps its text), so that reading
+    // every record into the same one allocates little.
     [[nodiscard]] Csv::ReadStatus readRecord(Csv::Record *record);
     // Moves to a byte position, such as a Record::start read earlier, so
     // that the next read takes the record there. False when the device
@@ -155,19 +159,43 @@ public:
     bool readsUtf8() const { return m_utf8; }
 
 private:
-    int peek();
-    int next();
-    QByteArray nextPiece();
+    // The byte at the current position, -1 at the end of the file; reads the
+    // next piece of the file when the buffer is used up. Inline: the reader
+    // looks at every separator this way.
+    int peek() { return m_at < m_buffer.size() ? static_cast<unsigned char>(m_buffer.constData()[m_at]) : refill(); }
+    // The byte at the current position, which is then read past.
+    int next()
+    {
+        const int c = peek();
+        if (c >= 0) {
+            passLineEnd(char(c));
+            ++m_at;
+            ++m_pos;
+        }
+        return c;
+    }
+    // Counts a line end read past: CR LF, LF or a CR alone.
+    void passLineEnd(char b)
+    {
+        if (m_line > 0 && (b == '\r' || (b == '\n' && !m_afterCr)))
+            ++m_line;
+        m_afterCr = b == '\r';
+    }
+    int refill();
+    void nextPiece();
     QByteArray convertPiece(QByteArrayView raw);
     void detectEncoding();
     bool seekBytes(qint64 pos);
     bool seekText(qint64 pos);
     void recountLines();
+    // Counts the line ends among bytes read past (see passLineEnd).
     void passLineEnds(QByteArrayView bytes);
 
     QIODevice &m_device;
     Csv::ReadOptions m_options;
+    int m_page = 0; // the code page of m_options.codePage
     QByteArray m_buffer;
+    std::string m_value;    // the bytes of the value being read; keeps its room
     qsizetype m_at = 0;     // next byte within m_buffer
     qint64 m_pos = 0;       // byte position of m_buffer[m_at]
     qint64 m_line = 1;      // the line m_pos lies on; 0 while not known

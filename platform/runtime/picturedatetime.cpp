@@ -365,7 +365,9 @@ std::optional<int> Picture::parseDate(QStringView shown, QString *error) const
         const QStringView t = numbers[ni++];
         if (t.size() > 4)
             return fail();
-        const int v = t.toInt();
+        int v = 0; // digits only (see above), four at most
+        for (const QChar c : t)
+            v = v * 10 + (c.unicode() - u'0');
         if (f.kind == 'd')
             day = v;
         else if (f.kind == 'm')
@@ -375,7 +377,9 @@ std::optional<int> Picture::parseDate(QStringView shown, QString *error) const
             haveYear = true;
         }
     }
-    if (!haveYear || month < 1 || month > 12 || day < 1 || day > QDate(2000, month, 1).daysInMonth()
+    // The days of each month in a leap year; 29 February is checked apart.
+    static constexpr int MonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (!haveYear || month < 1 || month > 12 || day < 1 || day > MonthDays[month - 1]
         || (month == 2 && day == 29 && !QDate::isLeapYear(year)) || year < 1801 || year > 9999)
         return fail();
     return DayNumber::dateNumber(month, day, year);

@@ -3,17 +3,43 @@
 #include "textwidth.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
-QString clipped(QStringView s)
+QString clipped(QStringView s) { return clippedView(s).toString(); }
+
+QStringView clippedView(QStringView s)
 {
     qsizetype n = s.size();
     while (n > 0 && s[n - 1] == u' ')
         --n;
-    return s.left(n).toString();
+    return s.left(n);
 }
 
 namespace {
+
+// Puts `text` into `s` in s's own storage, when that is not shared and large
+// enough: a record filled again and again (an import's) then allocates
+// nothing per value. False (s unchanged) when it is not. `text` may view s.
+bool writeInPlace(QString &s, QStringView text)
+{
+    const qsizetype n = text.size();
+    if (!s.isDetached() || s.capacity() < n)
+        return false;
+    const auto at = [](const QChar *p) { return quintptr(p); };
+    const QChar *from = text.data();
+    if (at(from) >= at(s.constData()) && at(from) < at(s.constData() + s.size())) {
+        // A part of s itself: moved to the front before s is cut there.
+        std::memmove(s.data(), from, size_t(n) * sizeof(QChar));
+        s.truncate(n);
+        return true;
+    }
+    if (s.size() != n)
+        s.resize(n);
+    if (n > 0)
+        std::memcpy(s.data(), from, size_t(n) * sizeof(QChar));
+    return true;
+}
 
 QStringView stripPrefix(QStringView name, const QString &prefix)
 {
@@ -91,11 +117,13 @@ bool Record::setText(int field, QStringView text)
 {
     const FieldDef &f = m_def->fields.at(field);
     if (f.type == FieldType::String) {
-        QString s = clipped(text);
+        QStringView s = clippedView(text);
         const bool fits = s.size() <= f.size;
         if (!fits)
-            s = clipped(cutToWidth(s, f.size));
-        m_cells[size_t(field)].str = std::move(s);
+            s = clippedView(cutToWidth(s, f.size));
+        QString &cell = m_cells[size_t(field)].str;
+        if (!writeInPlace(cell, s))
+            cell = s.toString();
         return fits;
     }
     auto d = Decimal::parse(text);
@@ -144,10 +172,13 @@ bool Record::setDecimal(int field, const Decimal &value)
 bool Record::setMemo(const QString &text)
 {
     if (text.size() <= m_def->memoSize) {
-        m_memo = text;
+        if (!writeInPlace(m_memo, text))
+            m_memo = text;
         return true;
     }
-    m_memo = cutToWidth(text, m_def->memoSize).toString();
+    const QStringView cut = cutToWidth(text, m_def->memoSize);
+    if (!writeInPlace(m_memo, cut))
+        m_memo = cut.toString();
     return false;
 }
 
@@ -165,6 +196,17 @@ bool Record::inKey(int key) const
     if (k.excludeZero && isBlank(k.fields.first()))
         return false;
     return !k.excludeBlanks || std::any_of(k.fields.begin(), k.fields.end(), [this](int f) { return !isBlank(f); });
+}
+
+void Record::assignValue(int field, const Record &other)
+{
+    Cell &cell = m_cells[size_t(field)];
+    const Cell &from = other.m_cells[size_t(field)];
+    cell.num = from.num;
+    if (cell.str.isEmpty() && from.str.isEmpty())
+        return; // a number's, as a rule
+    if (!writeInPlace(cell.str, from.str))
+        cell.str = from.str;
 }
 
 void Record::clear()

@@ -112,6 +112,11 @@ public:
     // index's predicate, StoreSchema::keyPredicate).
     bool inKey(int key) const;
 
+    // Takes the value of `field` in `other`, a record of the same table,
+    // writing a text over this record's own storage where that is large
+    // enough: a record filled again and again (an import's) then allocates
+    // nothing per value.
+    void assignValue(int field, const Record &other);
     // Blanks every field and the memo; keeps the row id and version.
     void clear();
     qint64 rowId() const { return m_rowId; }
@@ -148,3 +153,5 @@ private:
 
 // Removes trailing blanks, as the runtime's CLIP does.
 RUNTIME_EXPORT QString clipped(QStringView s);
+// The same, as a view of `s`.
+RUNTIME_EXPORT QStringView clippedView(QStringView s);

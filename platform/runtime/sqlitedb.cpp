@@ -186,13 +186,18 @@ void SqliteStatement::bindText(int index, QStringView text)
         m_keep.emplace_back();
     QByteArray &b = m_keep[m_kept++];
     const qsizetype n = text.size();
-    b.resize(n);
+    if (b.size() != n)
+        b.resize(n);
     char *out = b.data();
     const char16_t *in = text.utf16();
-    qsizetype i = 0;
-    for (; i < n && in[i] < 0x80; ++i)
+    // Narrowed unit by unit in one plain loop (which the compiler
+    // vectorises); text with units beyond ASCII is converted again whole.
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        any |= in[i];
         out[i] = char(in[i]);
-    if (i < n)
+    }
+    if (any >= 0x80)
         b = text.toUtf8();
     sqlite3_bind_text(m_stmt, index, b.constData(), int(b.size()), SQLITE_STATIC);
 }

@@ -1,5 +1,9 @@
 #include "upper.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 void runtimeUpperInto(QStringView text, QString &out)
 {
     const qsizetype n = text.size();
@@ -128,7 +132,31 @@ int runtimeCompareUpperUtf8(const char *pa, int na, const char *pb, int nb)
 {
     const auto *a = reinterpret_cast<const unsigned char *>(pa);
     const auto *b = reinterpret_cast<const unsigned char *>(pb);
-    int i = 0, j = 0;
+    // Bytes the two have in common compare equal: the comparison starts
+    // where they differ (a key's values share their start, as a rule), at
+    // the first byte of the character there. Every byte that is no
+    // continuation byte begins a character of its own (a malformed one
+    // too), so the characters before it read the same in both.
+    int i = 0;
+    const int common = std::min(na, nb);
+    for (; i + 8 <= common; i += 8) { // eight bytes at a time while they agree
+        quint64 wa, wb;
+        std::memcpy(&wa, a + i, sizeof wa);
+        std::memcpy(&wb, b + i, sizeof wb);
+        if (const quint64 differ = wa ^ wb) {
+            // The first byte that differs, in memory order.
+            const int bit
+                = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+            i += bit / 8;
+            break;
+        }
+    }
+    while (i < common && a[i] == b[i])
+        ++i;
+    const auto continues = [](const unsigned char *s, int n, int at) { return at < n && (s[at] & 0xC0) == 0x80; };
+    while (i > 0 && (continues(a, na, i) || continues(b, nb, i)))
+        --i;
+    int j = i;
     while (i < na && j < nb) {
         const unsigned char ca = a[i], cb = b[j];
         if ((ca | cb) < 0x80) {

@@ -28,7 +28,7 @@ RecordConverter::RecordConverter(const ImportDestination &dest, const QList<Dest
                                  const ImportOptions &options, ImportSourceKind kind)
     : m_dest(dest)
     , m_kind(kind)
-    , m_map(BuildImportMap(rows))
+    , m_sources(dest.fields.size(), 0)
 {
     // The picture is read once, not for every date of the source.
     if (const auto picture
@@ -39,9 +39,19 @@ RecordConverter::RecordConverter(const ImportDestination &dest, const QList<Dest
             m_overrides.resize(row.seq);
         m_overrides[row.seq - 1] = row.override;
     }
+    // Each row receives one column at most, or its override text.
+    const ImportMap map = BuildImportMap(rows);
+    for (int c = 1; c < map.columnMap.size(); ++c) {
+        if (const int row = map.columnMap.at(c); row >= 1 && row <= m_sources.size())
+            m_sources[row - 1] = c;
+    }
+    for (const int row : map.overrideRows) {
+        if (row >= 1 && row <= m_sources.size())
+            m_sources[row - 1] = OverrideText;
+    }
 }
 
-std::optional<QString> RecordConverter::put(Record &rec, int row, QStringView value, const MemoFetch *memo,
+std::optional<QString> RecordConverter::put(Record &rec, int row, const QString &value, const MemoFetch *memo,
                                             int column) const
 {
     if (row < 1 || row > m_dest.fields.size())
@@ -49,22 +59,26 @@ std::optional<QString> RecordConverter::put(Record &rec, int row, QStringView va
     const DestFieldDef &f = m_dest.fields.at(row - 1);
     // A blank dBase field clears its destination: 0 for a number, no date;
     // so does a date of zeros, as some programs (GDAL) write no date.
-    const QStringView trimmed = value.trimmed();
-    const bool clears = m_kind == ImportSourceKind::DBase
-                        && (trimmed.isEmpty() || (f.cls == FieldClass::Date && trimmed.count(u'0') == trimmed.size()));
+    const auto clears = [&](QStringView trimmed) {
+        return m_kind == ImportSourceKind::DBase
+               && (trimmed.isEmpty() || (f.cls == FieldClass::Date && trimmed.count(u'0') == trimmed.size()));
+    };
     bool whole = true;
     switch (f.cls) {
     case FieldClass::Text: whole = rec.setText(f.field, value); break;
-    case FieldClass::Number:
-        if (clears) {
+    case FieldClass::Number: {
+        const QStringView trimmed = QStringView(value).trimmed();
+        if (clears(trimmed)) {
             rec.setDecimal(f.field, Decimal());
         } else {
             const auto n = Decimal::parseRounded(trimmed, m_dest.def->fields.at(f.field).places);
             whole = n && rec.setDecimal(f.field, *n);
         }
         break;
-    case FieldClass::Date:
-        if (clears) {
+    }
+    case FieldClass::Date: {
+        const QStringView trimmed = QStringView(value).trimmed();
+        if (clears(trimmed)) {
             rec.setNumber(f.field, 0);
         } else {
             // A date format none of the six reads no date.
@@ -72,42 +86,56 @@ std::optional<QString> RecordConverter::put(Record &rec, int row, QStringView va
             whole = day && rec.setNumber(f.field, day->toInteger());
         }
         break;
+    }
     case FieldClass::Memo:
         if (memo && *memo) {
             QString text = (*memo)(column, value);
             if (!rec.setMemo(text))
                 return text;
         } else {
-            whole = rec.setMemo(value.toString());
+            whole = rec.setMemo(value);
         }
         break;
     }
     if (whole)
         return std::nullopt;
-    return value.toString();
+    return value;
 }
 
-void RecordConverter::assign(Record &rec, const QStringList &columns, const MemoFetch &memo,
+void RecordConverter::assign(Record &rec, const Record &primed, const QStringList &columns, const MemoFetch &memo,
                              QList<ValueMiss> *missed) const
 {
     const bool assignBlanks = m_kind == ImportSourceKind::DBase;
-    const int last = std::min<int>(int(m_map.columnMap.size()) - 1, int(columns.size()));
-    for (int c = 1; c <= last; ++c) {
-        const QString &v = columns.at(c - 1);
-        if (!assignBlanks && isBlank(v))
-            continue;
-        if (const int row = m_map.columnMap.at(c)) {
-            if (std::optional<QString> lost = put(rec, row, v, &memo, c); lost && missed)
-                missed->append({row, std::move(*lost), false});
+    for (int row = 1; row <= m_sources.size(); ++row) {
+        const DestFieldDef &f = m_dest.fields.at(row - 1);
+        const int source = m_sources.at(row - 1);
+        const QString *value = nullptr;
+        if (source == OverrideText)
+            value = &m_overrides.at(row - 1);
+        else if (source > 0 && source <= columns.size() && (assignBlanks || !isBlank(columns.at(source - 1))))
+            value = &columns.at(source - 1);
+        // A text or the memo is written whole, whatever its value; a number
+        // or a date that cannot be read keeps the field as primed.
+        const bool writesWhole
+            = f.cls == FieldClass::Memo
+              || (f.cls == FieldClass::Text && m_dest.def->fields.at(f.field).type == FieldType::String);
+        if (!value || !writesWhole) {
+            if (f.cls == FieldClass::Memo)
+                rec.setMemo(QString());
+            else
+                rec.assignValue(f.field, primed);
         }
-    }
-    for (int row : m_map.overrideRows) {
-        std::optional<QString> lost = put(rec, row, m_overrides.at(row - 1), nullptr);
-        if (!lost || !missed)
+        if (!value)
             continue;
-        const FieldClass cls = m_dest.fields.at(row - 1).cls;
-        if (cls != FieldClass::Text && cls != FieldClass::Memo)
-            missed->append({row, std::move(*lost), true});
+        if (source == OverrideText) {
+            // An override text cut to its field's width is no value missed
+            // (a one-letter field takes the first letter of a word).
+            std::optional<QString> lost = put(rec, row, *value, nullptr);
+            if (lost && missed && f.cls != FieldClass::Text && f.cls != FieldClass::Memo)
+                missed->append({row, std::move(*lost), true});
+        } else if (std::optional<QString> lost = put(rec, row, *value, &memo, source); lost && missed) {
+            missed->append({row, std::move(*lost), false});
+        }
     }
 }
 
@@ -149,9 +177,12 @@ class RunSource
 public:
     virtual ~RunSource() = default;
     enum class Read { Record, End, Refused };
-    // The next record's values (the first is column or field 1). Refused: the
-    // source cannot be read on from here (see refusal()); nothing is read.
-    virtual Read next(QStringList *values) = 0;
+    // Reads the next record. Refused: the source cannot be read on from here
+    // (see refusal()); nothing is read.
+    virtual Read next() = 0;
+    // The values of the record last read (the first is column or field 1),
+    // until the next read.
+    virtual const QStringList &values() const = 0;
     // Where the record last read lies, as the user finds it: its line in a
     // comma-separated file, its record number in a dBase table.
     virtual qint64 where() const = 0;
@@ -171,23 +202,21 @@ public:
     { }
     // A quoted value that is never closed would take the rest of the file
     // into one record: that record is refused, and with it the rest.
-    Read next(QStringList *values) override
+    Read next() override
     {
-        Csv::Record rec;
-        const Csv::ReadStatus status = m_reader.readRecord(&rec);
-        if (const Csv::Failure failure = Csv::readFailure(status, rec); !failure.ok()) {
+        // Every record is read into the same one, whose column strings the
+        // reader writes over.
+        const Csv::ReadStatus status = m_reader.readRecord(&m_record);
+        if (const Csv::Failure failure = Csv::readFailure(status, m_record); !failure.ok()) {
             m_refusal = failure.message;
             if (status == Csv::ReadStatus::UnterminatedQuote)
                 m_refusal += QStringLiteral(" That record and the rest of the file were not imported.");
             return Read::Refused;
         }
-        if (status != Csv::ReadStatus::Ok)
-            return Read::End;
-        *values = std::move(rec.columns);
-        m_line = rec.line;
-        return Read::Record;
+        return status == Csv::ReadStatus::Ok ? Read::Record : Read::End;
     }
-    qint64 where() const override { return m_line; }
+    const QStringList &values() const override { return m_record.columns; }
+    qint64 where() const override { return m_record.line; }
     QString refusal() const override { return m_refusal; }
     // Text read as UTF-8 is already what it says: the OEM conversion would
     // turn its accented letters into others.
@@ -202,8 +231,8 @@ private:
         return r;
     }
     CsvReader m_reader;
+    Csv::Record m_record;
     QString m_refusal;
-    qint64 m_line = 0;
 };
 
 // Live records only; the "OEM to ANSI" choice is the set the table's text is
@@ -215,16 +244,17 @@ public:
         : m_source(source)
         , m_memoChars(memoChars)
     { }
-    Read next(QStringList *values) override
+    Read next() override
     {
         DBaseRecord rec;
         const qint64 n = m_source.liveRecord(m_next, 1, &rec);
         if (n == 0)
             return Read::End;
         m_next = n + 1;
-        *values = m_source.values(rec);
+        m_values = m_source.values(rec);
         return Read::Record;
     }
+    const QStringList &values() const override { return m_values; }
     qint64 where() const override { return m_next - 1; }
     bool convertsOem() const override { return false; }
     RecordConverter::MemoFetch memoFetch() const override
@@ -236,6 +266,7 @@ private:
     DBaseSource &m_source;
     int m_memoChars;
     qint64 m_next = 1;
+    QStringList m_values;
 };
 
 // The values a run could not store as the source holds them, by
@@ -362,19 +393,22 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     }
     out.error = {};
 
-    // A batch's changed pages stay in a page cache large enough for it
-    // rather than being spilled to the file before its commit, which would
-    // lock other programs' readers out until it commits. The connection is
-    // the table's own (one per file and thread); its cache is set back at
-    // the end of the run. The cache only makes the import faster: without a
-    // connection or a setting the import runs all the same.
+    // A batch's changed pages stay in the page cache, however many they
+    // are, rather than being spilled to the file before its commit, which
+    // would lock other programs' readers out until it commits. The cache
+    // keeps its own size otherwise: the pages of committed batches are let
+    // go rather than kept, as memory taken anew for every page of a large
+    // file costs the run more than the pages it spares reading again. The
+    // connection is the table's own (one per file and thread); spilling is
+    // set back at the end of the run. Without a connection or the setting
+    // the import runs all the same.
     const std::shared_ptr<StoreConnection> connection = StoreConnection::get(table.path(), false).valueOr(nullptr);
-    const qint64 cacheSize = connection ? connection->db().queryInt("PRAGMA cache_size") : 0;
-    if (connection)
-        (void)connection->db().exec("PRAGMA cache_size = -65536");
-    const auto restoreCache = qScopeGuard([&] {
-        if (connection)
-            (void)connection->db().exec("PRAGMA cache_size = " + QByteArray::number(cacheSize));
+    const bool spills = connection && connection->db().queryInt("PRAGMA cache_spill") != 0;
+    if (spills)
+        (void)connection->db().exec("PRAGMA cache_spill = OFF");
+    const auto restoreSpill = qScopeGuard([&] {
+        if (spills)
+            (void)connection->db().exec("PRAGMA cache_spill = ON");
     });
 
     const bool keepDuplicates = opt.checkDupes && opt.dupeFile;
@@ -396,7 +430,6 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     bool skip = opt.skipFirst && job.source == ImportSourceKind::Csv;
     bool atEnd = false;
     const int batch = std::max(1, job.batchSize);
-    QStringList values;
     Record rec(dest.def), found(dest.def);
     while (!atEnd) {
         StoreTransaction tx(table, job.waitMs);
@@ -418,7 +451,10 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 atEnd = true;
                 break;
             }
-            const RunSource::Read status = reader->next(&values);
+            // The values missed of the record before share its strings,
+            // which the read writes over when no one else holds them.
+            recordMissed.clear();
+            const RunSource::Read status = reader->next();
             if (status == RunSource::Read::End) {
                 atEnd = true;
                 break;
@@ -435,12 +471,9 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
                 skipped = true;
                 continue;
             }
-            rec = job.primed;
             rec.setRowId(0);
             rec.setVersion(0);
-            rec.setMemo(QString());
-            recordMissed.clear();
-            converter.assign(rec, values, memo, &recordMissed);
+            converter.assign(rec, job.primed, reader->values(), memo, &recordMissed);
             if (opt.oemToAnsi && reader->convertsOem()) {
                 converter.toAnsi(rec);
                 // The values missed are quoted as the record's text reads:

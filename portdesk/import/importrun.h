@@ -38,12 +38,15 @@ public:
     RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows, const ImportOptions &options,
                     ImportSourceKind kind = ImportSourceKind::Csv);
 
-    // Puts the text of every mapped column of `columns` (the first is
-    // column 1) into its destination field, then every override text, each
-    // converted by its field's class: text cut to the field's width, numbers
-    // read with the field's places, dates read with the picture that the
-    // date format selects (not assigned when the format is none of the six,
-    // or the text is no date), the memo cut to its size.
+    // Fills `rec` (a record of the destination) field by field: the text of
+    // the column of `columns` (the first is column 1) mapped to a field, or
+    // its override text, goes into it converted by its field's class: text
+    // cut to the field's width, numbers read with the field's places, dates
+    // read with the picture that the date format selects, the memo cut to
+    // its size. Every other field takes its value in `primed` (the new
+    // record as the file object primes it), and so does one whose number or
+    // date cannot be read (or fit), or any date when the format is none of
+    // the six; the memo is blank.
     // A comma-separated column that is blank is not assigned. A dBase field
     // is assigned also when blank (blank text, number 0, no date); its dates
     // are read as yyyymmdd (override texts too), and the value mapped to the
@@ -52,7 +55,7 @@ public:
     // Every value the record cannot take as given is added to `missed`; an
     // override text cut to its field's width is not (a one-letter field
     // takes the first letter of a word), one that cannot be read is.
-    void assign(Record &rec, const QStringList &columns, const MemoFetch &memo = {},
+    void assign(Record &rec, const Record &primed, const QStringList &columns, const MemoFetch &memo = {},
                 QList<ValueMiss> *missed = nullptr) const;
     // Converts every text field and the memo from the OEM to the ANSI set.
     void toAnsi(Record &rec) const;
@@ -65,11 +68,15 @@ private:
     // nullopt when the field holds the value as given; else the text that
     // it could not take whole (for a memo fetched by its block number, the
     // memo's text).
-    std::optional<QString> put(Record &rec, int row, QStringView value, const MemoFetch *memo, int column = 0) const;
+    std::optional<QString> put(Record &rec, int row, const QString &value, const MemoFetch *memo, int column = 0) const;
+
+    // Where the value of each destination field comes from, by row - 1: the
+    // column mapped to it, OverrideText, or 0 for none.
+    static constexpr int OverrideText = -1;
 
     const ImportDestination &m_dest;
     ImportSourceKind m_kind;
-    ImportMap m_map;
+    QList<int> m_sources;
     QStringList m_overrides;              // by row - 1
     std::optional<Picture> m_datePicture; // read once, used for every date
 };

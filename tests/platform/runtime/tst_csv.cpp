@@ -47,6 +47,8 @@ class TestCsv : public QObject
 private slots:
     void readsRecords_data();
     void readsRecords();
+    void readsIntoOneRecord_data();
+    void readsIntoOneRecord();
     void unterminatedQuoteIsReported_data();
     void unterminatedQuoteIsReported();
     void recordPositionsLetARecordBeReadAgain();
@@ -118,6 +120,50 @@ void TestCsv::readsRecords()
     Csv::ReadStatus last;
     QCOMPARE(readAll(bytes, options, &last), records);
     QCOMPARE(last, Csv::ReadStatus::EndOfFile);
+}
+
+// An import reads every record into the same one, whose column strings the
+// reader writes over: each reads as it would into a record of its own,
+// whatever the records before held, and a copy taken of a record keeps it.
+void TestCsv::readsIntoOneRecord_data()
+{
+    readsRecords_data();
+    using R = QList<QStringList>;
+    QTest::newRow("fewer and shorter columns than before")
+        << QByteArray("alpha,beta,gamma\r\nd\r\n,e\r\nlonger than before,f\r\n") << true
+        << R{{"alpha", "beta", "gamma"}, {"d"}, {"", "e"}, {"longer than before", "f"}};
+    // Enough records that values lie across the pieces the file is read in.
+    QByteArray many;
+    R manyRecords;
+    for (int i = 0; i < 8000; ++i) {
+        const QString n = QString::number(i);
+        many += ("value " + n + ',' + QString::number(i * i) + ",\"quoted, " + n + "\"\r\n").toLatin1();
+        manyRecords << QStringList{"value " + n, QString::number(i * i), "quoted, " + n};
+    }
+    QTest::newRow("values across pieces of the file") << many << true << manyRecords;
+}
+
+void TestCsv::readsIntoOneRecord()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, quotes);
+    QFETCH(QList<QStringList>, records);
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    Csv::ReadOptions options;
+    options.quotes = quotes;
+    CsvReader reader(device, options);
+    Csv::Record record;
+    QStringList first;
+    qsizetype n = 0;
+    while (reader.readRecord(&record) == Csv::ReadStatus::Ok) {
+        QVERIFY(n < records.size());
+        QCOMPARE(record.columns, records.at(n));
+        if (n++ == 0)
+            first = record.columns;
+    }
+    QCOMPARE(n, records.size());
+    QCOMPARE(first, records.value(0));
 }
 
 // The file ends inside a quoted value: the read says so, with the line on

@@ -83,6 +83,16 @@ void TestStore::upperCasing_data()
     QTest::newRow("code point order") << "zebra"
                                       << "Äpfel" << -1;
     QTest::newRow("supplementary") << QString::fromUcs4(U"\U00010428") << QString::fromUcs4(U"\U00010400") << 0;
+    // Values that share a long start, as a key's values do, differ first in
+    // the second byte of a character: é and É (C3 A9, C3 89) are one letter.
+    QTest::newRow("long shared start, accent case") << "Catalogue entry é"
+                                                    << "Catalogue entry É" << 0;
+    QTest::newRow("long shared start, accents differ") << "Catalogue entry é"
+                                                       << "Catalogue entry è" << 1;
+    QTest::newRow("long shared start, then case") << "Catalogue entry 12b"
+                                                  << "Catalogue entry 12C" << -1;
+    QTest::newRow("long shared start, one is longer") << "Catalogue entry"
+                                                      << "Catalogue entry é" << -1;
 }
 
 void TestStore::upperCasing()
