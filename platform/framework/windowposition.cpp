@@ -86,8 +86,18 @@ bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *win
         // An MDI window is kept inside its area by its host; a top-level
         // window saved on a screen that is gone, or placed out of reach by
         // hand, comes back onto a screen.
-        if (r.width() > 0 && r.height() > 0)
-            window->setGeometry(window->isWindow() ? reachableGeometry(r) : r);
+        if (r.width() > 0 && r.height() > 0) {
+            const QRect placed = window->isWindow() ? reachableGeometry(r) : r;
+            if (placed == r) {
+                window->setGeometry(r);
+            } else {
+                // Moved: placed by its frame, so that the title bar the
+                // window manager adds above it lies on the screen too
+                // (setGeometry() places what lies inside the frame).
+                window->resize(placed.size());
+                window->move(placed.topLeft());
+            }
+        }
     }
     return yes;
 }

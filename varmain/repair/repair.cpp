@@ -112,6 +112,14 @@ void removeWithJournal(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+// What a repair kept and lost: "300 records kept, 0 lost", or with records
+// kept cut "298 records kept whole, 2 kept cut, 0 lost".
+QString keptAndLost(qint64 kept, qint64 cut, qint64 lost)
+{
+    return cut == 0 ? QStringLiteral("%1 records kept, %2 lost").arg(kept).arg(lost)
+                    : QStringLiteral("%1 records kept whole, %2 kept cut, %3 lost").arg(kept - cut).arg(cut).arg(lost);
+}
+
 // Why the file at `path` cannot be used as the programs use it: opened as
 // they open it (its list of tables read as it stands), checked whole and the
 // records of each of `tables` read; empty when nothing keeps it from that.
@@ -125,7 +133,7 @@ QStringList whyNotSound(const QString &path, const QStringList &tables)
     if (const QStringList problems = integrityProblems(db); !problems.isEmpty())
         return problems;
     for (const QString &table : tables) {
-        Statement rows(db.handle(), "SELECT * FROM " + quoted(table));
+        Statement rows(db.handle(), "SELECT * FROM " + StoreSchema::quote(table));
         int rc = SQLITE_ERROR;
         while (rows.ok() && (rc = sqlite3_step(rows.s)) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
@@ -384,12 +392,7 @@ void Repair::reportTable(const QString &table, const TableCopy &copy)
     m_report.kept += copy.kept();
     m_report.cut += copy.keptCut();
     m_report.lost += copy.lost();
-    QString line = copy.keptCut() == 0 ? QStringLiteral("%1: %2 records kept, %3 lost").arg(table).arg(copy.kept())
-                                       : QStringLiteral("%1: %2 records kept whole, %3 kept cut, %4 lost")
-                                             .arg(table)
-                                             .arg(copy.keptWhole())
-                                             .arg(copy.keptCut());
-    line = line.arg(copy.lost());
+    QString line = table + QStringLiteral(": ") + keptAndLost(copy.kept(), copy.keptCut(), copy.lost());
     if (copy.duplicates() > 0)
         line += QStringLiteral(" (%1 of them would duplicate a unique key)").arg(copy.duplicates());
     m_report.lines << line + QLatin1Char('.');
@@ -427,11 +430,7 @@ void Repair::replace()
         m_report.errors << replaced.detail;
     }
     m_report.result = RepairReport::Repaired;
-    m_report.lines << (m_report.cut == 0 ? QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(m_report.kept)
-                                         : QStringLiteral("Repaired: %1 records kept whole, %2 kept cut, %3 lost.")
-                                               .arg(m_report.kept - m_report.cut)
-                                               .arg(m_report.cut))
-                          .arg(m_report.lost)
+    m_report.lines << QStringLiteral("Repaired: ") + keptAndLost(m_report.kept, m_report.cut, m_report.lost) + u'.'
                    << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup) << m_report.errors;
 }
 

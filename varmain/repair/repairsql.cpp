@@ -5,13 +5,6 @@
 
 #include <cerrno>
 
-QByteArray quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return '"' + q.toUtf8() + '"';
-}
-
 QByteArray literal(const QString &text)
 {
     QString q = text;
@@ -76,7 +69,8 @@ QList<IndexScan> indexScans(sqlite3 *db, const QString &table)
         const auto text = [&](int c) {
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(indexes.s, c)));
         };
-        QByteArray sql = "SELECT \"_id\" FROM " + quoted(table) + " INDEXED BY " + quoted(text(0));
+        QByteArray sql
+            = "SELECT \"_id\" FROM " + StoreSchema::quote(table) + " INDEXED BY " + StoreSchema::quote(text(0));
         // A key that leaves blanks out is a partial index: the query must
         // say so for SQLite to read it.
         const QString create = text(1);

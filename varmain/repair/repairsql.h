@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <sqlite3.h>
 
+#include "runtime/storeschema.h" // StoreSchema::quote(): a name quoted for SQL
+
 class SqliteDb;
 
 // A prepared statement of `db`, finalized when it goes; s is null when the
@@ -22,8 +24,6 @@ struct Statement
     bool ok() const { return s != nullptr; }
 };
 
-// A name quoted for SQL ("Products" -> "\"Products\"").
-QByteArray quoted(const QString &name);
 // A text as an SQL literal ('it''s').
 QByteArray literal(const QString &text);
 

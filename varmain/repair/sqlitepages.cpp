@@ -169,15 +169,12 @@ bool Reader::readHeader(int expectedPageSize)
         sized.pageSize = pageSize;
         return sized.valid() && fileSize % pageSize == 0 && (inHeader == 0 || qint64(inHeader) * pageSize == fileSize);
     };
-    if (expectedPageSize != 0 && expectedPageSize != g.pageSize && !agrees(g.pageSize) && agrees(expectedPageSize)) {
+    const bool replaced
+        = expectedPageSize != 0 && expectedPageSize != g.pageSize && !agrees(g.pageSize) && agrees(expectedPageSize);
+    if (replaced)
         g.pageSize = expectedPageSize;
-        m_pageSizeReplaced = true;
-    }
-    if (!g.valid()) {
-        m_pageSizeReplaced = false;
+    if (!g.valid())
         return false;
-    }
-    const bool replaced = m_pageSizeReplaced;
     setGeometry(g);
     m_pageSizeReplaced = replaced;
     m_headerRead = true;

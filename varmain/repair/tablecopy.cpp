@@ -5,6 +5,19 @@
 
 using SqlitePages::Value;
 
+namespace {
+
+// The text of a column of a UTF-16 file as SQLite holds it, every character
+// kept, a leading U+FEFF too (SQLite passes it on only this way: handed on as
+// UTF-16, its first character is taken for a byte-order mark and dropped).
+QStringView text16(sqlite3_stmt *row, int column)
+{
+    return QStringView(static_cast<const char16_t *>(sqlite3_column_text16(row, column)),
+                       sqlite3_column_bytes16(row, column) / 2);
+}
+
+} // namespace
+
 TableCopy::TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns,
                      const PageRecovery &pages, bool sqliteReadsPages)
     : m_from(from)
@@ -15,12 +28,12 @@ TableCopy::TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QSt
 {
     QByteArray cols, params;
     for (int i = 0; i < columns.size(); ++i) {
-        cols += (i ? ", " : "") + quoted(columns.at(i));
+        cols += (i ? ", " : "") + StoreSchema::quote(columns.at(i));
         params += (i ? ", ?" : "?") + QByteArray::number(i + 1);
     }
     m_columns = int(columns.size());
     m_idColumn = int(columns.indexOf(QStringLiteral("_id")));
-    const QByteArray t = quoted(table);
+    const QByteArray t = StoreSchema::quote(table);
     m_scan
         = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
     m_probe = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" = ?1");
@@ -41,7 +54,7 @@ void TableCopy::readNames(const QList<IndexScan> &scans)
             m_named.insert(sqlite3_column_int64(ids.s, 0));
         m_countKnown = m_countKnown || (rc == SQLITE_DONE && !scan.partial);
     }
-    Statement count(m_from, "SELECT count(*) FROM " + quoted(m_table) + " NOT INDEXED");
+    Statement count(m_from, "SELECT count(*) FROM " + StoreSchema::quote(m_table) + " NOT INDEXED");
     if (count.ok() && sqlite3_step(count.s) == SQLITE_ROW) {
         m_held = sqlite3_column_int64(count.s, 0);
         m_heldKnown = m_countKnown = true;
@@ -139,8 +152,15 @@ TableCopy::Row TableCopy::copyRow(sqlite3_stmt *row)
     const qint64 id = sqlite3_column_int64(row, m_idColumn);
     if (onPages() ? !m_pages.holds(m_table, id, storedValues(row)) : !m_sqliteReadsPages)
         return Row::NotTaken;
-    for (int i = 0; i < m_columns; ++i)
-        sqlite3_bind_value(m_insert->s, i + 1, sqlite3_column_value(row, i));
+    const bool utf16 = m_pages.encoding() == 2 || m_pages.encoding() == 3;
+    for (int i = 0; i < m_columns; ++i) {
+        if (utf16 && sqlite3_column_type(row, i) == SQLITE_TEXT) {
+            const QByteArray utf8 = text16(row, i).toUtf8();
+            sqlite3_bind_text(m_insert->s, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_value(m_insert->s, i + 1, sqlite3_column_value(row, i));
+        }
+    }
     return insert(id, false) ? Row::Copied : Row::NotWritten;
 }
 
@@ -162,14 +182,13 @@ QList<Value> TableCopy::storedValues(sqlite3_stmt *row) const
             break;
         case SQLITE_TEXT: {
             v.kind = Value::Text;
-            const QByteArray utf8(reinterpret_cast<const char *>(sqlite3_column_text(row, i)),
-                                  sqlite3_column_bytes(row, i));
             if (m_pages.encoding() == 2 || m_pages.encoding() == 3) {
                 QStringEncoder encode(m_pages.encoding() == 2 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                                       QStringConverter::Flag::Stateless);
-                v.bytes = encode(QString::fromUtf8(utf8));
+                v.bytes = encode(text16(row, i));
             } else {
-                v.bytes = utf8;
+                v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, i)),
+                                     sqlite3_column_bytes(row, i));
             }
             break;
         }

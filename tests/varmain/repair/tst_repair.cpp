@@ -37,6 +37,7 @@ private slots:
     void damagedFiles();
     void linkStaysALink();
     void textKeptAsStored();
+    void utf16TextKeptAsStored();
 };
 
 namespace {
@@ -672,6 +673,50 @@ void TestRepair::textKeptAsStored()
     QCOMPARE(tool.exitCode(), 0);
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     QVERIFY2(out.contains(QStringLiteral("Repaired: 300 records kept, 0 lost.")), qPrintable(out));
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.queryInt(startsWithMark), qint64(2));
+}
+
+// A data file in UTF-16 (made by other means) whose memos begin with U+FEFF:
+// the records SQLite reads keep it, as those read from the pages do.
+void TestRepair::utf16TextKeptAsStored()
+{
+    QTemporaryDir dir;
+    QString example;
+    const QString made = makeProducts(dir, &example, 300);
+    QVERIFY(!made.isEmpty());
+    QVERIFY(QDir(dir.path()).mkdir("utf16"));
+    const QString path = dir.filePath("utf16/Products.tps");
+    const char *startsWithMark = "SELECT count(*) FROM Products WHERE \"_id\" IN (5, 250) AND hex(Memo) LIKE "
+                                 "hex(char(65279)) || '%'";
+    // The same file in UTF-16, made by the sqlite3 shell from its dump.
+    const QString dump = dir.filePath("dump.sql");
+    QVERIFY(shell({made, QStringLiteral(".dump")}, {}, dump));
+    {
+        QFile script(dump);
+        QVERIFY(script.open(QIODevice::ReadWrite));
+        const QByteArray statements = script.readAll();
+        QVERIFY(script.seek(0));
+        QVERIFY(script.write("PRAGMA encoding = 'UTF-16le';\n" + statements) > statements.size());
+    }
+    QVERIFY(shell({path}, dump, {}));
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        QCOMPARE(db.exec("UPDATE Products SET Memo = char(65279) || Memo WHERE \"_id\" IN (5, 250)"), SQLITE_OK);
+        QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_encoding WHERE encoding = 'UTF-16le'"), qint64(1));
+        QCOMPARE(db.queryInt(startsWithMark), qint64(2));
+    }
+    // SQLite reads the records on the other pages, 5 and 250 among them.
+    QVERIFY(damageMiddleLeaf(path) > 0);
+
+    QProcess tool;
+    tool.start(QStringLiteral(VARNREPAIR), {path, example});
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("Repaired: ")), qPrintable(out));
     SqliteDb db;
     QCOMPARE(db.open(path, false), SQLITE_OK);
     QCOMPARE(db.queryInt(startsWithMark), qint64(2));
