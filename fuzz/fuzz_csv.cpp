@@ -1,6 +1,6 @@
 // Comma-separated files: every record of the input, read with the options
 // its first byte chooses, and its columns read as numbers.
-#include "runtime/csvfile.h"
+#include "runtime/csvreader.h"
 
 #include <QBuffer>
 

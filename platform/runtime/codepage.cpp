@@ -1,6 +1,7 @@
 #include "codepage.h"
 
 #include "codepagetables.h"
+#include "storedtext.h"
 
 #include <QHash>
 
@@ -159,7 +160,7 @@ void decodeInto(QByteArrayView bytes, int page, QString &out)
     if (any < 0x80)
         return;
     if (page == Utf8) {
-        out = QString::fromUtf8(bytes);
+        out = fromUtf8(bytes);
         return;
     }
     const char16_t *high = highOf(page);
@@ -309,8 +310,10 @@ QString decodeText(QByteArrayView bytes, int page)
             break;
         }
     }
-    return QString::fromUtf8(bytes.first(end));
+    return fromUtf8(bytes.first(end));
 }
+
+QString fromUtf8(QByteArrayView bytes) { return textAsStored(bytes.data(), bytes.size()); }
 
 QString convertOemToAnsi(QStringView text)
 {

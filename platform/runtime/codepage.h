@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringConverter>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <optional>
@@ -71,8 +72,7 @@ RUNTIME_EXPORT QString pageName(int page);
 // stands for it alone: the control character of the same number for
 // 0x80..0x9F, as Windows decodes the five that Windows-1252 leaves undefined,
 // and U+F700 plus the byte (a private-use character) above. UTF-8 is read as
-// UTF-8 (a sequence that is not UTF-8 becomes U+FFFD); a page that is not
-// known is read as Windows-1252.
+// UTF-8 (see fromUtf8()); a page that is not known is read as Windows-1252.
 RUNTIME_EXPORT QString decode(QByteArrayView bytes, int page);
 inline QString decode(QByteArrayView bytes, Set set) { return decode(bytes, codePage(set)); }
 // The same text written into `out`, in its own storage when that is not
@@ -127,6 +127,13 @@ RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
 RUNTIME_EXPORT QString decodeText(QByteArrayView bytes, int page);
 inline QString decodeText(QByteArrayView bytes, Set set) { return decodeText(bytes, codePage(set)); }
 
+// UTF-8 bytes read as the text they hold, every character kept: a U+FEFF at
+// their start is a character of the text, as anywhere else. Only the byte
+// order mark at the very start of a file is a mark, which the file's reader
+// passes over (see byteOrderMark()); every decoding of this file's
+// functions keeps to that. A sequence that is not UTF-8 becomes U+FFFD.
+RUNTIME_EXPORT QString fromUtf8(QByteArrayView bytes);
+
 // The byte order mark in front of UTF-8 text.
 inline constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
@@ -135,6 +142,10 @@ struct ByteOrderMark
 {
     QStringConverter::Encoding encoding;
     int size;
+
+    // A decoder of the text that follows the mark (the mark itself passed
+    // over by the caller): a U+FEFF it meets, first or later, is a character.
+    QStringDecoder textDecoder() const { return QStringDecoder(encoding, QStringConverter::Flag::ConvertInitialBom); }
 };
 
 // The mark that `bytes`, the start of a file, begin with: UTF-8, or UTF-16

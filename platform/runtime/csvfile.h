@@ -9,16 +9,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 #include <optional>
-#include <string>
 
 class QIODevice;
 class Picture;
 
-// Comma-separated text files: the reader that imports take their source
-// records from, and the writer of comma-delimited exports.
+// Comma-separated text files: what the reader that imports take their
+// source records from (csvreader.h) and the writer of comma-delimited exports
+// share, and the writer.
 namespace Csv {
 
 // The columns and characters per column that the import's source record
@@ -133,83 +132,6 @@ RUNTIME_EXPORT QString headerLine(const QStringList &names, bool quoted);
 RUNTIME_EXPORT QString recordLine(const QList<Value> &values, bool quoted, const std::optional<QString> &datePicture);
 
 } // namespace Csv
-
-// Reads records from a comma-separated file owned by the caller and open for
-// reading. A record ends at a line end outside quotation marks: CR LF, LF or
-// a CR alone. Empty lines hold no record and are passed over; an end-of-file
-// mark (0x1A) outside quotation marks ends the data.
-class RUNTIME_EXPORT CsvReader
-{
-public:
-    CsvReader(QIODevice &device, Csv::ReadOptions options = {});
-
-    // Reads the record at the current position; the position then lies after
-    // it. The strings of `record`'s columns are written over where they are
-    // not shared (a copy taken of them keeps its text), so that reading
-    // every record into the same one allocates little.
-    [[nodiscard]] Csv::ReadStatus readRecord(Csv::Record *record);
-    // Moves to a byte position, such as a Record::start read earlier, so
-    // that the next read takes the record there. False when the device
-    // cannot go there.
-    [[nodiscard]] bool seek(qint64 pos);
-    qint64 pos() const { return m_pos; }
-    // Whether the file is read as Unicode text (a byte order mark, or bytes
-    // that are UTF-8 text), to which no code page applies. Known once the
-    // first record has been read.
-    bool readsUtf8() const { return m_utf8; }
-
-private:
-    // The byte at the current position, -1 at the end of the file; reads the
-    // next piece of the file when the buffer is used up. Inline: the reader
-    // looks at every separator this way.
-    int peek() { return m_at < m_buffer.size() ? static_cast<unsigned char>(m_buffer.constData()[m_at]) : refill(); }
-    // The byte at the current position, which is then read past.
-    int next()
-    {
-        const int c = peek();
-        if (c >= 0) {
-            passLineEnd(char(c));
-            ++m_at;
-            ++m_pos;
-        }
-        return c;
-    }
-    // Counts a line end read past: CR LF, LF or a CR alone.
-    void passLineEnd(char b)
-    {
-        if (m_line > 0 && (b == '\r' || (b == '\n' && !m_afterCr)))
-            ++m_line;
-        m_afterCr = b == '\r';
-    }
-    int refill();
-    void nextPiece();
-    QByteArray convertPiece(QByteArrayView raw);
-    void detectEncoding();
-    bool seekBytes(qint64 pos);
-    bool seekText(qint64 pos);
-    void recountLines();
-    // Counts the line ends among bytes read past (see passLineEnd).
-    void passLineEnds(QByteArrayView bytes);
-
-    QIODevice &m_device;
-    Csv::ReadOptions m_options;
-    int m_page = 0; // the code page of m_options.codePage
-    QByteArray m_buffer;
-    std::string m_value;    // the bytes of the value being read; keeps its room
-    qsizetype m_at = 0;     // next byte within m_buffer
-    qint64 m_pos = 0;       // byte position of m_buffer[m_at]
-    qint64 m_line = 1;      // the line m_pos lies on; 0 while not known
-    bool m_afterCr = false; // the byte before m_pos is a CR: an LF now ends no further line
-    bool m_utf8 = false;
-    bool m_detected = false;
-    bool m_notText = false;
-    // A UTF-16 file: its text is converted to UTF-8 a piece at a time as it
-    // is read, from the device position after its byte order mark.
-    std::optional<QStringDecoder> m_utf16;
-    qint64 m_textStart = 0;
-    QString m_half;              // a character's first half, waiting for the next piece
-    qsizetype m_columnsSeen = 0; // the most columns of a record read so far
-};
 
 // One record line built value by value, as Csv::recordLine() writes it. A
 // writer of many lines keeps one and clears it for every record, so that its

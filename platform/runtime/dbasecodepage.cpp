@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 struct Driver
@@ -34,6 +36,10 @@ constexpr Driver Marks[] = {
     {0x6A, 737},  {0x6B, 857},  {0x6C, 863},  {0x24, 860},  {0x7C, 874},  {0x7D, 1255}, {0x7E, 1256},
     {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
 };
+
+// The drivers of Marks that common readers do not know (GDAL reads the text
+// of 0x7D, Windows-1255, and 0x7E, Windows-1256, as bytes).
+constexpr quint8 LittleKnownMarks[] = {0x7D, 0x7E};
 
 DBase::Declaration pageDeclaration(int page, const QString &what)
 {
@@ -152,6 +158,22 @@ quint8 languageDriverFor(int page)
         if (d.page == page)
             return d.byte;
     return LanguageDriverNone;
+}
+
+bool needsCodePageFile(int page)
+{
+    const quint8 driver = languageDriverFor(page);
+    return driver == LanguageDriverNone
+           || std::find(std::begin(LittleKnownMarks), std::end(LittleKnownMarks), driver) != std::end(LittleKnownMarks);
+}
+
+QByteArray codePageFileText(int page)
+{
+    if (page == CodePage::Utf8)
+        return "UTF-8";
+    if (page > CodePage::Iso8859 && page <= CodePage::Iso8859 + 16)
+        return "8859-" + QByteArray::number(page - CodePage::Iso8859);
+    return QByteArray::number(page);
 }
 
 } // namespace DBase

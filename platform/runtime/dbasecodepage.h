@@ -63,4 +63,14 @@ RUNTIME_EXPORT std::optional<int> readingPage(const Declaration &declaration, Co
 // ...); 0x00 for a page that has none (775, the ISO pages, UTF-8).
 RUNTIME_EXPORT quint8 languageDriverFor(int page);
 
+// Whether a table written in `page` needs a code-page file beside it for
+// other programs to read its text right: its page has no language driver
+// (775, 1258, the ISO pages, UTF-8), or one that the common readers do not
+// know (GDAL reads 0x7D and 0x7E, Windows-1255 and 1256, as bytes).
+RUNTIME_EXPORT bool needsCodePageFile(int page);
+// What a code-page file written beside a table in `page` holds, as GDAL,
+// ArcGIS and codePageFileDeclaration() read it: the page's number ("1256",
+// "775"), "8859-n" for ISO-8859-n, "UTF-8".
+RUNTIME_EXPORT QByteArray codePageFileText(int page);
+
 } // namespace DBase

@@ -142,12 +142,13 @@ void FileReplacement::setUserId(std::optional<uint> user) { userOverride() = use
 Result<> FileReplacement::open()
 {
     discard();
-    if (m_targets.size() > 2
-        || (m_targets.size() == 2
-            && (folderOf(m_targets[0]) != folderOf(m_targets[1])
-                || !isCompanionName(QFileInfo(m_targets[0]).fileName(), QFileInfo(m_targets[1]).fileName()))))
-        return failure(QStringLiteral("%1 cannot be replaced as one pair: a pair is a table and its memo file, in "
-                                      "one folder.")
+    bool onePair = m_targets.size() <= 3;
+    for (qsizetype i = 1; onePair && i < m_targets.size(); ++i)
+        onePair = folderOf(m_targets[0]) == folderOf(m_targets[i]) && m_targets[i] != m_targets[i - 1]
+                  && isCompanionName(QFileInfo(m_targets[0]).fileName(), QFileInfo(m_targets[i]).fileName());
+    if (!onePair)
+        return failure(QStringLiteral("%1 cannot be replaced as one pair: a pair is a table and its memo file or "
+                                      "code-page file or both, in one folder.")
                            .arg(m_targets.join(QStringLiteral(", "))));
     if (m_targets.size() > 1) {
         const Result<> recovered = recover(m_targets.first());

@@ -15,9 +15,10 @@
 
 class QTemporaryFile;
 
-// Replaces a user's file - or a dBase table with its memo file, as a pair -
-// so that no failure and no kill at any moment leaves less than a whole file
-// (or a whole pair, all old or all new) under the user's names.
+// Replaces a user's file - or a dBase table with its memo and code-page
+// files, as a pair - so that no failure and no kill at any moment leaves less
+// than a whole file (or a whole pair, all old or all new) under the user's
+// names.
 //
 // The new content is written into temporary files beside the targets (in the
 // same folder, so that a rename moves it into place), named
@@ -52,9 +53,10 @@ class QTemporaryFile;
 class RUNTIME_EXPORT FileReplacement
 {
 public:
-    // `targets`: one file, or a table followed by its memo file (in one
-    // folder, named as the table with the extension ".DBT" in either case);
-    // absolute paths or relative to the current folder. A target that is a
+    // `targets`: one file, or a table followed by its companion files, its
+    // memo file or its code-page file or both (in one folder, named as the
+    // table with the extension ".DBT" or ".CPG" in either case), all
+    // replaced as one pair; absolute paths or relative to the current folder. A target that is a
     // symbolic link stays one: the file it points to is replaced.
     explicit FileReplacement(QStringList targets);
     // Discards the temporary files unless they were committed.

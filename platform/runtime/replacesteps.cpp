@@ -193,7 +193,7 @@ bool isCompanionName(QStringView first, QStringView second)
     const qsizetype dot = first.lastIndexOf(u'.');
     const QStringView base = dot >= 0 ? first.first(dot) : first;
     return second != first && second.size() == base.size() + 4 && second.startsWith(base)
-           && second.sliced(base.size()).compare(u".dbt", Qt::CaseInsensitive) == 0;
+           && (second.endsWith(u".dbt", Qt::CaseInsensitive) || second.endsWith(u".cpg", Qt::CaseInsensitive));
 }
 
 void OpenFile::reset(int fd)
@@ -395,10 +395,11 @@ bool isDraftBegun(int fd)
 
 bool namesOnlyItsOwn(const std::vector<JournalEntry> &entries, const QString &firstName)
 {
-    if (entries.empty() || entries.size() > 2 || entries.front().target != firstName)
+    if (entries.empty() || entries.size() > 3 || entries.front().target != firstName)
         return false;
-    if (entries.size() == 2 && !isCompanionName(firstName, entries.back().target))
-        return false;
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (!isCompanionName(firstName, entries[i].target) || entries[i].target == entries[i - 1].target)
+            return false;
     for (const JournalEntry &e : entries)
         if (!isPlainName(e.target) || !isTempName(e.temp, e.target)
             || !(e.backup.isEmpty() || isBackupName(e.backup, e.target)))

@@ -61,8 +61,8 @@ bool isTempName(QStringView name, QStringView targetName);
 QString backupName(const QString &target);
 bool isBackupName(QStringView name, QStringView targetName);
 // Whether `second` (a file name) can be replaced together with `first`: it
-// is its memo file, named as it with the extension ".DBT" (in either case)
-// in place of its own.
+// is its memo file or its code-page file, named as it with the extension
+// ".DBT" or ".CPG" (in either case) in place of its own.
 bool isCompanionName(QStringView first, QStringView second);
 
 enum class Hold { Held, Busy, NoLocks };
@@ -153,8 +153,8 @@ std::optional<std::vector<JournalEntry>> readJournal(int fd);
 bool isDraftBegun(int fd);
 // Whether a journal whose first target is named `firstName` names only
 // files of its own pair in its own folder: a plain file name as each
-// target (the first target, then its memo file), each target's own
-// temporary file and backup names.
+// target (the first target, then its memo and code-page files), each
+// target's own temporary file and backup names.
 bool namesOnlyItsOwn(const std::vector<JournalEntry> &entries, const QString &firstName);
 // Follows the draft `path` of the pair whose first target is named
 // `firstName`, open in `held` and held by no writer: its writer died before

@@ -251,11 +251,13 @@ void StoreConnection::raiseCache()
     if (m_cacheRaised)
         return;
     m_cacheRaised = true;
+    // Spilling is taken as it stands before the cache grows: its setting
+    // reads as the cache's size while it is on.
+    holdChangedPages();
     m_cacheSize = m_db.queryInt("PRAGMA cache_size");
     // The cache settings only make bulk writes faster; the writes work
     // without them, so a refused setting is no failure.
-    (void)m_db.exec("PRAGMA cache_size = -65536"); // 64 MiB, more than a batch needs
-    (void)m_db.exec("PRAGMA cache_spill = OFF");
+    (void)m_db.exec("PRAGMA cache_size = " + QByteArray::number(-HeldPagesBytes / 1024)); // more than a batch needs
 }
 
 void StoreConnection::restoreCache()
@@ -264,8 +266,35 @@ void StoreConnection::restoreCache()
         return;
     m_cacheRaised = false;
     // See raiseCache(): only the speed depends on these.
-    (void)m_db.exec("PRAGMA cache_spill = ON");
     (void)m_db.exec("PRAGMA cache_size = " + QByteArray::number(m_cacheSize));
+    releaseChangedPages();
+}
+
+void StoreConnection::holdChangedPages()
+{
+    if (m_pagesHeld++ > 0)
+        return;
+    // As the cache sizes above: a setting refused costs speed, not data.
+    m_cacheSpill = m_db.queryInt("PRAGMA cache_spill");
+    const qint64 pageSize = std::max<qint64>(512, m_db.queryInt("PRAGMA page_size"));
+    setCacheSpill(HeldPagesBytes / pageSize);
+}
+
+// SQLite takes a number given as the setting for the threshold and, by its
+// lowest byte, for whether to spill at all (16384 would turn spilling off):
+// on is said again in words.
+void StoreConnection::setCacheSpill(qint64 pages)
+{
+    (void)m_db.exec("PRAGMA cache_spill = " + QByteArray::number(pages));
+    (void)m_db.exec(pages > 0 ? "PRAGMA cache_spill = ON" : "PRAGMA cache_spill = OFF");
+}
+
+void StoreConnection::releaseChangedPages()
+{
+    if (m_pagesHeld == 0 || --m_pagesHeld > 0)
+        return;
+    // 0 is off; a number, the threshold it was.
+    setCacheSpill(m_cacheSpill);
 }
 
 Result<> StoreConnection::noteBulkWrite()

@@ -57,8 +57,7 @@ public:
     // never holds the file long: with the rollback journal, other programs
     // read on while a transaction collects its writes in the page cache, and
     // wait only while it commits. The cache is made large enough for a batch
-    // and never spilled to the file before the commit (a spill would lock
-    // every reader out for the rest of the transaction). A commit's time
+    // and its changed pages held (holdChangedPages()). A commit's time
     // grows with its batch, and the disk may be slow: when a commit's own
     // work (waits for readers aside) takes longer than BulkCommitMs, the
     // following batches hold fewer rows (down to BulkMinRows), and grow back
@@ -76,6 +75,17 @@ public:
     // included, is lost; endBulk() reports it again); Ok otherwise, also when
     // the commit has to wait for readers and is tried again later.
     Result<> noteBulkWrite();
+    // Keeps the pages a transaction changes in the page cache until it
+    // commits, rather than spilling them into the file before (a spill
+    // would lock other programs' readers out for the rest of the
+    // transaction), up to HeldPagesBytes of pages: a transaction that
+    // changes more spills the rest, so that the memory a write takes stays
+    // bounded whatever its batch holds. Bulk-write mode holds them, and so
+    // may a caller that commits batches of its own (an import). Counted:
+    // the last release sets spilling back as it was.
+    static constexpr qint64 HeldPagesBytes = qint64(64) << 20;
+    void holdChangedPages();
+    void releaseChangedPages();
     // Transactions of callers (StoreTransaction) count here, so that a flush
     // never commits one of them halfway. Leaving the last one commits a bulk
     // transaction that ended meanwhile: the commit's result.
@@ -86,6 +96,8 @@ private:
     StoreConnection() = default;
     void raiseCache();
     void restoreCache();
+    // Spilling on at `pages` pages, or off for 0.
+    void setCacheSpill(qint64 pages);
     // The error for a failed commit of the bulk transaction; when SQLite
     // rolled it back, the transaction is dropped and the loss remembered.
     StoreError batchNotStored(int rc);
@@ -104,5 +116,7 @@ private:
     QElapsedTimer m_batchTime;
     qint64 m_cacheSize = 0; // outside bulk mode
     bool m_cacheRaised = false;
-    StoreError m_lostBatch; // a batch rolled back since bulk-write mode began
+    int m_pagesHeld = 0;     // holdChangedPages() not yet released
+    qint64 m_cacheSpill = 0; // cache_spill before the first of them
+    StoreError m_lostBatch;  // a batch rolled back since bulk-write mode began
 };

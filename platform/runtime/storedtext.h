@@ -1,7 +1,8 @@
 #pragma once
 
-// Internal to the record store and its SQL functions: how the text of a
-// value is read from the bytes SQLite holds.
+// Internal to the runtime: how the text of a value is read from the bytes
+// SQLite holds, and from the UTF-8 of outside files (CodePage::fromUtf8).
+// Built into the shell extension too, which has no code pages.
 
 #include <QString>
 

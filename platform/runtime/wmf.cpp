@@ -535,7 +535,7 @@ std::optional<QString> commentText(const QByteArray &params)
     QByteArrayView utf8 = data.sliced(tag);
     if (const qsizetype end = utf8.indexOf('\0'); end >= 0)
         utf8 = utf8.first(end);
-    return QString::fromUtf8(utf8);
+    return CodePage::fromUtf8(utf8);
 }
 
 // Gives the last texts of `out` that the comment's characters fill (one

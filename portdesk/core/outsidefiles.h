@@ -4,7 +4,7 @@
 // texts that the wizards set, read again each time a file opens.
 //
 //   ImpFile    the comma-separated source (Glo_transferfile), read with
-//              CsvReader (csvfile.h): a record of up to Csv::MaxColumns
+//              CsvReader (csvreader.h): a record of up to Csv::MaxColumns
 //              columns of up to Csv::MaxColumnChars characters
 //   DB3        the dBase III or IV source table (Glo_transferfile), read with
 //              DBaseReader: header, field descriptors and records as
@@ -68,7 +68,7 @@ public:
     // Closes on last use.
     void close();
     bool isOpen() const { return m_uses > 0; }
-    // The open file, for the readers of csvfile.h and dbasereader.h.
+    // The open file, for the readers of csvreader.h and dbasereader.h.
     QFile &file() { return m_file; }
 
     // Adds one line (CR LF ended, ANSI) to the open file, cut to

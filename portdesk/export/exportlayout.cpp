@@ -287,6 +287,16 @@ QList<DBase::Value> dbaseValues(ExportFile file, const Record &record, const QLi
     return out;
 }
 
+QList<int> taggedDates(ExportFile file, const QList<bool> &tags)
+{
+    const TableDef &def = exportMember(file).def();
+    QList<int> dates;
+    for (int i = 0; i < def.fields.size(); ++i)
+        if (tagged(tags, i) && isDate(def.fields[i]))
+            dates << i;
+    return dates;
+}
+
 QStringList csvHeader(ExportFile file, const QList<bool> &tags)
 {
     const TableDef &def = exportMember(file).def();

@@ -67,6 +67,9 @@ QList<DBase::Field> dbaseFields(ExportFile file);
 // record's value, an untagged one stays cleared; the memo when its tag is set.
 QList<DBase::Value> dbaseValues(ExportFile file, const Record &record, const QList<bool> &tags);
 
+// The tagged date fields (their numbers in record order).
+QList<int> taggedDates(ExportFile file, const QList<bool> &tags);
+
 // The header names of the tagged fields, memo excluded ("DESCRIPTION", "PRICE" ...).
 QStringList csvHeader(ExportFile file, const QList<bool> &tags);
 // One record's line into `line` (emptied first): a value per tagged field,

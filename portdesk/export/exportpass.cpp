@@ -1,12 +1,15 @@
 #include "exportpass.h"
 
 #include "runtime/csvfile.h"
+#include "runtime/daynumber.h"
+#include "runtime/dbasecodepage.h"
 #include "runtime/dbasewriter.h"
 #include "runtime/filereplace.h"
 #include "runtime/filterset.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "runtime/writecache.h"
+#include "runtime/writefailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +61,9 @@ QStringList ExportPass::targets() const { return m_output ? m_output->targets() 
 QString ExportPass::tableTempName() const { return m_output ? m_output->tempName(0) : QString(); }
 QString ExportPass::memoTempName() const { return m_output && isDbase() ? m_output->tempName(1) : QString(); }
 
-QString ExportPass::memoTarget(const QString &target)
+// The file named as `target` with the extension `extension` (lower case)
+// in place of its own: in lower case when the target's is, else in upper case.
+QString besideTarget(const QString &target, const QString &extension)
 {
     const QFileInfo info(target);
     const QString name = info.fileName();
@@ -66,7 +71,20 @@ QString ExportPass::memoTarget(const QString &target)
     const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
     const bool lower = !suffix.isEmpty() && suffix == suffix.toLower() && suffix != suffix.toUpper();
     const QString base = dot >= 0 ? name.left(dot) : name;
-    return info.dir().filePath(base + (lower ? QStringLiteral(".dbt") : QStringLiteral(".DBT")));
+    return info.dir().filePath(base + u'.' + (lower ? extension : extension.toUpper()));
+}
+
+QString ExportPass::memoTarget(const QString &target) { return besideTarget(target, QStringLiteral("dbt")); }
+
+QString ExportPass::codePageTarget(const QString &target)
+{
+    const QString present = DBase::codePageFilePath(target);
+    return present.isEmpty() ? besideTarget(target, QStringLiteral("cpg")) : present;
+}
+
+int ExportPass::codePage() const
+{
+    return CodePage::codePage(m_job.ansiToOem ? CodePage::Set::Oem : CodePage::Set::Ansi);
 }
 
 Result<void, ExportError> ExportPass::create()
@@ -76,8 +94,19 @@ Result<void, ExportError> ExportPass::create()
         = [&title](const QString &error) { return failure(ExportError::Kind::CreateFailed, checkText(error), title); };
     // Written through temporary files beside the export file; messages name
     // the export file, the one the user knows.
-    m_output = std::make_unique<FileReplacement>(isDbase() ? QStringList{m_job.target, memoTarget(m_job.target)}
-                                                           : QStringList{m_job.target});
+    QStringList targets{m_job.target};
+    bool codePageFile = false;
+    if (isDbase()) {
+        targets << memoTarget(m_job.target);
+        // Readers take a code-page file beside a table before its header's
+        // driver: one is written where the driver leaves them in doubt, and
+        // one that an earlier export left there is written again for this
+        // table's page rather than left to say another.
+        codePageFile = DBase::needsCodePageFile(codePage()) || !DBase::codePageFilePath(m_job.target).isEmpty();
+        if (codePageFile)
+            targets << codePageTarget(m_job.target);
+    }
+    m_output = std::make_unique<FileReplacement>(targets);
     if (const Result<> opened = m_output->open(); !opened) {
         const ExportError error = notCreated(opened.detail);
         m_output.reset();
@@ -98,12 +127,23 @@ Result<void, ExportError> ExportPass::create()
             discard();
             return notCreated(QStringLiteral("%1 (%2)").arg(r.message, m_job.target));
         }
+        m_dateFields = ExportLayout::taggedDates(m_job.file, m_job.tags);
+        if (codePageFile) {
+            const QByteArray page = DBase::codePageFileText(codePage());
+            if (QFile &f = m_output->file(2); f.write(page) != page.size()) {
+                const QString why = QStringLiteral("%1 (%2)").arg(writeFailureText(f), targets.last());
+                discard();
+                return notCreated(why);
+            }
+        }
         return {};
     }
     m_csv = std::make_unique<CsvWriter>(m_output->file(0));
     if (const std::optional<QString> picture = Csv::datePicture(m_job.dayType))
         m_datePicture = Picture::parse(*picture);
     m_line.emplace(m_job.quoted, m_datePicture ? &*m_datePicture : nullptr);
+    if (m_datePicture)
+        m_dateFields = ExportLayout::taggedDates(m_job.file, m_job.tags);
     if (!m_job.header)
         return {};
     if (const Result<> written = m_csv->writeHeader(ExportLayout::csvHeader(m_job.file, m_job.tags), m_job.quoted);
@@ -121,6 +161,7 @@ Result<void, ExportError> ExportPass::writeRecord(const Record &rec)
         const DBase::Result<> r = m_dbase->addRecord(ExportLayout::dbaseValues(m_job.file, rec, m_job.tags));
         if (r.ok()) {
             m_losses.count(m_dbase->lossyValues(), ++m_written, rec);
+            countUnwrittenDates(rec);
             return {};
         }
         if (r.kind == DBase::Error::BadField) {
@@ -138,8 +179,20 @@ Result<void, ExportError> ExportPass::writeRecord(const Record &rec)
         return failure(ExportError::Kind::WriteFailed,
                        QStringLiteral("ERROR Adding to %1: %2").arg(m_job.target, written.detail));
     m_dateLosses.count(m_line->movedDates(), ++m_written, rec, m_line->firstMovedDate());
+    countUnwrittenDates(rec);
     m_utf8 = m_csv->writesUtf8();
     return {};
+}
+
+void ExportPass::countUnwrittenDates(const Record &rec)
+{
+    int count = 0, first = 0;
+    for (const int field : std::as_const(m_dateFields)) {
+        const qint64 day = rec.number(field);
+        if (day != DayNumber::NoDate && (day < DayNumber::First || day > DayNumber::Last) && count++ == 0)
+            first = int(day);
+    }
+    m_unwrittenDates.count(count, m_written, rec, first);
 }
 
 Result<ExportPass::Outcome, ExportError> ExportPass::run(const std::function<void(qint64, qint64)> &progress)

@@ -69,9 +69,10 @@ struct ExportJob
 // One export: the output gathered in temporary files beside the target, the
 // pass over the data file, and the replacement of the target.
 //
-// The target and its memo file are replaced only by commit(), after a pass
-// that completed, through the runtime's FileReplacement (the table and its
-// memo file as a pair: both new or both old, whatever fails): a cancelled or
+// The target and its memo file (and code-page file, see codePageTarget())
+// are replaced only by commit(), after a pass that completed, through the
+// runtime's FileReplacement (the table and its companions as a pair: all new
+// or all old, whatever fails): a cancelled or
 // failed run, and one that found no record, leaves them as they were. The
 // temporary files are removed whenever they are not committed.
 //
@@ -121,6 +122,12 @@ public:
     // read back (Picture::yearReadsBack()), so that they read back in
     // another century.
     const ValueLoss &dateLosses() const { return m_dateLosses; }
+    // The dates written as no date although the record holds a day number:
+    // one outside the calendar that the program reads and writes (1 January
+    // 1801 to 31 December 9999, see DayNumber::isValid()), such as 1 to 3
+    // (29 to 31 December 1800) that another program may have stored. Not
+    // counted in a comma-delimited export whose date format writes no dates.
+    const ValueLoss &unwrittenDates() const { return m_unwrittenDates; }
     // The records passed over because they cannot be read (a value another
     // program wrote in a form the store cannot read exactly); the run goes on
     // past them.
@@ -130,26 +137,37 @@ public:
     // cannot hold; known once run() ended.
     bool writesUtf8() const { return m_utf8; }
 
-    // Replaces the target (and, for dBase, its memo file) by the output.
-    // WriteFailed with the message when it cannot; the target (and its memo
-    // file) are then as they were.
+    // Replaces the target (and, for dBase, its memo and code-page files) by
+    // the output. WriteFailed with the message when it cannot; the target
+    // (and its companions) are then as they were.
     Result<void, ExportError> commit();
     // Drops the output; the target stays as it was.
     void discard();
 
     // The files the output replaces: the target and, for dBase, its memo
-    // file (symbolic links followed); empty when no output is open.
+    // file and code-page file when one is written (symbolic links followed);
+    // empty when no output is open.
     QStringList targets() const;
     // The temporary files' names (for messages and tests).
     QString tableTempName() const;
     QString memoTempName() const;
     // The memo file that belongs to the target ("X.DBT" beside "X.DBF").
     static QString memoTarget(const QString &target);
+    // The code-page file that belongs to the target: the one beside it in
+    // either case, else "X.CPG" beside "X.DBF" ("x.cpg" beside "x.dbf").
+    // A dBase export writes it, naming the page of its text, when the
+    // table's language driver does not tell other programs that page (see
+    // DBase::needsCodePageFile) or when there is one already.
+    static QString codePageTarget(const QString &target);
 
 private:
     bool isDbase() const { return m_job.format != ExportFormat::Comma; }
+    // The code page the export's text is written in.
+    int codePage() const;
     // Ok also for a record left out (see skipped()).
     Result<void, ExportError> writeRecord(const Record &rec);
+    // Counts the dates of `rec`, just written, that unwrittenDates() counts.
+    void countUnwrittenDates(const Record &rec);
 
     ExportJob m_job;
     std::unique_ptr<FileReplacement> m_output;
@@ -163,7 +181,8 @@ private:
     std::atomic<bool> m_cancel{false};
     QStringList m_skipped;
     qint64 m_written = 0;
-    ValueLoss m_losses, m_dateLosses;
+    ValueLoss m_losses, m_dateLosses, m_unwrittenDates;
+    QList<int> m_dateFields; // the tagged date fields whose dates are written
     UnreadableRecords m_unreadable;
     bool m_utf8 = false;
 };

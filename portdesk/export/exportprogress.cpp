@@ -68,6 +68,21 @@ QList<LossNotice> lossNotices(const ExportPass &pass)
                     loss.firstName, formatPicture(u"@d8", Decimal::fromInt(loss.firstDay)),
                     formatPicture(Csv::datePicture(job.dayType).value_or(QString()), Decimal::fromInt(loss.firstDay)))};
     }
+    if (const ValueLoss &loss = pass.unwrittenDates(); loss.values > 0) {
+        const bool one = loss.values == 1;
+        notices << LossNotice{
+            QStringLiteral("Dates Not Exported"),
+            QStringLiteral("%1 in %2 %3 a day number outside the dates from 1 January 1801 to 31 December 9999 that "
+                           "the program reads and writes; %4 written as %5. The first is record %6: \"%7\", day "
+                           "number %8.")
+                .arg(counted(loss.values, "date", "dates"), counted(loss.records, "record", "records"),
+                     one ? QStringLiteral("holds") : QStringLiteral("hold"),
+                     one ? QStringLiteral("it was") : QStringLiteral("they were"),
+                     one ? QStringLiteral("an empty date") : QStringLiteral("empty dates"))
+                .arg(loss.firstRecord)
+                .arg(loss.firstName)
+                .arg(loss.firstDay)};
+    }
     if (!pass.unreadable().isEmpty()) {
         const StockMessage m = unreadableMessage(pass);
         notices << LossNotice{m.title, m.text};

@@ -16,7 +16,7 @@
 #include "framework/procedurewindow.h"
 #include "importfields.h"
 #include "importrun.h"
-#include "runtime/csvfile.h"
+#include "runtime/csvreader.h"
 
 #include <QFile>
 #include <atomic>

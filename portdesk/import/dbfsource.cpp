@@ -122,7 +122,7 @@ QString DBaseSource::memo(QStringView blockText, int maxChars) const
     // no text.
     while (!r.ok() && bytes.endsWith('\0'))
         bytes.chop(1);
-    return CodePage::decodeText(bytes, m_page).left(maxChars);
+    return CodePage::firstCharacters(CodePage::decodeText(bytes, m_page), maxChars).toString();
 }
 
 QString DBaseSource::memoText(int field, QStringView value, int maxChars) const

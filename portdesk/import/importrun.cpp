@@ -3,7 +3,7 @@
 #include "dbfsource.h"
 #include "portdesk/core/outsidefiles.h"
 #include "runtime/codepage.h"
-#include "runtime/csvfile.h"
+#include "runtime/csvreader.h"
 #include "runtime/daynumber.h"
 #include "runtime/picture.h"
 #include "runtime/storetable.h"
@@ -393,22 +393,21 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
     }
     out.error = {};
 
-    // A batch's changed pages stay in the page cache, however many they
-    // are, rather than being spilled to the file before its commit, which
-    // would lock other programs' readers out until it commits. The cache
-    // keeps its own size otherwise: the pages of committed batches are let
-    // go rather than kept, as memory taken anew for every page of a large
-    // file costs the run more than the pages it spares reading again. The
-    // connection is the table's own (one per file and thread); spilling is
-    // set back at the end of the run. Without a connection or the setting
-    // the import runs all the same.
+    // A batch's changed pages stay in the page cache, up to the
+    // connection's bound, rather than being spilled to the file before its
+    // commit, which would lock other programs' readers out until it commits
+    // (StoreConnection::holdChangedPages). The cache keeps its own size
+    // otherwise: the pages of committed batches are let go rather than
+    // kept, as memory taken anew for every page of a large file costs the
+    // run more than the pages it spares reading again. The connection is the
+    // table's own (one per file and thread); it is let go at the end of the
+    // run. Without a connection the import runs all the same.
     const std::shared_ptr<StoreConnection> connection = StoreConnection::get(table.path(), false).valueOr(nullptr);
-    const bool spills = connection && connection->db().queryInt("PRAGMA cache_spill") != 0;
-    if (spills)
-        (void)connection->db().exec("PRAGMA cache_spill = OFF");
-    const auto restoreSpill = qScopeGuard([&] {
-        if (spills)
-            (void)connection->db().exec("PRAGMA cache_spill = ON");
+    if (connection)
+        connection->holdChangedPages();
+    const auto releasePages = qScopeGuard([&] {
+        if (connection)
+            connection->releaseChangedPages();
     });
 
     const bool keepDuplicates = opt.checkDupes && opt.dupeFile;

@@ -95,7 +95,7 @@ int TextViewerWindow::init()
     if (const auto mark = CodePage::byteOrderMark(file.peek(4))) {
         // Unicode text, as its byte order mark says.
         file.skip(mark->size);
-        QStringDecoder decoder(mark->encoding);
+        QStringDecoder decoder = mark->textDecoder();
         const QString text = decoder.decode(file.readAll());
         lines = text.split(u'\n');
         if (text.isEmpty() || text.endsWith(u'\n'))

@@ -221,6 +221,11 @@ void TestCodePage::utf8Text_data()
     QTest::newRow("two-byte letters") << QByteArray("Caf\xC3\xA9") << true << "Café";
     QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << true << "\U0001F600";
     QTest::newRow("plain ASCII is no sign") << QByteArray("Cafe") << false << "Cafe";
+    // A value is read as stored: U+FEFF in front of it is a character.
+    QTest::newRow("U+FEFF in front") << QByteArray("\xEF\xBB\xBF"
+                                                   "Caf\xC3\xA9")
+                                     << true << QStringLiteral("\uFEFFCafé");
+    QTest::newRow("U+FEFF alone") << QByteArray("\xEF\xBB\xBF") << true << QStringLiteral("\uFEFF");
     QTest::newRow("OEM letters") << QByteArray("Caf\x82 M\x81ller") << false << "Café Müller";
     QTest::newRow("ANSI letter at the end") << QByteArray("Caf\xE9") << false << "CafÚ";
     QTest::newRow("overlong form") << QByteArray("\xC1\xBF") << false << "┴┐";
@@ -236,6 +241,8 @@ void TestCodePage::utf8Text()
     QFETCH(QString, text);
     QCOMPARE(CodePage::isUtf8(bytes), utf8);
     QCOMPARE(CodePage::decodeText(bytes, CodePage::Set::Oem), text);
+    if (utf8)
+        QCOMPARE(CodePage::decode(bytes, CodePage::Utf8), text);
     // Given in pieces, the answer is the same.
     CodePage::Utf8Detector d;
     for (char c : bytes)

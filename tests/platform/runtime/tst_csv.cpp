@@ -1,4 +1,5 @@
 #include "runtime/csvfile.h"
+#include "runtime/csvreader.h"
 #include "runtime/daynumber.h"
 
 #include <QBuffer>
@@ -107,6 +108,15 @@ void TestCsv::readsRecords_data()
     QTest::newRow("end-of-file mark in quotes") << QByteArray("\"a\x1a\"\r\n") << true << R{{QStringLiteral("a\x1a")}};
     QTest::newRow("UTF-8 byte order mark")
         << QByteArray("\xEF\xBB\xBFname,Cr\xC3\xA8me\r\n") << true << R{{"name", QStringLiteral("Crème")}};
+    // Only the mark at the very start of the file is one: a value that
+    // begins with U+FEFF keeps it, also right after the mark and when it is
+    // all the value holds.
+    QTest::newRow("U+FEFF leading a value")
+        << QByteArray("a,\xEF\xBB\xBF"
+                      "b\r\n\xEF\xBB\xBF,c\r\n")
+        << true << R{{"a", QStringLiteral("\uFEFFb")}, {QStringLiteral("\uFEFF"), "c"}};
+    QTest::newRow("UTF-8 byte order mark, then U+FEFF")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx,y\r\n") << true << R{{QStringLiteral("\uFEFFx"), "y"}};
     QTest::newRow("empty file") << QByteArray() << true << R{};
 }
 
@@ -334,6 +344,19 @@ void TestCsv::readsUtf16WithItsMark()
     QCOMPARE(reader.readRecord(&again), Csv::ReadStatus::Ok);
     QCOMPARE(again.columns, first.columns);
     QVERIFY(!reader.seek(second.start + second.length + 1));
+
+    // U+FEFF after the mark is a character of the first value, also when
+    // the file is read again from its start.
+    QByteArray marked = utf16(QStringLiteral("\uFEFFlead,x\r\n\uFEFF,y\r\n"), order);
+    const QList<QStringList> feff{{QStringLiteral("\uFEFFlead"), "x"}, {QStringLiteral("\uFEFF"), "y"}};
+    QCOMPARE(readAll(marked), feff);
+    QBuffer markedDevice(&marked);
+    markedDevice.open(QIODevice::ReadOnly);
+    CsvReader markedReader(markedDevice);
+    QCOMPARE(markedReader.readRecord(&first), Csv::ReadStatus::Ok);
+    QVERIFY(markedReader.seek(0));
+    QCOMPARE(markedReader.readRecord(&first), Csv::ReadStatus::Ok);
+    QCOMPARE(first.columns, feff.first());
 }
 
 // NUL bytes in the first piece of a file without a UTF-16 mark: no text,
@@ -389,6 +412,15 @@ void TestCsv::columnLimits()
     Csv::ReadOptions cut;
     cut.maxColumnChars = 3;
     QCOMPARE(readAll(wide, cut)[0], QStringList({"xxx", "y"}));
+    // The cut keeps whole characters: a pair of surrogates is one.
+    const QByteArray emoji = "ab\xF0\x9F\x98\x80"
+                             "c,d\r\n";
+    QCOMPARE(readAll(emoji, cut)[0], QStringList({QStringLiteral("ab\U0001F600"), "d"}));
+    cut.maxColumnChars = 2;
+    QCOMPARE(readAll(emoji, cut)[0], QStringList({"ab", "d"}));
+    cut.maxColumnChars = 3;
+    QCOMPARE(readAll(utf16(QStringLiteral("ab\U0001F600c,d\r\n"), QStringConverter::Utf16LE), cut)[0],
+             QStringList({QStringLiteral("ab\U0001F600"), "d"}));
     cut.maxColumnChars = 0; // no "no limit"
     QCOMPARE(readAll(wide, cut)[1], QStringList({QString(50, u'z')}));
     Csv::ReadOptions longer;

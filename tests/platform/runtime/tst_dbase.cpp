@@ -804,35 +804,48 @@ void TestDBase::ogrinfoReadsOurExport_data()
     QTest::addColumn<DBase::Format>("format");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("name");
-    QTest::newRow("dBase IV, ANSI") << DBase::Format::DBase4 << 1252 << QStringLiteral("Café Müller");
-    QTest::newRow("dBase IV, OEM") << DBase::Format::DBase4 << 850 << QStringLiteral("Café Müller");
-    QTest::newRow("dBase III, ANSI") << DBase::Format::DBase3 << 1252 << QStringLiteral("Café Müller");
+    QTest::addColumn<QByteArray>("codePageFile"); // written beside the table; empty: none
+    QTest::newRow("dBase IV, ANSI") << DBase::Format::DBase4 << 1252 << QStringLiteral("Café Müller") << QByteArray();
+    QTest::newRow("dBase IV, OEM") << DBase::Format::DBase4 << 850 << QStringLiteral("Café Müller") << QByteArray();
+    QTest::newRow("dBase III, ANSI") << DBase::Format::DBase3 << 1252 << QStringLiteral("Café Müller") << QByteArray();
     // Windows-1252's letters at 0x80 to 0x9F, which ISO-8859-1 does not have.
     QTest::newRow("dBase IV, ANSI letters of 0x80-0x9F")
-        << DBase::Format::DBase4 << 1252 << QStringLiteral("€ sign and œ");
+        << DBase::Format::DBase4 << 1252 << QStringLiteral("€ sign and œ") << QByteArray();
     QTest::newRow("dBase III, ANSI letters of 0x80-0x9F")
-        << DBase::Format::DBase3 << 1252 << QStringLiteral("Šé™ “–” ž");
+        << DBase::Format::DBase3 << 1252 << QStringLiteral("Šé™ “–” ž") << QByteArray();
     // The ANSI and OEM pages of other languages, each marked by its driver
     // (names within the field's 12 characters).
     const QString polish = QStringLiteral("Zażółć jaźń");
-    QTest::newRow("Windows-1250") << DBase::Format::DBase4 << 1250 << polish;
-    QTest::newRow("code page 852") << DBase::Format::DBase4 << 852 << polish;
-    QTest::newRow("Windows-1251") << DBase::Format::DBase3 << 1251 << QStringLiteral("Съешь ещё");
-    QTest::newRow("code page 866") << DBase::Format::DBase3 << 866 << QStringLiteral("Съешь ещё");
-    QTest::newRow("Windows-1253") << DBase::Format::DBase4 << 1253 << QStringLiteral("Ελληνικά");
-    QTest::newRow("code page 737") << DBase::Format::DBase4 << 737 << QStringLiteral("Ελληνικά");
-    QTest::newRow("Windows-1254") << DBase::Format::DBase4 << 1254 << QStringLiteral("Ağrı dağı");
-    QTest::newRow("code page 857") << DBase::Format::DBase4 << 857 << QStringLiteral("Ağrı dağı");
-    QTest::newRow("Windows-1257") << DBase::Format::DBase4 << 1257 << QStringLiteral("Ąžuolų šilas");
+    QTest::newRow("Windows-1250") << DBase::Format::DBase4 << 1250 << polish << QByteArray();
+    QTest::newRow("code page 852") << DBase::Format::DBase4 << 852 << polish << QByteArray();
+    QTest::newRow("Windows-1251") << DBase::Format::DBase3 << 1251 << QStringLiteral("Съешь ещё") << QByteArray();
+    QTest::newRow("code page 866") << DBase::Format::DBase3 << 866 << QStringLiteral("Съешь ещё") << QByteArray();
+    QTest::newRow("Windows-1253") << DBase::Format::DBase4 << 1253 << QStringLiteral("Ελληνικά") << QByteArray();
+    QTest::newRow("code page 737") << DBase::Format::DBase4 << 737 << QStringLiteral("Ελληνικά") << QByteArray();
+    QTest::newRow("Windows-1254") << DBase::Format::DBase4 << 1254 << QStringLiteral("Ağrı dağı") << QByteArray();
+    QTest::newRow("code page 857") << DBase::Format::DBase4 << 857 << QStringLiteral("Ağrı dağı") << QByteArray();
+    QTest::newRow("Windows-1257") << DBase::Format::DBase4 << 1257 << QStringLiteral("Ąžuolų šilas") << QByteArray();
+    QTest::newRow("Windows-874") << DBase::Format::DBase4 << 874 << QStringLiteral("สวัสดี") << QByteArray();
+    // Pages without a driver, or with one GDAL does not know: the page is
+    // named in a code-page file beside the table.
+    QTest::newRow("Windows-1255") << DBase::Format::DBase4 << 1255 << QStringLiteral("שלום עולם") << QByteArray("1255");
+    QTest::newRow("Windows-1256") << DBase::Format::DBase3 << 1256 << QStringLiteral("مرحبا بكم") << QByteArray("1256");
+    QTest::newRow("Windows-1258") << DBase::Format::DBase4 << 1258 << QStringLiteral("Viê\u0323t Nam")
+                                  << QByteArray("1258");
+    QTest::newRow("code page 775") << DBase::Format::DBase4 << 775 << QStringLiteral("Ąžuolų šilas")
+                                   << QByteArray("775");
 }
 
-// GDAL's ogrinfo (Debian's gdal-bin), given no encoding, shows the accented
-// text of our export right: it goes by the language-driver byte.
+// GDAL's ogrinfo (Debian's gdal-bin), given no encoding, shows the text of
+// our export as it was written: it goes by the code-page file where the
+// table needs one, else by the language-driver byte. Our own reader takes
+// the page the same way.
 void TestDBase::ogrinfoReadsOurExport()
 {
     QFETCH(DBase::Format, format);
     QFETCH(int, page);
     QFETCH(QString, name);
+    QFETCH(QByteArray, codePageFile);
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo not found: install gdal-bin (scripts/setup.sh does)");
     QTemporaryDir dir;
@@ -840,18 +853,33 @@ void TestDBase::ogrinfoReadsOurExport()
         format, everyType(),
         {{name, Decimal(123456, 2), Decimal::fromInt(1000), DBase::DateValue{0}, true, QStringLiteral("Crème brûlée")}},
         page);
-    for (const auto &[name, bytes] : {std::pair{"EXPORT.DBF", w.table}, std::pair{"EXPORT.DBT", w.memo}}) {
+    QCOMPARE(DBase::needsCodePageFile(page), !codePageFile.isEmpty());
+    QList<std::pair<const char *, QByteArray>> files{{"EXPORT.DBF", w.table}, {"EXPORT.DBT", w.memo}};
+    if (DBase::needsCodePageFile(page))
+        files.append({"EXPORT.CPG", DBase::codePageFileText(page)});
+    for (const auto &[name, bytes] : files) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     }
+    QCOMPARE(DBase::codePageFileText(page), codePageFile.isEmpty() ? QByteArray::number(page) : codePageFile);
     QProcess run;
     run.start(ogrinfo,
               {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), dir.filePath("EXPORT.DBF")});
     QVERIFY(run.waitForFinished(60000));
-    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    // Vietnamese comes back with its marks composed (ệ for ê and the dot
+    // below): the same text. GDAL 3.6 reads 1255 and 1258 through iconv,
+    // whose decoders of these pages hold each letter back until they see
+    // whether a mark follows, and never asks for the last one: every value
+    // and field name comes back without its last character, the rest right.
+    const QString out = QString::fromUtf8(run.readAllStandardOutput()).normalized(QString::NormalizationForm_C);
     QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
-    QVERIFY2(out.contains(QStringLiteral("NAME (String) = ") + name), qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("PRICE (Real) = 1234.56")), qPrintable(out));
+    const QString shown = name.normalized(QString::NormalizationForm_C).chopped(page == 1255 || page == 1258);
+    QVERIFY2(out.contains(QStringLiteral(" (String) = ") + shown + u'\n'), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral(" (Real) = 1234.56")), qPrintable(out));
+
+    const DBase::Declaration declared
+        = DBase::tableDeclaration(dir.filePath("EXPORT.DBF"), quint8(w.table.at(DBase::LanguageDriverOffset)));
+    QCOMPARE(DBase::readingPage(declared, CodePage::Set::Ansi), std::optional<int>(page));
 }
 
 void TestDBase::displayText_data()

@@ -146,8 +146,10 @@ void TestFileReplace::killedAtEachRename_data()
     QTest::addColumn<int>("killAt");          // the rename the writer dies at
     QTest::addColumn<int>("recoveryKillAt");  // the rename the first recovery dies at; 0 none
     const QByteArray missing("<missing>");
-    const QStringList single{"EXPORT.TXT"}, pair{"EXPORT.DBF", "EXPORT.DBT"};
-    // A single file is renamed once; a pair: journal, table, memo file.
+    const QStringList single{"EXPORT.TXT"}, pair{"EXPORT.DBF", "EXPORT.DBT"},
+        withPage{"EXPORT.DBF", "EXPORT.DBT", "EXPORT.CPG"};
+    // A single file is renamed once; a pair: journal, table, memo file (and
+    // code-page file).
     for (int n = 1; n <= 2; ++n) {
         QTest::addRow("one file, killed at rename %d", n) << single << QByteArrayList{"old text"} << n << 0;
         QTest::addRow("new file, killed at rename %d", n) << single << QByteArrayList{missing} << n << 0;
@@ -157,6 +159,12 @@ void TestFileReplace::killedAtEachRename_data()
         QTest::addRow("pair with a new memo file, killed at rename %d", n)
             << pair << QByteArrayList{"old table", missing} << n << 0;
         QTest::addRow("new pair, killed at rename %d", n) << pair << QByteArrayList{missing, missing} << n << 0;
+    }
+    for (int n = 1; n <= 5; ++n) {
+        QTest::addRow("table, memo and code-page file, killed at rename %d", n)
+            << withPage << QByteArrayList{"old table", "old memo", "1252"} << n << 0;
+        QTest::addRow("pair with a new code-page file, killed at rename %d", n)
+            << withPage << QByteArrayList{"old table", "old memo", missing} << n << 0;
     }
     // Killed between the table's and the memo's rename, then again while the
     // old table is being put back.
@@ -179,7 +187,7 @@ void TestFileReplace::killedAtEachRename()
             put(targets.last(), olds.at(i));
     }
     const int killed = replaceKilledAt(targets, news, killAt);
-    const bool completes = killAt > (names.size() == 1 ? 1 : 3);
+    const bool completes = killAt > (names.size() == 1 ? 1 : names.size() + 1);
     QCOMPARE(killed, completes ? 0 : -SIGKILL);
     if (recoveryKillAt > 0) {
         const int again = runInChild([&] {
@@ -465,6 +473,16 @@ void TestFileReplace::journalNamingOtherFilesNotFollowed_data()
                "DATA.DBF DATA.DBF.aaaaaa.partial DATA.DBF-old.1\nDATA.DBT DATA.DBT.bbbbbb.partial DATA.DBT-old\n")
         << QStringList{"shared/DATA.DBF=new table", "shared/DATA.DBF-old.1=table", "shared/DATA.DBT-old=memo",
                        "shared/DATA.DBT.bbbbbb.partial=new memo"}
+        << true;
+    QTest::newRow("the memo file twice: removed as new")
+        << QByteArray("DATA.DBF DATA.DBF.aaaaaa.partial -\nDATA.DBT DATA.DBT.bbbbbb.partial -\n"
+                      "DATA.DBT DATA.DBT.cccccc.partial -\n")
+        << tempOfTable << false;
+    QTest::newRow("its own pair, a new code-page file")
+        << QByteArray("DATA.DBF DATA.DBF.aaaaaa.partial DATA.DBF-old\nDATA.DBT DATA.DBT.bbbbbb.partial DATA.DBT-old\n"
+                      "DATA.cpg DATA.cpg.cccccc.partial -\n")
+        << QStringList{"shared/DATA.DBF.aaaaaa.partial=new table", "shared/DATA.DBF-old=table",
+                       "shared/DATA.DBT-old=memo", "shared/DATA.DBT.bbbbbb.partial=new memo", "shared/DATA.cpg=1256"}
         << true;
     QTest::newRow("its own pair, a new memo file in lower case")
         << QByteArray("DATA.DBF DATA.DBF.aaaaaa.partial DATA.DBF-old\nDATA.dbt DATA.dbt.bbbbbb.partial -\n")

@@ -45,6 +45,7 @@ private slots:
     void bulkWriteCommitsInBatches();
     void maintenanceNeedsTheFileToItself_data();
     void maintenanceNeedsTheFileToItself();
+    void changedPagesHeldUpToACap();
     void bulkCommitFailuresReachTheCaller_data();
     void bulkCommitFailuresReachTheCaller();
     void outsideUpdatesChangeTheVersion_data();
@@ -856,6 +857,40 @@ enum class CommitFailure { ReaderAtClose, RefusedAtEnd, RefusedMidBatch, Refused
 } // namespace
 
 Q_DECLARE_METATYPE(CommitFailure)
+
+// A write that holds its changed pages (bulk-write mode, an import's
+// batches) bounds them: spilling stays on, at the cap's number of pages,
+// for as long as one holds them, and comes back as it was after the last.
+void TestStore::changedPagesHeldUpToACap()
+{
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(file(), "Items").ok());
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    const Result<std::shared_ptr<StoreConnection>> conn = StoreConnection::get(t.path(), false);
+    QVERIFY(conn.ok());
+    SqliteDb &db = (*conn)->db();
+    const qint64 spill = db.queryInt("PRAGMA cache_spill");
+    const qint64 cacheSize = db.queryInt("PRAGMA cache_size");
+    QVERIFY(spill > 0);
+    const qint64 cap = StoreConnection::HeldPagesBytes / db.queryInt("PRAGMA page_size");
+    (*conn)->holdChangedPages();
+    QCOMPARE(db.queryInt("PRAGMA cache_spill"), cap);
+    QVERIFY(t.beginBulkWrite().ok());
+    QCOMPARE(db.queryInt("PRAGMA cache_spill"), cap);
+    for (int i = 0; i < 10; ++i) {
+        Record r = makeItem(QString::number(i));
+        QVERIFY(t.insert(r).ok());
+    }
+    QVERIFY(t.endBulkWrite().ok());
+    QCOMPARE(db.queryInt("PRAGMA cache_size"), cacheSize);
+    QCOMPARE(db.queryInt("PRAGMA cache_spill"), cap); // still held by the first
+    (*conn)->releaseChangedPages();
+    QCOMPARE(db.queryInt("PRAGMA cache_spill"), spill);
+    QVERIFY(t.beginBulkWrite().ok());
+    QCOMPARE(db.queryInt("PRAGMA cache_spill"), cap);
+    QVERIFY(t.endBulkWrite().ok());
+    QCOMPARE(db.queryInt("PRAGMA cache_spill"), spill);
+}
 
 void TestStore::bulkCommitFailuresReachTheCaller_data()
 {

@@ -1,7 +1,7 @@
 #include "dialogscript.h"
 #include "portdesk/core/outsidefiles.h"
 #include "portdesk/core/workfile.h"
-#include "runtime/csvfile.h"
+#include "runtime/csvreader.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -680,7 +680,9 @@ const QString polish = QStringLiteral("Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl
 // dated 15 Mar 1850 and 31 Dec 2150 and one of 2024; "Unreadable", a price
 // typed in the sqlite3 shell with a decimal comma in its second product;
 // "All unreadable", such prices in all three; "Centuries unreadable", the
-// dated products with such a price in the second. Its stored name.
+// dated products with such a price in the second; "Earliest", day number 1
+// (29 December 1800) set in the sqlite3 shell as the second's date. Its
+// stored name.
 QString lossesSource(const QString &kind)
 {
     const QString source = dataPath() + QString(kind).remove(u' ');
@@ -717,6 +719,12 @@ QString lossesSource(const QString &kind)
                                                                  : " WHERE Description = 'Pear'";
         if (db.open(StoreTable::resolvedPath(source), false) != SQLITE_OK
             || db.exec("UPDATE Products SET Price = '12,50'" + which) != SQLITE_OK)
+            return QString();
+    }
+    if (kind == u"Earliest") {
+        SqliteDb db;
+        if (db.open(StoreTable::resolvedPath(source), false) != SQLITE_OK
+            || db.exec("UPDATE Products SET Date1 = 1 WHERE Description = 'Pear'") != SQLITE_OK)
             return QString();
     }
     return source;
@@ -766,6 +774,14 @@ void TestExportForm::lossesAskedBeforeReplacing_data()
         << "Centuries Unreadable" << comma << QStringList{"Export Incomplete"} << yes << completed
         << QStringList{centuries + QStringLiteral("||") + unreadable, QStringLiteral("||Keep this export? (No leaves ")}
         << QByteArray("\"Future lamp\"");
+    const QString earliest = QStringLiteral("1 date in 1 record holds a day number outside the dates from 1 January "
+                                            "1801 to 31 December 9999 that the program reads and writes; it was "
+                                            "written as an empty date. The first is record 2: \"Pear\", day number 1.");
+    QTest::newRow("day number 1, dBase III, not kept") << "Earliest" << dbase3 << QStringList{"Dates Not Exported"}
+                                                       << no << cancelled << QStringList{earliest} << QByteArray();
+    QTest::newRow("day number 1, comma delimited, kept")
+        << "Earliest" << comma << QStringList{"Dates Not Exported"} << yes << completed << QStringList{earliest}
+        << QByteArray("\"Pear\",0.00,");
     for (const auto &[name, format] :
          {std::pair{"dBase III", dbase3}, {"dBase IV", dbase4}, {"comma delimited", comma}}) {
         QTest::addRow("unreadable record, %s, kept", name)
@@ -783,8 +799,8 @@ void TestExportForm::lossesAskedBeforeReplacing_data()
 // An export that cannot keep every value or record as stored asks once,
 // before it replaces the previous file, saying what and where: characters
 // a dBase file cannot hold, dates whose two-digit year reads back in
-// another century, records that cannot be read (passed over, the others
-// exported). No leaves the previous file and its memo file as they were.
+// another century, day numbers outside the dates written, records that
+// cannot be read (passed over, the others exported). No leaves the previous file and its memo file as they were.
 // The comma-delimited export keeps every character as UTF-8 and says so at
 // its end.
 void TestExportForm::lossesAskedBeforeReplacing()

@@ -122,6 +122,10 @@ private slots:
     void dbaseCountsLostCharacters();
     void twoDigitYearsCounted_data();
     void twoDigitYearsCounted();
+    void datesOutsideTheCalendarCounted_data();
+    void datesOutsideTheCalendarCounted();
+    void oldCodePageFileNamesTheNewPage_data();
+    void oldCodePageFileNamesTheNewPage();
     void unreadableRecordsPassedOver_data();
     void unreadableRecordsPassedOver();
 
@@ -717,6 +721,122 @@ void TestExportPass::twoDigitYearsCounted()
     const QByteArray lamp = bytesOf(j.target).split('\n').value(2);
     for (const QByteArray &date : written)
         QVERIFY2(lamp.contains(date), lamp.constData());
+}
+
+void TestExportPass::datesOutsideTheCalendarCounted_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QString>("dayType");
+    QTest::addColumn<QByteArray>("firstDay"); // 1 January 1801 as written
+    QTest::newRow("dBase III") << ExportFormat::DBase3 << "" << QByteArray("18010101");
+    QTest::newRow("dBase IV") << ExportFormat::DBase4 << "" << QByteArray("18010101");
+    QTest::newRow("mm/dd/yyyy") << ExportFormat::Comma << "mm/dd/yyyy" << QByteArray("\"01/01/1801\"");
+    QTest::newRow("dd.mm.yy") << ExportFormat::Comma << "dd.mm.yy" << QByteArray("\"01.01.01\"");
+}
+
+// Day numbers 1 to 3 (29 to 31 December 1800, which the sqlite3 shell can
+// store) and those beyond 31 December 9999 are no date the program writes:
+// each is written as no date, and the pass counts them and names the first,
+// as it does for other values it cannot write. 1 January 1801 is written.
+void TestExportPass::datesOutsideTheCalendarCounted()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(QString, dayType);
+    QFETCH(QByteArray, firstDay);
+    const QString stored = dataPath() + QStringLiteral("Earliest");
+    if (!QFileInfo::exists(stored + QStringLiteral(".tps"))) {
+        StoreTable products(&productsDef());
+        QVERIFY(products.create(stored, QStringLiteral("Products")).ok());
+        QVERIFY(products.open(stored, QStringLiteral("Products")).ok());
+        Record p(&productsDef());
+        for (const auto &[name, date1, date3] : {std::tuple{"First day", DayNumber::First, 0},
+                                                 {"Before", 1, 3},
+                                                 {"Plain", 0, 0},
+                                                 {"Beyond", DayNumber::Last + 1, 2}}) {
+            p.clear();
+            p.setRowId(0);
+            p.setText(PRO::Description, QString::fromLatin1(name));
+            p.setNumber(PRO::Date1, date1);
+            p.setNumber(PRO::Date3, date3);
+            QVERIFY(products.insert(p).ok());
+        }
+    }
+    ExportJob j = job(ExportFile::Products, format, QStringLiteral("earliest.%1").arg(int(format)));
+    j.source = stored;
+    j.dayType = dayType;
+    ExportPass pass(j);
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
+    const ValueLoss &dates = pass.unwrittenDates();
+    QCOMPARE(dates.values, 4);
+    QCOMPARE(dates.records, 2);
+    QCOMPARE(dates.firstRecord, 2);
+    QCOMPARE(dates.firstName, QStringLiteral("Before"));
+    QCOMPARE(dates.firstDay, 1);
+    QCOMPARE(pass.written(), 4);
+    if (format == ExportFormat::Comma) {
+        const QList<QByteArray> lines = bytesOf(j.target).split('\n');
+        QVERIFY2(lines.value(1).contains(firstDay), lines.value(1).constData());
+        QVERIFY2(!lines.value(2).contains("1800"), lines.value(2).constData());
+        return;
+    }
+    QFile table(j.target);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    DBaseReader reader(table);
+    QVERIFY(reader.readStructure().ok());
+    const QList<DBase::Field> &f = reader.fields();
+    DBaseRecord r;
+    QVERIFY(reader.readRecord(1, &r).ok());
+    QCOMPARE(r.fieldBytes(f[PRO::Date1]), firstDay);
+    QVERIFY(reader.readRecord(2, &r).ok());
+    QCOMPARE(r.fieldBytes(f[PRO::Date1]), QByteArray(8, ' '));
+    QCOMPARE(r.fieldBytes(f[PRO::Date3]), QByteArray(8, ' '));
+}
+
+void TestExportPass::oldCodePageFileNamesTheNewPage_data()
+{
+    QTest::addColumn<QString>("oldName"); // the code-page file there before; empty: none
+    QTest::addColumn<bool>("oem");
+    QTest::addColumn<QByteArray>("written"); // what it holds after the export; empty: none
+    QTest::newRow("none there: none written") << QString() << false << QByteArray();
+    QTest::newRow("an earlier export's, ANSI") << "EXPORT.CPG" << false << QByteArray("1252");
+    QTest::newRow("another program's in lower case, OEM") << "EXPORT.cpg" << true << QByteArray("850");
+}
+
+// A table whose language driver every reader knows needs no code-page file,
+// and the export writes it byte for byte as ever; but one left beside it by
+// an earlier export in another page (or by another program) would make
+// readers take the new table for that page: it is written again, with the
+// table, naming the new table's page.
+void TestExportPass::oldCodePageFileNamesTheNewPage()
+{
+    QFETCH(QString, oldName);
+    QFETCH(bool, oem);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir, plain;
+    ExportJob j = job(ExportFile::Products, ExportFormat::DBase4, QStringLiteral("x"));
+    j.ansiToOem = oem;
+    j.target = plain.filePath(QStringLiteral("EXPORT.DBF"));
+    ExportPass first(j);
+    QVERIFY(exportThrough(first));
+    const QByteArray table = bytesOf(j.target);
+    QCOMPARE(QDir(plain.path()).entryList(QDir::Files).size(), 2);
+
+    j.target = dir.filePath(QStringLiteral("EXPORT.DBF"));
+    if (!oldName.isEmpty()) {
+        QFile old(dir.filePath(oldName));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("1256") == 4);
+    }
+    ExportPass pass(j);
+    const Result<void, ExportError> exported = exportThrough(pass);
+    QVERIFY2(exported, qPrintable(exported.text));
+    QCOMPARE(bytesOf(j.target), table);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), written.isEmpty() ? 2 : 3);
+    if (!written.isEmpty()) {
+        QCOMPARE(ExportPass::codePageTarget(j.target), dir.filePath(oldName));
+        QCOMPARE(bytesOf(dir.filePath(oldName)), written);
+    }
 }
 
 void TestExportPass::unreadableRecordsPassedOver_data()

@@ -572,6 +572,11 @@ void TestImportRun::recordsNoBrowseListsAreSkipped_data()
         << ImportTarget::Products
         << QByteArray("DESCRIPTION,PRICE\r\n\"Named one\",1.00\r\n\"\",2.00\r\n\"   \",3.00\r\n")
         << QList<QStringList>{{"DESCRIPTION"}, {"Named one"}} << 2;
+    // U+FEFF is a character of a value, not a mark: a description of it
+    // alone lists the product.
+    QTest::newRow("products whose description begins with U+FEFF")
+        << ImportTarget::Products << QByteArray("DESCRIPTION,PRICE\r\n\xEF\xBB\xBF,1.00\r\n\xEF\xBB\xBFNamed,2.00\r\n")
+        << QList<QStringList>{{"DESCRIPTION"}, {QStringLiteral("\uFEFF")}, {QStringLiteral("\uFEFFNamed")}} << 0;
     // The new vendor's primary ID and name of "." list it by those.
     QTest::newRow("vendor without a name")
         << ImportTarget::Vendors << QByteArray("Acme,1\r\n,\r\n") << QList<QStringList>{{"Acme"}, {""}} << 0;

@@ -16,7 +16,9 @@ Q_DECLARE_METATYPE(ExportFormat)
 
 // Imports and exports in the user's code pages. The tests' CMake runs this
 // test in C.UTF-8 (Windows-1252 and code page 850), and again in Polish
-// (1250 and 852) and in Greek (1253 and 737), saying in VARN_EXPECT_ANSI which
+// (1250 and 852), Greek (1253 and 737), Hebrew (1255 and 850), Arabic (1256
+// and 850), Lithuanian (1257 and 775) and Vietnamese (1258 both), saying in
+// VARN_EXPECT_ANSI which
 // ANSI page the locale must give. Each table of cases holds the rows of the
 // page the run is in, and the rows that hold in every locale: what a file
 // declares is read as declared wherever the program runs.
@@ -60,6 +62,16 @@ const QByteArray PolishRegion852 = "\x97wi\xA9tokrzyskie";
 const QByteArray Greek1253 = "\xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC";
 const QByteArray GreekCity1253 = "\xC8\xE5\xF3\xF3\xE1\xEB\xEF\xED\xDF\xEA\xE7";
 const QByteArray Greek737 = "\x84\xA2\xA2\x9E\xA4\xA0\xA1\xE1";
+// Pages whose tables need a code-page file for other programs to read them.
+const QString Hebrew = QStringLiteral("שלום עולם");
+const QByteArray Hebrew1255 = "\xF9\xEC\xE5\xED \xF2\xE5\xEC\xED";
+const QString Arabic = QStringLiteral("مرحبا بكم");
+const QByteArray Arabic1256 = "\xE3\xD1\xCD\xC8\xC7 \xC8\xDF\xE3";
+const QString Vietnamese = QStringLiteral("Viê\u0323t Nam"); // as Windows-1258 writes it: the dot below apart
+const QByteArray Vietnamese1258 = "Vi\xEA\xF2t Nam";
+const QString Lithuanian = QStringLiteral("Ąžuolų šilas");
+const QByteArray Lithuanian1257 = "\xC0\xFEuol\xF8 \xF0ilas";
+const QByteArray Lithuanian775 = "\xB5\xD8uol\xD6 \xD5ilas";
 const QByteArray GreekCity737 = "\x87\x9C\xA9\xA9\x98\xA2\xA6\xA4\xE5\xA1\x9E";
 
 int ansiPage() { return CodePage::codePage(CodePage::Set::Ansi); }
@@ -140,6 +152,20 @@ void TestLocalePages::csvInTheUsersPage_data()
         QTest::newRow("code page 737, OEM to ANSI")
             << csvFile(Greek737, GreekCity737) << true << QStringList{Greek, GreekCity};
         break;
+    case 1255:
+        QTest::newRow("Windows-1255") << csvFile(Hebrew1255, "Plain") << false << QStringList{Hebrew, "Plain"};
+        break;
+    case 1256:
+        QTest::newRow("Windows-1256") << csvFile(Arabic1256, "Plain") << false << QStringList{Arabic, "Plain"};
+        break;
+    case 1257:
+        QTest::newRow("Windows-1257") << csvFile(Lithuanian1257, "Plain") << false << QStringList{Lithuanian, "Plain"};
+        QTest::newRow("code page 775, OEM to ANSI")
+            << csvFile(Lithuanian775, "Plain") << true << QStringList{Lithuanian, "Plain"};
+        break;
+    case 1258:
+        QTest::newRow("Windows-1258") << csvFile(Vietnamese1258, "Plain") << false << QStringList{Vietnamese, "Plain"};
+        break;
     default:
         // Windows-1252 and code page 850, byte for byte as always.
         QTest::newRow("Windows-1250 read as Windows-1252")
@@ -182,6 +208,8 @@ void TestLocalePages::gdalTablesReadAsDeclared_data()
     QTest::newRow("language driver 200 (Windows-1250)") << "LDID/200" << false << polish;
     QTest::newRow("language driver 100 (code page 852), OEM to ANSI") << "LDID/100" << true << polish;
     QTest::newRow("UTF-8") << "UTF-8" << true << polish;
+    QTest::newRow("UTF-8, values that begin with U+FEFF")
+        << "UTF-8" << false << QStringList{Polish, QChar(0xFEFF) + PolishRegion};
     const QStringList greek{Greek, GreekCity};
     QTest::newRow("CP1253 in a .cpg file") << "CP1253" << false << greek;
     QTest::newRow("language driver 203 (Windows-1253)") << "LDID/203" << false << greek;
@@ -220,48 +248,76 @@ void TestLocalePages::exportsInTheUsersPage_data()
     QTest::addColumn<ExportFormat>("format");
     QTest::addColumn<bool>("oem");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("bytes"); // the text as the export holds it
-    QTest::addColumn<int>("driver");       // the dBase table's language-driver byte
-    QTest::addColumn<bool>("utf8");        // the comma-delimited file went over to UTF-8
-    QString text;
-    QByteArray ansi, oem;
-    int ansiDriver = 0, oemDriver = 0;
+    QTest::addColumn<QByteArray>("bytes");        // the text as the export holds it
+    QTest::addColumn<int>("driver");              // the dBase table's language-driver byte
+    QTest::addColumn<QByteArray>("codePageFile"); // beside the dBase table; empty: none
+    QTest::addColumn<bool>("utf8");               // the comma-delimited file went over to UTF-8
+    QString text = QStringLiteral("Café Müller"), oemText = text;
+    QByteArray ansi = "Caf\xE9 M\xFCller", oem = "Caf\x82 M\x81ller";
+    int ansiDriver = 0x03, oemDriver = 0x02;
+    QByteArray ansiFile, oemFile;
     switch (ansiPage()) {
     case 1250:
-        text = Polish;
+        oemText = text = Polish;
         ansi = Polish1250;
         oem = Polish852;
         ansiDriver = 0xC8;
         oemDriver = 0x64;
         break;
     case 1253:
-        text = Greek;
+        oemText = text = Greek;
         ansi = Greek1253;
         oem = Greek737;
         ansiDriver = 0xCB;
         oemDriver = 0x6A;
         break;
-    default:
-        text = QStringLiteral("Café Müller");
-        ansi = "Caf\xE9 M\xFCller";
-        oem = "Caf\x82 M\x81ller";
-        ansiDriver = 0x03;
-        oemDriver = 0x02;
+    // Hebrew and Arabic: OEM stays the Western page.
+    case 1255:
+        text = Hebrew;
+        ansi = Hebrew1255;
+        ansiDriver = 0x7D;
+        ansiFile = "1255";
         break;
+    case 1256:
+        text = Arabic;
+        ansi = Arabic1256;
+        ansiDriver = 0x7E;
+        ansiFile = "1256";
+        break;
+    case 1257:
+        oemText = text = Lithuanian;
+        ansi = Lithuanian1257;
+        oem = Lithuanian775;
+        ansiDriver = 0xCC;
+        oemDriver = 0;
+        oemFile = "775";
+        break;
+    case 1258: // OEM is Windows-1258 too
+        oemText = text = Vietnamese;
+        oem = ansi = Vietnamese1258;
+        oemDriver = ansiDriver = 0;
+        oemFile = ansiFile = "1258";
+        break;
+    default: break;
     }
-    QTest::newRow("dBase IV in ANSI") << ExportFormat::DBase4 << false << text << ansi << ansiDriver << false;
-    QTest::newRow("dBase III in OEM") << ExportFormat::DBase3 << true << text << oem << oemDriver << false;
-    QTest::newRow("comma-delimited in ANSI") << ExportFormat::Comma << false << text << ansi << 0 << false;
-    QTest::newRow("comma-delimited in OEM") << ExportFormat::Comma << true << text << oem << 0 << false;
+    QTest::newRow("dBase IV in ANSI") << ExportFormat::DBase4 << false << text << ansi << ansiDriver << ansiFile
+                                      << false;
+    QTest::newRow("dBase III in OEM") << ExportFormat::DBase3 << true << oemText << oem << oemDriver << oemFile
+                                      << false;
+    QTest::newRow("comma-delimited in ANSI")
+        << ExportFormat::Comma << false << text << ansi << 0 << QByteArray() << false;
+    QTest::newRow("comma-delimited in OEM")
+        << ExportFormat::Comma << true << oemText << oem << 0 << QByteArray() << false;
     // A letter that no page of these holds.
     const QString beyond = text + QStringLiteral(" \u0F00");
     QTest::newRow("comma-delimited, a letter beyond the page")
-        << ExportFormat::Comma << false << beyond << beyond.toUtf8() << 0 << true;
+        << ExportFormat::Comma << false << beyond << beyond.toUtf8() << 0 << QByteArray() << true;
 }
 
 // Exports in ANSI write the user's ANSI page, marked in a dBase table by its
-// language driver; "Convert ANSI to OEM" writes the OEM page. GDAL reads the
-// tables right, and each export imports back as it was.
+// language driver, and by a code-page file where other programs do not know
+// the driver (or there is none); "Convert ANSI to OEM" writes the OEM page.
+// GDAL reads the tables right, and each export imports back as it was.
 void TestLocalePages::exportsInTheUsersPage()
 {
     QFETCH(ExportFormat, format);
@@ -269,6 +325,7 @@ void TestLocalePages::exportsInTheUsersPage()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QFETCH(int, driver);
+    QFETCH(QByteArray, codePageFile);
     QFETCH(bool, utf8);
     const ExportMember &member = exportMember(ExportFile::Products);
     {
@@ -288,6 +345,9 @@ void TestLocalePages::exportsInTheUsersPage()
     job.tags = QList<bool>(member.catalogue().size(), true);
     job.dayType = QStringLiteral("mm/dd/yyyy");
     job.ansiToOem = oem;
+    // The rows export to one name: none finds the code-page file of another
+    // (what an export does with one is the export's own tests' concern).
+    QFile::remove(ExportPass::codePageTarget(job.target));
     ExportPass pass(job);
     const Result<void, ExportError> exported = exportThrough(pass);
     QVERIFY2(exported, qPrintable(exported.text));
@@ -300,13 +360,22 @@ void TestLocalePages::exportsInTheUsersPage()
     QVERIFY2(contents.contains(bytes), contents.toHex(' ').constData());
     if (dbase) {
         QCOMPARE(int(quint8(contents.at(DBase::LanguageDriverOffset))), driver);
+        QFile pageFile(ExportPass::codePageTarget(job.target));
+        QCOMPARE(pageFile.open(QIODevice::ReadOnly) ? pageFile.readAll() : QByteArray(), codePageFile);
         QProcess ogrinfo;
         ogrinfo.start(QStringLiteral("ogrinfo"),
                       {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), job.target});
         QVERIFY(ogrinfo.waitForFinished(60000));
-        const QString shown = QString::fromUtf8(ogrinfo.readAllStandardOutput());
+        // Vietnamese comes back with its marks composed: the same text. GDAL
+        // 3.6 drops the last character of each value of 1255 and 1258 (see
+        // the runtime's dBase tests).
+        const int page = CodePage::codePage(oem ? CodePage::Set::Oem : CodePage::Set::Ansi);
+        const QString shown
+            = QString::fromUtf8(ogrinfo.readAllStandardOutput()).normalized(QString::NormalizationForm_C);
         QVERIFY2(ogrinfo.exitCode() == 0, ogrinfo.readAllStandardError().constData());
-        QVERIFY2(shown.contains(QStringLiteral(" = ") + text), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral(" = ")
+                                + text.normalized(QString::NormalizationForm_C).chopped(page == 1255 || page == 1258)),
+                 qPrintable(shown));
     } else {
         QCOMPARE(contents.startsWith("\xEF\xBB\xBF"), utf8);
     }
