@@ -152,7 +152,19 @@ std::u32string codePoints(QStringView text)
 
 QString fromCodePoints(std::u32string_view points)
 {
-    return QString::fromUcs4(points.data(), qsizetype(points.size()));
+    // Character by character: QString::fromUcs4 would take a leading U+FEFF
+    // for a byte order mark and drop it.
+    QString text;
+    text.reserve(qsizetype(points.size()));
+    for (const char32_t p : points) {
+        if (QChar::requiresSurrogates(p)) {
+            text += QChar(QChar::highSurrogate(p));
+            text += QChar(QChar::lowSurrogate(p));
+        } else {
+            text += QChar(char16_t(p));
+        }
+    }
+    return text;
 }
 
 } // namespace WinCharset

@@ -115,6 +115,9 @@ private slots:
         QTest::newRow("Western with an emoji")
             << QString::fromUtf8("Café 😀😀 ok") << QList<int>{0} << QStringList{QString::fromUtf8("Café ?? ok")};
         QTest::newRow("Chinese") << QString::fromUtf8("价格 5 €") << QList<int>{0} << QStringList{"?? 5 €"};
+        // U+FEFF in front is a character of the text, kept by the comment.
+        QTest::newRow("U+FEFF in front") << QString(QChar(0xFEFF) + QString::fromUtf8("😀")) << QList<int>{0}
+                                         << QStringList{"??"};
         // A surrogate without its partner is no character: it reads as U+FFFD.
         QTest::newRow("half a pair") << QString(QStringLiteral("a") + QChar(0xD83D)) << QList<int>{0}
                                      << QStringList{"a?"};
