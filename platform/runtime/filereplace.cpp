@@ -20,7 +20,9 @@ using namespace ReplaceSteps;
 namespace {
 
 // A new empty file beside `target`, held (see TempSuffix) for as long as it
-// is open. A sweep of another process may take a file for a leftover in the
+// is open. QTemporaryFile makes it new (unnamed, then linked under a free
+// name, or created with O_EXCL): a name someone else took is passed over,
+// never opened. A sweep of another process may take a file for a leftover in the
 // moment between its creation and its lock: it is left to that sweep then,
 // and another one made.
 Result<std::unique_ptr<QTemporaryFile>> openTemp(const QString &target)
