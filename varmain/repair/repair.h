@@ -40,10 +40,13 @@ struct RepairReport
 {
     enum Result { Sound, Repaired, InUse, Failed };
     Result result = Failed;
-    QString backup;     // the backup's path when repaired
-    qint64 kept = 0;    // records copied into the new file
-    qint64 cut = 0;     // of them, those kept cut
-    qint64 lost = 0;    // records of the damaged file that were not copied
+    QString backup;  // the backup's path when repaired
+    qint64 kept = 0; // records copied into the new file
+    qint64 cut = 0;  // of them, those kept cut
+    qint64 lost = 0; // records of the damaged file that were not copied
+    // More may be lost than counted: pages of a table lost whole whose
+    // records cannot all be counted.
+    bool lostMayBeShort = false;
     QStringList lines;  // what was done, for the output and the log
     QStringList errors; // why nothing was done (also in `lines`), for the error output
 };
