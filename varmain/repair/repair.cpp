@@ -142,25 +142,30 @@ QStringList whyNotSound(const QString &path, const QStringList &tables)
     return {};
 }
 
-// What the programs rely on of a table's layout in `db`: each column's
-// name, type, whether it may be empty, its default and whether it is the
-// key, and the definition of each of its keys.
-QStringList layoutOf(sqlite3 *db, const QString &table)
+// What the programs rely on of a table's columns in `db`: each one's name,
+// type, whether it may be empty, its default and whether it is the key.
+QStringList columnsOf(sqlite3 *db, const QString &table)
 {
-    QStringList layout;
-    Statement columns(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(" + literal(table)
-                              + ") ORDER BY cid");
-    while (columns.ok() && sqlite3_step(columns.s) == SQLITE_ROW) {
+    QStringList columns;
+    Statement info(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(" + literal(table)
+                           + ") ORDER BY cid");
+    while (info.ok() && sqlite3_step(info.s) == SQLITE_ROW) {
         QStringList fields;
         for (int i = 0; i < 5; ++i)
-            fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(columns.s, i)));
-        layout << fields.join(u'\x1f');
+            fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.s, i)));
+        columns << fields.join(u'\x1f');
     }
+    return columns;
+}
+
+// The definitions of the keys of `table` in `db`, sorted.
+QStringList keysOf(sqlite3 *db, const QString &table)
+{
     QStringList keys = column(db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
                                   "tbl_name = "
                                       + literal(table) + " COLLATE NOCASE");
     keys.sort();
-    return layout + keys;
+    return keys;
 }
 
 // One repair of a data file, step by step: open the files and judge the
@@ -202,8 +207,8 @@ private:
     QStringList m_exampleTables;
     QStringList m_damagedTables;
     QList<PageRecovery::Table> m_shapes;
-    QHash<QString, QStringList> m_exampleLayouts; // see layoutOf()
-    QStringList m_foreignLayout;                  // tables of the data file whose layout is not the example's
+    QHash<QString, QStringList> m_exampleColumns, m_exampleKeys; // see columnsOf(), keysOf()
+    QStringList m_foreignColumns; // tables of the data file whose columns are not the example's
     SqliteDb m_damaged;
     std::vector<std::unique_ptr<ShareLock>> m_locks;
     QString m_newFile;
@@ -245,8 +250,10 @@ bool Repair::openAndJudge()
     m_shapes = tableShapes(example.handle(), column(example.handle(), "SELECT name FROM sqlite_master WHERE type = "
                                                                       "'table' AND name NOT LIKE 'sqlite\\_%' "
                                                                       "ESCAPE '\\'"));
-    for (const QString &table : std::as_const(m_exampleTables))
-        m_exampleLayouts.insert(table, layoutOf(example.handle(), table));
+    for (const QString &table : std::as_const(m_exampleTables)) {
+        m_exampleColumns.insert(table, columnsOf(example.handle(), table));
+        m_exampleKeys.insert(table, keysOf(example.handle(), table));
+    }
     example.close();
 
     if (m_damaged.open(m_file, false, &message) != SQLITE_OK)
@@ -300,11 +307,14 @@ bool Repair::judge()
     QStringList problems = whyNotSound(m_file, read);
     // A table whose definition is not the example file's is damaged even
     // where SQLite reads it: the programs write by the example's columns.
+    // Where the columns differ, SQLite's reading of the table is not
+    // followed either (a name it no longer knows reads as a text).
     for (const QString &table : std::as_const(read)) {
-        if (layoutOf(m_damaged.handle(), table) != m_exampleLayouts.value(table)) {
-            m_foreignLayout << table;
+        const bool columns = columnsOf(m_damaged.handle(), table) != m_exampleColumns.value(table);
+        if (columns)
+            m_foreignColumns << table;
+        if (columns || keysOf(m_damaged.handle(), table) != m_exampleKeys.value(table))
             problems << QStringLiteral("%1: its columns or keys are not those of the example file.").arg(table);
-        }
     }
     if (problems.isEmpty()) {
         m_report.result = RepairReport::Sound;
@@ -411,7 +421,7 @@ bool Repair::copyTable(const QString &table, SqliteDb &rebuilt, const PageRecove
     const QStringList columns = column(rebuilt.handle(), "SELECT name FROM pragma_table_info(" + literal(table) + ")");
     // SQLite reads the table as its damaged definition says, which is not
     // followed; nor where it reads the pages by another page size.
-    const bool sqliteReads = !pages.pageSizeReplaced() && !m_foreignLayout.contains(table, Qt::CaseInsensitive);
+    const bool sqliteReads = !pages.pageSizeReplaced() && !m_foreignColumns.contains(table, Qt::CaseInsensitive);
     TableCopy copy(m_damaged.handle(), rebuilt.handle(), table, columns, pages, sqliteReads);
     const QString sqliteSays = m_damaged.errorMessage();
     if (!copy.ready()) {
