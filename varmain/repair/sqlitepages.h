@@ -93,7 +93,8 @@ struct TableTree
     // The root's place and those its sound interior pages give.
     QList<TreePlace> places;
     // Every page reached once, no interior page judged damaged and every
-    // place a page of the tree: the tree's count of records can be trusted.
+    // place a page of the tree (whether the records of a leaf fit its place
+    // is for the leaf's reader to tell).
     bool whole = false;
 };
 
