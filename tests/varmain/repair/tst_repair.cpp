@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -395,6 +396,7 @@ void TestRepair::keepsWhatThePagesHold_data()
     QTest::newRow("page 1 zeroed") << "page 1" << 3000 << false;
     QTest::newRow("damaged record") << "record" << 300 << false;
     QTest::newRow("root page overwritten, deleted records on free pages") << "deleted" << 3000 << false;
+    QTest::newRow("leaves and key leaves overwritten with random bytes") << "random leaves" << 1200 << false;
 }
 
 // Every record that lies whole on the damaged file's pages is kept, wherever
@@ -438,6 +440,26 @@ void TestRepair::keepsWhatThePagesHold()
         for (const auto &leaf : tableLeaves(path, "Products"))
             QVERIFY(leaf.first != root);
         QVERIFY(overwritePage(path, root, char(0xFF)));
+    } else if (damage == "random leaves") {
+        // Four leaves of the table in a row and two of its key's, as a disk
+        // that wrote garbage would leave them: the table's interior page
+        // tells which records they held, the key only some of them.
+        const auto leaves = tableLeaves(path, "Products");
+        const auto keyLeaves = tableLeaves(path, "Products:KEYDESCRIPTION");
+        QVERIFY(leaves.size() > 8 && keyLeaves.size() > 3);
+        QList<qint64> pages{keyLeaves[1].first, keyLeaves[2].first};
+        for (int i = 3; i < 7; ++i) {
+            pages << leaves[i].first;
+            intact -= leaves[i].second;
+        }
+        QRandomGenerator random(57);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        for (const qint64 page : std::as_const(pages)) {
+            QByteArray bytes(4096, '\0');
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QVERIFY(f.seek((page - 1) * 4096) && f.write(bytes) == 4096);
+        }
     } else if (damage == "page 1") {
         QVERIFY(overwritePage(path, 1, 0));
     } else {
