@@ -178,6 +178,10 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
         bool inTree = false, misplaced = false;
         const SqlitePages::RowidRange range
             = placeOf(page, cells, trees[owner], &confirmed[owner], &inTree, &misplaced);
+        // SQLite's count of the table's records covers only the pages its
+        // tree reaches.
+        if (!inTree)
+            m_offTree.insert(table.name);
         const QSet<int> numbered = wellNumbered(cells, range);
         qint64 damaged = 0;
         for (int i = 0; i < int(cells.size()); ++i) {
@@ -197,7 +201,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
                 m_withheld[table.name].insert(cell.rowid);
             }
         }
-        m_damaged[table.name] += misplaced ? 0 : damagedOn(range, damaged, numbered.size());
+        m_damaged[table.name] += misplaced ? 0 : damagedOn(range, damaged, cells.size() - damaged);
     }
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
@@ -292,15 +296,15 @@ SqlitePages::RowidRange PageRecovery::placeOf(quint32 page, const QList<SqlitePa
     return fitted.size() == 1 ? tree.places[fitted.first()].range : SqlitePages::RowidRange();
 }
 
-// The damaged records of a page of `range` on which `damaged` cells do not
-// read and `numbered` do: no more than the range leaves room for (a damaged
-// count of cells makes cells of the bytes after the real ones).
-qint64 PageRecovery::damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 numbered)
+// The damaged records of a page of `range` on which `damaged` cells are
+// damaged and `read` are records: no more than the range leaves room for (a
+// damaged count of cells makes cells of the bytes after the real ones).
+qint64 PageRecovery::damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 read)
 {
     const qint64 low = std::max<qint64>(range.low, 0);
     if (range.high == std::numeric_limits<qint64>::max() || range.high <= low)
         return damaged;
-    return std::min(damaged, std::max<qint64>(0, range.high - low - numbered));
+    return std::min(damaged, std::max<qint64>(0, range.high - low - read));
 }
 
 // The places of the table's tree whose page is lost (no page of the tree,
@@ -315,7 +319,7 @@ void PageRecovery::countLostPlaces(const QString &table, const SqlitePages::Tabl
     rising = QList<qint64>(found.cbegin(), found.cend());
     std::sort(rising.begin(), rising.end());
     m_treeRead[table] = !tree.places.isEmpty();
-    m_treeWhole[table] = tree.whole && !tree.places.isEmpty();
+    m_treeWhole[table] = tree.whole && !tree.places.isEmpty() && !m_offTree.contains(table);
     // The most records the pages of one place can hold: as many leaves as
     // an interior page names, each full of the smallest cells (a pointer,
     // the sizes, a one-value record: six bytes).

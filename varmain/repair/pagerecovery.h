@@ -93,7 +93,8 @@ public:
     qint64 pages(const QString &table) const { return m_pages.value(table); }
     // Whether the table's b-tree was read from its root, and whether whole:
     // every page reached once, of its kind, within the range its place
-    // gives (then SQLite counts the table's records as they were).
+    // gives, and no page of the table outside it (then SQLite counts the
+    // table's records as they were).
     bool treeRead(const QString &table) const { return m_treeRead.value(table); }
     bool treeWhole(const QString &table) const { return m_treeWhole.value(table); }
     // The record numbers that places of the table's tree whose pages are
@@ -120,7 +121,7 @@ private:
     static SqlitePages::RowidRange placeOf(quint32 page, const QList<SqlitePages::LeafCell> &cells,
                                            const SqlitePages::TableTree &tree, QSet<qsizetype> *confirmed, bool *inTree,
                                            bool *misplaced);
-    static qint64 damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 numbered);
+    static qint64 damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 read);
     void countLostPlaces(const QString &table, const SqlitePages::TableTree &tree, const QSet<qsizetype> &confirmed,
                          const QSet<qint64> &found);
 
@@ -139,4 +140,5 @@ private:
     QHash<QString, QSet<qint64>> m_lostNumbers;
     QHash<QString, QList<SqlitePages::RowidRange>> m_openLost;
     QHash<QString, QList<qint64>> m_found; // rising
+    QSet<QString> m_offTree;               // tables with pages their tree does not reach
 };
