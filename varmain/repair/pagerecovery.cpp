@@ -166,8 +166,14 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     QList<QSet<qsizetype>> confirmed(tables.size());
 
     std::vector<std::vector<Copy>> copies(size_t(tables.size()));
+    // A leaf a table's tree reaches is read even where the list of free
+    // pages names it: one of the two is damaged, and a record of the tree
+    // is kept rather than lost.
+    const auto reached = [&](quint32 page) {
+        return std::any_of(trees.cbegin(), trees.cend(), [&](const auto &tree) { return tree.leaves.contains(page); });
+    };
     for (quint32 page = 2; page <= m_reader.pageCount(); ++page) {
-        if (free.contains(page) || schema.contains(page) || page == m_reader.lockBytePage())
+        if ((free.contains(page) && !reached(page)) || schema.contains(page) || page == m_reader.lockBytePage())
             continue;
         const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, page);
         const qsizetype owner = ownerOf(page, cells, tables, trees, encoding);

@@ -232,10 +232,12 @@ QSet<quint32> Reader::freePages(bool *whole) const
             ok = false;
             break;
         }
-        qsizetype leaves = u32(p, 4);
+        // A count of leaves that cannot be a trunk's tells that the page is
+        // no trunk (any more): what it names is not taken as free.
+        const qsizetype leaves = u32(p, 4);
         if (leaves > leavesPerTrunk || 8 + 4 * leaves > p.size()) {
             ok = false;
-            leaves = std::min<qsizetype>(leavesPerTrunk, (p.size() - 8) / 4);
+            break;
         }
         for (qsizetype i = 0; i < leaves; ++i) {
             const quint32 leaf = u32(p, 8 + 4 * i);

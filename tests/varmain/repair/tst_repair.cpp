@@ -604,6 +604,8 @@ void TestRepair::damagedFiles_data()
         << "leaf-22-is-copy-of-11" << 284 << QList<qint64>() << 16 << QStringList();
     QTest::newRow("count of cells of a leaf overwritten")
         << "leaf-header-overwritten" << 284 << QList<qint64>() << 16 << QStringList();
+    QTest::newRow("first page of the free list a copy of page 1")
+        << "free-trunk-is-copy-of-page-1" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("a column's name in the definition damaged")
         << "schema-column-name-damaged" << 300 << QList<qint64>() << 0
         << QStringList{QStringLiteral("  Products: its columns or keys are not those of the example file.")};
