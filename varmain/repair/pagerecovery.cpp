@@ -186,7 +186,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
             = placeOf(page, cells, trees[owner], &confirmed[owner], &inTree, &misplaced);
         // SQLite's count of the table's records covers only the pages its
         // tree reaches.
-        if (!inTree)
+        if (!inTree && !misplaced)
             m_offTree.insert(table.name);
         const QSet<int> numbered = wellNumbered(cells, range);
         qint64 damaged = 0;
@@ -324,7 +324,7 @@ void PageRecovery::countLostPlaces(const QString &table, const SqlitePages::Tabl
     QList<qint64> &rising = m_found[table];
     rising = QList<qint64>(found.cbegin(), found.cend());
     std::sort(rising.begin(), rising.end());
-    m_treeRead[table] = !tree.places.isEmpty();
+    m_treeRead[table] = !tree.places.isEmpty() && !m_offTree.contains(table);
     m_treeWhole[table] = tree.whole && !tree.places.isEmpty() && !m_offTree.contains(table);
     // The most records the pages of one place can hold: as many leaves as
     // an interior page names, each full of the smallest cells (a pointer,

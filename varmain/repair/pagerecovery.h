@@ -91,10 +91,11 @@ public:
     QSet<qint64> withheld(const QString &table) const { return m_withheld.value(table); }
     // The pages that were taken as the table's.
     qint64 pages(const QString &table) const { return m_pages.value(table); }
-    // Whether the table's b-tree was read from its root, and whether whole:
-    // every page reached once, of its kind, within the range its place
-    // gives, and no page of the table outside it (then SQLite counts the
-    // table's records as they were).
+    // Whether the table's b-tree was read from its root and reaches every
+    // page of the table found (so that the places it gives tell the pages
+    // lost), and whether whole: every page reached once, of its kind,
+    // within the range its place gives (then SQLite counts the table's
+    // records as they were).
     bool treeRead(const QString &table) const { return m_treeRead.value(table); }
     bool treeWhole(const QString &table) const { return m_treeWhole.value(table); }
     // The record numbers that places of the table's tree whose pages are

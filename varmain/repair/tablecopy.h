@@ -82,8 +82,9 @@ public:
     // (after readNames()).
     bool countKnown() const { return m_countKnown; }
     // Whether the lost counted may be fewer than were lost (after count()):
-    // the count is not known, and the table's tree cannot be read or places
-    // of it too wide to count are lost.
+    // the count is not known, and the table's tree cannot be read, does not
+    // reach every page of the table, or places of it too wide to count are
+    // lost.
     bool lostMayBeShort() const { return m_mayBeShort; }
 
 private:
