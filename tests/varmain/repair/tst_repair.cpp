@@ -441,14 +441,15 @@ void TestRepair::keepsWhatThePagesHold()
             QVERIFY(leaf.first != root);
         QVERIFY(overwritePage(path, root, char(0xFF)));
     } else if (damage == "random leaves") {
-        // Four leaves of the table in a row and two of its key's, as a disk
-        // that wrote garbage would leave them: the table's interior page
-        // tells which records they held, the key only some of them.
+        // Four leaves of the table in a row and the two leaves of its key
+        // that name their records, as a disk that wrote garbage would leave
+        // them: the table's interior page tells which records they held,
+        // the key none of them.
         const auto leaves = tableLeaves(path, "Products");
         const auto keyLeaves = tableLeaves(path, "Products:KEYDESCRIPTION");
-        QVERIFY(leaves.size() > 8 && keyLeaves.size() > 3);
-        QList<qint64> pages{keyLeaves[1].first, keyLeaves[2].first};
-        for (int i = 3; i < 7; ++i) {
+        QVERIFY(leaves.size() > 8 && keyLeaves.size() > 2);
+        QList<qint64> pages{keyLeaves[0].first, keyLeaves[1].first};
+        for (int i = 1; i < 5; ++i) {
             pages << leaves[i].first;
             intact -= leaves[i].second;
         }
