@@ -9,6 +9,8 @@ using SqlitePages::Value;
 
 namespace {
 
+constexpr qsizetype MostLostNumbers = qsizetype(1) << 22;
+
 // Where a record of a table was found, and what it holds (as a hash: the
 // copies of one record number are compared by it).
 struct Copy
@@ -339,7 +341,9 @@ void PageRecovery::countLostPlaces(const QString &table, const SqlitePages::Tabl
         const qint64 low = std::max<qint64>(place.range.low, 0);
         if (place.range.high <= low)
             continue;
-        if (place.range.high - low > most) {
+        // Past a few million numbers in all (a tree whose keys are damaged
+        // alike), the rest are told as places too wide to count.
+        if (place.range.high - low > most || m_lostNumbers[table].size() > MostLostNumbers) {
             m_openLost[table] << SqlitePages::RowidRange{low, place.range.high};
             continue;
         }
