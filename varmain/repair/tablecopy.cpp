@@ -134,14 +134,19 @@ void TableCopy::count()
 {
     // Records lost with their pages, by the places the table's tree gives
     // them; then those known by their numbers otherwise.
+    // Records found whole and not kept are known apart from the damaged
+    // cells (which read as no record); the numbers the keys name may be
+    // those of damaged cells.
     QSet<qint64> inPlaces = m_pages.lostNumbers(m_table);
-    QSet<qint64> other = m_named;
-    other.unite(m_pages.withheld(m_table));
-    other.unite(m_duplicates);
+    QSet<qint64> known = m_pages.withheld(m_table);
+    known.unite(m_duplicates);
+    QSet<qint64> named = m_named;
     for (auto it = inPlaces.begin(); it != inPlaces.end();)
         it = isKept(*it) ? inPlaces.erase(it) : std::next(it);
-    for (auto it = other.begin(); it != other.end();)
-        it = isKept(*it) || inPlaces.contains(*it) ? other.erase(it) : std::next(it);
+    for (auto it = known.begin(); it != known.end();)
+        it = isKept(*it) || inPlaces.contains(*it) ? known.erase(it) : std::next(it);
+    for (auto it = named.begin(); it != named.end();)
+        it = isKept(*it) || inPlaces.contains(*it) || known.contains(*it) ? named.erase(it) : std::next(it);
     qint64 open = 0;
     for (const SqlitePages::RowidRange &range : m_pages.openLost(m_table)) {
         const bool named = std::any_of(m_named.cbegin(), m_named.cend(), [&](qint64 id) { return range.contains(id); });
@@ -150,9 +155,9 @@ void TableCopy::count()
     const qint64 damaged = onPages() ? m_pages.damaged(m_table) : m_misread;
     // The table's own count, where it reads from a whole tree, is what it
     // held: a key read from a damaged page may name records that never were.
-    m_lost = m_heldKnown
-                 ? std::max<qint64>(0, m_held - kept())
-                 : inPlaces.size() + open + (m_countKnown ? other.size() : std::max<qint64>(other.size(), damaged));
+    m_lost = m_heldKnown ? std::max<qint64>(0, m_held - kept())
+                         : inPlaces.size() + open + known.size()
+                               + (m_countKnown ? named.size() : std::max<qint64>(named.size(), damaged));
     m_mayBeShort = !m_countKnown && (!m_pages.treeRead(m_table) || !m_pages.openLost(m_table).isEmpty());
 }
 

@@ -73,9 +73,10 @@ public:
     // count reads from a whole tree; else the record numbers of the places
     // of its tree whose pages are lost (see PageRecovery::lostNumbers()),
     // one for each such place too wide to count where nothing of it is
-    // known, and those the indexes name, those found whole on the pages but
-    // not copied and those refused as duplicates, or, when no key names
-    // every record, as many as the damaged records found, whichever is more.
+    // known, those found whole on the pages but not copied and those
+    // refused as duplicates, and those the indexes name besides, or, when
+    // no key names every record, as many as the damaged records found,
+    // whichever is more.
     qint64 lost() const { return m_lost; }
     // Whether the damaged file's own count of the table's records, or a key
     // that names every record (one that leaves none out), could be read

@@ -607,6 +607,9 @@ void TestRepair::damagedFiles_data()
         << "leaf-header-overwritten" << 284 << QList<qint64>() << 16 << QStringList();
     QTest::newRow("first page of the free list a copy of page 1")
         << "free-trunk-is-copy-of-page-1" << 300 << QList<qint64>() << 0 << QStringList();
+    QTest::newRow("the definition and two records damaged")
+        << "definition-and-two-records-damaged" << 298 << QList<qint64>() << 2
+        << QStringList{QStringLiteral("  Products: its columns or keys are not those of the example file.")};
     QTest::newRow("a column's name in the definition damaged")
         << "schema-column-name-damaged" << 300 << QList<qint64>() << 0
         << QStringList{QStringLiteral("  Products: its columns or keys are not those of the example file.")};
