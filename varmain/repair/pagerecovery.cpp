@@ -120,6 +120,40 @@ QList<SqlitePages::LeafCell> leafRecords(const SqlitePages::Reader &reader, quin
 
 } // namespace
 
+namespace {
+
+// Takes the cells of table leaf `page` whose numbers can be their own
+// (`numbered`): a record that fits `columns` becomes a copy of it (its values
+// hashed into `whole` when it is whole), one that reads whole but does not
+// fit is withheld; the numbers of both go into `read`. Returns the damaged
+// cells: the others, and those cut that do not fit.
+qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &numbered, quint32 page, bool inTree,
+                 const QList<PageRecovery::Column> &columns, int encoding, std::vector<Copy> &copies,
+                 QMultiHash<qint64, size_t> &whole, QSet<qint64> &withheld, QList<qint64> &read)
+{
+    qint64 damaged = 0;
+    for (int i = 0; i < int(cells.size()); ++i) {
+        const SqlitePages::LeafCell &cell = cells[i];
+        if (!numbered.contains(i)) {
+            ++damaged;
+        } else if (PageRecovery::fits(*cell.values, columns, encoding)) {
+            const size_t hash = hashValues(*cell.values);
+            if (!cell.cut)
+                whole.insert(cell.rowid, hash);
+            copies.push_back(Copy{cell.rowid, page, i, inTree, cell.cut, hash});
+            read << cell.rowid;
+        } else if (cell.cut) {
+            ++damaged;
+        } else {
+            withheld.insert(cell.rowid);
+            read << cell.rowid;
+        }
+    }
+    return damaged;
+}
+
+} // namespace
+
 bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns, int encoding)
 {
     if (values.size() != columns.size())
@@ -168,6 +202,9 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     QList<QSet<qsizetype>> confirmed(tables.size());
 
     std::vector<std::vector<Copy>> copies(size_t(tables.size()));
+    // Per table, the pages its tree reaches nowhere: their damaged cells and
+    // the numbers of the records they hold.
+    std::vector<std::vector<std::pair<qint64, QList<qint64>>>> offTree(size_t(tables.size()));
     // A leaf a table's tree reaches is read even where the list of free
     // pages names it: one of the two is damaged, and a record of the tree
     // is kept rather than lost.
@@ -191,25 +228,16 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
         if (!inTree && !misplaced)
             m_offTree.insert(table.name);
         const QSet<int> numbered = wellNumbered(cells, range);
-        qint64 damaged = 0;
-        for (int i = 0; i < int(cells.size()); ++i) {
-            const SqlitePages::LeafCell &cell = cells[i];
-            if (!numbered.contains(i)) {
-                ++damaged;
-                continue;
-            }
-            if (fits(*cell.values, table.columns, encoding)) {
-                const size_t hash = hashValues(*cell.values);
-                if (!cell.cut)
-                    m_whole[table.name].insert(cell.rowid, hash);
-                copies[size_t(owner)].push_back(Copy{cell.rowid, page, i, inTree, cell.cut, hash});
-            } else if (cell.cut) {
-                ++damaged;
-            } else {
-                m_withheld[table.name].insert(cell.rowid);
-            }
+        QList<qint64> read;
+        const qint64 damaged = takeCells(cells, numbered, page, inTree, table.columns, encoding, copies[size_t(owner)],
+                                         m_whole[table.name], m_withheld[table.name], read);
+        // A page its tree reaches nowhere may be a copy of one it does: its
+        // damaged cells are counted once the tree's records are known.
+        if (!inTree && !misplaced) {
+            offTree[size_t(owner)].push_back({damaged, read});
+        } else if (!misplaced) {
+            m_damaged[table.name] += damagedOn(range, damaged, cells.size() - damaged);
         }
-        m_damaged[table.name] += misplaced ? 0 : damagedOn(range, damaged, cells.size() - damaged);
     }
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
@@ -240,9 +268,16 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
                 m_withheld[tables[t].name].insert(first->rowid);
             first = end;
         }
-        QSet<qint64> found = m_withheld.value(tables[t].name);
-        for (const Copy &c : all)
+        QSet<qint64> found = m_withheld.value(tables[t].name), inTree;
+        for (const Copy &c : all) {
             found.insert(c.rowid);
+            if (c.inTree)
+                inTree.insert(c.rowid);
+        }
+        for (const auto &[damaged, numbers] : offTree[size_t(t)])
+            if (numbers.isEmpty()
+                || !std::all_of(numbers.cbegin(), numbers.cend(), [&](qint64 id) { return inTree.contains(id); }))
+                m_damaged[tables[t].name] += damaged;
         countLostPlaces(tables[t].name, trees[t], confirmed[t], found);
     }
 }
