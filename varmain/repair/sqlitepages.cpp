@@ -465,6 +465,7 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
     bytes.append(page.constData() + at, local);
     QSet<quint32> chain;
     quint32 next = overflows ? u32(page, at + local) : 0;
+    qsizetype lastStart = bytes.size(); // where the bytes of the last page read start
     while (bytes.size() < size) {
         if (next < 2 || next > m_pageCount || chain.contains(next)) {
             *cut = true;
@@ -475,6 +476,7 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
         // The last page of a file cut short gives what it still holds.
         const qint64 wanted = std::min(size - bytes.size(), usable - 4);
         const qint64 take = std::min(wanted, qint64(overflow.size()) - 4);
+        lastStart = bytes.size();
         if (take > 0)
             bytes.append(overflow.constData() + 4, take);
         if (take < wanted) {
@@ -482,6 +484,13 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
             break;
         }
         next = u32(overflow, 0);
+    }
+    // The last page of a chain names no next one: a page that does is
+    // another page in its place (a copy of another, a page written in the
+    // wrong place), and what it holds is not the record's.
+    if (!*cut && overflows && next != 0) {
+        bytes.truncate(lastStart);
+        *cut = true;
     }
     return bytes;
 }

@@ -150,11 +150,13 @@ void TestSqlitePages::overflowChain_data()
     QTest::newRow("loops to itself") << "loop";
     QTest::newRow("leads past the file") << "past";
     QTest::newRow("ends early") << "early";
+    QTest::newRow("last page names a next one") << "last";
 }
 
 // A record of 3000 bytes on a page of 512 takes a chain of overflow pages:
 // read whole, or, when a link of the chain is broken, cut: as far as the
-// pages before the break hold it.
+// pages before the break hold it. A last page that names a next one is no
+// page of the chain.
 void TestSqlitePages::overflowChain()
 {
     QFETCH(QString, broken);
@@ -176,6 +178,10 @@ void TestSqlitePages::overflowChain()
         read = 2;
     } else if (broken == "early") {
         put32(file, pageStart(chain[chain.size() - 2]), 0);
+        read = chain.size() - 1;
+    } else if (broken == "last") {
+        // Another page in the last one's place: what it holds is not taken.
+        put32(file, pageStart(chain.last()), chain.first());
         read = chain.size() - 1;
     }
 
