@@ -150,6 +150,22 @@ Result<> keepOld(const QString &target, const QString &backup)
     return {};
 }
 
+// A file of another user's in a folder others may write in (sticky) can
+// only be replaced by its owner, the folder's or an administrator: the
+// rename at the end would fail, so the replacement is refused before
+// anything is written.
+Result<> replaceableHere(const QString &target)
+{
+    struct stat file, folder;
+    if (userId() == 0 || ::lstat(native(target).constData(), &file) != 0
+        || ::stat(native(folderOf(target)).constData(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0
+        || file.st_uid == userId() || folder.st_uid == userId())
+        return {};
+    return failure(QStringLiteral("%1 belongs to another user (%2), in a folder where only its owner may replace it; "
+                                  "nothing was written. %3")
+                       .arg(target, userName(file.st_uid), removalAdvice(target, file.st_uid)));
+}
+
 // The targets as the replacement writes them: `given` with each symbolic
 // link followed where it may be (see followedLinks()), each one a regular
 // file or none yet. A failure naming the link that may not be followed, or
@@ -165,6 +181,8 @@ Result<QStringList> checkedTargets(const QStringList &given)
         struct stat st;
         if (::lstat(native(*target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
             return failure(QStringLiteral("%1; nothing was written.").arg(notAFileText(*target, st.st_mode)));
+        if (const Result<> replaceable = replaceableHere(*target); !replaceable)
+            return replaceable.error();
         targets << *target;
     }
     return targets;

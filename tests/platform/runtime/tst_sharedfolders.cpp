@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,8 @@ private slots:
     void linksFollowedOnlyWhereSafe_data();
     void linksFollowedOnlyWhereSafe();
     void anotherUsersJournalSaysWhatToDo();
+    void anotherUsersFileRefusedBeforeTheRun_data();
+    void anotherUsersFileRefusedBeforeTheRun();
 };
 
 namespace {
@@ -135,6 +138,43 @@ void TestSharedFolders::anotherUsersJournalSaysWhatToDo()
     QCOMPARE(bytesOf(table), QByteArray("old table"));
     QCOMPARE(bytesOf(memo), QByteArray("old memo"));
     QVERIFY(QFile::exists(journal));
+}
+
+void TestSharedFolders::anotherUsersFileRefusedBeforeTheRun_data()
+{
+    QTest::addColumn<uint>("user");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a user who may not rename it") << 1000u << true;
+    QTest::newRow("the file's owner") << uint(Nobody) << false;
+    QTest::newRow("an administrator") << 0u << false;
+}
+
+// Another user's file under the export's name in a folder with the sticky
+// bit: only its owner, the folder's or an administrator may replace it. The
+// others are told so when the replacement opens, not when their whole run
+// fails on the rename; the file keeps its bytes.
+void TestSharedFolders::anotherUsersFileRefusedBeforeTheRun()
+{
+    QFETCH(uint, user);
+    QFETCH(bool, refused);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString out = dir.filePath("OUT.CSV");
+    QVERIFY(put(out, "their file"));
+    QVERIFY(giveTo(out, Nobody));
+    FileReplacement::setUserId(user);
+    const auto back = qScopeGuard([] { FileReplacement::setUserId(std::nullopt); });
+    FileReplacement r({out});
+    const Result<> opened = r.open();
+    QCOMPARE(!opened, refused);
+    if (refused) {
+        QVERIFY2(opened.detail.contains(out + " belongs to another user (nobody)"), qPrintable(opened.detail));
+        QVERIFY2(opened.detail.contains("or have nobody or an administrator remove " + out), qPrintable(opened.detail));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 1);
+    }
+    QCOMPARE(bytesOf(out), QByteArray("their file"));
 }
 
 QTEST_GUILESS_MAIN(TestSharedFolders)
