@@ -1,5 +1,6 @@
 #include "filereplace.h"
 
+#include "regularfile.h"
 #include "replacesteps.h"
 #include "writefailure.h"
 
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ReplaceSteps;
@@ -18,7 +20,9 @@ using namespace ReplaceSteps;
 namespace {
 
 // A new empty file beside `target`, held (see TempSuffix) for as long as it
-// is open. A sweep of another process may take a file for a leftover in the
+// is open. QTemporaryFile makes it new (unnamed, then linked under a free
+// name, or created with O_EXCL): a name someone else took is passed over,
+// never opened. A sweep of another process may take a file for a leftover in the
 // moment between its creation and its lock: it is left to that sweep then,
 // and another one made.
 Result<std::unique_ptr<QTemporaryFile>> openTemp(const QString &target)
@@ -90,9 +94,42 @@ void removeLeftovers(const QString &folder, const QStringList &targetNames)
                 removeUnheld(dir.filePath(name), false);
 }
 
-// Keeps `target` under `backup` as well: a second name of the same file
-// where the file is the user's own, else a synced copy (the user's own
-// then; a recovery puts back only a file of the user's).
+// Copies the regular file `from` to `to`, a new file (a name taken is
+// refused), with the permissions of `from`. `from` is opened without
+// waiting: whatever else stands under its name now is refused.
+Result<> copiedNew(const QString &from, const QString &to)
+{
+    const Result<int> source = openRegularFile(from, O_RDONLY | O_NOFOLLOW);
+    if (!source)
+        return failure(source.error().detail);
+    const OpenFile in(*source);
+    struct stat st;
+    if (::fstat(in.fd(), &st) != 0)
+        return failure(systemErrorText(errno));
+    const OpenFile out(
+        ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777));
+    if (!out.isOpen())
+        return failure(systemErrorText(errno));
+    QByteArray buffer(65536, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in.fd(), buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            break;
+        if (n < 0 || !writtenWhole(out.fd(), QByteArrayView(buffer.constData(), n))) {
+            const int error = errno;
+            ::unlink(native(to).constData());
+            return failure(systemErrorText(error));
+        }
+    }
+    return {};
+}
+
+// Keeps `target` under `backup` (a name the replacement makes new) as well:
+// a second name of the same file where the file is the user's own, else a
+// synced copy (the user's own then; a recovery puts back only a file of the
+// user's).
 Result<> keepOld(const QString &target, const QString &backup)
 {
     const auto notKept = [&](const QString &why) {
@@ -104,9 +141,8 @@ Result<> keepOld(const QString &target, const QString &backup)
         if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOSYS && errno != EOPNOTSUPP)
             return notKept(systemErrorText(errno));
     }
-    QFile copy(target);
-    if (!copy.copy(backup))
-        return notKept(copy.errorString());
+    if (const Result<> copied = copiedNew(target, backup); !copied)
+        return notKept(copied.detail);
     if (const Result<> kept = synced(backup); !kept) {
         QFile::remove(backup);
         return notKept(kept.detail);
@@ -114,13 +150,51 @@ Result<> keepOld(const QString &target, const QString &backup)
     return {};
 }
 
+// A file of another user's in a folder others may write in (sticky) can
+// only be replaced by its owner, the folder's or an administrator: the
+// rename at the end would fail, so the replacement is refused before
+// anything is written.
+Result<> replaceableHere(const QString &target)
+{
+    struct stat file, folder;
+    if (userId() == 0 || ::lstat(native(target).constData(), &file) != 0
+        || ::stat(native(folderOf(target)).constData(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0
+        || file.st_uid == userId() || folder.st_uid == userId())
+        return {};
+    return failure(QStringLiteral("%1 belongs to another user (%2), in a folder where only its owner may replace it; "
+                                  "nothing was written. %3")
+                       .arg(target, userName(file.st_uid), removalAdvice(target, file.st_uid)));
+}
+
+// The targets as the replacement writes them: `given` with each symbolic
+// link followed where it may be (see followedLinks()), each one a regular
+// file or none yet. A failure naming the link that may not be followed, or
+// the name that stands for something else than a file (a named pipe, a
+// folder): nothing is written then.
+Result<QStringList> checkedTargets(const QStringList &given)
+{
+    QStringList targets;
+    for (const QString &name : given) {
+        const Result<QString> target = followedLinks(name);
+        if (!target)
+            return target.error();
+        struct stat st;
+        if (::lstat(native(*target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return failure(QStringLiteral("%1; nothing was written.").arg(notAFileText(*target, st.st_mode)));
+        if (const Result<> replaceable = replaceableHere(*target); !replaceable)
+            return replaceable.error();
+        targets << *target;
+    }
+    return targets;
+}
+
 } // namespace
 
 FileReplacement::FileReplacement(QStringList targets)
-    : m_targets(std::move(targets))
+    : m_given(std::move(targets))
 {
-    for (QString &t : m_targets)
-        t = resolved(t);
+    for (const QString &t : std::as_const(m_given))
+        m_targets << resolved(t);
 }
 
 FileReplacement::~FileReplacement() { discard(); }
@@ -142,6 +216,12 @@ void FileReplacement::setUserId(std::optional<uint> user) { userOverride() = use
 Result<> FileReplacement::open()
 {
     discard();
+    // Checked (and its links followed) anew: the names may stand for other
+    // files by now.
+    const Result<QStringList> checked = checkedTargets(m_given);
+    if (!checked)
+        return checked.error();
+    m_targets = *checked;
     bool onePair = m_targets.size() <= 3;
     for (qsizetype i = 1; onePair && i < m_targets.size(); ++i)
         onePair = folderOf(m_targets[0]) == folderOf(m_targets[i]) && m_targets[i] != m_targets[i - 1]
@@ -168,6 +248,8 @@ Result<> FileReplacement::open()
 }
 
 bool FileReplacement::isTempFileName(const QString &name) { return isTempName(name, QString()); }
+
+bool FileReplacement::isPlainFileName(const QString &name) { return isPlainName(name); }
 
 QFile &FileReplacement::file(int i) { return *m_temps.at(size_t(i)); }
 
@@ -240,9 +322,16 @@ Result<> FileReplacement::commitPair()
         return held.error();
     std::vector<bool> placed(entries.size(), false);
     Result<> outcome;
-    for (size_t i = 0; outcome && i < entries.size(); ++i)
-        if (!entries[i].backup.isEmpty())
-            outcome = keepOld(m_targets.at(qsizetype(i)), QDir(folder).filePath(entries[i].backup));
+    for (size_t i = 0; outcome && i < entries.size(); ++i) {
+        if (entries[i].backup.isEmpty())
+            continue;
+        outcome = keepOld(m_targets.at(qsizetype(i)), QDir(folder).filePath(entries[i].backup));
+        // A backup not made here (its name taken meanwhile, by anyone) is
+        // not this replacement's to remove.
+        if (!outcome)
+            for (size_t j = i; j < entries.size(); ++j)
+                entries[j].backup.clear();
+    }
     if (outcome)
         outcome = synced(folder, true);
     for (size_t i = 0; outcome && i < entries.size(); ++i) {
@@ -305,14 +394,25 @@ Result<> FileReplacement::recover(const QString &firstTarget)
         if (!placedJournal) {
             // A draft that no writer holds: its writer died before it
             // renamed anything. One that cannot be opened to look (a
-            // symbolic link) is left; a writer refuses it and names it.
-            return held ? followDraft(draft, *held, firstName) : Result<>();
+            // symbolic link, a folder) is none of this program's: it is
+            // left, and no replacement of the pair can make its draft.
+            return held ? followDraft(draft, *held, firstName) : notADraft(draft, firstTarget);
         }
         if (!held)
             return unreadable();
         const int fd = held->file.fd();
-        if (!ownedByUser(fd))
-            return notFollowed(QStringLiteral("belongs to another user"));
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return unreadable();
+        if (st.st_uid != userId()) {
+            // Another user's replacement of the pair may have been cut off,
+            // or the journal was left there to have files replaced: it is
+            // not this user's to finish.
+            const uint owner = st.st_uid;
+            return failure(QStringLiteral("%1 belongs to another user (%2); it was not followed, and %3 and its memo "
+                                          "file were left as they were, so they may not belong together. %4")
+                               .arg(journal, userName(owner), firstTarget, removalAdvice(journal, owner)));
+        }
         const auto entries = readJournal(fd);
         if (!entries)
             return unreadable();

@@ -56,19 +56,28 @@ public:
     // `targets`: one file, or a table followed by its companion files, its
     // memo file or its code-page file or both (in one folder, named as the
     // table with the extension ".DBT" or ".CPG" in either case), all
-    // replaced as one pair; absolute paths or relative to the current folder. A target that is a
-    // symbolic link stays one: the file it points to is replaced.
+    // replaced as one pair; absolute paths or relative to the current
+    // folder. A target that is a symbolic link stays one: the file it points
+    // to (at the end of a chain of links) is replaced. In a folder others
+    // may write in with the sticky bit, a link is followed only when it is
+    // the user's own or the folder owner's, as the system does where it
+    // protects such folders.
     explicit FileReplacement(QStringList targets);
     // Discards the temporary files unless they were committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
 
-    // Makes the pair whole first (recover()) and removes the leftovers of
-    // the targets, then opens an empty temporary file beside each target. A
-    // failure (nothing left behind) when one cannot be made, when the
-    // targets are not one file or a pair, or when recover() fails; its
-    // detail names the target.
+    // Checks the targets, makes the pair whole (recover()) and removes the
+    // leftovers of the targets, then opens an empty temporary file beside
+    // each target. A failure (nothing left behind, nothing written) when a
+    // target is a link that may not be followed (see the constructor), or
+    // stands for something else than a file (a named pipe, a folder), when
+    // a temporary file cannot be made, when the targets are not one file or
+    // a pair, or when recover() fails; its detail names the file at fault.
+    // Every file the replacement makes (temporary files, the journal's
+    // draft, backups) is made new: a name someone else took meanwhile is
+    // refused, never written through.
     Result<> open();
     // The open temporary file that will replace target `i` (0 = the first).
     QFile &file(int i = 0);
@@ -101,8 +110,10 @@ public:
     // was nothing to do or it was done. FileLocked when another replacement
     // of the pair (or a recovery) is at work on it at this moment. A failure
     // naming the journal (or draft) that is then left as it is: one that
-    // cannot be read, is another user's, would put back another user's file
-    // or names any file but its own pair's; a draft that is no journal.
+    // cannot be read, is another user's (the message names the owner and
+    // says what the user can do), would put back another user's file or
+    // names any file but its own pair's; a draft that is no journal, or is
+    // no file at all (a symbolic link, a folder).
     static Result<> recover(const QString &firstTarget);
     // recover() for the pair of each target named `targetNames` (file names
     // in `folder`, the files the caller replaces there; those at work are
@@ -115,6 +126,9 @@ public:
     // journal there of another file (it is not followed), one a line (the
     // others are still made whole).
     static Result<> recoverFolder(const QString &folder, const QStringList &targetNames);
+    // Whether `name` is a plain file name (no folder in it, not "." or
+    // ".."), as a journal's entries must be.
+    static bool isPlainFileName(const QString &name);
     // The journal a pair's replacement keeps while it runs.
     static QString journalName(const QString &firstTarget);
     // Whether `name` (a file name without folder) is one of a temporary file.
@@ -136,6 +150,7 @@ public:
 private:
     Result<> commitPair();
 
+    QStringList m_given; // the names as the caller gave them
     QStringList m_targets;
     std::vector<std::unique_ptr<QTemporaryFile>> m_temps;
 };

@@ -1,15 +1,11 @@
 #include "inifile.h"
 
 #include "filereplace.h"
+#include "regularfile.h"
 #include "stockmessages.h"
 
 #include <QFile>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,30 +22,12 @@ struct Lines
 // Opens the file for reading only when it is a regular file. A named pipe,
 // device or folder of that name is never opened (reading a pipe would wait
 // for a writer for ever): it reads as missing, and *other is set so that no
-// write replaces it. Opened without blocking and checked on the open
-// descriptor, so nothing swapped in after a check is read either.
+// write replaces it.
 bool openRegular(QFile *f, bool *other)
 {
-    *other = false;
-    const QByteArray name = QFile::encodeName(f->fileName());
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *other = errno != ENOENT && errno != ENOTDIR;
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *other = true;
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!f->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *other = true;
-        return false;
-    }
-    return true;
+    const Result<> opened = openRegularFile(*f, f->fileName());
+    *other = !opened && opened.code != StoreCode::FileNotFound;
+    return opened.ok();
 }
 
 Lines readLines(const QString &path)

@@ -1,5 +1,6 @@
 #include "replacesteps.h"
 
+#include "regularfile.h"
 #include "writefailure.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +26,23 @@ bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
 
+namespace {
+
+// As many links as the system follows in one name.
+constexpr int MaxLinks = 40;
+
+} // namespace
+
 QString resolved(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            break;
+        current = info.symLinkTarget();
+    }
+    return current;
 }
 
 std::function<void(int)> &renameHook()
@@ -117,22 +132,56 @@ Result<> synced(const QString &path, bool folder)
     return {};
 }
 
-namespace {
+uint userId() { return userOverride().value_or(uint(::geteuid())); }
 
-uint user() { return userOverride().value_or(uint(::geteuid())); }
+Result<QString> followedLinks(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        struct stat link;
+        if (::lstat(native(current).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return current;
+        struct stat folder;
+        const bool shared = ::stat(native(folderOf(current)).constData(), &folder) == 0
+                            && (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+        if (shared && link.st_uid != userId() && link.st_uid != folder.st_uid) {
+            return failure(QStringLiteral("%1 is a symbolic link that belongs to another user (%2), in a folder "
+                                          "others may write in; it was not followed, and nothing was written. %3")
+                               .arg(current, userName(link.st_uid), removalAdvice(current, link.st_uid)));
+        }
+        current = QFileInfo(current).symLinkTarget();
+    }
+    return failure(QStringLiteral("%1 cannot be followed: %2").arg(path, systemErrorText(ELOOP)));
+}
 
-} // namespace
+QString userName(uint uid)
+{
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    QByteArray buffer(16384, '\0');
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+QString removalAdvice(const QString &path, uint owner)
+{
+    if (owner == userId())
+        return QStringLiteral("Export under another name, or remove %1.").arg(path);
+    return QStringLiteral("Export under another name, or have %1 or an administrator remove %2.")
+        .arg(userName(owner), path);
+}
 
 bool ownedByUser(int fd)
 {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && st.st_uid == user();
+    return ::fstat(fd, &st) == 0 && st.st_uid == userId();
 }
 
 bool ownedByUser(const QString &path)
 {
     struct stat st;
-    return ::lstat(native(path).constData(), &st) == 0 && st.st_uid == user();
+    return ::lstat(native(path).constData(), &st) == 0 && st.st_uid == userId();
 }
 
 // The process writing a new file holds a lock on it for as long as it has
@@ -254,12 +303,15 @@ void removeUnheld(const QString &path, bool withoutLocks)
 bool sameContent(const QString &a, const QString &b)
 {
     struct stat sa, sb;
-    if (::stat(native(a).constData(), &sa) != 0 || ::stat(native(b).constData(), &sb) != 0)
+    if (::stat(native(a).constData(), &sa) != 0 || ::stat(native(b).constData(), &sb) != 0 || !S_ISREG(sa.st_mode)
+        || !S_ISREG(sb.st_mode))
         return false;
     if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
         return true;
-    QFile fa(a), fb(b);
-    if (sa.st_size != sb.st_size || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    if (sa.st_size != sb.st_size)
+        return false;
+    QFile fa, fb;
+    if (!openRegularFile(fa, a) || !openRegularFile(fb, b))
         return false;
     constexpr qint64 Chunk = 65536;
     while (!fa.atEnd() || !fb.atEnd()) {
@@ -290,10 +342,12 @@ constexpr qint64 MaxJournalBytes = 65536;
 QByteArray encoded(const QString &name) { return QUrl::toPercentEncoding(name); }
 QString decoded(const QByteArray &text) { return QUrl::fromPercentEncoding(text); }
 
-bool writtenWhole(int fd, const QByteArray &bytes)
+} // namespace
+
+bool writtenWhole(int fd, QByteArrayView bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -308,8 +362,6 @@ bool isPlainName(const QString &name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
-} // namespace
-
 Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntry> &entries)
 {
     QByteArray text = QByteArray(JournalHead) + '\n';
@@ -323,11 +375,25 @@ Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntr
     // The draft is held from before its first byte until the journal it
     // becomes is removed: the recovery of another process leaves it alone
     // meanwhile, and another replacement of the pair is refused it.
+    // It is made new: a file already under its name - left there after the
+    // recovery at the replacement's start, by anyone, as a link to any file
+    // - is never written.
     OpenFile file;
     for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
-        OpenFile made(::open(native(draft).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-        if (!made.isOpen())
-            return notWritten(draft, errno);
+        OpenFile made(::open(native(draft).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!made.isOpen()) {
+            const int error = errno;
+            if (error != EEXIST)
+                return notWritten(draft, error);
+            if (const Result<HeldFile> held = openHeld(draft); held && held->hold == Hold::Busy)
+                return replacedElsewhere(firstTarget);
+            struct stat st;
+            if (::lstat(native(draft).constData(), &st) != 0)
+                continue; // removed meanwhile
+            return failure(QStringLiteral("%1 exists already (it belongs to %2), and this replacement did not make "
+                                          "it: it was left as it is, and nothing was written. %3")
+                               .arg(draft, userName(st.st_uid), removalAdvice(draft, st.st_uid)));
+        }
         const Hold hold = holdWhole(made.fd());
         if (hold == Hold::Busy)
             return replacedElsewhere(firstTarget);
@@ -338,7 +404,7 @@ Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntr
     }
     if (!file.isOpen())
         return failure(QStringLiteral("%1 cannot be written.").arg(draft));
-    if (::ftruncate(file.fd(), 0) != 0 || !writtenWhole(file.fd(), text) || ::fsync(file.fd()) != 0) {
+    if (!writtenWhole(file.fd(), text) || ::fsync(file.fd()) != 0) {
         const int error = errno;
         ::unlink(native(draft).constData());
         return notWritten(draft, error);
@@ -407,12 +473,27 @@ bool namesOnlyItsOwn(const std::vector<JournalEntry> &entries, const QString &fi
     return true;
 }
 
+Result<> notADraft(const QString &path, const QString &firstTarget)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return {}; // gone meanwhile
+    return failure(
+        QStringLiteral("%1 is %2 that belongs to %3, not a journal of this program; it was left as it is, "
+                       "and %4 cannot be replaced while it is there. %5")
+            .arg(path, fileKindText(st.st_mode), userName(st.st_uid), firstTarget, removalAdvice(path, st.st_uid)));
+}
+
 Result<> followDraft(const QString &path, const HeldFile &held, const QString &firstName)
 {
     const QString firstTarget = QDir(folderOf(path)).filePath(firstName);
+    if (struct stat st; ::fstat(held.file.fd(), &st) == 0 && st.st_uid != userId())
+        return failure(QStringLiteral("%1 belongs to another user (%2); it was left as it is, and %3 cannot be "
+                                      "replaced while it is there. %4")
+                           .arg(path, userName(st.st_uid), firstTarget, removalAdvice(path, st.st_uid)));
     if (!ownedByUser(held.file.fd()))
-        return failure(QStringLiteral("%1 belongs to another user; it was left as it is, and %2 cannot be replaced "
-                                      "while it is there.")
+        return failure(QStringLiteral("%1 cannot be read; it was left as it is, and %2 cannot be replaced while it "
+                                      "is there.")
                            .arg(path, firstTarget));
     if (!isDraftBegun(held.file.fd()))
         return failure(QStringLiteral("%1 is not a journal of this program; it was left as it is, and %2 cannot be "

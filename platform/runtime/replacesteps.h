@@ -3,6 +3,7 @@
 #include "result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -26,6 +27,18 @@ QString folderOf(const QString &path);
 // The file a name stands for: a symbolic link's target is replaced, the
 // link is kept.
 QString resolved(const QString &path);
+// The file `path` stands for, as resolved() finds it (a chain of links is
+// followed to its end), where each link may be followed: in a folder others
+// may write in with the sticky bit (the system's temporary folder, a shared
+// export folder), only a link of the user running the program or of the
+// folder's owner is, as the system does where it protects such folders. A
+// failure naming the first link that may not be, its owner and what to do.
+Result<QString> followedLinks(const QString &path);
+// The name of the user whose id is `uid` (the number when it has none).
+QString userName(uint uid);
+// What the user can do about `path`, a file that the user `owner` (an id)
+// left under one of the names a replacement needs: a sentence.
+QString removalAdvice(const QString &path, uint owner);
 
 std::function<void(int)> &renameHook();
 int &renameCount();
@@ -43,12 +56,19 @@ Result<> renamedToFreeName(const QString &from, const QString &to);
 // "<path> cannot be written to the disk: <the system's reason>".
 Result<> synced(const QString &path, bool folder = false);
 
+// Writes all of `bytes` to the file open at `fd`; false (errno saying why)
+// when the file takes them not all.
+bool writtenWhole(int fd, QByteArrayView bytes);
+
 // Whether the file open at `fd`, or the file `path` itself (a link is not
 // followed), belongs to the user running the program (the effective user;
 // see userOverride). Always so on a file system that keeps no owners,
 // where every file shows the user it was mounted for.
 bool ownedByUser(int fd);
 bool ownedByUser(const QString &path);
+// The user id taken for the user running the program: userOverride(), else
+// the effective user.
+uint userId();
 
 // The new files' names: "<target>.XXXXXX.partial", six random letters or
 // digits.
@@ -60,6 +80,8 @@ bool isTempName(QStringView name, QStringView targetName);
 // "<target>-old", or "<target>-old.<n>".
 QString backupName(const QString &target);
 bool isBackupName(QStringView name, QStringView targetName);
+// Whether `name` is a plain file name: no folder, not "." or "..".
+bool isPlainName(const QString &name);
 // Whether `second` (a file name) can be replaced together with `first`: it
 // is its memo file or its code-page file, named as it with the extension
 // ".DBT" or ".CPG" (in either case) in place of its own.
@@ -120,7 +142,8 @@ Result<HeldFile> openHeld(const QString &path);
 // belongs to another user. Where the file system keeps no locks it is
 // removed only when `withoutLocks`.
 void removeUnheld(const QString &path, bool withoutLocks);
-// Whether the files `a` and `b` hold the same bytes (or are one file).
+// Whether the files `a` and `b` hold the same bytes (or are one file); a
+// name that is no regular file never does (it is not opened).
 bool sameContent(const QString &a, const QString &b);
 
 // A pair's journal: "<first target>-replacing", written as a draft
@@ -141,9 +164,11 @@ struct JournalEntry
 
 // Writes the journal `path` (draft first, then renamed into place where no
 // journal stands) and gives it back held for as long as the writer needs
-// it: a recovery leaves a journal alone while it is held. A failure (no
-// journal left) when it cannot be written; FileLocked when another
-// replacement of the pair holds its draft or journal.
+// it: a recovery leaves a journal alone while it is held. The draft is made
+// new: a file that has its name already (whatever it is, made by anyone) is
+// left as it is and nothing is written. A failure (no journal left) when it
+// cannot be written, naming the draft when its name is taken; FileLocked
+// when another replacement of the pair holds its draft or journal.
 Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntry> &entries);
 // The entries of the journal open at `fd`; none when it is not a journal.
 std::optional<std::vector<JournalEntry>> readJournal(int fd);
@@ -156,6 +181,11 @@ bool isDraftBegun(int fd);
 // target (the first target, then its memo and code-page files), each
 // target's own temporary file and backup names.
 bool namesOnlyItsOwn(const std::vector<JournalEntry> &entries, const QString &firstName);
+// The failure for the draft `path` of the pair whose first target is
+// `firstTarget` when it cannot be opened to look at (a symbolic link, a
+// folder): it is none of this program's; it names it, what it is and its
+// owner. Ok when it is gone.
+Result<> notADraft(const QString &path, const QString &firstTarget);
 // Follows the draft `path` of the pair whose first target is named
 // `firstName`, open in `held` and held by no writer: its writer died before
 // it renamed anything, so the new files it names and the draft itself go. A

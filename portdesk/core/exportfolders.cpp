@@ -118,8 +118,21 @@ void recoverExportFolders()
     for (const ExportFolder &f : remembered()) {
         if (!QFileInfo(f.folder).isDir())
             continue;
-        if (const Result<> made = FileReplacement::recoverFolder(f.folder, f.names); !made)
-            showMessage(QString(), made.detail, MessageIcon::Exclamation);
+        // The names are the INI file's, which anyone may have edited: only
+        // plain file names, as exports write them, name files in the folder.
+        QStringList names, problems;
+        for (const QString &name : f.names) {
+            if (FileReplacement::isPlainFileName(name))
+                names << name;
+            else
+                problems << QStringLiteral("\"%1\", named in %2 among the files exported to %3, is not a plain file "
+                                           "name; it was skipped.")
+                                .arg(name, programIniPath(), f.folder);
+        }
+        if (const Result<> made = FileReplacement::recoverFolder(f.folder, names); !made)
+            problems << made.detail;
+        if (!problems.isEmpty())
+            showMessage(QString(), problems.join(u'\n'), MessageIcon::Exclamation);
     }
 }
 

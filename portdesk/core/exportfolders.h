@@ -27,8 +27,10 @@ void rememberExport(const QStringList &targets);
 // exports wrote there that were cut off, and removes the temporary files
 // left there by exports that died (see FileReplacement::recoverFolder);
 // other files are never touched, whatever their names, nor are another
-// user's. A pair that cannot be made whole, or a journal that is not
-// followed, is reported; the dBase import refuses it until it is.
+// user's; nor is a file whose name in the INI file is not a plain file name
+// (a folder in it, "..": skipped and reported). A pair that cannot be made
+// whole, or a journal that is not followed, is reported; the dBase import
+// refuses it until it is.
 void recoverExportFolders();
 
 } // namespace portdesk

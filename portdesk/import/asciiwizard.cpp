@@ -9,6 +9,7 @@
 #include "importrun.h"
 #include "importwindows.h"
 #include "portdesk/core/portstart.h" // Glo_impwarning
+#include "runtime/regularfile.h"
 #include "runtime/textwidth.h"
 #include "savedmaps.h"
 
@@ -397,17 +398,17 @@ void AsciiImportWizard::readFirst()
     }
     m_reader.reset();
     m_source.close();
-    m_source.setFileName(path);
     // Read-only: the source may be read-only, and others may go on using it.
-    if (!m_source.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path)) {
+    // Whatever is under its name is not waited on: a named pipe is refused.
+    if (const Result<> opened = openRegularFile(m_source, path); !opened) {
+        if (opened.code == StoreCode::FileNotFound) {
             showMessage(QStringLiteral("Error opening file!"),
-                        QStringLiteral("Error opening: ") + path + QStringLiteral("|Error: ") + m_source.errorString(),
+                        QStringLiteral("Error opening: ") + path + QStringLiteral("|Error: ") + opened.detail,
                         MessageIcon::Exclamation, this);
             m_chooseButton->setFocus();
         } else {
-            showMessage(QString(), QStringLiteral("Error on Get(ImpFile) ") + m_source.errorString(),
-                        MessageIcon::Exclamation, this);
+            showMessage(QString(), QStringLiteral("Error on Get(ImpFile) ") + opened.detail, MessageIcon::Exclamation,
+                        this);
         }
         return;
     }

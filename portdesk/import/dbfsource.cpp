@@ -2,6 +2,7 @@
 
 #include "runtime/filereplace.h"
 #include "runtime/record.h"
+#include "runtime/regularfile.h"
 #include "runtime/textwidth.h"
 
 #include <QDir>
@@ -19,12 +20,16 @@ DBase::Result<> DBaseSource::open(const QString &tablePath)
     // a whole pair again first (the old one); a pair that cannot be is not
     // read, since its table and memo file may not belong together.
     const Result<> recovered = FileReplacement::recover(tablePath);
-    m_leftPartWay = !recovered.ok();
+    m_refused = !recovered.ok();
     if (!recovered)
         return DBase::Failure{DBase::Error::NotOpen, recovered.detail};
-    m_table.setFileName(tablePath);
-    if (!m_table.open(QIODevice::ReadOnly))
-        return DBase::Failure{DBase::Error::NotOpen, m_table.errorString()};
+    m_tablePath = tablePath;
+    // Whatever is under the name is not waited on: a named pipe, a folder
+    // or a device is refused, and said so.
+    if (const Result<> opened = openRegularFile(m_table, tablePath); !opened) {
+        m_refused = opened.code == StoreCode::FileSystemError;
+        return DBase::Failure{DBase::Error::NotOpen, opened.detail};
+    }
     const DBase::Result<> r = m_reader->readStructure();
     if (!r.ok()) {
         m_table.close();
@@ -63,22 +68,21 @@ QStringList DBaseSource::fieldNames() const
     return names;
 }
 
-QString DBaseSource::memoPath() const { return DBase::memoFilePath(m_table.fileName()); }
+QString DBaseSource::memoPath() const { return DBase::memoFilePath(m_tablePath); }
 
-bool DBaseSource::openMemo()
+Result<> DBaseSource::openMemo()
 {
     m_memo.reset();
     m_memoFile.close();
-    m_memoFile.setFileName(memoPath());
-    if (!m_memoFile.open(QIODevice::ReadOnly))
-        return false;
+    if (const Result<> opened = openRegularFile(m_memoFile, memoPath()); !opened)
+        return opened;
     auto memo = std::make_unique<DBaseMemoReader>(m_memoFile, m_reader->memoFormat());
-    if (!memo->readHeader().ok()) {
+    if (const DBase::Result<> header = memo->readHeader(); !header.ok()) {
         m_memoFile.close();
-        return false;
+        return StoreError(StoreCode::FileSystemError, header.message);
     }
     m_memo = std::move(memo);
-    return true;
+    return {};
 }
 
 qint64 DBaseSource::liveRecord(qint64 from, int step, DBaseRecord *record) const

@@ -9,6 +9,7 @@
 
 #include "runtime/codepage.h"
 #include "runtime/dbasereader.h"
+#include "runtime/result.h"
 
 #include <QFile>
 #include <QStringList>
@@ -26,18 +27,21 @@ public:
     // structure and what it declares of its code page (DBase::tableDeclaration);
     // a pair left part-way by a writer that was cut off is first made whole
     // (see FileReplacement::recover). Error::NotOpen when the file cannot be
-    // opened (the file system's reason in the message), Error::Empty for a
+    // opened (the file system's reason in the message; a name that stands for
+    // no file - a named pipe, a folder - is refused at once, never waited
+    // on), Error::Empty for a
     // file of no bytes, the reader's error for a header no table has,
     // Error::CodePage for a code page that cannot be read (the message names
     // the table and what it declares). Closes what was open before.
     DBase::Result<> open(const QString &tablePath);
     void close();
     bool isOpen() const { return m_table.isOpen(); }
-    // Whether the last open() refused the table because a replacement of it
-    // and its memo file is under way, or was left part-way and cannot be
-    // made whole (its message says why and names the file at fault).
-    bool leftPartWay() const { return m_leftPartWay; }
-    QString tablePath() const { return m_table.fileName(); }
+    // Whether the last open() refused the table for a reason its message
+    // gives, naming the file at fault: a replacement of it and its memo file
+    // is under way, or was left part-way and cannot be made whole; or the
+    // name stands for no file (a named pipe, a folder, a device).
+    bool refused() const { return m_refused; }
+    QString tablePath() const { return m_tablePath; }
 
     const DBaseReader &reader() const { return *m_reader; }
     // The field names as the descriptors give them (up to their first NUL).
@@ -47,9 +51,11 @@ public:
     // The memo file beside the table: the table's name with its extension
     // replaced (see DBase::memoFilePath).
     QString memoPath() const;
-    // Opens the memo file and reads its header. False when it is missing or
-    // cannot be read: memos then contribute nothing.
-    bool openMemo();
+    // Opens the memo file (as the table: a name that is no file is refused
+    // at once) and reads its header. A failure when it is missing
+    // (FileNotFound) or cannot be read (the message names it): memos then
+    // contribute nothing.
+    Result<> openMemo();
 
     // The page the table's text (field names and memos too) is read in: the
     // one the table declares, else the user's ANSI or OEM page as `choice`
@@ -84,7 +90,8 @@ private:
     QFile m_memoFile;
     std::unique_ptr<DBaseReader> m_reader;
     std::unique_ptr<DBaseMemoReader> m_memo;
-    bool m_leftPartWay = false;
+    QString m_tablePath;
+    bool m_refused = false;
     DBase::Declaration m_declaration;
     int m_page = CodePage::Windows1252;
 };

@@ -69,7 +69,7 @@ void DBaseImportWizard::chooseFile()
 
 void DBaseImportWizard::notOpened(const DBaseSource &source, const DBase::Failure &failure)
 {
-    if (source.leftPartWay()) {
+    if (source.refused()) {
         showMessage(QString(), failure.message, MessageIcon::Exclamation, this);
         return;
     }
@@ -168,9 +168,10 @@ bool DBaseImportWizard::prepareRun()
         finish(ResponseCancelled);
         return false;
     }
-    if (table.hasMemo() && !table.openMemo())
+    if (const Result<> memo = table.hasMemo() ? table.openMemo() : Result<>(); !memo)
         showMessage(QStringLiteral("DBASE Memo File Not Found!"),
-                    QStringLiteral("The Dbase memo file (ending in .DBT) has not been found!"),
+                    QStringLiteral("The Dbase memo file (ending in .DBT) has not been found!")
+                        + (memo.code == StoreCode::FileNotFound ? QString() : u'|' + memo.detail),
                     MessageIcon::Exclamation, this);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "runtime/csvreader.h"
 #include "runtime/daynumber.h"
 #include "runtime/picture.h"
+#include "runtime/regularfile.h"
 #include "runtime/storetable.h"
 #include "runtime/textwidth.h"
 
@@ -373,13 +374,12 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         }
         dbase.setCodePage(opt.oemToAnsi ? CodePage::Set::Oem : CodePage::Set::Ansi);
         if (dbase.hasMemo())
-            dbase.openMemo(); // a missing memo file leaves the memos blank
+            (void)dbase.openMemo(); // a missing memo file leaves the memos blank (the wizard told)
         reader = std::make_unique<DBaseRunSource>(dbase, ImportColumnChars);
     } else {
-        csvFile.setFileName(job.sourcePath);
-        if (!csvFile.open(QIODevice::ReadOnly)) {
-            out.error = StoreError(StoreCode::FileNotFound, csvFile.errorString());
-            out.errorText = QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, csvFile.errorString());
+        if (const Result<> opened = openRegularFile(csvFile, job.sourcePath); !opened) {
+            out.error = StoreError(StoreCode::FileNotFound, opened.detail);
+            out.errorText = QStringLiteral("Error opening: %1\r\nError: %2").arg(job.sourcePath, opened.detail);
             return out;
         }
         reader = std::make_unique<CsvRunSource>(csvFile, opt);

@@ -7,6 +7,7 @@
 #include "framework/valuelabel.h"
 #include "framework/windowcontrols.h"
 #include "runtime/codepage.h"
+#include "runtime/regularfile.h"
 #include "runtime/stockmessages.h"
 
 #include <QApplication>
@@ -82,12 +83,15 @@ TextViewerWindow::TextViewerWindow(const QString &procedure, const QString &path
 
 int TextViewerWindow::init()
 {
-    QFile file(m_path);
-    if (clipped(m_path).isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    // Whatever is under the name is not waited on: a named pipe is refused.
+    QFile file;
+    const Result<> opened
+        = clipped(m_path).isEmpty() ? Result<>(StoreCode::FileNotFound, QString()) : openRegularFile(file, m_path);
+    if (!opened) {
         ErrorContext ctx;
         ctx.file = m_path;
         ctx.errorCode = StoreCode::FileNotFound;
-        ctx.errorText = file.errorString();
+        ctx.errorText = opened.detail;
         messages().throwMessage(Msg::FileLoadError, ctx);
         return OutcomeFatal;
     }

@@ -6,14 +6,14 @@
 
 namespace {
 
-bool isPercentage(long long v) { return v >= 25 && v <= 500; }
+bool isPercentage(long long v) { return v >= ZoomPercentRange.low && v <= ZoomPercentRange.high; }
 
 } // namespace
 
 qint32 heldUserValue(UserIniValue kind, long long stored, qint32 fallback)
 {
     switch (kind) {
-    case UserIniValue::Copies: return qint32(std::clamp(stored, 1LL, 999LL));
+    case UserIniValue::Copies: return qint32(std::clamp<long long>(stored, CopiesRange.low, CopiesRange.high));
     case UserIniValue::Switch: return stored != 0 ? 1 : 0;
     case UserIniValue::UpOption:
     case UserIniValue::BorderOption: return stored >= 1 && stored <= 3 ? qint32(stored) : 1;
@@ -21,10 +21,7 @@ qint32 heldUserValue(UserIniValue kind, long long stored, qint32 fallback)
     case UserIniValue::FullPageSize: return stored == 1 || stored == 2 || isPercentage(stored) ? qint32(stored) : 100;
     case UserIniValue::ThumbZoomSize: return stored == 1 || isPercentage(stored) ? qint32(stored) : 100;
     case UserIniValue::ZoomStep:
-        for (const long long step : {5, 10, 20, 25, 50})
-            if (stored == step)
-                return qint32(stored);
-        return fallback;
+        return std::find(ZoomSteps.begin(), ZoomSteps.end(), stored) != ZoomSteps.end() ? qint32(stored) : fallback;
     case UserIniValue::Colour: return stored >= 0 && stored <= 0xFFFFFF ? qint32(stored) : fallback;
     }
     return fallback;

@@ -11,17 +11,32 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <array>
+
 class IniFile;
 
+// What the controls of the print defaults (and the Report Destination
+// window's copies) allow; heldUserValue() holds a stored number to the same.
+struct UserValueRange
+{
+    int low;
+    int high;
+};
+inline constexpr UserValueRange CopiesRange{1, 999};
+// A zoom percentage: a preset size, and any zoom of the preview.
+inline constexpr UserValueRange ZoomPercentRange{25, 500};
+// The zoom step sizes (%) the list offers, in its order.
+inline constexpr std::array<int, 5> ZoomSteps{5, 10, 20, 25, 50};
+
 enum class UserIniValue {
-    Copies,         // 1-999 (the copies boxes); beyond either end: that end
+    Copies,         // CopiesRange; beyond either end: that end
     Switch,         // a check box: 0, else 1
     UpOption,       // 1 1up, 2 2up, 3 4up; anything else: 1
     BorderOption,   // 1 none, 2 boxed, 3 separated; anything else: 1
     OptionSequence, // the starting view, 1-4; anything else: 1
-    FullPageSize,   // 1 full width, 2 full height, a percentage 25-500; anything else: 100
-    ThumbZoomSize,  // 1 best fit, a percentage 25-500; anything else: 100
-    ZoomStep,       // one of the list's 5, 10, 20, 25, 50; anything else: the fallback
+    FullPageSize,   // 1 full width, 2 full height, a ZoomPercentRange percentage; anything else: 100
+    ThumbZoomSize,  // 1 best fit, a ZoomPercentRange percentage; anything else: 100
+    ZoomStep,       // one of ZoomSteps; anything else: the fallback
     Colour,         // an RGB value, 0 to 0xFFFFFF; anything else: the fallback
 };
 

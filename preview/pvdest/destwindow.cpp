@@ -93,7 +93,7 @@ void DestWindow::buildOptionsTab()
     auto *cr = new QHBoxLayout;
     m_copiesPrompt = new QLabel(QStringLiteral("Copies:"), m_optionsTab);
     m_copies = new QSpinBox(m_optionsTab);
-    m_copies->setRange(1, 999);
+    m_copies->setRange(CopiesRange.low, CopiesRange.high);
     m_copies->setAccessibleName(QStringLiteral("Copies"));
     m_copiesPrompt->setBuddy(m_copies);
     cr->addWidget(m_copiesPrompt);

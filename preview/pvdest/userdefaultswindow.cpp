@@ -84,10 +84,13 @@ QGroupBox *group(const QString &title, QWidget *parent)
     return g;
 }
 
+// "25-500": the percentages a zoom box takes.
+QString percentRangeText() { return QStringLiteral("%1-%2").arg(ZoomPercentRange.low).arg(ZoomPercentRange.high); }
+
 CheckedSpinBox *percentBox(const QString &name, QWidget *parent)
 {
     auto *b = new CheckedSpinBox(3, parent);
-    b->setLimits(25, 500);
+    b->setLimits(ZoomPercentRange.low, ZoomPercentRange.high);
     b->setAccessibleName(name);
     return b;
 }
@@ -238,8 +241,8 @@ QWidget *UserDefaultsWindow::buildGeneral()
 
     auto *stepPrompt = new QLabel(QStringLiteral("Zoom step (%) :"), options);
     m_zoomStep = new QComboBox(options);
-    m_zoomStep->addItems(
-        {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("25"), QStringLiteral("50")});
+    for (const int step : ZoomSteps)
+        m_zoomStep->addItem(QString::number(step));
     m_zoomStep->setAccessibleName(QStringLiteral("Zoom step (%)"));
     stepPrompt->setBuddy(m_zoomStep);
     m_hints.insert(
@@ -295,10 +298,11 @@ QWidget *UserDefaultsWindow::buildImageSize(bool landscape)
         fullGroup->addButton(c.fullPage[k], k + 1);
         fg->addWidget(c.fullPage[k], k, 0);
     }
-    c.fullPercent = percentBox(QStringLiteral("Preset zoom percentage (25-500)"), full);
-    c.fullPercent->setToolTip(QStringLiteral(" Preset zoom percentage (25-500) "));
+    const QString fullName = QStringLiteral("Preset zoom percentage (%1)").arg(percentRangeText());
+    c.fullPercent = percentBox(fullName, full);
+    c.fullPercent->setToolTip(QLatin1Char(' ') + fullName + QLatin1Char(' '));
     m_hints.insert(c.fullPercent, QStringLiteral("The zoom percentage you desire when entering the previewer"));
-    auto *fullPrompt = new QLabel(QStringLiteral(" Preset zoom percentage (25-500) "), full);
+    auto *fullPrompt = new QLabel(QLatin1Char(' ') + fullName + QLatin1Char(' '), full);
     fullPrompt->setBuddy(c.fullPercent);
     fg->addWidget(c.fullPercent, 2, 1);
     fg->addWidget(fullPrompt, 2, 2);
@@ -311,9 +315,10 @@ QWidget *UserDefaultsWindow::buildImageSize(bool landscape)
     c.thumb[1] = radio(QStringLiteral(" Percentage "), thumb);
     thumbGroup->addButton(c.thumb[0], 1);
     thumbGroup->addButton(c.thumb[1], 2);
-    c.thumbPercent = percentBox(QStringLiteral("Thumb zoom percentage (25-500)"), thumb);
-    c.thumbPercent->setToolTip(QStringLiteral(" (25-500) "));
-    auto *thumbPrompt = new QLabel(QStringLiteral(" (25-500) "), thumb);
+    const QString thumbRange = QStringLiteral(" (%1) ").arg(percentRangeText());
+    c.thumbPercent = percentBox(QStringLiteral("Thumb zoom percentage (%1)").arg(percentRangeText()), thumb);
+    c.thumbPercent->setToolTip(thumbRange);
+    auto *thumbPrompt = new QLabel(thumbRange, thumb);
     thumbPrompt->setBuddy(c.thumbPercent);
     tg->addWidget(c.thumb[0], 0, 0);
     tg->addWidget(c.thumb[1], 1, 0);
@@ -414,7 +419,7 @@ QWidget *UserDefaultsWindow::buildPrinting()
 
     auto *copiesPrompt = new QLabel(QStringLiteral("Copies :"), box);
     m_copies = new CheckedSpinBox(3, box);
-    m_copies->setLimits(1, 999);
+    m_copies->setLimits(CopiesRange.low, CopiesRange.high);
     m_copies->setAccessibleName(QStringLiteral("Copies"));
     copiesPrompt->setBuddy(m_copies);
     m_hints.insert(

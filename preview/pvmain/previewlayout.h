@@ -4,6 +4,8 @@
 // 2, 4 or 6 thumbnails go, how a zoom percentage sizes and places the page
 // image, and the page cache of drawn pages.
 
+#include "pvbase/userinivalues.h"
+
 #include <QHash>
 #include <QImage>
 #include <QRect>
@@ -47,7 +49,10 @@ struct ZoomPlacement
 };
 ZoomPlacement placePage(double zoom, QSizeF natural, QSizeF available, double H);
 
-inline double clampZoom(double zoom) { return qBound(25.0, zoom, 500.0); }
+inline double clampZoom(double zoom)
+{
+    return qBound(double(ZoomPercentRange.low), zoom, double(ZoomPercentRange.high));
+}
 
 // Drawn pages by file and size in device pixels, held up to a memory bound
 // and a number of pages; each page is drawn through the report engine's

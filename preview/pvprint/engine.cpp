@@ -217,6 +217,17 @@ struct JobResult
     std::optional<JobStop> stop;
 };
 
+// How a run's progress bar moves over its list, and whether the window
+// counts the entries as they print.
+struct RunProgress
+{
+    int from = 5;            // the bar as the first entry begins
+    int span = 93;           // what the whole list adds to it
+    bool countsPages = true; // "Printing Page: n"
+
+    int at(qsizetype done, qsizetype total) const { return from + int(span * done / qMax<qsizetype>(1, total)); }
+};
+
 // One print job: the entries at `indices` of a run's list, printed in that
 // order. print() runs on a worker thread and reads nothing but this; what it
 // did comes back as its result.
@@ -226,7 +237,7 @@ struct PrintJob
     QList<int> indices;
     SheetRenderer *renderer = nullptr; // 2-up and 4-up sheets; none for pages
     int before = 0;                    // entries the run printed before this job
-    int total = 0;                     // entries of the whole run
+    RunProgress progress;
 
     // Every page of an entry is read before its sheet is begun: the job ends
     // before the first entry that cannot be printed, and a first entry that
@@ -256,7 +267,9 @@ private:
     // How far the run is, and the page now printing.
     void report(JobControl &control, int done) const
     {
-        control.report(5 + 93 * (before + done) / qMax(1, total), qMin(before + done + 1, qMax(1, total)));
+        const int total = int(list.size());
+        control.report(progress.at(before + done, total),
+                       progress.countsPages ? qMin(before + done + 1, qMax(1, total)) : 0);
     }
 
     // The entry's sheet, read whole; none when it cannot be printed (the
@@ -294,27 +307,28 @@ enum class PrintOutcome {
     PageFailed,    // a page cannot be read (told)
 };
 
-// One print of a report's pages (all, or the marked ones): the list of
-// entries (pages, or sheets of two or four) with its copies and order, the
-// "Printing" window, one job per pass, and the end: the file put in place,
-// the queue restored, the pages the print left out removed, or, when the
-// run stopped, the error told and every page kept.
+// One print: of a report's pages (all, or the marked ones), or of one page
+// alone. It builds the list of entries (pages, or sheets of two or four)
+// with its copies and order, shows the "Printing" window, sends one job per
+// pass, and ends: the file put in place and, for a report, the queue
+// restored and the pages the print left out removed; or, when the run
+// stopped, the error told and every page kept.
 class PrintRun
 {
 public:
-    PrintRun(PreviewSession &s, PreviewPageQueue &pages)
+    explicit PrintRun(PreviewSession &s)
         : m_s(s)
-        , m_pages(pages)
         , m_file(outputFileOf(s))
     { }
 
-    // Prints; `restore` gives the queue back as it was (as "Print && Remain"
-    // does) once the run took place.
-    PrintOutcome run(bool restore)
+    // Prints the pages of `pages`; `restore` gives the queue back as it was
+    // (as "Print && Remain" does) once the run took place.
+    PrintOutcome runReport(PreviewPageQueue &pages, bool restore)
     {
         InternalGroup &i = m_s.internal;
         if (i.printerChanged)
             QVR_SUPPORTS(m_s);
+        m_queue = pages.files;
         m_up = m_s.global.pagesPerSheet == 2 ? 2 : (m_s.global.pagesPerSheet == 3 ? 4 : 1);
         const bool toFile = printingToFile(m_s);
         const bool bothSides = i.duplex && !toFile;
@@ -328,20 +342,17 @@ public:
                 return PrintOutcome::NotStarted;
             answers = DuplexAnswers::fromString(asked);
         }
-        PrintingWindow window(m_s, windowTitle());
-        m_window = &window;
-        window.setToFile(toFile);
+        showWindow(reportTitle());
         SheetSettings sheet;
         if (m_up > 1) {
             sheet = sheetSettings(m_s, m_up);
-            window.setSheetPicture(m_up, sheet.landscape);
+            m_window->setSheetPicture(m_up, sheet.landscape);
         }
-        window.showNow();
 
         // The list: pages or sheets, multiplied and ordered for the copies;
         // printed on both sides, it pairs up backs and fronts. The pages a
         // print of the marked ones leaves out stay until the run is over.
-        QStringList work = m_pages.files;
+        QStringList work = pages.files;
         m_leftOut = preparePages(m_s, work);
         m_list = printList(m_s, work, m_up, toFile, i.canCopies && !twoPass);
         if (m_up > 1) {
@@ -349,51 +360,72 @@ public:
             m_renderer->layOut(m_list, m_up == 2 ? m_s.global.twoUpAdjust : m_s.global.fourUpAdjust, i.fourUpDownFirst);
         }
         const int total = int(m_list.size());
-        window.setCancelEnabled(!i.mustPrint);
-        window.setAnimated(total > 30);
-        window.setProgress(7);
+        m_window->setCancelEnabled(!i.mustPrint);
+        m_window->setAnimated(total > 30);
+        m_window->setProgress(7);
 
-        PrinterSettingsGuard guard;
-        QPrinter &printer = GlobalPrinter::instance().printer();
-        if (Result<> opened = m_file.open(); !opened)
-            m_stop = JobStop{std::nullopt, opened.detail};
         const int jobCopies = (toFile || !i.canCopies || twoPass) ? 1 : qMax<int>(1, m_s.global.copies);
-        setUpJob(m_s, printer, m_file.writeTo(), jobCopies, m_s.global.reportTitle.trimmed(),
-                 m_up > 1 ? &sheet : nullptr, printerDuplex);
-
-        const auto job = [&](const QList<int> &indices) { return printJob(printer, indices); };
+        setUpPrinter(m_s.global.reportTitle.trimmed(), jobCopies, m_up > 1 ? &sheet : nullptr, printerDuplex);
         bool cancelledAtPrompt = false;
         if (twoPass && total > 1) {
+            const auto job = [this](const QList<int> &indices) { return printJob(indices); };
             cancelledAtPrompt = runDuplexPasses(m_s, total, m_up, answers, job) == DuplexOutcome::CancelledAtPrompt;
-        } else if (total > 0) {
-            QList<int> all;
-            all.reserve(total);
-            for (int k = 0; k < total; ++k)
-                all.append(k);
-            job(all);
+        } else {
+            printWholeList();
         }
-        if (window.cancelled())
-            window.showCancelled();
-        // A file takes the user's name once the job is over (a cancelled job
-        // too: what was printed before Cancel is kept, as on paper); a job
-        // that printed nothing leaves it as it was.
-        if (!m_stop && m_printed > 0) {
-            if (Result<> committed = m_file.commit(); !committed)
-                m_stop = JobStop{std::nullopt, committed.detail};
-        }
-        if (m_stop) {
-            stopped(printer);
-            m_window = nullptr;
-            return m_stop->unreadable ? PrintOutcome::PageFailed : PrintOutcome::PrinterFailed;
-        }
-        const bool cancelled = window.cancelled() || cancelledAtPrompt;
-        over(restore);
-        m_window = nullptr;
+        if (m_window->cancelled())
+            m_window->showCancelled();
+        if (!putFileInPlace())
+            return stopped();
+        const bool cancelled = m_window->cancelled() || cancelledAtPrompt;
+        // The run went through (or was cancelled): the pages it left out go now.
+        removePageFiles(m_leftOut);
+        m_window->setProgress(100);
+        if (i.printAndRemain || restore)
+            pages.files = m_s.saveQueue;
+        restorePlaceholders(m_s);
+        m_s.renumQueue.clear();
+        m_s.saveQueue.clear();
+        m_window->finish();
         return cancelled ? PrintOutcome::Cancelled : PrintOutcome::Printed;
     }
 
+    // Prints the page in `file` alone, its copies made by the printer where
+    // it can (copies becomes 1), else each on a sheet of its own; a file
+    // gets one. `queue` gives the page's number in a message (else the
+    // session's onePageOfPage).
+    PrintOutcome runOnePage(const QStringList &queue, const QString &file)
+    {
+        InternalGroup &i = m_s.internal;
+        if (i.printerChanged)
+            QVR_SUPPORTS(m_s);
+        m_queue = queue;
+        m_numberOutsideQueue = m_s.onePageOfPage;
+        const QString title
+            = m_s.text(QStringLiteral("WindowTitles"), QStringLiteral("Print1Page"), QStringLiteral("Printing 1 Page"));
+        showWindow(title);
+        m_window->setCancelEnabled(false);
+        m_window->setProgress(10);
+
+        const bool toFile = printingToFile(m_s);
+        const bool printerCopies = i.canCopies && !toFile;
+        const int copies = qMax<int>(1, m_s.global.copies);
+        m_list = QList<PrintEntry>(printerCopies || toFile ? 1 : copies, PrintEntry{file});
+        m_progress = RunProgress{30, 60, false};
+        setUpPrinter(QStringLiteral("(1)") + m_s.global.reportTitle.trimmed(), printerCopies ? copies : 1);
+        m_window->setProgress(20);
+        printWholeList();
+        if (!putFileInPlace())
+            return stopped();
+        if (printerCopies)
+            m_s.global.copies = 1;
+        m_window->setProgress(100);
+        m_window->finish();
+        return PrintOutcome::Printed;
+    }
+
 private:
-    QString windowTitle() const
+    QString reportTitle() const
     {
         if (m_up == 2)
             return m_s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing2UP"),
@@ -404,151 +436,119 @@ private:
         return m_s.text(QStringLiteral("WindowTitles"), QStringLiteral("Printing1UP"), QStringLiteral("Printing"));
     }
 
+    void showWindow(const QString &title)
+    {
+        m_window = std::make_unique<PrintingWindow>(m_s, title);
+        m_window->setToFile(printingToFile(m_s));
+        m_window->showNow();
+    }
+
+    // Opens the file the jobs write (a failure stops the run before its
+    // first job) and sets the process's printer up for them; the printer's
+    // settings come back when the run is over.
+    void setUpPrinter(const QString &jobName, int jobCopies, const SheetSettings *sheet = nullptr,
+                      bool printerDuplex = false)
+    {
+        m_printerSettings.emplace();
+        if (Result<> opened = m_file.open(); !opened)
+            m_stop = JobStop{std::nullopt, opened.detail};
+        setUpJob(m_s, printer(), m_file.writeTo(), jobCopies, jobName, sheet, printerDuplex);
+    }
+
+    static QPrinter &printer() { return GlobalPrinter::instance().printer(); }
+
+    // The whole list in one job.
+    void printWholeList()
+    {
+        QList<int> all;
+        all.reserve(m_list.size());
+        for (int k = 0; k < m_list.size(); ++k)
+            all.append(k);
+        printJob(all);
+    }
+
     // One job, drawn on a worker thread while the window paints, counts the
     // pages and hears Cancel. False when the run is to go no further.
-    bool printJob(QPrinter &printer, const QList<int> &indices)
+    bool printJob(const QList<int> &indices)
     {
         if (m_window->cancelled() || m_stop)
             return false;
         if (indices.isEmpty())
             return true;
-        const PrintJob job{m_list, indices, m_renderer.get(), m_printed, int(m_list.size())};
+        const PrintJob job{m_list, indices, m_renderer.get(), m_printed, m_progress};
         JobResult result;
         JobRunner runner;
         m_window->follow(runner);
-        runner.run([&job, &printer, &result](JobControl &control) { result = job.print(printer, control); });
+        QPrinter &to = printer();
+        runner.run([&job, &to, &result](JobControl &control) { result = job.print(to, control); });
         m_printed += result.printed;
         m_stop = result.stop;
-        m_window->setProgress(5 + 93 * m_printed / qMax<qsizetype>(1, m_list.size()));
+        m_window->setProgress(m_progress.at(m_printed, m_list.size()));
         return !m_stop && !m_window->cancelled();
     }
 
-    // The run went through (or was cancelled): the pages it left out go now.
-    void over(bool restore)
+    // A file takes the user's name once the jobs are over (a cancelled run
+    // too: what was printed before Cancel is kept, as on paper); a run that
+    // printed nothing leaves it as it was. False when the run stopped.
+    bool putFileInPlace()
     {
-        removePageFiles(m_leftOut);
-        m_window->setProgress(100);
-        if (m_s.internal.printAndRemain || restore)
-            m_pages.files = m_s.saveQueue;
-        restorePlaceholders(m_s);
-        m_s.renumQueue.clear();
-        m_s.saveQueue.clear();
-        m_window->finish();
+        if (!m_stop && m_printed > 0) {
+            if (Result<> committed = m_file.commit(); !committed)
+                m_stop = JobStop{std::nullopt, committed.detail};
+        }
+        return !m_stop;
     }
 
     // The run stopped: the window says so while the message is read; the
     // file is left as it was and every page file stays.
-    void stopped(QPrinter &printer)
+    PrintOutcome stopped()
     {
         m_file.discard();
         m_window->showStopped();
-        if (m_stop->unreadable)
-            pageError(m_s, pageNumberOf(m_pages.files, m_stop->unreadable->file), *m_stop->unreadable, m_printed,
-                      m_up > 1, m_file.target());
-        else
-            printerError(m_s, printer, m_file.target(), m_stop->reason);
+        if (m_stop->unreadable) {
+            const int number = pageNumberOf(m_queue, m_stop->unreadable->file);
+            pageError(m_s, number > 0 ? number : m_numberOutsideQueue, *m_stop->unreadable, m_printed, m_up > 1,
+                      m_file.target());
+        } else {
+            printerError(m_s, printer(), m_file.target(), m_stop->reason);
+        }
         m_window->finish();
         restorePlaceholders(m_s);
+        return m_stop->unreadable ? PrintOutcome::PageFailed : PrintOutcome::PrinterFailed;
     }
 
     PreviewSession &m_s;
-    PreviewPageQueue &m_pages;
     JobFile m_file;
+    QStringList m_queue;          // the report's pages, which number a page in a message
+    int m_numberOutsideQueue = 0; // the number of a page the queue does not hold (0: none)
     int m_up = 1;
-    PrintingWindow *m_window = nullptr; // while run() runs
+    std::unique_ptr<PrintingWindow> m_window;
+    std::optional<PrinterSettingsGuard> m_printerSettings;
     QStringList m_leftOut;
     QList<PrintEntry> m_list;
+    RunProgress m_progress;
     std::unique_ptr<SheetRenderer> m_renderer;
     int m_printed = 0;
     std::optional<JobStop> m_stop;
 };
 
+// The outcome of a run in the session's failure flags; true when the run
+// took place.
+bool recordOutcome(PreviewSession &s, PrintOutcome outcome)
+{
+    s.internal.printerFailed = outcome == PrintOutcome::PrinterFailed ? 1 : 0;
+    s.internal.pageFailed = outcome == PrintOutcome::PageFailed ? 1 : 0;
+    return outcome == PrintOutcome::Printed || outcome == PrintOutcome::Cancelled;
+}
+
 } // namespace
 
 quint8 QVR_PRINTALL(PreviewSession &s, PreviewPageQueue &pages, quint8 restore)
 {
-    const PrintOutcome outcome = PrintRun(s, pages).run(restore != 0);
-    s.internal.printerFailed = outcome == PrintOutcome::PrinterFailed ? 1 : 0;
-    s.internal.pageFailed = outcome == PrintOutcome::PageFailed ? 1 : 0;
-    return outcome == PrintOutcome::Printed || outcome == PrintOutcome::Cancelled ? 1 : 0;
+    return recordOutcome(s, PrintRun(s).runReport(pages, restore != 0)) ? 1 : 0;
 }
 
 bool QVR_PRINTONE(PreviewSession &s, const PreviewPageQueue &pages, const QString &file)
 {
-    InternalGroup &i = s.internal;
-    i.printerFailed = 0;
-    i.pageFailed = 0;
-    if (i.printerChanged)
-        QVR_SUPPORTS(s);
-    PrintingWindow window(
-        s, s.text(QStringLiteral("WindowTitles"), QStringLiteral("Print1Page"), QStringLiteral("Printing 1 Page")));
-    window.setToFile(printingToFile(s));
-    window.setCancelEnabled(false);
-    window.setProgress(10);
-    window.showNow();
-
-    // The page is read whole before anything is printed.
-    const Result<Wmf::Document> page = readSheetPage(file);
-    if (!page) {
-        window.showStopped();
-        const int number = pageNumberOf(pages.files, file);
-        pageError(s, number > 0 ? number : s.onePageOfPage, UnreadablePage{file, page.error().detail}, 0, false,
-                  outputFileOf(s));
-        window.finish();
-        i.pageFailed = 1;
-        return false;
-    }
-
-    PrinterSettingsGuard guard;
-    QPrinter &printer = GlobalPrinter::instance().printer();
-    JobFile output(outputFileOf(s));
-    const Result<> opened = output.open();
-    const bool printerCopies = i.canCopies && !printingToFile(s);
-    const int copies = qMax<int>(1, s.global.copies);
-    setUpJob(s, printer, output.writeTo(), printerCopies ? copies : 1,
-             QStringLiteral("(1)") + s.global.reportTitle.trimmed());
-    window.setProgress(20);
-    const int sheets = printerCopies ? 1 : (printingToFile(s) ? 1 : copies);
-    // Drawn on a worker thread while the window paints.
-    bool begun = false;
-    bool ok = true;
-    if (opened) {
-        JobRunner runner;
-        window.follow(runner);
-        runner.run([&](JobControl &control) {
-            QPainter painter;
-            begun = painter.begin(&printer);
-            if (!begun)
-                return;
-            for (int k = 1; k <= sheets && ok; ++k) {
-                if (k > 1)
-                    ok = printer.newPage();
-                if (ok)
-                    paintPageOnSheet(*page, painter, printer.pageLayout(), printer.resolution());
-                control.report(30 + 60 * k / sheets);
-            }
-            ok = painter.end() && ok;
-        });
-    }
-    QString failure = opened.detail;
-    ok = begun && ok;
-    if (ok) {
-        if (Result<> committed = output.commit(); !committed) {
-            ok = false;
-            failure = committed.detail;
-        }
-    }
-    if (!ok) {
-        output.discard();
-        window.showStopped();
-        printerError(s, printer, output.target(), failure);
-        window.finish();
-        i.printerFailed = 1;
-        return false;
-    }
-    if (printerCopies)
-        s.global.copies = 1;
-    window.setProgress(100);
-    window.finish();
-    return true;
+    return recordOutcome(s, PrintRun(s).runOnePage(pages.files, file));
 }

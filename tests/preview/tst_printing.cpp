@@ -110,6 +110,8 @@ private slots:
     void unreadablePageStopsTheRun_data();
     void unreadablePageStopsTheRun();
     void unreadableSinglePageKeepsTheFile();
+    void singlePageStopIsTold_data();
+    void singlePageStopIsTold();
     void destinationPrintPrintsAtOnce();
     void directPrintStopsOnceAtAnUnreadablePage_data();
     void directPrintStopsOnceAtAnUnreadablePage();
@@ -502,6 +504,69 @@ void TestPrinting::unreadableSinglePageKeepsTheFile()
     QCOMPARE(contents(pdf), QByteArray("kept"));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"one.pdf"});
     QVERIFY(script.asked().first().text.startsWith(QStringLiteral("Page 2 cannot be printed: ")));
+}
+
+void TestPrinting::singlePageStopIsTold_data()
+{
+    QTest::addColumn<bool>("noFolder"); // the file is to go into a folder that does not exist
+    QTest::addColumn<bool>("inQueue");  // the page is one of the queue's
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("printer fails") << true << true << "Printer Error"
+                                   << "The report could not be printed on ";
+    QTest::newRow("page of the queue") << false << true << "Printing Stopped"
+                                       << "Page 2 cannot be printed: ";
+    QTest::newRow("page outside the queue") << false << false << "Printing Stopped"
+                                            << "Page 7 cannot be printed: ";
+}
+
+// One page printed alone that stops says why while its window is up (no
+// Cancel, no page counter), and sets the flag of what failed.
+void TestPrinting::singlePageStopIsTold()
+{
+    QFETCH(bool, noFolder);
+    QFETCH(bool, inQueue);
+    QFETCH(QString, title);
+    QFETCH(QString, said);
+    QTemporaryDir out;
+    const QString pdf
+        = noFolder ? out.filePath(QStringLiteral("gone/one.pdf")) : out.filePath(QStringLiteral("one.pdf"));
+    PreviewSession s;
+    PreviewPageQueue queue;
+    queue.files = makePages(3);
+    const QString page = queue.files.at(1);
+    if (!noFolder)
+        damage(page, Damage::Removed);
+    if (!inQueue)
+        queue.files.clear();
+    s.onePageOfPage = 7;
+    s.global.copies = 2;
+    s.internal.printToFile = 1;
+    s.internal.outputFile = pdf;
+    DialogScript script;
+    QString windowTitle, endLine;
+    bool cancelEnabled = true, counterShown = true;
+    script.answerMessage(title, MessageAnswer::Ok, [&] {
+        if (auto *w = qobject_cast<PrintingWindow *>(QApplication::activeModalWidget())) {
+            windowTitle = w->windowTitle();
+            cancelEnabled = w->cancelButton()->isEnabled();
+            counterShown = w->statusText()->isVisible();
+            endLine = w->endText()->isVisible() ? w->endText()->text() : QString();
+        }
+    });
+    QVERIFY(!QVR_PRINTONE(s, queue, page));
+    VERIFY_SCRIPT(script);
+    const QString text = script.asked().first().text;
+    QVERIFY2(text.startsWith(said), qPrintable(text));
+    QVERIFY2(text.contains(pdf), qPrintable(text));
+    QCOMPARE(s.internal.printerFailed, quint8(noFolder));
+    QCOMPARE(s.internal.pageFailed, quint8(!noFolder));
+    QCOMPARE(windowTitle, QStringLiteral("Printing 1 Page"));
+    QVERIFY(!cancelEnabled);
+    QVERIFY(!counterShown);
+    QCOMPARE(endLine, QStringLiteral("PRINTING  STOPPED"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+    QCOMPARE(s.global.copies, qint16(2));
 }
 
 void TestPrinting::destinationPrintPrintsAtOnce()

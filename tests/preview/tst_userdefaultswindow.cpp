@@ -7,6 +7,7 @@
 #include "pvmain/userdefaults.h"
 
 #include "dialogscript.h"
+#include "pvbase/userinivalues.h"
 #include "pvdest/checkedspinbox.h"
 #include "runtime/inifile.h"
 #include "screenshots.h"
@@ -98,6 +99,8 @@ private slots:
     void percentages_data();
     void percentages();
     void invalidCopiesGiveTheFormerNumber();
+    void controlsTakeWhatTheFileKeeps_data();
+    void controlsTakeWhatTheFileKeeps();
     void hints_data();
     void hints();
     void colour();
@@ -421,6 +424,41 @@ void TestUserDefaultsWindow::invalidCopiesGiveTheFormerNumber()
     QCOMPARE(w.copies()->value(), 3);
     w.okButton()->click();
     QCOMPARE(IniFile(f.path).value(Report, QStringLiteral("Copies")), QStringLiteral("3"));
+}
+
+void TestUserDefaultsWindow::controlsTakeWhatTheFileKeeps_data()
+{
+    QTest::addColumn<int>("box"); // 0 copies, 1 preset zoom, 2 thumb zoom
+    QTest::addColumn<UserIniValue>("kind");
+    QTest::newRow("copies") << 0 << UserIniValue::Copies;
+    QTest::newRow("preset zoom") << 1 << UserIniValue::FullPageSize;
+    QTest::newRow("thumb zoom") << 2 << UserIniValue::ThumbZoomSize;
+}
+
+// A number the window takes is one the INI file keeps when read back, and
+// one just outside it is not; the zoom steps listed are those it keeps.
+void TestUserDefaultsWindow::controlsTakeWhatTheFileKeeps()
+{
+    QFETCH(int, box);
+    QFETCH(UserIniValue, kind);
+    Fixture f;
+    UserDefaultsWindow w(f.s, Report);
+    CheckedSpinBox *const boxes[] = {w.copies(), w.fullPagePercent(false), w.thumbZoomPercent(true)};
+    const CheckedSpinBox *b = boxes[box];
+    QVERIFY(b->low() < b->high());
+    for (const int v : {b->low() - 1, b->low(), b->high(), b->high() + 1}) {
+        const bool taken = v >= b->low() && v <= b->high();
+        QVERIFY2((heldUserValue(kind, v, 0) == v) == taken, qPrintable(QString::number(v)));
+    }
+
+    QStringList kept;
+    for (int step = 1; step <= 1000; ++step)
+        if (heldUserValue(UserIniValue::ZoomStep, step, 0) == step)
+            kept << QString::number(step);
+    QStringList listed;
+    for (int k = 0; k < w.zoomStep()->count(); ++k)
+        listed << w.zoomStep()->itemText(k);
+    QCOMPARE(listed, kept);
 }
 
 void TestUserDefaultsWindow::hints_data()

@@ -452,12 +452,17 @@ QString MaintenanceProgress::repairSummary(int exitCode, bool crashed, const QSt
     if (exitCode != 0 && exitCode != 4)
         return QStringLiteral("Error : ") + (errors.isEmpty() ? lines : errors).join(u' ');
     // "Repaired: 1180 records kept, 20 lost." (or "Repaired: 1178 records
-    // kept whole, 2 kept cut, 20 lost.") and where the damaged file was
-    // kept; or that the file was sound.
+    // kept whole, 2 kept cut, 20 lost."), that more may be lost than that,
+    // that the file was cut short and where the damaged file was kept; or
+    // that the file was sound.
+    static const QStringList told{QStringLiteral("Repaired:"), QStringLiteral("The count of lost records may be short"),
+                                  QStringLiteral("The file is cut short"),
+                                  QStringLiteral("The damaged file is kept as")};
     QStringList said;
-    for (const QString &line : lines)
-        if (line.startsWith(u"Repaired:") || line.startsWith(u"The damaged file is kept as"))
-            said << line;
+    for (const QString &start : told)
+        for (const QString &line : lines)
+            if (line.startsWith(start))
+                said << line;
     if (said.isEmpty() && !lines.isEmpty())
         said << lines.last();
     return (said + errors).join(u' ');

@@ -9,6 +9,8 @@ using SqlitePages::Value;
 
 namespace {
 
+constexpr qsizetype MostLostNumbers = qsizetype(1) << 22;
+
 // Where a record of a table was found, and what it holds (as a hash: the
 // copies of one record number are compared by it).
 struct Copy
@@ -118,6 +120,40 @@ QList<SqlitePages::LeafCell> leafRecords(const SqlitePages::Reader &reader, quin
 
 } // namespace
 
+namespace {
+
+// Takes the cells of table leaf `page` whose numbers can be their own
+// (`numbered`): a record that fits `columns` becomes a copy of it (its values
+// hashed into `whole` when it is whole), one that reads whole but does not
+// fit is withheld; the numbers of both go into `read`. Returns the damaged
+// cells: the others, and those cut that do not fit.
+qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &numbered, quint32 page, bool inTree,
+                 const QList<PageRecovery::Column> &columns, int encoding, std::vector<Copy> &copies,
+                 QMultiHash<qint64, size_t> &whole, QSet<qint64> &withheld, QList<qint64> &read)
+{
+    qint64 damaged = 0;
+    for (int i = 0; i < int(cells.size()); ++i) {
+        const SqlitePages::LeafCell &cell = cells[i];
+        if (!numbered.contains(i)) {
+            ++damaged;
+        } else if (PageRecovery::fits(*cell.values, columns, encoding)) {
+            const size_t hash = hashValues(*cell.values);
+            if (!cell.cut)
+                whole.insert(cell.rowid, hash);
+            copies.push_back(Copy{cell.rowid, page, i, inTree, cell.cut, hash});
+            read << cell.rowid;
+        } else if (cell.cut) {
+            ++damaged;
+        } else {
+            withheld.insert(cell.rowid);
+            read << cell.rowid;
+        }
+    }
+    return damaged;
+}
+
+} // namespace
+
 bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns, int encoding)
 {
     if (values.size() != columns.size())
@@ -159,55 +195,48 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     const QSet<quint32> free = m_reader.freePages(&m_freelistWhole);
     // The list of tables (its b-tree starts on page 1) holds no records of theirs.
     const QSet<quint32> schema = m_reader.treePages(1);
-    QList<QHash<quint32, SqlitePages::RowidRange>> reached;
+    QList<SqlitePages::TableTree> trees;
     for (const Table &t : tables)
-        reached << (t.root > 1 ? m_reader.tableLeaves(t.root) : QHash<quint32, SqlitePages::RowidRange>());
+        trees << (t.root > 1 ? m_reader.tableTree(t.root) : SqlitePages::TableTree());
+    // Per table, the places of its tree that a leaf's records confirm.
+    QList<QSet<qsizetype>> confirmed(tables.size());
 
     std::vector<std::vector<Copy>> copies(size_t(tables.size()));
+    // Per table, the pages its tree reaches nowhere: their damaged cells and
+    // the numbers of the records they hold.
+    std::vector<std::vector<std::pair<qint64, QList<qint64>>>> offTree(size_t(tables.size()));
+    // A leaf a table's tree reaches is read even where the list of free
+    // pages names it: one of the two is damaged, and a record of the tree
+    // is kept rather than lost.
+    const auto reached = [&](quint32 page) {
+        return std::any_of(trees.cbegin(), trees.cend(), [&](const auto &tree) { return tree.leaves.contains(page); });
+    };
     for (quint32 page = 2; page <= m_reader.pageCount(); ++page) {
-        if (free.contains(page) || schema.contains(page) || page == m_reader.lockBytePage())
+        if ((free.contains(page) && !reached(page)) || schema.contains(page) || page == m_reader.lockBytePage())
             continue;
         const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, page);
-        // The tables whose records are on the page.
-        QList<qsizetype> fitting;
-        for (const SqlitePages::LeafCell &cell : cells) {
-            if (!cell.values)
-                continue;
-            for (qsizetype t = 0; t < tables.size(); ++t)
-                if (!fitting.contains(t) && fits(*cell.values, tables[t].columns, encoding))
-                    fitting << t;
-        }
-        QList<qsizetype> reaching;
-        for (qsizetype t = 0; t < tables.size(); ++t)
-            if (reached[t].contains(page) && (fitting.isEmpty() || fitting.contains(t)))
-                reaching << t;
-        qsizetype owner = -1;
-        if (fitting.size() == 1)
-            owner = fitting.first();
-        else if (reaching.size() == 1)
-            owner = reaching.first();
+        const qsizetype owner = ownerOf(page, cells, tables, trees, encoding);
         if (owner < 0)
             continue; // a page of no table, or of one that cannot be told
         const Table &table = tables[owner];
         ++m_pages[table.name];
-        const bool inTree = reached[owner].contains(page);
-        const QSet<int> numbered = wellNumbered(cells, reached[owner].value(page));
-        for (int i = 0; i < int(cells.size()); ++i) {
-            const SqlitePages::LeafCell &cell = cells[i];
-            if (!numbered.contains(i)) {
-                ++m_damaged[table.name];
-                continue;
-            }
-            if (fits(*cell.values, table.columns, encoding)) {
-                const size_t hash = hashValues(*cell.values);
-                if (!cell.cut)
-                    m_whole[table.name].insert(cell.rowid, hash);
-                copies[size_t(owner)].push_back(Copy{cell.rowid, page, i, inTree, cell.cut, hash});
-            } else if (cell.cut) {
-                ++m_damaged[table.name];
-            } else {
-                m_withheld[table.name].insert(cell.rowid);
-            }
+        bool inTree = false, misplaced = false;
+        const SqlitePages::RowidRange range
+            = placeOf(page, cells, trees[owner], &confirmed[owner], &inTree, &misplaced);
+        // SQLite's count of the table's records covers only the pages its
+        // tree reaches.
+        if (!inTree && !misplaced)
+            m_offTree.insert(table.name);
+        const QSet<int> numbered = wellNumbered(cells, range);
+        QList<qint64> read;
+        const qint64 damaged = takeCells(cells, numbered, page, inTree, table.columns, encoding, copies[size_t(owner)],
+                                         m_whole[table.name], m_withheld[table.name], read);
+        // A page its tree reaches nowhere may be a copy of one it does: its
+        // damaged cells are counted once the tree's records are known.
+        if (!inTree && !misplaced) {
+            offTree[size_t(owner)].push_back({damaged, read});
+        } else if (!misplaced) {
+            m_damaged[table.name] += damagedOn(range, damaged, cells.size() - damaged);
         }
     }
 
@@ -239,6 +268,123 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
                 m_withheld[tables[t].name].insert(first->rowid);
             first = end;
         }
+        QSet<qint64> found = m_withheld.value(tables[t].name), inTree;
+        for (const Copy &c : all) {
+            found.insert(c.rowid);
+            if (c.inTree)
+                inTree.insert(c.rowid);
+        }
+        for (const auto &[damaged, numbers] : offTree[size_t(t)])
+            if (numbers.isEmpty()
+                || !std::all_of(numbers.cbegin(), numbers.cend(), [&](qint64 id) { return inTree.contains(id); }))
+                m_damaged[tables[t].name] += damaged;
+        countLostPlaces(tables[t].name, trees[t], confirmed[t], found);
+    }
+}
+
+// The table of `tables` whose records are on `page`: the one its records
+// fit, or, where they fit several or none reads, the one whose tree
+// reaches it; -1 when none can be told.
+qsizetype PageRecovery::ownerOf(quint32 page, const QList<SqlitePages::LeafCell> &cells, const QList<Table> &tables,
+                                const QList<SqlitePages::TableTree> &trees, int encoding)
+{
+    QList<qsizetype> fitting;
+    for (const SqlitePages::LeafCell &cell : cells) {
+        if (!cell.values)
+            continue;
+        for (qsizetype t = 0; t < tables.size(); ++t)
+            if (!fitting.contains(t) && fits(*cell.values, tables[t].columns, encoding))
+                fitting << t;
+    }
+    if (fitting.size() == 1)
+        return fitting.first();
+    QList<qsizetype> reaching;
+    for (qsizetype t = 0; t < tables.size(); ++t)
+        if (trees[t].leaves.contains(page) && (fitting.isEmpty() || fitting.contains(t)))
+            reaching << t;
+    return reaching.size() == 1 ? reaching.first() : -1;
+}
+
+// The record numbers leaf `page` of a table may hold: the range of the one
+// place of its tree that the page's records fit, else the whole range (a
+// page that no place or several places of the tree claim is judged on its
+// own). The places it fits go into `confirmed`; `inTree` tells whether its
+// tree holds it there, `misplaced` that the tree gives it places and its
+// records fit none of them.
+SqlitePages::RowidRange PageRecovery::placeOf(quint32 page, const QList<SqlitePages::LeafCell> &cells,
+                                              const SqlitePages::TableTree &tree, QSet<qsizetype> *confirmed,
+                                              bool *inTree, bool *misplaced)
+{
+    const QSet<int> numbered = wellNumbered(cells, SqlitePages::RowidRange());
+    QList<qsizetype> fitted;
+    bool placed = false;
+    for (qsizetype s = 0; s < tree.places.size(); ++s) {
+        const SqlitePages::TreePlace &place = tree.places[s];
+        if (place.page != page || place.kind != SqlitePages::TreePlace::Leaf)
+            continue;
+        placed = true;
+        // The root of an empty table holds no record.
+        const bool fit = (s == 0 && cells.isEmpty()) || std::any_of(numbered.cbegin(), numbered.cend(), [&](int i) {
+                             return place.range.contains(cells[i].rowid);
+                         });
+        if (fit)
+            fitted << s;
+    }
+    for (const qsizetype s : std::as_const(fitted))
+        confirmed->insert(s);
+    // A page the tree reaches only through pages judged damaged is its
+    // tree's as well.
+    *inTree = !fitted.isEmpty() || (!placed && tree.leaves.contains(page));
+    *misplaced = placed && fitted.isEmpty();
+    return fitted.size() == 1 ? tree.places[fitted.first()].range : SqlitePages::RowidRange();
+}
+
+// The damaged records of a page of `range` on which `damaged` cells are
+// damaged and `read` are records: no more than the range leaves room for (a
+// damaged count of cells makes cells of the bytes after the real ones).
+qint64 PageRecovery::damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 read)
+{
+    const qint64 low = std::max<qint64>(range.low, 0);
+    if (range.high == std::numeric_limits<qint64>::max() || range.high <= low)
+        return damaged;
+    return std::min(damaged, std::max<qint64>(0, range.high - low - read));
+}
+
+// The places of the table's tree whose page is lost (no page of the tree,
+// an interior page whose keys the place contradicts, a leaf whose records
+// do not fit it): the record numbers of each that no page holds are lost,
+// where the place's range is narrow enough to tell them. The damaged cells
+// of a page whose place is lost are counted with the place.
+void PageRecovery::countLostPlaces(const QString &table, const SqlitePages::TableTree &tree,
+                                   const QSet<qsizetype> &confirmed, const QSet<qint64> &found)
+{
+    QList<qint64> &rising = m_found[table];
+    rising = QList<qint64>(found.cbegin(), found.cend());
+    std::sort(rising.begin(), rising.end());
+    m_treeRead[table] = !tree.places.isEmpty() && !m_offTree.contains(table);
+    m_treeWhole[table] = tree.whole && !tree.places.isEmpty() && !m_offTree.contains(table);
+    // The most records the pages of one place can hold: as many leaves as
+    // an interior page names, each full of the smallest cells (a pointer,
+    // the sizes, a one-value record: six bytes).
+    const qint64 most = qint64(m_reader.geometry().usable() / 6) * 64;
+    for (qsizetype s = 0; s < tree.places.size(); ++s) {
+        const SqlitePages::TreePlace &place = tree.places[s];
+        if (place.kind == SqlitePages::TreePlace::Interior || confirmed.contains(s))
+            continue;
+        m_treeWhole[table] = false;
+        // Record numbers start at 1.
+        const qint64 low = std::max<qint64>(place.range.low, 0);
+        if (place.range.high <= low)
+            continue;
+        // Past a few million numbers in all (a tree whose keys are damaged
+        // alike), the rest are told as places too wide to count.
+        if (place.range.high - low > most || m_lostNumbers[table].size() > MostLostNumbers) {
+            m_openLost[table] << SqlitePages::RowidRange{low, place.range.high};
+            continue;
+        }
+        for (qint64 id = low + 1; id <= place.range.high; ++id)
+            if (!found.contains(id))
+                m_lostNumbers[table].insert(id);
     }
 }
 
@@ -265,4 +411,11 @@ QList<qint64> PageRecovery::wholeNumbers(const QString &table) const
     QList<qint64> numbers = m_whole.value(table).uniqueKeys();
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+bool PageRecovery::foundIn(const QString &table, const SqlitePages::RowidRange &range) const
+{
+    const QList<qint64> found = m_found.value(table);
+    const auto next = std::upper_bound(found.cbegin(), found.cend(), range.low);
+    return next != found.cend() && range.contains(*next);
 }

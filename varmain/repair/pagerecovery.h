@@ -24,9 +24,12 @@ class QIODevice;
 // reaches it (when the damaged file still names the tables' root pages), else
 // to none. On a page that belongs to a table, a cell whose record does not
 // read or does not fit the table is a damaged record of that table; so is one
-// whose record number cannot be its own: not above 0, outside the range the
-// table's interior pages give the page, or out of order among the others on
+// whose record number cannot be its own: not above 0, outside the range of
+// the page's place in the table's b-tree, or out of order among the others on
 // the page (of the record numbers on a page, the longest rising run is kept).
+// A page whose records fit no place of the tree (a page written in the wrong
+// place), or one that several places claim, is read on its own, with no
+// range; the place it does not fit is lost (see lostNumbers()).
 // A record whose overflow chain breaks is taken cut (see
 // SqlitePages::LeafCell), and so is one with a NUL character in a text, which
 // the store never writes (a stretch of a page that reads as zeros, a common
@@ -61,6 +64,9 @@ public:
     // which reads by the header, reads other bytes than these pages.
     bool pageSizeReplaced() const { return m_reader.pageSizeReplaced(); }
     int pageSize() const { return m_reader.geometry().pageSize; }
+    // The pages the file holds, and how many fewer than its header says.
+    quint32 pageCount() const { return m_reader.pageCount(); }
+    quint32 pagesMissing() const { return m_reader.pagesMissing(); }
     int encoding() const { return m_reader.geometry().encoding; }
 
     // Hands `take` each record of `table` that reads, whole or cut, one per
@@ -85,6 +91,22 @@ public:
     QSet<qint64> withheld(const QString &table) const { return m_withheld.value(table); }
     // The pages that were taken as the table's.
     qint64 pages(const QString &table) const { return m_pages.value(table); }
+    // Whether the table's b-tree was read from its root and reaches every
+    // page of the table found (so that the places it gives tell the pages
+    // lost), and whether whole: every page reached once, of its kind,
+    // within the range its place gives (then SQLite counts the table's
+    // records as they were).
+    bool treeRead(const QString &table) const { return m_treeRead.value(table); }
+    bool treeWhole(const QString &table) const { return m_treeWhole.value(table); }
+    // The record numbers that places of the table's tree whose pages are
+    // lost give, and that no page holds: records lost with their pages.
+    QSet<qint64> lostNumbers(const QString &table) const { return m_lostNumbers.value(table); }
+    // Places of the tree whose pages are lost, with a range too wide to
+    // count (the last leaf's goes on without end): each lost one record at
+    // least where no record in its range was found (see foundIn()).
+    QList<SqlitePages::RowidRange> openLost(const QString &table) const { return m_openLost.value(table); }
+    // Whether a record of the table in `range` was found on its pages.
+    bool foundIn(const QString &table, const SqlitePages::RowidRange &range) const;
 
     // Whether `values` is a record of a table of these columns, as the store
     // writes it; `encoding` is the file's (see SqlitePages::Geometry).
@@ -95,6 +117,15 @@ public:
     static std::optional<QString> text(const QByteArray &bytes, int encoding, bool cut = false);
 
 private:
+    static qsizetype ownerOf(quint32 page, const QList<SqlitePages::LeafCell> &cells, const QList<Table> &tables,
+                             const QList<SqlitePages::TableTree> &trees, int encoding);
+    static SqlitePages::RowidRange placeOf(quint32 page, const QList<SqlitePages::LeafCell> &cells,
+                                           const SqlitePages::TableTree &tree, QSet<qsizetype> *confirmed, bool *inTree,
+                                           bool *misplaced);
+    static qint64 damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 read);
+    void countLostPlaces(const QString &table, const SqlitePages::TableTree &tree, const QSet<qsizetype> &confirmed,
+                         const QSet<qint64> &found);
+
     SqlitePages::Reader m_reader;
     bool m_headerLost = false;
     bool m_freelistWhole = false;
@@ -106,4 +137,9 @@ private:
     QHash<QString, qint64> m_damaged;
     QHash<QString, QSet<qint64>> m_withheld;
     QHash<QString, qint64> m_pages;
+    QHash<QString, bool> m_treeRead, m_treeWhole;
+    QHash<QString, QSet<qint64>> m_lostNumbers;
+    QHash<QString, QList<SqlitePages::RowidRange>> m_openLost;
+    QHash<QString, QList<qint64>> m_found; // rising
+    QSet<QString> m_offTree;               // tables with pages their tree does not reach
 };

@@ -142,6 +142,32 @@ QStringList whyNotSound(const QString &path, const QStringList &tables)
     return {};
 }
 
+// What the programs rely on of a table's columns in `db`: each one's name,
+// type, whether it may be empty, its default and whether it is the key.
+QStringList columnsOf(sqlite3 *db, const QString &table)
+{
+    QStringList columns;
+    Statement info(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(" + literal(table)
+                           + ") ORDER BY cid");
+    while (info.ok() && sqlite3_step(info.s) == SQLITE_ROW) {
+        QStringList fields;
+        for (int i = 0; i < 5; ++i)
+            fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.s, i)));
+        columns << fields.join(u'\x1f');
+    }
+    return columns;
+}
+
+// The definitions of the keys of `table` in `db`, sorted.
+QStringList keysOf(sqlite3 *db, const QString &table)
+{
+    QStringList keys = column(db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                                  "tbl_name = "
+                                      + literal(table) + " COLLATE NOCASE");
+    keys.sort();
+    return keys;
+}
+
 // One repair of a data file, step by step: open the files and judge the
 // data file, make the new file (each table copied by SQL, added to from the
 // pages and counted), and put it in the data file's place.
@@ -157,6 +183,8 @@ public:
     // and judges it: true when it is damaged; else report() says why nothing
     // was done (a sound file, one in use, one that cannot be read).
     bool openAndJudge();
+    // Judges the data file (see openAndJudge()).
+    bool judge();
     // Writes the new file beside the data file; false when none was made.
     bool rebuild();
     // The new file takes the data file's name, the damaged file kept as the
@@ -179,6 +207,8 @@ private:
     QStringList m_exampleTables;
     QStringList m_damagedTables;
     QList<PageRecovery::Table> m_shapes;
+    QHash<QString, QStringList> m_exampleColumns, m_exampleKeys; // see columnsOf(), keysOf()
+    QStringList m_foreignColumns; // tables of the data file whose columns are not the example's
     SqliteDb m_damaged;
     std::vector<std::unique_ptr<ShareLock>> m_locks;
     QString m_newFile;
@@ -220,6 +250,10 @@ bool Repair::openAndJudge()
     m_shapes = tableShapes(example.handle(), column(example.handle(), "SELECT name FROM sqlite_master WHERE type = "
                                                                       "'table' AND name NOT LIKE 'sqlite\\_%' "
                                                                       "ESCAPE '\\'"));
+    for (const QString &table : std::as_const(m_exampleTables)) {
+        m_exampleColumns.insert(table, columnsOf(example.handle(), table));
+        m_exampleKeys.insert(table, keysOf(example.handle(), table));
+    }
     example.close();
 
     if (m_damaged.open(m_file, false, &message) != SQLITE_OK)
@@ -261,11 +295,27 @@ bool Repair::openAndJudge()
         }
     }
 
+    return judge();
+}
+
+bool Repair::judge()
+{
     QStringList read;
     for (const QString &table : std::as_const(m_exampleTables))
         if (m_damagedTables.contains(table, Qt::CaseInsensitive))
             read << table;
-    const QStringList problems = whyNotSound(m_file, read);
+    QStringList problems = whyNotSound(m_file, read);
+    // A table whose definition is not the example file's is damaged even
+    // where SQLite reads it: the programs write by the example's columns.
+    // Where the columns differ, SQLite's reading of the table is not
+    // followed either (a name it no longer knows reads as a text).
+    for (const QString &table : std::as_const(read)) {
+        const bool columns = columnsOf(m_damaged.handle(), table) != m_exampleColumns.value(table);
+        if (columns)
+            m_foreignColumns << table;
+        if (columns || keysOf(m_damaged.handle(), table) != m_exampleKeys.value(table))
+            problems << QStringLiteral("%1: its columns or keys are not those of the example file.").arg(table);
+    }
     if (problems.isEmpty()) {
         m_report.result = RepairReport::Sound;
         m_report.lines << QStringLiteral("%1: no damage found; nothing changed.").arg(m_dataFile);
@@ -330,6 +380,10 @@ bool Repair::rebuild()
             m_report.lines << QStringLiteral("The page size the file's header gives does not fit the file: its "
                                              "pages were read as the example file lays them out (%1 bytes each).")
                                   .arg(pages.pageSize());
+        if (pages.pagesMissing() > 0)
+            m_report.lines << QStringLiteral("The file is cut short: %1 of its %2 pages are missing.")
+                                  .arg(pages.pagesMissing())
+                                  .arg(pages.pagesMissing() + pages.pageCount());
         if (!pages.headerLost() && !pages.freelistWhole())
             m_report.lines << QStringLiteral("The file's list of free pages cannot be read whole: records on pages "
                                              "freed before the damage may have been kept.");
@@ -365,7 +419,10 @@ bool Repair::copyTable(const QString &table, SqliteDb &rebuilt, const PageRecove
         return true;
     }
     const QStringList columns = column(rebuilt.handle(), "SELECT name FROM pragma_table_info(" + literal(table) + ")");
-    TableCopy copy(m_damaged.handle(), rebuilt.handle(), table, columns, pages, !pages.pageSizeReplaced());
+    // SQLite reads the table as its damaged definition says, which is not
+    // followed; nor where it reads the pages by another page size.
+    const bool sqliteReads = !pages.pageSizeReplaced() && !m_foreignColumns.contains(table, Qt::CaseInsensitive);
+    TableCopy copy(m_damaged.handle(), rebuilt.handle(), table, columns, pages, sqliteReads);
     const QString sqliteSays = m_damaged.errorMessage();
     if (!copy.ready()) {
         m_report.lines << QStringLiteral("%1: cannot be copied into the new file (%2).").arg(table, copy.error());
@@ -404,12 +461,16 @@ void Repair::reportTable(const QString &table, const TableCopy &copy)
                                          "numbers): %2.")
                               .arg(table, numbers.join(QStringLiteral(", ")));
     }
+    m_report.lostMayBeShort = m_report.lostMayBeShort || copy.lostMayBeShort();
     if (!copy.countKnown())
         m_report.lines << QStringLiteral("%1: the file's own count of its records cannot be read, nor a key "
-                                         "that names every record: the lost counted are those its keys name "
-                                         "and the damaged ones found on its pages; records on pages lost "
-                                         "whole may be missing from the count.")
-                              .arg(table);
+                                         "that names every record: the lost counted are those its keys name, "
+                                         "those of the pages its b-tree gives that are lost and the damaged ones "
+                                         "found on its pages%2.")
+                              .arg(table, copy.lostMayBeShort()
+                                              ? QStringLiteral("; records on pages lost whole may be missing "
+                                                               "from the count")
+                                              : QString());
 }
 
 void Repair::replace()
@@ -430,8 +491,10 @@ void Repair::replace()
         m_report.errors << replaced.detail;
     }
     m_report.result = RepairReport::Repaired;
-    m_report.lines << QStringLiteral("Repaired: ") + keptAndLost(m_report.kept, m_report.cut, m_report.lost) + u'.'
-                   << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup) << m_report.errors;
+    m_report.lines << QStringLiteral("Repaired: ") + keptAndLost(m_report.kept, m_report.cut, m_report.lost) + u'.';
+    if (m_report.lostMayBeShort)
+        m_report.lines << QStringLiteral("The count of lost records may be short.");
+    m_report.lines << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup) << m_report.errors;
 }
 
 } // namespace

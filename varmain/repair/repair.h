@@ -6,8 +6,8 @@
 // Repairs a data file of the record store from its example file.
 //
 // The data file is judged first: a file that opens as the programs open it,
-// passes SQLite's integrity check and whose records read is sound and left
-// alone. A damaged one is rebuilt: a new file starts as a copy of the
+// passes SQLite's integrity check, whose records read and whose tables have
+// the example file's columns and keys is sound and left alone. A damaged one is rebuilt: a new file starts as a copy of the
 // example file (the tables and keys, no records), every record that can
 // still be read is copied into it under its own record number, the damaged
 // file is kept beside it as a backup ("Products.bak", or "Products.bak.1"
@@ -27,23 +27,33 @@
 // so.
 //
 // Tables of the data file that the example file does not hold are not
-// copied (they stay in the backup and are reported). A table's lost records
-// are those the damaged file held, as far as it can tell, that were not
-// copied: records its key indexes name, records found whole but twice with
-// different values or not fitting the table, records that would duplicate a
-// unique key in the new file, and at least as many as the table's own count
-// of records exceeds what was kept. When neither that count nor a key that
-// names every record can be read, the damaged records found on the table's
-// pages count too, and the output says so. Kept and lost never add up to
-// more than the file held.
+// copied (they stay in the backup and are reported); a table whose columns
+// or keys are not the example file's is damaged, and one whose columns are
+// not is read from its pages alone, by the example file's columns. A
+// table's lost records are those the damaged file held, as far as it can
+// tell, that were not copied: records its key indexes name, records found
+// whole but twice with different values or not fitting the table, records
+// that would duplicate a unique key in the new file, the record numbers
+// that the table's b-tree gives pages that are lost (a page of another
+// kind, or one whose records do not fit its place: a page written in the
+// wrong place), and at least as many as the table's own count of records
+// exceeds what was kept, where its b-tree is whole. When neither that count
+// nor a key that names every record can be read, the damaged records found
+// on the table's pages count too, and the output says so, and that the
+// count may be short where pages may be lost that cannot be counted. Kept
+// and lost never add up to more than the file held. A file shorter than its
+// header says is reported with the pages it misses.
 struct RepairReport
 {
     enum Result { Sound, Repaired, InUse, Failed };
     Result result = Failed;
-    QString backup;     // the backup's path when repaired
-    qint64 kept = 0;    // records copied into the new file
-    qint64 cut = 0;     // of them, those kept cut
-    qint64 lost = 0;    // records of the damaged file that were not copied
+    QString backup;  // the backup's path when repaired
+    qint64 kept = 0; // records copied into the new file
+    qint64 cut = 0;  // of them, those kept cut
+    qint64 lost = 0; // records of the damaged file that were not copied
+    // More may be lost than counted: pages of a table lost whole whose
+    // records cannot all be counted.
+    bool lostMayBeShort = false;
     QStringList lines;  // what was done, for the output and the log
     QStringList errors; // why nothing was done (also in `lines`), for the error output
 };

@@ -180,8 +180,10 @@ bool Reader::readHeader(int expectedPageSize)
     m_headerRead = true;
     m_firstTrunk = u32(h, 32);
     m_freeCount = u32(h, 36);
-    if (inHeader != 0)
+    if (inHeader != 0) {
+        m_pagesMissing = inHeader > m_pageCount ? inHeader - m_pageCount : 0;
         m_pageCount = std::min(m_pageCount, inHeader);
+    }
     return true;
 }
 
@@ -190,7 +192,7 @@ void Reader::setGeometry(const Geometry &geometry)
     m_geometry = geometry;
     m_headerRead = m_pageSizeReplaced = false;
     m_firstTrunk = m_freeCount = 0;
-    m_pageCount = 0;
+    m_pageCount = m_pagesMissing = 0;
     if (geometry.valid()) {
         const qint64 pages = (m_file.size() + geometry.pageSize - 1) / geometry.pageSize;
         m_pageCount = quint32(std::min<qint64>(pages, 0xFFFFFFFE));
@@ -230,10 +232,12 @@ QSet<quint32> Reader::freePages(bool *whole) const
             ok = false;
             break;
         }
-        qsizetype leaves = u32(p, 4);
+        // A count of leaves that cannot be a trunk's tells that the page is
+        // no trunk (any more): what it names is not taken as free.
+        const qsizetype leaves = u32(p, 4);
         if (leaves > leavesPerTrunk || 8 + 4 * leaves > p.size()) {
             ok = false;
-            leaves = std::min<qsizetype>(leavesPerTrunk, (p.size() - 8) / 4);
+            break;
         }
         for (qsizetype i = 0; i < leaves; ++i) {
             const quint32 leaf = u32(p, 8 + 4 * i);
@@ -249,37 +253,48 @@ QSet<quint32> Reader::freePages(bool *whole) const
     return free;
 }
 
-void Reader::walkTree(quint32 root, const std::function<void(quint32, const RowidRange &, bool)> &reached) const
+struct Reader::Node
 {
+    quint32 number = 0;
+    quint8 type = 0; // the page's kind; 0 for no page of the tree
+    // Each child and, in a table's tree, the highest record number under it
+    // (the right-most child's is the page's own).
+    QList<std::pair<quint32, qint64>> children;
+    int reached = 0; // how many references lead to it
+    int depth = 0;   // of the first of them: how many pages lie above it
+};
+
+QList<Reader::Node> Reader::walkTree(quint32 root) const
+{
+    QList<Node> nodes;
     const QByteArray rootPage = page(root);
     const int rootHeader = headerOffset(root);
     if (rootPage.size() <= rootHeader)
-        return;
+        return nodes;
     const quint8 rootType = quint8(rootPage[rootHeader]);
     const bool table = rootType == TableInterior || rootType == TableLeaf;
     if (!table && rootType != IndexInterior && rootType != IndexLeaf)
-        return;
+        return nodes;
     const quint8 interior = table ? TableInterior : IndexInterior;
     const quint8 leaf = table ? TableLeaf : IndexLeaf;
 
-    QSet<quint32> seen;
-    QList<std::pair<quint32, RowidRange>> todo{{root, RowidRange()}};
-    while (!todo.isEmpty()) {
-        const auto [number, range] = todo.takeLast();
-        if (seen.contains(number))
+    QHash<quint32, qsizetype> at; // where each page is in `nodes`
+    nodes.append(Node{root, 0, {}, 1, 0});
+    at.insert(root, 0);
+    // Every page enters `nodes` once, so the walk ends.
+    for (qsizetype n = 0; n < nodes.size(); ++n) {
+        const quint32 number = nodes[n].number;
+        // Page 1 starts the list of tables: it is no child of any page.
+        if (n > 0 && number < 2)
             continue;
         const QByteArray p = page(number);
         const int h = headerOffset(number);
         if (p.size() < h + LeafHeader || (quint8(p[h]) != interior && quint8(p[h]) != leaf))
             continue;
-        seen.insert(number);
-        reached(number, range, quint8(p[h]) == leaf);
-        if (quint8(p[h]) == leaf || p.size() < h + InteriorHeader)
+        nodes[n].type = quint8(p[h]);
+        if (nodes[n].type == leaf || p.size() < h + InteriorHeader)
             continue;
-        // Each cell: a child and, in a table's tree, the highest record
-        // number under it.
         QList<std::pair<quint32, qint64>> children;
-        bool rising = table;
         const qsizetype cells = u16(p, h + 3);
         for (qsizetype i = 0; i < cells && h + InteriorHeader + 2 * i + 2 <= p.size(); ++i) {
             qsizetype cell = u16(p, h + InteriorHeader + 2 * i);
@@ -288,40 +303,111 @@ void Reader::walkTree(quint32 root, const std::function<void(quint32, const Rowi
             const quint32 child = u32(p, cell);
             cell += 4;
             quint64 key = 0;
-            if (!varint(p, cell, p.size(), key) || !range.contains(qint64(key))
-                || (!children.isEmpty() && qint64(key) <= children.last().second))
-                rising = false;
+            if (table && !varint(p, cell, p.size(), key))
+                key = quint64(std::numeric_limits<qint64>::min());
             children.append({child, qint64(key)});
         }
-        children.append({u32(p, h + 8), range.high});
-        qint64 low = range.low;
-        for (const auto &[child, high] : std::as_const(children)) {
-            if (child >= 2 && child <= m_pageCount && !seen.contains(child))
-                todo.append({child, rising ? RowidRange{low, high} : range});
-            low = high;
+        children.append({u32(p, h + 8), std::numeric_limits<qint64>::max()});
+        nodes[n].children = children;
+        for (const auto &[child, key] : std::as_const(children)) {
+            // A child out of the file is listed too: a place without a page.
+            if (const auto seen = at.constFind(child); seen != at.cend()) {
+                ++nodes[*seen].reached;
+            } else {
+                at.insert(child, nodes.size());
+                nodes.append(Node{child, 0, {}, 1, nodes[n].depth + 1});
+            }
         }
     }
+    return nodes;
 }
 
 QSet<quint32> Reader::treePages(quint32 root) const
 {
     QSet<quint32> pages;
-    walkTree(root, [&](quint32 number, const RowidRange &, bool) { pages.insert(number); });
+    for (const Node &node : walkTree(root))
+        if (node.type != 0)
+            pages.insert(node.number);
     return pages;
 }
 
-QHash<quint32, RowidRange> Reader::tableLeaves(quint32 root) const
+QHash<quint32, RowidRange> Reader::tableLeaves(quint32 root) const { return tableTree(root).leaves; }
+
+namespace {
+
+// The range of each child of an interior page whose place holds `range`,
+// and whether its keys fit it: they rise from cell to cell and stay inside.
+std::optional<QList<RowidRange>> childRanges(const QList<std::pair<quint32, qint64>> &children, const RowidRange &range)
 {
-    QHash<quint32, RowidRange> leaves;
-    const QByteArray rootPage = page(root);
-    const int h = headerOffset(root);
-    if (rootPage.size() <= h || (quint8(rootPage[h]) != TableInterior && quint8(rootPage[h]) != TableLeaf))
-        return leaves;
-    walkTree(root, [&](quint32 number, const RowidRange &range, bool leaf) {
-        if (leaf)
-            leaves.insert(number, range);
-    });
-    return leaves;
+    QList<RowidRange> ranges;
+    qint64 low = range.low;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const bool last = i + 1 == children.size();
+        const qint64 high = last ? range.high : children[i].second;
+        if (!last && (!range.contains(high) || high <= low))
+            return std::nullopt;
+        ranges.append(RowidRange{low, high});
+        low = high;
+    }
+    return ranges;
+}
+
+} // namespace
+
+TableTree Reader::tableTree(quint32 root) const
+{
+    TableTree tree;
+    const QList<Node> nodes = walkTree(root);
+    if (nodes.isEmpty() || (nodes.first().type != TableInterior && nodes.first().type != TableLeaf))
+        return tree;
+    QHash<quint32, qsizetype> at;
+    for (qsizetype n = 0; n < nodes.size(); ++n)
+        at.insert(nodes[n].number, n);
+    // The range of each page and the ranges its children get from it when
+    // its keys fit it, from the root down: the pages are in the order the
+    // walk reached them, level by level, and a page takes what the pages of
+    // the level above it give it (a reference from its own level or below
+    // leads back up: a loop or a page in the wrong place).
+    QList<RowidRange> range(nodes.size());
+    QList<std::optional<QList<RowidRange>>> given(nodes.size());
+    QList<QList<RowidRange>> offered(nodes.size());
+    for (qsizetype n = 0; n < nodes.size(); ++n) {
+        // One place alone decides a page's range.
+        if (n > 0 && offered[n].size() == 1)
+            range[n] = offered[n].first();
+        given[n] = nodes[n].type == TableInterior ? childRanges(nodes[n].children, range[n]) : std::nullopt;
+        for (qsizetype c = 0; given[n] && c < nodes[n].children.size(); ++c) {
+            const qsizetype child = at.value(nodes[n].children[c].first);
+            if (nodes[child].depth == nodes[n].depth + 1)
+                offered[child] << given[n]->at(c);
+        }
+    }
+
+    tree.whole = true;
+    const auto kindOf = [&](qsizetype n) {
+        const Node &node = nodes[n];
+        if (node.type == TableLeaf)
+            return TreePlace::Leaf;
+        return node.type == TableInterior && given[n] ? TreePlace::Interior : TreePlace::Lost;
+    };
+    tree.places.append(TreePlace{root, RowidRange(), kindOf(0)});
+    for (qsizetype n = 0; n < nodes.size(); ++n) {
+        const Node &node = nodes[n];
+        if (node.type == TableLeaf)
+            tree.leaves.insert(node.number, range[n]);
+        tree.whole = tree.whole && node.reached == 1 && kindOf(n) != TreePlace::Lost;
+        for (qsizetype c = 0; given[n] && c < node.children.size(); ++c) {
+            const qsizetype child = at.value(node.children[c].first);
+            // A reference back up names a page that has a place of its own
+            // higher up: this place's page is lost, unless it is a leaf
+            // whose records fit it.
+            TreePlace::Kind kind = kindOf(child);
+            if (nodes[child].depth != node.depth + 1 && kind == TreePlace::Interior)
+                kind = TreePlace::Lost;
+            tree.places.append(TreePlace{nodes[child].number, given[n]->at(c), kind});
+        }
+    }
+    return tree;
 }
 
 QList<LeafCell> Reader::tableLeafCells(quint32 number) const
@@ -379,6 +465,7 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
     bytes.append(page.constData() + at, local);
     QSet<quint32> chain;
     quint32 next = overflows ? u32(page, at + local) : 0;
+    qsizetype lastStart = bytes.size(); // where the bytes of the last page read start
     while (bytes.size() < size) {
         if (next < 2 || next > m_pageCount || chain.contains(next)) {
             *cut = true;
@@ -389,6 +476,7 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
         // The last page of a file cut short gives what it still holds.
         const qint64 wanted = std::min(size - bytes.size(), usable - 4);
         const qint64 take = std::min(wanted, qint64(overflow.size()) - 4);
+        lastStart = bytes.size();
         if (take > 0)
             bytes.append(overflow.constData() + 4, take);
         if (take < wanted) {
@@ -396,6 +484,13 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
             break;
         }
         next = u32(overflow, 0);
+    }
+    // The last page of a chain names no next one: a page that does is
+    // another page in its place (a copy of another, a page written in the
+    // wrong place), and what it holds is not the record's.
+    if (!*cut && overflows && next != 0) {
+        bytes.truncate(lastStart);
+        *cut = true;
     }
     return bytes;
 }

@@ -66,6 +66,38 @@ struct RowidRange
     bool contains(qint64 rowid) const { return rowid > low && rowid <= high; }
 };
 
+// A place the table b-tree gives a page: the root, or a child of an
+// interior page that the tree does not contradict, with the record numbers
+// the place holds.
+struct TreePlace
+{
+    enum Kind : quint8 {
+        Leaf,     // a table leaf page: whether its records fit the place is for its reader to tell
+        Interior, // an interior page whose keys fit the place
+        Lost      // no page of the tree, or an interior page whose keys the place contradicts
+    };
+    quint32 page = 0;
+    RowidRange range;
+    Kind kind = Lost;
+};
+
+// What a table b-tree says of its pages. An interior page whose keys do not
+// rise or leave the range its place gives it is judged damaged, and so is
+// what it names: its children are read, but given no range by it. A page
+// that two places claim is given no range either.
+struct TableTree
+{
+    // The leaf pages reached, each with the range of the one place that
+    // gives it one, else the whole range.
+    QHash<quint32, RowidRange> leaves;
+    // The root's place and those its sound interior pages give.
+    QList<TreePlace> places;
+    // Every page reached once, no interior page judged damaged and every
+    // place a page of the tree (whether the records of a leaf fit its place
+    // is for the leaf's reader to tell).
+    bool whole = false;
+};
+
 // The values of a record (the payload of a cell), or nullopt unless its
 // header and every value lie wholly inside it and fill it exactly.
 std::optional<QList<Value>> decodeRecord(const QByteArray &payload);
@@ -99,6 +131,9 @@ public:
     // The pages of the file: as many as the header says when it says, and
     // no more than the file holds (the last may be cut short).
     quint32 pageCount() const { return m_pageCount; }
+    // How many pages fewer than the header says the file holds (a file cut
+    // short); 0 when the header says none or no more.
+    quint32 pagesMissing() const { return m_pagesMissing; }
 
     // The pages on the freelist (trunks and leaves). `whole` tells whether
     // the list was read to its end and holds as many pages as the header
@@ -111,10 +146,13 @@ public:
     QSet<quint32> treePages(quint32 root) const;
 
     // The leaf pages of the table b-tree whose root is `root` that can be
-    // reached from it, each with the record numbers its interior pages give
-    // it (the whole range where their keys do not rise from cell to cell or
-    // leave the range of their own page); as treePages() for the rest.
+    // reached from it, each with the record numbers the tree gives it (see
+    // tableTree()); as treePages() for the rest.
     QHash<quint32, RowidRange> tableLeaves(quint32 root) const;
+    // What the table b-tree whose root is `root` says of its pages. A page
+    // judged damaged (see TableTree) decides nothing of the pages below it:
+    // a page that only it reaches is given the whole range.
+    TableTree tableTree(quint32 root) const;
 
     // The cells of a table b-tree leaf page (empty for any other page, and
     // for one whose count of cells does not fit on it).
@@ -126,11 +164,11 @@ public:
 
 private:
     QByteArray page(quint32 number) const;
-    // Walks the b-tree whose root is `root` (see treePages()), handing
-    // `reached` each page once: its number, the record numbers its parents
-    // give it (see tableLeaves(); the whole range in an index's tree) and
-    // whether it is a leaf.
-    void walkTree(quint32 root, const std::function<void(quint32, const RowidRange &, bool)> &reached) const;
+    struct Node;
+    // The pages of the b-tree whose root is `root`, in the order they are
+    // reached (the root first), each once, with the children it names; a
+    // child that is no page of the tree's kind is listed but not read on.
+    QList<Node> walkTree(quint32 root) const;
     std::optional<QByteArray> payload(const QByteArray &page, int at, qint64 size, bool *cut) const;
 
     QIODevice &m_file;
@@ -140,6 +178,7 @@ private:
     quint32 m_firstTrunk = 0;
     quint32 m_freeCount = 0;
     quint32 m_pageCount = 0;
+    quint32 m_pagesMissing = 0;
 };
 
 } // namespace SqlitePages

@@ -34,9 +34,11 @@ TableCopy::TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QSt
     m_columns = int(columns.size());
     m_idColumn = int(columns.indexOf(QStringLiteral("_id")));
     const QByteArray t = StoreSchema::quote(table);
-    m_scan
-        = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
-    m_probe = std::make_unique<Statement>(from, "SELECT " + cols + " FROM " + t + " WHERE \"_id\" = ?1");
+    // No statement (none ready) where SQLite's reading is not followed.
+    const QByteArray select = sqliteReadsPages ? "SELECT " + cols + " FROM " + t : QByteArray();
+    m_scan = std::make_unique<Statement>(from,
+                                         select.isEmpty() ? select : select + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
+    m_probe = std::make_unique<Statement>(from, select.isEmpty() ? select : select + " WHERE \"_id\" = ?1");
     m_insert = std::make_unique<Statement>(to, "INSERT INTO " + t + '(' + cols + ") VALUES(" + params + ')');
     m_kept = std::make_unique<Statement>(to, "SELECT 1 FROM " + t + " WHERE \"_id\" = ?1");
 }
@@ -54,6 +56,10 @@ void TableCopy::readNames(const QList<IndexScan> &scans)
             m_named.insert(sqlite3_column_int64(ids.s, 0));
         m_countKnown = m_countKnown || (rc == SQLITE_DONE && !scan.partial);
     }
+    // SQLite counts the cells of the leaves its tree reaches: the count
+    // holds only where the tree is whole (no page reached twice, none lost).
+    if (onPages() && !m_pages.treeWhole(m_table))
+        return;
     Statement count(m_from, "SELECT count(*) FROM " + StoreSchema::quote(m_table) + " NOT INDEXED");
     if (count.ok() && sqlite3_step(count.s) == SQLITE_ROW) {
         m_held = sqlite3_column_int64(count.s, 0);
@@ -126,16 +132,33 @@ bool TableCopy::addFromPages()
 
 void TableCopy::count()
 {
-    QSet<qint64> notKept = m_named;
-    notKept.unite(m_pages.withheld(m_table));
-    notKept.unite(m_duplicates);
-    for (auto it = notKept.begin(); it != notKept.end();)
-        it = isKept(*it) ? notKept.erase(it) : std::next(it);
+    // Records lost with their pages, by the places the table's tree gives
+    // them; then those known by their numbers otherwise.
+    // Records found whole and not kept are known apart from the damaged
+    // cells (which read as no record); the numbers the keys name may be
+    // those of damaged cells.
+    QSet<qint64> inPlaces = m_pages.lostNumbers(m_table);
+    QSet<qint64> known = m_pages.withheld(m_table);
+    known.unite(m_duplicates);
+    QSet<qint64> named = m_named;
+    for (auto it = inPlaces.begin(); it != inPlaces.end();)
+        it = isKept(*it) ? inPlaces.erase(it) : std::next(it);
+    for (auto it = known.begin(); it != known.end();)
+        it = isKept(*it) || inPlaces.contains(*it) ? known.erase(it) : std::next(it);
+    for (auto it = named.begin(); it != named.end();)
+        it = isKept(*it) || inPlaces.contains(*it) || known.contains(*it) ? named.erase(it) : std::next(it);
+    qint64 open = 0;
+    for (const SqlitePages::RowidRange &range : m_pages.openLost(m_table)) {
+        const bool named = std::any_of(m_named.cbegin(), m_named.cend(), [&](qint64 id) { return range.contains(id); });
+        open += !named && !m_pages.foundIn(m_table, range);
+    }
     const qint64 damaged = onPages() ? m_pages.damaged(m_table) : m_misread;
-    // The table's own count, where it reads, is what it held: a key read
-    // from a damaged page may name records that never were.
+    // The table's own count, where it reads from a whole tree, is what it
+    // held: a key read from a damaged page may name records that never were.
     m_lost = m_heldKnown ? std::max<qint64>(0, m_held - kept())
-                         : std::max<qint64>(notKept.size(), m_countKnown ? 0 : damaged);
+                         : inPlaces.size() + open + known.size()
+                               + (m_countKnown ? named.size() : std::max<qint64>(named.size(), damaged));
+    m_mayBeShort = !m_countKnown && (!m_pages.treeRead(m_table) || !m_pages.openLost(m_table).isEmpty());
 }
 
 QList<qint64> TableCopy::cutRecords() const

@@ -28,9 +28,10 @@ class TableCopy
 public:
     // `from` is the damaged file, `to` the new one, `columns` the table's in
     // the new file. `sqliteReadsPages`: whether SQLite reads the damaged
-    // file's pages as `pages` reads them (not so when the page size in its
-    // header was taken as damaged): SQLite's own counts are not used
-    // otherwise.
+    // file's table as `pages` reads it (not so when the page size in its
+    // header was taken as damaged, or the table's definition is not the
+    // example file's): otherwise nothing is read through SQLite, and the
+    // records come from the pages alone.
     TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns, const PageRecovery &pages,
               bool sqliteReadsPages);
 
@@ -69,15 +70,23 @@ public:
     qint64 duplicates() const { return m_duplicates.size(); }
     // Records of the damaged file not copied (after count()): as many as
     // the table's own count of its records says were not copied, where that
-    // count reads; else those the indexes name, those found whole on the
-    // pages but not copied and those refused as duplicates, or, when no key
-    // names every record, as many as the damaged records found, whichever
-    // is more.
+    // count reads from a whole tree; else the record numbers of the places
+    // of its tree whose pages are lost (see PageRecovery::lostNumbers()),
+    // one for each such place too wide to count where nothing of it is
+    // known, those found whole on the pages but not copied and those
+    // refused as duplicates, and those the indexes name besides, or, when
+    // no key names every record, as many as the damaged records found,
+    // whichever is more.
     qint64 lost() const { return m_lost; }
     // Whether the damaged file's own count of the table's records, or a key
     // that names every record (one that leaves none out), could be read
     // (after readNames()).
     bool countKnown() const { return m_countKnown; }
+    // Whether the lost counted may be fewer than were lost (after count()):
+    // the count is not known, and the table's tree cannot be read, does not
+    // reach every page of the table, or places of it too wide to count are
+    // lost.
+    bool lostMayBeShort() const { return m_mayBeShort; }
 
 private:
     enum class Row { Copied, NotTaken, NotWritten };
@@ -104,4 +113,5 @@ private:
     QSet<qint64> m_cut;        // kept cut
     QSet<qint64> m_duplicates; // refused by a unique key
     qint64 m_lost = 0;
+    bool m_mayBeShort = false;
 };

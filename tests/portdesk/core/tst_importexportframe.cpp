@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -98,6 +99,8 @@ private slots:
     void cutOffExportsMadeWholeAtStart();
     void plantedFilesLeftAloneAtStart_data();
     void plantedFilesLeftAloneAtStart();
+    void namesInTheIniFileOnlyPlain_data();
+    void namesInTheIniFileOnlyPlain();
 
 private:
     // Start-up in the folder, then a frame opened on a path of PATHS: its
@@ -663,6 +666,62 @@ void TestImportExportFrame::plantedFilesLeftAloneAtStart()
         const QString said = m_script->asked().value(0).text;
         QVERIFY2(said.contains(QDir(folder).filePath(reported)), qPrintable(said));
     }
+    VERIFY_SCRIPT(*m_script);
+}
+
+void TestImportExportFrame::namesInTheIniFileOnlyPlain_data()
+{
+    QTest::addColumn<QString>("name");  // as VRNHimx.ini names it among the folder's files; @ROOT@: the test's folder
+    QTest::addColumn<QString>("table"); // the file it reaches, from the test's folder
+    QTest::newRow("up one folder") << "../out.dbf"
+                                   << "out.dbf";
+    QTest::newRow("absolute") << "@ROOT@/elsewhere/out.dbf"
+                              << "elsewhere/out.dbf";
+    QTest::newRow("in a folder below") << "sub/out.dbf"
+                                       << "exports/sub/out.dbf";
+}
+
+// Someone edited VRNHimx.ini so that the files exported to a folder include
+// a name with a folder in it, reaching a table no export wrote, beside which
+// a journal of a cut-off replacement stands (followed, it would remove the
+// table as a new file put in place). The start skips the name and says so;
+// the table and the journal stay as they are.
+void TestImportExportFrame::namesInTheIniFileOnlyPlain()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, table);
+    name.replace(QStringLiteral("@ROOT@"), m_dir->path());
+    const QString folder = tmp(QStringLiteral("exports"));
+    const QString reached = tmp(table);
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(QFileInfo(reached).path()));
+    const QString base = QFileInfo(reached).fileName();
+    const QString journal = reached + QStringLiteral("-replacing");
+    for (const auto &[path, bytes] :
+         {std::pair{reached, QByteArray("no export wrote this")},
+          {QFileInfo(reached).path() + QStringLiteral("/out.dbt.bbbbbb.partial"), QByteArray("memo")},
+          {journal, QByteArray("varn file replacement 1\n") + base.toUtf8() + " " + base.toUtf8()
+                        + ".aaaaaa.partial -\nout.dbt out.dbt.bbbbbb.partial -\n"}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    setStartupFolder(m_dir->path());
+    IniFile ini(portdesk::programIniPath());
+    QVERIFY(ini.setValues(QStringLiteral("Export Folders"),
+                          {{QStringLiteral("Folder1"), folder},
+                           {QStringLiteral("Files1"),
+                            QStringLiteral("DATA.DBF/") + QString::fromLatin1(QUrl::toPercentEncoding(name))}}));
+    QCOMPARE(portdesk::exportFileNames(folder), (QStringList{"DATA.DBF", name}));
+    m_script->answerMessage(QString(), MessageAnswer::Ok);
+    portdesk::programStartUp();
+    QFile f(reached);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("no export wrote this"));
+    QVERIFY(QFile::exists(journal));
+    const QString said = m_script->asked().value(0).text;
+    QVERIFY2(said.contains(QStringLiteral("\"%1\", named in %2 among the files exported to %3, is not a plain file "
+                                          "name; it was skipped.")
+                               .arg(name, portdesk::programIniPath(), folder)),
+             qPrintable(said));
     VERIFY_SCRIPT(*m_script);
 }
 

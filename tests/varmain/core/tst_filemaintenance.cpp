@@ -558,15 +558,23 @@ void TestFileMaintenance::damagedFileFixed_data()
     QTest::addColumn<QString>("said"); // what the row says before where the damaged file is kept
     QTest::addColumn<qint64>("records");
     QTest::newRow("first page zeroed") << ""
-                                       << "Repaired: 1200 records kept, 0 lost." << qint64(1200);
+                                       << "Repaired: 1200 records kept, 0 lost. The count of lost records may be short."
+                                       << qint64(1200);
+    QTest::newRow("cut short by a crash")
+        << "cut-short-two-leaves-damaged"
+        << "Repaired: 173 records kept whole, 1 kept cut, 126 lost. The count of lost records may be short. The file "
+           "is cut short: 10 of its 27 pages are missing."
+        << qint64(174);
     QTest::newRow("memo chains loop") << "memo-overflow-chains-loop"
                                       << "Repaired: 298 records kept whole, 2 kept cut, 0 lost." << qint64(300);
 }
 
 // Products whose first page (the header and catalogue) was zeroed: Fix
 // still hands it to the repair program, which keeps every record from the
-// other pages. Products whose long memos go on on pages that loop: the row
-// tells the records kept cut apart from those kept whole.
+// other pages, and the row says that more may be lost than counted.
+// Products whose long memos go on on pages that loop: the row tells the
+// records kept cut apart from those kept whole. Products cut short by a
+// crash: the row says so, and that the count of lost records may be short.
 void TestFileMaintenance::damagedFileFixed()
 {
     QFETCH(QString, damage);

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sqlite3.h>
@@ -394,6 +396,7 @@ void TestRepair::keepsWhatThePagesHold_data()
     QTest::newRow("page 1 zeroed") << "page 1" << 3000 << false;
     QTest::newRow("damaged record") << "record" << 300 << false;
     QTest::newRow("root page overwritten, deleted records on free pages") << "deleted" << 3000 << false;
+    QTest::newRow("leaves and key leaves overwritten with random bytes") << "random leaves" << 1200 << false;
 }
 
 // Every record that lies whole on the damaged file's pages is kept, wherever
@@ -437,6 +440,27 @@ void TestRepair::keepsWhatThePagesHold()
         for (const auto &leaf : tableLeaves(path, "Products"))
             QVERIFY(leaf.first != root);
         QVERIFY(overwritePage(path, root, char(0xFF)));
+    } else if (damage == "random leaves") {
+        // Four leaves of the table in a row and the two leaves of its key
+        // that name their records, as a disk that wrote garbage would leave
+        // them: the table's interior page tells which records they held,
+        // the key none of them.
+        const auto leaves = tableLeaves(path, "Products");
+        const auto keyLeaves = tableLeaves(path, "Products:KEYDESCRIPTION");
+        QVERIFY(leaves.size() > 8 && keyLeaves.size() > 2);
+        QList<qint64> pages{keyLeaves[0].first, keyLeaves[1].first};
+        for (int i = 1; i < 5; ++i) {
+            pages << leaves[i].first;
+            intact -= leaves[i].second;
+        }
+        QRandomGenerator random(57);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        for (const qint64 page : std::as_const(pages)) {
+            QByteArray bytes(4096, '\0');
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QVERIFY(f.seek((page - 1) * 4096) && f.write(bytes) == 4096);
+        }
     } else if (damage == "page 1") {
         QVERIFY(overwritePage(path, 1, 0));
     } else {
@@ -545,28 +569,65 @@ void TestRepair::damagedFiles_data()
     QTest::addColumn<int>("whole");      // records kept whole
     QTest::addColumn<QList<qint64>>("cut");
     QTest::addColumn<int>("lost");
-    QTest::newRow("cells read as record 0 after 173") << "leaf-cells-zeroed-after-173" << 296 << QList<qint64>() << 4;
+    QTest::addColumn<QStringList>("told"); // lines the output holds besides (and only these of those below)
+    const QString mayBeShort = QStringLiteral("The count of lost records may be short.");
+    QTest::newRow("cells read as record 0 after 173")
+        << "leaf-cells-zeroed-after-173" << 296 << QList<qint64>() << 4 << QStringList();
     QTest::newRow("cells read as record 0 after 64, a memo byte zeroed")
-        << "leaf-cells-zeroed-after-64" << 295 << QList<qint64>{100} << 4;
-    QTest::newRow("cells read as record 0 after 156") << "leaf-cells-zeroed-after-156" << 296 << QList<qint64>() << 4;
-    QTest::newRow("page size in the header wrong") << "header-page-size-wrong" << 300 << QList<qint64>() << 0;
-    QTest::newRow("cut in the middle of a page") << "cut-mid-page" << 283 << QList<qint64>{200} << 16;
-    QTest::newRow("memo chains loop") << "memo-overflow-chains-loop" << 298 << QList<qint64>{100, 200} << 0;
-    QTest::newRow("record number damaged") << "record-number-damaged" << 298 << QList<qint64>() << 2;
-    QTest::newRow("end of a leaf overwritten") << "leaf-tail-overwritten" << 298 << QList<qint64>() << 2;
-    QTest::newRow("schema row unreadable") << "trigger-schema-row-malformed" << 300 << QList<qint64>() << 0;
+        << "leaf-cells-zeroed-after-64" << 295 << QList<qint64>{100} << 4 << QStringList();
+    QTest::newRow("cells read as record 0 after 156")
+        << "leaf-cells-zeroed-after-156" << 296 << QList<qint64>() << 4 << QStringList();
+    QTest::newRow("page size in the header wrong")
+        << "header-page-size-wrong" << 300 << QList<qint64>() << 0 << QStringList();
+    QTest::newRow("cut in the middle of a page")
+        << "cut-mid-page" << 283 << QList<qint64>{200} << 16
+        << QStringList{QStringLiteral("The file is cut short: 2 of its 27 pages are missing.")};
+    QTest::newRow("cut short, two leaves overwritten")
+        << "cut-short-two-leaves-damaged" << 173 << QList<qint64>{200} << 126
+        << QStringList{QStringLiteral("The file is cut short: 10 of its 27 pages are missing."), mayBeShort};
+    QTest::newRow("memo chains loop") << "memo-overflow-chains-loop" << 298 << QList<qint64>{100, 200} << 0
+                                      << QStringList();
+    QTest::newRow("record number damaged") << "record-number-damaged" << 298 << QList<qint64>() << 2 << QStringList();
+    QTest::newRow("end of a leaf overwritten")
+        << "leaf-tail-overwritten" << 298 << QList<qint64>() << 2 << QStringList();
+    QTest::newRow("schema row unreadable")
+        << "trigger-schema-row-malformed" << 300 << QList<qint64>() << 0 << QStringList();
+    // A page written in the wrong place decides nothing of its neighbours.
+    QTest::newRow("last leaf a copy of the root")
+        << "last-leaf-is-root-copy" << 293 << QList<qint64>() << 7 << QStringList{mayBeShort};
+    QTest::newRow("a middle leaf a copy of the root")
+        << "leaf-25-is-root-copy" << 284 << QList<qint64>() << 16 << QStringList();
+    QTest::newRow("an early leaf a copy of the root")
+        << "leaf-12-is-root-copy" << 276 << QList<qint64>() << 24 << QStringList();
+    QTest::newRow("a leaf a copy of an earlier leaf")
+        << "leaf-18-is-copy-of-22" << 274 << QList<qint64>() << 26 << QStringList();
+    QTest::newRow("a leaf a copy of a later leaf")
+        << "leaf-22-is-copy-of-11" << 284 << QList<qint64>() << 16 << QStringList();
+    QTest::newRow("count of cells of a leaf overwritten")
+        << "leaf-header-overwritten" << 284 << QList<qint64>() << 16 << QStringList();
+    QTest::newRow("first page of the free list a copy of page 1")
+        << "free-trunk-is-copy-of-page-1" << 300 << QList<qint64>() << 0 << QStringList();
+    QTest::newRow("the definition and two records damaged")
+        << "definition-and-two-records-damaged" << 298 << QList<qint64>() << 2
+        << QStringList{QStringLiteral("  Products: its columns or keys are not those of the example file.")};
+    QTest::newRow("a column's name in the definition damaged")
+        << "schema-column-name-damaged" << 300 << QList<qint64>() << 0
+        << QStringList{QStringLiteral("  Products: its columns or keys are not those of the example file.")};
 }
 
 // Each damaged file is repaired, and what the output says is what the new
 // file holds: the records said kept whole are as they were, those said kept
 // cut are as they were up to where their memos stop, no record is made up,
-// and kept and lost add up to no more than the file held.
+// kept and lost add up to no more than the file held, and at least as many
+// are kept as the sqlite3 shell's .recover gets back. The new file has the
+// example file's columns.
 void TestRepair::damagedFiles()
 {
     QFETCH(QString, damage);
     QFETCH(int, whole);
     QFETCH(QList<qint64>, cut);
     QFETCH(int, lost);
+    QFETCH(QStringList, told);
     QTemporaryDir dir;
     const QString path = dir.filePath("Products.tps"), reference = dir.filePath("Sound.tps");
     QVERIFY(makeDamagedProducts(reference));
@@ -575,6 +636,8 @@ void TestRepair::damagedFiles()
     const QString example = ds_MakeTPE(shape, path);
     QCOMPARE(example, dir.filePath("Products.tpe"));
     QVERIFY(makeDamagedProducts(path, damage));
+    const qint64 byShell = recoveredByShell(dir, path);
+    QVERIFY2(byShell >= 0, "the sqlite3 shell's .recover failed");
 
     QProcess tool;
     tool.start(QStringLiteral(VARNREPAIR), {path, example});
@@ -582,12 +645,20 @@ void TestRepair::damagedFiles()
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY(whole + cut.size() + lost <= 300);
+    QVERIFY2(whole + cut.size() >= byShell,
+             qPrintable(QStringLiteral("the shell's .recover gets %1 back").arg(byShell)));
     const QString repaired = cut.isEmpty() ? QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(whole).arg(lost)
                                            : QStringLiteral("Repaired: %1 records kept whole, %2 kept cut, %3 lost.")
                                                  .arg(whole)
                                                  .arg(cut.size())
                                                  .arg(lost);
     QVERIFY2(out.contains(repaired), qPrintable(out));
+    const QStringList lines = out.split(u'\n');
+    for (const QString &line : told)
+        QVERIFY2(lines.contains(line), qPrintable(out));
+    for (const char *line : {"The count of lost records may be short.", "The file is cut short"})
+        QCOMPARE(out.contains(QLatin1String(line)),
+                 std::any_of(told.cbegin(), told.cend(), [&](const QString &t) { return t.startsWith(line); }));
 
     // Every record of the new file against the sound file's of its number.
     SqliteDb db;
@@ -601,6 +672,16 @@ void TestRepair::damagedFiles()
     while (columns.step() == SQLITE_ROW)
         same << QStringLiteral("n.\"%1\" IS s.\"%1\"").arg(columns.columnText(0));
     QVERIFY(same.size() > 1);
+    // The example file's columns, as the sound file has them.
+    const auto columnsOf = [&](const char *schema) {
+        SqliteStatement names(db.handle(), QByteArray("SELECT name, type FROM pragma_table_info('Products', '") + schema
+                                               + "') ORDER BY cid");
+        QStringList found;
+        while (names.step() == SQLITE_ROW)
+            found << names.columnText(0) + u' ' + names.columnText(1);
+        return found;
+    };
+    QCOMPARE(columnsOf("main"), columnsOf("sound"));
     SqliteStatement rows(db.handle(), ("SELECT n._id, s._id IS NOT NULL AND " + same.join(" AND ")
                                        + ", n.Memo IS s.Memo, length(n.Memo) < length(s.Memo) AND "
                                          "substr(s.Memo, 1, length(n.Memo)) IS n.Memo "

@@ -25,6 +25,8 @@ private slots:
     void treeWalk();
     void leafRanges_data();
     void leafRanges();
+    void pageInTheWrongPlace_data();
+    void pageInTheWrongPlace();
     void lostHeader();
     void pageSizeInHeader_data();
     void pageSizeInHeader();
@@ -148,11 +150,13 @@ void TestSqlitePages::overflowChain_data()
     QTest::newRow("loops to itself") << "loop";
     QTest::newRow("leads past the file") << "past";
     QTest::newRow("ends early") << "early";
+    QTest::newRow("last page names a next one") << "last";
 }
 
 // A record of 3000 bytes on a page of 512 takes a chain of overflow pages:
 // read whole, or, when a link of the chain is broken, cut: as far as the
-// pages before the break hold it.
+// pages before the break hold it. A last page that names a next one is no
+// page of the chain.
 void TestSqlitePages::overflowChain()
 {
     QFETCH(QString, broken);
@@ -174,6 +178,10 @@ void TestSqlitePages::overflowChain()
         read = 2;
     } else if (broken == "early") {
         put32(file, pageStart(chain[chain.size() - 2]), 0);
+        read = chain.size() - 1;
+    } else if (broken == "last") {
+        // Another page in the last one's place: what it holds is not taken.
+        put32(file, pageStart(chain.last()), chain.first());
         read = chain.size() - 1;
     }
 
@@ -329,6 +337,73 @@ void TestSqlitePages::leafRanges()
                 if (other != it)
                     QCOMPARE(other.value().contains(cell.rowid), !keysRise);
         }
+    }
+}
+
+void TestSqlitePages::pageInTheWrongPlace_data()
+{
+    QTest::addColumn<QString>("wrong");
+    QTest::newRow("as made") << "";
+    QTest::newRow("last leaf a copy of the root") << "last is root";
+    QTest::newRow("first leaf a copy of the root") << "first is root";
+    QTest::newRow("last leaf a copy of the first") << "last is first";
+    QTest::newRow("the root names the first leaf again") << "named twice";
+}
+
+// A page written in the wrong place (a copy of the root or of another leaf
+// over a leaf), or named twice, decides nothing of the other pages: each
+// leaf that only its own place names keeps that place's range, the place
+// whose page is lost is told as lost, and the tree is no longer whole.
+void TestSqlitePages::pageInTheWrongPlace()
+{
+    QFETCH(QString, wrong);
+    QTemporaryDir dir;
+    QByteArray file = makeTree(dir);
+    QVERIFY(!file.isEmpty());
+    const quint32 root = pagesOf(dir, "t", "internal").first();
+    const QList<quint32> leaves = pagesOf(dir, "t", "leaf"); // in the tree's order
+    QVERIFY(leaves.size() > 3);
+    const auto copyPage
+        = [&](quint32 from, quint32 to) { file.replace(pageStart(to), PageSize, file.mid(pageStart(from), PageSize)); };
+    QBuffer sound(&file);
+    QVERIFY(sound.open(QIODevice::ReadOnly));
+    SqlitePages::Reader soundReader(sound);
+    QVERIFY(soundReader.readHeader());
+    const QHash<quint32, SqlitePages::RowidRange> soundRanges = soundReader.tableLeaves(root);
+    sound.close();
+    quint32 lost = 0; // the page whose place is lost
+    if (wrong == "last is root")
+        copyPage(root, lost = leaves.last());
+    else if (wrong == "first is root")
+        copyPage(root, lost = leaves.first());
+    else if (wrong == "last is first")
+        copyPage(leaves.first(), leaves.last());
+    else if (wrong == "named twice")
+        put32(file, pageStart(root) + 8, leaves.first());
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SqlitePages::Reader reader(buffer);
+    QVERIFY(reader.readHeader());
+    const SqlitePages::TableTree tree = reader.tableTree(root);
+    // A copy of a leaf is a leaf: whether its records fit its place is for
+    // its reader to tell.
+    QCOMPARE(tree.whole, wrong.isEmpty() || wrong == "last is first");
+    QCOMPARE(tree.places.size(), leaves.size() + 1);
+    for (const SqlitePages::TreePlace &place : tree.places)
+        QCOMPARE(place.kind == SqlitePages::TreePlace::Lost, place.page == lost && lost != 0);
+    // The leaves in their own places keep their ranges; one named from two
+    // places gets none (the last leaf, copied over or no longer named, is
+    // not looked at).
+    const QHash<quint32, SqlitePages::RowidRange> ranges = reader.tableLeaves(root);
+    for (const quint32 leaf : leaves) {
+        if (leaf == lost || (!wrong.isEmpty() && leaf == leaves.last()))
+            continue;
+        QVERIFY2(ranges.contains(leaf), qPrintable(QString::number(leaf)));
+        const SqlitePages::RowidRange expected
+            = wrong == "named twice" && leaf == leaves.first() ? SqlitePages::RowidRange() : soundRanges.value(leaf);
+        QCOMPARE(ranges.value(leaf).low, expected.low);
+        QCOMPARE(ranges.value(leaf).high, expected.high);
     }
 }
 

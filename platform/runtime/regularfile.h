@@ -1,0 +1,35 @@
+#pragma once
+
+#include "runtime/runtime_export.h"
+
+#include "result.h"
+
+#include <QFile>
+#include <QString>
+
+// Opening a file the program did not make itself: an import's source, the
+// file under an export's name, an INI file. Such a name may stand for
+// anything - a named pipe (FIFO), whose open waits for a writer for ever, a
+// device, a folder - so the file is opened without waiting and looked at on
+// the open descriptor (nothing swapped in after a look is read either);
+// anything but a regular file is closed again at once and refused.
+
+// Opens the regular file `path` with `flags` (O_RDONLY, O_RDWR, with
+// O_NOFOLLOW to refuse a symbolic link; O_CLOEXEC is added) and gives its
+// descriptor back, waiting again on reads and writes as usual; the caller
+// closes it. FileNotFound when there is no such file, AccessDenied when it
+// may not be opened (detail: the system's reason for both);
+// FileSystemError naming the path and what it is when it is no regular file
+// ("<notAFileText()>; it was not opened."), or with the system's reason on
+// any other failure.
+RUNTIME_EXPORT Result<int> openRegularFile(const QString &path, int flags);
+// The same, read-only, into `file`. A QFile opened on a descriptor keeps no
+// name: callers that need the path keep it themselves.
+RUNTIME_EXPORT Result<> openRegularFile(QFile &file, const QString &path);
+
+// What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",
+// "a folder", ...); empty for a regular file.
+RUNTIME_EXPORT QString fileKindText(uint mode);
+// "<path> is <what it is>, not a file" for a file of mode `mode` that is no
+// regular file.
+RUNTIME_EXPORT QString notAFileText(const QString &path, uint mode);

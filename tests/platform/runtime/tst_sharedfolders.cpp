@@ -1,0 +1,181 @@
+#include "runtime/filereplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Replacing a user's files in a folder that others may write in (world
+// writable with the sticky bit, as shared export folders and the system's
+// temporary folder are): a symbolic link another user put under the
+// target's name is not followed, and another user's journal of a pair is
+// named with its owner and what the user can do about it.
+class TestSharedFolders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void linksFollowedOnlyWhereSafe_data();
+    void linksFollowedOnlyWhereSafe();
+    void anotherUsersJournalSaysWhatToDo();
+    void anotherUsersFileRefusedBeforeTheRun_data();
+    void anotherUsersFileRefusedBeforeTheRun();
+};
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool giveTo(const QString &path, uid_t owner)
+{
+    return ::lchown(QFile::encodeName(path).constData(), owner, owner) == 0;
+}
+
+} // namespace
+
+void TestSharedFolders::linksFollowedOnlyWhereSafe_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("folderMine");
+    QTest::addColumn<bool>("linkMine"); // OUT.CSV, or with `chain` the second link "via"
+    QTest::addColumn<bool>("chain");    // OUT.CSV is the user's link to "via", a link to the file
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another user's link in a shared folder") << 01777 << true << false << false << false;
+    QTest::newRow("the user's own link in a shared folder") << 01777 << true << true << false << true;
+    QTest::newRow("the folder owner's link") << 01777 << false << false << false << true;
+    QTest::newRow("another user's link in the user's own folder") << 0755 << true << false << false << true;
+    QTest::newRow("another user's link, folder without the sticky bit") << 0777 << true << false << false << true;
+    QTest::newRow("the user's link to another user's link") << 01777 << true << false << true << false;
+}
+
+// A CSV export to <shared>/OUT.CSV, where a link stands under that name,
+// pointing at the user's notes: the link is followed (the notes are
+// replaced, as the user's own links always were) only where the system
+// would follow it in a protected folder; otherwise the user is told before
+// anything is written, with the link and its owner named, and the notes
+// keep their bytes.
+void TestSharedFolders::linksFollowedOnlyWhereSafe()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderMine);
+    QFETCH(bool, linkMine);
+    QFETCH(bool, chain);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("home") && QDir(dir.path()).mkpath("shared"));
+    const QString shared = dir.filePath("shared"), notes = dir.filePath("home/notes.txt");
+    QVERIFY(put(notes, "my notes"));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(folderMode)), 0);
+    if (!folderMine)
+        QVERIFY(giveTo(shared, Nobody));
+    const QString out = QDir(shared).filePath("OUT.CSV"), via = QDir(shared).filePath("via");
+    QVERIFY(QFile::link(notes, chain ? via : out));
+    if (chain)
+        QVERIFY(QFile::link(via, out));
+    if (!linkMine)
+        QVERIFY(giveTo(chain ? via : out, Nobody));
+
+    FileReplacement r({out});
+    const Result<> opened = r.open();
+    if (followed) {
+        QVERIFY2(opened.ok(), qPrintable(opened.detail));
+        QCOMPARE(r.file().write("the export"), qint64(10));
+        QVERIFY(r.commit());
+        QCOMPARE(bytesOf(notes), QByteArray("the export"));
+        QVERIFY(QFileInfo(out).isSymLink());
+        return;
+    }
+    QVERIFY(!opened);
+    const QString refused = chain ? via : out;
+    QVERIFY2(opened.detail.contains(refused + " is a symbolic link that belongs to another user (nobody)"),
+             qPrintable(opened.detail));
+    QVERIFY2(opened.detail.contains("nothing was written"), qPrintable(opened.detail));
+    QCOMPARE(bytesOf(notes), QByteArray("my notes"));
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), chain ? 2 : 1);
+}
+
+// A journal of the pair that another user left (their export cut off, or
+// placed there to have the user's files replaced) is not followed; the user
+// is told whose it is, that the pair was left as it was, and what to do.
+void TestSharedFolders::anotherUsersJournalSaysWhatToDo()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString table = dir.filePath("DATA.DBF"), memo = dir.filePath("DATA.DBT");
+    const QString journal = FileReplacement::journalName(table);
+    QVERIFY(put(table, "old table") && put(memo, "old memo"));
+    QVERIFY(put(journal, "varn file replacement 1\nDATA.DBF DATA.DBF.aaaaaa.partial -\n"
+                         "DATA.DBT DATA.DBT.bbbbbb.partial -\n"));
+    QVERIFY(giveTo(journal, Nobody));
+    FileReplacement r({table, memo});
+    const Result<> opened = r.open();
+    QVERIFY(!opened);
+    for (const QString &said :
+         {journal + " belongs to another user (nobody); it was not followed",
+          table + " and its memo file were left as they were",
+          "Export under another name, or have nobody or an administrator remove " + journal + '.'})
+        QVERIFY2(opened.detail.contains(said), qPrintable(opened.detail));
+    QCOMPARE(bytesOf(table), QByteArray("old table"));
+    QCOMPARE(bytesOf(memo), QByteArray("old memo"));
+    QVERIFY(QFile::exists(journal));
+}
+
+void TestSharedFolders::anotherUsersFileRefusedBeforeTheRun_data()
+{
+    QTest::addColumn<uint>("user");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a user who may not rename it") << 1000u << true;
+    QTest::newRow("the file's owner") << uint(Nobody) << false;
+    QTest::newRow("an administrator") << 0u << false;
+}
+
+// Another user's file under the export's name in a folder with the sticky
+// bit: only its owner, the folder's or an administrator may replace it. The
+// others are told so when the replacement opens, not when their whole run
+// fails on the rename; the file keeps its bytes.
+void TestSharedFolders::anotherUsersFileRefusedBeforeTheRun()
+{
+    QFETCH(uint, user);
+    QFETCH(bool, refused);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString out = dir.filePath("OUT.CSV");
+    QVERIFY(put(out, "their file"));
+    QVERIFY(giveTo(out, Nobody));
+    FileReplacement::setUserId(user);
+    const auto back = qScopeGuard([] { FileReplacement::setUserId(std::nullopt); });
+    FileReplacement r({out});
+    const Result<> opened = r.open();
+    QCOMPARE(!opened, refused);
+    if (refused) {
+        QVERIFY2(opened.detail.contains(out + " belongs to another user (nobody)"), qPrintable(opened.detail));
+        QVERIFY2(opened.detail.contains("or have nobody or an administrator remove " + out), qPrintable(opened.detail));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 1);
+    }
+    QCOMPARE(bytesOf(out), QByteArray("their file"));
+}
+
+QTEST_GUILESS_MAIN(TestSharedFolders)
+#include "tst_sharedfolders.moc"
