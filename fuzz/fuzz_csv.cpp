@@ -1,5 +1,6 @@
 // Comma-separated files: every record of the input, read with the options
 // its first byte chooses, and its columns read as numbers.
+#include "runtime/codepage.h"
 #include "runtime/csvreader.h"
 
 #include <QBuffer>
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         lastLine = record.line;
         for (const QString &c : record.columns) {
-            if (c.size() > options.maxColumnChars)
+            // Characters, not UTF-16 units: a surrogate pair is one.
+            if (c.size() > 2 * qsizetype(options.maxColumnChars)
+                || CodePage::firstCharacters(c, options.maxColumnChars).size() != c.size())
                 std::abort();
             (void)Csv::numberValue(c, 2, n, 1); // only looking for crashes
         }
