@@ -1,4 +1,5 @@
 #include "childrun.h"
+#include "filebytes.h"
 #include "pausedchild.h"
 #include "runtime/filereplace.h"
 #include "runtime/writefailure.h"
@@ -52,13 +53,7 @@ private slots:
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
+void putVerified(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -115,8 +110,8 @@ int replaceKilledAt(const QStringList &targets, const QByteArrayList &news, int 
 // none when it cannot be opened.
 std::unique_ptr<FileReplacement> pairToCommit(const QStringList &targets)
 {
-    put(targets[0], "old table");
-    put(targets[1], "old memo");
+    putVerified(targets[0], "old table");
+    putVerified(targets[1], "old memo");
     auto r = std::make_unique<FileReplacement>(targets);
     if (!r->open())
         return nullptr;
@@ -184,7 +179,7 @@ void TestFileReplace::killedAtEachRename()
         targets << dir.filePath(names.at(i));
         news << "new " + names.at(i).toLatin1() + QByteArray(5000 * (i + 1), 'x');
         if (olds.at(i) != "<missing>")
-            put(targets.last(), olds.at(i));
+            putVerified(targets.last(), olds.at(i));
     }
     const int killed = replaceKilledAt(targets, news, killAt);
     const bool completes = killAt > (names.size() == 1 ? 1 : names.size() + 1);
@@ -247,7 +242,7 @@ void TestFileReplace::leftoversOfDeadWritersRemoved()
         targets << dir.filePath(name);
         olds << "old " + name.toLatin1();
         news << QByteArray(100000, 'n');
-        put(targets.last(), olds.last());
+        putVerified(targets.last(), olds.last());
     }
     const int killed = runInChild([&] {
         int syncs = 0;
@@ -285,7 +280,7 @@ void TestFileReplace::liveWritersFileKept()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("SHARED.TXT");
-    put(target, "old");
+    putVerified(target, "old");
     int toParent[2], toChild[2];
     QVERIFY(::pipe(toParent) == 0 && ::pipe(toChild) == 0);
     const pid_t pid = ::fork();
@@ -353,7 +348,7 @@ void TestFileReplace::folderSyncFailureReported()
         targets << dir.filePath(name);
         olds << "old " + name.toLatin1();
         news << "new " + name.toLatin1();
-        put(targets.last(), olds.last());
+        putVerified(targets.last(), olds.last());
     }
     FileReplacement r(targets);
     QVERIFY(r.open());
@@ -395,7 +390,7 @@ void TestFileReplace::failedWriteKeepsTheOld()
         targets << dir.filePath(names.at(i));
         olds << "old " + names.at(i).toLatin1();
         news << QByteArray(sizes.at(i), 'n');
-        put(targets.last(), olds.last());
+        putVerified(targets.last(), olds.last());
     }
     QCOMPARE(runInChild([&] { return replaceWith(targets, news); }, 65536), 1);
     QCOMPARE(state(targets), olds);
@@ -430,7 +425,7 @@ void TestFileReplace::permissionsAndLinksKept()
 {
     QTemporaryDir dir;
     const QString real = dir.filePath("real.ini"), link = dir.filePath("link.ini");
-    put(real, "old");
+    putVerified(real, "old");
     QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(QFile::link(real, link));
     QCOMPARE(replaceWith({link}, {"new"}), 0);
@@ -507,14 +502,14 @@ void TestFileReplace::journalNamingOtherFilesNotFollowed()
     const QStringList victims{"victim/thesis.txt=thesis", "shared/inner/notes.txt=notes", "shared/OTHER.TXT=other",
                               "shared/DATA.DBF=table", "shared/DATA.DBT=memo"};
     for (const QString &f : victims)
-        put(dir.filePath(f.section(u'=', 0, 0)), f.section(u'=', 1).toUtf8());
+        putVerified(dir.filePath(f.section(u'=', 0, 0)), f.section(u'=', 1).toUtf8());
     const QMap<QString, QByteArray> untouched = tree(dir.path());
     for (const QString &f : std::as_const(files))
-        put(dir.filePath(f.section(u'=', 0, 0)), f.section(u'=', 1).toUtf8());
+        putVerified(dir.filePath(f.section(u'=', 0, 0)), f.section(u'=', 1).toUtf8());
     const QString table = dir.filePath("shared/DATA.DBF");
     const QString journalPath = FileReplacement::journalName(table);
-    put(journalPath, "varn file replacement 1\n"
-                         + journal.replace("@ROOT@", QUrl::toPercentEncoding(QDir(dir.path()).absolutePath())));
+    putVerified(journalPath, "varn file replacement 1\n"
+                                 + journal.replace("@ROOT@", QUrl::toPercentEncoding(QDir(dir.path()).absolutePath())));
     const QMap<QString, QByteArray> before = tree(dir.path());
 
     const Result<> recovered = FileReplacement::recover(table);
@@ -548,7 +543,7 @@ void TestFileReplace::sweepTakesOnlyTheTargetsGiven()
     QStringList kept{"notes.2024Q1.partial",   "OTHER.TXT.abc123.partial", "DATA.DBF",
                      "DATA.DBF.abc12.partial", "plan-replacing",           "plan-replacing.new"};
     for (const QString &name : kept + QStringList{"DATA.DBF.abc123.partial", "DATA.DBT.XYZ789.partial"})
-        put(dir.filePath(name), "bytes");
+        putVerified(dir.filePath(name), "bytes");
     QVERIFY(FileReplacement::recoverFolder(dir.path(), {"DATA.DBF", "DATA.DBT"}));
     kept.sort();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), kept);
@@ -580,7 +575,7 @@ void TestFileReplace::replacementAtWorkLeftToItsWriter()
     const QStringList targets{dir.filePath(names[0]), dir.filePath(names[1])};
     const QByteArrayList olds{"old table", "old memo"}, news{"new table", "new memo"};
     for (int i = 0; i < 2; ++i)
-        put(targets[i], olds[i]);
+        putVerified(targets[i], olds[i]);
     FileReplacement mine(targets);
     if (other.contains("commit"))
         QVERIFY(mine.open()); // before the writer begins its commit
@@ -643,7 +638,7 @@ void TestFileReplace::pairChangedMeanwhileNotReportedReplaced()
 {
     QTemporaryDir dir;
     const QStringList targets{dir.filePath("T.DBF"), dir.filePath("T.DBT")};
-    put(dir.filePath("theirs"), "their table");
+    putVerified(dir.filePath("theirs"), "their table");
     const auto r = pairToCommit(targets);
     QVERIFY(r);
     int folderSyncs = 0;
@@ -669,7 +664,7 @@ void TestFileReplace::draftPlantedAsLinkNotWrittenThrough()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("shared") && QDir(dir.path()).mkpath("victim"));
     const QString victim = dir.filePath("victim/thesis.txt");
-    put(victim, "thesis");
+    putVerified(victim, "thesis");
     const QStringList targets{dir.filePath("shared/T.DBF"), dir.filePath("shared/T.DBT")};
     const auto r = pairToCommit(targets);
     QVERIFY(r);
@@ -730,9 +725,9 @@ void TestFileReplace::journalNotOursLeftAlone()
     QFETCH(QString, reported);
     QFETCH(QByteArray, after);
     QTemporaryDir dir;
-    put(dir.filePath("notes.txt"), "new text");
+    putVerified(dir.filePath("notes.txt"), "new text");
     for (const QString &f : std::as_const(files))
-        put(dir.filePath(f.section(u'=', 0, 0)), f.section(u'=', 1).toUtf8());
+        putVerified(dir.filePath(f.section(u'=', 0, 0)), f.section(u'=', 1).toUtf8());
     const QMap<QString, QByteArray> before = tree(dir.path());
     const auto user = qScopeGuard([] { FileReplacement::setUserId(std::nullopt); });
     if (owner == "another user's") {
@@ -791,7 +786,7 @@ void TestFileReplace::placedJudgedByTheTarget()
     const QByteArrayList news{"new table", "new memo"};
     for (int i = 0; i < 2; ++i)
         if (olds.at(i) != "<missing>")
-            put(targets[i], olds.at(i));
+            putVerified(targets[i], olds.at(i));
     QCOMPARE(replaceKilledAt(targets, news, killAt), -SIGKILL);
     for (const QString &name : QDir(dir.path()).entryList({"DATA.DBT.*.partial"}, QDir::Files))
         QVERIFY(QFile::remove(dir.filePath(name)));
@@ -800,7 +795,7 @@ void TestFileReplace::placedJudgedByTheTarget()
             continue;
         const QByteArray bytes = bytesOf(dir.filePath(name));
         QVERIFY(QFile::remove(dir.filePath(name)));
-        put(dir.filePath(name), bytes);
+        putVerified(dir.filePath(name), bytes);
     }
     const Result<> recovered = FileReplacement::recover(targets[0]);
     QVERIFY2(recovered.ok(), qPrintable(recovered.detail));
@@ -824,7 +819,7 @@ void TestFileReplace::sweepDuringRecoveryLeavesItsFiles()
     const QStringList targets{dir.filePath(names[0]), dir.filePath(names[1])};
     const QByteArrayList olds{"old table", "old memo"};
     for (int i = 0; i < 2; ++i)
-        put(targets[i], olds[i]);
+        putVerified(targets[i], olds[i]);
     QCOMPARE(replaceKilledAt(targets, {"new table", "new memo"}, 3), -SIGKILL);
     const QStringList memoTemps = QDir(dir.path()).entryList({"DATA.DBT.*.partial"}, QDir::Files);
     QCOMPARE(memoTemps.size(), 1);
@@ -855,7 +850,7 @@ void TestFileReplace::anotherUsersPairRecovered()
     const QStringList targets{dir.filePath("DATA.DBF"), dir.filePath("DATA.DBT")};
     const QByteArrayList olds{"old table", "old memo"};
     for (int i = 0; i < 2; ++i) {
-        put(targets[i], olds[i]);
+        putVerified(targets[i], olds[i]);
         QCOMPARE(::chown(QFile::encodeName(targets[i]).constData(), 65534, 65534), 0);
     }
     QCOMPARE(replaceKilledAt(targets, {"new table", "new memo"}, 3), -SIGKILL);

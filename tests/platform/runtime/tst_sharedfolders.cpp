@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "runtime/filereplace.h"
 
 #include <QDir>
@@ -29,18 +30,6 @@ private slots:
 namespace {
 
 constexpr uid_t Nobody = 65534;
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 bool giveTo(const QString &path, uid_t owner)
 {

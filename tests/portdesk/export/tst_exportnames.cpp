@@ -1,4 +1,5 @@
 #include "dictionary/dictionary.h"
+#include "filebytes.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "runtime/filereplace.h"
@@ -41,18 +42,6 @@ private:
 namespace {
 
 constexpr uid_t Nobody = 65534;
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 bool exists(const QString &path)
 {

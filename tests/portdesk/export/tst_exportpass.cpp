@@ -1,6 +1,7 @@
 #include "childrun.h"
 #include "dictionary/dictionary.h"
 #include "exportthrough.h"
+#include "filebytes.h"
 #include "portdesk/core/workfile.h"
 #include "portdesk/export/exportpass.h"
 #include "querykit/querykit.h"
@@ -85,12 +86,6 @@ QList<QStringList> pythonCsv(const QString &path, const QString &encoding)
         rows << cells;
     }
     return rows;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
