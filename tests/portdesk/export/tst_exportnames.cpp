@@ -155,7 +155,7 @@ void TestExportNames::whatStandsUnderTheNames()
         QVERIFY(put(targets.at(i), olds.at(i)));
     const QString planted = QDir(shared).filePath(name);
     // The user's notes: a file (or, for a dBase export, a pair) of the
-    // user's elsewhere, named as the export's file the thing stands in for.
+    // user's elsewhere, named as the export's file that the planted thing is put under.
     const QString ext = name.endsWith(u".DBT") || name.endsWith(u".CSV") ? name.right(4) : QStringLiteral(".DBF");
     const QString notes = dir.filePath("home/NOTES" + ext);
     QVERIFY(put(notes, "my notes"));
