@@ -15,7 +15,8 @@
 // anything but a regular file is closed again at once and refused.
 
 // Opens the regular file `path` with `flags` (O_RDONLY, O_RDWR, with
-// O_NOFOLLOW to refuse a symbolic link; O_CLOEXEC is added) and gives its
+// O_NOFOLLOW to refuse a symbolic link, O_CREAT to make it, read-write for
+// everyone the umask allows; O_CLOEXEC is added) and gives its
 // descriptor back, waiting again on reads and writes as usual; the caller
 // closes it. FileNotFound when there is no such file, AccessDenied when it
 // may not be opened (detail: the system's reason for both);
@@ -26,6 +27,17 @@ RUNTIME_EXPORT Result<int> openRegularFile(const QString &path, int flags);
 // The same, read-only, into `file`. A QFile opened on a descriptor keeps no
 // name: callers that need the path keep it themselves.
 RUNTIME_EXPORT Result<> openRegularFile(QFile &file, const QString &path);
+
+// Opens `path` read-write into `file` (which keeps the name `path`) for
+// the program to write its own text file there: made when missing
+// (read-write for everyone the umask allows), emptied when there. A symbolic
+// link is followed only as the replacement of export files follows one (in
+// a folder others may write in with the sticky bit, only the user's own link
+// or the folder owner's); a character device (/dev/null) is written as it
+// is; anything else but a regular file (a named pipe, a folder) is refused,
+// without waiting on it and before anything is emptied. Failures as openRegularFile(),
+// or FileSystemError naming a link that may not be followed.
+RUNTIME_EXPORT Result<> openOwnTextFile(QFile &file, const QString &path);
 
 // What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",
 // "a folder", ...); empty for a regular file.

@@ -2,6 +2,7 @@
 
 #include "runtime/codepage.h"
 #include "runtime/record.h"
+#include "runtime/regularfile.h"
 #include "runtime/stockmessages.h"
 #include "runtime/textwidth.h"
 
@@ -41,11 +42,16 @@ int OutsideFile::open()
     if (p.isEmpty())
         return keep(StoreError(StoreCode::FileNotFound));
     m_file.setFileName(p);
-    if (m_use == Use::Read && !QFile::exists(p))
+    if (m_use == Use::Create) {
+        // Written by the program, perhaps in a folder others may write in.
+        if (const Result<> opened = openOwnTextFile(m_file, p); !opened)
+            return keep(opened.error());
+        m_uses = 1;
+        return keep(StoreError());
+    }
+    if (!QFile::exists(p))
         return keep(StoreError(StoreCode::FileNotFound));
-    const QIODevice::OpenMode mode
-        = m_use == Use::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite | QIODevice::Truncate;
-    if (!m_file.open(mode)) {
+    if (!m_file.open(QIODevice::ReadOnly)) {
         const int code
             = m_file.error() == QFileDevice::PermissionsError ? StoreCode::AccessDenied : StoreCode::FileSystemError;
         return keep(StoreError(code, m_file.errorString()));

@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "filebytes.h"
 #include "portdesk/core/outsidefiles.h"
 #include "portdesk/core/workfile.h"
 #include "runtime/csvreader.h"
@@ -6,6 +7,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The outside files of the import wizards: named by the wizards' variables
 // at each open, relative names in the start-up folder.
@@ -20,6 +24,8 @@ private slots:
     void opening();
     void sourceFollowsItsName();
     void duplicatesLines();
+    void duplicatesFileInASharedFolder_data();
+    void duplicatesFileInASharedFolder();
 
 private:
     QString inStartup(const QString &name) const { return QDir(m_startup->path()).filePath(name); }
@@ -161,6 +167,63 @@ void TestOutsideFiles::duplicatesLines()
     QVERIFY(reader.open(QIODevice::ReadOnly));
     QCOMPARE(reader.readAll(), "Caf\xe9\r\n" + QByteArray(DupesLineChars, 'x') + "\r\n\r\n");
     DupesFileAccess->close();
+}
+
+void TestOutsideFiles::duplicatesFileInASharedFolder_data()
+{
+    QTest::addColumn<QString>("planted");  // what stands under "DUPES.TXT" in a folder with mode 1777
+    QTest::addColumn<QString>("told");     // the error's detail holds it; empty: opened
+    QTest::addColumn<QByteArray>("notes"); // what the user's notes elsewhere then hold
+    QTest::newRow("another user's link to the user's notes")
+        << "others link"
+        << "is a symbolic link that belongs to another user (nobody)" << QByteArray("my notes");
+    QTest::newRow("the user's own link") << "own link"
+                                         << "" << QByteArray("");
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "is a named pipe (FIFO), not a file" << QByteArray("my notes");
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder, not a file" << QByteArray("my notes");
+}
+
+// The duplicates file the import writes may be named in a folder others
+// write in: a link of another user's there is not followed, and a named
+// pipe is refused at once rather than waited on; the user's notes that a
+// link would reach keep their bytes.
+void TestOutsideFiles::duplicatesFileInASharedFolder()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, told);
+    QFETCH(QByteArray, notes);
+    if (planted == "others link" && ::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("shared"));
+    const QString shared = dir.filePath("shared"), dupes = dir.filePath("shared/DUPES.TXT");
+    const QString notesFile = dir.filePath("notes.txt");
+    QVERIFY(put(notesFile, "my notes"));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QByteArray name = QFile::encodeName(dupes);
+    if (planted.endsWith("link")) {
+        QVERIFY(QFile::link(notesFile, dupes));
+        if (planted == "others link")
+            QCOMPARE(::lchown(name.constData(), 65534, 65534), 0);
+    } else if (planted == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+    } else {
+        QVERIFY(QDir(shared).mkdir("DUPES.TXT"));
+    }
+    Glo_dupefilename.set(dupes);
+    const int result = DupesFileAccess->open();
+    if (told.isEmpty()) {
+        QCOMPARE(result, 0);
+        QCOMPARE(DupesFileAccess->file().fileName(), dupes);
+        DupesFileAccess->close();
+    } else {
+        QCOMPARE(result, int(StoreCode::FileSystemError));
+        QVERIFY2(DupesFileAccess->lastError().detail.contains(told), qPrintable(DupesFileAccess->lastError().detail));
+        QVERIFY(!DupesFileAccess->isOpen());
+    }
+    QCOMPARE(bytesOf(notesFile), notes);
 }
 
 QTEST_GUILESS_MAIN(TestOutsideFiles)
