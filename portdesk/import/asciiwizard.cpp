@@ -10,7 +10,6 @@
 #include "importwindows.h"
 #include "portdesk/core/portstart.h" // Glo_impwarning
 #include "runtime/regularfile.h"
-#include "runtime/textwidth.h"
 #include "savedmaps.h"
 
 #include <QApplication>
@@ -43,11 +42,6 @@ static void initImportHelp()
     }();
     Q_UNUSED(done);
 }
-
-namespace {
-// The texts the lists show are cut to 30 characters; the values stay whole.
-constexpr int ShownChars = 30;
-} // namespace
 
 namespace {
 
@@ -475,7 +469,7 @@ void AsciiImportWizard::refreshSource()
         return;
     }
     for (int c = 1; c <= m_columns.size(); ++c) {
-        auto *item = new QTreeWidgetItem({QString::number(c), m_columns.at(c - 1).left(ShownChars)});
+        auto *item = new QTreeWidgetItem({QString::number(c), listText(m_columns.at(c - 1))});
         item->setData(0, Qt::UserRole, c);
         m_sourceList->addTopLevelItem(item);
     }
@@ -490,7 +484,7 @@ void AsciiImportWizard::refreshDest()
     const int top = m_destList->verticalScrollBar() ? m_destList->verticalScrollBar()->value() : 0;
     m_destList->clear();
     for (const DestFieldRow &row : std::as_const(m_rows)) {
-        auto *item = new QTreeWidgetItem({row.desc, row.linkedText, row.override.left(ShownChars),
+        auto *item = new QTreeWidgetItem({row.desc, row.linkedText, listText(row.override),
                                           row.linkedSeq ? QString::number(row.linkedSeq) : QString()});
         item->setData(0, Qt::UserRole, row.seq);
         m_destList->addTopLevelItem(item);
@@ -515,7 +509,7 @@ void AsciiImportWizard::link(int column, int seq)
     }
     DestFieldRow &target = m_rows[seq - 1];
     target.linkedSeq = column;
-    target.linkedText = clipped(cutToWidth(m_columns.at(column - 1), ShownChars));
+    target.linkedText = clipped(listText(m_columns.at(column - 1)));
     refreshDest();
 }
 
@@ -557,13 +551,13 @@ void AsciiImportWizard::dropped(const QPoint &globalPos)
 void AsciiImportWizard::mapByName()
 {
     for (int c = 1; c <= m_columns.size(); ++c) {
-        const QString name = clipped(m_columns.at(c - 1).left(ShownChars)).toUpper();
+        const QString name = clipped(listText(m_columns.at(c - 1))).toUpper();
         if (name.isEmpty())
             continue;
         for (DestFieldRow &row : m_rows) {
             if (row.desc == name) {
                 row.linkedSeq = c;
-                row.linkedText = clipped(cutToWidth(m_columns.at(c - 1), ShownChars));
+                row.linkedText = clipped(listText(m_columns.at(c - 1)));
                 break;
             }
         }

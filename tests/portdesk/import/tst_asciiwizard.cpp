@@ -55,6 +55,8 @@ private slots:
     void utf16FileImportsItsText();
     void recordsNoListWouldShowAreCounted();
     void valuesNotStoredAreTold();
+    void listsShowWholeCharacters_data();
+    void listsShowWholeCharacters();
     void laidOutAndNamed_data();
     void laidOutAndNamed();
 
@@ -495,6 +497,48 @@ void TestAsciiWizard::valuesNotStoredAreTold()
              (QList<QStringList>{{"Widget", "0.00", QString::number(DayNumber::dateNumber(3, 15, 2026))},
                                  {"Leap Bad", "3.00", "0"},
                                  {"Too Big", "0.00", QString::number(DayNumber::dateNumber(1, 1, 2026))}}));
+}
+
+void TestAsciiWizard::listsShowWholeCharacters_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown"); // what the lists show of it
+    const QString a28(28, u'a'), a29(29, u'a');
+    QTest::newRow("emoji across the cut") << a29 + QStringLiteral("\U0001F600b") << a29;
+    QTest::newRow("emoji before the cut") << a28 + QStringLiteral("\U0001F600b") << a28 + QStringLiteral("\U0001F600");
+    QTest::newRow("accent across the cut") << a29 + QStringLiteral("e\u0301b") << a29;
+    QTest::newRow("accent before the cut") << a28 + QStringLiteral("e\u0301b") << a28 + QStringLiteral("e\u0301");
+}
+
+// A value longer than the lists show is cut between whole characters in
+// each list of the wizard: the source list, the linked text and the
+// override text beside the existing fields; a screen reader gets the same.
+void TestAsciiWizard::listsShowWholeCharacters()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    write("cut.csv", (value + QStringLiteral("\r\n")).toUtf8());
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "cut.csv");
+    QVERIFY(wizard);
+    wizard->link(1, 1);
+    wizard->editOverride(4); // PCATEGORY
+    auto *override = waitFor<OverrideTextWindow>(QStringLiteral("GetOvrText"));
+    QVERIFY(override);
+    named<QLineEdit>(override, QStringLiteral("Override Text"))->setText(value);
+    click(override, QStringLiteral("OK"));
+    QTRY_COMPARE(wizard->destRows().at(3).override, value);
+    auto *source = named<QTreeWidget>(wizard, QStringLiteral("Source File Field"));
+    auto *dest = named<QTreeWidget>(wizard, QStringLiteral("Existing Field"));
+    // list, row, column: the value's three places
+    const QList<std::tuple<QTreeWidget *, int, int>> cells{{source, 0, 1}, {dest, 0, 1}, {dest, 3, 2}};
+    for (const auto &[list, row, col] : cells) {
+        QCOMPARE(list->topLevelItem(row)->text(col), shown);
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(row, col);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), shown);
+    }
 }
 
 void TestAsciiWizard::laidOutAndNamed_data()
