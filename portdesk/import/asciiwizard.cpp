@@ -422,6 +422,44 @@ void AsciiImportWizard::readFirst()
     showRecord(record);
     m_loaded = true;
     enableControls();
+    // Letters that look wrong in the list are explained at once.
+    if (const std::optional<Csv::MixedText> &mixed = m_reader->mixedText())
+        showMessage(QStringLiteral("Code Page"),
+                    Csv::mixedTextNotice(*mixed, readingPage())
+                        + QStringLiteral("|To import it as UTF-8, save line %1 as UTF-8 too (or the whole file again "
+                                         "as UTF-8) and press First again.")
+                              .arg(mixed->otherLine),
+                    MessageIcon::Information, this);
+}
+
+int AsciiImportWizard::readingPage() const
+{
+    return CodePage::codePage(m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi);
+}
+
+bool AsciiImportWizard::acceptsCodePage(const QString &path)
+{
+    std::optional<Csv::MixedText> mixed;
+    if (m_reader && QFileInfo(m_source.fileName()) == QFileInfo(path)) {
+        mixed = m_reader->mixedText();
+    } else {
+        // Another file than First read: its first record tells.
+        QFile file;
+        if (openRegularFile(file, path)) {
+            CsvReader reader(file);
+            Csv::Record record;
+            (void)reader.readRecord(&record);
+            mixed = reader.mixedText();
+        }
+    }
+    if (!mixed)
+        return true;
+    return askQuestion(QStringLiteral("Code Page"),
+                       Csv::mixedTextNotice(*mixed, readingPage())
+                           + QStringLiteral("||Import the file in %1? (No imports nothing.)")
+                                 .arg(CodePage::pageName(readingPage())),
+                       MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::No, this, MessageIcon::Exclamation)
+           == MessageAnswer::Yes;
 }
 
 Csv::ReadStatus AsciiImportWizard::readSource(Csv::Record *record)
@@ -620,6 +658,8 @@ void AsciiImportWizard::start()
                     MessageIcon::Exclamation, this);
         return;
     }
+    if (m_kind == ImportSourceKind::Csv && !acceptsCodePage(source))
+        return;
     if (!prepareRun())
         return;
     ImportJob job;
@@ -642,6 +682,10 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
         m_options.skipFirst = false; // the option is used up by the run
         m_skip->setChecked(false);
     }
+    if (!outcome.codePageNotice.isEmpty())
+        showMessage(QStringLiteral("Code Page"),
+                    outcome.codePageNotice + QStringLiteral("|%1 records were imported.").arg(outcome.inserted),
+                    MessageIcon::Information, this);
     if (!outcome.errorText.isEmpty())
         showMessage(QStringLiteral("Import Error"),
                     outcome.errorText + QStringLiteral("|%1 records were imported.").arg(outcome.inserted),
@@ -660,7 +704,8 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
                         .arg(outcome.unlisted)
                         .arg(m_dest.listedBy()),
                     MessageIcon::Information, this);
-    if (const QString values = missedValuesMessage(outcome.missed, m_dest, m_kind); !values.isEmpty())
+    if (const QString values = missedValuesMessage(outcome.missed, m_dest, m_kind, outcome.declaredPage);
+        !values.isEmpty())
         showMessage(QStringLiteral("Values Not Imported"), values, MessageIcon::Information, this);
     auto close = [this](const WindowResult &) { finish(ResponseCompleted); };
     if (outcome.duplicates > 0) {

@@ -11,6 +11,7 @@
 #include "portdesk/import/dbfwizard.h"
 #include "portdesk/import/importwindows.h"
 #include "procedurewindows.h"
+#include "runtime/codepage.h"
 #include "runtime/daynumber.h"
 #include "runtime/storetable.h"
 #include "screenreadercheck.h"
@@ -55,6 +56,7 @@ private slots:
     void utf16FileImportsItsText();
     void recordsNoListWouldShowAreCounted();
     void valuesNotStoredAreTold();
+    void fileUtf8InPartIsToldBeforeItIsStored();
     void listsShowWholeCharacters_data();
     void listsShowWholeCharacters();
     void laidOutAndNamed_data();
@@ -497,6 +499,48 @@ void TestAsciiWizard::valuesNotStoredAreTold()
              (QList<QStringList>{{"Widget", "0.00", QString::number(DayNumber::dateNumber(3, 15, 2026))},
                                  {"Leap Bad", "3.00", "0"},
                                  {"Too Big", "0.00", QString::number(DayNumber::dateNumber(1, 1, 2026))}}));
+}
+
+// The file of 300 lines in UTF-8 with a stray byte on line 301: First says
+// it is read in Windows-1252 and why; Start asks, and No stores nothing;
+// Yes imports it so, and the run's message says it again.
+void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
+{
+    const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
+    write("mixed.csv", (polish + "\r\n").repeated(300) + polish + "\xFF\r\n");
+    const QString notice = QStringLiteral(
+        "The file is read in Windows-1252 as a whole, not as UTF-8: line 301 is not UTF-8, though line 1 is (a file "
+        "is read as UTF-8 only when all of it is). In Windows-1252, \"\u017C\" of line 1 reads \"\u00C5\u00BC\".");
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<AsciiImportWizard *>(ImportASCIIProducts());
+    QVERIFY(m_frame->host.start(wizard));
+    named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->setText(file("mixed.csv"));
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    QCOMPARE(m_script->asked().last().text,
+             notice
+                 + QStringLiteral("|To import it as UTF-8, save line 301 as UTF-8 too (or the whole file again as "
+                                  "UTF-8) and press First again."));
+    const QString read = CodePage::decode(polish, CodePage::Windows1252);
+    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1), QStringList{read.left(30)});
+    wizard->link(1, 1);
+
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::No);
+    click(wizard, QStringLiteral("Start"));
+    QCOMPARE(m_script->asked().last().text, notice
+                                                + QStringLiteral("||Import the file in Windows-1252? (No imports "
+                                                                 "nothing.)"));
+    QVERIFY(!wizard->callee());
+    QVERIFY(storedRecords(ImportTarget::Products).isEmpty());
+
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Yes);
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(m_script->asked().last().text, notice + QStringLiteral("|301 records were imported."));
+    const QList<QStringList> stored = storedTexts(ImportTarget::Products, {PRO::Description});
+    QCOMPARE(stored.size(), 301);
+    QCOMPARE(stored.first(), QStringList{read});
 }
 
 void TestAsciiWizard::listsShowWholeCharacters_data()
