@@ -68,6 +68,7 @@ void CsvReader::detectEncoding()
         if (const auto mark = CodePage::byteOrderMark(start)) {
             // The byte order mark is no part of the first value.
             m_utf8 = true;
+            m_utf8Unchecked = mark->encoding == QStringConverter::Utf8;
             m_at += mark->size;
             m_pos += mark->size;
             if (mark->encoding != QStringConverter::Utf8) {
@@ -89,6 +90,7 @@ void CsvReader::detectEncoding()
         peek();
         detector.add(m_buffer.sliced(m_at));
         m_utf8 = detector.isUtf8(m_buffer.size() == ChunkSize);
+        m_utf8Unchecked = m_utf8;
     } else if (m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size()) {
         // The first piece is the whole file: nothing more to read.
         detector.add(m_buffer);
@@ -329,9 +331,10 @@ void CsvReader::takeColumn(Scan &scan, QByteArrayView bytes)
     CodePage::decodeInto(bytes, m_utf8 ? CodePage::Utf8 : m_page, text);
     // Whole characters: a pair of surrogates is one, never split.
     text.truncate(CodePage::firstCharacters(text, m_options.maxColumnChars).size());
-    // A file read as UTF-8 by its byte order mark may hold bytes that are
-    // not; a value cut at the bytes kept may end inside a character.
-    if (m_utf8 && !m_utf16 && CodePage::lostInUtf8(bytes, text, bytes.size() >= scan.keepBytes))
+    // A file read as UTF-8 by its byte order mark (or its first piece) may
+    // hold bytes that are not; a value cut at the bytes kept may end inside
+    // a character.
+    if (m_utf8Unchecked && CodePage::lostInUtf8(bytes, text, bytes.size() >= scan.keepBytes))
         scan.record->unreadable << int(scan.kept);
 }
 

@@ -131,6 +131,9 @@ private:
     bool m_detected = false;
     bool m_notText = false;
     std::optional<Csv::MixedText> m_mixed;
+    // Read as UTF-8 without having been looked through whole (by its byte
+    // order mark, or a stream by its first piece): values are checked.
+    bool m_utf8Unchecked = false;
     // A UTF-16 file: its text is converted to UTF-8 a piece at a time as it
     // is read, from the device position after its byte order mark.
     std::optional<QStringDecoder> m_utf16;
