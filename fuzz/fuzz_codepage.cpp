@@ -1,7 +1,8 @@
 // Code pages: every byte of every single-byte page comes back through decode
 // and encode; bytes taken as UTF-8 text are valid UTF-8, in one piece or
-// many; the same bytes read as a dBase code-page file (.cpg) declare a page
-// that can be read, or are told apart as unknown.
+// many; bytes read as UTF-8 that are not are told; the same bytes read as a
+// dBase code-page file (.cpg) declare a page that can be read, or are told
+// apart as unknown.
 #include "runtime/codepage.h"
 #include "runtime/dbasecodepage.h"
 
@@ -15,11 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = CodePage::decode(bytes, page);
         if (CodePage::encode(text, page) != bytes)
             std::abort();
-        CodePage::decodeText(bytes, page);
+        // A single-byte page reads every byte.
+        bool unreadable = true;
+        CodePage::decodeText(bytes, page, &unreadable);
+        if (unreadable)
+            std::abort();
     }
     for (const CodePage::Set set : {CodePage::Set::Ansi, CodePage::Set::Oem})
         CodePage::convertOemToAnsi(CodePage::decode(bytes, set));
-    CodePage::decodeText(bytes, CodePage::Utf8);
+    // Bytes that are not UTF-8 leave U+FFFD in the text, and are told.
+    bool unreadable = false;
+    const QString asUtf8 = CodePage::decodeText(bytes, CodePage::Utf8, &unreadable);
+    CodePage::Utf8Detector whole;
+    whole.add(bytes);
+    if ((unreadable && !asUtf8.contains(QChar::ReplacementCharacter)) || (unreadable && whole.isValid(true)))
+        std::abort();
     // Valid UTF-8 comes back whole (QString::fromUtf8 drops a leading byte
     // order mark).
     const bool utf8 = CodePage::isUtf8(bytes);
@@ -29,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CodePage::Utf8Detector pieces;
     for (qsizetype at = 0; at < bytes.size(); at += 3)
         pieces.add(bytes.sliced(at, qMin<qsizetype>(3, bytes.size() - at)));
-    if (pieces.isUtf8() != utf8)
+    if (pieces.isUtf8() != utf8 || pieces.holdsMultiByte() != whole.holdsMultiByte()
+        || (utf8 && !pieces.holdsMultiByte()))
         std::abort();
 
     const DBase::Declaration declared = DBase::codePageFileDeclaration(bytes);

@@ -49,9 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (status == Csv::ReadStatus::UnterminatedQuote
             && (record.quoteLine < record.line || record.quoteLine > 1 + lineEnds))
             std::abort();
+        // Columns told not to be UTF-8 are columns read, in their order, of
+        // a file read as UTF-8.
+        for (qsizetype i = 0; i < record.unreadable.size(); ++i) {
+            const int c = record.unreadable[i];
+            if (!reader.readsUtf8() || c < 1 || c > record.columns.size() || (i > 0 && c <= record.unreadable[i - 1]))
+                std::abort();
+        }
         (void)Csv::readFailure(status, record);
         if (status != Csv::ReadStatus::Ok)
             break;
+    }
+    // A file that is UTF-8 in part is read in its code page; its two lines
+    // lie in the file, and the character shown of the UTF-8 one is UTF-8.
+    if (const std::optional<Csv::MixedText> &m = reader.mixedText()) {
+        if (reader.readsUtf8() || m->utf8Line == m->otherLine || m->utf8Line < 1 || m->otherLine < 1
+            || m->utf8Line > 1 + lineEnds || m->otherLine > 1 + lineEnds || !CodePage::isUtf8(m->sample))
+            std::abort();
+        (void)Csv::mixedTextNotice(*m, CodePage::Windows1252);
     }
     return 0;
 }

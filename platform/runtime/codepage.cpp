@@ -221,13 +221,14 @@ QStringView firstCharacters(QStringView text, qsizetype count)
     return text.first(end);
 }
 
+// Bytes that are not UTF-8 do not stop the detector: it goes on from the
+// next byte that can begin a character, so that it also tells whether UTF-8
+// characters lie beyond them (holdsMultiByte).
 void Utf8Detector::add(QByteArrayView bytes)
 {
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
-        if (m_invalid)
-            return;
         if (m_pending == 0) {
             // Plain ASCII, the bulk of most files, eight bytes at a time.
             while (i + 8 <= size && !anyAbove7f(data + i))
@@ -235,18 +236,24 @@ void Utf8Detector::add(QByteArrayView bytes)
             if (i == size)
                 return;
         }
-        const auto b = static_cast<unsigned char>(data[i++]);
+        const auto b = static_cast<unsigned char>(data[i]);
         if (m_pending > 0) {
             if (b < m_low || b > m_high) {
+                // The character is cut short: this byte may begin the next.
                 m_invalid = true;
-                return;
+                m_pending = 0;
+                m_low = 0x80;
+                m_high = 0xBF;
+                continue;
             }
+            ++i;
             m_low = 0x80;
             m_high = 0xBF;
             if (--m_pending == 0)
                 m_multiByte = true; // counts once whole
             continue;
         }
+        ++i;
         if (b < 0x80)
             continue;
         // Lead bytes and the range of the byte after each: no overlong
@@ -293,8 +300,20 @@ std::optional<ByteOrderMark> byteOrderMark(QByteArrayView bytes)
     return std::nullopt;
 }
 
-QString decodeText(QByteArrayView bytes, int page)
+bool lostInUtf8(QByteArrayView bytes, QStringView text, bool cutEnd)
 {
+    // Most text holds no U+FFFD at all; only then are its bytes looked at.
+    if (!text.contains(QChar::ReplacementCharacter))
+        return false;
+    Utf8Detector d;
+    d.add(bytes);
+    return !d.isValid(cutEnd);
+}
+
+QString decodeText(QByteArrayView bytes, int page, bool *unreadable)
+{
+    if (unreadable)
+        *unreadable = false;
     if (page != Utf8 && !isUtf8(bytes, true))
         return decode(bytes, page);
     // Drop a character cut short at the end: its lead byte and what follows.
@@ -310,7 +329,10 @@ QString decodeText(QByteArrayView bytes, int page)
             break;
         }
     }
-    return fromUtf8(bytes.first(end));
+    QString text = fromUtf8(bytes.first(end));
+    if (unreadable)
+        *unreadable = lostInUtf8(bytes.first(end), text);
+    return text;
 }
 
 QString fromUtf8(QByteArrayView bytes) { return textAsStored(bytes.data(), bytes.size()); }

@@ -80,6 +80,12 @@ inline QString decode(QByteArrayView bytes, Set set) { return decode(bytes, code
 // allocates nothing once its strings have grown.
 RUNTIME_EXPORT void decodeInto(QByteArrayView bytes, int page, QString &out);
 
+// Whether bytes read as UTF-8 became U+FFFD somewhere in `text`, what
+// decode() made of them in UTF-8: the text holds U+FFFD where the bytes are
+// not UTF-8 (rather than the character's own bytes). `cutEnd`: the bytes may
+// end inside a character (a value cut to its width), which does not count.
+RUNTIME_EXPORT bool lostInUtf8(QByteArrayView bytes, QStringView text, bool cutEnd = false);
+
 // One byte per character, in a single-byte page (any other, UTF-8 included,
 // is taken for Windows-1252). A character that the page cannot hold becomes
 // "?": one "?" also for a character beyond the 16-bit range (an emoji),
@@ -110,12 +116,18 @@ public:
     // `cutEnd`: the bytes may end inside a character (a field cut to its
     // width); that last character does not count against them.
     bool isUtf8(bool cutEnd = false) const;
+    // Valid UTF-8, plain ASCII included.
+    bool isValid(bool cutEnd = false) const { return !m_invalid && (m_pending == 0 || cutEnd); }
+    // Whether the bytes hold a whole character beyond ASCII in valid UTF-8
+    // anywhere, before or after bytes that are not UTF-8: text that is UTF-8
+    // in part.
+    bool holdsMultiByte() const { return m_multiByte; }
 
 private:
     int m_pending = 0;          // continuation bytes still expected
     unsigned char m_low = 0x80; // range of the next continuation byte
     unsigned char m_high = 0xBF;
-    bool m_invalid = false;
+    bool m_invalid = false;   // bytes that are not UTF-8 were seen
     bool m_multiByte = false; // a whole character beyond ASCII was seen
 };
 
@@ -123,8 +135,11 @@ RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
 
 // The bytes of a text value read from another program's file: UTF-8 when
 // `page` is UTF-8 or they are UTF-8 text (see Utf8Detector); a character cut
-// at the end is dropped. Otherwise decoded in `page`.
-RUNTIME_EXPORT QString decodeText(QByteArrayView bytes, int page);
+// at the end is dropped. Otherwise decoded in `page`. `unreadable`, when
+// given, is set to whether some bytes could not be read: UTF-8 is the page
+// and they are not UTF-8, so that the text holds U+FFFD for them (a
+// single-byte page reads every byte).
+RUNTIME_EXPORT QString decodeText(QByteArrayView bytes, int page, bool *unreadable = nullptr);
 inline QString decodeText(QByteArrayView bytes, Set set) { return decodeText(bytes, codePage(set)); }
 
 // UTF-8 bytes read as the text they hold, every character kept: a U+FEFF at

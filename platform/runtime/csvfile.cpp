@@ -59,6 +59,16 @@ Result<Decimal> numberValue(QStringView text, int places, qint64 record, int col
                        .arg(text.trimmed().toString())};
 }
 
+QString mixedTextNotice(const MixedText &mixed, int page)
+{
+    return QStringLiteral("The file is read in %1 as a whole, not as UTF-8: line %2 is not UTF-8, though line %3 is "
+                          "(a file is read as UTF-8 only when all of it is). In %1, \"%4\" of line %3 reads \"%5\".")
+        .arg(CodePage::pageName(page))
+        .arg(mixed.otherLine)
+        .arg(mixed.utf8Line)
+        .arg(CodePage::fromUtf8(mixed.sample), CodePage::decode(mixed.sample, page));
+}
+
 Failure readFailure(ReadStatus status, const Record &record)
 {
     switch (status) {
@@ -119,6 +129,68 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
 }
 
 } // namespace Csv
+
+void Csv::MixedTextScan::add(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    for (qsizetype at = 0; at < size && !done();) {
+        qsizetype end = at;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        if (end > at) {
+            const QByteArrayView run(data + at, end - at);
+            m_line.add(run);
+            m_lineEmpty = false;
+            m_afterCr = false;
+            // The line's first character beyond ASCII, which may lie in two pieces.
+            if (m_sampleSize == 0) {
+                const auto first = std::find_if(run.begin(), run.end(), [](char c) { return (c & 0x80) != 0; });
+                if (first != run.end()) {
+                    const auto lead = static_cast<unsigned char>(*first);
+                    m_sampleSize = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                    m_sample = run.sliced(first - run.begin())
+                                   .first(std::min<qsizetype>(m_sampleSize, run.end() - first))
+                                   .toByteArray();
+                }
+            } else if (m_sample.size() < m_sampleSize) {
+                m_sample += run.first(std::min(m_sampleSize - m_sample.size(), run.size()));
+            }
+        }
+        if (end == size)
+            return;
+        // CR LF, LF or a CR alone ends a line, as Record::line counts them.
+        if (data[end] == '\r' || !m_afterCr)
+            endLine();
+        m_afterCr = data[end] == '\r';
+        at = end + 1;
+    }
+}
+
+void Csv::MixedTextScan::endLine()
+{
+    if (!m_line.isValid()) {
+        if (m_found.otherLine == 0)
+            m_found.otherLine = m_number;
+    } else if (m_line.holdsMultiByte() && m_found.utf8Line == 0) {
+        m_found.utf8Line = m_number;
+        m_found.sample = m_sample;
+    }
+    m_line = CodePage::Utf8Detector();
+    m_lineEmpty = true;
+    m_sample.clear();
+    m_sampleSize = 0;
+    ++m_number;
+}
+
+std::optional<Csv::MixedText> Csv::MixedTextScan::finish()
+{
+    if (!m_lineEmpty)
+        endLine();
+    if (!done())
+        return std::nullopt;
+    return m_found;
+}
 
 CsvLine::CsvLine(bool quoted, const Picture *datePicture)
     : m_quoted(quoted)

@@ -63,6 +63,44 @@ struct Record
     // UnterminatedQuote: the line (counted as `line` is) on which the quoted
     // value that is never closed begins; 0 when `line` is.
     qint64 quoteLine = 0;
+    // The columns (1 = the first) whose bytes are not all UTF-8 in a file
+    // read as UTF-8 (one that says so by its byte order mark): each
+    // character that could not be read holds U+FFFD. In column order.
+    QList<int> unreadable;
+};
+
+// A file that is UTF-8 text in part: some of its lines are UTF-8 text, and
+// at least one is not UTF-8, so that the whole file is read in its code
+// page (a file is read as UTF-8 only when all of it is). Lines are counted
+// as Record::line counts them.
+struct MixedText
+{
+    qint64 utf8Line = 0;  // the first line that is UTF-8 text (a character beyond ASCII)
+    qint64 otherLine = 0; // the first line that is not UTF-8
+    QByteArray sample;    // the first character beyond ASCII of utf8Line, as its bytes
+};
+
+// Looks through the lines of a file, given in pieces from its start, for a
+// line that is UTF-8 text and one that is not (see MixedText).
+class RUNTIME_EXPORT MixedTextScan
+{
+public:
+    void add(QByteArrayView bytes);
+    // Both lines have been found: what follows changes nothing.
+    bool done() const { return m_found.utf8Line > 0 && m_found.otherLine > 0; }
+    // After the last piece: the lines found, when there are both.
+    std::optional<MixedText> finish();
+
+private:
+    void endLine();
+
+    CodePage::Utf8Detector m_line; // of the line being read
+    bool m_lineEmpty = true;
+    bool m_afterCr = false;
+    qint64 m_number = 1;
+    QByteArray m_sample; // the line's first character beyond ASCII, while it is taken
+    qsizetype m_sampleSize = 0;
+    MixedText m_found;
 };
 
 enum class ReadStatus {
@@ -105,6 +143,11 @@ using Result = ::Result<T, Failure>;
 // away); blank is 0. For text that is no number or too large, the Failure
 // names the record and column (1 for the first of each).
 RUNTIME_EXPORT Result<Decimal> numberValue(QStringView text, int places, qint64 record, int column);
+
+// What the user is told of a file that is UTF-8 text in part and read in
+// `page` (a code page's number) as a whole: which line is not UTF-8, which
+// is, and what a character of that one becomes.
+RUNTIME_EXPORT QString mixedTextNotice(const MixedText &mixed, int page);
 
 // What a read that gave `status` says about the file, as a message that can
 // be shown to the user as it is: a quoted value that is never closed (with

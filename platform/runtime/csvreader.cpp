@@ -68,6 +68,7 @@ void CsvReader::detectEncoding()
         if (const auto mark = CodePage::byteOrderMark(start)) {
             // The byte order mark is no part of the first value.
             m_utf8 = true;
+            m_utf8Unchecked = mark->encoding == QStringConverter::Utf8;
             m_at += mark->size;
             m_pos += mark->size;
             if (mark->encoding != QStringConverter::Utf8) {
@@ -89,22 +90,46 @@ void CsvReader::detectEncoding()
         peek();
         detector.add(m_buffer.sliced(m_at));
         m_utf8 = detector.isUtf8(m_buffer.size() == ChunkSize);
-        return;
-    }
-    if (m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size()) {
+        m_utf8Unchecked = m_utf8;
+    } else if (m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size()) {
         // The first piece is the whole file: nothing more to read.
         detector.add(m_buffer);
         m_utf8 = detector.isUtf8();
+    } else if (readFromStart([&detector](QByteArrayView chunk) {
+                   detector.add(chunk);
+                   return true;
+               })) {
+        m_utf8 = detector.isUtf8();
+    }
+    // Bytes that are not UTF-8 among UTF-8 characters: whether whole lines
+    // are UTF-8 text is looked at again, line by line, for these files only.
+    if (!m_utf8 && detector.holdsMultiByte())
+        findMixedText();
+}
+
+void CsvReader::findMixedText()
+{
+    Csv::MixedTextScan scan;
+    if (m_device.isSequential() || (m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size())) {
+        scan.add(QByteArrayView(m_buffer).sliced(m_at));
+    } else if (!readFromStart([&scan](QByteArrayView chunk) {
+                   scan.add(chunk);
+                   return !scan.done();
+               })) {
         return;
     }
+    m_mixed = scan.finish();
+}
+
+bool CsvReader::readFromStart(const std::function<bool(QByteArrayView)> &take)
+{
     const qint64 resume = m_device.pos();
     if (!m_device.seek(0))
-        return;
+        return false;
     QByteArray chunk;
-    for (readChunk(m_device, chunk); !chunk.isEmpty(); readChunk(m_device, chunk))
-        detector.add(chunk);
+    for (readChunk(m_device, chunk); !chunk.isEmpty() && take(chunk); readChunk(m_device, chunk)) { }
     m_device.seek(resume);
-    m_utf8 = detector.isUtf8();
+    return true;
 }
 
 bool CsvReader::seek(qint64 pos)
@@ -306,6 +331,11 @@ void CsvReader::takeColumn(Scan &scan, QByteArrayView bytes)
     CodePage::decodeInto(bytes, m_utf8 ? CodePage::Utf8 : m_page, text);
     // Whole characters: a pair of surrogates is one, never split.
     text.truncate(CodePage::firstCharacters(text, m_options.maxColumnChars).size());
+    // A file read as UTF-8 by its byte order mark (or its first piece) may
+    // hold bytes that are not; a value cut at the bytes kept may end inside
+    // a character.
+    if (m_utf8Unchecked && CodePage::lostInUtf8(bytes, text, bytes.size() >= scan.keepBytes))
+        scan.record->unreadable << int(scan.kept);
 }
 
 void CsvReader::endColumn(Scan &scan)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,11 @@ public:
     // that are UTF-8 text), to which no code page applies. Known once the
     // first record has been read.
     bool readsUtf8() const { return m_utf8; }
+    // A file read in its code page although some of its lines are UTF-8
+    // text (see Csv::MixedText); nullopt for any other. Known, as
+    // readsUtf8(), once the first record has been read; of a file that
+    // cannot be read again from its start, the first piece read tells.
+    const std::optional<Csv::MixedText> &mixedText() const { return m_mixed; }
 
 private:
     // The byte at the current position, -1 at the end of the file; reads the
@@ -99,6 +105,13 @@ private:
     void nextPiece();
     QByteArray convertPiece(QByteArrayView raw);
     void detectEncoding();
+    // Looks for the lines of a file that is not UTF-8 text but holds some
+    // (see mixedText()): from its start, or in the piece that was read.
+    void findMixedText();
+    // Hands the file's bytes to `take` a piece at a time from its start,
+    // until it returns false or the file ends, then goes back to where the
+    // device was; false when the device cannot go to its start.
+    bool readFromStart(const std::function<bool(QByteArrayView)> &take);
     bool seekBytes(qint64 pos);
     bool seekText(qint64 pos);
     void recountLines();
@@ -117,6 +130,10 @@ private:
     bool m_utf8 = false;
     bool m_detected = false;
     bool m_notText = false;
+    std::optional<Csv::MixedText> m_mixed;
+    // Read as UTF-8 without having been looked through whole (by its byte
+    // order mark, or a stream by its first piece): values are checked.
+    bool m_utf8Unchecked = false;
     // A UTF-16 file: its text is converted to UTF-8 a piece at a time as it
     // is read, from the device position after its byte order mark.
     std::optional<QStringDecoder> m_utf16;

@@ -10,7 +10,6 @@
 #include "importwindows.h"
 #include "portdesk/core/portstart.h" // Glo_impwarning
 #include "runtime/regularfile.h"
-#include "runtime/textwidth.h"
 #include "savedmaps.h"
 
 #include <QApplication>
@@ -43,11 +42,6 @@ static void initImportHelp()
     }();
     Q_UNUSED(done);
 }
-
-namespace {
-// The texts the lists show are cut to 30 characters; the values stay whole.
-constexpr int ShownChars = 30;
-} // namespace
 
 namespace {
 
@@ -428,6 +422,44 @@ void AsciiImportWizard::readFirst()
     showRecord(record);
     m_loaded = true;
     enableControls();
+    // Letters that look wrong in the list are explained at once.
+    if (const std::optional<Csv::MixedText> &mixed = m_reader->mixedText())
+        showMessage(QStringLiteral("Code Page"),
+                    Csv::mixedTextNotice(*mixed, readingPage())
+                        + QStringLiteral("|To import it as UTF-8, save line %1 as UTF-8 too (or the whole file again "
+                                         "as UTF-8) and press First again.")
+                              .arg(mixed->otherLine),
+                    MessageIcon::Information, this);
+}
+
+int AsciiImportWizard::readingPage() const
+{
+    return CodePage::codePage(m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi);
+}
+
+bool AsciiImportWizard::acceptsCodePage(const QString &path)
+{
+    std::optional<Csv::MixedText> mixed;
+    if (m_reader && QFileInfo(m_source.fileName()) == QFileInfo(path)) {
+        mixed = m_reader->mixedText();
+    } else {
+        // Another file than First read: its first record tells.
+        QFile file;
+        if (openRegularFile(file, path)) {
+            CsvReader reader(file);
+            Csv::Record record;
+            (void)reader.readRecord(&record);
+            mixed = reader.mixedText();
+        }
+    }
+    if (!mixed)
+        return true;
+    return askQuestion(QStringLiteral("Code Page"),
+                       Csv::mixedTextNotice(*mixed, readingPage())
+                           + QStringLiteral("||Import the file in %1? (No imports nothing.)")
+                                 .arg(CodePage::pageName(readingPage())),
+                       MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::No, this, MessageIcon::Exclamation)
+           == MessageAnswer::Yes;
 }
 
 Csv::ReadStatus AsciiImportWizard::readSource(Csv::Record *record)
@@ -475,7 +507,7 @@ void AsciiImportWizard::refreshSource()
         return;
     }
     for (int c = 1; c <= m_columns.size(); ++c) {
-        auto *item = new QTreeWidgetItem({QString::number(c), m_columns.at(c - 1).left(ShownChars)});
+        auto *item = new QTreeWidgetItem({QString::number(c), listText(m_columns.at(c - 1))});
         item->setData(0, Qt::UserRole, c);
         m_sourceList->addTopLevelItem(item);
     }
@@ -490,7 +522,7 @@ void AsciiImportWizard::refreshDest()
     const int top = m_destList->verticalScrollBar() ? m_destList->verticalScrollBar()->value() : 0;
     m_destList->clear();
     for (const DestFieldRow &row : std::as_const(m_rows)) {
-        auto *item = new QTreeWidgetItem({row.desc, row.linkedText, row.override.left(ShownChars),
+        auto *item = new QTreeWidgetItem({row.desc, row.linkedText, listText(row.override),
                                           row.linkedSeq ? QString::number(row.linkedSeq) : QString()});
         item->setData(0, Qt::UserRole, row.seq);
         m_destList->addTopLevelItem(item);
@@ -515,7 +547,7 @@ void AsciiImportWizard::link(int column, int seq)
     }
     DestFieldRow &target = m_rows[seq - 1];
     target.linkedSeq = column;
-    target.linkedText = clipped(cutToWidth(m_columns.at(column - 1), ShownChars));
+    target.linkedText = clipped(listText(m_columns.at(column - 1)));
     refreshDest();
 }
 
@@ -557,13 +589,13 @@ void AsciiImportWizard::dropped(const QPoint &globalPos)
 void AsciiImportWizard::mapByName()
 {
     for (int c = 1; c <= m_columns.size(); ++c) {
-        const QString name = clipped(m_columns.at(c - 1).left(ShownChars)).toUpper();
+        const QString name = clipped(listText(m_columns.at(c - 1))).toUpper();
         if (name.isEmpty())
             continue;
         for (DestFieldRow &row : m_rows) {
             if (row.desc == name) {
                 row.linkedSeq = c;
-                row.linkedText = clipped(cutToWidth(m_columns.at(c - 1), ShownChars));
+                row.linkedText = clipped(listText(m_columns.at(c - 1)));
                 break;
             }
         }
@@ -626,6 +658,8 @@ void AsciiImportWizard::start()
                     MessageIcon::Exclamation, this);
         return;
     }
+    if (m_kind == ImportSourceKind::Csv && !acceptsCodePage(source))
+        return;
     if (!prepareRun())
         return;
     ImportJob job;
@@ -648,6 +682,10 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
         m_options.skipFirst = false; // the option is used up by the run
         m_skip->setChecked(false);
     }
+    if (!outcome.codePageNotice.isEmpty())
+        showMessage(QStringLiteral("Code Page"),
+                    outcome.codePageNotice + QStringLiteral("|%1 records were imported.").arg(outcome.inserted),
+                    MessageIcon::Information, this);
     if (!outcome.errorText.isEmpty())
         showMessage(QStringLiteral("Import Error"),
                     outcome.errorText + QStringLiteral("|%1 records were imported.").arg(outcome.inserted),
@@ -666,7 +704,8 @@ void AsciiImportWizard::afterRun(const ImportOutcome &outcome)
                         .arg(outcome.unlisted)
                         .arg(m_dest.listedBy()),
                     MessageIcon::Information, this);
-    if (const QString values = missedValuesMessage(outcome.missed, m_dest, m_kind); !values.isEmpty())
+    if (const QString values = missedValuesMessage(outcome.missed, m_dest, m_kind, outcome.declaredPage);
+        !values.isEmpty())
         showMessage(QStringLiteral("Values Not Imported"), values, MessageIcon::Information, this);
     auto close = [this](const WindowResult &) { finish(ResponseCompleted); };
     if (outcome.duplicates > 0) {

@@ -53,6 +53,11 @@ void DBaseSource::setCodePage(CodePage::Set choice)
     m_page = DBase::readingPage(m_declaration, choice).value_or(CodePage::codePage(choice));
 }
 
+QString DBaseSource::declaredPage() const
+{
+    return m_declaration.kind == DBase::Declaration::Kind::None ? CodePage::pageName(m_page) : m_declaration.what;
+}
+
 void DBaseSource::close()
 {
     m_memo.reset();
@@ -104,16 +109,22 @@ QStringList DBaseSource::shownTexts(const DBaseRecord &record) const
     return texts;
 }
 
-QStringList DBaseSource::values(const DBaseRecord &record) const
+QStringList DBaseSource::values(const DBaseRecord &record, QList<int> *unreadable) const
 {
     QStringList values;
-    for (const DBase::Field &f : m_reader->fields())
-        values << CodePage::decodeText(record.fieldBytes(f), m_page);
+    for (const DBase::Field &f : m_reader->fields()) {
+        bool notRead = false;
+        values << CodePage::decodeText(record.fieldBytes(f), m_page, &notRead);
+        if (notRead && unreadable)
+            *unreadable << int(values.size());
+    }
     return values;
 }
 
-QString DBaseSource::memo(QStringView blockText, int maxChars) const
+QString DBaseSource::memo(QStringView blockText, int maxChars, bool *unreadable) const
 {
+    if (unreadable)
+        *unreadable = false;
     const qint64 block = DBase::memoBlockNumber(blockText.toLatin1());
     if (block == 0 || !m_memo)
         return {};
@@ -126,14 +137,22 @@ QString DBaseSource::memo(QStringView blockText, int maxChars) const
     // no text.
     while (!r.ok() && bytes.endsWith('\0'))
         bytes.chop(1);
-    return CodePage::firstCharacters(CodePage::decodeText(bytes, m_page), maxChars).toString();
+    // Bytes read for more characters than are kept may end inside one.
+    bool notRead = false;
+    const QString text = CodePage::decodeText(bytes, m_page, &notRead);
+    const QStringView kept = CodePage::firstCharacters(text, maxChars);
+    if (unreadable)
+        *unreadable = notRead && kept.contains(QChar::ReplacementCharacter);
+    return kept.toString();
 }
 
-QString DBaseSource::memoText(int field, QStringView value, int maxChars) const
+QString DBaseSource::memoText(int field, QStringView value, int maxChars, bool *unreadable) const
 {
+    if (unreadable)
+        *unreadable = false;
     const QList<DBase::Field> &fields = m_reader->fields();
     if (field < 1 || field > fields.size() || fields.at(field - 1).type == DBase::Memo)
-        return memo(value, maxChars);
+        return memo(value, maxChars, unreadable);
     // A character field's leading blanks are its text; a number's are padding.
     const QStringView text = fields.at(field - 1).type == DBase::Numeric ? value.trimmed() : value;
     return cutToWidth(clipped(text), maxChars).toString();

@@ -61,6 +61,10 @@ public:
     // one the table declares, else the user's ANSI or OEM page as `choice`
     // says ("OEM to ANSI" chooses Oem).
     void setCodePage(CodePage::Set choice);
+    // That page as messages name it: what the table declares ("\"UTF-8\" (in
+    // PARTS.cpg)", "code page 852 (language driver 0x64)"), or the page
+    // chosen when it declares none ("Windows-1252").
+    QString declaredPage() const;
 
     // The number of the first record that is not deleted, from record `from`
     // on, going forward (`step` 1) or backward (-1); 0 when there is none
@@ -70,20 +74,23 @@ public:
     // A record's fields as the source list shows them (DBase::displayText).
     QStringList shownTexts(const DBaseRecord &record) const;
     // A record's fields as the conversion takes them: each field's bytes
-    // exactly as stored (trailing and leading blanks kept), as text.
-    QStringList values(const DBaseRecord &record) const;
+    // exactly as stored (trailing and leading blanks kept), as text. The
+    // fields (1 = the first) whose bytes are not all in the page (UTF-8 that
+    // is not) are added to `unreadable` when given: their text holds U+FFFD.
+    QStringList values(const DBaseRecord &record, QList<int> *unreadable = nullptr) const;
 
     // The memo whose first block a memo field's value names: its text cut to
     // `maxChars` characters. Blank or zero names no memo; a memo block past
     // the end of the file, one whose length is shorter than its own header,
     // and a memo file that is not open give an empty text. A memo that the
-    // file cuts short gives what the file holds of it.
-    QString memo(QStringView blockText, int maxChars) const;
+    // file cuts short gives what the file holds of it. `unreadable`, when
+    // given, is set to whether some of its bytes are not in the page.
+    QString memo(QStringView blockText, int maxChars, bool *unreadable = nullptr) const;
     // The text that the value of field `field` (1 = the first) puts into a
-    // memo: a memo field's memo (see memo()); any other field's own text
-    // without its padding (trailing blanks, and a number's leading ones),
-    // cut to `maxChars` characters.
-    QString memoText(int field, QStringView value, int maxChars) const;
+    // memo: a memo field's memo (see memo(), which sets `unreadable`); any
+    // other field's own text without its padding (trailing blanks, and a
+    // number's leading ones), cut to `maxChars` characters.
+    QString memoText(int field, QStringView value, int maxChars, bool *unreadable = nullptr) const;
 
 private:
     QFile m_table;

@@ -1,5 +1,7 @@
 #include "importfields.h"
 
+#include "runtime/textwidth.h"
+
 #include <QDir>
 
 namespace {
@@ -173,4 +175,11 @@ QStringList importDateFormats()
 {
     return {QStringLiteral("mm/dd/yy"),   QStringLiteral("mm/dd/yyyy"), QStringLiteral("dd/mm/yy"),
             QStringLiteral("dd/mm/yyyy"), QStringLiteral("dd.mm.yy"),   QStringLiteral("dd.mm.yyyy")};
+}
+
+QString listText(QStringView text)
+{
+    // The list formats show 30 characters of a value ("@s30").
+    constexpr int ListChars = 30;
+    return cutToWidth(text, ListChars).toString();
 }

@@ -59,7 +59,7 @@ struct DestFieldRow
     int seq = 0; // 1 .. size of the set
     QString desc;
     int linkedSeq = 0;  // the linked source column; 0 = none
-    QString linkedText; // the column's text when it was linked (30 characters)
+    QString linkedText; // the column's text when it was linked, as listText() cuts it
     QString override;   // constant text for every record; blank = none
 };
 
@@ -110,3 +110,9 @@ QString importOptionsPath();
 
 // The date formats the "Date Format" list offers, in order.
 QStringList importDateFormats();
+
+// What the wizards' lists show of a source value, an override text or a
+// linked field's text: its first 30 characters, cut between whole
+// characters as the user sees them (an emoji, a letter with its accents),
+// never inside one. The values themselves stay whole.
+QString listText(QStringView text);

@@ -53,7 +53,7 @@ RecordConverter::RecordConverter(const ImportDestination &dest, const QList<Dest
 }
 
 std::optional<QString> RecordConverter::put(Record &rec, int row, const QString &value, const MemoFetch *memo,
-                                            int column) const
+                                            int column, bool *unreadable) const
 {
     if (row < 1 || row > m_dest.fields.size())
         return std::nullopt;
@@ -90,8 +90,11 @@ std::optional<QString> RecordConverter::put(Record &rec, int row, const QString 
     }
     case FieldClass::Memo:
         if (memo && *memo) {
-            QString text = (*memo)(column, value);
-            if (!rec.setMemo(text))
+            bool notRead = false;
+            QString text = (*memo)(column, value, &notRead);
+            if (unreadable)
+                *unreadable = *unreadable || notRead;
+            if (!rec.setMemo(text) || notRead)
                 return text;
         } else {
             whole = rec.setMemo(value);
@@ -104,7 +107,7 @@ std::optional<QString> RecordConverter::put(Record &rec, int row, const QString 
 }
 
 void RecordConverter::assign(Record &rec, const Record &primed, const QStringList &columns, const MemoFetch &memo,
-                             QList<ValueMiss> *missed) const
+                             QList<ValueMiss> *missed, const QList<int> &unreadable) const
 {
     const bool assignBlanks = m_kind == ImportSourceKind::DBase;
     for (int row = 1; row <= m_sources.size(); ++row) {
@@ -134,8 +137,14 @@ void RecordConverter::assign(Record &rec, const Record &primed, const QStringLis
             std::optional<QString> lost = put(rec, row, *value, nullptr);
             if (lost && missed && f.cls != FieldClass::Text && f.cls != FieldClass::Memo)
                 missed->append({row, std::move(*lost), true});
-        } else if (std::optional<QString> lost = put(rec, row, *value, &memo, source); lost && missed) {
-            missed->append({row, std::move(*lost), false});
+        } else {
+            // A value not read whole is told as that, whatever else befell it.
+            bool notRead = unreadable.contains(source);
+            std::optional<QString> lost = put(rec, row, *value, &memo, source, &notRead);
+            if (missed && notRead)
+                missed->append({row, lost ? std::move(*lost) : *value, false, true});
+            else if (missed && lost)
+                missed->append({row, std::move(*lost), false});
         }
     }
 }
@@ -193,6 +202,15 @@ public:
     // what was decoded in the ANSI set without regard to the option.
     virtual bool convertsOem() const = 0;
     virtual RecordConverter::MemoFetch memoFetch() const { return {}; }
+    // The columns of the record last read (1 = the first) whose bytes are
+    // not all in the code page the source is read in.
+    virtual const QList<int> &unreadable() const = 0;
+    // That code page, as "Values Not Imported" names it (see
+    // ImportOutcome::declaredPage).
+    virtual QString declaredPage() const = 0;
+    // What the user is told of how the source's text was read, when there
+    // is something to tell (see ImportOutcome::codePageNotice).
+    virtual QString codePageNotice() const { return {}; }
 };
 
 class CsvRunSource : public RunSource
@@ -200,6 +218,7 @@ class CsvRunSource : public RunSource
 public:
     CsvRunSource(QIODevice &file, const ImportOptions &opt)
         : m_reader(file, readOptions(opt))
+        , m_page(CodePage::codePage(opt.oemToAnsi ? CodePage::Set::Oem : CodePage::Set::Ansi))
     { }
     // A quoted value that is never closed would take the rest of the file
     // into one record: that record is refused, and with it the rest.
@@ -222,6 +241,16 @@ public:
     // Text read as UTF-8 is already what it says: the OEM conversion would
     // turn its accented letters into others.
     bool convertsOem() const override { return !m_reader.readsUtf8(); }
+    const QList<int> &unreadable() const override { return m_record.unreadable; }
+    // Only a file read as UTF-8 has bytes that are not in its code page.
+    QString declaredPage() const override { return QStringLiteral("UTF-8, in which the file is read"); }
+    // A file that is UTF-8 text in part is read as a whole in the page
+    // that "OEM to ANSI" chooses (the conversion reads it so).
+    QString codePageNotice() const override
+    {
+        const auto &mixed = m_reader.mixedText();
+        return mixed ? Csv::mixedTextNotice(*mixed, m_page) : QString();
+    }
 
 private:
     static Csv::ReadOptions readOptions(const ImportOptions &opt)
@@ -232,6 +261,7 @@ private:
         return r;
     }
     CsvReader m_reader;
+    int m_page;
     Csv::Record m_record;
     QString m_refusal;
 };
@@ -252,7 +282,8 @@ public:
         if (n == 0)
             return Read::End;
         m_next = n + 1;
-        m_values = m_source.values(rec);
+        m_unreadable.clear();
+        m_values = m_source.values(rec, &m_unreadable);
         return Read::Record;
     }
     const QStringList &values() const override { return m_values; }
@@ -260,7 +291,14 @@ public:
     bool convertsOem() const override { return false; }
     RecordConverter::MemoFetch memoFetch() const override
     {
-        return [this](int column, QStringView value) { return m_source.memoText(column, value, m_memoChars); };
+        return [this](int column, QStringView value, bool *unreadable) {
+            return m_source.memoText(column, value, m_memoChars, unreadable);
+        };
+    }
+    const QList<int> &unreadable() const override { return m_unreadable; }
+    QString declaredPage() const override
+    {
+        return QStringLiteral("the code page the table declares, %1").arg(m_source.declaredPage());
     }
 
 private:
@@ -268,6 +306,7 @@ private:
     int m_memoChars;
     qint64 m_next = 1;
     QStringList m_values;
+    QList<int> m_unreadable;
 };
 
 // The values a run could not store as the source holds them, by
@@ -277,39 +316,42 @@ class MissedTally
 public:
     void add(const ValueMiss &miss, qint64 where)
     {
-        MissedValues &m = m_rows[miss.row];
+        MissedValues &m = m_rows[{miss.row, miss.unreadable}];
         if (m.count++ == 0) {
             m.row = miss.row;
             m.firstAt = where;
             m.firstText = miss.text;
             m.fromOverride = miss.fromOverride;
+            m.unreadable = miss.unreadable;
         }
     }
     // Those of a later stretch of the source.
     void add(const MissedTally &later)
     {
-        for (const auto &[row, m] : later.m_rows) {
-            if (auto it = m_rows.find(row); it != m_rows.end())
+        for (const auto &[key, m] : later.m_rows) {
+            if (auto it = m_rows.find(key); it != m_rows.end())
                 it->second.count += m.count;
             else
-                m_rows.emplace(row, m);
+                m_rows.emplace(key, m);
         }
     }
     QList<MissedValues> values() const
     {
         QList<MissedValues> out;
-        for (const auto &[row, m] : m_rows)
+        for (const auto &[key, m] : m_rows)
             out << m;
         return out;
     }
 
 private:
-    std::map<int, MissedValues> m_rows;
+    // By destination field, values not in the code page after the others.
+    std::map<std::pair<int, bool>, MissedValues> m_rows;
 };
 
 } // namespace
 
-QString missedValuesMessage(const QList<MissedValues> &missed, const ImportDestination &dest, ImportSourceKind kind)
+QString missedValuesMessage(const QList<MissedValues> &missed, const ImportDestination &dest, ImportSourceKind kind,
+                            const QString &declaredPage)
 {
     if (missed.isEmpty())
         return {};
@@ -328,30 +370,39 @@ QString missedValuesMessage(const QList<MissedValues> &missed, const ImportDesti
     };
     const QString place = kind == ImportSourceKind::DBase ? QStringLiteral("record") : QStringLiteral("line");
     qint64 total = 0;
+    bool anyUnreadable = false;
     QStringList lines;
     for (const MissedValues &m : missed) {
         total += m.count;
+        anyUnreadable = anyUnreadable || m.unreadable;
         const QString field = dest.fields.value(m.row - 1).desc;
+        const QString what = m.unreadable ? QStringLiteral(" not in that code page") : QString();
         if (m.fromOverride)
             lines << QStringLiteral("%1: the override text %2, in %3 %4")
                          .arg(field, shown(m.firstText))
                          .arg(m.count)
                          .arg(m.count == 1 ? QStringLiteral("record") : QStringLiteral("records"));
         else if (m.count == 1)
-            lines
-                << QStringLiteral("%1: 1 value, on %2 %3: %4").arg(field, place).arg(m.firstAt).arg(shown(m.firstText));
+            lines << QStringLiteral("%1: 1 value%2, on %3 %4: %5")
+                         .arg(field, what, place)
+                         .arg(m.firstAt)
+                         .arg(shown(m.firstText));
         else
-            lines << QStringLiteral("%1: %2 values, the first on %3 %4: %5")
+            lines << QStringLiteral("%1: %2 values%3, the first on %4 %5: %6")
                          .arg(field)
                          .arg(m.count)
-                         .arg(place)
+                         .arg(what, place)
                          .arg(m.firstAt)
                          .arg(shown(m.firstText));
     }
     return (total == 1 ? QStringLiteral("1 value was") : QStringLiteral("%1 values were").arg(total))
            + QStringLiteral(" not imported as given: numbers and dates that could not be read or do not fit their "
-                            "field were left empty, texts too long for their field were cut.|")
-           + lines.join(u'|');
+                            "field were left empty, texts too long for their field were cut")
+           + (anyUnreadable ? QStringLiteral(", texts not in %1, hold \"\uFFFD\" for each character that could not "
+                                             "be read")
+                                  .arg(declaredPage)
+                            : QString())
+           + QStringLiteral(".|") + lines.join(u'|');
 }
 
 ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> &progress,
@@ -472,7 +523,7 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
             }
             rec.setRowId(0);
             rec.setVersion(0);
-            converter.assign(rec, job.primed, reader->values(), memo, &recordMissed);
+            converter.assign(rec, job.primed, reader->values(), memo, &recordMissed, reader->unreadable());
             if (opt.oemToAnsi && reader->convertsOem()) {
                 converter.toAnsi(rec);
                 // The values missed are quoted as the record's text reads:
@@ -544,6 +595,8 @@ ImportOutcome runImport(const ImportJob &job, const std::function<void(qint64)> 
         }
     }
     out.missed = missed.values();
+    out.declaredPage = reader->declaredPage();
+    out.codePageNotice = reader->codePageNotice();
     dupes.close();
     (void)table.close(); // the run writes in transactions, not in bulk: nothing to report
     return out;

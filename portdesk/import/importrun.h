@@ -19,12 +19,15 @@
 // A value that a record could not take as the source gave it: a number or
 // a date that cannot be read or does not fit its field, or a text cut at
 // its field's width. The field keeps what it held before (a number or date
-// stays empty) or the part of the text that fits.
+// stays empty) or the part of the text that fits. Or a value whose bytes are
+// not all in the source's code page: its text holds U+FFFD for each
+// character that could not be read (counted so alone, cut or not).
 struct ValueMiss
 {
     int row = 0;               // the destination field (DES:SEQ)
     QString text;              // the value as the source holds it (a memo: its text)
     bool fromOverride = false; // the field's override text, not a source value
+    bool unreadable = false;   // bytes not in the source's code page
 };
 
 // Turns source columns and override texts into a destination record.
@@ -32,8 +35,9 @@ class RecordConverter
 {
 public:
     // The text that the value of source column `column` (1 = the first),
-    // mapped to the memo, puts there.
-    using MemoFetch = std::function<QString(int column, QStringView value)>;
+    // mapped to the memo, puts there; `unreadable` is set when some of its
+    // bytes are not in the source's code page (the text holds U+FFFD).
+    using MemoFetch = std::function<QString(int column, QStringView value, bool *unreadable)>;
 
     RecordConverter(const ImportDestination &dest, const QList<DestFieldRow> &rows, const ImportOptions &options,
                     ImportSourceKind kind = ImportSourceKind::Csv);
@@ -54,9 +58,11 @@ public:
     // the memo's text (an override text on the memo is the text itself).
     // Every value the record cannot take as given is added to `missed`; an
     // override text cut to its field's width is not (a one-letter field
-    // takes the first letter of a word), one that cannot be read is.
+    // takes the first letter of a word), one that cannot be read is. So is
+    // the value of each column of `unreadable` (1 = the first) that the
+    // record takes, whose bytes were not all in the source's code page.
     void assign(Record &rec, const Record &primed, const QStringList &columns, const MemoFetch &memo = {},
-                QList<ValueMiss> *missed = nullptr) const;
+                QList<ValueMiss> *missed = nullptr, const QList<int> &unreadable = {}) const;
     // Converts every text field and the memo from the OEM to the ANSI set.
     void toAnsi(Record &rec) const;
     // The duplicates file's lines for `rec`: one per field in record order
@@ -67,8 +73,10 @@ public:
 private:
     // nullopt when the field holds the value as given; else the text that
     // it could not take whole (for a memo fetched by its block number, the
-    // memo's text).
-    std::optional<QString> put(Record &rec, int row, const QString &value, const MemoFetch *memo, int column = 0) const;
+    // memo's text). `unreadable`: set when the memo fetched holds bytes not
+    // in the source's code page; its text is then given back whatever fits.
+    std::optional<QString> put(Record &rec, int row, const QString &value, const MemoFetch *memo, int column = 0,
+                               bool *unreadable = nullptr) const;
 
     // Where the value of each destination field comes from, by row - 1: the
     // column mapped to it, OverrideText, or 0 for none.
@@ -123,6 +131,7 @@ struct MissedValues
                                // file (1 = the first), its record number in a dBase table
     QString firstText;         // the first as the source holds it
     bool fromOverride = false; // the field's override text
+    bool unreadable = false;   // values whose bytes are not in the source's code page
 };
 
 struct ImportOutcome
@@ -138,6 +147,14 @@ struct ImportOutcome
     qint64 unlisted = 0;
     // By destination field, in field order; of committed records stored.
     QList<MissedValues> missed;
+    // The code page the source's text is read in, as "Values Not Imported"
+    // names it for values not in it: "the code page the table declares,
+    // \"UTF-8\" (in PARTS.cpg)".
+    QString declaredPage;
+    // A comma-separated file read in its code page although it is UTF-8
+    // text in part: what the user is told (Csv::mixedTextNotice); blank for
+    // any other.
+    QString codePageNotice;
     bool skippedFirst = false; // the first record was skipped
     bool cancelled = false;
     StoreError error;  // a failure that ended the run
@@ -147,8 +164,10 @@ struct ImportOutcome
 // "Values Not Imported": how many values of each field of `missed` the run
 // could not store as the source holds them, and the first with where it
 // lies (a line of a comma-separated file, a record of a dBase table).
-// Empty when there are none.
-QString missedValuesMessage(const QList<MissedValues> &missed, const ImportDestination &dest, ImportSourceKind kind);
+// Values not in the source's code page are told apart, naming
+// `declaredPage` (ImportOutcome::declaredPage). Empty when there are none.
+QString missedValuesMessage(const QList<MissedValues> &missed, const ImportDestination &dest, ImportSourceKind kind,
+                            const QString &declaredPage = {});
 
 // Runs `job` on the calling thread (a worker thread's, in the program).
 // `progress` is called after each committed batch with the records processed

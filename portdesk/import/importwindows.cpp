@@ -9,6 +9,7 @@
 #include "runtime/codepage.h"
 #include "runtime/regularfile.h"
 #include "runtime/stockmessages.h"
+#include "runtime/textwidth.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,7 +192,7 @@ OverrideTextWindow::OverrideTextWindow(const QString &fieldName, const QString &
     , m_accepted(std::move(accepted))
 {
     setWindowTitle(QStringLiteral("Enter the Override Text"));
-    auto *name = new ValueLabel(QStringLiteral("Field"), fieldName.left(40));
+    auto *name = new ValueLabel(QStringLiteral("Field"), cutToWidth(fieldName, 40).toString());
     auto *info = new QLabel(QStringLiteral(
         "The text you enter here will be inserted into the above field for every record, regardless of what is in "
         "the incoming file. You can also insert text into fields which have not been matched against any incoming "

@@ -24,8 +24,6 @@ const QString MapTypeDBase = QStringLiteral("dBASE");
 
 namespace {
 
-// The destination list shows a source field's text cut to this many characters.
-constexpr int LinkedTextChars = 30;
 constexpr int SourceFileChars = 65;
 constexpr int TransactionWaitMs = 2000;
 
@@ -114,7 +112,7 @@ void ApplyImportMap(qint64 sysid, QList<DestFieldRow> &rows, const QStringList &
         }
         if (source > 0 && source <= sourceTexts.size()) {
             d.linkedSeq = int(source);
-            d.linkedText = clipped(cutToWidth(sourceTexts.at(int(source) - 1), LinkedTextChars).toString());
+            d.linkedText = clipped(listText(sourceTexts.at(int(source) - 1)));
             continue;
         }
         showMessage(QStringLiteral("Source File Field Not Found!"),

@@ -63,6 +63,8 @@ private slots:
     void decodesInTheChosenSet();
     void detectsUtf8Text_data();
     void detectsUtf8Text();
+    void textNotAllUtf8IsTold_data();
+    void textNotAllUtf8IsTold();
     void readsOtherProgramsFiles_data();
     void readsOtherProgramsFiles();
     void numberColumns();
@@ -473,6 +475,63 @@ void TestCsv::detectsUtf8Text()
         Csv::ReadOptions oem;
         oem.codePage = CodePage::Set::Oem;
         QCOMPARE(readAll(bytes, oem), records);
+    }
+}
+
+// A file that is UTF-8 text in some lines and not in another is read in its
+// code page as a whole, and the reader tells the first line of each kind and
+// what a character of the UTF-8 line is (lines counted as an editor counts
+// them); ANSI letters that happen to make a UTF-8 character on a line that
+// is not UTF-8 tell nothing. A file read as UTF-8 by its byte order mark
+// tells the columns whose bytes are not UTF-8 ("record:column").
+void TestCsv::textNotAllUtf8IsTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("mixed"); // "utf8Line otherLine sample"; none when empty
+    QTest::addColumn<QStringList>("unreadable");
+    const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84\r\n";
+    QTest::newRow("300 lines of UTF-8, a stray byte on line 301")
+        << QByteArray(polish.repeated(300) + "\xFF\r\n") << "1 301 \u017C" << QStringList{};
+    QTest::newRow("the stray byte far into the file")
+        << QByteArray(polish + QByteArray(200000, 'a') + "\r\nb\xFF") << "1 3 \u017C" << QStringList{};
+    QTest::newRow("the stray byte first") << QByteArray("\xFF\r\n" + polish) << "2 1 \u017C" << QStringList{};
+    QTest::newRow("lines ended by CR, LF and CR LF")
+        << QByteArray("a\rb\r\n\r\n\xE2\x82\xAC\n\xE9\r") << "4 5 \u20AC" << QStringList{};
+    QTest::newRow("ANSI letters that make a UTF-8 character")
+        << QByteArray("CZ\xCA\x8C\xC6\r\nZa\xBF\xF3\xB3\xE6\r\n") << "" << QStringList{};
+    QTest::newRow("UTF-8 throughout") << polish.repeated(3) << "" << QStringList{};
+    QTest::newRow("UTF-8 mark, bytes that are not UTF-8")
+        << QByteArray("\xEF\xBB\xBFZa\xC5\xBC,\xFF\r\nok,x\xC3,\xC5\xBC\r\n") << "" << QStringList{"1:2", "2:2"};
+    QTest::newRow("UTF-8 mark, a U+FFFD of the file's own")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD,a\r\n") << "" << QStringList{};
+}
+
+void TestCsv::textNotAllUtf8IsTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, mixed);
+    QFETCH(QStringList, unreadable);
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    CsvReader reader(device);
+    Csv::Record record;
+    QStringList got;
+    for (qint64 n = 1; reader.readRecord(&record) == Csv::ReadStatus::Ok; ++n) {
+        for (const int column : std::as_const(record.unreadable))
+            got << QStringLiteral("%1:%2").arg(n).arg(column);
+    }
+    const std::optional<Csv::MixedText> &m = reader.mixedText();
+    QCOMPARE(m ? QStringLiteral("%1 %2 %3").arg(m->utf8Line).arg(m->otherLine).arg(QString::fromUtf8(m->sample))
+               : QString(),
+             mixed);
+    QCOMPARE(got, unreadable);
+    if (m) {
+        QVERIFY(!reader.readsUtf8());
+        QCOMPARE(Csv::mixedTextNotice(*m, CodePage::Windows1252).section(u'.', 0, 0),
+                 QStringLiteral("The file is read in Windows-1252 as a whole, not as UTF-8: line %1 is not UTF-8, "
+                                "though line %2 is (a file is read as UTF-8 only when all of it is)")
+                     .arg(m->otherLine)
+                     .arg(m->utf8Line));
     }
 }
 

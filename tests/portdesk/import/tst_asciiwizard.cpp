@@ -11,6 +11,7 @@
 #include "portdesk/import/dbfwizard.h"
 #include "portdesk/import/importwindows.h"
 #include "procedurewindows.h"
+#include "runtime/codepage.h"
 #include "runtime/daynumber.h"
 #include "runtime/storetable.h"
 #include "screenreadercheck.h"
@@ -55,6 +56,9 @@ private slots:
     void utf16FileImportsItsText();
     void recordsNoListWouldShowAreCounted();
     void valuesNotStoredAreTold();
+    void fileUtf8InPartIsToldBeforeItIsStored();
+    void listsShowWholeCharacters_data();
+    void listsShowWholeCharacters();
     void laidOutAndNamed_data();
     void laidOutAndNamed();
 
@@ -495,6 +499,90 @@ void TestAsciiWizard::valuesNotStoredAreTold()
              (QList<QStringList>{{"Widget", "0.00", QString::number(DayNumber::dateNumber(3, 15, 2026))},
                                  {"Leap Bad", "3.00", "0"},
                                  {"Too Big", "0.00", QString::number(DayNumber::dateNumber(1, 1, 2026))}}));
+}
+
+// The file of 300 lines in UTF-8 with a stray byte on line 301: First says
+// it is read in Windows-1252 and why; Start asks, and No stores nothing;
+// Yes imports it so, and the run's message says it again.
+void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
+{
+    const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
+    write("mixed.csv", (polish + "\r\n").repeated(300) + polish + "\xFF\r\n");
+    const QString notice = QStringLiteral(
+        "The file is read in Windows-1252 as a whole, not as UTF-8: line 301 is not UTF-8, though line 1 is (a file "
+        "is read as UTF-8 only when all of it is). In Windows-1252, \"\u017C\" of line 1 reads \"\u00C5\u00BC\".");
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<AsciiImportWizard *>(ImportASCIIProducts());
+    QVERIFY(m_frame->host.start(wizard));
+    named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->setText(file("mixed.csv"));
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    QCOMPARE(m_script->asked().last().text,
+             notice
+                 + QStringLiteral("|To import it as UTF-8, save line 301 as UTF-8 too (or the whole file again as "
+                                  "UTF-8) and press First again."));
+    const QString read = CodePage::decode(polish, CodePage::Windows1252);
+    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1), QStringList{read.left(30)});
+    wizard->link(1, 1);
+
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::No);
+    click(wizard, QStringLiteral("Start"));
+    QCOMPARE(m_script->asked().last().text, notice
+                                                + QStringLiteral("||Import the file in Windows-1252? (No imports "
+                                                                 "nothing.)"));
+    QVERIFY(!wizard->callee());
+    QVERIFY(storedRecords(ImportTarget::Products).isEmpty());
+
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Yes);
+    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(m_script->asked().last().text, notice + QStringLiteral("|301 records were imported."));
+    const QList<QStringList> stored = storedTexts(ImportTarget::Products, {PRO::Description});
+    QCOMPARE(stored.size(), 301);
+    QCOMPARE(stored.first(), QStringList{read});
+}
+
+void TestAsciiWizard::listsShowWholeCharacters_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown"); // what the lists show of it
+    const QString a28(28, u'a'), a29(29, u'a');
+    QTest::newRow("emoji across the cut") << a29 + QStringLiteral("\U0001F600b") << a29;
+    QTest::newRow("emoji before the cut") << a28 + QStringLiteral("\U0001F600b") << a28 + QStringLiteral("\U0001F600");
+    QTest::newRow("accent across the cut") << a29 + QStringLiteral("e\u0301b") << a29;
+    QTest::newRow("accent before the cut") << a28 + QStringLiteral("e\u0301b") << a28 + QStringLiteral("e\u0301");
+}
+
+// A value longer than the lists show is cut between whole characters in
+// each list of the wizard: the source list, the linked text and the
+// override text beside the existing fields; a screen reader gets the same.
+void TestAsciiWizard::listsShowWholeCharacters()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    write("cut.csv", (value + QStringLiteral("\r\n")).toUtf8());
+    AsciiImportWizard *wizard = open(ImportASCIIProducts(), "cut.csv");
+    QVERIFY(wizard);
+    wizard->link(1, 1);
+    wizard->editOverride(4); // PCATEGORY
+    auto *override = waitFor<OverrideTextWindow>(QStringLiteral("GetOvrText"));
+    QVERIFY(override);
+    named<QLineEdit>(override, QStringLiteral("Override Text"))->setText(value);
+    click(override, QStringLiteral("OK"));
+    QTRY_COMPARE(wizard->destRows().at(3).override, value);
+    auto *source = named<QTreeWidget>(wizard, QStringLiteral("Source File Field"));
+    auto *dest = named<QTreeWidget>(wizard, QStringLiteral("Existing Field"));
+    // list, row, column: the value's three places
+    const QList<std::tuple<QTreeWidget *, int, int>> cells{{source, 0, 1}, {dest, 0, 1}, {dest, 3, 2}};
+    for (const auto &[list, row, col] : cells) {
+        QCOMPARE(list->topLevelItem(row)->text(col), shown);
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(row, col);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), shown);
+    }
 }
 
 void TestAsciiWizard::laidOutAndNamed_data()

@@ -36,6 +36,8 @@ private slots:
     void pairThatCannotBeMadeWholeIsNotRead();
     void vendorsNoListWouldShowAreSkipped();
     void valuesNotStoredAreTold();
+    void textNotInTheDeclaredPageIsTold_data();
+    void textNotInTheDeclaredPageIsTold();
 
 private:
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -559,6 +561,69 @@ void TestDBaseImport::valuesNotStoredAreTold()
     QCOMPARE(recs[0].text(PRO::SizeFile), QStringLiteral("2")); // rounded to its places: no loss
     QCOMPARE(recs[0].memo(), QString(2000, u'M'));
     QCOMPARE(recs[1].number(PRO::Date1), DayNumber::dateNumber(3, 15, 2026));
+}
+
+void TestDBaseImport::textNotInTheDeclaredPageIsTold_data()
+{
+    QTest::addColumn<QByteArray>("cpg");
+    QTest::addColumn<QByteArray>("name");    // the first record's NAME (10 bytes)
+    QTest::addColumn<QByteArray>("memo");    // its memo
+    QTest::addColumn<QStringList>("stored"); // description, memo
+    QTest::addColumn<QString>("told");       // the lines of "Values Not Imported" after the first
+    const QByteArray shalom1255 = "\xF9\xEC\xE5\xED", shalomUtf8 = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    const QString shalom = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    QTest::newRow(".cpg says UTF-8, the table is in Windows-1255")
+        << QByteArray("UTF-8") << shalom1255 << QByteArray("\xE8\xE5\xE1 \xEE\xE0\xE5\xE3")
+        << QStringList{QString(4, QChar::ReplacementCharacter), QStringLiteral("\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD")}
+        << QStringLiteral(
+               "DESCRIPTION: 1 value not in that code page, on record 1: \"\uFFFD\uFFFD\uFFFD\uFFFD\"|MEMO: 1 value "
+               "not in that code page, on record 1: \"\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\"");
+    QTest::newRow(".cpg says 1255, as the table is")
+        << QByteArray("1255") << shalom1255 << QByteArray("\xE8\xE5\xE1 \xEE\xE0\xE5\xE3")
+        << QStringList{shalom, QStringLiteral("\u05D8\u05D5\u05D1 \u05DE\u05D0\u05D5\u05D3")} << QString();
+    QTest::newRow(".cpg says UTF-8, as the table is")
+        << QByteArray("UTF-8") << shalomUtf8 << QByteArray("\xD7\x98\xD7\x95\xD7\x91")
+        << QStringList{shalom, "\u05D8\u05D5\u05D1"} << QString();
+    // A character cut at the field's width by the program that wrote it is
+    // no value misread: it is left out.
+    QTest::newRow("UTF-8 cut at the field's width")
+        << QByteArray("UTF-8") << QByteArray("abcdefg\xD7\xA9\xD7") << QByteArray("ok")
+        << QStringList{"abcdefg\u05E9", "ok"} << QString();
+}
+
+// A table whose code-page file names the wrong page: each value whose bytes
+// are not in that page is stored with U+FFFD for what could not be read and
+// told among the values not imported as given, naming the page and where
+// the table declares it; a table in the page it declares is read whole.
+void TestDBaseImport::textNotInTheDeclaredPageIsTold()
+{
+    QFETCH(QByteArray, cpg);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, memo);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, told);
+    write(QStringLiteral("HEB.DBF"),
+          dbf(0x83, {{"NAME", 'C', 10}, {"NOTES", 'M', 10}}, {{false, {name, "1"}}, {false, {"plain", ""}}}));
+    write(QStringLiteral("HEB.DBT"), memo3({memo}));
+    write(QStringLiteral("HEB.cpg"), cpg);
+    const ImportOutcome out = runToEnd(job(ImportTarget::Products, QStringLiteral("HEB.DBF"), {{1, 1}, {2, 48}}));
+    QCOMPARE(out.errorText, QString());
+    const QList<Record> recs = storedRecords(ImportTarget::Products);
+    QCOMPARE(recs.size(), 2);
+    QCOMPARE((QStringList{recs[0].text(PRO::Description), recs[0].memo()}), stored);
+    QCOMPARE(recs[1].text(PRO::Description), QStringLiteral("plain"));
+    const QString message = missedValuesMessage(out.missed, importDestination(ImportTarget::Products),
+                                                ImportSourceKind::DBase, out.declaredPage);
+    if (told.isEmpty()) {
+        QCOMPARE(message, QString());
+        return;
+    }
+    QCOMPARE(message.section(u'|', 0, 0),
+             QStringLiteral("2 values were not imported as given: numbers and dates that could not be read or do not "
+                            "fit their field were left empty, texts too long for their field were cut, texts not in "
+                            "the code page the table declares, \"UTF-8\" (in HEB.cpg), hold \"\uFFFD\" for each "
+                            "character that could not be read."));
+    QCOMPARE(message.section(u'|', 1), told);
 }
 
 QTEST_GUILESS_MAIN(TestDBaseImport)

@@ -48,6 +48,8 @@ private slots:
     void unreadableSourceStopsTheRun();
     void utf16SourceKeepsItsText_data();
     void utf16SourceKeepsItsText();
+    void fileUtf8InPartIsTold_data();
+    void fileUtf8InPartIsTold();
     void recordsNoBrowseListsAreSkipped_data();
     void recordsNoBrowseListsAreSkipped();
     void valuesNotStoredAreTold_data();
@@ -562,6 +564,46 @@ void TestImportRun::utf16SourceKeepsItsText()
     QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price}), Utf16Products);
 }
 
+void TestImportRun::fileUtf8InPartIsTold_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("oem");
+    QTest::addColumn<int>("page"); // the file's text read in it; 0: UTF-8
+    QTest::addColumn<QString>("notice");
+    const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84\r\n";
+    const QString told = QStringLiteral("The file is read in %1 as a whole, not as UTF-8: line 301 is not UTF-8, "
+                                        "though line 1 is (a file is read as UTF-8 only when all of it is). In %1, "
+                                        "\"\u017C\" of line 1 reads \"%2\".");
+    QTest::newRow("a stray byte on line 301")
+        << QByteArray(polish.repeated(300) + "\xFF\r\n") << false << 1252 << told.arg("Windows-1252", "\u00C5\u00BC");
+    QTest::newRow("a stray byte on line 301, OEM to ANSI")
+        << QByteArray(polish.repeated(300) + "\xFF\r\n") << true << 850 << told.arg("code page 850", "\u253C\u255D");
+    QTest::newRow("UTF-8 throughout") << QByteArray(polish.repeated(301)) << false << 0 << QString();
+    QTest::newRow("ANSI throughout") << QByteArray("Za\xBF\xF3\xB3\xE6\r\n").repeated(301) << false << 1252
+                                     << QString();
+}
+
+// A file that is UTF-8 in all but one line is read in the ANSI (or OEM)
+// page as a whole, as a file in that page is, and the run says so, naming
+// that line; a file in one page throughout is read without a word.
+void TestImportRun::fileUtf8InPartIsTold()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, oem);
+    QFETCH(int, page);
+    QFETCH(QString, notice);
+    write("mixed.csv", csv);
+    ImportJob j = job(ImportTarget::Products, "mixed.csv", {{1, 1}});
+    j.options.oemToAnsi = oem;
+    const ImportOutcome out = runToEnd(j);
+    QVERIFY2(out.errorText.isEmpty(), qPrintable(out.errorText));
+    QCOMPARE(out.codePageNotice, notice);
+    QCOMPARE(out.inserted, 301);
+    const QByteArray first = csv.left(csv.indexOf('\r'));
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description}).value(0),
+             QStringList{page ? CodePage::decode(first, page) : QString::fromUtf8(first)});
+}
+
 void TestImportRun::recordsNoBrowseListsAreSkipped_data()
 {
     QTest::addColumn<ImportTarget>("target");
@@ -643,6 +685,14 @@ void TestImportRun::valuesNotStoredAreTold_data()
     QTest::newRow("records not stored") << QByteArray("Widget,abc\r\n,xyz\r\nWIDGET,def\r\nOther,ghi\r\n") << "mm/dd/yy"
                                         << false << Links{{1, 1}, {2, 2}} << Overrides{} << 2
                                         << QStringList{"PRICE 2 1 \"abc\""};
+    // A file that says it is UTF-8 by its byte order mark, with bytes that
+    // are not: the values hold U+FFFD for them, and are told as that alone
+    // (the memo's too long as well).
+    QTest::newRow("UTF-8 mark, bytes that are not UTF-8")
+        << QByteArray("\xEF\xBB\xBFZa\xC5\xBC\xFF,1.00,ok\r\nFine,x\xE9,m\xFF" + QByteArray(2500, 'm') + "\r\n")
+        << "mm/dd/yy" << false << Links{{1, 1}, {2, 2}, {3, 48}} << Overrides{} << 0
+        << QStringList{"DESCRIPTION 1 1 \"Za\u017C\uFFFD\" unreadable", "PRICE 1 2 \"x\uFFFD\" unreadable",
+                       "MEMO 1 2 \"m\uFFFDmmmmmmmmmmmmmmmmmm\" unreadable"};
 }
 
 // Each value that could not be stored as the file holds it is counted by
@@ -675,7 +725,9 @@ void TestImportRun::valuesNotStoredAreTold()
                    .arg(importDestination(ImportTarget::Products).fields.at(m.row - 1).desc)
                    .arg(m.count)
                    .arg(m.firstAt)
-                   .arg(m.firstText.left(20), m.fromOverride ? QStringLiteral(" override") : QString());
+                   .arg(m.firstText.left(20), m.fromOverride ? QStringLiteral(" override")
+                                              : m.unreadable ? QStringLiteral(" unreadable")
+                                                             : QString());
     QCOMPARE(got, missed);
 
     // What the records hold of the values they could not take.
@@ -700,6 +752,16 @@ void TestImportRun::valuesNotStoredAreTold()
         QCOMPARE(recs[0].text(PRO::Description), QString(35, u'n'));
         QCOMPARE(recs[1].text(PRO::Iso3code1), QStringLiteral("EUR"));
         QCOMPARE(recs[1].memo(), QString(2000, u'M'));
+    } else if (QByteArray(QTest::currentDataTag()).startsWith("UTF-8 mark")) {
+        QCOMPARE(recs[0].text(PRO::Description), QStringLiteral("Za\u017C\uFFFD"));
+        QCOMPARE(missedValuesMessage(out.missed, importDestination(ImportTarget::Products), ImportSourceKind::Csv,
+                                     out.declaredPage)
+                     .section(u'|', 0, 1),
+                 QStringLiteral("3 values were not imported as given: numbers and dates that could not be read or do "
+                                "not fit their field were left empty, texts too long for their field were cut, texts "
+                                "not in UTF-8, in which the file is read, hold \"\uFFFD\" for each character that "
+                                "could not be read.|DESCRIPTION: 1 value not in that code page, on line 1: "
+                                "\"Za\u017C\uFFFD\""));
     }
 }
 
