@@ -1,5 +1,6 @@
 #include "pagerecovery.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -198,6 +199,11 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     QList<SqlitePages::TableTree> trees;
     for (const Table &t : tables)
         trees << (t.root > 1 ? m_reader.tableTree(t.root) : SqlitePages::TableTree());
+    m_cutShort = file.size() % m_reader.geometry().pageSize != 0
+                 || std::any_of(trees.cbegin(), trees.cend(), [&](const SqlitePages::TableTree &tree) {
+                        return std::any_of(tree.places.cbegin(), tree.places.cend(),
+                                           [&](const auto &place) { return place.page > m_reader.pageCount(); });
+                    });
     // Per table, the places of its tree that a leaf's records confirm.
     QList<QSet<qsizetype>> confirmed(tables.size());
 

@@ -64,9 +64,12 @@ public:
     // which reads by the header, reads other bytes than these pages.
     bool pageSizeReplaced() const { return m_reader.pageSizeReplaced(); }
     int pageSize() const { return m_reader.geometry().pageSize; }
-    // The pages the file holds, and how many fewer than its header says.
+    // The pages the file holds, and how many fewer than its header says
+    // where the file ends inside the tables' pages (its last page is cut, or
+    // a table's b-tree names a page past its end); 0 where only the header's
+    // count says so.
     quint32 pageCount() const { return m_reader.pageCount(); }
-    quint32 pagesMissing() const { return m_reader.pagesMissing(); }
+    quint32 pagesMissing() const { return m_cutShort ? m_reader.pagesMissing() : 0; }
     int encoding() const { return m_reader.geometry().encoding; }
 
     // Hands `take` each record of `table` that reads, whole or cut, one per
@@ -129,6 +132,7 @@ private:
     SqlitePages::Reader m_reader;
     bool m_headerLost = false;
     bool m_freelistWhole = false;
+    bool m_cutShort = false;
     // Per table, the cells (by index) of each page whose records are kept.
     QHash<QString, QMap<quint32, QList<int>>> m_chosen;
     // Per table, the values (as a hash) of every record that reads whole and

@@ -159,9 +159,10 @@ bool Reader::readHeader(int expectedPageSize)
     // A file with no text yet may hold no encoding; SQLite then writes UTF-8.
     const quint32 encoding = u32(h, 56);
     g.encoding = encoding >= 1 && encoding <= 3 ? int(encoding) : 1;
-    // The size the header gives holds when the header was written by a
-    // version of SQLite that keeps it (its change counter matches); pages past
-    // it are not the database's.
+    // The size the header gives, where the header was written by a version of
+    // SQLite that keeps it (its change counter matches). Every page the file
+    // holds is read whatever it says: one damaged field of the header must not
+    // hide the pages after it.
     const quint32 inHeader = u32(h, 24) == u32(h, 92) ? u32(h, 28) : 0;
     const qint64 fileSize = m_file.size();
     const auto agrees = [&](int pageSize) {
@@ -180,10 +181,7 @@ bool Reader::readHeader(int expectedPageSize)
     m_headerRead = true;
     m_firstTrunk = u32(h, 32);
     m_freeCount = u32(h, 36);
-    if (inHeader != 0) {
-        m_pagesMissing = inHeader > m_pageCount ? inHeader - m_pageCount : 0;
-        m_pageCount = std::min(m_pageCount, inHeader);
-    }
+    m_pagesMissing = inHeader > m_pageCount ? inHeader - m_pageCount : 0;
     return true;
 }
 

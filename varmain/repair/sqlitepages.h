@@ -128,11 +128,12 @@ public:
     void setGeometry(const Geometry &geometry);
     const Geometry &geometry() const { return m_geometry; }
 
-    // The pages of the file: as many as the header says when it says, and
-    // no more than the file holds (the last may be cut short).
+    // The pages the file holds, whatever its header says (the last may be
+    // cut short).
     quint32 pageCount() const { return m_pageCount; }
-    // How many pages fewer than the header says the file holds (a file cut
-    // short); 0 when the header says none or no more.
+    // How many pages fewer than the header says the file holds; 0 when the
+    // header says none or no more. The header's count is one field of it: a
+    // file cut short is told by its pages (see PageRecovery::pagesMissing()).
     quint32 pagesMissing() const { return m_pagesMissing; }
 
     // The pages on the freelist (trunks and leaves). `whole` tells whether

@@ -391,6 +391,7 @@ void TestRepair::keepsWhatThePagesHold_data()
     QTest::addColumn<int>("records");
     QTest::addColumn<bool>("longMemos"); // memos that go on on overflow pages
     QTest::newRow("cut by 4 KB") << "cut" << 3000 << false;
+    QTest::newRow("header's count of pages three short") << "page count" << 3000 << false;
     QTest::newRow("root page overwritten") << "root" << 3000 << false;
     QTest::newRow("root page overwritten, memos on overflow pages") << "root" << 300 << true;
     QTest::newRow("page 1 zeroed") << "page 1" << 3000 << false;
@@ -463,6 +464,13 @@ void TestRepair::keepsWhatThePagesHold()
         }
     } else if (damage == "page 1") {
         QVERIFY(overwritePage(path, 1, 0));
+    } else if (damage == "page count") {
+        // SQLite believes the count (the number at offset 92 is the change
+        // counter's) and reads none of the last three pages.
+        QFile f(path);
+        const quint32 pages = quint32(QFileInfo(path).size() / 4096) - 3;
+        const char count[4]{char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(28) && f.write(count, 4) == 4);
     } else {
         QVERIFY(damageRecordCell(path, 72) > 0);
         intact = records - 1;
@@ -605,6 +613,13 @@ void TestRepair::damagedFiles_data()
         << "leaf-22-is-copy-of-11" << 284 << QList<qint64>() << 16 << QStringList();
     QTest::newRow("count of cells of a leaf overwritten")
         << "leaf-header-overwritten" << 284 << QList<qint64>() << 16 << QStringList();
+    // The header's count of pages is one field: every page the file holds
+    // is read, and only pages the file lacks make it cut short.
+    QTest::newRow("header's count of pages 1") << "header-page-count-1" << 300 << QList<qint64>() << 0 << QStringList();
+    QTest::newRow("header's count of pages three short")
+        << "header-page-count-short" << 300 << QList<qint64>() << 0 << QStringList();
+    QTest::newRow("header's count of pages twice the file's")
+        << "header-page-count-over" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("first page of the free list a copy of page 1")
         << "free-trunk-is-copy-of-page-1" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("the definition and two records damaged")
