@@ -155,6 +155,69 @@ qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &num
 
 } // namespace
 
+namespace {
+
+// A leaf that fits a place of its table's tree, with what it added to the
+// table's damaged records and the records on it whose numbers lie outside
+// the place (number and values, as hashed).
+struct PlacedLeaf
+{
+    qsizetype owner = -1;
+    quint32 page = 0;
+    qint64 damaged = 0;
+    QList<std::pair<qint64, size_t>> outside;
+};
+
+// Whether `leaf` is a page of another file (or of another time) in its
+// place: more than one of its records lies outside its place, where other
+// leaves of the tree hold those numbers with other values.
+bool contradicts(const PlacedLeaf &leaf, const std::vector<Copy> &copies)
+{
+    if (leaf.outside.size() < 2)
+        return false;
+    QMultiHash<qint64, size_t> tree;
+    for (const Copy &c : copies)
+        if (c.inTree && !c.cut && c.page != leaf.page)
+            tree.insert(c.rowid, c.hash);
+    const auto contradicted = std::count_if(leaf.outside.cbegin(), leaf.outside.cend(), [&](const auto &record) {
+        return tree.contains(record.first) && !tree.contains(record.first, record.second);
+    });
+    return contradicted >= 2;
+}
+
+// Takes none of the records of `leaf` as its table's: they leave `copies`
+// and `whole` (see takeCells()), its cells are not counted in `damaged`, and
+// its place of the tree is lost (no longer `confirmed`).
+void dropLeaf(const PlacedLeaf &leaf, const SqlitePages::TableTree &tree, std::vector<Copy> &copies,
+              QMultiHash<qint64, size_t> &whole, qint64 &damaged, QSet<qsizetype> &confirmed)
+{
+    std::erase_if(copies, [&](const Copy &c) { return c.page == leaf.page; });
+    whole.clear();
+    for (const Copy &c : copies)
+        if (!c.cut)
+            whole.insert(c.rowid, c.hash);
+    damaged -= leaf.damaged;
+    for (qsizetype s = 0; s < tree.places.size(); ++s)
+        if (tree.places[s].page == leaf.page)
+            confirmed.remove(s);
+}
+
+// The records among `cells` that read whole and fit `columns` but whose
+// numbers lie outside `range`.
+QList<std::pair<qint64, size_t>> outside(const QList<SqlitePages::LeafCell> &cells,
+                                         const SqlitePages::RowidRange &range,
+                                         const QList<PageRecovery::Column> &columns, int encoding)
+{
+    QList<std::pair<qint64, size_t>> found;
+    for (const SqlitePages::LeafCell &cell : cells)
+        if (cell.values && !cell.cut && cell.rowid > 0 && !range.contains(cell.rowid)
+            && PageRecovery::fits(*cell.values, columns, encoding))
+            found.append({cell.rowid, hashValues(*cell.values)});
+    return found;
+}
+
+} // namespace
+
 bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns, int encoding)
 {
     if (values.size() != columns.size())
@@ -208,6 +271,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     QList<QSet<qsizetype>> confirmed(tables.size());
 
     std::vector<std::vector<Copy>> copies(size_t(tables.size()));
+    std::vector<PlacedLeaf> placed; // the leaves that fit a place of their tree
     // Per table, the pages its tree reaches nowhere: their damaged cells and
     // the numbers of the records they hold.
     std::vector<std::vector<std::pair<qint64, QList<qint64>>>> offTree(size_t(tables.size()));
@@ -242,9 +306,16 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
         if (!inTree && !misplaced) {
             offTree[size_t(owner)].push_back({damaged, read});
         } else if (!misplaced) {
-            m_damaged[table.name] += damagedOn(range, damaged, cells.size() - damaged);
+            const qint64 counted = damagedOn(range, damaged, cells.size() - damaged);
+            m_damaged[table.name] += counted;
+            placed.push_back(PlacedLeaf{owner, page, counted, outside(cells, range, table.columns, encoding)});
         }
     }
+    // A leaf of another file in a place of the tree keeps none of its records.
+    for (const PlacedLeaf &leaf : placed)
+        if (contradicts(leaf, copies[size_t(leaf.owner)]))
+            dropLeaf(leaf, trees[leaf.owner], copies[size_t(leaf.owner)], m_whole[tables[leaf.owner].name],
+                     m_damaged[tables[leaf.owner].name], confirmed[leaf.owner]);
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
         std::vector<Copy> &all = copies[size_t(t)];

@@ -29,7 +29,11 @@ class QIODevice;
 // the page (of the record numbers on a page, the longest rising run is kept).
 // A page whose records fit no place of the tree (a page written in the wrong
 // place), or one that several places claim, is read on its own, with no
-// range; the place it does not fit is lost (see lostNumbers()).
+// range; the place it does not fit is lost (see lostNumbers()). A leaf that
+// fits its place but holds more than one record outside it that other leaves
+// of the tree hold with other values is a page of another file (or of
+// another time) in that place: none of its records is taken, and its place
+// is lost.
 // A record whose overflow chain breaks is taken cut (see
 // SqlitePages::LeafCell), and so is one with a NUL character in a text, which
 // the store never writes (a stretch of a page that reads as zeros, a common

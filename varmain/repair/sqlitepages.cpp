@@ -59,6 +59,28 @@ qint64 serialSize(quint64 type)
 
 int headerOffset(quint32 page) { return page == 1 ? HeaderSize : 0; }
 
+// The size of the record at `at` on `page` as its header says (the header
+// and the values its types give); 0 when its header does not lie whole on
+// the page or is no record's.
+qint64 recordSize(const QByteArray &page, qsizetype at)
+{
+    quint64 headerSize = 0;
+    const qsizetype start = at;
+    if (!varint(page, at, page.size(), headerSize) || headerSize < quint64(at - start)
+        || headerSize > quint64(page.size() - start))
+        return 0;
+    const qsizetype end = start + qsizetype(headerSize);
+    qint64 total = qint64(headerSize);
+    for (int values = 0; at < end; ++values) {
+        quint64 type = 0;
+        if (!varint(page, at, end, type) || serialSize(type) < 0 || values == MaxColumns
+            || serialSize(type) > MaxPayload - total)
+            return 0;
+        total += serialSize(type);
+    }
+    return total;
+}
+
 } // namespace
 
 bool Geometry::valid() const
@@ -415,11 +437,18 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
     const int h = headerOffset(number);
     if (p.size() < h + LeafHeader || quint8(p[h]) != TableLeaf)
         return out;
-    // A count of cells whose pointers do not fit on the page is no count.
-    const qsizetype cells = u16(p, h + 3);
+    // A count of cells whose pointers do not fit on the page is damaged:
+    // the pointers are read while each one can be one (it lies on the page
+    // and points past the pointers before it and itself, inside the page).
+    qsizetype cells = u16(p, h + 3);
+    if (h + LeafHeader + 2 * cells > p.size()) {
+        qsizetype fit = 0;
+        for (qsizetype end = h + LeafHeader + 2;
+             end <= p.size() && u16(p, end - 2) >= end && u16(p, end - 2) < p.size(); end += 2)
+            ++fit;
+        cells = fit;
+    }
     const qsizetype contentStart = h + LeafHeader + 2 * cells;
-    if (contentStart > p.size())
-        return out;
     for (qsizetype i = 0; i < cells; ++i) {
         LeafCell cell;
         qsizetype at = u16(p, h + LeafHeader + 2 * i);
@@ -431,6 +460,13 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
             if (const std::optional<QByteArray> bytes = payload(p, int(at), bounded, &cut)) {
                 cell.values = cut ? decodeCutRecord(*bytes, bounded) : decodeRecord(*bytes);
                 cell.cut = cut && cell.values;
+            }
+            // A damaged size of the payload: the record's own header tells
+            // its size, and a record that reads whole by it is the cell's.
+            const qint64 byHeader = recordSize(p, at);
+            if (!cell.values && byHeader > 0 && byHeader != bounded) {
+                if (const std::optional<QByteArray> bytes = payload(p, int(at), byHeader, &cut); bytes && !cut)
+                    cell.values = decodeRecord(*bytes);
             }
         }
         out << cell;

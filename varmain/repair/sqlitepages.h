@@ -155,8 +155,11 @@ public:
     // a page that only it reaches is given the whole range.
     TableTree tableTree(quint32 root) const;
 
-    // The cells of a table b-tree leaf page (empty for any other page, and
-    // for one whose count of cells does not fit on it).
+    // The cells of a table b-tree leaf page (empty for any other page). Of
+    // a page whose count of cells does not fit on it, the cells of the
+    // pointers that can be ones, from the first on. A cell whose size of
+    // payload does not fit its record is read by the size its record's
+    // header gives, where the record reads whole by it.
     QList<LeafCell> tableLeafCells(quint32 page) const;
 
     // The page that holds SQLite's lock bytes in a file of more than 1 GiB:

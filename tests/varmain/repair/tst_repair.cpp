@@ -126,8 +126,11 @@ bool shell(const QStringList &args, const QString &input, const QString &output)
 // record number; -1 when the shell fails. The shell of SQLite 3.40 reads
 // its option --ignore-freelist the wrong way round: without it, the records
 // on free pages come back too. Its reading that leaves free pages out, the
-// one SQLite documents as the default, is the one with fewer records.
-qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path)
+// one SQLite documents as the default, is the one with fewer records. With
+// the data file it was damaged from (`sound`), a record of its Products
+// table counts only with that file's description: a record of another file
+// is no record kept.
+qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path, const QString &sound = {})
 {
     qint64 fewest = -1;
     for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--ignore-freelist")}}) {
@@ -141,8 +144,16 @@ qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path)
             return -1;
         const qint64 columns = db.queryInt("SELECT count(*) FROM pragma_table_info('Products')");
         QStringList ids;
+        if (!sound.isEmpty()) {
+            SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
+            attach.bindText(1, sound);
+            if (attach.run() != SQLITE_OK)
+                return -1;
+        }
         if (columns > 0)
-            ids << QStringLiteral("SELECT \"_id\" FROM Products");
+            ids << (sound.isEmpty() ? QStringLiteral("SELECT \"_id\" FROM Products")
+                                    : QStringLiteral("SELECT p.\"_id\" FROM Products p JOIN sound.Products s USING "
+                                                     "(\"_id\") WHERE p.Description IS s.Description"));
         if (db.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'lost_and_found'") > 0)
             ids << QStringLiteral("SELECT id FROM lost_and_found WHERE nfield = %1").arg(columns > 0 ? columns : 50);
         const qint64 count
@@ -596,6 +607,9 @@ void TestRepair::damagedFiles_data()
     QTest::newRow("memo chains loop") << "memo-overflow-chains-loop" << 298 << QList<qint64>{100, 200} << 0
                                       << QStringList();
     QTest::newRow("record number damaged") << "record-number-damaged" << 298 << QList<qint64>() << 2 << QStringList();
+    // A cell that can still be read whole is read by its record's header.
+    QTest::newRow("size of a record's payload damaged")
+        << "cell-payload-size-damaged" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("end of a leaf overwritten")
         << "leaf-tail-overwritten" << 298 << QList<qint64>() << 2 << QStringList();
     QTest::newRow("schema row unreadable")
@@ -620,6 +634,10 @@ void TestRepair::damagedFiles_data()
         << "header-page-count-short" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("header's count of pages twice the file's")
         << "header-page-count-over" << 300 << QList<qint64>() << 0 << QStringList();
+    // A leaf of another file whose records contradict the tree's is none of
+    // this file's: its place is lost, and counted once.
+    QTest::newRow("a leaf of another file")
+        << "leaf-10-from-another-file" << 281 << QList<qint64>() << 19 << QStringList();
     QTest::newRow("first page of the free list a copy of page 1")
         << "free-trunk-is-copy-of-page-1" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("the definition and two records damaged")
@@ -651,7 +669,7 @@ void TestRepair::damagedFiles()
     const QString example = ds_MakeTPE(shape, path);
     QCOMPARE(example, dir.filePath("Products.tpe"));
     QVERIFY(makeDamagedProducts(path, damage));
-    const qint64 byShell = recoveredByShell(dir, path);
+    const qint64 byShell = recoveredByShell(dir, path, reference);
     QVERIFY2(byShell >= 0, "the sqlite3 shell's .recover failed");
 
     QProcess tool;
