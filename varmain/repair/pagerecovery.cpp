@@ -168,6 +168,49 @@ struct PlacedLeaf
     QList<std::pair<qint64, size_t>> outside;
 };
 
+// Chooses among `all` (a table's copies) the one copy of each record number
+// to take: the cells of each page go into `chosen`; a record number whose
+// copies differ where the b-tree tells no one of them goes into `withheld`.
+void choose(std::vector<Copy> &all, QMap<quint32, QList<int>> &chosen, QSet<qint64> &withheld)
+{
+    // By record number; the whole copies of each before its cut ones.
+    std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) {
+        return a.rowid != b.rowid ? a.rowid < b.rowid : !a.cut && b.cut;
+    });
+    for (auto first = all.cbegin(); first != all.cend();) {
+        const auto end = std::find_if(first, all.cend(), [&](const Copy &c) { return c.rowid != first->rowid; });
+        // A cut copy is a choice only where no copy is whole.
+        const auto last = std::find_if(first, end, [&](const Copy &c) { return c.cut != first->cut; });
+        const auto differ = [](auto from, auto to) {
+            return std::any_of(from, to, [&](const Copy &c) { return c.hash != from->hash; });
+        };
+        // Copies that differ: only the b-tree's copy tells which is the
+        // record, when the b-tree holds one.
+        std::vector<Copy> inTree;
+        if (differ(first, last))
+            std::copy_if(first, last, std::back_inserter(inTree), [](const Copy &c) { return c.inTree; });
+        const Copy *pick = !differ(first, last)                                         ? &*first
+                           : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
+                                                                                        : nullptr;
+        if (pick)
+            chosen[pick->page] << pick->cell;
+        else
+            withheld.insert(first->rowid);
+        first = end;
+    }
+}
+
+// Whether a file of `size` bytes ends inside the pages of the tables whose
+// trees are `trees`: its last page is cut, or a tree names a page past it.
+bool endsInside(qint64 size, const SqlitePages::Reader &reader, const QList<SqlitePages::TableTree> &trees)
+{
+    return size % reader.geometry().pageSize != 0
+           || std::any_of(trees.cbegin(), trees.cend(), [&](const SqlitePages::TableTree &tree) {
+                  return std::any_of(tree.places.cbegin(), tree.places.cend(),
+                                     [&](const auto &place) { return place.page > reader.pageCount(); });
+              });
+}
+
 // Whether `leaf` is a page of another file (or of another time) in its
 // place: more than one of its records lies outside its place, where other
 // leaves of the tree hold those numbers with other values.
@@ -262,11 +305,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     QList<SqlitePages::TableTree> trees;
     for (const Table &t : tables)
         trees << (t.root > 1 ? m_reader.tableTree(t.root) : SqlitePages::TableTree());
-    m_cutShort = file.size() % m_reader.geometry().pageSize != 0
-                 || std::any_of(trees.cbegin(), trees.cend(), [&](const SqlitePages::TableTree &tree) {
-                        return std::any_of(tree.places.cbegin(), tree.places.cend(),
-                                           [&](const auto &place) { return place.page > m_reader.pageCount(); });
-                    });
+    m_cutShort = endsInside(file.size(), m_reader, trees);
     // Per table, the places of its tree that a leaf's records confirm.
     QList<QSet<qsizetype>> confirmed(tables.size());
 
@@ -319,32 +358,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
         std::vector<Copy> &all = copies[size_t(t)];
-        // By record number; the whole copies of each before its cut ones.
-        std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) {
-            return a.rowid != b.rowid ? a.rowid < b.rowid : !a.cut && b.cut;
-        });
-        QMap<quint32, QList<int>> &chosen = m_chosen[tables[t].name];
-        for (auto first = all.cbegin(); first != all.cend();) {
-            const auto end = std::find_if(first, all.cend(), [&](const Copy &c) { return c.rowid != first->rowid; });
-            // A cut copy is a choice only where no copy is whole.
-            const auto last = std::find_if(first, end, [&](const Copy &c) { return c.cut != first->cut; });
-            const auto differ = [](auto from, auto to) {
-                return std::any_of(from, to, [&](const Copy &c) { return c.hash != from->hash; });
-            };
-            // Copies that differ: only the b-tree's copy tells which is the
-            // record, when the b-tree holds one.
-            std::vector<Copy> inTree;
-            if (differ(first, last))
-                std::copy_if(first, last, std::back_inserter(inTree), [](const Copy &c) { return c.inTree; });
-            const Copy *pick = !differ(first, last)                                         ? &*first
-                               : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
-                                                                                            : nullptr;
-            if (pick)
-                chosen[pick->page] << pick->cell;
-            else
-                m_withheld[tables[t].name].insert(first->rowid);
-            first = end;
-        }
+        choose(all, m_chosen[tables[t].name], m_withheld[tables[t].name]);
         QSet<qint64> found = m_withheld.value(tables[t].name), inTree;
         for (const Copy &c : all) {
             found.insert(c.rowid);
