@@ -104,6 +104,24 @@ void checkKept(const QString &name, int records, qint64 kept, bool longMemos = f
     QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
 }
 
+// The rows `sql` reads from the file at `path`, each its values quoted and
+// joined (the store's collation loaded).
+QStringList rows(const QString &path, const QByteArray &sql)
+{
+    SqliteDb db;
+    if (db.open(path, false) != SQLITE_OK)
+        return {};
+    SqliteStatement s(db.handle(), sql);
+    QStringList found;
+    while (s.step() == SQLITE_ROW) {
+        QStringList values;
+        for (int i = 0; i < sqlite3_column_count(s.handle()); ++i)
+            values << s.columnText(i) + u'/' + QString::number(sqlite3_column_type(s.handle(), i));
+        found << values.join(u'|');
+    }
+    return found;
+}
+
 // Runs the sqlite3 shell with the store's collation and sqlite_dbpage
 // loaded; false when it fails.
 bool shell(const QStringList &args, const QString &input, const QString &output)
@@ -194,6 +212,11 @@ void TestRepair::repair_data()
     QTest::newRow("damaged page") << "damaged" << 0 << 0 << Records;
     QTest::newRow("damaged record") << "damaged record" << 0 << 0 << 300;
     QTest::newRow("held by another open") << "held" << 3 << 0 << Records;
+    // What a user adds in the sqlite3 shell is no damage, and a repair makes
+    // it again; an earlier build's columns are converted, not repaired.
+    QTest::newRow("sound, a user's index, view and trigger") << "sound, user's" << 0 << 0 << Records;
+    QTest::newRow("damaged page, a user's index, view and trigger") << "damaged, user's" << 0 << 0 << Records;
+    QTest::newRow("sound, of an earlier layout") << "earlier layout" << 0 << 0 << Records;
     for (int n = 1; n <= 2; ++n)
         QTest::addRow("damaged page, killed at rename %d", n) << "damaged" << -1 << n << Records;
 }
@@ -211,7 +234,32 @@ void TestRepair::repair()
     QVERIFY(!path.isEmpty());
     QCOMPARE(example, dir.filePath("Products.tpe"));
 
+    if (state.endsWith("user's"))
+        QVERIFY(shell({path, QStringLiteral("CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS "
+                                            "SELECT \"_id\", Description FROM Products; CREATE TRIGGER user_trigger "
+                                            "AFTER DELETE ON Products BEGIN SELECT 1; END;")},
+                      {}, {}));
+    const QByteArray userObjects = "SELECT count(*) FROM sqlite_master WHERE name IN ('user_idx', 'user_view', "
+                                   "'user_trigger')";
+    // An earlier build declared the decimal columns (of no declared type now)
+    // INTEGER.
+    const QByteArray earlierColumns = "SELECT count(*) FROM pragma_table_info('Products') WHERE type = 'INTEGER'";
+    const auto count = [&](const QByteArray &sql) { return rows(path, sql).value(0).section(u'/', 0, 0).toLongLong(); };
+    const qint64 integerColumns = count(earlierColumns);
+    if (state == "earlier layout") {
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        QCOMPARE(db.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
+        QCOMPARE(db.exec("UPDATE sqlite_master SET sql = replace(sql, '\" NOT NULL DEFAULT 0', "
+                         "'\" INTEGER NOT NULL DEFAULT 0') WHERE name = 'Products'"),
+                 SQLITE_OK);
+    }
+    QVERIFY(count(earlierColumns) > integerColumns || state != "earlier layout");
+    const QStringList dump = rows(path, "SELECT * FROM Products ORDER BY \"_id\"");
+
     int lostOnPage = 0;
+    if (state.startsWith("damaged,"))
+        QVERIFY((lostOnPage = damageMiddleLeaf(path)) > 0);
     if (state == "damaged")
         QVERIFY((lostOnPage = damageMiddleLeaf(path)) > 0);
     if (state == "damaged record") {
@@ -262,8 +310,20 @@ void TestRepair::repair()
             : QString());
 
     const QString backup = dir.filePath("Products.bak");
+    if (state == "earlier layout") {
+        // Converted in place as Build converts it: every value as it was.
+        QVERIFY2(out.contains(QStringLiteral("%1: no damage found; converted from an earlier layout.").arg(path)),
+                 qPrintable(out));
+        QVERIFY2(!out.contains("damaged"), qPrintable(out));
+        QVERIFY(!QFileInfo::exists(backup));
+        QCOMPARE(count(earlierColumns), integerColumns);
+        QCOMPARE(rows(path, "SELECT * FROM Products ORDER BY \"_id\""), dump);
+        checkKept(name, records, records);
+        return;
+    }
     if (!damaged) {
-        QVERIFY2(out.contains(state == "sound" ? "no damage found; nothing changed." : "is in use by another program"),
+        QVERIFY2(out.contains(state.startsWith("sound") ? "no damage found; nothing changed."
+                                                        : "is in use by another program"),
                  qPrintable(out));
         QVERIFY(!QFileInfo::exists(backup));
         QFile f(path);
@@ -282,6 +342,7 @@ void TestRepair::repair()
     checkKept(name, records, kept);
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(count(userObjects), state.endsWith("user's") ? 3 : 0);
     StoreTable t(&productsDef());
     QCOMPARE(t.open(name, "Products", OpenMode::SharedRead).code, 0);
     Record byKey(&productsDef()), first;
