@@ -11,9 +11,10 @@
 // views and triggers a user added beside the example's are no damage; a file
 // whose tables have the example's columns as an earlier build declared them,
 // decimal columns INTEGER, is converted in place as Build converts it). A
-// damaged one is rebuilt, and what a user added made again where it can be: a new file starts as a copy of the
-// example file (the tables and keys, no records), every record that can
-// still be read is copied into it under its own record number, the damaged
+// damaged one is rebuilt: a new file starts as a copy of the example file
+// (the tables and keys, no records), every record that can still be read is
+// copied into it under its own record number, what a user added is made
+// again where it still can be, the damaged
 // file is kept beside it as a backup ("Products.bak", or "Products.bak.1"
 // ... when that is taken) and the new file takes its name. A data file that
 // is a symbolic link stays one: the file it names is repaired, its backup
