@@ -117,20 +117,48 @@ int columnsAsDeclared(SqliteDb &db, const TableDef &def, const QString &table, b
 
 int convertColumns(SqliteDb &db, const TableDef &def, const QString &table)
 {
+    return convertTable(db, table, createTableSql(def, convertedTableName(table)), selectColumns(def));
+}
+
+QString convertedTableName(const QString &table) { return sqlTableName(table) + QStringLiteral(":converted"); }
+
+int convertTable(SqliteDb &db, const QString &table, const QByteArray &createConverted, const QByteArray &columns)
+{
     // SQLite cannot change a column's type in place: the rows move to a new
-    // table, which then takes the old one's name.
-    const QString fresh = sqlTableName(table) + QStringLiteral(":converted");
-    int rc = db.exec("DROP TABLE IF EXISTS " + quotedTable(fresh));
+    // table, which then takes the old one's name. A view (a user's, made in
+    // the sqlite3 shell) would make SQLite refuse the new name while the
+    // table it reads is gone: the views go for the while, and come back.
+    QList<std::pair<QString, QByteArray>> views;
+    int rc;
+    {
+        SqliteStatement s(db.handle(), "SELECT name, sql FROM sqlite_master WHERE type = 'view' AND sql IS NOT NULL "
+                                       "ORDER BY rowid");
+        while ((rc = s.step()) == SQLITE_ROW)
+            views.append({s.columnText(0), s.columnText(1).toUtf8()});
+        if (rc != SQLITE_DONE)
+            return rc;
+    }
+    rc = SQLITE_OK;
+    for (const auto &view : std::as_const(views))
+        if (rc == SQLITE_OK)
+            rc = db.exec("DROP VIEW " + quote(view.first));
+    const QString fresh = convertedTableName(table);
     if (rc == SQLITE_OK)
-        rc = db.exec(createTableSql(def, fresh));
+        rc = db.exec("DROP TABLE IF EXISTS " + quotedTable(fresh));
     if (rc == SQLITE_OK)
-        rc = db.exec(copyRowsSql(def, table, fresh));
+        rc = db.exec(createConverted);
+    if (rc == SQLITE_OK)
+        rc = db.exec("INSERT INTO " + quotedTable(fresh) + '(' + columns + ") SELECT " + columns + " FROM "
+                     + quotedTable(table) + " ORDER BY \"_id\"");
     if (rc == SQLITE_OK)
         rc = db.exec("DROP TABLE " + quotedTable(table));
     if (rc == SQLITE_OK)
         rc = db.exec("ALTER TABLE " + quotedTable(fresh) + " RENAME TO " + quotedTable(table));
     if (rc == SQLITE_OK)
         rc = db.exec(createVersionTriggerSql(table));
+    for (const auto &view : std::as_const(views))
+        if (rc == SQLITE_OK)
+            rc = db.exec(view.second);
     return rc;
 }
 

@@ -56,6 +56,13 @@ int columnsAsDeclared(SqliteDb &db, const TableDef &def, const QString &table, b
 // table, for the caller to build afresh. Inside the caller's transaction.
 // SQLite's result code.
 int convertColumns(SqliteDb &db, const TableDef &def, const QString &table);
+// The table convertColumns() moves the rows into, by the name the table's
+// own statement (`createConverted`) gives it; `columns` the columns moved,
+// quoted and separated by commas. The views of the file are made again over
+// the converted table. SQLite's result code.
+RUNTIME_EXPORT QString convertedTableName(const QString &table);
+RUNTIME_EXPORT int convertTable(SqliteDb &db, const QString &table, const QByteArray &createConverted,
+                                const QByteArray &columns);
 QString indexName(const TableDef &def, const QString &table, int key);
 QString legacyIndexName(qint64 tableId, int key);
 QByteArray createIndexSql(const TableDef &def, const QString &table, int key);

@@ -7,7 +7,8 @@
 // each line starting with "varnrepair: ". Exit status: 0 sound or repaired,
 // 1 the repair failed (the data file is then untouched), 2 wrong arguments,
 // 3 the file is in use by another program, 4 sound or repaired as the output
-// says, but the log could not be written.
+// says, but the log could not be written. A file of an earlier layout that is
+// converted counts as sound.
 
 #include "repair.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
 
     switch (report.result) {
     case RepairReport::Sound:
+    case RepairReport::Converted:
     case RepairReport::Repaired: return logFailure.isEmpty() ? 0 : 4;
     case RepairReport::InUse: return 3;
     case RepairReport::Failed: break;

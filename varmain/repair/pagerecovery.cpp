@@ -1,5 +1,6 @@
 #include "pagerecovery.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -154,6 +155,112 @@ qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &num
 
 } // namespace
 
+namespace {
+
+// A leaf that fits a place of its table's tree, with what it added to the
+// table's damaged records and the records on it whose numbers lie outside
+// the place (number and values, as hashed).
+struct PlacedLeaf
+{
+    qsizetype owner = -1;
+    quint32 page = 0;
+    qint64 damaged = 0;
+    QList<std::pair<qint64, size_t>> outside;
+};
+
+// Chooses among `all` (a table's copies) the one copy of each record number
+// to take: the cells of each page go into `chosen`; a record number whose
+// copies differ where the b-tree tells no one of them goes into `withheld`.
+void choose(std::vector<Copy> &all, QMap<quint32, QList<int>> &chosen, QSet<qint64> &withheld)
+{
+    // By record number; the whole copies of each before its cut ones.
+    std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) {
+        return a.rowid != b.rowid ? a.rowid < b.rowid : !a.cut && b.cut;
+    });
+    for (auto first = all.cbegin(); first != all.cend();) {
+        const auto end = std::find_if(first, all.cend(), [&](const Copy &c) { return c.rowid != first->rowid; });
+        // A cut copy is a choice only where no copy is whole.
+        const auto last = std::find_if(first, end, [&](const Copy &c) { return c.cut != first->cut; });
+        const auto differ = [](auto from, auto to) {
+            return std::any_of(from, to, [&](const Copy &c) { return c.hash != from->hash; });
+        };
+        // Copies that differ: only the b-tree's copy tells which is the
+        // record, when the b-tree holds one.
+        std::vector<Copy> inTree;
+        if (differ(first, last))
+            std::copy_if(first, last, std::back_inserter(inTree), [](const Copy &c) { return c.inTree; });
+        const Copy *pick = !differ(first, last)                                         ? &*first
+                           : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
+                                                                                        : nullptr;
+        if (pick)
+            chosen[pick->page] << pick->cell;
+        else
+            withheld.insert(first->rowid);
+        first = end;
+    }
+}
+
+// Whether a file of `size` bytes ends inside the pages of the tables whose
+// trees are `trees`: its last page is cut, or a tree names a page past it.
+bool endsInside(qint64 size, const SqlitePages::Reader &reader, const QList<SqlitePages::TableTree> &trees)
+{
+    return size % reader.geometry().pageSize != 0
+           || std::any_of(trees.cbegin(), trees.cend(), [&](const SqlitePages::TableTree &tree) {
+                  return std::any_of(tree.places.cbegin(), tree.places.cend(),
+                                     [&](const auto &place) { return place.page > reader.pageCount(); });
+              });
+}
+
+// Whether `leaf` is a page of another file (or of another time) in its
+// place: more than one of its records lies outside its place, where other
+// leaves of the tree hold those numbers with other values.
+bool contradicts(const PlacedLeaf &leaf, const std::vector<Copy> &copies)
+{
+    if (leaf.outside.size() < 2)
+        return false;
+    QMultiHash<qint64, size_t> tree;
+    for (const Copy &c : copies)
+        if (c.inTree && !c.cut && c.page != leaf.page)
+            tree.insert(c.rowid, c.hash);
+    const auto contradicted = std::count_if(leaf.outside.cbegin(), leaf.outside.cend(), [&](const auto &record) {
+        return tree.contains(record.first) && !tree.contains(record.first, record.second);
+    });
+    return contradicted >= 2;
+}
+
+// Takes none of the records of `leaf` as its table's: they leave `copies`
+// and `whole` (see takeCells()), its cells are not counted in `damaged`, and
+// its place of the tree is lost (no longer `confirmed`).
+void dropLeaf(const PlacedLeaf &leaf, const SqlitePages::TableTree &tree, std::vector<Copy> &copies,
+              QMultiHash<qint64, size_t> &whole, qint64 &damaged, QSet<qsizetype> &confirmed)
+{
+    std::erase_if(copies, [&](const Copy &c) { return c.page == leaf.page; });
+    whole.clear();
+    for (const Copy &c : copies)
+        if (!c.cut)
+            whole.insert(c.rowid, c.hash);
+    damaged -= leaf.damaged;
+    for (qsizetype s = 0; s < tree.places.size(); ++s)
+        if (tree.places[s].page == leaf.page)
+            confirmed.remove(s);
+}
+
+// The records among `cells` that read whole and fit `columns` but whose
+// numbers lie outside `range`.
+QList<std::pair<qint64, size_t>> outside(const QList<SqlitePages::LeafCell> &cells,
+                                         const SqlitePages::RowidRange &range,
+                                         const QList<PageRecovery::Column> &columns, int encoding)
+{
+    QList<std::pair<qint64, size_t>> found;
+    for (const SqlitePages::LeafCell &cell : cells)
+        if (cell.values && !cell.cut && cell.rowid > 0 && !range.contains(cell.rowid)
+            && PageRecovery::fits(*cell.values, columns, encoding))
+            found.append({cell.rowid, hashValues(*cell.values)});
+    return found;
+}
+
+} // namespace
+
 bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns, int encoding)
 {
     if (values.size() != columns.size())
@@ -198,10 +305,12 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     QList<SqlitePages::TableTree> trees;
     for (const Table &t : tables)
         trees << (t.root > 1 ? m_reader.tableTree(t.root) : SqlitePages::TableTree());
+    m_cutShort = endsInside(file.size(), m_reader, trees);
     // Per table, the places of its tree that a leaf's records confirm.
     QList<QSet<qsizetype>> confirmed(tables.size());
 
     std::vector<std::vector<Copy>> copies(size_t(tables.size()));
+    std::vector<PlacedLeaf> placed; // the leaves that fit a place of their tree
     // Per table, the pages its tree reaches nowhere: their damaged cells and
     // the numbers of the records they hold.
     std::vector<std::vector<std::pair<qint64, QList<qint64>>>> offTree(size_t(tables.size()));
@@ -236,38 +345,20 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
         if (!inTree && !misplaced) {
             offTree[size_t(owner)].push_back({damaged, read});
         } else if (!misplaced) {
-            m_damaged[table.name] += damagedOn(range, damaged, cells.size() - damaged);
+            const qint64 counted = damagedOn(range, damaged, cells.size() - damaged);
+            m_damaged[table.name] += counted;
+            placed.push_back(PlacedLeaf{owner, page, counted, outside(cells, range, table.columns, encoding)});
         }
     }
+    // A leaf of another file in a place of the tree keeps none of its records.
+    for (const PlacedLeaf &leaf : placed)
+        if (contradicts(leaf, copies[size_t(leaf.owner)]))
+            dropLeaf(leaf, trees[leaf.owner], copies[size_t(leaf.owner)], m_whole[tables[leaf.owner].name],
+                     m_damaged[tables[leaf.owner].name], confirmed[leaf.owner]);
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
         std::vector<Copy> &all = copies[size_t(t)];
-        // By record number; the whole copies of each before its cut ones.
-        std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) {
-            return a.rowid != b.rowid ? a.rowid < b.rowid : !a.cut && b.cut;
-        });
-        QMap<quint32, QList<int>> &chosen = m_chosen[tables[t].name];
-        for (auto first = all.cbegin(); first != all.cend();) {
-            const auto end = std::find_if(first, all.cend(), [&](const Copy &c) { return c.rowid != first->rowid; });
-            // A cut copy is a choice only where no copy is whole.
-            const auto last = std::find_if(first, end, [&](const Copy &c) { return c.cut != first->cut; });
-            const auto differ = [](auto from, auto to) {
-                return std::any_of(from, to, [&](const Copy &c) { return c.hash != from->hash; });
-            };
-            // Copies that differ: only the b-tree's copy tells which is the
-            // record, when the b-tree holds one.
-            std::vector<Copy> inTree;
-            if (differ(first, last))
-                std::copy_if(first, last, std::back_inserter(inTree), [](const Copy &c) { return c.inTree; });
-            const Copy *pick = !differ(first, last)                                         ? &*first
-                               : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
-                                                                                            : nullptr;
-            if (pick)
-                chosen[pick->page] << pick->cell;
-            else
-                m_withheld[tables[t].name].insert(first->rowid);
-            first = end;
-        }
+        choose(all, m_chosen[tables[t].name], m_withheld[tables[t].name]);
         QSet<qint64> found = m_withheld.value(tables[t].name), inTree;
         for (const Copy &c : all) {
             found.insert(c.rowid);

@@ -29,7 +29,11 @@ class QIODevice;
 // the page (of the record numbers on a page, the longest rising run is kept).
 // A page whose records fit no place of the tree (a page written in the wrong
 // place), or one that several places claim, is read on its own, with no
-// range; the place it does not fit is lost (see lostNumbers()).
+// range; the place it does not fit is lost (see lostNumbers()). A leaf that
+// fits its place but holds more than one record outside it that other leaves
+// of the tree hold with other values is a page of another file (or of
+// another time) in that place: none of its records is taken, and its place
+// is lost.
 // A record whose overflow chain breaks is taken cut (see
 // SqlitePages::LeafCell), and so is one with a NUL character in a text, which
 // the store never writes (a stretch of a page that reads as zeros, a common
@@ -64,9 +68,12 @@ public:
     // which reads by the header, reads other bytes than these pages.
     bool pageSizeReplaced() const { return m_reader.pageSizeReplaced(); }
     int pageSize() const { return m_reader.geometry().pageSize; }
-    // The pages the file holds, and how many fewer than its header says.
+    // The pages the file holds, and how many fewer than its header says
+    // where the file ends inside the tables' pages (its last page is cut, or
+    // a table's b-tree names a page past its end); 0 where only the header's
+    // count says so.
     quint32 pageCount() const { return m_reader.pageCount(); }
-    quint32 pagesMissing() const { return m_reader.pagesMissing(); }
+    quint32 pagesMissing() const { return m_cutShort ? m_reader.pagesMissing() : 0; }
     int encoding() const { return m_reader.geometry().encoding; }
 
     // Hands `take` each record of `table` that reads, whole or cut, one per
@@ -129,6 +136,7 @@ private:
     SqlitePages::Reader m_reader;
     bool m_headerLost = false;
     bool m_freelistWhole = false;
+    bool m_cutShort = false;
     // Per table, the cells (by index) of each page whose records are kept.
     QHash<QString, QMap<quint32, QList<int>>> m_chosen;
     // Per table, the values (as a hash) of every record that reads whole and

@@ -168,6 +168,60 @@ QStringList keysOf(sqlite3 *db, const QString &table)
     return keys;
 }
 
+// Whether a table whose columns are `have` (see columnsOf()) holds the
+// example file's columns `want` as an earlier build made them: its decimal
+// columns, of no declared type in the example, declared INTEGER; all else
+// alike.
+bool earlierLayout(const QStringList &have, const QStringList &want)
+{
+    if (have.size() != want.size() || have == want)
+        return false;
+    for (qsizetype i = 0; i < have.size(); ++i) {
+        QStringList h = have[i].split(u'\x1f');
+        const QStringList w = want[i].split(u'\x1f');
+        if (h.size() == w.size() && h.size() > 1 && w[1].isEmpty()
+            && h[1].compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            h[1].clear();
+        if (h != w)
+            return false;
+    }
+    return true;
+}
+
+// An index, view or trigger of a file: its kind, name, the table it is on
+// and the statement that makes it.
+struct SchemaObject
+{
+    QString type, name, table;
+    QByteArray sql;
+};
+
+// The indexes, views and triggers of `db` on `tables` (or on its views), in
+// the order they can be made again (the indexes, the views, the triggers),
+// that are not named in `exampleNames`: a user's, made in the sqlite3 shell.
+QList<SchemaObject> userObjects(sqlite3 *db, const QStringList &exampleNames, const QStringList &tables)
+{
+    QList<SchemaObject> found;
+    QStringList views;
+    Statement s(db, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'view', 'trigger') "
+                    "AND sql IS NOT NULL ORDER BY CASE type WHEN 'index' THEN 0 WHEN 'view' THEN 1 ELSE 2 END, rowid");
+    while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW) {
+        SchemaObject o;
+        o.type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 0)));
+        o.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 1)));
+        o.table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 2)));
+        o.sql = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 3)));
+        if (exampleNames.contains(o.name, Qt::CaseInsensitive))
+            continue;
+        if (o.type == QLatin1String("view"))
+            views << o.name;
+        else if (!tables.contains(o.table, Qt::CaseInsensitive) && !views.contains(o.table, Qt::CaseInsensitive))
+            continue;
+        found << o;
+    }
+    return found;
+}
+
 // One repair of a data file, step by step: open the files and judge the
 // data file, make the new file (each table copied by SQL, added to from the
 // pages and counted), and put it in the data file's place.
@@ -185,6 +239,10 @@ public:
     bool openAndJudge();
     // Judges the data file (see openAndJudge()).
     bool judge();
+    // Brings the tables of an earlier layout of a file that is sound to the
+    // example file's columns, as Build does, in place; always false (no new
+    // file is made).
+    bool convert();
     // Writes the new file beside the data file; false when none was made.
     bool rebuild();
     // The new file takes the data file's name, the damaged file kept as the
@@ -197,6 +255,7 @@ private:
     bool failed(const QString &why);
     bool copyTable(const QString &table, SqliteDb &rebuilt, const PageRecovery &pages, QString *notMade);
     void reportTable(const QString &table, const TableCopy &copy);
+    void remakeUserObjects(SqliteDb &rebuilt);
 
     const QString m_dataFile;
     // The file itself: the one a symbolic link of that name names, which
@@ -208,7 +267,10 @@ private:
     QStringList m_damagedTables;
     QList<PageRecovery::Table> m_shapes;
     QHash<QString, QStringList> m_exampleColumns, m_exampleKeys; // see columnsOf(), keysOf()
-    QStringList m_foreignColumns; // tables of the data file whose columns are not the example's
+    QStringList m_foreignColumns;                 // tables of the data file whose columns are not the example's
+    QStringList m_earlier;                        // tables of the example's columns as an earlier build made them
+    QStringList m_exampleNames;                   // of the example file's tables, indexes, views and triggers
+    QHash<QString, QByteArray> m_exampleTableSql; // what makes each table
     SqliteDb m_damaged;
     std::vector<std::unique_ptr<ShareLock>> m_locks;
     QString m_newFile;
@@ -253,7 +315,12 @@ bool Repair::openAndJudge()
     for (const QString &table : std::as_const(m_exampleTables)) {
         m_exampleColumns.insert(table, columnsOf(example.handle(), table));
         m_exampleKeys.insert(table, keysOf(example.handle(), table));
+        const QStringList sql = column(example.handle(), "SELECT sql FROM sqlite_master WHERE type = 'table' AND "
+                                                         "name = "
+                                                             + literal(table));
+        m_exampleTableSql.insert(table, sql.value(0).toUtf8());
     }
+    m_exampleNames = column(example.handle(), "SELECT name FROM sqlite_master");
     example.close();
 
     if (m_damaged.open(m_file, false, &message) != SQLITE_OK)
@@ -309,13 +376,24 @@ bool Repair::judge()
     // where SQLite reads it: the programs write by the example's columns.
     // Where the columns differ, SQLite's reading of the table is not
     // followed either (a name it no longer knows reads as a text).
+    // Keys a user added beside the example's are no damage; nor are the
+    // columns of an earlier build, which Build converts (and so does this
+    // tool, where nothing else is wrong).
     for (const QString &table : std::as_const(read)) {
-        const bool columns = columnsOf(m_damaged.handle(), table) != m_exampleColumns.value(table);
-        if (columns)
+        const QStringList have = columnsOf(m_damaged.handle(), table), want = m_exampleColumns.value(table);
+        const QByteArray create = m_exampleTableSql.value(table);
+        if (earlierLayout(have, want) && create.startsWith("CREATE TABLE " + StoreSchema::quote(table) + '('))
+            m_earlier << table;
+        else if (have != want)
             m_foreignColumns << table;
-        if (columns || keysOf(m_damaged.handle(), table) != m_exampleKeys.value(table))
+        const QStringList keys = keysOf(m_damaged.handle(), table), exampleKeys = m_exampleKeys.value(table);
+        const bool keysHeld
+            = std::all_of(exampleKeys.cbegin(), exampleKeys.cend(), [&](const QString &k) { return keys.contains(k); });
+        if (m_foreignColumns.contains(table) || !keysHeld)
             problems << QStringLiteral("%1: its columns or keys are not those of the example file.").arg(table);
     }
+    if (problems.isEmpty() && !m_earlier.isEmpty())
+        return convert();
     if (problems.isEmpty()) {
         m_report.result = RepairReport::Sound;
         m_report.lines << QStringLiteral("%1: no damage found; nothing changed.").arg(m_dataFile);
@@ -325,6 +403,50 @@ bool Repair::judge()
     for (const QString &p : problems)
         m_report.lines << QStringLiteral("  ") + p;
     return true;
+}
+
+bool Repair::convert()
+{
+    (void)m_damaged.exec("PRAGMA writable_schema = OFF");
+    int rc = m_damaged.exec("BEGIN IMMEDIATE");
+    for (const QString &table : std::as_const(m_earlier)) {
+        // The table's keys and triggers go with it, and are made again.
+        QList<std::pair<QString, QByteArray>> made;
+        {
+            Statement objects(m_damaged.handle(), "SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
+                                                  "'trigger') AND sql IS NOT NULL AND tbl_name = "
+                                                      + literal(table) + " COLLATE NOCASE ORDER BY rowid");
+            while (objects.ok() && sqlite3_step(objects.s) == SQLITE_ROW)
+                made.append({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(objects.s, 0))),
+                             QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(objects.s, 1)))});
+        }
+        QByteArray columns;
+        for (const QString &c : m_exampleColumns.value(table))
+            columns += (columns.isEmpty() ? "" : ", ") + StoreSchema::quote(c.section(u'\x1f', 0, 0));
+        const QByteArray create = "CREATE TABLE " + StoreSchema::quote(StoreSchema::convertedTableName(table))
+                                  + m_exampleTableSql.value(table).mid(13 + StoreSchema::quote(table).size());
+        if (rc == SQLITE_OK)
+            rc = StoreSchema::convertTable(m_damaged, table, create, columns);
+        for (const auto &[name, sql] : std::as_const(made))
+            if (rc == SQLITE_OK
+                && column(m_damaged.handle(), "SELECT 1 FROM sqlite_master WHERE name = " + literal(name)).isEmpty())
+                rc = m_damaged.exec(sql);
+        if (rc == SQLITE_OK)
+            m_report.lines << QStringLiteral("%1: of an earlier layout (its decimal columns declared INTEGER): "
+                                             "converted to the example file's columns as Build converts it, "
+                                             "every record kept.")
+                                  .arg(table);
+    }
+    if (rc == SQLITE_OK)
+        rc = m_damaged.exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        const QString why = m_damaged.errorMessage();
+        (void)m_damaged.exec("ROLLBACK");
+        return failed(QStringLiteral("The file's earlier layout cannot be converted: %1").arg(why));
+    }
+    m_report.result = RepairReport::Converted;
+    m_report.lines << QStringLiteral("%1: no damage found; converted from an earlier layout.").arg(m_dataFile);
+    return false;
 }
 
 bool Repair::rebuild()
@@ -372,6 +494,7 @@ bool Repair::rebuild()
         for (const QString &table : std::as_const(m_exampleTables))
             if (notMade.isEmpty() && !copyTable(table, rebuilt, pages, &notMade))
                 break;
+        remakeUserObjects(rebuilt);
         if (pages.headerLost())
             m_report.lines << QStringLiteral("The file's first page cannot be read: its pages were read as the "
                                              "example file lays them out, and pages freed before the damage cannot "
@@ -471,6 +594,17 @@ void Repair::reportTable(const QString &table, const TableCopy &copy)
                                               ? QStringLiteral("; records on pages lost whole may be missing "
                                                                "from the count")
                                               : QString());
+}
+
+// The indexes, views and triggers a user added to the damaged file are made
+// in the new file too, where they still can be.
+void Repair::remakeUserObjects(SqliteDb &rebuilt)
+{
+    for (const SchemaObject &o : userObjects(m_damaged.handle(), m_exampleNames, m_exampleTables))
+        if (rebuilt.exec(o.sql) != SQLITE_OK)
+            m_report.lines << QStringLiteral("%1 %2: not the example file's; cannot be made in the new file (%3), "
+                                             "kept in the backup.")
+                                  .arg(o.type, o.name, rebuilt.errorMessage());
 }
 
 void Repair::replace()

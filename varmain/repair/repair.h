@@ -7,9 +7,14 @@
 //
 // The data file is judged first: a file that opens as the programs open it,
 // passes SQLite's integrity check, whose records read and whose tables have
-// the example file's columns and keys is sound and left alone. A damaged one is rebuilt: a new file starts as a copy of the
-// example file (the tables and keys, no records), every record that can
-// still be read is copied into it under its own record number, the damaged
+// the example file's columns and keys is sound and left alone (indexes,
+// views and triggers a user added beside the example's are no damage; a file
+// whose tables have the example's columns as an earlier build declared them,
+// decimal columns INTEGER, is converted in place as Build converts it). A
+// damaged one is rebuilt: a new file starts as a copy of the example file
+// (the tables and keys, no records), every record that can still be read is
+// copied into it under its own record number, what a user added is made
+// again where it still can be, the damaged
 // file is kept beside it as a backup ("Products.bak", or "Products.bak.1"
 // ... when that is taken) and the new file takes its name. A data file that
 // is a symbolic link stays one: the file it names is repaired, its backup
@@ -45,7 +50,7 @@
 // header says is reported with the pages it misses.
 struct RepairReport
 {
-    enum Result { Sound, Repaired, InUse, Failed };
+    enum Result { Sound, Converted, Repaired, InUse, Failed };
     Result result = Failed;
     QString backup;  // the backup's path when repaired
     qint64 kept = 0; // records copied into the new file

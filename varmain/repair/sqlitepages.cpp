@@ -59,6 +59,28 @@ qint64 serialSize(quint64 type)
 
 int headerOffset(quint32 page) { return page == 1 ? HeaderSize : 0; }
 
+// The size of the record at `at` on `page` as its header says (the header
+// and the values its types give); 0 when its header does not lie whole on
+// the page or is no record's.
+qint64 recordSize(const QByteArray &page, qsizetype at)
+{
+    quint64 headerSize = 0;
+    const qsizetype start = at;
+    if (!varint(page, at, page.size(), headerSize) || headerSize < quint64(at - start)
+        || headerSize > quint64(page.size() - start))
+        return 0;
+    const qsizetype end = start + qsizetype(headerSize);
+    qint64 total = qint64(headerSize);
+    for (int values = 0; at < end; ++values) {
+        quint64 type = 0;
+        if (!varint(page, at, end, type) || serialSize(type) < 0 || values == MaxColumns
+            || serialSize(type) > MaxPayload - total)
+            return 0;
+        total += serialSize(type);
+    }
+    return total;
+}
+
 } // namespace
 
 bool Geometry::valid() const
@@ -159,9 +181,10 @@ bool Reader::readHeader(int expectedPageSize)
     // A file with no text yet may hold no encoding; SQLite then writes UTF-8.
     const quint32 encoding = u32(h, 56);
     g.encoding = encoding >= 1 && encoding <= 3 ? int(encoding) : 1;
-    // The size the header gives holds when the header was written by a
-    // version of SQLite that keeps it (its change counter matches); pages past
-    // it are not the database's.
+    // The size the header gives, where the header was written by a version of
+    // SQLite that keeps it (its change counter matches). Every page the file
+    // holds is read whatever it says: one damaged field of the header must not
+    // hide the pages after it.
     const quint32 inHeader = u32(h, 24) == u32(h, 92) ? u32(h, 28) : 0;
     const qint64 fileSize = m_file.size();
     const auto agrees = [&](int pageSize) {
@@ -180,10 +203,7 @@ bool Reader::readHeader(int expectedPageSize)
     m_headerRead = true;
     m_firstTrunk = u32(h, 32);
     m_freeCount = u32(h, 36);
-    if (inHeader != 0) {
-        m_pagesMissing = inHeader > m_pageCount ? inHeader - m_pageCount : 0;
-        m_pageCount = std::min(m_pageCount, inHeader);
-    }
+    m_pagesMissing = inHeader > m_pageCount ? inHeader - m_pageCount : 0;
     return true;
 }
 
@@ -417,11 +437,18 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
     const int h = headerOffset(number);
     if (p.size() < h + LeafHeader || quint8(p[h]) != TableLeaf)
         return out;
-    // A count of cells whose pointers do not fit on the page is no count.
-    const qsizetype cells = u16(p, h + 3);
+    // A count of cells whose pointers do not fit on the page is damaged:
+    // the pointers are read while each one can be one (it lies on the page
+    // and points past the pointers before it and itself, inside the page).
+    qsizetype cells = u16(p, h + 3);
+    if (h + LeafHeader + 2 * cells > p.size()) {
+        qsizetype fit = 0;
+        for (qsizetype end = h + LeafHeader + 2;
+             end <= p.size() && u16(p, end - 2) >= end && u16(p, end - 2) < p.size(); end += 2)
+            ++fit;
+        cells = fit;
+    }
     const qsizetype contentStart = h + LeafHeader + 2 * cells;
-    if (contentStart > p.size())
-        return out;
     for (qsizetype i = 0; i < cells; ++i) {
         LeafCell cell;
         qsizetype at = u16(p, h + LeafHeader + 2 * i);
@@ -433,6 +460,13 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
             if (const std::optional<QByteArray> bytes = payload(p, int(at), bounded, &cut)) {
                 cell.values = cut ? decodeCutRecord(*bytes, bounded) : decodeRecord(*bytes);
                 cell.cut = cut && cell.values;
+            }
+            // A damaged size of the payload: the record's own header tells
+            // its size, and a record that reads whole by it is the cell's.
+            const qint64 byHeader = recordSize(p, at);
+            if (!cell.values && byHeader > 0 && byHeader != bounded) {
+                if (const std::optional<QByteArray> bytes = payload(p, int(at), byHeader, &cut); bytes && !cut)
+                    cell.values = decodeRecord(*bytes);
             }
         }
         out << cell;

@@ -128,11 +128,12 @@ public:
     void setGeometry(const Geometry &geometry);
     const Geometry &geometry() const { return m_geometry; }
 
-    // The pages of the file: as many as the header says when it says, and
-    // no more than the file holds (the last may be cut short).
+    // The pages the file holds, whatever its header says (the last may be
+    // cut short).
     quint32 pageCount() const { return m_pageCount; }
-    // How many pages fewer than the header says the file holds (a file cut
-    // short); 0 when the header says none or no more.
+    // How many pages fewer than the header says the file holds; 0 when the
+    // header says none or no more. The header's count is one field of it: a
+    // file cut short is told by its pages (see PageRecovery::pagesMissing()).
     quint32 pagesMissing() const { return m_pagesMissing; }
 
     // The pages on the freelist (trunks and leaves). `whole` tells whether
@@ -154,8 +155,11 @@ public:
     // a page that only it reaches is given the whole range.
     TableTree tableTree(quint32 root) const;
 
-    // The cells of a table b-tree leaf page (empty for any other page, and
-    // for one whose count of cells does not fit on it).
+    // The cells of a table b-tree leaf page (empty for any other page). Of
+    // a page whose count of cells does not fit on it, the cells of the
+    // pointers that can be ones, from the first on. A cell whose size of
+    // payload does not fit its record is read by the size its record's
+    // header gives, where the record reads whole by it.
     QList<LeafCell> tableLeafCells(quint32 page) const;
 
     // The page that holds SQLite's lock bytes in a file of more than 1 GiB:

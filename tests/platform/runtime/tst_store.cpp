@@ -1218,6 +1218,11 @@ void TestStore::rebuildConvertsDecimalColumnsOfEarlierBuilds()
         return out;
     };
     const QStringList read = {"12.50", "12.50", "0.12", "not readable", "0.00", "0.00"};
+    // A view a user made in the sqlite3 shell on the table stays, and reads
+    // the converted table.
+    const QString view = "SELECT count(*) FROM Priced";
+    QCOMPARE(raw.exec("CREATE VIEW Priced AS SELECT \"_id\", Price FROM Items WHERE Price <> 0"), SQLITE_OK);
+    const QStringList inView = raw.column(view);
     QCOMPARE(t.open(file(), "Items").code, 0);
     QCOMPARE(prices(), read);
     QCOMPARE(t.rebuildKeys([&](int key, int) { return key < int(itemsDef().keys.size()); }).code,
@@ -1233,6 +1238,7 @@ void TestStore::rebuildConvertsDecimalColumnsOfEarlierBuilds()
     QCOMPARE(steps, (QList<int>{5, 0, 1, 2, 3, 4, 5})); // the rows move first
     QCOMPARE(raw.column(priceType), QStringList{""});
     QCOMPARE(raw.column(dump), rows);
+    QCOMPARE(raw.column(view), inView);
     QCOMPARE(prices(), read);
     QCOMPARE(raw.column("PRAGMA integrity_check"), QStringList{"ok"});
     QCOMPARE(

@@ -115,6 +115,8 @@ private slots:
     void damagedFileFixed_data();
     void damagedFileFixed();
     void fixShowsARefusalInTheRow();
+    void fixLeavesASoundFileAsItIs_data();
+    void fixLeavesASoundFileAsItIs();
     void laterOutcomeReplacesTheRow_data();
     void laterOutcomeReplacesTheRow();
     void fixTellsWhatWasLostAndWhy_data();
@@ -624,6 +626,56 @@ void TestFileMaintenance::fixShowsARefusalInTheRow()
     run(w, "&Fix");
     QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn),
              QStringLiteral("%1: no damage found; nothing changed.").arg(path));
+    QVERIFY(m_script->asked().isEmpty());
+}
+
+void TestFileMaintenance::fixLeavesASoundFileAsItIs_data()
+{
+    QTest::addColumn<QString>("change"); // made to the sound file in the sqlite3 shell's way
+    QTest::addColumn<QString>("shown");  // the "File" column afterwards ("%1": the file's path)
+    QTest::newRow("a user's index") << "index"
+                                    << "%1: no damage found; nothing changed.";
+    QTest::newRow("an earlier build's columns") << "earlier"
+                                                << "%1: no damage found; converted from an earlier layout.";
+}
+
+// A sound file is no damaged one: an index a user added stays as it is, and
+// a file of an earlier build's columns is converted as Build converts it,
+// each record kept; no backup is made of either.
+void TestFileMaintenance::fixLeavesASoundFileAsItIs()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, shown);
+    const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
+    QVERIFY(QFile::remove(path));
+    fill(ProductsRow, 40, 150);
+    const QByteArray integerPrice
+        = "SELECT count(*) FROM pragma_table_info('Products') WHERE name = 'Price' AND type = 'INTEGER'";
+    const QByteArray userIndex = "SELECT count(*) FROM sqlite_master WHERE name = 'user_idx'";
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        if (change == "index") {
+            QCOMPARE(db.exec("CREATE INDEX user_idx ON Products(PCategory)"), SQLITE_OK);
+        } else {
+            QCOMPARE(db.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
+            QCOMPARE(db.exec("UPDATE sqlite_master SET sql = replace(sql, '\"Price\" NOT NULL', "
+                             "'\"Price\" INTEGER NOT NULL') WHERE name = 'Products'"),
+                     SQLITE_OK);
+        }
+    }
+
+    FileMaintenance *w = open();
+    QVERIFY(w);
+    w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
+    run(w, "&Fix");
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), shown.arg(path));
+    QVERIFY(!QFileInfo::exists(QFileInfo(path).dir().filePath(QStringLiteral("Products.bak"))));
+    QCOMPARE(countRecords(ProductsRow), qint64(40));
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.queryInt(integerPrice.constData()), 0);
+    QCOMPARE(db.queryInt(userIndex.constData()), change == "index" ? 1 : 0);
     QVERIFY(m_script->asked().isEmpty());
 }
 

@@ -104,6 +104,24 @@ void checkKept(const QString &name, int records, qint64 kept, bool longMemos = f
     QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
 }
 
+// The rows `sql` reads from the file at `path`, each its values quoted and
+// joined (the store's collation loaded).
+QStringList rows(const QString &path, const QByteArray &sql)
+{
+    SqliteDb db;
+    if (db.open(path, false) != SQLITE_OK)
+        return {};
+    SqliteStatement s(db.handle(), sql);
+    QStringList found;
+    while (s.step() == SQLITE_ROW) {
+        QStringList values;
+        for (int i = 0; i < sqlite3_column_count(s.handle()); ++i)
+            values << s.columnText(i) + u'/' + QString::number(sqlite3_column_type(s.handle(), i));
+        found << values.join(u'|');
+    }
+    return found;
+}
+
 // Runs the sqlite3 shell with the store's collation and sqlite_dbpage
 // loaded; false when it fails.
 bool shell(const QStringList &args, const QString &input, const QString &output)
@@ -126,8 +144,11 @@ bool shell(const QStringList &args, const QString &input, const QString &output)
 // record number; -1 when the shell fails. The shell of SQLite 3.40 reads
 // its option --ignore-freelist the wrong way round: without it, the records
 // on free pages come back too. Its reading that leaves free pages out, the
-// one SQLite documents as the default, is the one with fewer records.
-qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path)
+// one SQLite documents as the default, is the one with fewer records. With
+// the data file it was damaged from (`sound`), a record of its Products
+// table counts only with that file's description: a record of another file
+// is no record kept.
+qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path, const QString &sound = {})
 {
     qint64 fewest = -1;
     for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--ignore-freelist")}}) {
@@ -141,8 +162,16 @@ qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path)
             return -1;
         const qint64 columns = db.queryInt("SELECT count(*) FROM pragma_table_info('Products')");
         QStringList ids;
+        if (!sound.isEmpty()) {
+            SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
+            attach.bindText(1, sound);
+            if (attach.run() != SQLITE_OK)
+                return -1;
+        }
         if (columns > 0)
-            ids << QStringLiteral("SELECT \"_id\" FROM Products");
+            ids << (sound.isEmpty() ? QStringLiteral("SELECT \"_id\" FROM Products")
+                                    : QStringLiteral("SELECT p.\"_id\" FROM Products p JOIN sound.Products s USING "
+                                                     "(\"_id\") WHERE p.Description IS s.Description"));
         if (db.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'lost_and_found'") > 0)
             ids << QStringLiteral("SELECT id FROM lost_and_found WHERE nfield = %1").arg(columns > 0 ? columns : 50);
         const qint64 count
@@ -183,6 +212,11 @@ void TestRepair::repair_data()
     QTest::newRow("damaged page") << "damaged" << 0 << 0 << Records;
     QTest::newRow("damaged record") << "damaged record" << 0 << 0 << 300;
     QTest::newRow("held by another open") << "held" << 3 << 0 << Records;
+    // What a user adds in the sqlite3 shell is no damage, and a repair makes
+    // it again; an earlier build's columns are converted, not repaired.
+    QTest::newRow("sound, a user's index, view and trigger") << "sound, user's" << 0 << 0 << Records;
+    QTest::newRow("damaged page, a user's index, view and trigger") << "damaged, user's" << 0 << 0 << Records;
+    QTest::newRow("sound, of an earlier layout") << "earlier layout" << 0 << 0 << Records;
     for (int n = 1; n <= 2; ++n)
         QTest::addRow("damaged page, killed at rename %d", n) << "damaged" << -1 << n << Records;
 }
@@ -200,7 +234,32 @@ void TestRepair::repair()
     QVERIFY(!path.isEmpty());
     QCOMPARE(example, dir.filePath("Products.tpe"));
 
+    if (state.endsWith("user's"))
+        QVERIFY(shell({path, QStringLiteral("CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS "
+                                            "SELECT \"_id\", Description FROM Products; CREATE TRIGGER user_trigger "
+                                            "AFTER DELETE ON Products BEGIN SELECT 1; END;")},
+                      {}, {}));
+    const QByteArray userObjects = "SELECT count(*) FROM sqlite_master WHERE name IN ('user_idx', 'user_view', "
+                                   "'user_trigger')";
+    // An earlier build declared the decimal columns (of no declared type now)
+    // INTEGER.
+    const QByteArray earlierColumns = "SELECT count(*) FROM pragma_table_info('Products') WHERE type = 'INTEGER'";
+    const auto count = [&](const QByteArray &sql) { return rows(path, sql).value(0).section(u'/', 0, 0).toLongLong(); };
+    const qint64 integerColumns = count(earlierColumns);
+    if (state == "earlier layout") {
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        QCOMPARE(db.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
+        QCOMPARE(db.exec("UPDATE sqlite_master SET sql = replace(sql, '\" NOT NULL DEFAULT 0', "
+                         "'\" INTEGER NOT NULL DEFAULT 0') WHERE name = 'Products'"),
+                 SQLITE_OK);
+    }
+    QVERIFY(count(earlierColumns) > integerColumns || state != "earlier layout");
+    const QStringList dump = rows(path, "SELECT * FROM Products ORDER BY \"_id\"");
+
     int lostOnPage = 0;
+    if (state.startsWith("damaged,"))
+        QVERIFY((lostOnPage = damageMiddleLeaf(path)) > 0);
     if (state == "damaged")
         QVERIFY((lostOnPage = damageMiddleLeaf(path)) > 0);
     if (state == "damaged record") {
@@ -251,8 +310,20 @@ void TestRepair::repair()
             : QString());
 
     const QString backup = dir.filePath("Products.bak");
+    if (state == "earlier layout") {
+        // Converted in place as Build converts it: every value as it was.
+        QVERIFY2(out.contains(QStringLiteral("%1: no damage found; converted from an earlier layout.").arg(path)),
+                 qPrintable(out));
+        QVERIFY2(!out.contains("damaged"), qPrintable(out));
+        QVERIFY(!QFileInfo::exists(backup));
+        QCOMPARE(count(earlierColumns), integerColumns);
+        QCOMPARE(rows(path, "SELECT * FROM Products ORDER BY \"_id\""), dump);
+        checkKept(name, records, records);
+        return;
+    }
     if (!damaged) {
-        QVERIFY2(out.contains(state == "sound" ? "no damage found; nothing changed." : "is in use by another program"),
+        QVERIFY2(out.contains(state.startsWith("sound") ? "no damage found; nothing changed."
+                                                        : "is in use by another program"),
                  qPrintable(out));
         QVERIFY(!QFileInfo::exists(backup));
         QFile f(path);
@@ -271,6 +342,7 @@ void TestRepair::repair()
     checkKept(name, records, kept);
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(count(userObjects), state.endsWith("user's") ? 3 : 0);
     StoreTable t(&productsDef());
     QCOMPARE(t.open(name, "Products", OpenMode::SharedRead).code, 0);
     Record byKey(&productsDef()), first;
@@ -391,6 +463,7 @@ void TestRepair::keepsWhatThePagesHold_data()
     QTest::addColumn<int>("records");
     QTest::addColumn<bool>("longMemos"); // memos that go on on overflow pages
     QTest::newRow("cut by 4 KB") << "cut" << 3000 << false;
+    QTest::newRow("header's count of pages three short") << "page count" << 3000 << false;
     QTest::newRow("root page overwritten") << "root" << 3000 << false;
     QTest::newRow("root page overwritten, memos on overflow pages") << "root" << 300 << true;
     QTest::newRow("page 1 zeroed") << "page 1" << 3000 << false;
@@ -463,6 +536,13 @@ void TestRepair::keepsWhatThePagesHold()
         }
     } else if (damage == "page 1") {
         QVERIFY(overwritePage(path, 1, 0));
+    } else if (damage == "page count") {
+        // SQLite believes the count (the number at offset 92 is the change
+        // counter's) and reads none of the last three pages.
+        QFile f(path);
+        const quint32 pages = quint32(QFileInfo(path).size() / 4096) - 3;
+        const char count[4]{char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(28) && f.write(count, 4) == 4);
     } else {
         QVERIFY(damageRecordCell(path, 72) > 0);
         intact = records - 1;
@@ -588,6 +668,9 @@ void TestRepair::damagedFiles_data()
     QTest::newRow("memo chains loop") << "memo-overflow-chains-loop" << 298 << QList<qint64>{100, 200} << 0
                                       << QStringList();
     QTest::newRow("record number damaged") << "record-number-damaged" << 298 << QList<qint64>() << 2 << QStringList();
+    // A cell that can still be read whole is read by its record's header.
+    QTest::newRow("size of a record's payload damaged")
+        << "cell-payload-size-damaged" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("end of a leaf overwritten")
         << "leaf-tail-overwritten" << 298 << QList<qint64>() << 2 << QStringList();
     QTest::newRow("schema row unreadable")
@@ -605,6 +688,17 @@ void TestRepair::damagedFiles_data()
         << "leaf-22-is-copy-of-11" << 284 << QList<qint64>() << 16 << QStringList();
     QTest::newRow("count of cells of a leaf overwritten")
         << "leaf-header-overwritten" << 284 << QList<qint64>() << 16 << QStringList();
+    // The header's count of pages is one field: every page the file holds
+    // is read, and only pages the file lacks make it cut short.
+    QTest::newRow("header's count of pages 1") << "header-page-count-1" << 300 << QList<qint64>() << 0 << QStringList();
+    QTest::newRow("header's count of pages three short")
+        << "header-page-count-short" << 300 << QList<qint64>() << 0 << QStringList();
+    QTest::newRow("header's count of pages twice the file's")
+        << "header-page-count-over" << 300 << QList<qint64>() << 0 << QStringList();
+    // A leaf of another file whose records contradict the tree's is none of
+    // this file's: its place is lost, and counted once.
+    QTest::newRow("a leaf of another file")
+        << "leaf-10-from-another-file" << 281 << QList<qint64>() << 19 << QStringList();
     QTest::newRow("first page of the free list a copy of page 1")
         << "free-trunk-is-copy-of-page-1" << 300 << QList<qint64>() << 0 << QStringList();
     QTest::newRow("the definition and two records damaged")
@@ -636,7 +730,7 @@ void TestRepair::damagedFiles()
     const QString example = ds_MakeTPE(shape, path);
     QCOMPARE(example, dir.filePath("Products.tpe"));
     QVERIFY(makeDamagedProducts(path, damage));
-    const qint64 byShell = recoveredByShell(dir, path);
+    const qint64 byShell = recoveredByShell(dir, path, reference);
     QVERIFY2(byShell >= 0, "the sqlite3 shell's .recover failed");
 
     QProcess tool;

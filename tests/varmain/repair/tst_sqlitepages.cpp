@@ -30,6 +30,8 @@ private slots:
     void lostHeader();
     void pageSizeInHeader_data();
     void pageSizeInHeader();
+    void damagedCellSizes_data();
+    void damagedCellSizes();
 };
 
 namespace {
@@ -476,6 +478,55 @@ void TestSqlitePages::pageSizeInHeader()
     // The records of the leaf (the last page, which a cut takes).
     QCOMPARE(describe(reader.tableLeafCells(leaves.first()).value(1).values),
              cut ? QStringLiteral("none") : QStringLiteral("int 2,text 'two'"));
+}
+
+void TestSqlitePages::damagedCellSizes_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("cells");      // the cells read
+    QTest::addColumn<QString>("second"); // the second record
+    QTest::newRow("sound") << "" << 3 << "int 2,text 'two'";
+    QTest::newRow("count of cells past the page") << "count" << 3 << "int 2,text 'two'";
+    QTest::newRow("size of a payload too large") << "larger" << 3 << "int 2,text 'two'";
+    QTest::newRow("size of a payload too small") << "smaller" << 3 << "int 2,text 'two'";
+    QTest::newRow("a record's header damaged") << "header" << 3 << "none";
+}
+
+// A leaf whose count of cells cannot fit the page gives the cells of the
+// pointers that can be ones; a cell whose size of payload is damaged is read
+// by the size its record's header gives, where the record reads whole by it.
+void TestSqlitePages::damagedCellSizes()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, cells);
+    QFETCH(QString, second);
+    QTemporaryDir dir;
+    QByteArray file
+        = makeDatabase(dir, "CREATE TABLE t(a, b); INSERT INTO t VALUES(1, 'one'), (2, 'two'), (3, 'three');");
+    QVERIFY(!file.isEmpty());
+    const QList<quint32> leaves = pagesOf(dir, "t", "leaf");
+    QCOMPARE(leaves.size(), 1);
+    const qint64 page = pageStart(leaves.first());
+    const qint64 cell = page + ((quint8(file[page + 10]) << 8) | quint8(file[page + 11]));
+    QCOMPARE(int(file[cell + 1]), 2); // the record number, after a size of one byte
+    if (damage == "count") {
+        file[page + 3] = char(0xFF);
+        file[page + 4] = char(0xFF);
+    } else if (damage == "larger" || damage == "smaller") {
+        file[cell] = char(file[cell] + (damage == "larger" ? 2 : -2));
+    } else if (damage == "header") {
+        file[cell] = char(file[cell] + 2);
+        file[cell + 3] = char(0x7F); // the type of the first value
+    }
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SqlitePages::Reader reader(buffer);
+    QVERIFY(reader.readHeader());
+    const QList<SqlitePages::LeafCell> read = reader.tableLeafCells(leaves.first());
+    QCOMPARE(read.size(), cells);
+    QCOMPARE(describe(read.value(1).values), second);
+    QCOMPARE(describe(read.value(2).values), QStringLiteral("int 3,text 'three'"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlitePages)
