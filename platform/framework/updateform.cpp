@@ -73,14 +73,14 @@ PictureEntry *UpdateForm::bindEntry(PictureEntry *entry, int field, QLabel *prom
     entry->setParent(this);
     if (prompt)
         prompt->setBuddy(entry);
-    m_bindings << Binding{entry, field, Kind::Entry, prompt};
+    m_bindings << Binding{entry, field, Kind::Entry, prompt, std::nullopt};
     return entry;
 }
 
 QComboBox *UpdateForm::bindCombo(QComboBox *box, int field)
 {
     box->setParent(this);
-    m_bindings << Binding{box, field, Kind::Combo, nullptr};
+    m_bindings << Binding{box, field, Kind::Combo, nullptr, std::nullopt};
     return box;
 }
 
@@ -90,7 +90,7 @@ QPlainTextEdit *UpdateForm::bindText(QPlainTextEdit *box, int field, QLabel *pro
     box->setTabChangesFocus(true);
     if (prompt)
         prompt->setBuddy(box);
-    m_bindings << Binding{box, field, Kind::Text, prompt};
+    m_bindings << Binding{box, field, Kind::Text, prompt, std::nullopt};
     // Like an entry's length, the field's width (or the memo's size) limits
     // what can be typed, so that nothing typed is dropped on saving.
     const TableDef *def = m_record.def();
@@ -126,10 +126,22 @@ void UpdateForm::showValue(const Binding &b, const QString &value)
     }
 }
 
+QString UpdateForm::screenValue(const Binding &b)
+{
+    switch (b.kind) {
+    case Kind::Entry: return static_cast<PictureEntry *>(b.control.data())->text();
+    case Kind::Check:
+        return static_cast<QCheckBox *>(b.control.data())->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+    case Kind::Text: return static_cast<QPlainTextEdit *>(b.control.data())->toPlainText();
+    case Kind::Combo: return comboValue(static_cast<QComboBox *>(b.control.data()));
+    }
+    return QString();
+}
+
 QCheckBox *UpdateForm::bindCheck(QCheckBox *box, int field)
 {
     box->setParent(this);
-    m_bindings << Binding{box, field, Kind::Check, nullptr};
+    m_bindings << Binding{box, field, Kind::Check, nullptr, std::nullopt};
     return box;
 }
 
@@ -203,9 +215,11 @@ QWidget *UpdateForm::controlOf(int field) const
 
 void UpdateForm::showRecord()
 {
-    for (const Binding &b : std::as_const(m_bindings))
-        if (b.control)
+    for (Binding &b : m_bindings)
+        if (b.control) {
             showValue(b, fieldText(m_record, b.field));
+            b.shown = screenValue(b);
+        }
 }
 
 bool UpdateForm::readScreen(Record &into, bool report) const
@@ -213,11 +227,11 @@ bool UpdateForm::readScreen(Record &into, bool report) const
     for (const Binding &b : m_bindings) {
         if (!b.control)
             continue;
+        if (b.kind != Kind::Check && b.shown && screenValue(b) == *b.shown)
+            continue; // as shown: untouched
         if (b.kind == Kind::Combo || b.kind == Kind::Text) {
-            const QString value = b.kind == Kind::Combo
-                                      ? comboValue(static_cast<QComboBox *>(b.control.data()))
-                                      : static_cast<QPlainTextEdit *>(b.control.data())->toPlainText();
-            // Compared clipped, as stored: an untouched control is no change.
+            const QString value = screenValue(b);
+            // Compared clipped, as stored: trailing spaces typed are no change.
             if (report || value.trimmed() != fieldText(into, b.field).trimmed())
                 setFieldText(into, b.field, value);
             continue;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class FileAccess;
 class FileRelations;
@@ -155,8 +156,15 @@ private:
         int field;
         Kind kind;
         QPointer<QLabel> prompt;
+        // What the control gave back when showRecord() last showed its
+        // field (none before): while it gives back the same, the user has
+        // not changed it.
+        std::optional<QString> shown;
     };
     static void showValue(const Binding &b, const QString &value);
+    // What the control holds as the user sees it: an entry's text, a text
+    // box's text, a list's stored value, "Y" or "N" for a check box.
+    static QString screenValue(const Binding &b);
     bool save();
     bool write();
     bool deleteRecord();
@@ -164,10 +172,12 @@ private:
     // only when the failure's message (failMessage) is answered Yes.
     bool writeWithRetry(const std::function<StoreError()> &attempt, int failMessage);
     // Takes the screen into `into`; false at the first entry whose text does
-    // not fit (reported and focused only when `report`). With `report` a
-    // check box stores "Y" or "N"; without, a field that the box shows as it
-    // is (e.g. blank for unchecked) is left alone, so that an untouched box
-    // is no change.
+    // not fit (reported and focused only when `report`). A control left as
+    // it was shown leaves its field alone, so that an untouched control is
+    // no change and its field keeps what it holds even where the control
+    // cannot show that exactly (a memo's CR LF line ends, a date no picture
+    // writes). With `report` a check box stores "Y" or "N"; without, a field
+    // that the box shows as it is (e.g. blank for unchecked) is left alone.
     bool readScreen(Record &into, bool report) const;
     void focusFirst();
     void closeFile();

@@ -165,6 +165,12 @@ QFont reportFont(const Wmf::Font &f)
     font.setStrikeOut(f.strikeOut);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
+    // A spacing set, even of 100 percent, turns off the optional ligatures
+    // (ff, fi, ffi...) that faces such as DejaVu substitute for Latin
+    // letters, so that a PDF's text reads back as stored and a search for
+    // "office" finds it; scripts that need shaping (Arabic joining and its
+    // lam-alef, Devanagari conjuncts, Hebrew points) are shaped as before.
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
     return font;
 }
 

@@ -61,7 +61,8 @@ struct REPORT_EXPORT ReportFont
 
 // The font that draws a page image's font: the face the page names
 // ("Arial" is drawn with the metric-compatible Liberation Sans, "MS Sans
-// Serif" with the desktop's sans), sized in logical units.
+// Serif" with the desktop's sans), sized in logical units, with no
+// optional ligatures, so that printed text reads back as stored.
 REPORT_EXPORT QFont reportFont(const Wmf::Font &font);
 
 // The width, in thousandths of an inch, that `text` takes on a page in `font`.

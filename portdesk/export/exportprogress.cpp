@@ -8,6 +8,8 @@
 #include "runtime/picture.h"
 #include "runtime/stockmessages.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,6 +19,20 @@ namespace {
 QString counted(qint64 n, const char *one, const char *many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+// A day number the date pictures cannot write, as a reader names the date
+// (29 December 1800): the Gregorian calendar carried on before 1 January
+// 1801 and past 9999, years before the first counted back as BC.
+QString spelledDate(int day)
+{
+    const QDate date = QDate(1800, 12, 28).addDays(day);
+    const int year = date.year();
+    return QStringLiteral("%1 %2 %3%4")
+        .arg(date.day())
+        .arg(QLocale::c().monthName(date.month()))
+        .arg(year < 0 ? -year : year)
+        .arg(year < 0 ? QStringLiteral(" BC") : QString());
 }
 
 QString setName(const ExportJob &job) { return job.ansiToOem ? QStringLiteral("OEM") : QStringLiteral("ANSI"); }
@@ -72,16 +88,14 @@ QList<LossNotice> lossNotices(const ExportPass &pass)
         const bool one = loss.values == 1;
         notices << LossNotice{
             QStringLiteral("Dates Not Exported"),
-            QStringLiteral("%1 in %2 %3 a day number outside the dates from 1 January 1801 to 31 December 9999 that "
-                           "the program reads and writes; %4 written as %5. The first is record %6: \"%7\", day "
-                           "number %8.")
+            QStringLiteral("%1 in %2 %3 outside the dates from 1 January 1801 to 31 December 9999 that the program "
+                           "reads and writes; %4 written as %5. The first is record %6: \"%7\", dated %8.")
                 .arg(counted(loss.values, "date", "dates"), counted(loss.records, "record", "records"),
-                     one ? QStringLiteral("holds") : QStringLiteral("hold"),
+                     one ? QStringLiteral("lies") : QStringLiteral("lie"),
                      one ? QStringLiteral("it was") : QStringLiteral("they were"),
                      one ? QStringLiteral("an empty date") : QStringLiteral("empty dates"))
                 .arg(loss.firstRecord)
-                .arg(loss.firstName)
-                .arg(loss.firstDay)};
+                .arg(loss.firstName, spelledDate(loss.firstDay))};
     }
     if (!pass.unreadable().isEmpty()) {
         const StockMessage m = unreadableMessage(pass);

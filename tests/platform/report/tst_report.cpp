@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -716,16 +718,25 @@ private slots:
     void titlesStayTextInPdf_data()
     {
         QTest::addColumn<bool>("printer"); // QPrinter writing PDF, else QPdfWriter
-        QTest::newRow("printer to a PDF file") << true;
-        QTest::newRow("PDF writer") << false;
+        QTest::addColumn<QString>("face"); // of every text; empty: the report's default
+        QTest::addColumn<QString>("body");
+        QTest::newRow("printer to a PDF file") << true << QString() << QStringLiteral("Body");
+        QTest::newRow("PDF writer") << false << QString() << QStringLiteral("Body");
+        // Faces that hold ff, ffi, ffl and fl ligatures.
+        const QString words = QStringLiteral("office affluent flow");
+        QTest::newRow("ligature words in DejaVu Sans, printer") << true << QStringLiteral("DejaVu Sans") << words;
+        QTest::newRow("ligature words in DejaVu Serif, PDF writer") << false << QStringLiteral("DejaVu Serif") << words;
     }
 
     // Titles of any size are text in a PDF (found by search and by
     // pdftotext), not outlines: 16 points at 1200 dots per inch is larger
-    // than the glyphs a screen image caches.
+    // than the glyphs a screen image caches. Words read back as stored, in
+    // faces with ligatures too (no "o\uFB03ce" for "office").
     void titlesStayTextInPdf()
     {
         QFETCH(bool, printer);
+        QFETCH(QString, face);
+        QFETCH(QString, body);
         const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (pdfToText.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed; scripts/setup.sh installs it");
@@ -736,11 +747,15 @@ private slots:
             ReportControl *title = report.addControl(0, ControlKind::String, header);
             title->text = QLatin1String(text);
             title->font.points = points;
+            if (!face.isEmpty())
+                title->font.face = face;
             title->rect = QRect(0, y, 0, 0);
             y += points * 20;
         }
         ReportControl *line = report.addControl(11, ControlKind::String, report.addBand(10, BandKind::Detail));
-        line->text = QStringLiteral("Body");
+        line->text = body;
+        if (!face.isEmpty())
+            line->font.face = face;
         QVERIFY(report.open());
         QVERIFY(report.print(10));
         QVERIFY(report.close());
@@ -771,9 +786,49 @@ private slots:
         run.start(pdfToText, {pdf, QStringLiteral("-")});
         QVERIFY(run.waitForFinished(60000));
         const QString text = QString::fromUtf8(run.readAllStandardOutput());
-        for (const char *word : {"Sixteen", "Seventytwo", "Body"})
-            QVERIFY2(text.contains(QLatin1String(word)),
-                     qPrintable(QLatin1String(word) + QStringLiteral(" in: ") + text));
+        for (const QString &word : {QStringLiteral("Sixteen"), QStringLiteral("Seventytwo"), body})
+            QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" in: ") + text));
+    }
+
+    void scriptsKeepTheirShaping_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shaped"); // glyphs other than those of the letters one by one
+        for (const char *face : {"DejaVu Sans", "DejaVu Serif"}) {
+            QTest::addRow("Latin ligature word, %s", face)
+                << QString::fromLatin1(face) << QStringLiteral("office") << false;
+            QTest::addRow("Arabic joined letters and lam-alef, %s", face)
+                << QString::fromLatin1(face) << QStringLiteral("\u0633\u0644\u0627\u0645") << true;
+        }
+        QTest::newRow("Liberation Sans, no ligatures") << QStringLiteral("Arial") << QStringLiteral("office") << false;
+    }
+
+    // The report's fonts print each Latin letter as its own glyph, while
+    // Arabic is still joined (initial, medial and final forms) and lam and
+    // alef still make one glyph, in the face itself or in the one that
+    // stands in for it (DejaVu Serif has no Arabic).
+    void scriptsKeepTheirShaping()
+    {
+        QFETCH(QString, face);
+        QFETCH(QString, text);
+        QFETCH(bool, shaped);
+        ReportFont font;
+        font.face = face;
+        QTextLayout layout(text, reportFont(font.toWmf()));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QCOMPARE(runs.size(), 1);
+        const QList<quint32> glyphs = runs.first().glyphIndexes();
+        const QList<quint32> letters = runs.first().rawFont().glyphIndexesForString(text);
+        if (shaped) {
+            QCOMPARE_LT(glyphs.size(), letters.size());
+            QVERIFY(glyphs != letters);
+        } else {
+            QCOMPARE(glyphs, letters);
+        }
     }
 
     // The same page on a screen image and in a PDF: every text at the same

@@ -868,9 +868,10 @@ void TestDBase::ogrinfoReadsOurExport()
     QVERIFY(run.waitForFinished(60000));
     // Vietnamese comes back with its marks composed (ệ for ê and the dot
     // below): the same text. GDAL 3.6 reads 1255 and 1258 through iconv,
-    // whose decoders of these pages hold each letter back until they see
-    // whether a mark follows, and never asks for the last one: every value
-    // and field name comes back without its last character, the rest right.
+    // whose decoders of these pages hold a letter back until they see
+    // whether a mark follows, and never asks for the last one: a value
+    // ending in such a letter (a Hebrew letter for 1255, any letter for 1258)
+    // comes back without it, the rest right; so do the field names of 1258.
     const QString out = QString::fromUtf8(run.readAllStandardOutput()).normalized(QString::NormalizationForm_C);
     QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
     const QString shown = name.normalized(QString::NormalizationForm_C).chopped(page == 1255 || page == 1258);

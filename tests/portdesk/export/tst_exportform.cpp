@@ -680,8 +680,8 @@ const QString polish = QStringLiteral("Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl
 // dated 15 Mar 1850 and 31 Dec 2150 and one of 2024; "Unreadable", a price
 // typed in the sqlite3 shell with a decimal comma in its second product;
 // "All unreadable", such prices in all three; "Centuries unreadable", the
-// dated products with such a price in the second; "Earliest", day number 1
-// (29 December 1800) set in the sqlite3 shell as the second's date. Its
+// dated products with such a price in the second; "Day N", day number N
+// (1 is 29 December 1800) set in the sqlite3 shell as the second's date. Its
 // stored name.
 QString lossesSource(const QString &kind)
 {
@@ -721,10 +721,11 @@ QString lossesSource(const QString &kind)
             || db.exec("UPDATE Products SET Price = '12,50'" + which) != SQLITE_OK)
             return QString();
     }
-    if (kind == u"Earliest") {
+    if (kind.startsWith(u"Day ")) {
         SqliteDb db;
         if (db.open(StoreTable::resolvedPath(source), false) != SQLITE_OK
-            || db.exec("UPDATE Products SET Date1 = 1 WHERE Description = 'Pear'") != SQLITE_OK)
+            || db.exec("UPDATE Products SET Date1 = " + kind.mid(4).toLatin1() + " WHERE Description = 'Pear'")
+                   != SQLITE_OK)
             return QString();
     }
     return source;
@@ -774,14 +775,25 @@ void TestExportForm::lossesAskedBeforeReplacing_data()
         << "Centuries Unreadable" << comma << QStringList{"Export Incomplete"} << yes << completed
         << QStringList{centuries + QStringLiteral("||") + unreadable, QStringLiteral("||Keep this export? (No leaves ")}
         << QByteArray("\"Future lamp\"");
-    const QString earliest = QStringLiteral("1 date in 1 record holds a day number outside the dates from 1 January "
-                                            "1801 to 31 December 9999 that the program reads and writes; it was "
-                                            "written as an empty date. The first is record 2: \"Pear\", day number 1.");
-    QTest::newRow("day number 1, dBase III, not kept") << "Earliest" << dbase3 << QStringList{"Dates Not Exported"}
-                                                       << no << cancelled << QStringList{earliest} << QByteArray();
-    QTest::newRow("day number 1, comma delimited, kept")
-        << "Earliest" << comma << QStringList{"Dates Not Exported"} << yes << completed << QStringList{earliest}
-        << QByteArray("\"Pear\",0.00,");
+    // A day number outside the dates written is named as a date.
+    const auto unwritten = [](const char *date) {
+        return QStringLiteral("1 date in 1 record lies outside the dates from 1 January 1801 to 31 December 9999 "
+                              "that the program reads and writes; it was written as an empty date. The first is "
+                              "record 2: \"Pear\", dated %1.")
+            .arg(QLatin1String(date));
+    };
+    QTest::newRow("29 December 1800, dBase III, not kept")
+        << "Day 1" << dbase3 << QStringList{"Dates Not Exported"} << no << cancelled
+        << QStringList{unwritten("29 December 1800")} << QByteArray();
+    QTest::newRow("29 December 1800, comma delimited, kept")
+        << "Day 1" << comma << QStringList{"Dates Not Exported"} << yes << completed
+        << QStringList{unwritten("29 December 1800")} << QByteArray("\"Pear\",0.00,");
+    QTest::newRow("31 December 1 BC, dBase IV, kept")
+        << "Day -657433" << dbase4 << QStringList{"Dates Not Exported"} << yes << completed
+        << QStringList{unwritten("31 December 1 BC")} << QByteArray("Pear");
+    QTest::newRow("1 January 10000, comma delimited, kept")
+        << "Day 2994627" << comma << QStringList{"Dates Not Exported"} << yes << completed
+        << QStringList{unwritten("1 January 10000")} << QByteArray("\"Pear\",0.00,");
     for (const auto &[name, format] :
          {std::pair{"dBase III", dbase3}, {"dBase IV", dbase4}, {"comma delimited", comma}}) {
         QTest::addRow("unreadable record, %s, kept", name)

@@ -367,8 +367,8 @@ void TestLocalePages::exportsInTheUsersPage()
                       {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), job.target});
         QVERIFY(ogrinfo.waitForFinished(60000));
         // Vietnamese comes back with its marks composed: the same text. GDAL
-        // 3.6 drops the last character of each value of 1255 and 1258 (see
-        // the runtime's dBase tests).
+        // 3.6 drops the last letter of a 1255 or 1258 value that ends in one,
+        // as these do (see the runtime's dBase tests).
         const int page = CodePage::codePage(oem ? CodePage::Set::Oem : CodePage::Set::Ansi);
         const QString shown
             = QString::fromUtf8(ogrinfo.readAllStandardOutput()).normalized(QString::NormalizationForm_C);

@@ -76,6 +76,8 @@ private slots:
     void dateKeys();
     void pickersAndCalendar();
     void saveRecordOnClose();
+    void untouchedIsNoChange_data();
+    void untouchedIsNoChange();
     void formIsWhole();
 
 private:
@@ -522,6 +524,76 @@ void TestProductForm::saveRecordOnClose()
     QVERIFY(stored(QStringLiteral("Closing")).text(PRO::Description).isEmpty());
     for (FileAccess *file : {CurrencyAccess, LookupAccess, PathsAccess, VendorsAccess, ProductsAccess})
         QCOMPARE(file->useCount(), 0);
+}
+
+void TestProductForm::untouchedIsNoChange_data()
+{
+    QTest::addColumn<QString>("memo");  // as stored, e.g. by the import from a Windows file
+    QTest::addColumn<int>("day");       // of Date 1, as stored
+    QTest::addColumn<QString>("typed"); // at the memo's end before OK; empty: the memo untouched
+    QTest::addColumn<QString>("saved"); // the memo after OK
+    const QString crlf = QStringLiteral("Line one\r\nLine two\r\n\r\nLine four");
+    const int today = DayNumber::dateNumber(3, 7, 2024);
+    QTest::newRow("memo with CR LF line ends") << crlf << today << QString() << crlf;
+    QTest::newRow("memo with CR line ends")
+        << QStringLiteral("One\rTwo") << today << QString() << QStringLiteral("One\rTwo");
+    QTest::newRow("memo with CR LF line ends, edited")
+        << crlf << today << QStringLiteral(" more") << QStringLiteral("Line one\nLine two\n\nLine four more");
+    QTest::newRow("date before the first, shown blank") << QString() << 1 << QString() << QString();
+    QTest::newRow("date after the last, shown blank") << QString() << DayNumber::Last + 1 << QString() << QString();
+    QTest::newRow("no date") << QString() << 0 << QString() << QString();
+}
+
+// A product opened with Change and closed with Cancel, nothing touched, asks
+// nothing, also when a field holds what its control cannot show exactly: a
+// memo's CR or CR LF line ends (the box shows LF), a date outside the dates
+// the entry writes (shown blank). OK after a change elsewhere saves such
+// fields as they were; a memo the user edits is saved as the box holds it.
+void TestProductForm::untouchedIsNoChange()
+{
+    QFETCH(QString, memo);
+    QFETCH(int, day);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, QStringLiteral("Imported"));
+    QVERIFY(r.setMemo(memo));
+    QVERIFY(r.setNumber(PRO::Date1, day));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+    r = stored(QStringLiteral("Imported"));
+    QCOMPARE(r.memo(), memo);
+    QCOMPARE(r.number(PRO::Date1), qint64(day));
+
+    ProductFormWindow *w = open(RequestChange, r);
+    QVERIFY(w);
+    QVERIFY(!w->hasChanges());
+    w->sheet()->setCurrentIndex(w->sheet()->count() - 1);
+    w->memoBox()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->memoBox()));
+    w->cancelButton()->click(); // no "Save Record"
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(m_script->asked().isEmpty());
+    QVERIFY(stored(QStringLiteral("Imported")).sameValues(r));
+
+    w = open(RequestChange, r);
+    QVERIFY(w);
+    w->entryOf(PRO::PTBRefN2)->setText(QStringLiteral("R-2"));
+    if (!typed.isEmpty()) {
+        w->sheet()->setCurrentIndex(w->sheet()->count() - 1);
+        w->memoBox()->setFocus();
+        QTest::keyClick(w->memoBox(), Qt::Key_End, Qt::ControlModifier);
+        typeText(w->memoBox(), typed);
+    }
+    w->okButton()->click();
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    VERIFY_SCRIPT(*m_script);
+    const Record after = stored(QStringLiteral("Imported"));
+    QCOMPARE(after.text(PRO::PTBRefN2), QStringLiteral("R-2"));
+    QCOMPARE(after.memo(), saved);
+    QCOMPARE(after.number(PRO::Date1), qint64(day));
 }
 
 // The product form is whole on every tab (as it opens, and at its least size
