@@ -126,6 +126,19 @@ Result<> copiedNew(const QString &from, const QString &to)
     return {};
 }
 
+// The permissions the new file that replaces `target` gets: those of the
+// file it replaces, or read-write for its owner and readable by everyone
+// for a new one; never more than the user's own new files get (the umask):
+// another user's file open to all does not leave the user's export so.
+mode_t newMode(const QString &target)
+{
+    const mode_t mask = currentUmask();
+    struct stat st;
+    if (::stat(native(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777 & ~mask & ~mode_t(S_ISUID | S_ISGID);
+    return 0644 & ~mask;
+}
+
 // Keeps `target` under `backup` (a name the replacement makes new) as well:
 // a second name of the same file where the file is the user's own, else a
 // synced copy (the user's own then; a recovery puts back only a file of the
@@ -193,13 +206,20 @@ Result<QStringList> checkedTargets(const QStringList &given)
 FileReplacement::FileReplacement(QStringList targets)
     : m_given(std::move(targets))
 {
+    // Until open() follows their links, the names as given.
     for (const QString &t : std::as_const(m_given))
-        m_targets << resolved(t);
+        m_targets << QFileInfo(t).absoluteFilePath();
 }
 
 FileReplacement::~FileReplacement() { discard(); }
 
-QString FileReplacement::journalName(const QString &firstTarget) { return resolved(firstTarget) + JournalEnd; }
+QString FileReplacement::journalName(const QString &firstTarget)
+{
+    // Beside the file the name stands for; beside the name itself where a
+    // link may not be followed (the replacement is refused then).
+    const Result<QString> target = followedLinks(firstTarget);
+    return (target ? *target : QFileInfo(firstTarget).absoluteFilePath()) + JournalEnd;
+}
 
 void FileReplacement::setRenameHook(std::function<void(int)> hook)
 {
@@ -288,10 +308,11 @@ Result<> FileReplacement::commit()
             discard();
             return failure(why);
         }
-        const QFileInfo old(m_targets.at(qsizetype(i)));
-        temp.setPermissions(old.exists() ? old.permissions()
-                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::ReadOther);
+        if (::fchmod(temp.handle(), newMode(m_targets.at(qsizetype(i)))) != 0) {
+            const QString why = QStringLiteral("%1 (%2)").arg(systemErrorText(errno), m_targets.at(qsizetype(i)));
+            discard();
+            return failure(why);
+        }
     }
     const Result<> placed = m_temps.size() == 1 ? replace(m_temps[0]->fileName(), m_targets.first()) : commitPair();
     if (placed)
@@ -306,7 +327,9 @@ Result<> FileReplacement::commit()
 // so that no recovery takes the pair for one whose writer died.
 Result<> FileReplacement::commitPair()
 {
-    const QString journal = journalName(m_targets.first());
+    // Beside the first target as open() found it: a link put under its name
+    // since is not followed.
+    const QString journal = m_targets.first() + JournalEnd;
     const QString folder = folderOf(journal);
     std::vector<JournalEntry> entries;
     for (size_t i = 0; i < m_temps.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "regularfile.h"
 
+#include "filereplace.h"
 #include "replacesteps.h"
 #include "writefailure.h"
 
@@ -35,11 +36,11 @@ StoreError notAFile(const QString &path, uint mode)
     return StoreError(StoreCode::FileSystemError, notAFileText(path, mode) + QStringLiteral("; it was not opened."));
 }
 
-// openRegularFile(); with `devicesToo`, a character device (/dev/null) is
-// taken as well.
-Result<int> openWithoutWaiting(const QString &path, int flags, bool devicesToo)
+} // namespace
+
+Result<int> openRegularFile(const QString &path, int flags)
 {
-    const auto accepted = [devicesToo](mode_t mode) { return S_ISREG(mode) || (devicesToo && S_ISCHR(mode)); };
+    const auto accepted = [](mode_t mode) { return S_ISREG(mode); };
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -70,10 +71,6 @@ Result<int> openWithoutWaiting(const QString &path, int flags, bool devicesToo)
     return fd;
 }
 
-} // namespace
-
-Result<int> openRegularFile(const QString &path, int flags) { return openWithoutWaiting(path, flags, false); }
-
 Result<> openRegularFile(QFile &file, const QString &path)
 {
     const Result<int> fd = openRegularFile(path, O_RDONLY);
@@ -86,39 +83,65 @@ Result<> openRegularFile(QFile &file, const QString &path)
     return {};
 }
 
-Result<> openOwnTextFile(QFile &file, const QString &path)
+namespace {
+
+// Opens `path` read-write into `file`, which keeps the name, where it still
+// names the file open at `fd` (closed here): never made (a link put there
+// meanwhile makes nothing), never waited on (a named pipe is opened
+// read-write), and refused when another file was put under the name.
+Result<> reopenedByName(QFile &file, const QString &path, int fd)
 {
-    const Result<QString> target = ReplaceSteps::followedLinks(path);
-    if (!target)
-        return target.error();
-    const Result<int> checked = openWithoutWaiting(*target, O_RDWR | O_CREAT | O_NOFOLLOW, true);
-    if (!checked)
-        return checked.error();
-    const int fd = *checked;
-    struct stat made = {};
-    (void)::fstat(fd, &made);
-    // Opened again by its name, so that the file keeps it: read-write, which
-    // never waits, even on a named pipe swapped in meanwhile; and emptied
-    // only once it is known to be the file just looked at.
+    struct stat wanted = {};
+    (void)::fstat(fd, &wanted);
     file.setFileName(path);
-    const bool opened = file.open(QIODevice::ReadWrite);
+    const bool opened = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
     ::close(fd);
     if (!opened) {
         const int code
             = file.error() == QFileDevice::PermissionsError ? StoreCode::AccessDenied : StoreCode::FileSystemError;
-        return StoreError(code, file.errorString());
+        return StoreError(code, QStringLiteral("%1: %2").arg(path, file.errorString()));
     }
     struct stat now = {};
-    if (::fstat(file.handle(), &now) != 0 || now.st_dev != made.st_dev || now.st_ino != made.st_ino) {
+    if (::fstat(file.handle(), &now) != 0 || now.st_dev != wanted.st_dev || now.st_ino != wanted.st_ino) {
         file.close();
         return StoreError(
             StoreCode::FileSystemError,
             QStringLiteral("%1 was replaced by another file while it was opened; it was not written.").arg(path));
     }
-    if (S_ISREG(now.st_mode) && !file.resize(0)) {
-        const StoreError error(StoreCode::FileSystemError, file.errorString());
-        file.close();
-        return error;
-    }
     return {};
+}
+
+} // namespace
+
+Result<> openOwnTextFile(QFile &file, const QString &path)
+{
+    // A device (/dev/null) is written as it is: there is no file to replace.
+    if (const Result<QString> target = ReplaceSteps::followedLinks(path); target) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(*target).constData(), &st) == 0 && S_ISCHR(st.st_mode)) {
+            const int fd = ::open(QFile::encodeName(*target).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return StoreError(StoreCode::FileSystemError,
+                                  QStringLiteral("%1: %2").arg(path, systemErrorText(errno)));
+            struct stat opened = {};
+            if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
+                ::close(fd);
+                return StoreError(StoreCode::FileSystemError,
+                                  notAFileText(path, opened.st_mode) + QStringLiteral("; it was not opened."));
+            }
+            return reopenedByName(file, path, fd);
+        }
+    }
+    FileReplacement replacement({path});
+    if (const Result<> opened = replacement.open(); !opened)
+        return opened;
+    // Kept open past the commit, which closes the replacement's own handle.
+    const int fd = ::fcntl(replacement.file().handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("%1: %2").arg(path, systemErrorText(errno)));
+    if (const Result<> placed = replacement.commit(); !placed) {
+        ::close(fd);
+        return placed;
+    }
+    return reopenedByName(file, path, fd);
 }

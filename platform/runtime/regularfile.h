@@ -28,15 +28,18 @@ RUNTIME_EXPORT Result<int> openRegularFile(const QString &path, int flags);
 // name: callers that need the path keep it themselves.
 RUNTIME_EXPORT Result<> openRegularFile(QFile &file, const QString &path);
 
-// Opens `path` read-write into `file` (which keeps the name `path`) for
-// the program to write its own text file there: made when missing
-// (read-write for everyone the umask allows), emptied when there. A symbolic
-// link is followed only as the replacement of export files follows one (in
-// a folder others may write in with the sticky bit, only the user's own link
-// or the folder owner's); a character device (/dev/null) is written as it
-// is; anything else but a regular file (a named pipe, a folder) is refused,
-// without waiting on it and before anything is emptied. Failures as openRegularFile(),
-// or FileSystemError naming a link that may not be followed.
+// Makes a new empty file under the name `path` for the program to write
+// its own text file there, as an export makes its file (FileReplacement):
+// made new beside the name and put in place of whatever file stood there,
+// so that nothing else that shares that file (a second name of it, another
+// user's file) changes. A symbolic link is followed as the replacement
+// follows one (in a folder someone else may write in, only the user's own
+// link or the superuser's); anything else but a regular file (a named
+// pipe, a folder) is refused, without waiting on it, but a character
+// device (/dev/null) is written as it is. The new
+// file is opened read-write into `file`, which keeps the name `path`.
+// Failures as FileReplacement::open() and commit() give them, naming the
+// file at fault.
 RUNTIME_EXPORT Result<> openOwnTextFile(QFile &file, const QString &path);
 
 // What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",

@@ -33,18 +33,6 @@ constexpr int MaxLinks = 40;
 
 } // namespace
 
-QString resolved(const QString &path)
-{
-    QString current = QFileInfo(path).absoluteFilePath();
-    for (int hop = 0; hop < MaxLinks; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            break;
-        current = info.symLinkTarget();
-    }
-    return current;
-}
-
 std::function<void(int)> &renameHook()
 {
     static std::function<void(int)> hook;
@@ -132,7 +120,36 @@ Result<> synced(const QString &path, bool folder)
     return {};
 }
 
+mode_t currentUmask()
+{
+    // Linux tells it in the process's status; elsewhere (or without /proc)
+    // it is read by setting it and back, which is the same for this process.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 uint userId() { return userOverride().value_or(uint(::geteuid())); }
+
+namespace {
+
+// Whether someone other than the user may have put a file into the folder
+// `folder`: one others may write in, or another user's.
+bool othersMayWriteIn(const QString &folder)
+{
+    struct stat st;
+    if (::stat(native(folder).constData(), &st) != 0)
+        return true;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != userId();
+}
+
+} // namespace
 
 Result<QString> followedLinks(const QString &path)
 {
@@ -141,10 +158,7 @@ Result<QString> followedLinks(const QString &path)
         struct stat link;
         if (::lstat(native(current).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
             return current;
-        struct stat folder;
-        const bool shared = ::stat(native(folderOf(current)).constData(), &folder) == 0
-                            && (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-        if (shared && link.st_uid != userId() && link.st_uid != folder.st_uid) {
+        if (link.st_uid != userId() && link.st_uid != 0 && othersMayWriteIn(folderOf(current))) {
             return failure(QStringLiteral("%1 is a symbolic link that belongs to another user (%2), in a folder "
                                           "others may write in; it was not followed, and nothing was written. %3")
                                .arg(current, userName(link.st_uid), removalAdvice(current, link.st_uid)));

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <utility>
@@ -24,15 +26,13 @@ Result<> failure(const QString &why);
 QByteArray native(const QString &path);
 bool exists(const QString &path);
 QString folderOf(const QString &path);
-// The file a name stands for: a symbolic link's target is replaced, the
-// link is kept.
-QString resolved(const QString &path);
-// The file `path` stands for, as resolved() finds it (a chain of links is
-// followed to its end), where each link may be followed: in a folder others
-// may write in with the sticky bit (the system's temporary folder, a shared
-// export folder), only a link of the user running the program or of the
-// folder's owner is, as the system does where it protects such folders. A
-// failure naming the first link that may not be, its owner and what to do.
+// The file `path` stands for, a chain of links followed to its end (every
+// name the program opens beside the user's data goes through this one
+// walker), where each link may be followed: in a folder someone else may
+// write in (group- or world-writable, sticky or not, or another user's), a
+// link is followed only when it is the user's own (the user running the
+// program) or the superuser's; elsewhere every link is. A failure naming
+// the first link that may not be, its owner and what to do.
 Result<QString> followedLinks(const QString &path);
 // The name of the user whose id is `uid` (the number when it has none).
 QString userName(uint uid);
@@ -66,6 +66,8 @@ bool writtenWhole(int fd, QByteArrayView bytes);
 // where every file shows the user it was mounted for.
 bool ownedByUser(int fd);
 bool ownedByUser(const QString &path);
+// The process's file-mode creation mask (umask), read without changing it.
+mode_t currentUmask();
 // The user id taken for the user running the program: userOverride(), else
 // the effective user.
 uint userId();

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Replacing a user's files in a folder that others may write in (world
-// writable with the sticky bit, as shared export folders and the system's
-// temporary folder are): a symbolic link another user put under the
+// Replacing a user's files in a folder that others may write in (group- or
+// world-writable, as shared export folders and the system's temporary
+// folder are, or another user's): a symbolic link another user put under the
 // target's name is not followed, and another user's journal of a pair is
 // named with its owner and what the user can do about it.
 class TestSharedFolders : public QObject
@@ -47,18 +47,22 @@ void TestSharedFolders::linksFollowedOnlyWhereSafe_data()
     QTest::addColumn<bool>("followed");
     QTest::newRow("another user's link in a shared folder") << 01777 << true << false << false << false;
     QTest::newRow("the user's own link in a shared folder") << 01777 << true << true << false << true;
-    QTest::newRow("the folder owner's link") << 01777 << false << false << false << true;
+    QTest::newRow("another user's link in a group-shared sticky folder") << 01770 << true << false << false << false;
+    QTest::newRow("the user's own link in a group-shared sticky folder") << 01770 << true << true << false << true;
+    QTest::newRow("the folder owner's link in their sticky folder") << 01777 << false << false << false << false;
+    QTest::newRow("the user's own link in another user's folder") << 0755 << false << true << false << true;
     QTest::newRow("another user's link in the user's own folder") << 0755 << true << false << false << true;
-    QTest::newRow("another user's link, folder without the sticky bit") << 0777 << true << false << false << true;
+    QTest::newRow("another user's link, folder without the sticky bit") << 0777 << true << false << false << false;
     QTest::newRow("the user's link to another user's link") << 01777 << true << false << true << false;
 }
 
 // A CSV export to <shared>/OUT.CSV, where a link stands under that name,
 // pointing at the user's notes: the link is followed (the notes are
-// replaced, as the user's own links always were) only where the system
-// would follow it in a protected folder; otherwise the user is told before
-// anything is written, with the link and its owner named, and the notes
-// keep their bytes.
+// replaced, as the user's own links always were) only where no one else
+// may have put it there: in a folder someone else may write in (group- or
+// world-writable, sticky or not, or another user's), only the user's own
+// link is; otherwise the user is told before anything is written, with the
+// link and its owner named, and the notes keep their bytes.
 void TestSharedFolders::linksFollowedOnlyWhereSafe()
 {
     QFETCH(int, folderMode);
