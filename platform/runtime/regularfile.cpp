@@ -2,10 +2,12 @@
 
 #include "filereplace.h"
 #include "replacesteps.h"
+#include "sharelock.h"
 #include "writefailure.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,26 +113,38 @@ Result<> reopenedByName(QFile &file, const QString &path, int fd)
     return {};
 }
 
+// Where `path` (its links followed as followedName() follows them) stands
+// for a character device (/dev/null, /dev/full): the device opened with
+// `flags`, never waiting; nullopt for anything else.
+std::optional<Result<int>> openedDevice(const QString &path, int flags)
+{
+    const Result<QString> target = ReplaceSteps::followedLinks(path);
+    struct stat st = {};
+    if (!target || ::stat(QFile::encodeName(*target).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(QFile::encodeName(*target).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Result<int>(
+            StoreError(StoreCode::FileSystemError, QStringLiteral("%1: %2").arg(path, systemErrorText(errno))));
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
+        ::close(fd);
+        return Result<int>(StoreError(StoreCode::FileSystemError,
+                                      notAFileText(path, opened.st_mode) + QStringLiteral("; it was not opened.")));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Result<int>(fd);
+}
+
 } // namespace
 
 Result<> openOwnTextFile(QFile &file, const QString &path)
 {
     // A device (/dev/null) is written as it is: there is no file to replace.
-    if (const Result<QString> target = ReplaceSteps::followedLinks(path); target) {
-        struct stat st = {};
-        if (::stat(QFile::encodeName(*target).constData(), &st) == 0 && S_ISCHR(st.st_mode)) {
-            const int fd = ::open(QFile::encodeName(*target).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                return StoreError(StoreCode::FileSystemError,
-                                  QStringLiteral("%1: %2").arg(path, systemErrorText(errno)));
-            struct stat opened = {};
-            if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
-                ::close(fd);
-                return StoreError(StoreCode::FileSystemError,
-                                  notAFileText(path, opened.st_mode) + QStringLiteral("; it was not opened."));
-            }
-            return reopenedByName(file, path, fd);
-        }
+    if (const std::optional<Result<int>> device = openedDevice(path, O_RDWR)) {
+        if (!*device)
+            return device->error();
+        return reopenedByName(file, path, **device);
     }
     FileReplacement replacement({path});
     if (const Result<> opened = replacement.open(); !opened)
@@ -144,4 +158,74 @@ Result<> openOwnTextFile(QFile &file, const QString &path)
         return placed;
     }
     return reopenedByName(file, path, fd);
+}
+
+Result<QString> followedName(const QString &path) { return ReplaceSteps::followedLinks(path); }
+
+Result<int> makeNewFile(const QString &path, uint mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 07777));
+    if (fd >= 0)
+        return fd;
+    const int why = errno;
+    struct stat st = {};
+    if (why == EEXIST && ::lstat(name.constData(), &st) == 0) {
+        const QString what = S_ISREG(st.st_mode) ? QStringLiteral("a file") : fileKindText(st.st_mode);
+        return StoreError(StoreCode::FileSystemError,
+                          QStringLiteral("%1 exists already (%2 that belongs to %3); it was left as it is.")
+                              .arg(path, what, ReplaceSteps::userName(st.st_uid)));
+    }
+    return StoreError(why == EACCES || why == EPERM ? StoreCode::AccessDenied : StoreCode::FileSystemError,
+                      QStringLiteral("%1 cannot be made: %2").arg(path, systemErrorText(why)));
+}
+
+Result<int> openOwnAppendFile(const QString &path)
+{
+    // A device (/dev/null) is written as it is.
+    if (std::optional<Result<int>> device = openedDevice(path, O_WRONLY | O_APPEND))
+        return *device;
+    const Result<QString> target = followedName(path);
+    if (!target)
+        return target.error();
+    const Result<int> opened = openRegularFile(*target, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+    if (!opened) {
+        const StoreError &e = opened.error();
+        return StoreError(e.code,
+                          e.detail.startsWith(*target) ? e.detail : QStringLiteral("%1: %2").arg(*target, e.detail));
+    }
+    struct stat st = {};
+    if (::fstat(*opened, &st) != 0 || st.st_uid != ReplaceSteps::userId() || st.st_nlink != 1) {
+        ::close(*opened);
+        const QString why
+            = st.st_uid != ReplaceSteps::userId()
+                  ? QStringLiteral("it belongs to another user (%1)").arg(ReplaceSteps::userName(st.st_uid))
+                  : QStringLiteral("it has other names as well, which may be another file's");
+        return StoreError(StoreCode::FileSystemError,
+                          QStringLiteral("%1 was not written: %2. Have it removed, or remove it.").arg(*target, why));
+    }
+    return *opened;
+}
+
+bool removeOwnFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ReplaceSteps::userId())
+        return true;
+    return ::unlink(name.constData()) != 0 && errno != ENOENT;
+}
+
+QString sideFileProblem(const QString &path)
+{
+    for (const QString &side :
+         {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), ShareLock::lockPath(path)}) {
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return QStringLiteral("%1; %2 cannot be opened while it is there (it belongs to %3; have it removed).")
+                .arg(notAFileText(side, st.st_mode), path, ReplaceSteps::userName(st.st_uid));
+    }
+    return {};
 }
