@@ -18,12 +18,10 @@ DBase::Failure fail(DBase::Error e, const QString &text) { return {e, text}; }
 // twin when only that exists. Without `always`, empty when neither exists.
 QString besideTable(const QString &tablePath, const QString &suffix, bool always)
 {
-    const QFileInfo info(tablePath);
-    const QString extension = info.suffix();
-    const QString base = extension.isEmpty() ? tablePath : tablePath.left(tablePath.size() - extension.size() - 1);
-    const bool lower = !extension.isEmpty() && extension == extension.toLower();
-    const QString preferred = base + u'.' + (lower ? suffix : suffix.toUpper());
-    const QString twin = base + u'.' + (lower ? suffix.toUpper() : suffix);
+    const QString preferred = DBase::besideTablePath(tablePath, suffix);
+    const QString extension = QFileInfo(preferred).suffix();
+    const QString twin
+        = preferred.chopped(extension.size()) + (extension == suffix.toUpper() ? suffix.toLower() : suffix.toUpper());
     if (QFileInfo::exists(preferred))
         return preferred;
     if (QFileInfo::exists(twin))
@@ -267,6 +265,15 @@ QString displayText(const Field &field, QByteArrayView bytes, int page)
     }
     default: return text;
     }
+}
+
+QString besideTablePath(const QString &tablePath, const QString &extension)
+{
+    const QFileInfo info(tablePath);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? tablePath : tablePath.left(tablePath.size() - suffix.size() - 1);
+    const bool lower = suffix == suffix.toLower() && suffix != suffix.toUpper();
+    return base + u'.' + (lower ? extension.toLower() : extension.toUpper());
 }
 
 QString memoFilePath(const QString &tablePath) { return besideTable(tablePath, QStringLiteral("dbt"), true); }
