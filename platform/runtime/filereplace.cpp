@@ -76,7 +76,8 @@ struct JournalsPresent
     }
 };
 
-// Removes the new files of the targets named `targetNames` in `folder` that
+// Removes the new files of the targets named `targetNames` in `folder` (and
+// of their memo and code-page files) that
 // no process holds any more: the leftovers of processes that died. One
 // still in use is never touched, nor one a journal there may name, nor
 // another user's, nor a file of any other name.
@@ -88,10 +89,16 @@ void removeLeftovers(const QString &folder, const QStringList &targetNames)
     if (names.isEmpty())
         return;
     const JournalsPresent journals(dir);
-    for (const QString &name : names)
+    for (const QString &name : names) {
+        if (!isTempName(name, QString()))
+            continue;
+        // A table's new memo and code-page files are its own leftovers
+        // too: a later export of the table may write no code-page file.
+        const QString of = tempTarget(name);
         for (const QString &target : targetNames)
-            if (!target.isEmpty() && isTempName(name, target) && !journals.mayName(name, target))
+            if (!target.isEmpty() && (of == target || isCompanionName(target, of)) && !journals.mayName(name, of))
                 removeUnheld(dir.filePath(name), false);
+    }
 }
 
 // Copies the regular file `from` to `to`, a new file (a name taken is

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -218,6 +219,11 @@ bool isTempName(QStringView name, QStringView targetName)
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
             return false;
     return true;
+}
+
+QString tempTarget(QStringView name)
+{
+    return name.first(std::max<qsizetype>(0, name.size() - 1 - TempRandomChars - TempSuffix.size())).toString();
 }
 
 namespace {

@@ -78,6 +78,8 @@ extern const QString TempSuffix;
 // Whether `name` is a new file's name of the target named `targetName`
 // (of any target when that is empty).
 bool isTempName(QStringView name, QStringView targetName);
+// The target's name of `name`, a new file's name (see isTempName()).
+QString tempTarget(QStringView name);
 // A free name to keep the old `target` under while a pair is replaced:
 // "<target>-old", or "<target>-old.<n>".
 QString backupName(const QString &target);

@@ -534,15 +534,21 @@ void TestFileReplace::journalNamingOtherFilesNotFollowed()
 }
 
 // The sweep of a folder removes only the leftovers of the targets it is
-// given: a user's file that is merely named like a temporary file stays, and
+// given (and of their memo and code-page files): a user's file that is merely named like a temporary file stays, and
 // so does one shaped like the leftover of a target it was not given, or like
 // the journal or journal draft of one.
 void TestFileReplace::sweepTakesOnlyTheTargetsGiven()
 {
     QTemporaryDir dir;
-    QStringList kept{"notes.2024Q1.partial",   "OTHER.TXT.abc123.partial", "DATA.DBF",
-                     "DATA.DBF.abc12.partial", "plan-replacing",           "plan-replacing.new"};
-    for (const QString &name : kept + QStringList{"DATA.DBF.abc123.partial", "DATA.DBT.XYZ789.partial"})
+    QStringList kept{"notes.2024Q1.partial",    "OTHER.TXT.abc123.partial", "DATA.DBF",
+                     "DATA.DBF.abc12.partial",  "plan-replacing",           "plan-replacing.new",
+                     "OTHER.CPG.abc123.partial"};
+    // The new code-page file of a table is one of its leftovers as well,
+    // though the sweep is not given its name: a later export of the table
+    // may write none.
+    for (const QString &name : kept
+                                   + QStringList{"DATA.DBF.abc123.partial", "DATA.DBT.XYZ789.partial",
+                                                 "DATA.CPG.Q1w2E3.partial", "DATA.cpg.abcdef.partial"})
         putVerified(dir.filePath(name), "bytes");
     QVERIFY(FileReplacement::recoverFolder(dir.path(), {"DATA.DBF", "DATA.DBT"}));
     kept.sort();
