@@ -403,8 +403,19 @@ Result<> FileReplacement::recover(const QString &firstTarget)
     const QString draft = journal.chopped(JournalEnd.size()) + DraftEnd;
     const QString folder = folderOf(journal);
     const QString firstName = QFileInfo(journal).fileName().chopped(JournalEnd.size());
-    const auto unreadable
-        = [&] { return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget)); };
+    const auto unreadable = [&] {
+        return failure(QStringLiteral("%1 cannot be read as a journal of this program; it was not followed, and %2 "
+                                      "and its memo file were left as they were, so they may not belong together. %3")
+                           .arg(journal, firstTarget, removalAdvice(journal, userId())));
+    };
+    // Another user's journal - their replacement of the pair, cut off or at
+    // work, or a file left there to have files replaced - is not this
+    // user's to follow or wait for: whose it is and what to do is said.
+    const auto othersJournal = [&](uint owner) {
+        return failure(QStringLiteral("%1 belongs to another user (%2); it was not followed, and %3 and its memo "
+                                      "file were left as they were, so they may not belong together. %4")
+                           .arg(journal, userName(owner), firstTarget, removalAdvice(journal, owner)));
+    };
     const auto notFollowed = [&](const QString &why) {
         return failure(
             QStringLiteral("%1 %2; it was not followed, and %3 may be incomplete.").arg(journal, why, firstTarget));
@@ -414,6 +425,8 @@ Result<> FileReplacement::recover(const QString &firstTarget)
         if (!placedJournal && !exists(draft))
             return {};
         const QString path = placedJournal ? journal : draft;
+        if (struct stat st; placedJournal && ::lstat(native(journal).constData(), &st) == 0 && st.st_uid != userId())
+            return othersJournal(st.st_uid);
         const Result<HeldFile> held = openHeld(path);
         if (!held && held.error().code == StoreCode::FileNotFound)
             continue; // its writer (or another recovery) removed it meanwhile
@@ -434,15 +447,8 @@ Result<> FileReplacement::recover(const QString &firstTarget)
         struct stat st;
         if (::fstat(fd, &st) != 0)
             return unreadable();
-        if (st.st_uid != userId()) {
-            // Another user's replacement of the pair may have been cut off,
-            // or the journal was left there to have files replaced: it is
-            // not this user's to finish.
-            const uint owner = st.st_uid;
-            return failure(QStringLiteral("%1 belongs to another user (%2); it was not followed, and %3 and its memo "
-                                          "file were left as they were, so they may not belong together. %4")
-                               .arg(journal, userName(owner), firstTarget, removalAdvice(journal, owner)));
-        }
+        if (st.st_uid != userId())
+            return othersJournal(st.st_uid);
         const auto entries = readJournal(fd);
         if (!entries)
             return unreadable();

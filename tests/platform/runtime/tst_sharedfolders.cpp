@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ class TestSharedFolders : public QObject
 private slots:
     void linksFollowedOnlyWhereSafe_data();
     void linksFollowedOnlyWhereSafe();
+    void anotherUsersJournalSaysWhatToDo_data();
     void anotherUsersJournalSaysWhatToDo();
     void anotherUsersFileRefusedBeforeTheRun_data();
     void anotherUsersFileRefusedBeforeTheRun();
@@ -105,11 +107,25 @@ void TestSharedFolders::linksFollowedOnlyWhereSafe()
     QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), chain ? 2 : 1);
 }
 
-// A journal of the pair that another user left (their export cut off, or
-// placed there to have the user's files replaced) is not followed; the user
-// is told whose it is, that the pair was left as it was, and what to do.
+void TestSharedFolders::anotherUsersJournalSaysWhatToDo_data()
+{
+    QTest::addColumn<QByteArray>("text"); // what the journal holds
+    QTest::addColumn<bool>("held");       // a process of theirs holds it, as a writer at work does
+    const QByteArray journal = "varn file replacement 1\nDATA.DBF DATA.DBF.aaaaaa.partial -\n"
+                               "DATA.DBT DATA.DBT.bbbbbb.partial -\n";
+    QTest::newRow("a journal") << journal << false;
+    QTest::newRow("a journal held by their process") << journal << true;
+    QTest::newRow("no journal at all") << QByteArray("their notes") << false;
+}
+
+// A journal of the pair that another user left (their export cut off or at
+// work, or a file placed there to have the user's files replaced) is not
+// followed nor waited for; the user is told whose it is, that the pair was
+// left as it was, and what to do.
 void TestSharedFolders::anotherUsersJournalSaysWhatToDo()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, held);
     if (::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
@@ -117,9 +133,17 @@ void TestSharedFolders::anotherUsersJournalSaysWhatToDo()
     const QString table = dir.filePath("DATA.DBF"), memo = dir.filePath("DATA.DBT");
     const QString journal = FileReplacement::journalName(table);
     QVERIFY(put(table, "old table") && put(memo, "old memo"));
-    QVERIFY(put(journal, "varn file replacement 1\nDATA.DBF DATA.DBF.aaaaaa.partial -\n"
-                         "DATA.DBT DATA.DBT.bbbbbb.partial -\n"));
+    QVERIFY(put(journal, text));
     QVERIFY(giveTo(journal, Nobody));
+    // A lock of another open of the file, as their writer holds it.
+    QFile theirs(journal);
+    if (held) {
+        QVERIFY(theirs.open(QIODevice::ReadWrite));
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(theirs.handle(), F_OFD_SETLK, &fl), 0);
+    }
     FileReplacement r({table, memo});
     const Result<> opened = r.open();
     QVERIFY(!opened);
