@@ -26,6 +26,16 @@ QString besideTable(const QString &tablePath, const QString &suffix, bool always
         return preferred;
     if (QFileInfo::exists(twin))
         return twin;
+    // A table reached through a link has them beside the file it stands
+    // for, where a writer through the same link puts them.
+    if (const QFileInfo info(tablePath); info.isSymLink()) {
+        const QString file = info.canonicalFilePath();
+        if (!file.isEmpty() && file != tablePath) {
+            const QString there = besideTable(file, suffix, false);
+            if (!there.isEmpty())
+                return there;
+        }
+    }
     return always ? preferred : QString();
 }
 

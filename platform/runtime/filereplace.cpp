@@ -1,5 +1,7 @@
 #include "filereplace.h"
 
+#include "dbaseformat.h"
+
 #include "regularfile.h"
 #include "replacesteps.h"
 #include "writefailure.h"
@@ -249,6 +251,12 @@ Result<> FileReplacement::open()
     if (!checked)
         return checked.error();
     m_targets = *checked;
+    // A memo or code-page file that nothing stands for yet goes beside the
+    // table the first name stands for (through the user's own links), where
+    // the reader of the table looks for it.
+    for (qsizetype i = 1; i < m_targets.size(); ++i)
+        if (!exists(m_targets[i]) && folderOf(m_targets[i]) != folderOf(m_targets[0]))
+            m_targets[i] = DBase::besideTablePath(m_targets[0], QFileInfo(m_targets[i]).suffix());
     bool onePair = m_targets.size() <= 3;
     for (qsizetype i = 1; onePair && i < m_targets.size(); ++i)
         onePair = folderOf(m_targets[0]) == folderOf(m_targets[i]) && m_targets[i] != m_targets[i - 1]

@@ -1,6 +1,7 @@
 #include "childrun.h"
 #include "filebytes.h"
 #include "pausedchild.h"
+#include "runtime/dbaseformat.h"
 #include "runtime/filereplace.h"
 #include "runtime/writefailure.h"
 
@@ -31,6 +32,8 @@ private slots:
     void failedWriteKeepsTheOld();
     void failedRenamePutsTheOldPairBack();
     void permissionsAndLinksKept();
+    void pairThroughTheUsersLinks_data();
+    void pairThroughTheUsersLinks();
     void leftoversOfDeadWritersRemoved_data();
     void leftoversOfDeadWritersRemoved();
     void liveWritersFileKept();
@@ -432,6 +435,44 @@ void TestFileReplace::permissionsAndLinksKept()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(bytesOf(real), QByteArray("new"));
     QCOMPARE(QFile::permissions(real) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestFileReplace::pairThroughTheUsersLinks_data()
+{
+    QTest::addColumn<QStringList>("linked"); // the names in "station" that are the user's links into "shared"
+    QTest::newRow("table and memo linked, code page new") << QStringList{"DATA.DBF", "DATA.DBT"};
+    QTest::newRow("table linked, memo and code page new") << QStringList{"DATA.DBF"};
+    QTest::newRow("all three linked") << QStringList{"DATA.DBF", "DATA.DBT", "DATA.CPG"};
+}
+
+// A table whose name is the user's link to a table elsewhere is replaced
+// with its memo and code-page files as one pair: a file of the pair that
+// nothing stands for yet is made beside the table the link stands for, and
+// the reader, through the same link, finds it there.
+void TestFileReplace::pairThroughTheUsersLinks()
+{
+    QFETCH(QStringList, linked);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("shared") && QDir(dir.path()).mkpath("station"));
+    const QStringList names{"DATA.DBF", "DATA.DBT", "DATA.CPG"};
+    QStringList targets;
+    for (const QString &name : names) {
+        targets << dir.filePath("station/" + name);
+        if (linked.contains(name)) {
+            putVerified(dir.filePath("shared/" + name), "old");
+            QVERIFY(QFile::link(dir.filePath("shared/" + name), targets.last()));
+        }
+    }
+    QCOMPARE(replaceWith(targets, {"new table", "new memo", "UTF-8"}), 0);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(bytesOf(dir.filePath("shared/" + names[i])), (QByteArrayList{"new table", "new memo", "UTF-8"}[i]));
+    QStringList links = linked;
+    links.sort();
+    QCOMPARE(QDir(dir.filePath("station")).entryList(QDir::Files | QDir::System, QDir::Name), links);
+    QCOMPARE(DBase::codePageFilePath(targets[0]),
+             linked.contains("DATA.CPG") ? targets[2] : dir.filePath("shared/DATA.CPG"));
+    QCOMPARE(DBase::memoFilePath(targets[0]),
+             linked.contains("DATA.DBT") ? targets[1] : dir.filePath("shared/DATA.DBT"));
 }
 
 void TestFileReplace::journalNamingOtherFilesNotFollowed_data()
