@@ -261,10 +261,16 @@ Result<> FileReplacement::open()
     for (qsizetype i = 1; onePair && i < m_targets.size(); ++i)
         onePair = folderOf(m_targets[0]) == folderOf(m_targets[i]) && m_targets[i] != m_targets[i - 1]
                   && isCompanionName(QFileInfo(m_targets[0]).fileName(), QFileInfo(m_targets[i]).fileName());
-    if (!onePair)
+    if (!onePair) {
+        QStringList named;
+        for (qsizetype i = 0; i < m_targets.size(); ++i)
+            named << (m_targets[i] == QFileInfo(m_given.value(i)).absoluteFilePath()
+                          ? m_targets[i]
+                          : QStringLiteral("%1 (standing for %2)").arg(m_given.value(i), m_targets[i]));
         return failure(QStringLiteral("%1 cannot be replaced as one pair: a pair is a table and its memo file or "
-                                      "code-page file or both, in one folder.")
-                           .arg(m_targets.join(QStringLiteral(", "))));
+                                      "code-page file or both, in one folder; nothing was written.")
+                           .arg(named.join(QStringLiteral(", "))));
+    }
     if (m_targets.size() > 1) {
         const Result<> recovered = recover(m_targets.first());
         if (!recovered)
