@@ -160,7 +160,7 @@ Result<> openOwnTextFile(QFile &file, const QString &path)
     return reopenedByName(file, path, fd);
 }
 
-Result<QString> followedName(const QString &path) { return ReplaceSteps::followedLinks(path); }
+Result<QString> followedName(const QString &path) { return ReplaceSteps::followedLinks(path, false); }
 
 Result<int> makeNewFile(const QString &path, uint mode)
 {
@@ -202,7 +202,8 @@ Result<int> openOwnAppendFile(const QString &path)
                   ? QStringLiteral("it belongs to another user (%1)").arg(ReplaceSteps::userName(st.st_uid))
                   : QStringLiteral("it has other names as well, which may be another file's");
         return StoreError(StoreCode::FileSystemError,
-                          QStringLiteral("%1 was not written: %2. Have it removed, or remove it.").arg(*target, why));
+                          QStringLiteral("%1 was not written: %2. %3")
+                              .arg(*target, why, ReplaceSteps::removalAdvice(*target, st.st_uid, false)));
     }
     return *opened;
 }
@@ -224,8 +225,9 @@ QString sideFileProblem(const QString &path)
          {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), ShareLock::lockPath(path)}) {
         struct stat st = {};
         if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return QStringLiteral("%1; %2 cannot be opened while it is there (it belongs to %3; have it removed).")
-                .arg(notAFileText(side, st.st_mode), path, ReplaceSteps::userName(st.st_uid));
+            return QStringLiteral("%1; %2 cannot be opened while it is there (it belongs to %3). %4")
+                .arg(notAFileText(side, st.st_mode), path, ReplaceSteps::userName(st.st_uid),
+                     ReplaceSteps::removalAdvice(side, st.st_uid, false));
     }
     return {};
 }

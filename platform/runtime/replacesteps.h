@@ -32,13 +32,15 @@ QString folderOf(const QString &path);
 // write in (group- or world-writable, sticky or not, or another user's), a
 // link is followed only when it is the user's own (the user running the
 // program) or the superuser's; elsewhere every link is. A failure naming
-// the first link that may not be, its owner and what to do.
-Result<QString> followedLinks(const QString &path);
+// the first link that may not be, its owner and what to do (for an export,
+// or without `exporting` for any other file).
+Result<QString> followedLinks(const QString &path, bool exporting = true);
 // The name of the user whose id is `uid` (the number when it has none).
 QString userName(uint uid);
 // What the user can do about `path`, a file that the user `owner` (an id)
-// left under one of the names a replacement needs: a sentence.
-QString removalAdvice(const QString &path, uint owner);
+// left under one of the names a replacement needs: a sentence, for an
+// export or (without `exporting`) for any other file the program writes.
+QString removalAdvice(const QString &path, uint owner, bool exporting = true);
 
 std::function<void(int)> &renameHook();
 int &renameCount();
