@@ -1,6 +1,7 @@
 #include "dbasecodepage.h"
 
 #include "dbaseformat.h"
+#include "regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,10 +129,15 @@ Declaration tableDeclaration(const QString &tablePath, quint8 languageDriver)
     if (path.isEmpty())
         return languageDriverDeclaration(languageDriver);
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {Declaration::Kind::Unknown, 0,
-                QStringLiteral("%1, which cannot be read (%2)").arg(name, file.errorString())};
+    // Beside the user's table anything may stand under its name: a named
+    // pipe or a device is refused without waiting on it.
+    QFile file;
+    if (const ::Result<> opened = openRegularFile(file, path); !opened) {
+        const QString why = opened.code == StoreCode::FileSystemError
+                                ? opened.detail
+                                : QStringLiteral("%1 cannot be read: %2").arg(path, opened.detail);
+        return {Declaration::Kind::Unreadable, 0, why};
+    }
     // One short line; what lies beyond it says nothing.
     Declaration d = codePageFileDeclaration(file.read(256));
     if (d.kind == Declaration::Kind::None)
@@ -147,7 +153,8 @@ std::optional<int> readingPage(const Declaration &declaration, CodePage::Set cho
     case Declaration::Kind::Ansi: return CodePage::codePage(CodePage::Set::Ansi);
     case Declaration::Kind::Oem: return CodePage::codePage(CodePage::Set::Oem);
     case Declaration::Kind::Page: return declaration.page;
-    case Declaration::Kind::Unknown: break;
+    case Declaration::Kind::Unknown:
+    case Declaration::Kind::Unreadable: break;
     }
     return std::nullopt;
 }

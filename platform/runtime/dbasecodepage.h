@@ -19,11 +19,12 @@ namespace DBase {
 struct Declaration
 {
     enum class Kind {
-        None,    // the table says nothing: the user chooses ANSI or OEM
-        Ansi,    // the ANSI or OEM page of the machine that wrote the table:
-        Oem,     // read as the user's
-        Page,    // `page`, which CodePage reads
-        Unknown, // a page that cannot be read, or something that names none
+        None,       // the table says nothing: the user chooses ANSI or OEM
+        Ansi,       // the ANSI or OEM page of the machine that wrote the table:
+        Oem,        // read as the user's
+        Page,       // `page`, which CodePage reads
+        Unknown,    // a page that cannot be read, or something that names none
+        Unreadable, // a code-page file that cannot be read: `what` says why
     };
     Kind kind = Kind::None;
     int page = 0;
@@ -49,13 +50,14 @@ RUNTIME_EXPORT Declaration codePageFileDeclaration(QByteArrayView contents);
 
 // What the table at `tablePath` declares: its code-page file (see
 // codePageFilePath) when there is one that says something, else
-// `languageDriver`, the byte of its header. A code-page file that cannot be
-// read is Unknown.
+// `languageDriver`, the byte of its header. The code-page file is opened
+// as an import's source is (openRegularFile(): never waited on); one that
+// cannot be read is Unreadable, with the reason naming it.
 RUNTIME_EXPORT Declaration tableDeclaration(const QString &tablePath, quint8 languageDriver);
 
 // The page a table's text is read in: the one it declares; the user's ANSI
 // or OEM page (CodePage::codePage) for Ansi and Oem; the user's `choice` for
-// None; nullopt for Unknown.
+// None; nullopt for Unknown and Unreadable.
 RUNTIME_EXPORT std::optional<int> readingPage(const Declaration &declaration, CodePage::Set choice);
 
 // The language-driver byte that declares `page` (0x03 for Windows-1252,

@@ -136,9 +136,14 @@ struct DateValue
 // memo text of an M field; Decimal into N, DateValue into D, bool into L.
 using Value = std::variant<std::monostate, QString, Decimal, DateValue, bool>;
 
-// The memo file that belongs to a table: the table's name with its last
-// extension replaced by ".DBT" (".dbt" when the table's extension is lower
-// case), or ".DBT" appended when it has none. When that file does not exist
+// The file named as the table at `tablePath` with `extension` ("dbt",
+// "cpg") in place of its last extension: in lower case when the table's
+// extension has letters and all of them are lower case ("x.dbf": "x.dbt"),
+// else in upper case ("X.DBF", "x.123", "X": "X.DBT", "x.DBT"). The one rule
+// by which the writer names the files beside a table and the reader looks
+// for them first.
+RUNTIME_EXPORT QString besideTablePath(const QString &tablePath, const QString &extension);
+// The memo file that belongs to a table: besideTablePath() with ".DBT". When that file does not exist
 // but its other-case twin does, the twin is returned.
 RUNTIME_EXPORT QString memoFilePath(const QString &tablePath);
 // The code-page file that belongs to a table, found the same way with the

@@ -18,16 +18,24 @@ DBase::Failure fail(DBase::Error e, const QString &text) { return {e, text}; }
 // twin when only that exists. Without `always`, empty when neither exists.
 QString besideTable(const QString &tablePath, const QString &suffix, bool always)
 {
-    const QFileInfo info(tablePath);
-    const QString extension = info.suffix();
-    const QString base = extension.isEmpty() ? tablePath : tablePath.left(tablePath.size() - extension.size() - 1);
-    const bool lower = !extension.isEmpty() && extension == extension.toLower();
-    const QString preferred = base + u'.' + (lower ? suffix : suffix.toUpper());
-    const QString twin = base + u'.' + (lower ? suffix.toUpper() : suffix);
+    const QString preferred = DBase::besideTablePath(tablePath, suffix);
+    const QString extension = QFileInfo(preferred).suffix();
+    const QString twin
+        = preferred.chopped(extension.size()) + (extension == suffix.toUpper() ? suffix.toLower() : suffix.toUpper());
     if (QFileInfo::exists(preferred))
         return preferred;
     if (QFileInfo::exists(twin))
         return twin;
+    // A table reached through a link has them beside the file it stands
+    // for, where a writer through the same link puts them.
+    if (const QFileInfo info(tablePath); info.isSymLink()) {
+        const QString file = info.canonicalFilePath();
+        if (!file.isEmpty() && file != tablePath) {
+            const QString there = besideTable(file, suffix, false);
+            if (!there.isEmpty())
+                return there;
+        }
+    }
     return always ? preferred : QString();
 }
 
@@ -267,6 +275,15 @@ QString displayText(const Field &field, QByteArrayView bytes, int page)
     }
     default: return text;
     }
+}
+
+QString besideTablePath(const QString &tablePath, const QString &extension)
+{
+    const QFileInfo info(tablePath);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? tablePath : tablePath.left(tablePath.size() - suffix.size() - 1);
+    const bool lower = suffix == suffix.toLower() && suffix != suffix.toUpper();
+    return base + u'.' + (lower ? extension.toLower() : extension.toUpper());
 }
 
 QString memoFilePath(const QString &tablePath) { return besideTable(tablePath, QStringLiteral("dbt"), true); }

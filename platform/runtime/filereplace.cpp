@@ -1,5 +1,7 @@
 #include "filereplace.h"
 
+#include "dbaseformat.h"
+
 #include "regularfile.h"
 #include "replacesteps.h"
 #include "writefailure.h"
@@ -76,7 +78,8 @@ struct JournalsPresent
     }
 };
 
-// Removes the new files of the targets named `targetNames` in `folder` that
+// Removes the new files of the targets named `targetNames` in `folder` (and
+// of their memo and code-page files) that
 // no process holds any more: the leftovers of processes that died. One
 // still in use is never touched, nor one a journal there may name, nor
 // another user's, nor a file of any other name.
@@ -88,10 +91,16 @@ void removeLeftovers(const QString &folder, const QStringList &targetNames)
     if (names.isEmpty())
         return;
     const JournalsPresent journals(dir);
-    for (const QString &name : names)
+    for (const QString &name : names) {
+        if (!isTempName(name, QString()))
+            continue;
+        // A table's new memo and code-page files are its own leftovers
+        // too: a later export of the table may write no code-page file.
+        const QString of = tempTarget(name);
         for (const QString &target : targetNames)
-            if (!target.isEmpty() && isTempName(name, target) && !journals.mayName(name, target))
+            if (!target.isEmpty() && (of == target || isCompanionName(target, of)) && !journals.mayName(name, of))
                 removeUnheld(dir.filePath(name), false);
+    }
 }
 
 // Copies the regular file `from` to `to`, a new file (a name taken is
@@ -124,6 +133,19 @@ Result<> copiedNew(const QString &from, const QString &to)
         }
     }
     return {};
+}
+
+// The permissions the new file that replaces `target` gets: those of the
+// file it replaces, or read-write for its owner and readable by everyone
+// for a new one; never more than the user's own new files get (the umask):
+// another user's file open to all does not leave the user's export so.
+mode_t newMode(const QString &target)
+{
+    const mode_t mask = currentUmask();
+    struct stat st;
+    if (::stat(native(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777 & ~mask & ~mode_t(S_ISUID | S_ISGID);
+    return 0644 & ~mask;
 }
 
 // Keeps `target` under `backup` (a name the replacement makes new) as well:
@@ -193,13 +215,20 @@ Result<QStringList> checkedTargets(const QStringList &given)
 FileReplacement::FileReplacement(QStringList targets)
     : m_given(std::move(targets))
 {
+    // Until open() follows their links, the names as given.
     for (const QString &t : std::as_const(m_given))
-        m_targets << resolved(t);
+        m_targets << QFileInfo(t).absoluteFilePath();
 }
 
 FileReplacement::~FileReplacement() { discard(); }
 
-QString FileReplacement::journalName(const QString &firstTarget) { return resolved(firstTarget) + JournalEnd; }
+QString FileReplacement::journalName(const QString &firstTarget)
+{
+    // Beside the file the name stands for; beside the name itself where a
+    // link may not be followed (the replacement is refused then).
+    const Result<QString> target = followedLinks(firstTarget);
+    return (target ? *target : QFileInfo(firstTarget).absoluteFilePath()) + JournalEnd;
+}
 
 void FileReplacement::setRenameHook(std::function<void(int)> hook)
 {
@@ -222,14 +251,26 @@ Result<> FileReplacement::open()
     if (!checked)
         return checked.error();
     m_targets = *checked;
+    // A memo or code-page file that nothing stands for yet goes beside the
+    // table the first name stands for (through the user's own links), where
+    // the reader of the table looks for it.
+    for (qsizetype i = 1; i < m_targets.size(); ++i)
+        if (!exists(m_targets[i]) && folderOf(m_targets[i]) != folderOf(m_targets[0]))
+            m_targets[i] = DBase::besideTablePath(m_targets[0], QFileInfo(m_targets[i]).suffix());
     bool onePair = m_targets.size() <= 3;
     for (qsizetype i = 1; onePair && i < m_targets.size(); ++i)
         onePair = folderOf(m_targets[0]) == folderOf(m_targets[i]) && m_targets[i] != m_targets[i - 1]
                   && isCompanionName(QFileInfo(m_targets[0]).fileName(), QFileInfo(m_targets[i]).fileName());
-    if (!onePair)
+    if (!onePair) {
+        QStringList named;
+        for (qsizetype i = 0; i < m_targets.size(); ++i)
+            named << (m_targets[i] == QFileInfo(m_given.value(i)).absoluteFilePath()
+                          ? m_targets[i]
+                          : QStringLiteral("%1 (standing for %2)").arg(m_given.value(i), m_targets[i]));
         return failure(QStringLiteral("%1 cannot be replaced as one pair: a pair is a table and its memo file or "
-                                      "code-page file or both, in one folder.")
-                           .arg(m_targets.join(QStringLiteral(", "))));
+                                      "code-page file or both, in one folder; nothing was written.")
+                           .arg(named.join(QStringLiteral(", "))));
+    }
     if (m_targets.size() > 1) {
         const Result<> recovered = recover(m_targets.first());
         if (!recovered)
@@ -288,10 +329,11 @@ Result<> FileReplacement::commit()
             discard();
             return failure(why);
         }
-        const QFileInfo old(m_targets.at(qsizetype(i)));
-        temp.setPermissions(old.exists() ? old.permissions()
-                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::ReadOther);
+        if (::fchmod(temp.handle(), newMode(m_targets.at(qsizetype(i)))) != 0) {
+            const QString why = QStringLiteral("%1 (%2)").arg(systemErrorText(errno), m_targets.at(qsizetype(i)));
+            discard();
+            return failure(why);
+        }
     }
     const Result<> placed = m_temps.size() == 1 ? replace(m_temps[0]->fileName(), m_targets.first()) : commitPair();
     if (placed)
@@ -306,7 +348,9 @@ Result<> FileReplacement::commit()
 // so that no recovery takes the pair for one whose writer died.
 Result<> FileReplacement::commitPair()
 {
-    const QString journal = journalName(m_targets.first());
+    // Beside the first target as open() found it: a link put under its name
+    // since is not followed.
+    const QString journal = m_targets.first() + JournalEnd;
     const QString folder = folderOf(journal);
     std::vector<JournalEntry> entries;
     for (size_t i = 0; i < m_temps.size(); ++i) {
@@ -373,8 +417,19 @@ Result<> FileReplacement::recover(const QString &firstTarget)
     const QString draft = journal.chopped(JournalEnd.size()) + DraftEnd;
     const QString folder = folderOf(journal);
     const QString firstName = QFileInfo(journal).fileName().chopped(JournalEnd.size());
-    const auto unreadable
-        = [&] { return failure(QStringLiteral("%1 cannot be read; %2 may be incomplete.").arg(journal, firstTarget)); };
+    const auto unreadable = [&] {
+        return failure(QStringLiteral("%1 cannot be read as a journal of this program; it was not followed, and %2 "
+                                      "and its memo file were left as they were, so they may not belong together. %3")
+                           .arg(journal, firstTarget, removalAdvice(journal, userId())));
+    };
+    // Another user's journal - their replacement of the pair, cut off or at
+    // work, or a file left there to have files replaced - is not this
+    // user's to follow or wait for: whose it is and what to do is said.
+    const auto othersJournal = [&](uint owner) {
+        return failure(QStringLiteral("%1 belongs to another user (%2); it was not followed, and %3 and its memo "
+                                      "file were left as they were, so they may not belong together. %4")
+                           .arg(journal, userName(owner), firstTarget, removalAdvice(journal, owner)));
+    };
     const auto notFollowed = [&](const QString &why) {
         return failure(
             QStringLiteral("%1 %2; it was not followed, and %3 may be incomplete.").arg(journal, why, firstTarget));
@@ -384,6 +439,8 @@ Result<> FileReplacement::recover(const QString &firstTarget)
         if (!placedJournal && !exists(draft))
             return {};
         const QString path = placedJournal ? journal : draft;
+        if (struct stat st; placedJournal && ::lstat(native(journal).constData(), &st) == 0 && st.st_uid != userId())
+            return othersJournal(st.st_uid);
         const Result<HeldFile> held = openHeld(path);
         if (!held && held.error().code == StoreCode::FileNotFound)
             continue; // its writer (or another recovery) removed it meanwhile
@@ -404,15 +461,8 @@ Result<> FileReplacement::recover(const QString &firstTarget)
         struct stat st;
         if (::fstat(fd, &st) != 0)
             return unreadable();
-        if (st.st_uid != userId()) {
-            // Another user's replacement of the pair may have been cut off,
-            // or the journal was left there to have files replaced: it is
-            // not this user's to finish.
-            const uint owner = st.st_uid;
-            return failure(QStringLiteral("%1 belongs to another user (%2); it was not followed, and %3 and its memo "
-                                          "file were left as they were, so they may not belong together. %4")
-                               .arg(journal, userName(owner), firstTarget, removalAdvice(journal, owner)));
-        }
+        if (st.st_uid != userId())
+            return othersJournal(st.st_uid);
         const auto entries = readJournal(fd);
         if (!entries)
             return unreadable();

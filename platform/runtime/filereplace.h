@@ -58,10 +58,10 @@ public:
     // table with the extension ".DBT" or ".CPG" in either case), all
     // replaced as one pair; absolute paths or relative to the current
     // folder. A target that is a symbolic link stays one: the file it points
-    // to (at the end of a chain of links) is replaced. In a folder others
-    // may write in with the sticky bit, a link is followed only when it is
-    // the user's own or the folder owner's, as the system does where it
-    // protects such folders.
+    // to (at the end of a chain of links) is replaced. In a folder someone
+    // else may write in (group- or world-writable, or another user's), a
+    // link is followed only when it is the user's own or the superuser's
+    // (ReplaceSteps::followedLinks, the one walker of links).
     explicit FileReplacement(QStringList targets);
     // Discards the temporary files unless they were committed.
     ~FileReplacement();

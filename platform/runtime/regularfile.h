@@ -28,16 +28,55 @@ RUNTIME_EXPORT Result<int> openRegularFile(const QString &path, int flags);
 // name: callers that need the path keep it themselves.
 RUNTIME_EXPORT Result<> openRegularFile(QFile &file, const QString &path);
 
-// Opens `path` read-write into `file` (which keeps the name `path`) for
-// the program to write its own text file there: made when missing
-// (read-write for everyone the umask allows), emptied when there. A symbolic
-// link is followed only as the replacement of export files follows one (in
-// a folder others may write in with the sticky bit, only the user's own link
-// or the folder owner's); a character device (/dev/null) is written as it
-// is; anything else but a regular file (a named pipe, a folder) is refused,
-// without waiting on it and before anything is emptied. Failures as openRegularFile(),
-// or FileSystemError naming a link that may not be followed.
+// Makes a new empty file under the name `path` for the program to write
+// its own text file there, as an export makes its file (FileReplacement):
+// made new beside the name and put in place of whatever file stood there,
+// so that nothing else that shares that file (a second name of it, another
+// user's file) changes. A symbolic link is followed as the replacement
+// follows one (in a folder someone else may write in, only the user's own
+// link or the superuser's); anything else but a regular file (a named
+// pipe, a folder) is refused, without waiting on it, but a character
+// device (/dev/null) is written as it is. The new
+// file is opened read-write into `file`, which keeps the name `path`.
+// Failures as FileReplacement::open() and commit() give them, naming the
+// file at fault.
 RUNTIME_EXPORT Result<> openOwnTextFile(QFile &file, const QString &path);
+
+// The file the name `path` stands for, a chain of symbolic links followed
+// to its end by the one walker of links every name beside the user's data
+// goes through: in a folder someone else may write in (group- or
+// world-writable, or another user's), a link is followed only when it is
+// the user's own or the superuser's. A FileSystemError naming the first
+// link that may not be followed and its owner.
+RUNTIME_EXPORT Result<QString> followedName(const QString &path);
+
+// Makes the file `path` new (never through a link, never a name already
+// taken, by anyone) with the permissions `mode` less the umask, and gives
+// its descriptor, open read-write; the caller closes it. A failure naming
+// the file and, for a name taken, what stands there and whose it is.
+RUNTIME_EXPORT Result<int> makeNewFile(const QString &path, uint mode = 0666);
+
+// Opens `path` for appending, made when missing, as a file the program
+// keeps adding to (a log): links followed as followedName() follows them,
+// nothing but a regular file of the user's with no other name taken (a
+// named pipe, a folder, another user's file or a second name of one is
+// refused without waiting on it or writing to it); a character device
+// (/dev/null) is written as it is. The descriptor, open
+// write-only for appending; the caller closes it. A failure naming the file.
+RUNTIME_EXPORT Result<int> openOwnAppendFile(const QString &path);
+
+// Removes `path` where it is a regular file of the user's (a program's own
+// leftover); anything else under the name is left as it is. Whether a file
+// of that name is left.
+RUNTIME_EXPORT bool removeOwnFile(const QString &path);
+
+// Why SQLite may not be given the data file `path`: a name SQLite or the
+// store opens beside it by itself (its rollback journal "-journal", its
+// write-ahead log "-wal", the store's lock file ".lck") that stands for
+// anything but a regular file - a named pipe SQLite would wait on for
+// ever, a link it would follow, a folder. Empty when nothing does; else a
+// sentence naming the file at fault.
+RUNTIME_EXPORT QString sideFileProblem(const QString &path);
 
 // What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",
 // "a folder", ...); empty for a regular file.

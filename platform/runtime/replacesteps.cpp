@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,18 +33,6 @@ namespace {
 constexpr int MaxLinks = 40;
 
 } // namespace
-
-QString resolved(const QString &path)
-{
-    QString current = QFileInfo(path).absoluteFilePath();
-    for (int hop = 0; hop < MaxLinks; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            break;
-        current = info.symLinkTarget();
-    }
-    return current;
-}
 
 std::function<void(int)> &renameHook()
 {
@@ -132,22 +121,48 @@ Result<> synced(const QString &path, bool folder)
     return {};
 }
 
+mode_t currentUmask()
+{
+    // Linux tells it in the process's status; elsewhere (or without /proc)
+    // it is read by setting it and back, which is the same for this process.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 uint userId() { return userOverride().value_or(uint(::geteuid())); }
 
-Result<QString> followedLinks(const QString &path)
+namespace {
+
+// Whether someone other than the user may have put a file into the folder
+// `folder`: one others may write in, or another user's.
+bool othersMayWriteIn(const QString &folder)
+{
+    struct stat st;
+    if (::stat(native(folder).constData(), &st) != 0)
+        return true;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != userId();
+}
+
+} // namespace
+
+Result<QString> followedLinks(const QString &path, bool exporting)
 {
     QString current = QFileInfo(path).absoluteFilePath();
     for (int hop = 0; hop < MaxLinks; ++hop) {
         struct stat link;
         if (::lstat(native(current).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
             return current;
-        struct stat folder;
-        const bool shared = ::stat(native(folderOf(current)).constData(), &folder) == 0
-                            && (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-        if (shared && link.st_uid != userId() && link.st_uid != folder.st_uid) {
+        if (link.st_uid != userId() && link.st_uid != 0 && othersMayWriteIn(folderOf(current))) {
             return failure(QStringLiteral("%1 is a symbolic link that belongs to another user (%2), in a folder "
                                           "others may write in; it was not followed, and nothing was written. %3")
-                               .arg(current, userName(link.st_uid), removalAdvice(current, link.st_uid)));
+                               .arg(current, userName(link.st_uid), removalAdvice(current, link.st_uid, exporting)));
         }
         current = QFileInfo(current).symLinkTarget();
     }
@@ -164,8 +179,12 @@ QString userName(uint uid)
     return QString::number(uid);
 }
 
-QString removalAdvice(const QString &path, uint owner)
+QString removalAdvice(const QString &path, uint owner, bool exporting)
 {
+    if (!exporting)
+        return owner == userId() ? QStringLiteral("Remove %1, or choose another name.").arg(path)
+                                 : QStringLiteral("Have %1 or an administrator remove %2, or choose another name.")
+                                       .arg(userName(owner), path);
     if (owner == userId())
         return QStringLiteral("Export under another name, or remove %1.").arg(path);
     return QStringLiteral("Export under another name, or have %1 or an administrator remove %2.")
@@ -204,6 +223,11 @@ bool isTempName(QStringView name, QStringView targetName)
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
             return false;
     return true;
+}
+
+QString tempTarget(QStringView name)
+{
+    return name.first(std::max<qsizetype>(0, name.size() - 1 - TempRandomChars - TempSuffix.size())).toString();
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <utility>
@@ -24,21 +26,21 @@ Result<> failure(const QString &why);
 QByteArray native(const QString &path);
 bool exists(const QString &path);
 QString folderOf(const QString &path);
-// The file a name stands for: a symbolic link's target is replaced, the
-// link is kept.
-QString resolved(const QString &path);
-// The file `path` stands for, as resolved() finds it (a chain of links is
-// followed to its end), where each link may be followed: in a folder others
-// may write in with the sticky bit (the system's temporary folder, a shared
-// export folder), only a link of the user running the program or of the
-// folder's owner is, as the system does where it protects such folders. A
-// failure naming the first link that may not be, its owner and what to do.
-Result<QString> followedLinks(const QString &path);
+// The file `path` stands for, a chain of links followed to its end (every
+// name the program opens beside the user's data goes through this one
+// walker), where each link may be followed: in a folder someone else may
+// write in (group- or world-writable, sticky or not, or another user's), a
+// link is followed only when it is the user's own (the user running the
+// program) or the superuser's; elsewhere every link is. A failure naming
+// the first link that may not be, its owner and what to do (for an export,
+// or without `exporting` for any other file).
+Result<QString> followedLinks(const QString &path, bool exporting = true);
 // The name of the user whose id is `uid` (the number when it has none).
 QString userName(uint uid);
 // What the user can do about `path`, a file that the user `owner` (an id)
-// left under one of the names a replacement needs: a sentence.
-QString removalAdvice(const QString &path, uint owner);
+// left under one of the names a replacement needs: a sentence, for an
+// export or (without `exporting`) for any other file the program writes.
+QString removalAdvice(const QString &path, uint owner, bool exporting = true);
 
 std::function<void(int)> &renameHook();
 int &renameCount();
@@ -66,6 +68,8 @@ bool writtenWhole(int fd, QByteArrayView bytes);
 // where every file shows the user it was mounted for.
 bool ownedByUser(int fd);
 bool ownedByUser(const QString &path);
+// The process's file-mode creation mask (umask), read without changing it.
+mode_t currentUmask();
 // The user id taken for the user running the program: userOverride(), else
 // the effective user.
 uint userId();
@@ -76,6 +80,8 @@ extern const QString TempSuffix;
 // Whether `name` is a new file's name of the target named `targetName`
 // (of any target when that is empty).
 bool isTempName(QStringView name, QStringView targetName);
+// The target's name of `name`, a new file's name (see isTempName()).
+QString tempTarget(QStringView name);
 // A free name to keep the old `target` under while a pair is replaced:
 // "<target>-old", or "<target>-old.<n>".
 QString backupName(const QString &target);

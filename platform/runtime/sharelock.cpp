@@ -1,5 +1,6 @@
 #include "sharelock.h"
 
+#include "regularfile.h"
 #include "writefailure.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,10 +72,21 @@ ShareLock::Result waitLock(int fd, off_t at, int waitMs)
 
 int openLockFile(const QString &dataPath, bool create)
 {
+    // Never through a link (a dangling one would make its target), never
+    // waiting on a named pipe, and nothing but a regular file.
     const QByteArray p = ShareLock::lockPath(dataPath).toLocal8Bit();
-    if (create)
-        return ::open(p.constData(), O_RDWR | O_CLOEXEC | O_CREAT, 0666);
-    return ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    constexpr int how = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd = create ? ::open(p.constData(), O_RDWR | O_CREAT | how, 0666) : ::open(p.constData(), O_RDONLY | how);
+    if (fd < 0)
+        return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 } // namespace
@@ -88,7 +101,12 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
             m_unguarded = true;
             return Granted;
         }
-        m_error = systemErrorText(errno);
+        const int why = errno;
+        struct stat st;
+        const QString lockName = lockPath(dataPath);
+        m_error = ::lstat(QFile::encodeName(lockName).constData(), &st) == 0 && !S_ISREG(st.st_mode)
+                      ? notAFileText(lockName, st.st_mode) + QStringLiteral("; have it removed")
+                      : systemErrorText(why);
         return Failed;
     }
     const int access = mode & 0x0F;

@@ -1,5 +1,6 @@
 #include "sqlitedb.h"
 
+#include "regularfile.h"
 #include "storedtext.h"
 
 #include "upper.h"
@@ -56,6 +57,14 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&o) noexcept
 int SqliteDb::open(const QString &path, bool create, QString *error)
 {
     close();
+    // SQLite opens the names beside the file by itself, following a link
+    // and waiting for ever on a named pipe (its look for a journal left by a
+    // crash opens one): anything but a file there is refused first.
+    if (const QString problem = sideFileProblem(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return SQLITE_CANTOPEN;
+    }
     const QByteArray name = path.toUtf8();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (create)

@@ -40,8 +40,9 @@ class OutsideFile
 public:
     enum class Use {
         Read,   // a source: opened for reading, never created
-        Create, // the duplicates file: created when opened (an existing
-                // file of that name is emptied), others may read it meanwhile
+        Create, // the duplicates file: made new when opened and put in
+                // place of any file of that name (openOwnTextFile), others
+                // may read it meanwhile
     };
 
     OutsideFile(const SharedText &storedName, Use use)

@@ -61,25 +61,12 @@ QStringList ExportPass::targets() const { return m_output ? m_output->targets() 
 QString ExportPass::tableTempName() const { return m_output ? m_output->tempName(0) : QString(); }
 QString ExportPass::memoTempName() const { return m_output && isDbase() ? m_output->tempName(1) : QString(); }
 
-// The file named as `target` with the extension `extension` (lower case)
-// in place of its own: in lower case when the target's is, else in upper case.
-QString besideTarget(const QString &target, const QString &extension)
-{
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
-    const bool lower = !suffix.isEmpty() && suffix == suffix.toLower() && suffix != suffix.toUpper();
-    const QString base = dot >= 0 ? name.left(dot) : name;
-    return info.dir().filePath(base + u'.' + (lower ? extension : extension.toUpper()));
-}
-
-QString ExportPass::memoTarget(const QString &target) { return besideTarget(target, QStringLiteral("dbt")); }
+QString ExportPass::memoTarget(const QString &target) { return DBase::besideTablePath(target, QStringLiteral("dbt")); }
 
 QString ExportPass::codePageTarget(const QString &target)
 {
     const QString present = DBase::codePageFilePath(target);
-    return present.isEmpty() ? besideTarget(target, QStringLiteral("cpg")) : present;
+    return present.isEmpty() ? DBase::besideTablePath(target, QStringLiteral("cpg")) : present;
 }
 
 int ExportPass::codePage() const

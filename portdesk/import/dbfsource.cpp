@@ -37,6 +37,13 @@ DBase::Result<> DBaseSource::open(const QString &tablePath)
     }
     // Text in a code page that cannot be read would be guessed at: refused.
     m_declaration = DBase::tableDeclaration(tablePath, m_reader->languageDriver());
+    if (m_declaration.kind == DBase::Declaration::Kind::Unreadable) {
+        m_table.close();
+        m_refused = true;
+        return DBase::Failure{DBase::Error::NotOpen,
+                              QStringLiteral("The code page of the text of %1 cannot be told: %2")
+                                  .arg(QDir::toNativeSeparators(tablePath), m_declaration.what)};
+    }
     if (m_declaration.kind == DBase::Declaration::Kind::Unknown) {
         m_table.close();
         return DBase::Failure{DBase::Error::CodePage,

@@ -29,7 +29,8 @@ public:
     // (see FileReplacement::recover). Error::NotOpen when the file cannot be
     // opened (the file system's reason in the message; a name that stands for
     // no file - a named pipe, a folder - is refused at once, never waited
-    // on), Error::Empty for a
+    // on; so is its code-page file, and one that cannot be read is said
+    // with the reason, naming it), Error::Empty for a
     // file of no bytes, the reader's error for a header no table has,
     // Error::CodePage for a code page that cannot be read (the message names
     // the table and what it declares). Closes what was open before.
@@ -39,7 +40,8 @@ public:
     // Whether the last open() refused the table for a reason its message
     // gives, naming the file at fault: a replacement of it and its memo file
     // is under way, or was left part-way and cannot be made whole; or the
-    // name stands for no file (a named pipe, a folder, a device).
+    // name stands for no file (a named pipe, a folder, a device), or its
+    // code-page file's does.
     bool refused() const { return m_refused; }
     QString tablePath() const { return m_tablePath; }
 

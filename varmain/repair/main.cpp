@@ -12,6 +12,7 @@
 
 #include "repair.h"
 
+#include "runtime/regularfile.h"
 #include "runtime/writefailure.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -35,9 +37,17 @@ QString appendToLog(const QString &path, const QString &dataFile, const QStringL
               .toUtf8();
     for (const QString &line : lines)
         text += (QStringLiteral("  ") + line + u'\n').toUtf8();
-    QFile log(path);
-    if (!log.open(QIODevice::Append | QIODevice::Unbuffered))
+    // Opened as every name beside the user's data is: links followed only
+    // where no one else could have put them, nothing but a file of the
+    // user's own, never waited on.
+    const Result<int> fd = openOwnAppendFile(path);
+    if (!fd)
+        return QStringLiteral("The log %1 cannot be written: %2").arg(path, fd.error().detail);
+    QFile log;
+    if (!log.open(*fd, QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(*fd);
         return QStringLiteral("The log %1 cannot be written: %2").arg(path, log.errorString());
+    }
     const qint64 before = log.size();
     if (log.write(text) == text.size() && log.flush())
         return {};

@@ -5,6 +5,7 @@
 #include "tablecopy.h"
 
 #include "runtime/filereplace.h"
+#include "runtime/regularfile.h"
 #include "runtime/sharelock.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/wholefile.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -84,32 +87,61 @@ QList<PageRecovery::Table> tableShapes(sqlite3 *example, const QStringList &tabl
     return shapes;
 }
 
-// Makes `newFile` a copy of the example file's `bytes`; the reason when it
-// cannot.
-QString copyExample(const QByteArray &bytes, const QString &newFile)
+// Makes `newFile`, a name no file has, a copy of the example file's
+// `bytes` with the permissions `mode`; the reason (naming the file at
+// fault) when it cannot. Nothing that stands under the name is written to.
+QString copyExample(const QByteArray &bytes, const QString &newFile, uint mode)
 {
-    QFile out(newFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return out.errorString();
+    const Result<int> made = makeNewFile(newFile, mode);
+    if (!made)
+        return made.error().detail;
+    QFile out;
+    if (!out.open(*made, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*made);
+        return QStringLiteral("%1: %2").arg(newFile, out.errorString());
+    }
     if (out.write(bytes) != bytes.size() || !out.flush())
-        return writeFailureText(out);
+        return QStringLiteral("%1: %2").arg(newFile, writeFailureText(out));
     return {};
 }
 
-QString freeBackupName(const QString &dataFile)
+// A name for the new file beside `file`: "<file>.new", or "<file>.new.<n>"
+// where something not of this program's stands under that name or under
+// its journal's: a name free, with its journal's, at this moment.
+QString freeNewName(const QString &file)
 {
-    const QFileInfo info(dataFile);
-    const QString base = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
+    const QString base = file + QStringLiteral(".new");
     QString name = base;
-    for (int n = 1; QFileInfo::exists(name); ++n)
+    for (int n = 1;
+         QFileInfo::exists(name) || QFileInfo(name).isSymLink() || QFileInfo::exists(name + QStringLiteral("-journal"))
+         || QFileInfo(name + QStringLiteral("-journal")).isSymLink();
+         ++n)
         name = base + QLatin1Char('.') + QString::number(n);
     return name;
 }
 
+// The backup's first name: "Products.bak" for "Products.tps".
+QString freeBackupNameBase(const QString &dataFile)
+{
+    const QFileInfo info(dataFile);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
+}
+
+QString freeBackupName(const QString &dataFile)
+{
+    const QString base = freeBackupNameBase(dataFile);
+    QString name = base;
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = base + QLatin1Char('.') + QString::number(n);
+    return name;
+}
+
+// Removes the new file `path` and its journal where they are this
+// program's (the user's regular files); anything else is left.
 void removeWithJournal(const QString &path)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    (void)removeOwnFile(path);
+    (void)removeOwnFile(path + QStringLiteral("-journal"));
 }
 
 // What a repair kept and lost: "300 records kept, 0 lost", or with records
@@ -291,7 +323,12 @@ bool Repair::openAndJudge()
     const QFileInfo data(m_dataFile);
     if (!data.isFile())
         return failed(QStringLiteral("%1 does not exist.").arg(m_dataFile));
-    m_file = data.isSymLink() ? data.canonicalFilePath() : m_dataFile;
+    // A link is followed as every name beside the user's data is: in a
+    // folder others may write in, only the user's own.
+    const Result<QString> file = followedName(m_dataFile);
+    if (!file)
+        return failed(file.error().detail);
+    m_file = *file;
     if (!QFileInfo(m_exampleFile).isFile())
         return failed(QStringLiteral("The example file %1 does not exist.").arg(m_exampleFile));
 
@@ -470,13 +507,19 @@ bool Repair::rebuild()
     exampleReader.readHeader();
 
     // The new file: the example's tables and keys, then the readable records.
-    m_newFile = m_file + QStringLiteral(".new");
-    removeWithJournal(m_newFile);
-    if (const QString why = copyExample(m_exampleBytes, m_newFile); !why.isEmpty()) {
-        removeWithJournal(m_newFile);
-        return failed(QStringLiteral("The new file %1 cannot be written: %2").arg(m_newFile, why));
+    // The leftovers of a repair of this file that was cut off go first (this
+    // one holds the file: no other repair of it is at work). The new file is
+    // made new, under a name free with its journal's.
+    removeWithJournal(m_file + QStringLiteral(".new"));
+    m_newFile = freeNewName(m_file);
+    // The data file's permissions, the user's own write permission added.
+    struct stat data = {};
+    const uint mode = ::stat(QFile::encodeName(m_file).constData(), &data) == 0 ? (data.st_mode & 0666) | 0200 : 0644;
+    if (const QString why = copyExample(m_exampleBytes, m_newFile, mode); !why.isEmpty()) {
+        if (!why.contains(QStringLiteral("exists already")))
+            removeWithJournal(m_newFile);
+        return failed(QStringLiteral("The new file cannot be written: %1").arg(why));
     }
-    QFile(m_newFile).setPermissions(QFile(m_file).permissions() | QFileDevice::WriteOwner);
     QString notMade; // why no new file was made
     {
         SqliteDb rebuilt;
@@ -613,7 +656,7 @@ void Repair::replace()
     // then the new file takes its name in one step, so that the data file's
     // name holds a whole file at every moment.
     m_report.backup = freeBackupName(m_file);
-    QFile::remove(m_file + QStringLiteral("-journal")); // rolled back when the file was opened
+    (void)removeOwnFile(m_file + QStringLiteral("-journal")); // rolled back when the file was opened
     if (const Result<> replaced = FileReplacement::replace(m_newFile, m_file, m_report.backup); !replaced) {
         if (QFileInfo::exists(m_newFile)) {
             removeWithJournal(m_newFile);
@@ -628,7 +671,14 @@ void Repair::replace()
     m_report.lines << QStringLiteral("Repaired: ") + keptAndLost(m_report.kept, m_report.cut, m_report.lost) + u'.';
     if (m_report.lostMayBeShort)
         m_report.lines << QStringLiteral("The count of lost records may be short.");
-    m_report.lines << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup) << m_report.errors;
+    m_report.lines << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup);
+    // A backup of an earlier repair is not written over: said, so that the
+    // user may remove the ones no longer wanted.
+    if (const QString first = freeBackupNameBase(m_file); first != m_report.backup)
+        m_report.lines << QStringLiteral("%1 and any other backups beside it are those of earlier repairs; they "
+                                         "were left as they are: remove those you no longer need.")
+                              .arg(first);
+    m_report.lines << m_report.errors;
 }
 
 } // namespace

@@ -105,6 +105,8 @@ private slots:
     void codePageFileDeclares_data();
     void codePageFileDeclares();
     void codePageFileGoesBeforeTheDriver();
+    void filesBesideATableByOneRule_data();
+    void filesBesideATableByOneRule();
     void resultCarriesTheFailure_data();
     void resultCarriesTheFailure();
 };
@@ -1045,6 +1047,56 @@ void TestDBase::codePageFileGoesBeforeTheDriver()
     QCOMPARE(d.kind, Kind::Unknown);
     QCOMPARE(d.what, QStringLiteral("\"Big5\" (in BIG.cpg)"));
     QCOMPARE(DBase::readingPage(d, CodePage::Set::Ansi), std::nullopt);
+}
+
+void TestDBase::filesBesideATableByOneRule_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("memo"); // the writer's name, which the reader takes first
+    QTest::addColumn<QString>("cpg");
+    QTest::newRow("upper case") << "X.DBF"
+                                << "X.DBT"
+                                << "X.CPG";
+    QTest::newRow("lower case") << "x.dbf"
+                                << "x.dbt"
+                                << "x.cpg";
+    QTest::newRow("mixed case") << "x.Dbf"
+                                << "x.DBT"
+                                << "x.CPG";
+    QTest::newRow("digits") << "x.123"
+                            << "x.DBT"
+                            << "x.CPG";
+    QTest::newRow("no extension") << "X"
+                                  << "X.DBT"
+                                  << "X.CPG";
+}
+
+// The writer names a table's memo and code-page files by the same rule the
+// reader looks for them by first: a stale file of the other case beside
+// them is not read in their place.
+void TestDBase::filesBesideATableByOneRule()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, memo);
+    QFETCH(QString, cpg);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(table);
+    QCOMPARE(DBase::besideTablePath(path, QStringLiteral("dbt")), dir.filePath(memo));
+    QCOMPARE(DBase::besideTablePath(path, QStringLiteral("cpg")), dir.filePath(cpg));
+    QCOMPARE(DBase::memoFilePath(path), dir.filePath(memo));
+    const auto put = [&dir](const QString &name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly);
+    };
+    const auto twin = [](const QString &name) {
+        const QString ext = name.right(3);
+        return name.chopped(3) + (ext == ext.toUpper() ? ext.toLower() : ext.toUpper());
+    };
+    QVERIFY(put(twin(memo)) && put(twin(cpg)));
+    QCOMPARE(DBase::memoFilePath(path), dir.filePath(twin(memo))); // only the other is there
+    QVERIFY(put(memo) && put(cpg));
+    QCOMPARE(DBase::memoFilePath(path), dir.filePath(memo));
+    QCOMPARE(DBase::codePageFilePath(path), dir.filePath(cpg));
 }
 
 void TestDBase::resultCarriesTheFailure_data()

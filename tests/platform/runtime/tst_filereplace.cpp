@@ -1,6 +1,7 @@
 #include "childrun.h"
 #include "filebytes.h"
 #include "pausedchild.h"
+#include "runtime/dbaseformat.h"
 #include "runtime/filereplace.h"
 #include "runtime/writefailure.h"
 
@@ -31,6 +32,8 @@ private slots:
     void failedWriteKeepsTheOld();
     void failedRenamePutsTheOldPairBack();
     void permissionsAndLinksKept();
+    void pairThroughTheUsersLinks_data();
+    void pairThroughTheUsersLinks();
     void leftoversOfDeadWritersRemoved_data();
     void leftoversOfDeadWritersRemoved();
     void liveWritersFileKept();
@@ -434,6 +437,44 @@ void TestFileReplace::permissionsAndLinksKept()
     QCOMPARE(QFile::permissions(real) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void TestFileReplace::pairThroughTheUsersLinks_data()
+{
+    QTest::addColumn<QStringList>("linked"); // the names in "station" that are the user's links into "shared"
+    QTest::newRow("table and memo linked, code page new") << QStringList{"DATA.DBF", "DATA.DBT"};
+    QTest::newRow("table linked, memo and code page new") << QStringList{"DATA.DBF"};
+    QTest::newRow("all three linked") << QStringList{"DATA.DBF", "DATA.DBT", "DATA.CPG"};
+}
+
+// A table whose name is the user's link to a table elsewhere is replaced
+// with its memo and code-page files as one pair: a file of the pair that
+// nothing stands for yet is made beside the table the link stands for, and
+// the reader, through the same link, finds it there.
+void TestFileReplace::pairThroughTheUsersLinks()
+{
+    QFETCH(QStringList, linked);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("shared") && QDir(dir.path()).mkpath("station"));
+    const QStringList names{"DATA.DBF", "DATA.DBT", "DATA.CPG"};
+    QStringList targets;
+    for (const QString &name : names) {
+        targets << dir.filePath("station/" + name);
+        if (linked.contains(name)) {
+            putVerified(dir.filePath("shared/" + name), "old");
+            QVERIFY(QFile::link(dir.filePath("shared/" + name), targets.last()));
+        }
+    }
+    QCOMPARE(replaceWith(targets, {"new table", "new memo", "UTF-8"}), 0);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(bytesOf(dir.filePath("shared/" + names[i])), (QByteArrayList{"new table", "new memo", "UTF-8"}[i]));
+    QStringList links = linked;
+    links.sort();
+    QCOMPARE(QDir(dir.filePath("station")).entryList(QDir::Files | QDir::System, QDir::Name), links);
+    QCOMPARE(DBase::codePageFilePath(targets[0]),
+             linked.contains("DATA.CPG") ? targets[2] : dir.filePath("shared/DATA.CPG"));
+    QCOMPARE(DBase::memoFilePath(targets[0]),
+             linked.contains("DATA.DBT") ? targets[1] : dir.filePath("shared/DATA.DBT"));
+}
+
 void TestFileReplace::journalNamingOtherFilesNotFollowed_data()
 {
     QTest::addColumn<QByteArray>("journal"); // its entries; @ROOT@ stands for the fixture's folder
@@ -534,15 +575,21 @@ void TestFileReplace::journalNamingOtherFilesNotFollowed()
 }
 
 // The sweep of a folder removes only the leftovers of the targets it is
-// given: a user's file that is merely named like a temporary file stays, and
+// given (and of their memo and code-page files): a user's file that is merely named like a temporary file stays, and
 // so does one shaped like the leftover of a target it was not given, or like
 // the journal or journal draft of one.
 void TestFileReplace::sweepTakesOnlyTheTargetsGiven()
 {
     QTemporaryDir dir;
-    QStringList kept{"notes.2024Q1.partial",   "OTHER.TXT.abc123.partial", "DATA.DBF",
-                     "DATA.DBF.abc12.partial", "plan-replacing",           "plan-replacing.new"};
-    for (const QString &name : kept + QStringList{"DATA.DBF.abc123.partial", "DATA.DBT.XYZ789.partial"})
+    QStringList kept{"notes.2024Q1.partial",    "OTHER.TXT.abc123.partial", "DATA.DBF",
+                     "DATA.DBF.abc12.partial",  "plan-replacing",           "plan-replacing.new",
+                     "OTHER.CPG.abc123.partial"};
+    // The new code-page file of a table is one of its leftovers as well,
+    // though the sweep is not given its name: a later export of the table
+    // may write none.
+    for (const QString &name : kept
+                                   + QStringList{"DATA.DBF.abc123.partial", "DATA.DBT.XYZ789.partial",
+                                                 "DATA.CPG.Q1w2E3.partial", "DATA.cpg.abcdef.partial"})
         putVerified(dir.filePath(name), "bytes");
     QVERIFY(FileReplacement::recoverFolder(dir.path(), {"DATA.DBF", "DATA.DBT"}));
     kept.sort();

@@ -8,12 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Replacing a user's files in a folder that others may write in (world
-// writable with the sticky bit, as shared export folders and the system's
-// temporary folder are): a symbolic link another user put under the
+// Replacing a user's files in a folder that others may write in (group- or
+// world-writable, as shared export folders and the system's temporary
+// folder are, or another user's): a symbolic link another user put under the
 // target's name is not followed, and another user's journal of a pair is
 // named with its owner and what the user can do about it.
 class TestSharedFolders : public QObject
@@ -22,6 +23,7 @@ class TestSharedFolders : public QObject
 private slots:
     void linksFollowedOnlyWhereSafe_data();
     void linksFollowedOnlyWhereSafe();
+    void anotherUsersJournalSaysWhatToDo_data();
     void anotherUsersJournalSaysWhatToDo();
     void anotherUsersFileRefusedBeforeTheRun_data();
     void anotherUsersFileRefusedBeforeTheRun();
@@ -47,18 +49,22 @@ void TestSharedFolders::linksFollowedOnlyWhereSafe_data()
     QTest::addColumn<bool>("followed");
     QTest::newRow("another user's link in a shared folder") << 01777 << true << false << false << false;
     QTest::newRow("the user's own link in a shared folder") << 01777 << true << true << false << true;
-    QTest::newRow("the folder owner's link") << 01777 << false << false << false << true;
+    QTest::newRow("another user's link in a group-shared sticky folder") << 01770 << true << false << false << false;
+    QTest::newRow("the user's own link in a group-shared sticky folder") << 01770 << true << true << false << true;
+    QTest::newRow("the folder owner's link in their sticky folder") << 01777 << false << false << false << false;
+    QTest::newRow("the user's own link in another user's folder") << 0755 << false << true << false << true;
     QTest::newRow("another user's link in the user's own folder") << 0755 << true << false << false << true;
-    QTest::newRow("another user's link, folder without the sticky bit") << 0777 << true << false << false << true;
+    QTest::newRow("another user's link, folder without the sticky bit") << 0777 << true << false << false << false;
     QTest::newRow("the user's link to another user's link") << 01777 << true << false << true << false;
 }
 
 // A CSV export to <shared>/OUT.CSV, where a link stands under that name,
 // pointing at the user's notes: the link is followed (the notes are
-// replaced, as the user's own links always were) only where the system
-// would follow it in a protected folder; otherwise the user is told before
-// anything is written, with the link and its owner named, and the notes
-// keep their bytes.
+// replaced, as the user's own links always were) only where no one else
+// may have put it there: in a folder someone else may write in (group- or
+// world-writable, sticky or not, or another user's), only the user's own
+// link is; otherwise the user is told before anything is written, with the
+// link and its owner named, and the notes keep their bytes.
 void TestSharedFolders::linksFollowedOnlyWhereSafe()
 {
     QFETCH(int, folderMode);
@@ -101,11 +107,25 @@ void TestSharedFolders::linksFollowedOnlyWhereSafe()
     QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), chain ? 2 : 1);
 }
 
-// A journal of the pair that another user left (their export cut off, or
-// placed there to have the user's files replaced) is not followed; the user
-// is told whose it is, that the pair was left as it was, and what to do.
+void TestSharedFolders::anotherUsersJournalSaysWhatToDo_data()
+{
+    QTest::addColumn<QByteArray>("text"); // what the journal holds
+    QTest::addColumn<bool>("held");       // a process of theirs holds it, as a writer at work does
+    const QByteArray journal = "varn file replacement 1\nDATA.DBF DATA.DBF.aaaaaa.partial -\n"
+                               "DATA.DBT DATA.DBT.bbbbbb.partial -\n";
+    QTest::newRow("a journal") << journal << false;
+    QTest::newRow("a journal held by their process") << journal << true;
+    QTest::newRow("no journal at all") << QByteArray("their notes") << false;
+}
+
+// A journal of the pair that another user left (their export cut off or at
+// work, or a file placed there to have the user's files replaced) is not
+// followed nor waited for; the user is told whose it is, that the pair was
+// left as it was, and what to do.
 void TestSharedFolders::anotherUsersJournalSaysWhatToDo()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, held);
     if (::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
@@ -113,9 +133,17 @@ void TestSharedFolders::anotherUsersJournalSaysWhatToDo()
     const QString table = dir.filePath("DATA.DBF"), memo = dir.filePath("DATA.DBT");
     const QString journal = FileReplacement::journalName(table);
     QVERIFY(put(table, "old table") && put(memo, "old memo"));
-    QVERIFY(put(journal, "varn file replacement 1\nDATA.DBF DATA.DBF.aaaaaa.partial -\n"
-                         "DATA.DBT DATA.DBT.bbbbbb.partial -\n"));
+    QVERIFY(put(journal, text));
     QVERIFY(giveTo(journal, Nobody));
+    // A lock of another open of the file, as their writer holds it.
+    QFile theirs(journal);
+    if (held) {
+        QVERIFY(theirs.open(QIODevice::ReadWrite));
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(theirs.handle(), F_OFD_SETLK, &fl), 0);
+    }
     FileReplacement r({table, memo});
     const Result<> opened = r.open();
     QVERIFY(!opened);

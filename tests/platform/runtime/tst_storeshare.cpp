@@ -2,10 +2,13 @@
 #include "runtime/storetable.h"
 #include "support_items.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // Two programs on one data file: open modes hold between processes and end
 // with the holder, however it ends; a writer that dies inside a transaction
@@ -18,6 +21,8 @@ private slots:
     void exclusiveOpenAgainstOtherProgram_data();
     void exclusiveOpenAgainstOtherProgram();
     void writerKilledInTransaction();
+    void namesBesideTheFileThatAreNoFile_data();
+    void namesBesideTheFileThatAreNoFile();
 
 private:
     // Starts the holder and waits for its first line.
@@ -75,6 +80,51 @@ void TestStoreShare::exclusiveOpenAgainstOtherProgram()
     }
     QVERIFY(holder.waitForFinished(20000));
     QCOMPARE(t.open(name, "Items", OpenMode::Exclusive).code, 0);
+}
+
+void TestStoreShare::namesBesideTheFileThatAreNoFile_data()
+{
+    QTest::addColumn<QString>("end"); // of the name beside the data file
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    for (const char *end : {"-journal", "-wal", ".lck"}) {
+        QTest::addRow("%s: a named pipe", end) << end << "fifo"
+                                               << "is a named pipe (FIFO), not a file";
+        QTest::addRow("%s: a dangling link", end) << end << "link"
+                                                  << "is a symbolic link, not a file";
+        QTest::addRow("%s: a folder", end) << end << "folder"
+                                           << "is a folder, not a file";
+    }
+}
+
+// SQLite opens the data file's journal and write-ahead log by their names
+// (waiting for ever on a named pipe, making a dangling link's target), the
+// store its lock file: anything but a file under those names refuses the
+// open at once, naming it, and makes nothing.
+void TestStoreShare::namesBesideTheFileThatAreNoFile()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    const QString name = m_dir->filePath("Products");
+    {
+        StoreTable t(&itemsDef());
+        QVERIFY(t.create(name, "Items").ok());
+        QVERIFY(t.close().ok());
+    }
+    const QString beside = name + ".tps" + end, target = m_dir->filePath("made");
+    QFile::remove(beside);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(beside).constData(), 0666), 0);
+    else if (kind == "link")
+        QVERIFY(QFile::link(target, beside));
+    else
+        QVERIFY(QDir().mkdir(beside));
+    StoreTable t(&itemsDef());
+    const StoreError opened = t.open(name, "Items");
+    QVERIFY(!opened.ok());
+    QVERIFY2(opened.detail.contains(beside + " " + told), qPrintable(opened.detail));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestStoreShare::writerKilledInTransaction()

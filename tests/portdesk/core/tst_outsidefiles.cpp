@@ -171,59 +171,104 @@ void TestOutsideFiles::duplicatesLines()
 
 void TestOutsideFiles::duplicatesFileInASharedFolder_data()
 {
-    QTest::addColumn<QString>("planted");  // what stands under "DUPES.TXT" in a folder with mode 1777
+    QTest::addColumn<int>("folderMode");   // the folder "shared" that DUPES.TXT is named in
+    QTest::addColumn<bool>("folderMine");  // else another user's (nobody's)
+    QTest::addColumn<QString>("planted");  // what stands under "DUPES.TXT" there
     QTest::addColumn<QString>("told");     // the error's detail holds it; empty: opened
     QTest::addColumn<QByteArray>("notes"); // what the user's notes elsewhere then hold
-    QTest::newRow("another user's link to the user's notes")
-        << "others link"
-        << "is a symbolic link that belongs to another user (nobody)" << QByteArray("my notes");
-    QTest::newRow("the user's own link") << "own link"
-                                         << "" << QByteArray("");
-    QTest::newRow("a named pipe") << "fifo"
-                                  << "is a named pipe (FIFO), not a file" << QByteArray("my notes");
-    QTest::newRow("a folder") << "folder"
-                              << "is a folder, not a file" << QByteArray("my notes");
+    const QString othersLink = QStringLiteral("is a symbolic link that belongs to another user (nobody)");
+    const struct
+    {
+        const char *name;
+        int mode;
+        bool mine;
+        bool othersMayWrite;
+    } folders[] = {
+        {"sticky world-writable", 01777, true, true},
+        {"sticky group-writable", 01770, true, true},
+        {"sticky, another user's", 01775, false, true},
+        {"the user's own", 0755, true, false},
+    };
+    for (const auto &f : folders) {
+        const auto row = [&](const char *what, const QString &told, const QByteArray &notes) {
+            QTest::addRow("%s folder: %s", f.name, what)
+                << f.mode << f.mine << QString::fromLatin1(what) << told << notes;
+        };
+        // A link of another user's is followed only where no one else
+        // could have put it there.
+        row("others link", f.othersMayWrite ? othersLink : QString(), f.othersMayWrite ? "my notes" : "");
+        row("own link", QString(), "");
+        row("fifo", "is a named pipe (FIFO), not a file", "my notes");
+        row("folder", "is a folder, not a file", "my notes");
+        // A second name of the notes, the user's or another user's file
+        // open to all: a new file takes the name, the notes keep theirs.
+        row("hard link", QString(), "my notes");
+        row("others file", QString(), "my notes");
+    }
 }
 
 // The duplicates file the import writes may be named in a folder others
-// write in: a link of another user's there is not followed, and a named
-// pipe is refused at once rather than waited on; the user's notes that a
-// link would reach keep their bytes.
+// write in: a link of another user's there is not followed, a named pipe is
+// refused at once rather than waited on, and a file that stands under the
+// name is not written into but replaced by a new one; the user's notes that
+// a link or a second name would reach keep their bytes.
 void TestOutsideFiles::duplicatesFileInASharedFolder()
 {
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderMine);
     QFETCH(QString, planted);
     QFETCH(QString, told);
     QFETCH(QByteArray, notes);
-    if (planted == "others link" && ::geteuid() != 0)
+    if ((planted.startsWith("others") || !folderMine) && ::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("shared"));
     const QString shared = dir.filePath("shared"), dupes = dir.filePath("shared/DUPES.TXT");
     const QString notesFile = dir.filePath("notes.txt");
     QVERIFY(put(notesFile, "my notes"));
-    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     const QByteArray name = QFile::encodeName(dupes);
-    if (planted.endsWith("link")) {
+    constexpr uid_t Nobody = 65534;
+    if (planted.endsWith("link") && planted != "hard link") {
         QVERIFY(QFile::link(notesFile, dupes));
         if (planted == "others link")
-            QCOMPARE(::lchown(name.constData(), 65534, 65534), 0);
+            QCOMPARE(::lchown(name.constData(), Nobody, Nobody), 0);
     } else if (planted == "fifo") {
         QCOMPARE(::mkfifo(name.constData(), 0666), 0);
-    } else {
+    } else if (planted == "folder") {
         QVERIFY(QDir(shared).mkdir("DUPES.TXT"));
+    } else {
+        QCOMPARE(::link(QFile::encodeName(notesFile).constData(), name.constData()), 0);
+        if (planted == "others file") {
+            QCOMPARE(::chown(name.constData(), Nobody, Nobody), 0);
+            QCOMPARE(::chmod(name.constData(), 0666), 0);
+        }
     }
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(folderMode)), 0);
+    if (!folderMine)
+        QCOMPARE(::chown(QFile::encodeName(shared).constData(), Nobody, Nobody), 0);
     Glo_dupefilename.set(dupes);
     const int result = DupesFileAccess->open();
     if (told.isEmpty()) {
         QCOMPARE(result, 0);
         QCOMPARE(DupesFileAccess->file().fileName(), dupes);
+        QCOMPARE(DupesFileAccess->appendLine(u"a duplicate"), 0);
         DupesFileAccess->close();
+        // Written under its name (through the user's own link, into the
+        // file the link points to), never wider open than a new file of
+        // the user's.
+        const QString written = planted.endsWith("link") && planted != "hard link" ? notesFile : dupes;
+        QCOMPARE(bytesOf(written), QByteArray("a duplicate\r\n"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(written).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0022, mode_t(0));
     } else {
         QCOMPARE(result, int(StoreCode::FileSystemError));
         QVERIFY2(DupesFileAccess->lastError().detail.contains(told), qPrintable(DupesFileAccess->lastError().detail));
+        QVERIFY2(DupesFileAccess->lastError().detail.contains(dupes), qPrintable(DupesFileAccess->lastError().detail));
         QVERIFY(!DupesFileAccess->isOpen());
     }
-    QCOMPARE(bytesOf(notesFile), notes);
+    if (notes != "")
+        QCOMPARE(bytesOf(notesFile), notes);
 }
 
 QTEST_GUILESS_MAIN(TestOutsideFiles)

@@ -17,8 +17,9 @@
 #include <unistd.h>
 
 // What may stand under the names an export uses in a folder that others may
-// write in (world-writable with the sticky bit): its journal's draft, the
-// backup of the old table, the export file and its memo file. For each thing
+// write in (world- or group-writable with the sticky bit, or another
+// user's) and in the user's own: its journal's draft, the backup of the old
+// table, the export file, its memo file and its code-page file. For each thing
 // someone can put there - a hard link to the user's notes made during the
 // run, another user's symbolic link, the user's own link, a named pipe, a
 // folder - what is written and what the user is told.
@@ -80,57 +81,81 @@ void TestExportNames::cleanupTestCase()
 
 void TestExportNames::whatStandsUnderTheNames_data()
 {
+    QTest::addColumn<QString>("folder"); // the kind of folder the export is written in
     QTest::addColumn<QString>("target"); // the export file: "DATA.DBF" is a dBase IV export, else comma-delimited
     QTest::addColumn<QString>("name");   // where the thing stands
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("told");      // what the user is told; empty: the export completes without a word
     QTest::addColumn<bool>("beforeRun");    // told when the export opens, before its run
     QTest::addColumn<bool>("notesWritten"); // the user's notes hold the export (the link was followed)
-    const auto rows
-        = [](const QString &target, const QString &name, const QList<QPair<Kind, QString>> &told, bool atTheRun) {
-              for (const auto &[kind, text] : told) {
-                  const bool completes = text.isEmpty();
-                  QTest::addRow("%s: %s", qPrintable(name), QMetaEnum::fromType<Kind>().valueToKey(int(kind)))
-                      << target << name << kind << text << (!completes && atTheRun && kind != Kind::HardLinkDuringRun)
-                      << (completes && kind == Kind::OwnLink);
-              }
-          };
-    // The draft of the pair's journal is made new when the export has run;
-    // one there before is named when the export opens.
-    const QString draftLeft = QStringLiteral("it was left as it is, and %1 cannot be replaced while it is there");
-    rows("DATA.DBF", "DATA.DBF-replacing.new",
-         {{Kind::HardLinkDuringRun, "exists already (it belongs to "},
-          {Kind::OthersLink, "is a symbolic link that belongs to nobody, not a journal of this program"},
-          {Kind::OwnLink, "is a symbolic link that belongs to "},
-          {Kind::Fifo, draftLeft},
-          {Kind::Folder, "is a folder that belongs to "}},
-         true);
-    // The old table's backup is made new while the export is put in place:
-    // things put there at that moment are named and left.
-    rows("DATA.DBF", "DATA.DBF-old",
-         {{Kind::HardLinkDuringRun, "cannot be kept as %2: File exists"},
-          {Kind::OthersLink, "cannot be kept as %2: File exists"},
-          {Kind::OwnLink, "cannot be kept as %2: File exists"},
-          {Kind::Fifo, "cannot be kept as %2: File exists"},
-          {Kind::Folder, "cannot be kept as %2: File exists"}},
-         false);
-    // The export's own names: a hard link there is only a name, and the
-    // user's own link is followed as always.
-    for (const auto &[target, name] :
-         {std::pair{"DATA.DBF", "DATA.DBF"}, {"DATA.DBF", "DATA.DBT"}, {"OUT.CSV", "OUT.CSV"}})
-        rows(target, name,
+    for (const char *folder :
+         {"sticky world-writable", "sticky group-writable", "sticky, another user's", "the user's own"}) {
+        // Another user's link is followed only where no one else may write.
+        const bool othersMayWrite = qstrcmp(folder, "the user's own") != 0;
+        const auto rows = [folder](const QString &target, const QString &name, const QList<QPair<Kind, QString>> &told,
+                                   bool atTheRun) {
+            for (const auto &[kind, text] : told) {
+                const bool completes = text.isEmpty();
+                QTest::addRow("%s folder, %s: %s", folder, qPrintable(name),
+                              QMetaEnum::fromType<Kind>().valueToKey(int(kind)))
+                    << QString::fromLatin1(folder) << target << name << kind << text
+                    << (!completes && atTheRun && kind != Kind::HardLinkDuringRun)
+                    << (completes && (kind == Kind::OwnLink || kind == Kind::OthersLink));
+            }
+        };
+        // The draft of the pair's journal is made new when the export has
+        // run; one there before is named when the export opens.
+        const QString draftLeft = QStringLiteral("it was left as it is, and %1 cannot be replaced while it is there");
+        rows("DATA.DBF", "DATA.DBF-replacing.new",
+             {{Kind::HardLinkDuringRun, "exists already (it belongs to "},
+              {Kind::OthersLink, "is a symbolic link that belongs to nobody, not a journal of this program"},
+              {Kind::OwnLink, "is a symbolic link that belongs to "},
+              {Kind::Fifo, draftLeft},
+              {Kind::Folder, "is a folder that belongs to "}},
+             true);
+        // The old table's backup is made new while the export is put in
+        // place: things put there at that moment are named and left.
+        rows("DATA.DBF", "DATA.DBF-old",
+             {{Kind::HardLinkDuringRun, "cannot be kept as %2: File exists"},
+              {Kind::OthersLink, "cannot be kept as %2: File exists"},
+              {Kind::OwnLink, "cannot be kept as %2: File exists"},
+              {Kind::Fifo, "cannot be kept as %2: File exists"},
+              {Kind::Folder, "cannot be kept as %2: File exists"}},
+             false);
+        // The export's own names: a hard link there is only a name, and the
+        // user's own link is followed as always.
+        const QString othersLink = othersMayWrite
+                                       ? QStringLiteral("%2 is a symbolic link that belongs to another user (nobody), "
+                                                        "in a folder others may write in; it was not followed, and "
+                                                        "nothing was written. Export under another name, or have "
+                                                        "nobody or an administrator remove %2.")
+                                       : QString();
+        for (const auto &[target, name] :
+             {std::pair{"DATA.DBF", "DATA.DBF"}, {"DATA.DBF", "DATA.DBT"}, {"OUT.CSV", "OUT.CSV"}})
+            rows(target, name,
+                 {{Kind::HardLinkDuringRun, QString()},
+                  {Kind::OthersLink, othersLink},
+                  {Kind::OwnLink, QString()},
+                  {Kind::Fifo, "%2 is a named pipe (FIFO), not a file; nothing was written."},
+                  {Kind::Folder, "%2 is a folder, not a file; nothing was written."}},
+                 true);
+        // A code-page file beside the table is written again with it: a
+        // link there to a file in another folder makes no pair with the
+        // table, and is said so.
+        const QString notAPair = QStringLiteral("cannot be replaced as one pair");
+        rows("DATA.DBF", "DATA.CPG",
              {{Kind::HardLinkDuringRun, QString()},
-              {Kind::OthersLink, "%2 is a symbolic link that belongs to another user (nobody), in a folder others may "
-                                 "write in; it was not followed, and nothing was written. Export under another name, "
-                                 "or have nobody or an administrator remove %2."},
-              {Kind::OwnLink, QString()},
+              {Kind::OthersLink, othersMayWrite ? othersLink : notAPair},
+              {Kind::OwnLink, notAPair},
               {Kind::Fifo, "%2 is a named pipe (FIFO), not a file; nothing was written."},
               {Kind::Folder, "%2 is a folder, not a file; nothing was written."}},
              true);
+    }
 }
 
 void TestExportNames::whatStandsUnderTheNames()
 {
+    QFETCH(QString, folder);
     QFETCH(QString, target);
     QFETCH(QString, name);
     QFETCH(Kind, kind);
@@ -138,12 +163,17 @@ void TestExportNames::whatStandsUnderTheNames()
     QFETCH(bool, beforeRun);
     QFETCH(bool, notesWritten);
     const bool root = ::geteuid() == 0;
-    if (kind == Kind::OthersLink && !root)
+    if ((kind == Kind::OthersLink || folder.contains("another user")) && !root)
         QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("home") && QDir(dir.path()).mkpath("shared"));
     const QString shared = dir.filePath("shared");
-    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), folder.contains("group") ? 01770
+                                                            : folder.contains("own") ? 0755
+                                                                                     : 01777),
+             0);
+    if (folder.contains("another user"))
+        QCOMPARE(::chown(QFile::encodeName(shared).constData(), Nobody, Nobody), 0);
     const bool dbase = target == u"DATA.DBF";
     QStringList targets{QDir(shared).filePath(target)};
     QByteArrayList olds{dbase ? "old table" : "old,csv"};

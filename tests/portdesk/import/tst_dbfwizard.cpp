@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The dBase import wizards driven through their widgets in a frame, every
@@ -43,6 +44,8 @@ private slots:
     void plantedJournalNamedNotFollowed();
     void codePageThatCannotBeReadIsSaid_data();
     void codePageThatCannotBeReadIsSaid();
+    void codePageFileThatIsNoFile_data();
+    void codePageFileThatIsNoFile();
     void missingMemoFileIsSaidOnce();
     void mapIsSavedAsDBase();
     void menuProcedures();
@@ -388,6 +391,48 @@ void TestDBaseWizard::codePageThatCannotBeReadIsSaid()
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     QVERIFY(m_script->asked().last().message.text.contains(declared));
     QVERIFY(storedRecords(ImportTarget::Products).isEmpty());
+}
+
+void TestDBaseWizard::codePageFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("planted"); // what stands under PEOPLE.CPG
+    QTest::addColumn<QString>("told");    // what the message says it is
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "is a named pipe (FIFO), not a file";
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder, not a file";
+    QTest::newRow("a link to a device") << "device"
+                                        << "is a device, not a file";
+}
+
+// Whatever stands under the name of a table's code-page file is not waited
+// on: a named pipe, a folder or a device there is said at First, once,
+// naming it, and the wizard goes on answering.
+void TestDBaseWizard::codePageFileThatIsNoFile()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, told);
+    write("PEOPLE.DBF", table(0x03, false));
+    const QString cpg = file("PEOPLE.CPG");
+    if (planted == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(cpg).constData(), 0666), 0);
+    else if (planted == "folder")
+        QVERIFY(QDir().mkpath(cpg));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), cpg));
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<DBaseImportWizard *>(ImportDBaseProducts());
+    QVERIFY(m_frame->host.start(wizard));
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("PEOPLE.DBF"));
+    m_script->answerMessage(QString(), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    const QString said = m_script->asked().last().message.text;
+    QVERIFY2(said.contains(cpg + QLatin1Char(' ') + told) && said.count(QStringLiteral("not a file")) == 1
+                 && said.count(QStringLiteral("cannot")) == 1,
+             qPrintable(said));
+    QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
+    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1),
+             QStringList{"Click on FIRST button"});
 }
 
 void TestDBaseWizard::missingMemoFileIsSaidOnce()

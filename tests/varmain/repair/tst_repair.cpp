@@ -6,6 +6,7 @@
 #include "runtime/writefailure.h"
 #include "storedamage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,8 @@
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The repair program on a sound file, on a file with a damaged page or a
 // damaged record and on a file another program holds: what it keeps, what
@@ -38,6 +41,9 @@ private slots:
     void damagedFiles_data();
     void damagedFiles();
     void linkStaysALink();
+    void ownNamesInASharedFolder_data();
+    void ownNamesInASharedFolder();
+    void leftoversOfAnEarlierRepair();
     void textKeptAsStored();
     void utf16TextKeptAsStored();
 };
@@ -822,6 +828,155 @@ void TestRepair::linkStaysALink()
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     QVERIFY(!QFileInfo::exists(station.filePath("Products.bak")));
     checkKept(shared.filePath("Products"), Records, Records - lostOnPage);
+}
+
+void TestRepair::ownNamesInASharedFolder_data()
+{
+    QTest::addColumn<QString>("name"); // under which the thing stands, beside Products.tps
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // on the error output; empty: nothing
+    QTest::addColumn<bool>("left");    // the thing is still there afterwards
+    // %1 the planted thing, %2 the link another user owns in it.
+    const QString othersLink = QStringLiteral("%2 is a symbolic link that belongs to another user (nobody)");
+    const QString logNot = QStringLiteral("varnrepair: The log %1 cannot be written: ");
+    // The log: appended to only where it is a file of the user's own with
+    // no other name; the repair is done all the same, and the log's failure
+    // told.
+    const QString log = QStringLiteral("Products.log");
+    QTest::newRow("log: another user's link") << log << "others link" << 4 << logNot + othersLink << true;
+    QTest::newRow("log: a chain through another user's link") << log << "chain" << 4 << logNot + othersLink << true;
+    QTest::newRow("log: a hard link") << log << "hard link" << 4 << logNot + "%1 was not written: it has other names"
+                                      << true;
+    QTest::newRow("log: a named pipe") << log << "fifo" << 4 << logNot + "%1 is a named pipe (FIFO), not a file"
+                                       << true;
+    QTest::newRow("log: a folder") << log << "folder" << 4 << logNot + "%1 is a folder, not a file" << true;
+    QTest::newRow("log: another user's file")
+        << log << "others file" << 4 << logNot + "%1 was not written: it belongs to another user (nobody)" << true;
+    // The new file and its journal are made under a free name: what stands
+    // under theirs is left as it is (a second name of the user's own is the
+    // leftover of a repair cut off, and goes), and the repair is done.
+    for (const QString &name : {QStringLiteral("Products.tps.new"), QStringLiteral("Products.tps.new-journal")})
+        for (const char *kind : {"others link", "chain", "hard link", "fifo", "folder", "others file"})
+            QTest::addRow("%s: %s", qPrintable(name), kind)
+                << name << QString::fromLatin1(kind) << 0 << QString() << (qstrcmp(kind, "hard link") != 0);
+    // The data file's journal and lock file, which SQLite and the store open
+    // by themselves: anything but a file there is named, and nothing done.
+    for (const QString &name : {QStringLiteral("Products.tps-journal"), QStringLiteral("Products.tps.lck")})
+        for (const auto &[kind, what] : {std::pair{"others link", "a symbolic link"},
+                                         {"chain", "a symbolic link"},
+                                         {"fifo", "a named pipe (FIFO)"},
+                                         {"folder", "a folder"}})
+            QTest::addRow("%s: %s", qPrintable(name), kind)
+                << name << QString::fromLatin1(kind) << 1 << QStringLiteral("%1 is %2, not a file").arg("%1", what)
+                << true;
+}
+
+// A data folder several users share (world-writable, sticky): what another
+// user (or the user, by mistake) may put under the names the repair writes
+// beside the data file - its log, its new file and that file's journal -
+// and under the names SQLite and the store open beside it. No file of the
+// user's elsewhere (the notes a link or second name reaches) changes, the
+// repair never waits, and what it is told names the thing at fault.
+void TestRepair::ownNamesInASharedFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    QFETCH(bool, left);
+    const bool others = kind.startsWith(u"others") || kind == u"chain";
+    if (others && ::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    constexpr uid_t Nobody = 65534;
+    QTemporaryDir dir, home;
+    QString example;
+    const QString path = makeProducts(dir, &example);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(damageMiddleLeaf(path) > 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString notes = home.filePath("notes.txt"), planted = dir.filePath(name), via = dir.filePath("via");
+    {
+        QFile f(notes);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("my notes") == 8);
+    }
+    const QByteArray p = QFile::encodeName(planted);
+    QFile::remove(planted); // the lock file the store made
+    if (kind == u"others link") {
+        QVERIFY(QFile::link(notes, planted));
+        QCOMPARE(::lchown(p.constData(), Nobody, Nobody), 0);
+    } else if (kind == u"chain") {
+        QVERIFY(QFile::link(notes, via) && QFile::link(via, planted));
+        QCOMPARE(::lchown(QFile::encodeName(via).constData(), Nobody, Nobody), 0);
+    } else if (kind == u"hard link") {
+        QCOMPARE(::link(QFile::encodeName(notes).constData(), p.constData()), 0);
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(p.constData(), 0666), 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(planted));
+    } else {
+        QFile f(planted);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("their file") == 10);
+        f.close();
+        QCOMPARE(::chown(p.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(p.constData(), 0666), 0);
+    }
+    const QByteArray before = contents(path);
+
+    QProcess tool;
+    tool.start(QStringLiteral(VARNREPAIR), {path, example});
+    QVERIFY2(tool.waitForFinished(60000), "the repair waits");
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == exitCode, qPrintable(err));
+    if (!told.isEmpty()) {
+        const QString expected = QString(told)
+                                     .replace(QStringLiteral("%1"), planted)
+                                     .replace(QStringLiteral("%2"), kind == u"chain" ? via : planted);
+        QVERIFY2(err.contains(expected), qPrintable(err));
+    }
+    QCOMPARE(contents(notes), QByteArray("my notes"));
+    struct stat st;
+    QCOMPARE(::lstat(p.constData(), &st) == 0, left);
+    if (kind == u"others file" && left)
+        QCOMPARE(contents(planted), QByteArray("their file"));
+    QCOMPARE(contents(path) == before, exitCode == 1);
+    if (exitCode != 1) {
+        // The new file took the data file's name: nothing of it is left.
+        const QStringList rest = QDir(dir.path()).entryList({"Products.tps.new*"}, QDir::AllEntries | QDir::System);
+        QCOMPARE(rest, left && name.contains(u".new") ? QStringList{name} : QStringList());
+    }
+}
+
+// A repair killed part-way leaves its new file and that file's journal;
+// the next run removes them, and a backup an earlier repair left is not
+// written over: the new backup takes the next free name, and the user is
+// told of the earlier one.
+void TestRepair::leftoversOfAnEarlierRepair()
+{
+    QTemporaryDir dir;
+    QString example;
+    const QString path = makeProducts(dir, &example);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(damageMiddleLeaf(path) > 0);
+    for (const char *leftover : {"Products.tps.new", "Products.tps.new-journal", "Products.bak"}) {
+        QFile f(dir.filePath(leftover));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("left") == 4);
+    }
+    QProcess tool;
+    tool.start(QStringLiteral(VARNREPAIR), {path, example});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("The damaged file is kept as %1.").arg(dir.filePath("Products.bak.1"))),
+             qPrintable(out));
+    QVERIFY2(out.contains(dir.filePath("Products.bak")
+                          + QStringLiteral(" and any other backups beside it are those "
+                                           "of earlier repairs")),
+             qPrintable(out));
+    QCOMPARE(contents(dir.filePath("Products.bak")), QByteArray("left"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("Products.tps.new")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("Products.tps.new-journal")));
 }
 
 // Text read from the pages is copied as it is stored: a byte-order mark
