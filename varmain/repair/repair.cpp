@@ -254,6 +254,14 @@ QList<SchemaObject> userObjects(sqlite3 *db, const QStringList &exampleNames, co
     return found;
 }
 
+// Whether the two names stand for one file that is there.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa = {}, sb = {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // One repair of a data file, step by step: open the files and judge the
 // data file, make the new file (each table copied by SQL, added to from the
 // pages and counted), and put it in the data file's place.
@@ -378,11 +386,16 @@ bool Repair::openAndJudge()
 
     // Every table of the file held for this program alone while it works:
     // under the name the programs here open it by and, for a link, under
-    // the name of the file itself.
+    // the name of the file itself. Two names of one lock file (the data
+    // file named from its own folder, or reached through a linked folder)
+    // are one lock: taken twice, it would refuse itself.
     QStringList names{m_dataFile};
     if (m_file != m_dataFile)
         names << m_file;
     for (const QString &name : std::as_const(names)) {
+        // The first name's lock file is there by now.
+        if (name != m_dataFile && sameFile(ShareLock::lockPath(name), ShareLock::lockPath(m_dataFile)))
+            continue;
         for (const QString &slot : std::as_const(lockSlots)) {
             auto lock = std::make_unique<ShareLock>();
             const ShareLock::Result r = lock->acquire(name, slot.toInt(), OpenMode::Exclusive);

@@ -223,6 +223,11 @@ void TestRepair::repair_data()
     QTest::newRow("sound, a user's index, view and trigger") << "sound, user's" << 0 << 0 << Records;
     QTest::newRow("damaged page, a user's index, view and trigger") << "damaged, user's" << 0 << 0 << Records;
     QTest::newRow("sound, of an earlier layout") << "earlier layout" << 0 << 0 << Records;
+    // As a user runs it: in the data file's folder, or through a link to
+    // that folder.
+    QTest::newRow("sound, named from its folder") << "sound, from its folder" << 0 << 0 << Records;
+    QTest::newRow("damaged page, named from its folder") << "damaged, from its folder" << 0 << 0 << Records;
+    QTest::newRow("damaged page, through a linked folder") << "damaged, linked folder" << 0 << 0 << Records;
     for (int n = 1; n <= 2; ++n)
         QTest::addRow("damaged page, killed at rename %d", n) << "damaged" << -1 << n << Records;
 }
@@ -298,7 +303,17 @@ void TestRepair::repair()
         QCOMPARE(db.queryInt("SELECT count(*) FROM Products"), qint64(records - lostOnPage));
         return;
     }
-    tool.start(QStringLiteral(VARNREPAIR), {path, example});
+    QTemporaryDir station;
+    if (state.endsWith("from its folder")) {
+        tool.setWorkingDirectory(dir.path());
+        tool.start(QStringLiteral(VARNREPAIR), {QFileInfo(path).fileName(), QFileInfo(example).fileName()});
+    } else if (state.endsWith("linked folder")) {
+        const QString folder = station.filePath("data");
+        QVERIFY(QFile::link(dir.path(), folder));
+        tool.start(QStringLiteral(VARNREPAIR), {folder + u'/' + QFileInfo(path).fileName(), example});
+    } else {
+        tool.start(QStringLiteral(VARNREPAIR), {path, example});
+    }
     QVERIFY(tool.waitForFinished(120000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     QCOMPARE(tool.exitCode(), exitCode);
