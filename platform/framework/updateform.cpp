@@ -266,7 +266,21 @@ bool UpdateForm::readScreen(Record &into, bool report) const
     return true;
 }
 
-bool UpdateForm::takeScreen() { return readScreen(m_record, true); }
+bool UpdateForm::takeScreen()
+{
+    // Into the record only whole: an entry that does not fit leaves the
+    // record as it was.
+    Record screen = m_record;
+    if (!readScreen(screen, true))
+        return false;
+    m_record = screen;
+    // The record now holds what the controls show: a control changed from
+    // here on (back to what it first showed, too) is a change again.
+    for (Binding &b : m_bindings)
+        if (b.control)
+            b.shown = screenValue(b);
+    return true;
+}
 
 bool UpdateForm::hasChanges() const
 {

@@ -117,7 +117,8 @@ public:
     // Shows the record in the bound controls.
     void showRecord();
     // Takes the bound controls into the record. False (with "Invalid
-    // Entry" shown and the focus on the entry) when a text does not fit.
+    // Entry" shown and the focus on the entry, the record as it was) when a
+    // text does not fit.
     bool takeScreen();
     // True when the screen differs from the record as last loaded or saved.
     bool hasChanges() const;

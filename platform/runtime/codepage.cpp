@@ -278,7 +278,7 @@ void Utf8Detector::add(QByteArrayView bytes)
     }
 }
 
-bool Utf8Detector::isUtf8(bool cutEnd) const { return !m_invalid && m_multiByte && (m_pending == 0 || cutEnd); }
+bool Utf8Detector::isUtf8(bool cutEnd) const { return isValid(cutEnd) && m_multiByte; }
 
 bool isUtf8(QByteArrayView bytes, bool cutEnd)
 {

@@ -91,7 +91,7 @@ void CsvReader::detectEncoding()
         detector.add(m_buffer.sliced(m_at));
         m_utf8 = detector.isUtf8(m_buffer.size() == ChunkSize);
         m_utf8Unchecked = m_utf8;
-    } else if (m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size()) {
+    } else if (wholeFileBuffered()) {
         // The first piece is the whole file: nothing more to read.
         detector.add(m_buffer);
         m_utf8 = detector.isUtf8();
@@ -107,10 +107,12 @@ void CsvReader::detectEncoding()
         findMixedText();
 }
 
+bool CsvReader::wholeFileBuffered() const { return m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size(); }
+
 void CsvReader::findMixedText()
 {
     Csv::MixedTextScan scan;
-    if (m_device.isSequential() || (m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size())) {
+    if (m_device.isSequential() || (wholeFileBuffered())) {
         scan.add(QByteArrayView(m_buffer).sliced(m_at));
     } else if (!readFromStart([&scan](QByteArrayView chunk) {
                    scan.add(chunk);

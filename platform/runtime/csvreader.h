@@ -108,6 +108,8 @@ private:
     // Looks for the lines of a file that is not UTF-8 text but holds some
     // (see mixedText()): from its start, or in the piece that was read.
     void findMixedText();
+    // Whether the first piece read is the whole file, nothing read past it.
+    bool wholeFileBuffered() const;
     // Hands the file's bytes to `take` a piece at a time from its start,
     // until it returns false or the file ends, then goes back to where the
     // device was; false when the device cannot go to its start.

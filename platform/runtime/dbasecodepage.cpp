@@ -133,7 +133,7 @@ Declaration tableDeclaration(const QString &tablePath, quint8 languageDriver)
     // pipe or a device is refused without waiting on it.
     QFile file;
     if (const ::Result<> opened = openRegularFile(file, path); !opened) {
-        const QString why = opened.code == StoreCode::FileSystemError
+        const QString why = opened.detail.startsWith(path)
                                 ? opened.detail
                                 : QStringLiteral("%1 cannot be read: %2").arg(path, opened.detail);
         return {Declaration::Kind::Unreadable, 0, why};

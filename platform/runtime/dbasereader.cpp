@@ -2,6 +2,7 @@
 
 #include "binaryio.h"
 #include "picture.h"
+#include "regularfile.h"
 
 #include <QFileInfo>
 
@@ -28,13 +29,12 @@ QString besideTable(const QString &tablePath, const QString &suffix, bool always
         return twin;
     // A table reached through a link has them beside the file it stands
     // for, where a writer through the same link puts them.
-    if (const QFileInfo info(tablePath); info.isSymLink()) {
-        const QString file = info.canonicalFilePath();
-        if (!file.isEmpty() && file != tablePath) {
-            const QString there = besideTable(file, suffix, false);
-            if (!there.isEmpty())
-                return there;
-        }
+    // Its links are followed as the writer follows them.
+    if (const Result<QString> file = followedName(tablePath);
+        file && *file != QFileInfo(tablePath).absoluteFilePath()) {
+        const QString there = besideTable(*file, suffix, false);
+        if (!there.isEmpty())
+            return there;
     }
     return always ? preferred : QString();
 }

@@ -42,7 +42,6 @@ StoreError notAFile(const QString &path, uint mode)
 
 Result<int> openRegularFile(const QString &path, int flags)
 {
-    const auto accepted = [](mode_t mode) { return S_ISREG(mode); };
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -52,7 +51,7 @@ Result<int> openRegularFile(const QString &path, int flags)
         struct stat st = {};
         if ((why == EISDIR || why == ENXIO || why == ELOOP)
             && ::fstatat(AT_FDCWD, name.constData(), &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0
-            && !accepted(st.st_mode))
+            && !S_ISREG(st.st_mode))
             return notAFile(path, st.st_mode);
         const int code = why == ENOENT || why == ENOTDIR ? StoreCode::FileNotFound
                          : why == EACCES || why == EPERM ? StoreCode::AccessDenied
@@ -65,7 +64,7 @@ Result<int> openRegularFile(const QString &path, int flags)
         ::close(fd);
         return StoreError(StoreCode::FileSystemError, systemErrorText(why));
     }
-    if (!accepted(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return notAFile(path, st.st_mode);
     }
@@ -208,15 +207,12 @@ Result<int> openOwnAppendFile(const QString &path)
     return *opened;
 }
 
-bool removeOwnFile(const QString &path)
+void removeOwnFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st = {};
-    if (::lstat(name.constData(), &st) != 0)
-        return false;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ReplaceSteps::userId())
-        return true;
-    return ::unlink(name.constData()) != 0 && errno != ENOENT;
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ReplaceSteps::userId())
+        (void)::unlink(name.constData());
 }
 
 QString sideFileProblem(const QString &path)

@@ -66,9 +66,8 @@ RUNTIME_EXPORT Result<int> makeNewFile(const QString &path, uint mode = 0666);
 RUNTIME_EXPORT Result<int> openOwnAppendFile(const QString &path);
 
 // Removes `path` where it is a regular file of the user's (a program's own
-// leftover); anything else under the name is left as it is. Whether a file
-// of that name is left.
-RUNTIME_EXPORT bool removeOwnFile(const QString &path);
+// leftover); anything else under the name is left as it is.
+RUNTIME_EXPORT void removeOwnFile(const QString &path);
 
 // Why SQLite may not be given the data file `path`: a name SQLite or the
 // store opens beside it by itself (its rollback journal "-journal", its

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,23 +69,11 @@ ShareLock::Result waitLock(int fd, off_t at, int waitMs)
     }
 }
 
-int openLockFile(const QString &dataPath, bool create)
+// Never through a link (a dangling one would make its target), never
+// waiting on a named pipe, and nothing but a regular file.
+Result<int> openLockFile(const QString &dataPath, bool create)
 {
-    // Never through a link (a dangling one would make its target), never
-    // waiting on a named pipe, and nothing but a regular file.
-    const QByteArray p = ShareLock::lockPath(dataPath).toLocal8Bit();
-    constexpr int how = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    const int fd = create ? ::open(p.constData(), O_RDWR | O_CREAT | how, 0666) : ::open(p.constData(), O_RDONLY | how);
-    if (fd < 0)
-        return fd;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return openRegularFile(ShareLock::lockPath(dataPath), (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW);
 }
 
 } // namespace
@@ -95,20 +82,16 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
 {
     release();
     m_error.clear();
-    const int fd = openLockFile(dataPath, true);
-    if (fd < 0) {
+    const ::Result<int> opened = openLockFile(dataPath, true);
+    if (!opened) {
         if (!OpenMode::canWrite(mode)) {
             m_unguarded = true;
             return Granted;
         }
-        const int why = errno;
-        struct stat st;
-        const QString lockName = lockPath(dataPath);
-        m_error = ::lstat(QFile::encodeName(lockName).constData(), &st) == 0 && !S_ISREG(st.st_mode)
-                      ? notAFileText(lockName, st.st_mode) + QStringLiteral("; have it removed")
-                      : systemErrorText(why);
+        m_error = opened.error().detail;
         return Failed;
     }
+    const int fd = *opened;
     const int access = mode & 0x0F;
     const int share = mode & 0xF0;
     const bool wantRead = access != OpenMode::WriteOnly;
@@ -163,9 +146,10 @@ void ShareLock::release()
 
 bool ShareLock::inUse(const QString &dataPath, int slot)
 {
-    const int fd = openLockFile(dataPath, false);
-    if (fd < 0)
+    const ::Result<int> opened = openLockFile(dataPath, false);
+    if (!opened)
         return false;
+    const int fd = *opened;
     bool used = false;
     for (SlotByte b : {Reading, Writing, DenyingRead, DenyingWrite, TableLock})
         used = used || heldByOthers(fd, byteOf(slot, b));

@@ -11,9 +11,6 @@
 #include "runtime/writecache.h"
 #include "runtime/writefailure.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace {
 
 QString formatName(ExportFormat f)

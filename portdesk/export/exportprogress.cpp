@@ -5,6 +5,7 @@
 #include "framework/progresspanel.h"
 #include "framework/valuelabel.h"
 #include "runtime/csvfile.h"
+#include "runtime/daynumber.h"
 #include "runtime/picture.h"
 #include "runtime/stockmessages.h"
 
@@ -26,7 +27,7 @@ QString counted(qint64 n, const char *one, const char *many)
 // 1801 and past 9999, years before the first counted back as BC.
 QString spelledDate(int day)
 {
-    const QDate date = QDate(1800, 12, 28).addDays(day);
+    const QDate date = DayNumber::toQDate(DayNumber::First).addDays(day - DayNumber::First);
     const int year = date.year();
     return QStringLiteral("%1 %2 %3%4")
         .arg(date.day())

@@ -406,6 +406,7 @@ void AsciiImportWizard::readFirst()
         }
         return;
     }
+    m_sourcePath = path;
     Csv::ReadOptions options;
     options.quotes = m_quotes->isChecked();
     options.maxColumnChars = ImportColumnChars;
@@ -440,7 +441,7 @@ int AsciiImportWizard::readingPage() const
 bool AsciiImportWizard::acceptsCodePage(const QString &path)
 {
     std::optional<Csv::MixedText> mixed;
-    if (m_reader && QFileInfo(m_source.fileName()) == QFileInfo(path)) {
+    if (m_reader && QFileInfo(m_sourcePath) == QFileInfo(path)) {
         mixed = m_reader->mixedText();
     } else {
         // Another file than First read: its first record tells.

@@ -111,7 +111,8 @@ private:
     QList<DestFieldRow> m_rows;
     bool m_opened = false; // the destination was opened: options are saved at close
     int m_batchSize = ImportBatchRecords;
-    QFile m_source;
+    QFile m_source;       // opened by its descriptor: it keeps no name
+    QString m_sourcePath; // the file First opened as m_source
     std::unique_ptr<CsvReader> m_reader;
 
 protected:

@@ -153,10 +153,6 @@ qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &num
     return damaged;
 }
 
-} // namespace
-
-namespace {
-
 // A leaf that fits a place of its table's tree, with what it added to the
 // table's damaged records and the records on it whose numbers lie outside
 // the place (number and values, as hashed).

@@ -89,7 +89,8 @@ QList<PageRecovery::Table> tableShapes(sqlite3 *example, const QStringList &tabl
 
 // Makes `newFile`, a name no file has, a copy of the example file's
 // `bytes` with the permissions `mode`; the reason (naming the file at
-// fault) when it cannot. Nothing that stands under the name is written to.
+// fault) when it cannot, the file it made removed. Nothing that stands
+// under the name is written to.
 QString copyExample(const QByteArray &bytes, const QString &newFile, uint mode)
 {
     const Result<int> made = makeNewFile(newFile, mode);
@@ -100,38 +101,37 @@ QString copyExample(const QByteArray &bytes, const QString &newFile, uint mode)
         ::close(*made);
         return QStringLiteral("%1: %2").arg(newFile, out.errorString());
     }
-    if (out.write(bytes) != bytes.size() || !out.flush())
-        return QStringLiteral("%1: %2").arg(newFile, writeFailureText(out));
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        const QString why = QStringLiteral("%1: %2").arg(newFile, writeFailureText(out));
+        out.close();
+        removeOwnFile(newFile);
+        return why;
+    }
     return {};
 }
 
-// A name for the new file beside `file`: "<file>.new", or "<file>.new.<n>"
-// where something not of this program's stands under that name or under
-// its journal's: a name free, with its journal's, at this moment.
-QString freeNewName(const QString &file)
-{
-    const QString base = file + QStringLiteral(".new");
-    QString name = base;
-    for (int n = 1;
-         QFileInfo::exists(name) || QFileInfo(name).isSymLink() || QFileInfo::exists(name + QStringLiteral("-journal"))
-         || QFileInfo(name + QStringLiteral("-journal")).isSymLink();
-         ++n)
-        name = base + QLatin1Char('.') + QString::number(n);
-    return name;
-}
-
-// The backup's first name: "Products.bak" for "Products.tps".
-QString freeBackupNameBase(const QString &dataFile)
+// The data file's name with `extension` (".bak", ".log") in place of its
+// last one: "Products.bak" for "Products.tps".
+QString besideDataFile(const QString &dataFile, const QString &extension)
 {
     const QFileInfo info(dataFile);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
+    return info.dir().filePath(info.completeBaseName() + extension);
 }
 
-QString freeBackupName(const QString &dataFile)
+// Whether anything stands under `path`, a dangling link too.
+bool taken(const QString &path)
 {
-    const QString base = freeBackupNameBase(dataFile);
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// `base`, or "<base>.<n>" for the first n where nothing stands under the
+// name, nor under the name with `companion` ("-journal") added when given:
+// a name free at this moment.
+QString freeName(const QString &base, const QString &companion = QString())
+{
     QString name = base;
-    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    for (int n = 1; taken(name) || (!companion.isEmpty() && taken(name + companion)); ++n)
         name = base + QLatin1Char('.') + QString::number(n);
     return name;
 }
@@ -140,8 +140,8 @@ QString freeBackupName(const QString &dataFile)
 // program's (the user's regular files); anything else is left.
 void removeWithJournal(const QString &path)
 {
-    (void)removeOwnFile(path);
-    (void)removeOwnFile(path + QStringLiteral("-journal"));
+    removeOwnFile(path);
+    removeOwnFile(path + QStringLiteral("-journal"));
 }
 
 // What a repair kept and lost: "300 records kept, 0 lost", or with records
@@ -524,15 +524,12 @@ bool Repair::rebuild()
     // one holds the file: no other repair of it is at work). The new file is
     // made new, under a name free with its journal's.
     removeWithJournal(m_file + QStringLiteral(".new"));
-    m_newFile = freeNewName(m_file);
+    m_newFile = freeName(m_file + QStringLiteral(".new"), QStringLiteral("-journal"));
     // The data file's permissions, the user's own write permission added.
     struct stat data = {};
     const uint mode = ::stat(QFile::encodeName(m_file).constData(), &data) == 0 ? (data.st_mode & 0666) | 0200 : 0644;
-    if (const QString why = copyExample(m_exampleBytes, m_newFile, mode); !why.isEmpty()) {
-        if (!why.contains(QStringLiteral("exists already")))
-            removeWithJournal(m_newFile);
+    if (const QString why = copyExample(m_exampleBytes, m_newFile, mode); !why.isEmpty())
         return failed(QStringLiteral("The new file cannot be written: %1").arg(why));
-    }
     QString notMade; // why no new file was made
     {
         SqliteDb rebuilt;
@@ -668,8 +665,8 @@ void Repair::replace()
     // The swap: the damaged file is kept under the backup's name as well,
     // then the new file takes its name in one step, so that the data file's
     // name holds a whole file at every moment.
-    m_report.backup = freeBackupName(m_file);
-    (void)removeOwnFile(m_file + QStringLiteral("-journal")); // rolled back when the file was opened
+    m_report.backup = freeName(besideDataFile(m_file, QStringLiteral(".bak")));
+    removeOwnFile(m_file + QStringLiteral("-journal")); // rolled back when the file was opened
     if (const Result<> replaced = FileReplacement::replace(m_newFile, m_file, m_report.backup); !replaced) {
         if (QFileInfo::exists(m_newFile)) {
             removeWithJournal(m_newFile);
@@ -687,7 +684,7 @@ void Repair::replace()
     m_report.lines << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup);
     // A backup of an earlier repair is not written over: said, so that the
     // user may remove the ones no longer wanted.
-    if (const QString first = freeBackupNameBase(m_file); first != m_report.backup)
+    if (const QString first = besideDataFile(m_file, QStringLiteral(".bak")); first != m_report.backup)
         m_report.lines << QStringLiteral("%1 and any other backups beside it are those of earlier repairs; they "
                                          "were left as they are: remove those you no longer need.")
                               .arg(first);
@@ -696,11 +693,7 @@ void Repair::replace()
 
 } // namespace
 
-QString repairLogPath(const QString &dataFile)
-{
-    const QFileInfo info(dataFile);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".log"));
-}
+QString repairLogPath(const QString &dataFile) { return besideDataFile(dataFile, QStringLiteral(".log")); }
 
 RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
 {

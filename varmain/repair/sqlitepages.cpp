@@ -59,26 +59,37 @@ qint64 serialSize(quint64 type)
 
 int headerOffset(quint32 page) { return page == 1 ? HeaderSize : 0; }
 
-// The size of the record at `at` on `page` as its header says (the header
-// and the values its types give); 0 when its header does not lie whole on
-// the page or is no record's.
-qint64 recordSize(const QByteArray &page, qsizetype at)
+// A record's header: the serial types of its values, where the header
+// ends, and the record's size by them.
+struct RecordHeader
 {
+    QList<quint64> types;
+    qsizetype end = 0;
+    qint64 size = 0;
+};
+
+// The header of the record that starts at `start` in `bytes`; nullopt when
+// it does not lie whole in `bytes`, is no record's header, or gives a
+// record of more than `limit` bytes.
+std::optional<RecordHeader> recordHeader(const QByteArray &bytes, qsizetype start, qint64 limit)
+{
+    qsizetype at = start;
     quint64 headerSize = 0;
-    const qsizetype start = at;
-    if (!varint(page, at, page.size(), headerSize) || headerSize < quint64(at - start)
-        || headerSize > quint64(page.size() - start))
-        return 0;
-    const qsizetype end = start + qsizetype(headerSize);
-    qint64 total = qint64(headerSize);
-    for (int values = 0; at < end; ++values) {
+    if (!varint(bytes, at, bytes.size(), headerSize) || headerSize < quint64(at - start)
+        || headerSize > quint64(bytes.size() - start))
+        return std::nullopt;
+    RecordHeader h;
+    h.end = start + qsizetype(headerSize);
+    h.size = qint64(headerSize);
+    while (at < h.end) {
         quint64 type = 0;
-        if (!varint(page, at, end, type) || serialSize(type) < 0 || values == MaxColumns
-            || serialSize(type) > MaxPayload - total)
-            return 0;
-        total += serialSize(type);
+        if (!varint(bytes, at, h.end, type) || serialSize(type) < 0 || h.types.size() == MaxColumns
+            || serialSize(type) > limit - h.size)
+            return std::nullopt;
+        h.types << type;
+        h.size += serialSize(type);
     }
-    return total;
+    return h;
 }
 
 } // namespace
@@ -95,28 +106,14 @@ namespace {
 // of them when it is read whole); see decodeCutRecord().
 std::optional<QList<Value>> decode(const QByteArray &bytes, qint64 size)
 {
-    qsizetype at = 0;
-    quint64 headerSize = 0;
-    if (!varint(bytes, at, bytes.size(), headerSize) || headerSize < quint64(at) || headerSize > quint64(bytes.size()))
-        return std::nullopt;
-    const qsizetype headerEnd = qsizetype(headerSize);
-    QList<quint64> types;
-    qint64 total = headerEnd;
-    while (at < headerEnd) {
-        quint64 type = 0;
-        if (!varint(bytes, at, headerEnd, type) || serialSize(type) < 0 || types.size() == MaxColumns
-            || serialSize(type) > size - total)
-            return std::nullopt;
-        types << type;
-        total += serialSize(type);
-    }
+    const std::optional<RecordHeader> header = recordHeader(bytes, 0, size);
     // Every byte of the record is a byte of its header or of a value.
-    if (total != size)
+    if (!header || header->size != size)
         return std::nullopt;
     QList<Value> values;
-    values.reserve(types.size());
-    qsizetype body = headerEnd;
-    for (const quint64 type : std::as_const(types)) {
+    values.reserve(header->types.size());
+    qsizetype body = header->end;
+    for (const quint64 type : std::as_const(header->types)) {
         const qint64 valueSize = serialSize(type);
         Value v;
         const bool whole = valueSize <= bytes.size() - body;
@@ -463,9 +460,9 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
             }
             // A damaged size of the payload: the record's own header tells
             // its size, and a record that reads whole by it is the cell's.
-            const qint64 byHeader = recordSize(p, at);
-            if (!cell.values && byHeader > 0 && byHeader != bounded) {
-                if (const std::optional<QByteArray> bytes = payload(p, int(at), byHeader, &cut); bytes && !cut)
+            const std::optional<RecordHeader> header = recordHeader(p, at, MaxPayload);
+            if (!cell.values && header && header->size != bounded) {
+                if (const std::optional<QByteArray> bytes = payload(p, int(at), header->size, &cut); bytes && !cut)
                     cell.values = decodeRecord(*bytes);
             }
         }

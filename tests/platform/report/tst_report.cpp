@@ -804,10 +804,11 @@ private slots:
         QTest::newRow("Liberation Sans, no ligatures") << QStringLiteral("Arial") << QStringLiteral("office") << false;
     }
 
-    // The report's fonts print each Latin letter as its own glyph, while
+    // The report's fonts lay out each Latin letter as its own glyph, while
     // Arabic is still joined (initial, medial and final forms) and lam and
-    // alef still make one glyph, in the face itself or in the one that
-    // stands in for it (DejaVu Serif has no Arabic).
+    // alef still make one glyph. The glyphs are compared with the letters'
+    // own in the font the run is drawn in: for DejaVu Serif, which holds no
+    // Arabic letters, the face Qt takes the Arabic from.
     void scriptsKeepTheirShaping()
     {
         QFETCH(QString, face);
