@@ -5,11 +5,15 @@
 #include "sharelock.h"
 #include "writefailure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 QString fileKindText(uint mode)
 {
@@ -117,7 +121,7 @@ Result<> reopenedByName(QFile &file, const QString &path, int fd)
 // `flags`, never waiting; nullopt for anything else.
 std::optional<Result<int>> openedDevice(const QString &path, int flags)
 {
-    const Result<QString> target = ReplaceSteps::followedLinks(path);
+    const Result<QString> target = ReplaceSteps::followedLinks(path, ReplaceSteps::Task::Write);
     struct stat st = {};
     if (!target || ::stat(QFile::encodeName(*target).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
         return std::nullopt;
@@ -145,7 +149,7 @@ Result<> openOwnTextFile(QFile &file, const QString &path)
             return device->error();
         return reopenedByName(file, path, **device);
     }
-    FileReplacement replacement({path});
+    FileReplacement replacement({path}, false);
     if (const Result<> opened = replacement.open(); !opened)
         return opened;
     // Kept open past the commit, which closes the replacement's own handle.
@@ -159,7 +163,10 @@ Result<> openOwnTextFile(QFile &file, const QString &path)
     return reopenedByName(file, path, fd);
 }
 
-Result<QString> followedName(const QString &path) { return ReplaceSteps::followedLinks(path, false); }
+Result<QString> followedName(const QString &path)
+{
+    return ReplaceSteps::followedLinks(path, ReplaceSteps::Task::Write);
+}
 
 Result<int> makeNewFile(const QString &path, uint mode)
 {
@@ -200,9 +207,10 @@ Result<int> openOwnAppendFile(const QString &path)
             = st.st_uid != ReplaceSteps::userId()
                   ? QStringLiteral("it belongs to another user (%1)").arg(ReplaceSteps::userName(st.st_uid))
                   : QStringLiteral("it has other names as well, which may be another file's");
-        return StoreError(StoreCode::FileSystemError,
-                          QStringLiteral("%1 was not written: %2. %3")
-                              .arg(*target, why, ReplaceSteps::removalAdvice(*target, st.st_uid, false)));
+        return StoreError(
+            StoreCode::FileSystemError,
+            QStringLiteral("%1 was not written: %2. %3")
+                .arg(*target, why, ReplaceSteps::removalAdvice(*target, st.st_uid, ReplaceSteps::Task::Write)));
     }
     return *opened;
 }
@@ -215,15 +223,166 @@ void removeOwnFile(const QString &path)
         (void)::unlink(name.constData());
 }
 
+namespace {
+
+// Whether the user `uid` may write the file described by `data`: its
+// owner, the superuser, a member of its group where the group may write
+// it, anyone where everyone may.
+bool mayWrite(uid_t uid, const struct stat &data)
+{
+    if (uid == 0 || uid == data.st_uid || (data.st_mode & S_IWOTH))
+        return true;
+    if (!(data.st_mode & S_IWGRP))
+        return false;
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    QByteArray buffer(16384, '\0');
+    if (::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
+        return false;
+    if (entry.pw_gid == data.st_gid)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0)
+            return std::find(groups.cbegin(), groups.cbegin() + count, data.st_gid) != groups.cbegin() + count;
+        groups.resize(size_t(count)); // as many as the user is a member of
+    }
+    return false;
+}
+
+// The names beside a data file that SQLite (its rollback journal, its
+// write-ahead log and that log's shared memory) and the store (its lock
+// file) open by themselves.
+QStringList sideNames(const QString &dataPath)
+{
+    return {dataPath + QStringLiteral("-journal"), dataPath + QStringLiteral("-wal"), dataPath + QStringLiteral("-shm"),
+            ShareLock::lockPath(dataPath)};
+}
+
+// Why the file described by `st`, what stands under `side` beside the data
+// file `dataPath`, may not be used (empty when it may): anything but a
+// regular file, a file with other names as well (a second name of another
+// file, which would be written through), and with `writersOnly` one whose
+// owner may not write the data file (its contents would change the data
+// file: a journal rolled back, a log read in). Nothing else is opened.
+QString sideFileRefusal(const QString &side, const QString &dataPath, const struct stat &st, bool writersOnly)
+{
+    QString what;
+    if (!S_ISREG(st.st_mode)) {
+        what = notAFileText(side, st.st_mode);
+    } else if (st.st_nlink != 1) {
+        what = QStringLiteral("%1 has other names as well, which may be another file's").arg(side);
+    } else if (writersOnly) {
+        struct stat data = {};
+        const bool known = ::stat(QFile::encodeName(dataPath).constData(), &data) == 0;
+        if (!(known ? mayWrite(st.st_uid, data) : st.st_uid == 0 || st.st_uid == ReplaceSteps::userId()))
+            return QStringLiteral("%1 belongs to %2, who may not write %3; it was not used, and %3 cannot be used "
+                                  "while it is there. %4")
+                .arg(side, ReplaceSteps::userName(st.st_uid), dataPath,
+                     ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
+    }
+    if (what.isEmpty())
+        return {};
+    return QStringLiteral("%1; %2 cannot be used while it is there (it belongs to %3). %4")
+        .arg(what, dataPath, ReplaceSteps::userName(st.st_uid),
+             ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
+}
+
+// Gives the file open at `fd`, just made beside the data file `dataPath`,
+// the data file's permissions and group, so that whoever may write the
+// data file may use it too. Where the user may not (a group the user is
+// not a member of), the file keeps what it was made with.
+void fitToDataFile(int fd, const QString &dataPath)
+{
+    struct stat data = {}, made = {};
+    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0 || ::fstat(fd, &made) != 0)
+        return;
+    if (made.st_gid != data.st_gid)
+        (void)::fchown(fd, uid_t(-1), data.st_gid);
+    if ((made.st_mode & 07777) != (data.st_mode & 0666))
+        (void)::fchmod(fd, data.st_mode & 0666);
+}
+
+} // namespace
+
+int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode, bool writersOnly,
+                       QString *why)
+{
+    const QByteArray name = QFile::encodeName(side);
+    const bool create = flags & O_CREAT;
+    const int how = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = -1;
+    bool made = false;
+    // Made new where nothing has the name, else opened as it stands; a
+    // name freed between the two tries is made again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (create) {
+            fd = ::open(name.constData(), how | O_CREAT | O_EXCL, mode_t(mode));
+            made = fd >= 0;
+            if (fd >= 0 || errno != EEXIST || (flags & O_EXCL))
+                break;
+        }
+        fd = ::open(name.constData(), how);
+        if (fd >= 0 || errno != ENOENT || !create)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        // Refused before it was opened: a symbolic link, a folder opened
+        // for writing, a socket.
+        struct stat st = {};
+        if ((error == ELOOP || error == EISDIR || error == ENXIO) && ::lstat(name.constData(), &st) == 0
+            && !S_ISREG(st.st_mode)) {
+            *why = sideFileRefusal(side, dataPath, st, writersOnly);
+            errno = EPERM;
+            return -1;
+        }
+        if (error == EACCES || error == EPERM) {
+            // Another user's file the user may not open, or a folder the
+            // user may not make a file in.
+            *why = ::lstat(name.constData(), &st) == 0
+                       ? QStringLiteral("%1 cannot be opened: %2 (it belongs to %3). %4")
+                             .arg(side, systemErrorText(error), ReplaceSteps::userName(st.st_uid),
+                                  ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile))
+                       : QStringLiteral("%1 cannot be made: %2").arg(side, systemErrorText(error));
+        } else if (error != ENOENT) {
+            *why = QStringLiteral("%1 cannot be opened: %2").arg(side, systemErrorText(error));
+        }
+        errno = error;
+        return -1;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        *why = QStringLiteral("%1 cannot be opened: %2").arg(side, systemErrorText(error));
+        errno = error;
+        return -1;
+    }
+    // What the program has just made is its own, whoever may write the
+    // data file.
+    if (const QString refused = sideFileRefusal(side, dataPath, st, writersOnly && !made); !refused.isEmpty()) {
+        ::close(fd);
+        *why = refused;
+        errno = EPERM;
+        return -1;
+    }
+    if (made)
+        fitToDataFile(fd, dataPath);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 QString sideFileProblem(const QString &path)
 {
-    for (const QString &side :
-         {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), ShareLock::lockPath(path)}) {
+    const QStringList names = sideNames(path);
+    for (const QString &side : names) {
         struct stat st = {};
-        if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return QStringLiteral("%1; %2 cannot be opened while it is there (it belongs to %3). %4")
-                .arg(notAFileText(side, st.st_mode), path, ReplaceSteps::userName(st.st_uid),
-                     ReplaceSteps::removalAdvice(side, st.st_uid, false));
+        if (::lstat(QFile::encodeName(side).constData(), &st) != 0)
+            continue;
+        if (const QString refused = sideFileRefusal(side, path, st, side != names.last()); !refused.isEmpty())
+            return refused;
     }
     return {};
 }
