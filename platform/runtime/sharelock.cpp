@@ -83,9 +83,9 @@ Result<int> openLockFile(const QString &dataPath, bool create)
     if (fd >= 0)
         return fd;
     const int error = errno;
-    return StoreError(error == ENOENT   ? StoreCode::FileNotFound
-                      : error == EACCES ? StoreCode::AccessDenied
-                                        : StoreCode::FileSystemError,
+    return StoreError(error == ENOENT                     ? StoreCode::FileNotFound
+                      : error == EACCES || error == EROFS ? StoreCode::AccessDenied
+                                                          : StoreCode::FileSystemError,
                       why.isEmpty() ? systemErrorText(error) : why);
 }
 
@@ -97,7 +97,10 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
     m_error.clear();
     const ::Result<int> opened = openLockFile(dataPath, true);
     if (!opened) {
-        if (!OpenMode::canWrite(mode)) {
+        // One that may not be made or written (a folder or file system
+        // that refuses the user's writes) leaves a reader unguarded; one
+        // the rule refuses refuses every open.
+        if (!OpenMode::canWrite(mode) && opened.error().code == StoreCode::AccessDenied) {
             m_unguarded = true;
             return Granted;
         }

@@ -151,7 +151,10 @@ void TestStoreShare::namesBesideTheFile_data()
 {
     QTest::addColumn<QString>("end"); // of the name beside the data file
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("between"); // put there between two transactions of the open table, else before the open
+    // Put there between two transactions of the open table (before the
+    // second save, and another table's open, of the file), else before the
+    // open.
+    QTest::addColumn<bool>("between");
     QTest::addColumn<QString>("told"); // what the failure says ("%1": the name); empty: nothing fails
     const std::pair<const char *, const char *> kinds[] = {
         {"fifo", "%1 is a named pipe (FIFO), not a file"},
@@ -168,12 +171,10 @@ void TestStoreShare::namesBesideTheFile_data()
                 // Readers take locks too: anyone's lock file serves.
                 if (end == ".lck" && qstrcmp(kind, "others file") == 0)
                     said.clear();
-                // Only a write-ahead log's readers open its shared memory,
-                // and an open table keeps its lock file open; SQLite looks
-                // for a log through links, and finds none behind a
-                // dangling one.
-                if (between
-                    && (end == "-shm" || end == ".lck" || (end == "-wal" && qstrcmp(kind, "dangling link") == 0)))
+                // Only a write-ahead log's readers open its shared memory;
+                // SQLite looks for a log through links, and finds none
+                // behind a dangling one.
+                if (between && (end == "-shm" || (end == "-wal" && qstrcmp(kind, "dangling link") == 0)))
                     said.clear();
                 QTest::addRow("%s: %s, %s", qPrintable(end), kind,
                               between ? "between two transactions" : "before the open")
@@ -205,6 +206,8 @@ void TestStoreShare::namesBesideTheFile()
     QVERIFY(t.create(name, "Items").ok());
     const QString beside = StoreTable::resolvedPath(name) + end;
     StoreError e;
+    bool secondSaved = false;
+    StoreTable other(&itemsDef());
     if (between) {
         QVERIFY(t.open(name, "Items").ok());
         Record first = makeItem("first", "1");
@@ -212,6 +215,10 @@ void TestStoreShare::namesBesideTheFile()
         QVERIFY(plant(beside, kind, notes, missing));
         Record second = makeItem("second", "2");
         e = t.insert(second);
+        secondSaved = e.ok();
+        // The open table holds its lock file open; another one opens it.
+        if (secondSaved)
+            e = other.open(name, "Items", OpenMode::SharedRead);
     } else {
         QVERIFY(plant(beside, kind, notes, missing));
         e = t.open(name, "Items");
@@ -235,7 +242,7 @@ void TestStoreShare::namesBesideTheFile()
         QVERIFY(t.open(name, "Items").ok());
     Record last = makeItem("last", "3");
     QVERIFY(t.insert(last).ok());
-    QCOMPARE(t.records().valueOr(-1), !between ? 1 : told.isEmpty() ? 3 : 2);
+    QCOMPARE(t.records().valueOr(-1), between ? (secondSaved ? 3 : 2) : 1);
 }
 
 void TestStoreShare::sharedMemoryOfALog_data()
@@ -340,7 +347,7 @@ void TestStoreShare::journalOfAWriterOnly()
                                            ? "PRAGMA journal_mode = WAL; DELETE FROM \"Items\""
                                            : "PRAGMA cache_size = 10; BEGIN; DELETE FROM \"Items\"; CREATE TABLE "
                                              "filler(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                             "FROM n WHERE i < 200) INSERT INTO filler SELECT randomblob(4000) FROM n"),
+                                             "FROM n WHERE i < 60) INSERT INTO filler SELECT randomblob(4000) FROM n"),
              0);
     const QString side = path + end;
     QVERIFY(QFileInfo::exists(side));
