@@ -42,38 +42,64 @@ StoreError notAFile(const QString &path, uint mode)
     return StoreError(StoreCode::FileSystemError, notAFileText(path, mode) + QStringLiteral("; it was not opened."));
 }
 
+// The one step every open of a file the program did not make itself takes:
+// `name` opened with `flags` (O_NONBLOCK and O_CLOEXEC added) and `mode`
+// for a file made, so that nothing waits (a named pipe, a device), and
+// what was opened described in `st` from the descriptor. The descriptor,
+// still not waiting (see waitingAgain()), or -1 with errno set; where the
+// open was refused for what stands under the name (a symbolic link under
+// O_NOFOLLOW, a folder opened for writing, a socket), `st` describes that
+// instead, else it is left empty.
+int openedWithoutWaiting(const QByteArray &name, int flags, mode_t mode, struct stat *st)
+{
+    *st = {};
+    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int why = errno;
+        if ((why == EISDIR || why == ENXIO || why == ELOOP)
+            && (::fstatat(AT_FDCWD, name.constData(), st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) != 0
+                || S_ISREG(st->st_mode)))
+            *st = {};
+        errno = why;
+        return -1;
+    }
+    if (::fstat(fd, st) != 0) {
+        const int why = errno;
+        ::close(fd);
+        *st = {};
+        errno = why;
+        return -1;
+    }
+    return fd;
+}
+
+// The descriptor `fd` waiting again on reads and writes, as usual.
+int waitingAgain(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 Result<int> openRegularFile(const QString &path, int flags)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    const int fd = openedWithoutWaiting(QFile::encodeName(path), flags, 0666, &st);
     if (fd < 0) {
         const int why = errno;
-        // Refused before it was opened: a folder opened for writing, a
-        // socket, a pipe without a reader opened for writing only.
-        struct stat st = {};
-        if ((why == EISDIR || why == ENXIO || why == ELOOP)
-            && ::fstatat(AT_FDCWD, name.constData(), &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0
-            && !S_ISREG(st.st_mode))
+        if (st.st_mode != 0)
             return notAFile(path, st.st_mode);
         const int code = why == ENOENT || why == ENOTDIR ? StoreCode::FileNotFound
                          : why == EACCES || why == EPERM ? StoreCode::AccessDenied
                                                          : StoreCode::FileSystemError;
         return StoreError(code, systemErrorText(why));
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        const int why = errno;
-        ::close(fd);
-        return StoreError(StoreCode::FileSystemError, systemErrorText(why));
-    }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return notAFile(path, st.st_mode);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return waitingAgain(fd);
 }
 
 Result<> openRegularFile(QFile &file, const QString &path)
@@ -125,18 +151,16 @@ std::optional<Result<int>> openedDevice(const QString &path, int flags)
     struct stat st = {};
     if (!target || ::stat(QFile::encodeName(*target).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
         return std::nullopt;
-    const int fd = ::open(QFile::encodeName(*target).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened;
+    const int fd = openedWithoutWaiting(QFile::encodeName(*target), flags | O_NOFOLLOW, 0, &opened);
     if (fd < 0)
         return Result<int>(
             StoreError(StoreCode::FileSystemError, QStringLiteral("%1: %2").arg(path, systemErrorText(errno))));
-    struct stat opened = {};
-    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
+    if (!S_ISCHR(opened.st_mode)) {
         ::close(fd);
-        return Result<int>(StoreError(StoreCode::FileSystemError,
-                                      notAFileText(path, opened.st_mode) + QStringLiteral("; it was not opened.")));
+        return Result<int>(notAFile(path, opened.st_mode));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Result<int>(fd);
+    return Result<int>(waitingAgain(fd));
 }
 
 } // namespace
@@ -311,33 +335,30 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
 {
     const QByteArray name = QFile::encodeName(side);
     const bool create = flags & O_CREAT;
-    const int how = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int how = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW;
     int fd = -1;
     bool made = false;
+    struct stat st;
     // Made new where nothing has the name, else opened as it stands; a
     // name freed between the two tries is made again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (create) {
-            fd = ::open(name.constData(), how | O_CREAT | O_EXCL, mode_t(mode));
+            fd = openedWithoutWaiting(name, how | O_CREAT | O_EXCL, mode_t(mode), &st);
             made = fd >= 0;
             if (fd >= 0 || errno != EEXIST || (flags & O_EXCL))
                 break;
         }
-        fd = ::open(name.constData(), how);
+        fd = openedWithoutWaiting(name, how, mode_t(mode), &st);
         if (fd >= 0 || errno != ENOENT || !create)
             break;
     }
+    if (fd < 0 && st.st_mode != 0) {
+        *why = sideFileRefusal(side, dataPath, st, writersOnly);
+        errno = EPERM;
+        return -1;
+    }
     if (fd < 0) {
         const int error = errno;
-        // Refused before it was opened: a symbolic link, a folder opened
-        // for writing, a socket.
-        struct stat st = {};
-        if ((error == ELOOP || error == EISDIR || error == ENXIO) && ::lstat(name.constData(), &st) == 0
-            && !S_ISREG(st.st_mode)) {
-            *why = sideFileRefusal(side, dataPath, st, writersOnly);
-            errno = EPERM;
-            return -1;
-        }
         if (error == EACCES || error == EPERM) {
             // Another user's file the user may not open, or a folder the
             // user may not make a file in.
@@ -352,14 +373,6 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
         errno = error;
         return -1;
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        *why = QStringLiteral("%1 cannot be opened: %2").arg(side, systemErrorText(error));
-        errno = error;
-        return -1;
-    }
     // What the program has just made is its own, whoever may write the
     // data file.
     if (const QString refused = sideFileRefusal(side, dataPath, st, writersOnly && !made); !refused.isEmpty()) {
@@ -370,8 +383,7 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
     }
     if (made)
         fitToDataFile(fd, dataPath);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return waitingAgain(fd);
 }
 
 QString sideFileProblem(const QString &path)
