@@ -189,10 +189,10 @@ QString SqliteDb::errorMessage() const { return m_db ? errorMessage(m_db) : QStr
 QString SqliteDb::errorMessage(sqlite3 *db)
 {
     // A file beside the database that the rule refused fails the call with
-    // SQLite's "unable to open database file" (or an I/O error): the
-    // refusal names the file and says what to do.
+    // SQLite's "unable to open database file": the refusal names the file
+    // and says what to do.
     const int primary = sqlite3_errcode(db) & 0xFF;
-    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && !t_refusal.dataFile.isEmpty()) {
+    if (primary == SQLITE_CANTOPEN && !t_refusal.dataFile.isEmpty()) {
         if (const char *file = sqlite3_db_filename(db, "main"); file && t_refusal.dataFile == file)
             return t_refusal.why;
     }
