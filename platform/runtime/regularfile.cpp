@@ -313,14 +313,15 @@ QString sideFileRefusal(const QString &side, const QString &dataPath, const stru
              ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
 }
 
-// Gives the file open at `fd`, just made beside the data file `dataPath`,
-// the data file's permissions and group, so that whoever may write the
-// data file may use it too. Where the user may not (a group the user is
-// not a member of), the file keeps what it was made with.
-void fitToDataFile(int fd, const QString &dataPath)
+// Gives the file open at `fd` (described by `made`), just made beside the
+// data file `dataPath`, the data file's permissions and group, so that
+// whoever may write the data file may use it too. Where the user may not
+// (a group the user is not a member of), the file keeps what it was made
+// with.
+void fitToDataFile(int fd, const struct stat &made, const QString &dataPath)
 {
-    struct stat data = {}, made = {};
-    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0 || ::fstat(fd, &made) != 0)
+    struct stat data = {};
+    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
         return;
     if (made.st_gid != data.st_gid)
         (void)::fchown(fd, uid_t(-1), data.st_gid);
@@ -382,7 +383,7 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
         return -1;
     }
     if (made)
-        fitToDataFile(fd, dataPath);
+        fitToDataFile(fd, st, dataPath);
     return waitingAgain(fd);
 }
 
