@@ -129,9 +129,11 @@ QString onlyReadable(const QString &path, const SqliteDb &db)
     struct stat st = {};
     if (db.readOnly() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
         return QStringLiteral("%1 may only be read by you: it belongs to %2, and its permissions (%3) do not let "
-                              "you write it, so nothing can be saved in it. Have %2 or an administrator let you "
-                              "write it.")
-            .arg(path, ReplaceSteps::userName(st.st_uid), permissionsText(st.st_mode));
+                              "you write it, so nothing can be saved in it. %4")
+            .arg(path, ReplaceSteps::userName(st.st_uid), permissionsText(st.st_mode),
+                 st.st_uid == ReplaceSteps::userId() ? QStringLiteral("Give yourself write permission on it.")
+                                                     : QStringLiteral("Have %1 or an administrator let you write it.")
+                                                           .arg(ReplaceSteps::userName(st.st_uid)));
     const QString folder = QFileInfo(path).absolutePath();
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0
         && ::stat(QFile::encodeName(folder).constData(), &st) == 0)
