@@ -361,12 +361,13 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
     if (fd < 0) {
         const int error = errno;
         if (error == EACCES || error == EPERM) {
-            // Another user's file the user may not open, or a folder the
-            // user may not make a file in.
+            // Another user's file the user may not open (a lock file others
+            // may hold, a journal only it can undo: not one to remove), or
+            // a folder the user may not make a file in.
             *why = ::lstat(name.constData(), &st) == 0
-                       ? QStringLiteral("%1 cannot be opened: %2 (it belongs to %3). %4")
-                             .arg(side, systemErrorText(error), ReplaceSteps::userName(st.st_uid),
-                                  ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile))
+                       ? QStringLiteral("%1 cannot be opened: %2 (it belongs to %3). Have %3 or an administrator "
+                                        "let you write it.")
+                             .arg(side, systemErrorText(error), ReplaceSteps::userName(st.st_uid))
                        : QStringLiteral("%1 cannot be made: %2").arg(side, systemErrorText(error));
         } else if (error != ENOENT) {
             *why = QStringLiteral("%1 cannot be opened: %2").arg(side, systemErrorText(error));
