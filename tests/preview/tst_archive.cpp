@@ -10,6 +10,7 @@
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
 #include "pageimages.h"
+#include "progresswindows.h"
 #include "pvbase/archivefile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/wmf.h"
@@ -92,6 +93,7 @@ class TestArchive : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup() { WAIT_FOR_PROGRESS_WINDOWS_CLOSED(); }
     void archiveRetrieveAndPrint();
     void archivingAgainKeepsOneReportRow_data();
     void archivingAgainKeepsOneReportRow();
