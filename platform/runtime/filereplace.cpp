@@ -136,16 +136,17 @@ Result<> copiedNew(const QString &from, const QString &to)
 }
 
 // The permissions the new file that replaces `target` gets: those of the
-// file it replaces, or read-write for its owner and readable by everyone
-// for a new one; never more than the user's own new files get (the umask):
-// another user's file open to all does not leave the user's export so.
+// file it replaces, or for a new one what the user's new files get (read
+// and write for everyone, less the umask); never more than the umask
+// allows: another user's file open to all does not leave the user's
+// export so.
 mode_t newMode(const QString &target)
 {
     const mode_t mask = currentUmask();
     struct stat st;
     if (::stat(native(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
         return st.st_mode & 07777 & ~mask & ~mode_t(S_ISUID | S_ISGID);
-    return 0644 & ~mask;
+    return 0666 & ~mask;
 }
 
 // Keeps `target` under `backup` (a name the replacement makes new) as well:
@@ -176,7 +177,7 @@ Result<> keepOld(const QString &target, const QString &backup)
 // only be replaced by its owner, the folder's or an administrator: the
 // rename at the end would fail, so the replacement is refused before
 // anything is written.
-Result<> replaceableHere(const QString &target)
+Result<> replaceableHere(const QString &target, Task task)
 {
     struct stat file, folder;
     if (userId() == 0 || ::lstat(native(target).constData(), &file) != 0
@@ -185,25 +186,25 @@ Result<> replaceableHere(const QString &target)
         return {};
     return failure(QStringLiteral("%1 belongs to another user (%2), in a folder where only its owner may replace it; "
                                   "nothing was written. %3")
-                       .arg(target, userName(file.st_uid), removalAdvice(target, file.st_uid)));
+                       .arg(target, userName(file.st_uid), removalAdvice(target, file.st_uid, task)));
 }
 
 // The targets as the replacement writes them: `given` with each symbolic
 // link followed where it may be (see followedLinks()), each one a regular
 // file or none yet. A failure naming the link that may not be followed, or
 // the name that stands for something else than a file (a named pipe, a
-// folder): nothing is written then.
-Result<QStringList> checkedTargets(const QStringList &given)
+// folder): nothing is written then. Its advice is worded for `task`.
+Result<QStringList> checkedTargets(const QStringList &given, Task task)
 {
     QStringList targets;
     for (const QString &name : given) {
-        const Result<QString> target = followedLinks(name);
+        const Result<QString> target = followedLinks(name, task);
         if (!target)
             return target.error();
         struct stat st;
         if (::lstat(native(*target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
             return failure(QStringLiteral("%1; nothing was written.").arg(notAFileText(*target, st.st_mode)));
-        if (const Result<> replaceable = replaceableHere(*target); !replaceable)
+        if (const Result<> replaceable = replaceableHere(*target, task); !replaceable)
             return replaceable.error();
         targets << *target;
     }
@@ -212,8 +213,9 @@ Result<QStringList> checkedTargets(const QStringList &given)
 
 } // namespace
 
-FileReplacement::FileReplacement(QStringList targets)
+FileReplacement::FileReplacement(QStringList targets, bool exporting)
     : m_given(std::move(targets))
+    , m_exporting(exporting)
 {
     // Until open() follows their links, the names as given.
     for (const QString &t : std::as_const(m_given))
@@ -247,7 +249,7 @@ Result<> FileReplacement::open()
     discard();
     // Checked (and its links followed) anew: the names may stand for other
     // files by now.
-    const Result<QStringList> checked = checkedTargets(m_given);
+    const Result<QStringList> checked = checkedTargets(m_given, m_exporting ? Task::Export : Task::Write);
     if (!checked)
         return checked.error();
     m_targets = *checked;

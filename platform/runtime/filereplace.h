@@ -27,9 +27,9 @@ class QTemporaryFile;
 // process that died (killed while it wrote or synced), and the next
 // replacement of the same target removes it (recoverFolder() does for the
 // targets it is given). commit() flushes each one and syncs it to the disk,
-// gives it the permissions of the file it replaces (read-write for its
-// owner, readable by everyone, when new), renames it over its target and
-// syncs the folder.
+// gives it the permissions of the file it replaces (when new, those of
+// the user's new files: read-write for everyone, less the umask), renames
+// it over its target and syncs the folder.
 //
 // A pair cannot be renamed in one step, so its old files are first kept
 // under backup names ("<target>-old", a second name of the same file where
@@ -61,8 +61,12 @@ public:
     // to (at the end of a chain of links) is replaced. In a folder someone
     // else may write in (group- or world-writable, or another user's), a
     // link is followed only when it is the user's own or the superuser's
-    // (ReplaceSteps::followedLinks, the one walker of links).
-    explicit FileReplacement(QStringList targets);
+    // (ReplaceSteps::followedLinks, the one walker of links). `exporting`:
+    // the files are an export's; a failure's advice then speaks of
+    // exporting under another name, else of choosing another name (the
+    // program's other files: a printed file, the duplicates file, an INI
+    // file).
+    explicit FileReplacement(QStringList targets, bool exporting = true);
     // Discards the temporary files unless they were committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
@@ -151,6 +155,7 @@ private:
     Result<> commitPair();
 
     QStringList m_given; // the names as the caller gave them
+    bool m_exporting = true;
     QStringList m_targets;
     std::vector<std::unique_ptr<QTemporaryFile>> m_temps;
 };

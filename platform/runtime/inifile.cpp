@@ -62,7 +62,7 @@ Lines readLines(const QString &path)
 
 Result<> writeLines(const QString &path, const Lines &in)
 {
-    FileReplacement f({path});
+    FileReplacement f({path}, false);
     if (Result<> opened = f.open(); !opened)
         return opened;
     const QByteArray end = in.crlf ? "\r\n" : "\n";

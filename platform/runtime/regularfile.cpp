@@ -5,11 +5,15 @@
 #include "sharelock.h"
 #include "writefailure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 QString fileKindText(uint mode)
 {
@@ -38,38 +42,64 @@ StoreError notAFile(const QString &path, uint mode)
     return StoreError(StoreCode::FileSystemError, notAFileText(path, mode) + QStringLiteral("; it was not opened."));
 }
 
+// The one step every open of a file the program did not make itself takes:
+// `name` opened with `flags` (O_NONBLOCK and O_CLOEXEC added) and `mode`
+// for a file made, so that nothing waits (a named pipe, a device), and
+// what was opened described in `st` from the descriptor. The descriptor,
+// still not waiting (see waitingAgain()), or -1 with errno set; where the
+// open was refused for what stands under the name (a symbolic link under
+// O_NOFOLLOW, a folder opened for writing, a socket), `st` describes that
+// instead, else it is left empty.
+int openedWithoutWaiting(const QByteArray &name, int flags, mode_t mode, struct stat *st)
+{
+    *st = {};
+    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int why = errno;
+        if ((why == EISDIR || why == ENXIO || why == ELOOP)
+            && (::fstatat(AT_FDCWD, name.constData(), st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) != 0
+                || S_ISREG(st->st_mode)))
+            *st = {};
+        errno = why;
+        return -1;
+    }
+    if (::fstat(fd, st) != 0) {
+        const int why = errno;
+        ::close(fd);
+        *st = {};
+        errno = why;
+        return -1;
+    }
+    return fd;
+}
+
+// The descriptor `fd` waiting again on reads and writes, as usual.
+int waitingAgain(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 Result<int> openRegularFile(const QString &path, int flags)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    const int fd = openedWithoutWaiting(QFile::encodeName(path), flags, 0666, &st);
     if (fd < 0) {
         const int why = errno;
-        // Refused before it was opened: a folder opened for writing, a
-        // socket, a pipe without a reader opened for writing only.
-        struct stat st = {};
-        if ((why == EISDIR || why == ENXIO || why == ELOOP)
-            && ::fstatat(AT_FDCWD, name.constData(), &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0
-            && !S_ISREG(st.st_mode))
+        if (st.st_mode != 0)
             return notAFile(path, st.st_mode);
         const int code = why == ENOENT || why == ENOTDIR ? StoreCode::FileNotFound
                          : why == EACCES || why == EPERM ? StoreCode::AccessDenied
                                                          : StoreCode::FileSystemError;
         return StoreError(code, systemErrorText(why));
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        const int why = errno;
-        ::close(fd);
-        return StoreError(StoreCode::FileSystemError, systemErrorText(why));
-    }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return notAFile(path, st.st_mode);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return waitingAgain(fd);
 }
 
 Result<> openRegularFile(QFile &file, const QString &path)
@@ -117,22 +147,20 @@ Result<> reopenedByName(QFile &file, const QString &path, int fd)
 // `flags`, never waiting; nullopt for anything else.
 std::optional<Result<int>> openedDevice(const QString &path, int flags)
 {
-    const Result<QString> target = ReplaceSteps::followedLinks(path);
+    const Result<QString> target = ReplaceSteps::followedLinks(path, ReplaceSteps::Task::Write);
     struct stat st = {};
     if (!target || ::stat(QFile::encodeName(*target).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
         return std::nullopt;
-    const int fd = ::open(QFile::encodeName(*target).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened;
+    const int fd = openedWithoutWaiting(QFile::encodeName(*target), flags | O_NOFOLLOW, 0, &opened);
     if (fd < 0)
         return Result<int>(
             StoreError(StoreCode::FileSystemError, QStringLiteral("%1: %2").arg(path, systemErrorText(errno))));
-    struct stat opened = {};
-    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
+    if (!S_ISCHR(opened.st_mode)) {
         ::close(fd);
-        return Result<int>(StoreError(StoreCode::FileSystemError,
-                                      notAFileText(path, opened.st_mode) + QStringLiteral("; it was not opened.")));
+        return Result<int>(notAFile(path, opened.st_mode));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Result<int>(fd);
+    return Result<int>(waitingAgain(fd));
 }
 
 } // namespace
@@ -145,7 +173,7 @@ Result<> openOwnTextFile(QFile &file, const QString &path)
             return device->error();
         return reopenedByName(file, path, **device);
     }
-    FileReplacement replacement({path});
+    FileReplacement replacement({path}, false);
     if (const Result<> opened = replacement.open(); !opened)
         return opened;
     // Kept open past the commit, which closes the replacement's own handle.
@@ -159,7 +187,10 @@ Result<> openOwnTextFile(QFile &file, const QString &path)
     return reopenedByName(file, path, fd);
 }
 
-Result<QString> followedName(const QString &path) { return ReplaceSteps::followedLinks(path, false); }
+Result<QString> followedName(const QString &path)
+{
+    return ReplaceSteps::followedLinks(path, ReplaceSteps::Task::Write);
+}
 
 Result<int> makeNewFile(const QString &path, uint mode)
 {
@@ -200,9 +231,10 @@ Result<int> openOwnAppendFile(const QString &path)
             = st.st_uid != ReplaceSteps::userId()
                   ? QStringLiteral("it belongs to another user (%1)").arg(ReplaceSteps::userName(st.st_uid))
                   : QStringLiteral("it has other names as well, which may be another file's");
-        return StoreError(StoreCode::FileSystemError,
-                          QStringLiteral("%1 was not written: %2. %3")
-                              .arg(*target, why, ReplaceSteps::removalAdvice(*target, st.st_uid, false)));
+        return StoreError(
+            StoreCode::FileSystemError,
+            QStringLiteral("%1 was not written: %2. %3")
+                .arg(*target, why, ReplaceSteps::removalAdvice(*target, st.st_uid, ReplaceSteps::Task::Write)));
     }
     return *opened;
 }
@@ -215,15 +247,156 @@ void removeOwnFile(const QString &path)
         (void)::unlink(name.constData());
 }
 
+namespace {
+
+// Whether the user `uid` may write the file described by `data`: its
+// owner, the superuser, a member of its group where the group may write
+// it, anyone where everyone may.
+bool mayWrite(uid_t uid, const struct stat &data)
+{
+    if (uid == 0 || uid == data.st_uid || (data.st_mode & S_IWOTH))
+        return true;
+    if (!(data.st_mode & S_IWGRP))
+        return false;
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    QByteArray buffer(16384, '\0');
+    if (::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
+        return false;
+    if (entry.pw_gid == data.st_gid)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0)
+            return std::find(groups.cbegin(), groups.cbegin() + count, data.st_gid) != groups.cbegin() + count;
+        groups.resize(size_t(count)); // as many as the user is a member of
+    }
+    return false;
+}
+
+// The names beside a data file that SQLite (its rollback journal, its
+// write-ahead log and that log's shared memory) and the store (its lock
+// file) open by themselves.
+QStringList sideNames(const QString &dataPath)
+{
+    return {dataPath + QStringLiteral("-journal"), dataPath + QStringLiteral("-wal"), dataPath + QStringLiteral("-shm"),
+            ShareLock::lockPath(dataPath)};
+}
+
+// Why the file described by `st`, what stands under `side` beside the data
+// file `dataPath`, may not be used (empty when it may): anything but a
+// regular file, a file with other names as well (a second name of another
+// file, which would be written through), and with `writersOnly` one whose
+// owner may not write the data file (its contents would change the data
+// file: a journal rolled back, a log read in). Nothing else is opened.
+QString sideFileRefusal(const QString &side, const QString &dataPath, const struct stat &st, bool writersOnly)
+{
+    QString what;
+    if (!S_ISREG(st.st_mode)) {
+        what = notAFileText(side, st.st_mode);
+    } else if (st.st_nlink != 1) {
+        what = QStringLiteral("%1 has other names as well, which may be another file's").arg(side);
+    } else if (writersOnly) {
+        struct stat data = {};
+        const bool known = ::stat(QFile::encodeName(dataPath).constData(), &data) == 0;
+        if (!(known ? mayWrite(st.st_uid, data) : st.st_uid == 0 || st.st_uid == ReplaceSteps::userId()))
+            return QStringLiteral("%1 belongs to %2, who may not write %3; it was not used, and %3 cannot be used "
+                                  "while it is there. %4")
+                .arg(side, ReplaceSteps::userName(st.st_uid), dataPath,
+                     ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
+    }
+    if (what.isEmpty())
+        return {};
+    return QStringLiteral("%1; %2 cannot be used while it is there (it belongs to %3). %4")
+        .arg(what, dataPath, ReplaceSteps::userName(st.st_uid),
+             ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
+}
+
+// Gives the file open at `fd` (described by `made`), just made beside the
+// data file `dataPath`, the data file's permissions and group, so that
+// whoever may write the data file may use it too. Where the user may not
+// (a group the user is not a member of), the file keeps what it was made
+// with.
+void fitToDataFile(int fd, const struct stat &made, const QString &dataPath)
+{
+    struct stat data = {};
+    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
+        return;
+    if (made.st_gid != data.st_gid)
+        (void)::fchown(fd, uid_t(-1), data.st_gid);
+    if ((made.st_mode & 07777) != (data.st_mode & 0666))
+        (void)::fchmod(fd, data.st_mode & 0666);
+}
+
+} // namespace
+
+int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode, bool writersOnly,
+                       QString *why)
+{
+    const QByteArray name = QFile::encodeName(side);
+    const bool create = flags & O_CREAT;
+    const int how = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW;
+    int fd = -1;
+    bool made = false;
+    struct stat st;
+    // Made new where nothing has the name, else opened as it stands; a
+    // name freed between the two tries is made again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (create) {
+            fd = openedWithoutWaiting(name, how | O_CREAT | O_EXCL, mode_t(mode), &st);
+            made = fd >= 0;
+            if (fd >= 0 || errno != EEXIST || (flags & O_EXCL))
+                break;
+        }
+        fd = openedWithoutWaiting(name, how, mode_t(mode), &st);
+        if (fd >= 0 || errno != ENOENT || !create)
+            break;
+    }
+    if (fd < 0 && st.st_mode != 0) {
+        *why = sideFileRefusal(side, dataPath, st, writersOnly);
+        errno = EPERM;
+        return -1;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM) {
+            // Another user's file the user may not open (a lock file others
+            // may hold, a journal only it can undo: not one to remove), or
+            // a folder the user may not make a file in.
+            *why = ::lstat(name.constData(), &st) == 0
+                       ? QStringLiteral("%1 cannot be opened: %2 (it belongs to %3). Have %3 or an administrator "
+                                        "let you write it.")
+                             .arg(side, systemErrorText(error), ReplaceSteps::userName(st.st_uid))
+                       : QStringLiteral("%1 cannot be made: %2").arg(side, systemErrorText(error));
+        } else if (error != ENOENT) {
+            *why = QStringLiteral("%1 cannot be opened: %2").arg(side, systemErrorText(error));
+        }
+        errno = error;
+        return -1;
+    }
+    // What the program has just made is its own, whoever may write the
+    // data file.
+    if (const QString refused = sideFileRefusal(side, dataPath, st, writersOnly && !made); !refused.isEmpty()) {
+        ::close(fd);
+        *why = refused;
+        errno = EPERM;
+        return -1;
+    }
+    if (made)
+        fitToDataFile(fd, st, dataPath);
+    return waitingAgain(fd);
+}
+
 QString sideFileProblem(const QString &path)
 {
-    for (const QString &side :
-         {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), ShareLock::lockPath(path)}) {
+    const QStringList names = sideNames(path);
+    for (const QString &side : names) {
         struct stat st = {};
-        if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return QStringLiteral("%1; %2 cannot be opened while it is there (it belongs to %3). %4")
-                .arg(notAFileText(side, st.st_mode), path, ReplaceSteps::userName(st.st_uid),
-                     ReplaceSteps::removalAdvice(side, st.st_uid, false));
+        if (::lstat(QFile::encodeName(side).constData(), &st) != 0)
+            continue;
+        if (const QString refused = sideFileRefusal(side, path, st, side != names.last()); !refused.isEmpty())
+            return refused;
     }
     return {};
 }

@@ -69,13 +69,35 @@ RUNTIME_EXPORT Result<int> openOwnAppendFile(const QString &path);
 // leftover); anything else under the name is left as it is.
 RUNTIME_EXPORT void removeOwnFile(const QString &path);
 
-// Why SQLite may not be given the data file `path`: a name SQLite or the
-// store opens beside it by itself (its rollback journal "-journal", its
-// write-ahead log "-wal", the store's lock file ".lck") that stands for
-// anything but a regular file - a named pipe SQLite would wait on for
-// ever, a link it would follow, a folder. Empty when nothing does; else a
-// sentence naming the file at fault.
+// The one rule for the names beside a data file that SQLite opens by
+// itself - its rollback journal "-journal", its write-ahead log "-wal"
+// and that log's shared memory "-shm" (the repair's new file's journal is
+// one too) - and the store's lock file ".lck", at every open: nothing but
+// a regular file with no other name (never a symbolic link, a named pipe
+// SQLite would wait on for ever, a folder, a second name of another file),
+// and for SQLite's names only a file whose owner may write the data file
+// (its owner, the superuser, a member of its group where the group may
+// write it, anyone where everyone may): a journal or log of anyone else
+// would change the data file when SQLite reads it in.
+
+// Why SQLite may not be given the data file `path`: what stands under one
+// of the names beside it breaks the rule above. Empty when nothing does;
+// else a sentence naming the file at fault, what it is, its owner and what
+// to do.
 RUNTIME_EXPORT QString sideFileProblem(const QString &path);
+// Opens `side`, a name beside the data file `dataPath`, under the rule
+// above (the owner's part only with `writersOnly`): with `flags` (O_RDONLY
+// or O_RDWR, O_CREAT to make it where nothing has the name; O_NOFOLLOW,
+// O_NONBLOCK and O_CLOEXEC are added) without ever waiting, the file
+// judged on the open descriptor, and a file made here given the data
+// file's permissions and group (else `mode` less the umask), so that
+// whoever may write the data file may use it. The descriptor, waiting
+// again on reads and writes; the caller closes it. -1 with errno set when
+// it cannot be had: EPERM for a file the rule refuses, else the system's
+// reason; `why` then names the file and says why (and what to do), except
+// for a name with no file (ENOENT), where it is left as it is.
+int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode, bool writersOnly,
+                       QString *why);
 
 // What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",
 // "a folder", ...); empty for a regular file.

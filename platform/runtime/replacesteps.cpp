@@ -152,7 +152,7 @@ bool othersMayWriteIn(const QString &folder)
 
 } // namespace
 
-Result<QString> followedLinks(const QString &path, bool exporting)
+Result<QString> followedLinks(const QString &path, Task task)
 {
     QString current = QFileInfo(path).absoluteFilePath();
     for (int hop = 0; hop < MaxLinks; ++hop) {
@@ -162,7 +162,7 @@ Result<QString> followedLinks(const QString &path, bool exporting)
         if (link.st_uid != userId() && link.st_uid != 0 && othersMayWriteIn(folderOf(current))) {
             return failure(QStringLiteral("%1 is a symbolic link that belongs to another user (%2), in a folder "
                                           "others may write in; it was not followed, and nothing was written. %3")
-                               .arg(current, userName(link.st_uid), removalAdvice(current, link.st_uid, exporting)));
+                               .arg(current, userName(link.st_uid), removalAdvice(current, link.st_uid, task)));
         }
         current = QFileInfo(current).symLinkTarget();
     }
@@ -179,9 +179,12 @@ QString userName(uint uid)
     return QString::number(uid);
 }
 
-QString removalAdvice(const QString &path, uint owner, bool exporting)
+QString removalAdvice(const QString &path, uint owner, Task task)
 {
-    if (!exporting)
+    if (task == Task::UseDataFile)
+        return owner == userId() ? QStringLiteral("Remove %1.").arg(path)
+                                 : QStringLiteral("Have %1 or an administrator remove %2.").arg(userName(owner), path);
+    if (task == Task::Write)
         return owner == userId() ? QStringLiteral("Remove %1, or choose another name.").arg(path)
                                  : QStringLiteral("Have %1 or an administrator remove %2, or choose another name.")
                                        .arg(userName(owner), path);

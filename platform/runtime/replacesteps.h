@@ -26,21 +26,25 @@ Result<> failure(const QString &why);
 QByteArray native(const QString &path);
 bool exists(const QString &path);
 QString folderOf(const QString &path);
+// What the user is doing when a name someone else may have taken is in
+// the way, which decides what a message tells the user to do: exporting
+// to it, writing another file of the program's there (a log, the
+// duplicates file, a printed file, an INI file), or using the data file
+// the name stands beside (its journal, its lock file).
+enum class Task { Export, Write, UseDataFile };
 // The file `path` stands for, a chain of links followed to its end (every
 // name the program opens beside the user's data goes through this one
 // walker), where each link may be followed: in a folder someone else may
 // write in (group- or world-writable, sticky or not, or another user's), a
 // link is followed only when it is the user's own (the user running the
 // program) or the superuser's; elsewhere every link is. A failure naming
-// the first link that may not be, its owner and what to do (for an export,
-// or without `exporting` for any other file).
-Result<QString> followedLinks(const QString &path, bool exporting = true);
+// the first link that may not be, its owner and what to do for `task`.
+Result<QString> followedLinks(const QString &path, Task task = Task::Export);
 // The name of the user whose id is `uid` (the number when it has none).
 QString userName(uint uid);
 // What the user can do about `path`, a file that the user `owner` (an id)
-// left under one of the names a replacement needs: a sentence, for an
-// export or (without `exporting`) for any other file the program writes.
-QString removalAdvice(const QString &path, uint owner, bool exporting = true);
+// left under one of the names the program needs for `task`: a sentence.
+QString removalAdvice(const QString &path, uint owner, Task task = Task::Export);
 
 std::function<void(int)> &renameHook();
 int &renameCount();

@@ -69,11 +69,24 @@ ShareLock::Result waitLock(int fd, off_t at, int waitMs)
     }
 }
 
-// Never through a link (a dangling one would make its target), never
-// waiting on a named pipe, and nothing but a regular file.
+// Under the rule of every name beside a data file (regularfile.h): never
+// through a link (a dangling one would make its target), never waiting on
+// a named pipe, nothing but a regular file with one name. Readers take
+// locks too, so a lock file of anyone's serves. One made here has the
+// data file's permissions and group: whoever may write the data file may
+// take locks in it.
 Result<int> openLockFile(const QString &dataPath, bool create)
 {
-    return openRegularFile(ShareLock::lockPath(dataPath), (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW);
+    QString why;
+    const int fd = openBesideDataFile(ShareLock::lockPath(dataPath), dataPath, create ? O_RDWR | O_CREAT : O_RDONLY,
+                                      0666, false, &why);
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    return StoreError(error == ENOENT                     ? StoreCode::FileNotFound
+                      : error == EACCES || error == EROFS ? StoreCode::AccessDenied
+                                                          : StoreCode::FileSystemError,
+                      why.isEmpty() ? systemErrorText(error) : why);
 }
 
 } // namespace
@@ -84,7 +97,10 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
     m_error.clear();
     const ::Result<int> opened = openLockFile(dataPath, true);
     if (!opened) {
-        if (!OpenMode::canWrite(mode)) {
+        // One that may not be made or written (a folder or file system
+        // that refuses the user's writes) leaves a reader unguarded; one
+        // the rule refuses refuses every open.
+        if (!OpenMode::canWrite(mode) && opened.error().code == StoreCode::AccessDenied) {
             m_unguarded = true;
             return Granted;
         }

@@ -50,8 +50,10 @@ public:
     // Takes the share mode `mode` (see OpenMode) on table slot `slot` of the
     // data file at `dataPath`. Refused when another open's mode conflicts;
     // Failed when the lock file cannot be used (see errorText()). A lock file
-    // that cannot be created (read-only folder) leaves read-only opens
-    // unguarded and fails the others.
+    // that cannot be created or written (read-only folder, another user's
+    // file) leaves read-only opens unguarded and fails the others; one the
+    // rule of the names beside a data file refuses (regularfile.h) fails
+    // every open.
     [[nodiscard]] Result acquire(const QString &dataPath, int slot, int mode);
     // Drops the mode and any table lock.
     void release();

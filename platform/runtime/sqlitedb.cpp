@@ -6,10 +6,98 @@
 #include "upper.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// SQLite opens the names beside a database by itself, again at every
+// transaction (its journal), or at every read when a write-ahead log is
+// there: each such open goes through the rule of every name beside a data
+// file (regularfile.h). The rule sits in the open() of SQLite's own Unix
+// file layer, which it lets a program replace: that is where every file
+// of every connection is opened, the shared memory of a write-ahead log
+// too, which no open of a file layer over it would see; and the file is
+// judged on the descriptor SQLite then uses, so nothing put under the name
+// after a look is opened.
+using OpenCall = int (*)(const char *, int, int);
+OpenCall g_systemOpen = nullptr;
+
+// The length of the end of `path` (of `n` bytes) that names a file SQLite
+// opens beside a database; 0 for any other file.
+size_t sideEnd(const char *path, size_t n)
+{
+    for (const char *end : {"-journal", "-wal", "-shm"}) {
+        const size_t e = std::strlen(end);
+        if (n > e && std::memcmp(path + n - e, end, e) == 0)
+            return e;
+    }
+    return 0;
+}
+
+// Why the last open of a name beside the data file `dataFile` on this
+// thread was refused; cleared by the next that is not.
+struct Refusal
+{
+    QByteArray dataFile;
+    QString why;
+};
+thread_local Refusal t_refusal;
+
+int ruledOpen(const char *path, int flags, int mode)
+{
+    const size_t n = std::strlen(path);
+    const size_t end = sideEnd(path, n);
+    if (end == 0)
+        return g_systemOpen(path, flags, mode);
+    const QByteArray dataFile(path, qsizetype(n - end));
+    QString why;
+    const int fd
+        = openBesideDataFile(QFile::decodeName(path), QFile::decodeName(dataFile), flags, uint(mode), true, &why);
+    const int error = errno;
+    if (fd >= 0) {
+        if (t_refusal.dataFile == dataFile)
+            t_refusal = {};
+    } else if (!why.isEmpty()) {
+        t_refusal = {dataFile, why};
+    }
+    errno = error;
+    return fd;
+}
+
+void installRule()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_vfs *files = sqlite3_vfs_find("unix");
+        if (!files || files->iVersion < 3 || !files->xGetSystemCall || !files->xSetSystemCall)
+            return; // the checks at the data file's open still hold
+        g_systemOpen = reinterpret_cast<OpenCall>(files->xGetSystemCall(files, "open"));
+        if (g_systemOpen)
+            (void)files->xSetSystemCall(files, "open", reinterpret_cast<sqlite3_syscall_ptr>(ruledOpen));
+    });
+}
+
+// Makes the missing data file `path` as the user's new files are made
+// (read and write for everyone, less the umask), which SQLite would make
+// for its owner to write alone. Anything standing under the name is left.
+void makeMissing(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) == 0 || errno != ENOENT)
+        return;
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::close(fd);
+}
 
 int upperCollation(void *, int na, const void *a, int nb, const void *b)
 {
@@ -57,14 +145,16 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&o) noexcept
 int SqliteDb::open(const QString &path, bool create, QString *error)
 {
     close();
-    // SQLite opens the names beside the file by itself, following a link
-    // and waiting for ever on a named pipe (its look for a journal left by a
-    // crash opens one): anything but a file there is refused first.
+    installRule();
+    // What stands beside the file now is said before anything is opened;
+    // SQLite's own opens later go through the same rule (see ruledOpen).
     if (const QString problem = sideFileProblem(path); !problem.isEmpty()) {
         if (error)
             *error = problem;
         return SQLITE_CANTOPEN;
     }
+    if (create)
+        makeMissing(path);
     const QByteArray name = path.toUtf8();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (create)
@@ -94,7 +184,20 @@ void SqliteDb::close()
 
 int SqliteDb::exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
 
-QString SqliteDb::errorMessage() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
+QString SqliteDb::errorMessage() const { return m_db ? errorMessage(m_db) : QString(); }
+
+QString SqliteDb::errorMessage(sqlite3 *db)
+{
+    // A file beside the database that the rule refused fails the call with
+    // SQLite's "unable to open database file": the refusal names the file
+    // and says what to do.
+    const int primary = sqlite3_errcode(db) & 0xFF;
+    if (primary == SQLITE_CANTOPEN && !t_refusal.dataFile.isEmpty()) {
+        if (const char *file = sqlite3_db_filename(db, "main"); file && t_refusal.dataFile == file)
+            return t_refusal.why;
+    }
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 void SqliteDb::setBusyTimeout(int ms)
 {

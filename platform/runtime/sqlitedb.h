@@ -32,8 +32,14 @@ public:
     // Opens (and with `create`, creates) the database at `path` for reading and
     // writing (read-only when the file system allows nothing else), with the
     // rollback journal, extended result codes and the runtime's upper-casing
-    // collation registered. Returns an SQLite result code; on failure the
-    // object stays closed and `error` gets the message.
+    // collation registered. A file made here is made as the user's new files
+    // are (read-write for everyone, less the umask). What SQLite opens beside
+    // it (its journal, write-ahead log and shared memory), now and at every
+    // later transaction, must keep the rule of every name beside a data file
+    // (regularfile.h): a file that does not is never opened, and the call
+    // that needed it fails (errorMessage() naming it). Returns an SQLite
+    // result code; on failure the object stays closed and `error` gets the
+    // message.
     [[nodiscard]] int open(const QString &path, bool create, QString *error = nullptr);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -42,8 +48,10 @@ public:
     // Runs SQL without parameters (DDL, PRAGMA, BEGIN ...). Returns a result code.
     [[nodiscard]] int exec(const char *sql);
     [[nodiscard]] int exec(const QByteArray &sql) { return exec(sql.constData()); }
-    // The message of the last failed call on this connection.
+    // The message of the last failed call on this connection (of `db`): for
+    // a file beside the database refused by the rule, why it was refused.
     QString errorMessage() const;
+    static QString errorMessage(sqlite3 *db);
     // How long a statement waits for another connection's lock, in ms. It
     // looks again every few milliseconds, so that it gets in as soon as a
     // writer's commit ends rather than sleeping on into the next one.

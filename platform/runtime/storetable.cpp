@@ -7,10 +7,15 @@
 #include "textwidth.h"
 #include "upper.h"
 
+#include "replacesteps.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace StoreSchema;
 
@@ -103,6 +108,42 @@ void addVersionTrigger(StoreConnection &conn, const QString &table)
         (void)tx.commit();
 }
 
+// The permissions of a file of mode `mode` as `ls -l` shows them
+// ("rw-r--r--").
+QString permissionsText(mode_t mode)
+{
+    QString text;
+    for (int shift = 6; shift >= 0; shift -= 3) {
+        text += (mode >> shift) & 4 ? u'r' : u'-';
+        text += (mode >> shift) & 2 ? u'w' : u'-';
+        text += (mode >> shift) & 1 ? u'x' : u'-';
+    }
+    return text;
+}
+
+// Why nothing can be saved in the data file `path`, open on `db`, though
+// the user may read it: the file refuses the user's writes, or its folder
+// refuses the journal a save makes beside it. Empty when neither does.
+QString onlyReadable(const QString &path, const SqliteDb &db)
+{
+    struct stat st = {};
+    if (db.readOnly() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return QStringLiteral("%1 may only be read by you: it belongs to %2, and its permissions (%3) do not let "
+                              "you write it, so nothing can be saved in it. %4")
+            .arg(path, ReplaceSteps::userName(st.st_uid), permissionsText(st.st_mode),
+                 st.st_uid == ReplaceSteps::userId() ? QStringLiteral("Give yourself write permission on it.")
+                                                     : QStringLiteral("Have %1 or an administrator let you write it.")
+                                                           .arg(ReplaceSteps::userName(st.st_uid)));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0
+        && ::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        return QStringLiteral("%1 may only be read by you: you may not make files in its folder %2, where a save "
+                              "makes its journal, so nothing can be saved in it. Have %3 or an administrator let "
+                              "you write in the folder.")
+            .arg(path, folder, ReplaceSteps::userName(st.st_uid));
+    return {};
+}
+
 } // namespace
 
 StoreTable::StoreTable(const TableDef *def)
@@ -149,6 +190,11 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
             return conn->error(rc);
         if (version != m_def->structureNumber)
             return StoreError(StoreCode::InvalidRecordDeclaration);
+    }
+    // Said now, not at the first save.
+    if (OpenMode::canWrite(mode)) {
+        if (const QString why = onlyReadable(path, conn->db()); !why.isEmpty())
+            return StoreError(StoreCode::AccessDenied, why);
     }
     err = fromShareLock(m_lock.acquire(path, int(info.id), mode), m_lock);
     if (!err.ok())

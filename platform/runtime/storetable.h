@@ -59,7 +59,9 @@ public:
     // Ok; KeysNeedRebuilding (open, but rebuild before relying on the keys);
     // FileAlreadyOpen when this object is open; FileNotFound when the file or
     // the table is missing or the name is blank; AccessDenied when another open's share mode
-    // refuses this one; InvalidRecordDeclaration; FileSystemError.
+    // refuses this one, or when `mode` writes and the user may only read the
+    // file (it or its folder refuses the user's writes; the detail says
+    // which); InvalidRecordDeclaration; FileSystemError.
     Result<> open(const QString &storedName, const QString &table, int mode = OpenMode::SharedReadWrite);
     // Creates the file when missing and the table in it when missing (empty,
     // with its keys). An existing table is left as it is (it may then still

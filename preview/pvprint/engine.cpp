@@ -152,7 +152,7 @@ public:
         : m_target(target)
     {
         if (!target.isEmpty())
-            m_replacement.emplace(QStringList{target});
+            m_replacement.emplace(QStringList{target}, false);
     }
     const QString &target() const { return m_target; }
     // The file the printer writes (blank: none), once open() succeeded.

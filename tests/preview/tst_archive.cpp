@@ -11,6 +11,7 @@
 #include "framework/globalprinter.h"
 #include "framework/progresswindow.h"
 #include "pageimages.h"
+#include "progresswindows.h"
 #include "pvbase/archivefile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/wmf.h"
@@ -94,6 +95,7 @@ class TestArchive : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup() { WAIT_FOR_PROGRESS_WINDOWS_CLOSED(); }
     void archiveRetrieveAndPrint();
     void archivingAgainKeepsOneReportRow_data();
     void archivingAgainKeepsOneReportRow();

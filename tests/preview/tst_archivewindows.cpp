@@ -16,6 +16,7 @@
 #include "framework/progresswindow.h"
 #include "modalwatch.h"
 #include "pageimages.h"
+#include "progresswindows.h"
 #include "pvbase/archivefile.h"
 #include "runtime/wmf.h"
 #include "screenreadercheck.h"
@@ -113,19 +114,7 @@ void TestArchiveWindows::init()
     m_s = std::make_unique<PreviewSession>();
 }
 
-// A progress window that finished stays on for a moment before it closes
-// itself; the next case (or the end of the program) must not begin while
-// one is still on, or it outlives the application.
-void TestArchiveWindows::cleanup()
-{
-    const auto progressWindows = [] {
-        int n = 0;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            n += qobject_cast<ProgressWindow *>(w) ? 1 : 0;
-        return n;
-    };
-    QTRY_COMPARE(progressWindows(), 0);
-}
+void TestArchiveWindows::cleanup() { WAIT_FOR_PROGRESS_WINDOWS_CLOSED(); }
 
 PreviewSession &TestArchiveWindows::session()
 {

@@ -30,6 +30,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString run(const QString &program, const QStringList &args)
@@ -112,6 +115,7 @@ private slots:
     void unreadableSinglePageKeepsTheFile();
     void singlePageStopIsTold_data();
     void singlePageStopIsTold();
+    void anotherUsersLinkUnderThePrintedFile();
     void destinationPrintPrintsAtOnce();
     void directPrintStopsOnceAtAnUnreadablePage_data();
     void directPrintStopsOnceAtAnUnreadablePage();
@@ -567,6 +571,38 @@ void TestPrinting::singlePageStopIsTold()
     QCOMPARE(endLine, QStringLiteral("PRINTING  STOPPED"));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
     QCOMPARE(s.global.copies, qint16(2));
+}
+
+// Another user's link under the name of the file to print to, in a folder
+// everyone may write in, is not followed: the user is told whose it is and
+// what to do in the words of printing (no export is under way), and the
+// file it points to keeps its bytes.
+void TestPrinting::anotherUsersLinkUnderThePrintedFile()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir out, home;
+    const QString pdf = out.filePath(QStringLiteral("one.pdf")), notes = home.filePath(QStringLiteral("notes.txt"));
+    writeOld(notes, "my notes");
+    QCOMPARE(::chmod(QFile::encodeName(out.path()).constData(), 01777), 0);
+    QVERIFY(QFile::link(notes, pdf));
+    QCOMPARE(::lchown(QFile::encodeName(pdf).constData(), 65534, 65534), 0);
+    PreviewSession s;
+    PreviewPageQueue queue;
+    queue.files = makePages(2);
+    s.internal.printToFile = 1;
+    s.internal.outputFile = pdf;
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Printer Error"), MessageAnswer::Ok);
+    QVERIFY(!QVR_PRINTONE(s, queue, queue.files.at(0)));
+    VERIFY_SCRIPT(script);
+    const QString text = script.asked().first().text;
+    QVERIFY2(text.contains(pdf + QStringLiteral(" is a symbolic link that belongs to another user (nobody)")),
+             qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral("Have nobody or an administrator remove %1, or choose another name.").arg(pdf)),
+        qPrintable(text));
+    QCOMPARE(contents(notes), QByteArray("my notes"));
 }
 
 void TestPrinting::destinationPrintPrintsAtOnce()

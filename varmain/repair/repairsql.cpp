@@ -56,7 +56,7 @@ QString writeError(sqlite3 *db)
     }
     if (rc == SQLITE_FULL)
         return systemErrorText(ENOSPC);
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return SqliteDb::errorMessage(db); // a journal refused names itself
 }
 
 QList<IndexScan> indexScans(sqlite3 *db, const QString &table)

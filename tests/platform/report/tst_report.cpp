@@ -19,6 +19,9 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Item
@@ -544,35 +547,99 @@ private slots:
         QVERIFY(names.last().endsWith(QLatin1String("page010001.wmf")));
     }
 
-    // The folder of a run whose process died is swept; a live run's stays.
+    // The page files of a run are the user's alone, whatever the umask:
+    // they show what the reports show, in a folder every user may write in.
+    void pagesAreTheUsersAlone_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+    }
+    void pagesAreTheUsersAlone()
+    {
+        QFETCH(int, mask);
+        const mode_t before = ::umask(mode_t(mask));
+        const auto back = qScopeGuard([before] { ::umask(before); });
+        PageFiles files;
+        QVERIFY(files.isValid());
+        const Result<QString> page = files.write(QByteArray("page"));
+        QVERIFY(page.ok());
+        QCOMPARE(QFileInfo(files.folder()).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(QFileInfo(*page).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    // What the start-up sweep finds in the temporary folder under the
+    // names of the page folders: the folder of a run whose process died is
+    // swept, without following any link inside; a live run's stays, and so
+    // does anything that is not a folder of the user's own - a link to a
+    // folder (another user's, put there to have it emptied, or the user's
+    // own) or another user's folder.
+    void staleFoldersAreSwept_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<bool>("swept");
+        QTest::newRow("a run that died") << "dead run" << true;
+        QTest::newRow("a run that died, with a link to the user's folder inside") << "dead run with link" << true;
+        QTest::newRow("a live run") << "live run" << false;
+        QTest::newRow("another user's link to the user's folder") << "others link" << false;
+        QTest::newRow("the user's own link to a folder") << "own link" << false;
+        QTest::newRow("another user's folder") << "others folder" << false;
+    }
     void staleFoldersAreSwept()
     {
+        QFETCH(QString, found);
+        QFETCH(bool, swept);
+        if (found.startsWith(u"others") && ::geteuid() != 0)
+            QSKIP("Only the superuser can give a file to another user.");
         // A temporary folder of its own: the programs other tests start
         // sweep the shared one at the same time.
-        QTemporaryDir own;
-        QVERIFY(own.isValid());
+        QTemporaryDir own, home;
+        QVERIFY(own.isValid() && home.isValid());
         const QByteArray tmp = qgetenv("TMPDIR");
         const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(own.path()));
         const auto restore = qScopeGuard([&] { hadTmp ? qputenv("TMPDIR", tmp) : qunsetenv("TMPDIR"); });
         QCOMPARE(QDir::tempPath(), own.path());
+        // The user's documents, with a lock file of a process long gone,
+        // so that only what the sweep follows decides.
+        const QString docs = home.filePath("docs");
+        QVERIFY(QDir().mkpath(docs + "/sub"));
+        const auto deadLock = [](const QString &folder) {
+            QFile lock(QDir(folder).filePath(QStringLiteral("run.lock")));
+            return lock.open(QIODevice::WriteOnly)
+                   && lock.write(QByteArray("999999999\nvarnholt\n") + QSysInfo::machineHostName().toUtf8() + "\n") > 0;
+        };
+        QVERIFY(deadLock(docs));
+        QFile letter(docs + "/sub/letter.txt");
+        QVERIFY(letter.open(QIODevice::WriteOnly) && letter.write("dear") == 4);
+        letter.close();
+
         PageFiles live;
         QVERIFY(live.isValid());
-        QTemporaryDir deadFolder(
-            QDir(QDir::tempPath()).filePath(PageFiles::folderPrefix() + QStringLiteral("crashed-XXXXXX")));
-        QVERIFY(deadFolder.isValid());
-        const QString dead = deadFolder.path();
-        QFile lock(QDir(dead).filePath(QStringLiteral("run.lock")));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        // The lock file of a process that no longer exists.
-        lock.write(QByteArray("999999999\nvarnholt\n") + QSysInfo::machineHostName().toUtf8() + "\n");
-        lock.close();
-        QFile page(QDir(dead).filePath(QStringLiteral("page000001.wmf")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.close();
-        QVERIFY(PageFiles::sweepStale() >= 1);
-        QVERIFY(!QDir(dead).exists());
+        QString name = QDir(own.path()).filePath(PageFiles::folderPrefix() + QStringLiteral("1-deadbeef"));
+        if (found == u"live run") {
+            name = live.folder();
+        } else if (found == u"others link" || found == u"own link") {
+            QVERIFY(QFile::link(docs, name));
+            if (found == u"others link")
+                QCOMPARE(::lchown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        } else {
+            QVERIFY(QDir().mkdir(name));
+            QVERIFY(deadLock(name));
+            QFile page(QDir(name).filePath(QStringLiteral("page000001.wmf")));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.close();
+            if (found == u"dead run with link")
+                QVERIFY(QFile::link(docs, name + "/docs"));
+            if (found == u"others folder")
+                QCOMPARE(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        }
+        QCOMPARE(PageFiles::sweepStale(), swept ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(name) || QFileInfo(name).isSymLink(), !swept);
         QVERIFY(QDir(live.folder()).exists());
+        QVERIFY(QFileInfo::exists(docs + "/sub/letter.txt"));
+        QVERIFY(QFileInfo::exists(docs + "/run.lock"));
     }
 
     // A page image scaled into an image control: the n-up sheets.

@@ -6,6 +6,9 @@
 //                                            transaction, and waits
 //   store_holder bulk <stored name> <n>      writes n records in bulk-write mode, printing
 //                                            "writing" first and "done <records>" at the end
+//   store_holder save <stored name> <n>      adds the record "saved <n>" (code <n>) and prints
+//                                            "saved <code>", the open's or the write's result,
+//                                            with the message after it where it failed
 #include "runtime/storetable.h"
 #include "support_items.h"
 
@@ -63,6 +66,17 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (command == "save") {
+        StoreError e = t.open(name, QStringLiteral("Items"));
+        if (e.ok()) {
+            Record r = makeItem(QStringLiteral("saved %1").arg(number), QString::number(number));
+            e = t.insert(r);
+        }
+        std::printf("saved %d %s\n", e.code, qPrintable(e.message()));
+        std::fflush(stdout);
+        (void)t.close(); // no bulk write to end
+        return 0;
     }
     if (command == "bulk") {
         if (!t.open(name, QStringLiteral("Items")).ok() || !t.beginBulkWrite().ok())

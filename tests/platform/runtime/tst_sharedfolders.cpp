@@ -160,19 +160,23 @@ void TestSharedFolders::anotherUsersJournalSaysWhatToDo()
 void TestSharedFolders::anotherUsersFileRefusedBeforeTheRun_data()
 {
     QTest::addColumn<uint>("user");
+    QTest::addColumn<bool>("exporting"); // else the program's own file: a printed file, the duplicates file
     QTest::addColumn<bool>("refused");
-    QTest::newRow("a user who may not rename it") << 1000u << true;
-    QTest::newRow("the file's owner") << uint(Nobody) << false;
-    QTest::newRow("an administrator") << 0u << false;
+    QTest::newRow("a user who may not rename it") << 1000u << true << true;
+    QTest::newRow("a user who may not rename it, not exporting") << 1000u << false << true;
+    QTest::newRow("the file's owner") << uint(Nobody) << true << false;
+    QTest::newRow("an administrator") << 0u << true << false;
 }
 
 // Another user's file under the export's name in a folder with the sticky
 // bit: only its owner, the folder's or an administrator may replace it. The
 // others are told so when the replacement opens, not when their whole run
-// fails on the rename; the file keeps its bytes.
+// fails on the rename, in the words of what they do; the file keeps its
+// bytes.
 void TestSharedFolders::anotherUsersFileRefusedBeforeTheRun()
 {
     QFETCH(uint, user);
+    QFETCH(bool, exporting);
     QFETCH(bool, refused);
     if (::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
@@ -183,12 +187,15 @@ void TestSharedFolders::anotherUsersFileRefusedBeforeTheRun()
     QVERIFY(giveTo(out, Nobody));
     FileReplacement::setUserId(user);
     const auto back = qScopeGuard([] { FileReplacement::setUserId(std::nullopt); });
-    FileReplacement r({out});
+    FileReplacement r({out}, exporting);
     const Result<> opened = r.open();
     QCOMPARE(!opened, refused);
     if (refused) {
         QVERIFY2(opened.detail.contains(out + " belongs to another user (nobody)"), qPrintable(opened.detail));
-        QVERIFY2(opened.detail.contains("or have nobody or an administrator remove " + out), qPrintable(opened.detail));
+        const QString advice = exporting
+                                   ? "Export under another name, or have nobody or an administrator remove " + out + '.'
+                                   : "Have nobody or an administrator remove " + out + ", or choose another name.";
+        QVERIFY2(opened.detail.contains(advice), qPrintable(opened.detail));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 1);
     }
     QCOMPARE(bytesOf(out), QByteArray("their file"));

@@ -1,9 +1,14 @@
+#include "childrun.h"
 #include "runtime/storeopen.h"
 #include "support_items.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The one open routine: create when missing, one retry of a refused open
 // after a wait in which the event loop goes on, the key rebuild question.
@@ -17,6 +22,8 @@ private slots:
     void keysNeedRebuilding_data();
     void keysNeedRebuilding();
     void refusedOpenSettlesWhileTheEventLoopRuns();
+    void onlyReadableSaidAtTheOpen_data();
+    void onlyReadableSaidAtTheOpen();
 
 private:
     QString name() const { return m_dir->filePath("items"); }
@@ -101,6 +108,64 @@ void TestStoreOpen::refusedOpenSettlesWhileTheEventLoopRuns()
     QCOMPARE(nested.code, int(StoreCode::FileLocked));
     QCOMPARE(r.error.code, 0);
     QVERIFY(t.isOpen());
+}
+
+void TestStoreOpen::onlyReadableSaidAtTheOpen_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("openMode");
+    QTest::addColumn<QString>("told"); // empty: opened
+    const QString file = QStringLiteral("%1 may only be read by you: it belongs to root, and its permissions "
+                                        "(rw-r--r--) do not let you write it, so nothing can be saved in it. Have "
+                                        "root or an administrator let you write it.");
+    const QString folder = QStringLiteral("%1 may only be read by you: you may not make files in its folder %2, "
+                                          "where a save makes its journal");
+    QTest::newRow("a file the user may only read") << 0644 << 0777 << int(OpenMode::SharedReadWrite) << file;
+    QTest::newRow("a folder the user may not write in") << 0666 << 0755 << int(OpenMode::SharedReadWrite) << folder;
+    QTest::newRow("a file the user may only read, opened to read")
+        << 0644 << 0755 << int(OpenMode::SharedRead) << QString();
+    QTest::newRow("a file and folder the user may write")
+        << 0666 << 0777 << int(OpenMode::SharedReadWrite) << QString();
+}
+
+// A data file the user may read but save nothing in (the file or its
+// folder refuses the user's writes) is refused when it is opened to write,
+// saying why and what to do, rather than at the first save; opened to read
+// it opens.
+void TestStoreOpen::onlyReadableSaidAtTheOpen()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(int, openMode);
+    QFETCH(QString, told);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
+    const QString folder = m_dir->filePath("data"), stored = folder + "/items", path = StoreTable::resolvedPath(stored);
+    QVERIFY(QDir().mkdir(folder));
+    {
+        StoreTable maker(&itemsDef());
+        QVERIFY(maker.create(stored, "Items").ok());
+        QVERIFY(maker.open(stored, "Items").ok()); // its lock file, as any earlier open leaves it
+    }
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path + ".lck").constData(), 0666), 0);
+    const QString expected = told.arg(path, folder);
+    // Another user (the superuser may write any file).
+    const int code = runInChild([&] {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            return 10;
+        StoreTable t(&itemsDef());
+        StoreOpenPlan plan;
+        plan.mode = openMode;
+        const StoreOpenResult r = openStoreTable(t, stored, "Items", plan);
+        if (expected.isEmpty())
+            return r.ok() ? 0 : 1;
+        return r.error.code == StoreCode::AccessDenied && r.error.detail.startsWith(expected) ? 0 : 2;
+    });
+    QCOMPARE(code, 0);
 }
 
 QTEST_GUILESS_MAIN(TestStoreOpen)

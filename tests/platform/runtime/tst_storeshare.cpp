@@ -1,3 +1,7 @@
+#include "childrun.h"
+#include "filebytes.h"
+#include "runtime/filereplace.h"
+#include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "support_items.h"
@@ -5,14 +9,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-// Two programs on one data file: open modes hold between processes and end
-// with the holder, however it ends; a writer that dies inside a transaction
-// leaves the committed records intact.
+// Two programs (and two users) on one data file: open modes hold between
+// processes and end with the holder, however it ends; a writer that dies
+// inside a transaction leaves the committed records intact; what SQLite
+// and the store open beside the file keeps the one rule for such names
+// at every open; the members of a group share the files they make.
 class TestStoreShare : public QObject
 {
     Q_OBJECT
@@ -21,8 +30,16 @@ private slots:
     void exclusiveOpenAgainstOtherProgram_data();
     void exclusiveOpenAgainstOtherProgram();
     void writerKilledInTransaction();
-    void namesBesideTheFileThatAreNoFile_data();
-    void namesBesideTheFileThatAreNoFile();
+    void namesBesideTheFile_data();
+    void namesBesideTheFile();
+    void sharedMemoryOfALog_data();
+    void sharedMemoryOfALog();
+    void journalOfAWriterOnly_data();
+    void journalOfAWriterOnly();
+    void modesOfTheFilesMade_data();
+    void modesOfTheFilesMade();
+    void membersOfAGroupSaveInTurn_data();
+    void membersOfAGroupSaveInTurn();
 
 private:
     // Starts the holder and waits for its first line.
@@ -31,6 +48,54 @@ private:
 };
 
 void TestStoreShare::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+namespace {
+
+constexpr uid_t Nobody = 65534;  // another user
+constexpr gid_t NoGroup = 65534; // nobody's own group
+
+// Puts `kind` under `path`: "fifo", "link" (the user's link to `notes`),
+// "dangling link" (to `missing`), "hard link" (a second name of `notes`),
+// "folder", "others file" (another user's file anyone may write, "their
+// file").
+bool plant(const QString &path, const QString &kind, const QString &notes, const QString &missing)
+{
+    const QByteArray p = QFile::encodeName(path);
+    QFile::remove(path);
+    if (kind == u"fifo")
+        return ::mkfifo(p.constData(), 0666) == 0;
+    if (kind == u"link")
+        return QFile::link(notes, path);
+    if (kind == u"dangling link")
+        return QFile::link(missing, path);
+    if (kind == u"hard link")
+        return ::link(QFile::encodeName(notes).constData(), p.constData()) == 0;
+    if (kind == u"folder")
+        return QDir().mkdir(path);
+    return put(path, "their file") && ::chown(p.constData(), Nobody, NoGroup) == 0 && ::chmod(p.constData(), 0666) == 0;
+}
+
+// Runs `sql` on the database `path` in a program that then ends at once,
+// without closing it: what SQLite keeps beside the file while it works (a
+// journal, a write-ahead log and its shared memory) is left there. The
+// program's exit code: 0 when `sql` ran.
+int endedWithoutClosing(const QString &path, const char *sql)
+{
+    return runInChild([&] {
+        SqliteDb db;
+        ::_exit(db.open(path, false) == SQLITE_OK && db.exec(sql) == SQLITE_OK ? 0 : 1);
+        return 1;
+    });
+}
+
+// Removes what plant() put under `path`.
+void unplant(const QString &path)
+{
+    if (!QFile::remove(path))
+        QDir().rmdir(path);
+}
+
+} // namespace
 
 QString TestStoreShare::startHolder(QProcess &p, const QStringList &args)
 {
@@ -82,49 +147,352 @@ void TestStoreShare::exclusiveOpenAgainstOtherProgram()
     QCOMPARE(t.open(name, "Items", OpenMode::Exclusive).code, 0);
 }
 
-void TestStoreShare::namesBesideTheFileThatAreNoFile_data()
+void TestStoreShare::namesBesideTheFile_data()
 {
     QTest::addColumn<QString>("end"); // of the name beside the data file
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("told");
-    for (const char *end : {"-journal", "-wal", ".lck"}) {
-        QTest::addRow("%s: a named pipe", end) << end << "fifo"
-                                               << "is a named pipe (FIFO), not a file";
-        QTest::addRow("%s: a dangling link", end) << end << "link"
-                                                  << "is a symbolic link, not a file";
-        QTest::addRow("%s: a folder", end) << end << "folder"
-                                           << "is a folder, not a file";
+    // Put there between two transactions of the open table (before the
+    // second save, and another table's open, of the file), else before the
+    // open.
+    QTest::addColumn<bool>("between");
+    QTest::addColumn<QString>("told"); // what the failure says ("%1": the name); empty: nothing fails
+    const std::pair<const char *, const char *> kinds[] = {
+        {"fifo", "%1 is a named pipe (FIFO), not a file"},
+        {"link", "%1 is a symbolic link, not a file"},
+        {"dangling link", "%1 is a symbolic link, not a file"},
+        {"hard link", "%1 has other names as well, which may be another file's"},
+        {"folder", "%1 is a folder, not a file"},
+        {"others file", "%1 belongs to nobody, who may not write "},
+    };
+    for (const QString end : {"-journal", "-wal", "-shm", ".lck"}) {
+        for (const auto &[kind, told] : kinds) {
+            for (const bool between : {false, true}) {
+                QString said = QString::fromLatin1(told);
+                // Readers take locks too: anyone's lock file serves.
+                if (end == ".lck" && qstrcmp(kind, "others file") == 0)
+                    said.clear();
+                // Only a write-ahead log's readers open its shared memory;
+                // SQLite looks for a log through links, and finds none
+                // behind a dangling one.
+                if (between && (end == "-shm" || (end == "-wal" && qstrcmp(kind, "dangling link") == 0)))
+                    said.clear();
+                QTest::addRow("%s: %s, %s", qPrintable(end), kind,
+                              between ? "between two transactions" : "before the open")
+                    << end << QString::fromLatin1(kind) << between << said;
+            }
+        }
     }
 }
 
-// SQLite opens the data file's journal and write-ahead log by their names
-// (waiting for ever on a named pipe, making a dangling link's target), the
-// store its lock file: anything but a file under those names refuses the
-// open at once, naming it, and makes nothing.
-void TestStoreShare::namesBesideTheFileThatAreNoFile()
+// What stands under a name that SQLite (the journal, the write-ahead log
+// and its shared memory) or the store (the lock file) opens beside the
+// data file: anything but a regular file with one name, or a file of
+// another user who may not write the data file, fails the open or the
+// transaction at once, naming it, its owner and what to do; nothing waits,
+// no file of the user's elsewhere changes, nothing is made through a link,
+// and once it is gone the table is used as before, no record lost.
+void TestStoreShare::namesBesideTheFile()
 {
     QFETCH(QString, end);
     QFETCH(QString, kind);
+    QFETCH(bool, between);
     QFETCH(QString, told);
-    const QString name = m_dir->filePath("Products");
+    if (kind == u"others file" && ::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    const QString name = m_dir->filePath("Products"), notes = m_dir->filePath("notes.txt");
+    const QString missing = m_dir->filePath("made");
+    QVERIFY(put(notes, "my notes"));
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(name, "Items").ok());
+    const QString beside = StoreTable::resolvedPath(name) + end;
+    StoreError e;
+    bool secondSaved = false;
+    StoreTable other(&itemsDef());
+    if (between) {
+        QVERIFY(t.open(name, "Items").ok());
+        Record first = makeItem("first", "1");
+        QVERIFY(t.insert(first).ok());
+        QVERIFY(plant(beside, kind, notes, missing));
+        Record second = makeItem("second", "2");
+        e = t.insert(second);
+        secondSaved = e.ok();
+        // The open table holds its lock file open; another one opens it.
+        if (secondSaved)
+            e = other.open(name, "Items", OpenMode::SharedRead);
+    } else {
+        QVERIFY(plant(beside, kind, notes, missing));
+        e = t.open(name, "Items");
+    }
+    if (told.isEmpty()) {
+        QVERIFY2(e.ok(), qPrintable(e.message()));
+    } else {
+        QVERIFY(!e.ok());
+        QVERIFY2(e.detail.contains(told.arg(beside)), qPrintable(e.detail));
+        QVERIFY2(e.detail.contains(kind == u"others file" ? "Have nobody or an administrator remove " + beside + '.'
+                                                          : "Remove " + beside + '.'),
+                 qPrintable(e.detail));
+    }
+    QCOMPARE(bytesOf(notes), QByteArray("my notes"));
+    QVERIFY(!QFileInfo::exists(missing));
+    if (kind == u"others file")
+        QCOMPARE(bytesOf(beside), QByteArray("their file"));
+
+    unplant(beside);
+    if (!t.isOpen())
+        QVERIFY(t.open(name, "Items").ok());
+    Record last = makeItem("last", "3");
+    QVERIFY(t.insert(last).ok());
+    QCOMPARE(t.records().valueOr(-1), between ? (secondSaved ? 3 : 2) : 1);
+}
+
+void TestStoreShare::sharedMemoryOfALog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "%1 is a named pipe (FIFO), not a file";
+    QTest::newRow("a link") << "link"
+                            << "%1 is a symbolic link, not a file";
+    QTest::newRow("a hard link") << "hard link"
+                                 << "%1 has other names as well";
+    QTest::newRow("a folder") << "folder"
+                              << "%1 is a folder, not a file";
+    QTest::newRow("another user's file") << "others file"
+                                         << "%1 belongs to nobody, who may not write ";
+}
+
+// A data file left in write-ahead-log mode (by the sqlite3 shell, say):
+// its readers open the log's shared memory at their first read, after the
+// file was opened. What stands under its name then keeps the rule too:
+// the read fails at once, naming it.
+void TestStoreShare::sharedMemoryOfALog()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    if (kind == u"others file" && ::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    const QString name = m_dir->filePath("Products"), notes = m_dir->filePath("notes.txt");
+    QVERIFY(put(notes, "my notes"));
+    const QString path = StoreTable::resolvedPath(name);
     {
         StoreTable t(&itemsDef());
         QVERIFY(t.create(name, "Items").ok());
-        QVERIFY(t.close().ok());
+        QVERIFY(t.open(name, "Items").ok());
+        for (const char *item : {"one", "two", "three"}) {
+            Record r = makeItem(item, item);
+            QVERIFY(t.insert(r).ok());
+        }
     }
-    const QString beside = name + ".tps" + end, target = m_dir->filePath("made");
-    QFile::remove(beside);
-    if (kind == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(beside).constData(), 0666), 0);
-    else if (kind == "link")
-        QVERIFY(QFile::link(target, beside));
-    else
-        QVERIFY(QDir().mkdir(beside));
+    // A program that ends with the log in use leaves it and its shared memory.
+    QCOMPARE(endedWithoutClosing(path, "PRAGMA journal_mode = WAL; UPDATE \"Items\" SET \"Qty\" = 7"), 0);
+    const QString shm = path + "-shm";
+    QVERIFY(QFileInfo::exists(path + "-wal"));
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QVERIFY(plant(shm, kind, notes, QString()));
+    int rc = SQLITE_OK;
+    (void)db.queryInt("SELECT count(*) FROM \"Items\"", &rc);
+    QVERIFY(rc != SQLITE_OK);
+    QVERIFY2(db.errorMessage().contains(told.arg(shm)), qPrintable(db.errorMessage()));
+    QCOMPARE(bytesOf(notes), QByteArray("my notes"));
+    unplant(shm);
+    QCOMPARE(db.queryInt("SELECT sum(\"Qty\") FROM \"Items\"", &rc), qint64(21));
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+void TestStoreShare::journalOfAWriterOnly_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<uint>("group"); // the data file's
+    QTest::addColumn<uint>("mode");  // the data file's permissions
+    QTest::addColumn<bool>("used");
+    for (const QString end : {"-journal", "-wal"}) {
+        QTest::addRow("%s of a member of the file's group, which may write it", qPrintable(end))
+            << end << uint(NoGroup) << 0664u << true;
+        QTest::addRow("%s of a member of the file's group, which may only read it", qPrintable(end))
+            << end << uint(NoGroup) << 0644u << false;
+        QTest::addRow("%s of another user, where the group may write", qPrintable(end)) << end << 0u << 0664u << false;
+        QTest::addRow("%s of anyone, where everyone may write", qPrintable(end)) << end << 0u << 0666u << true;
+    }
+}
+
+// A rollback journal or a write-ahead log left beside the data file by a
+// program that ended part-way counts only when its owner may write the
+// data file: a fellow writer's is rolled back (or read in) as SQLite does;
+// one of anyone else - placed there to replace the records - is refused
+// before anything is read, naming it and its owner, and the data file
+// keeps every byte.
+void TestStoreShare::journalOfAWriterOnly()
+{
+    QFETCH(QString, end);
+    QFETCH(uint, group);
+    QFETCH(uint, mode);
+    QFETCH(bool, used);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    {
+        StoreTable t(&itemsDef());
+        QVERIFY(t.create(name, "Items").ok());
+        QVERIFY(t.open(name, "Items").ok());
+        for (int i = 0; i < 20; ++i) {
+            Record r = makeItem(QStringLiteral("item %1").arg(i), QString::number(i));
+            QVERIFY(t.insert(r).ok());
+        }
+    }
+    // Every record deleted by a program that ends before it is done: the
+    // deletion is in the log, or (its changes spilled into the file) the
+    // records are in the journal only.
+    QCOMPARE(endedWithoutClosing(path, end == u"-wal"
+                                           ? "PRAGMA journal_mode = WAL; DELETE FROM \"Items\""
+                                           : "PRAGMA cache_size = 10; BEGIN; DELETE FROM \"Items\"; CREATE TABLE "
+                                             "filler(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                             "FROM n WHERE i < 60) INSERT INTO filler SELECT randomblob(4000) FROM n"),
+             0);
+    const QString side = path + end;
+    QVERIFY(QFileInfo::exists(side));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, gid_t(group)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    QCOMPARE(::chown(QFile::encodeName(side).constData(), Nobody, NoGroup), 0);
+    const QByteArray before = bytesOf(path);
+
     StoreTable t(&itemsDef());
-    const StoreError opened = t.open(name, "Items");
-    QVERIFY(!opened.ok());
-    QVERIFY2(opened.detail.contains(beside + " " + told), qPrintable(opened.detail));
-    QVERIFY(!QFileInfo::exists(target));
+    const StoreError e = t.open(name, "Items");
+    if (used) {
+        QVERIFY2(e.ok(), qPrintable(e.message()));
+        QCOMPARE(t.records().valueOr(-1), end == u"-wal" ? 0 : 20);
+        return;
+    }
+    QVERIFY(!e.ok());
+    QVERIFY2(e.detail.contains(
+                 QStringLiteral("%1 belongs to nobody, who may not write %2; it was not used").arg(side, path)),
+             qPrintable(e.detail));
+    QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + side + '.'), qPrintable(e.detail));
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(QFileInfo::exists(side));
+}
+
+void TestStoreShare::modesOfTheFilesMade_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("mask"); // the user's umask
+    QTest::addColumn<int>("mode"); // the file's permissions; -1: the data file's, and its group
+    for (const int mask : {002, 022}) {
+        QTest::addRow("a new data file, umask %03o", mask) << "data file" << mask << (0666 & ~mask);
+        QTest::addRow("a new exported file, umask %03o", mask) << "export" << mask << (0666 & ~mask);
+        QTest::addRow("the lock file, umask %03o", mask) << "lock file" << mask << -1;
+        QTest::addRow("the journal, umask %03o", mask) << "journal" << mask << -1;
+    }
+}
+
+// The files the programs make: a new file as the user's umask allows; a
+// file made beside an existing data file (its lock file, its journal) with
+// the data file's permissions and group, whatever the umask, so that
+// whoever may write the data file may use them.
+void TestStoreShare::modesOfTheFilesMade()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    const mode_t before = ::umask(mode_t(mask));
+    const auto back = qScopeGuard([before] { ::umask(before); });
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    StoreTable t(&itemsDef());
+    QString made;
+    if (file == u"data file") {
+        QVERIFY(t.create(name, "Items").ok());
+        made = path;
+    } else if (file == u"export") {
+        made = m_dir->filePath("OUT.CSV");
+        FileReplacement r({made});
+        QVERIFY(r.open());
+        QVERIFY(r.commit());
+    } else {
+        // A data file of the group's, as a member with umask 002 made it.
+        {
+            const mode_t creating = ::umask(002);
+            const Result<> created = t.create(name, "Items");
+            ::umask(creating);
+            QVERIFY(created);
+        }
+        const gid_t group = ::geteuid() == 0 ? NoGroup : ::getegid();
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), group), 0);
+        QVERIFY(t.open(name, "Items").ok());
+        made = file == u"lock file" ? path + ".lck" : path + "-journal";
+        StoreTransaction tx(t, 1000);
+        Record r = makeItem("held", "1");
+        QVERIFY(t.insert(r).ok());
+        struct stat data = {}, st = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &data), 0);
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0664u);
+        QCOMPARE(st.st_gid, data.st_gid);
+        return;
+    }
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+}
+
+void TestStoreShare::membersOfAGroupSaveInTurn_data()
+{
+    QTest::addColumn<int>("folderMode"); // of the folder of group nogroup
+    QTest::addColumn<int>("firstMask");  // the umask of the member who opens the file first
+    QTest::addColumn<int>("secondMask");
+    QTest::newRow("2770 folder, 002 first") << 02770 << 002 << 022;
+    QTest::newRow("2770 folder, 022 first") << 02770 << 022 << 002;
+    QTest::newRow("1770 folder, 022 first") << 01770 << 022 << 002;
+    QTest::newRow("1770 folder, 002 first") << 01770 << 002 << 022;
+}
+
+// Two members of the group a shared data folder belongs to, with their own
+// umasks, save in turn in the group's data file, whoever opened it first
+// (and so made its lock file and the first journal): what one makes
+// beside the data file the other may use.
+void TestStoreShare::membersOfAGroupSaveInTurn()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, firstMask);
+    QFETCH(int, secondMask);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name);
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    {
+        StoreTable t(&itemsDef());
+        QVERIFY(t.create(name, "Items").ok());
+    }
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    // The first: nobody, whose group is the folder's; the second: a user
+    // whose own group is another, a member of the folder's besides.
+    const QStringList first{"--reuid", "65534", "--regid", "65534", "--clear-groups"};
+    const QStringList second{"--reuid", "4242", "--regid", "4242", "--groups", "65534"};
+    const auto save = [&](const QStringList &member, int mask, int n) {
+        QProcess p;
+        p.start("setpriv",
+                member
+                    + QStringList{"sh", "-c",
+                                  QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(mask, 3, 8, QChar('0')),
+                                  QStringLiteral(STORE_HOLDER), "save", name, QString::number(n)});
+        if (!p.waitForFinished(60000))
+            return QStringLiteral("waits");
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(save(first, firstMask, 1), QStringLiteral("saved 0"));
+    QCOMPARE(save(second, secondMask, 2), QStringLiteral("saved 0"));
+    QCOMPARE(save(first, firstMask, 3), QStringLiteral("saved 0"));
+    struct stat lock = {};
+    QCOMPARE(::stat(QFile::encodeName(path + ".lck").constData(), &lock), 0);
+    QCOMPARE(lock.st_mode & 07777, 0664u);
+    QCOMPARE(lock.st_gid, NoGroup);
+    StoreTable t(&itemsDef());
+    QVERIFY(t.open(name, "Items", OpenMode::SharedRead).ok());
+    QCOMPARE(t.records().valueOr(-1), 3);
 }
 
 void TestStoreShare::writerKilledInTransaction()

@@ -176,7 +176,10 @@ void TestOutsideFiles::duplicatesFileInASharedFolder_data()
     QTest::addColumn<QString>("planted");  // what stands under "DUPES.TXT" there
     QTest::addColumn<QString>("told");     // the error's detail holds it; empty: opened
     QTest::addColumn<QByteArray>("notes"); // what the user's notes elsewhere then hold
-    const QString othersLink = QStringLiteral("is a symbolic link that belongs to another user (nobody)");
+    // Said in the words of the duplicates file, which is no export.
+    const QString othersLink = QStringLiteral("is a symbolic link that belongs to another user (nobody), in a folder "
+                                              "others may write in; it was not followed, and nothing was written. "
+                                              "Have nobody or an administrator remove ");
     const struct
     {
         const char *name;

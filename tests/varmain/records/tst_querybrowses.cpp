@@ -33,10 +33,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,6 +108,7 @@ private slots:
     void missingFormIsReported();
     void brokenFieldListLeavesPlainBrowse();
     void formsAndCopies();
+    void namedPipeUnderTheJournal();
     void crossCopy_data();
     void crossCopy();
     void firstOpeningShowsEveryColumn_data();
@@ -571,6 +575,37 @@ void TestQueryBrowses::formsAndCopies()
     copy->trigger();
     QTRY_COMPARE(listed(w, VEN::VendorName), (QStringList{"Acme", "Bolt", "Bolt"}));
     registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
+}
+
+// A named pipe put under the data file's journal while its browse is open
+// (in a folder others may write in): Modify says at once that the record
+// cannot be read, naming the pipe, and shows no form; nothing waits on the
+// pipe, and once it is gone the form opens.
+void TestQueryBrowses::namedPipeUnderTheJournal()
+{
+    addVendor(QStringLiteral("Acme"), QString(), QString(), QString());
+    registerRecordProcedure(QStringLiteral("UpdateVendors"),
+                            [](int request, const Record &r) { return new FormStandIn(request, r); });
+    const auto unregister = qScopeGuard([] { registerRecordProcedure(QStringLiteral("UpdateVendors"), {}); });
+    FormStandIn::calls.clear();
+    QueryBrowseWindow *w = open(browseVendorsMember());
+    QVERIFY(w);
+    w->list()->view()->setCurrentIndex(w->list()->model()->index(0, 0));
+    const QString journal = StoreTable::resolvedPath(VendorsAccess->name()) + QStringLiteral("-journal");
+    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0666), 0);
+    {
+        DialogScript script;
+        script.answerUnscripted(MessageAnswer::Ok);
+        w->modifyButton()->click();
+        QVERIFY(!script.asked().isEmpty());
+        QCOMPARE(script.asked().first().title, QStringLiteral("Record Retrieval Error"));
+        QVERIFY2(script.asked().first().text.contains(journal + QStringLiteral(" is a named pipe (FIFO), not a file")),
+                 qPrintable(script.asked().first().text));
+        QVERIFY(FormStandIn::calls.isEmpty());
+    }
+    QVERIFY(QFile::remove(journal));
+    w->modifyButton()->click();
+    QTRY_COMPARE(FormStandIn::calls.size(), 1);
 }
 
 // The copy into the other file: field by field, memo and date included, a

@@ -875,9 +875,13 @@ void TestRepair::ownNamesInASharedFolder_data()
         for (const char *kind : {"others link", "chain", "hard link", "fifo", "folder", "others file"})
             QTest::addRow("%s: %s", qPrintable(name), kind)
                 << name << QString::fromLatin1(kind) << 0 << QString() << (qstrcmp(kind, "hard link") != 0);
-    // The data file's journal and lock file, which SQLite and the store open
-    // by themselves: anything but a file there is named, and nothing done.
-    for (const QString &name : {QStringLiteral("Products.tps-journal"), QStringLiteral("Products.tps.lck")})
+    // The data file's journal, log, the log's shared memory and lock file,
+    // which SQLite and the store open by themselves: anything but a file
+    // with one name there, or (but for the lock file, which readers take
+    // too) a file of another user who may not write the data file, is
+    // named, and nothing done.
+    for (const QString &name : {QStringLiteral("Products.tps-journal"), QStringLiteral("Products.tps-wal"),
+                                QStringLiteral("Products.tps-shm"), QStringLiteral("Products.tps.lck")}) {
         for (const auto &[kind, what] : {std::pair{"others link", "a symbolic link"},
                                          {"chain", "a symbolic link"},
                                          {"fifo", "a named pipe (FIFO)"},
@@ -885,6 +889,14 @@ void TestRepair::ownNamesInASharedFolder_data()
             QTest::addRow("%s: %s", qPrintable(name), kind)
                 << name << QString::fromLatin1(kind) << 1 << QStringLiteral("%1 is %2, not a file").arg("%1", what)
                 << true;
+        QTest::addRow("%s: hard link", qPrintable(name))
+            << name << "hard link" << 1 << "%1 has other names as well, which may be another file's" << true;
+        if (name.endsWith(u".lck"))
+            QTest::addRow("%s: others file", qPrintable(name)) << name << "others file" << 0 << QString() << true;
+        else
+            QTest::addRow("%s: others file", qPrintable(name))
+                << name << "others file" << 1 << "%1 belongs to nobody, who may not write " << true;
+    }
 }
 
 // A data folder several users share (world-writable, sticky): what another
