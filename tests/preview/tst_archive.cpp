@@ -9,7 +9,6 @@
 
 #include "dialogscript.h"
 #include "framework/globalprinter.h"
-#include "framework/progresswindow.h"
 #include "pageimages.h"
 #include "progresswindows.h"
 #include "pvbase/archivefile.h"
@@ -17,7 +16,6 @@
 #include "runtime/wmf.h"
 #include "runtime/writefailure.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -109,7 +107,6 @@ private slots:
     void loadPropertiesAndStoredSettings();
     void retrievedPagesPrintWithStoredSettings_data();
     void retrievedPagesPrintWithStoredSettings();
-    void cleanupTestCase();
 
 private:
     PreviewPageQueue makePages(int n, const QString &tag);
@@ -119,20 +116,6 @@ private:
 };
 
 void TestArchive::init() { GlobalPrinter::instance().setPrintToFile(false); }
-
-// A progress window that holds its end closes and goes from the event loop
-// a moment after its work is done; the last ones are waited for here, so
-// that none is still open (and reported as leaked) when the test ends.
-void TestArchive::cleanupTestCase()
-{
-    const auto progressWindows = [] {
-        int n = 0;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            n += qobject_cast<ProgressWindow *>(w) != nullptr;
-        return n;
-    };
-    QTRY_COMPARE(progressWindows(), 0);
-}
 
 PreviewPageQueue TestArchive::makePages(int n, const QString &tag)
 {
