@@ -1121,9 +1121,9 @@ void TestRepair::ownNamesInASharedFolder()
 }
 
 // A repair killed part-way leaves its new file and that file's journal;
-// the next run removes them, and a backup an earlier repair left is not
-// written over: the new backup takes the next free name, and the user is
-// told of the earlier one.
+// the next run removes them, under whichever free name they were made, and
+// a backup an earlier repair left is not written over: the new backup takes
+// the next free name, and the user is told of the earlier one.
 void TestRepair::leftoversOfAnEarlierRepair()
 {
     QTemporaryDir dir;
@@ -1131,7 +1131,9 @@ void TestRepair::leftoversOfAnEarlierRepair()
     const QString path = makeProducts(dir, &example);
     QVERIFY(!path.isEmpty());
     QVERIFY(damageMiddleLeaf(path) > 0);
-    for (const char *leftover : {"Products.tps.new", "Products.tps.new-journal", "Products.bak"}) {
+    // Under every name a repair takes when the one before is taken.
+    for (const char *leftover : {"Products.tps.new", "Products.tps.new-journal", "Products.tps.new.1",
+                                 "Products.tps.new.2-journal", "Products.tps.new.12", "Products.bak"}) {
         QFile f(dir.filePath(leftover));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("left") == 4);
     }
@@ -1147,8 +1149,7 @@ void TestRepair::leftoversOfAnEarlierRepair()
                                            "of earlier repairs")),
              qPrintable(out));
     QCOMPARE(contents(dir.filePath("Products.bak")), QByteArray("left"));
-    QVERIFY(!QFileInfo::exists(dir.filePath("Products.tps.new")));
-    QVERIFY(!QFileInfo::exists(dir.filePath("Products.tps.new-journal")));
+    QCOMPARE(QDir(dir.path()).entryList({"Products.tps.new*"}, QDir::AllEntries | QDir::System), QStringList());
 }
 
 // Text read from the pages is copied as it is stored: a byte-order mark
