@@ -1,5 +1,6 @@
 #include "repair.h"
 
+#include "damagedfile.h"
 #include "pagerecovery.h"
 #include "repairsql.h"
 #include "tablecopy.h"
@@ -25,110 +26,6 @@
 #include <vector>
 
 namespace {
-
-// The damaged file read through SQLite's own handle of it, for the page
-// reader: a second descriptor on the file, once closed, would drop the locks
-// SQLite holds on it.
-class SqliteFileDevice : public QIODevice
-{
-public:
-    explicit SqliteFileDevice(sqlite3 *db)
-    {
-        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
-            || !m_file->pMethods)
-            m_file = nullptr;
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override
-    {
-        sqlite3_int64 size = 0;
-        return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? size : 0;
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = std::min(maxSize, size() - pos());
-        if (n <= 0)
-            return n == 0 ? 0 : -1;
-        return m_file->pMethods->xRead(m_file, data, int(n), pos()) == SQLITE_OK ? n : -1;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    sqlite3_file *m_file = nullptr;
-};
-
-// The write-ahead log ("-wal") beside a damaged file, where the file has one
-// of its own (see sideFileProblem(), and SqlitePages::WalOverlay for the
-// log's own marks): the file's pages are read with it, as SQLite reads them.
-class WalPages
-{
-public:
-    // The log beside `dataFile`, whose pages `database` reads (laid out as
-    // `fallback` where its header is gone); null when there is none of its
-    // own, or none with a committed transaction.
-    static std::unique_ptr<WalPages> beside(const QString &dataFile, QIODevice &database,
-                                            const SqlitePages::Geometry &fallback)
-    {
-        const QString path = dataFile + QStringLiteral("-wal");
-        if (!QFileInfo(path).isFile() || !sideFileProblem(dataFile).isEmpty())
-            return nullptr;
-        auto wal = std::unique_ptr<WalPages>(new WalPages);
-        if (!openRegularFile(wal->m_file, path))
-            return nullptr;
-        SqlitePages::Reader header(database);
-        const int pageSize = header.readHeader(fallback.pageSize) ? header.geometry().pageSize : fallback.pageSize;
-        wal->m_pages = std::make_unique<SqlitePages::WalOverlay>(database, wal->m_file, pageSize);
-        return wal->m_pages->frames() > 0 ? std::move(wal) : nullptr;
-    }
-    // The file's pages as SQLite reads them.
-    QIODevice &pages() { return *m_pages; }
-    // The pages the log gives.
-    qsizetype pagesGiven() const { return m_pages->pages(); }
-
-private:
-    WalPages() = default;
-    QFile m_file;
-    std::unique_ptr<SqlitePages::WalOverlay> m_pages;
-};
-
-// The columns of `table` as the page reader tells its records by them:
-// `columns` as the file declares them, of which those `example` (the example
-// file's columns of the table) names are the store's and the others a
-// user's, which may hold any value and were added after the store's (a
-// record written before holds none of them, and reads their `defaults`).
-PageRecovery::Table shapeOf(const QString &table, const QList<StoreSchema::ColumnDecl> &columns,
-                            const QList<StoreSchema::ColumnDecl> &example, const QList<SqlitePages::Value> &defaults)
-{
-    PageRecovery::Table t{table, {}, 0, 0, defaults};
-    const auto isStore = [&](const QString &name) {
-        return std::any_of(example.cbegin(), example.cend(), [&](const StoreSchema::ColumnDecl &c) {
-            return c.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-    };
-    const int keys = int(std::count_if(columns.cbegin(), columns.cend(), [](const auto &c) { return c.key != 0; }));
-    for (const StoreSchema::ColumnDecl &c : columns) {
-        PageRecovery::Column column;
-        column.name = c.name;
-        column.notNull = c.notNull;
-        const QString type = c.type.toUpper();
-        // Only a key of one INTEGER column is the record number itself.
-        column.kind = c.key != 0 && keys == 1 && type == QLatin1String("INTEGER") ? PageRecovery::Column::RowId
-                      : !isStore(c.name)                                          ? PageRecovery::Column::Any
-                      : type == QLatin1String("TEXT")                             ? PageRecovery::Column::Text
-                                                                                  : PageRecovery::Column::Number;
-        t.columns << column;
-    }
-    // The columns a user added come after the store's: a record may lack them.
-    if (!example.isEmpty()) {
-        int store = int(t.columns.size());
-        while (store > 0 && t.columns[store - 1].kind == PageRecovery::Column::Any)
-            --store;
-        t.fewest = store < t.columns.size() ? store : 0;
-    }
-    return t;
-}
 
 // Makes `newFile`, a name no file has, a copy of the example file's
 // `bytes` with the permissions `mode`; the reason (naming the file at
@@ -311,7 +208,8 @@ private:
     QHash<QString, QList<StoreSchema::ColumnDecl>> m_exampleColumns; // each table's
     QHash<QString, QStringList> m_exampleKeys;                       // see keysOf()
     QList<PageRecovery::Table> m_exampleShapes;                      // the catalogue's too
-    QStringList m_damagedTables;                                     // the data file's, but the catalogue
+    QStringList m_exampleSlots;  // its tables' numbers in the catalogue, each a lock of the data file
+    QStringList m_damagedTables; // the data file's, but the catalogue
     QHash<QString, QList<StoreSchema::ColumnDecl>> m_damagedColumns; // of the example's tables it holds
     QHash<QString, StoreSchema::LayoutCheck> m_layouts;              // of those tables against the example's
     QStringList m_foreignColumns; // tables whose definition is not the example's: read by the example's columns
@@ -383,6 +281,7 @@ bool Repair::readExample()
         m_exampleCreate.insert(table, create);
     }
     m_exampleNames = column(example.handle(), "SELECT name FROM sqlite_master");
+    m_exampleSlots = column(example.handle(), "SELECT id FROM varn_tables");
     return true;
 }
 
@@ -404,12 +303,7 @@ bool Repair::openDamaged()
         = column(m_damaged.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
                                      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     m_userTables = userTables(m_damaged.handle(), m_exampleTables);
-    QStringList lockSlots;
-    {
-        SqliteDb example;
-        if (example.open(m_exampleFile, false) == SQLITE_OK)
-            lockSlots = column(example.handle(), "SELECT id FROM varn_tables");
-    }
+    QStringList lockSlots = m_exampleSlots;
     for (const QString &id : column(m_damaged.handle(), "SELECT id FROM varn_tables"))
         if (!lockSlots.contains(id))
             lockSlots << id;

@@ -6,14 +6,17 @@
 
 namespace {
 
-QList<SchemaRow> schemaRows(sqlite3 *db, const QByteArray &where)
+// The rows of `db`'s list of its objects that `where` selects (and orders),
+// but those `names` names.
+QList<SchemaRow> schemaRows(sqlite3 *db, const QByteArray &where, const QStringList &names)
 {
     QList<SchemaRow> rows;
     Statement s(db, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL AND " + where);
     const auto text
         = [&](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, c))); };
     while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
-        rows.append(SchemaRow{text(0), text(1), text(2), text(3).toUtf8()});
+        if (!names.contains(text(1), Qt::CaseInsensitive))
+            rows.append(SchemaRow{text(0), text(1), text(2), text(3).toUtf8()});
     return rows;
 }
 
@@ -42,22 +45,17 @@ QList<QByteArray> firingStatements(sqlite3 *db, const QString &target)
 
 QList<SchemaRow> userTables(sqlite3 *db, const QStringList &exampleTables)
 {
-    QList<SchemaRow> tables;
-    for (const SchemaRow &row : schemaRows(db, "type = 'table' AND name <> 'varn_tables' AND name NOT LIKE "
-                                               "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"))
-        if (!exampleTables.contains(row.name, Qt::CaseInsensitive))
-            tables << row;
-    return tables;
+    return schemaRows(
+        db, "type = 'table' AND name <> 'varn_tables' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid",
+        exampleTables);
 }
 
 QList<SchemaRow> userObjects(sqlite3 *db, const QStringList &exampleNames)
 {
-    QList<SchemaRow> objects;
-    for (const SchemaRow &row : schemaRows(db, "type IN ('index', 'view', 'trigger') ORDER BY CASE type WHEN 'index' "
-                                               "THEN 0 WHEN 'view' THEN 1 ELSE 2 END, rowid"))
-        if (!exampleNames.contains(row.name, Qt::CaseInsensitive))
-            objects << row;
-    return objects;
+    return schemaRows(db,
+                      "type IN ('index', 'view', 'trigger') ORDER BY CASE type WHEN 'index' THEN 0 WHEN 'view' THEN 1 "
+                      "ELSE 2 END, rowid",
+                      exampleNames);
 }
 
 QStringList makeObjects(sqlite3 *db, const QList<SchemaRow> &rows)
