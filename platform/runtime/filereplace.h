@@ -104,10 +104,10 @@ public:
 
     // Gives the file open at `fd` the permissions of the file `original`
     // (its set-user and set-group bits aside) and, where the user may set
-    // it, its group: a file written anew to take another's place (a backup
-    // copy, a repaired data file) keeps them as a file changed in place
-    // does; a file made with a mode is given less than it by the umask. A
-    // failure with the system's reason when the permissions cannot be set.
+    // it, its group: a file written anew to take another's place (a
+    // repaired data file) keeps them as a file changed in place does (one
+    // made with a mode gets less than that, by the umask). A failure with
+    // the system's reason when the permissions cannot be set.
     static Result<> takePermissionsOf(int fd, const QString &original);
 
     // Makes the files of a replacement that was cut off part-way whole

@@ -4,7 +4,6 @@
 #include "storevalue.h"
 #include "upper.h"
 
-#include <QHash>
 #include <algorithm>
 #include <memory>
 #include <sqlite3.h>
@@ -91,8 +90,6 @@ QByteArray createTableSql(const TableDef &def, const QString &table)
         sql += ", " + quote(memoColumn(def)) + " TEXT NOT NULL DEFAULT ''";
     return sql + ')';
 }
-
-QByteArray columnTypesSql() { return "SELECT name, type FROM pragma_table_info(?1)"; }
 
 QByteArray copyRowsSql(const TableDef &def, const QString &from, const QString &to)
 {

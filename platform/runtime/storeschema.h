@@ -47,8 +47,6 @@ QByteArray updateCatalogueKeysSql(); // ?1 keys, ?2 id
 // The declared type of a field's column ("TEXT", "INTEGER"; empty for a DECIMAL).
 QByteArray columnType(FieldType type);
 QByteArray createTableSql(const TableDef &def, const QString &table);
-// ?1 the table's name -> name, declared type of each column
-QByteArray columnTypesSql();
 // Copies every row of `from` into `to` (both tables of `def`), every value as stored.
 QByteArray copyRowsSql(const TableDef &def, const QString &from, const QString &to);
 
@@ -71,13 +69,13 @@ RUNTIME_EXPORT QList<ColumnDecl> columnsMadeBy(const QString &table, const QByte
 RUNTIME_EXPORT QByteArray addColumnSql(const QString &table, const ColumnDecl &column);
 
 // How a table's columns stand against those this build's statement for it
-// makes (the one place that knows the earlier layout): the same (columns of
-// a user's beside them are his), convertible - every column there as this
-// build declares it or as an earlier build did (a DECIMAL declared
+// makes (the one place that knows the earlier layout): the same (columns a
+// user added beside them are the user's), convertible - every column there
+// as this build declares it or as an earlier build did (a DECIMAL declared
 // INTEGER), and any that is missing dropped by a user (the columns left in
 // their order, those a user added after them) - or other (a column
-// declared otherwise, or one in the place of a missing one: not this
-// program's, or a damaged definition).
+// declared otherwise, one in the place of a missing one, or none that can
+// be read: not this program's, or a damaged definition).
 struct RUNTIME_EXPORT LayoutCheck
 {
     enum Fit { Same, Convertible, Other };
@@ -105,7 +103,7 @@ RUNTIME_EXPORT int makeSchemaObject(sqlite3 *db, const QString &type, const QStr
 // indexes and triggers are made again from their stored statements (see
 // makeSchemaObject()). Views and the triggers on them are not touched. One
 // that cannot be made again is left out and named in `leftOut` ("trigger
-// t: why"). Inside the caller's transaction. SQLite's result code.
+// t (why)"). Inside the caller's transaction. SQLite's result code.
 RUNTIME_EXPORT int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable,
                                 QStringList *leftOut);
 // Whether the index `name` of `table` is one the store made for a key (named
