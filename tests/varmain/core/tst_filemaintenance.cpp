@@ -658,8 +658,7 @@ void TestFileMaintenance::fixLeavesASoundFileAsItIs_data()
                                           << false << nothing << "";
     QTest::newRow("fix, an example column dropped")
         << "&Fix"
-        << "ALTER TABLE Products DROP COLUMN SerialN;" << false
-        << "No damage found; the example file's columns added."
+        << "ALTER TABLE Products DROP COLUMN SerialN;" << false << "No damage found; the example file's columns added."
         << "";
     QTest::newRow("fix, an earlier build's columns") << "&Fix"
                                                      << "" << true << converted << "";
