@@ -397,7 +397,7 @@ bool Repair::convert()
         if (!layout.integerDecimals.isEmpty())
             why << QStringLiteral("of an earlier layout (its decimal columns declared INTEGER)");
         if (!layout.missing.isEmpty())
-            why << QStringLiteral("without the columns %1, which get their defaults")
+            why << QStringLiteral("lacking the example file's columns %1 (they get their defaults)")
                        .arg(layout.missing.join(QStringLiteral(", ")));
         earlier = earlier || !layout.integerDecimals.isEmpty();
         m_report.lines << QStringLiteral("%1: %2: converted to the example file's columns as Build converts it, "
