@@ -19,16 +19,14 @@ struct sqlite3_file;
 // The damaged file read through SQLite's own handle of it, for the page
 // reader: a second descriptor on the file, once closed, would drop the locks
 // SQLite holds on it.
-class SqliteFileDevice : public QIODevice
+class SqliteFileDevice : public SqlitePages::ReadOnlyDevice
 {
 public:
     explicit SqliteFileDevice(sqlite3 *db);
-    bool isSequential() const override { return false; }
     qint64 size() const override;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
-    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     sqlite3_file *m_file = nullptr;

@@ -188,6 +188,17 @@ private:
     quint32 m_pagesMissing = 0;
 };
 
+// A device that gives a file's bytes where asked and takes none: the pages
+// of a database read from somewhere else than a file of their own.
+class ReadOnlyDevice : public QIODevice
+{
+public:
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 // A database file as SQLite reads it together with its write-ahead log
 // ("-wal"): a page that a committed transaction of the log wrote is read
 // from the newest such frame of the log, every other page from the file,
@@ -199,7 +210,7 @@ private:
 // are not of `pageSize` bytes, is not taken at all (frames() is then 0 and
 // the file reads as it stands). Read-only; the two devices are not owned and
 // are read from when asked.
-class WalOverlay : public QIODevice
+class WalOverlay : public ReadOnlyDevice
 {
 public:
     WalOverlay(QIODevice &database, QIODevice &wal, int pageSize);
@@ -208,13 +219,10 @@ public:
     qint64 frames() const { return m_frames; }
     // The pages that the log gives.
     qsizetype pages() const { return m_newest.size(); }
-
-    bool isSequential() const override { return false; }
     qint64 size() const override;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
-    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     QIODevice &m_database;
