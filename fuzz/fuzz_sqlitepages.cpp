@@ -3,7 +3,8 @@
 // walked from each page, with the record numbers of its leaves, and the
 // cells, overflow chains and records of every table leaf page. An input
 // whose header is unreadable is read as pages of 512 bytes; the input is
-// also taken as one record, whole and cut.
+// also taken as one record, whole and cut, and as the write-ahead log of a
+// database of itself, whose pages are then read through the log.
 #include "varmain/repair/sqlitepages.h"
 
 #include <QBuffer>
@@ -27,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (cell.values)
                 (void)cell.values->size();
     }
+    QBuffer log(&input);
+    log.open(QIODevice::ReadOnly);
+    SqlitePages::WalOverlay overlay(file, log, 512);
+    SqlitePages::Reader throughLog(overlay);
+    if (overlay.frames() > 0 && throughLog.readHeader(512))
+        for (quint32 page = 1; page <= throughLog.pageCount() && page <= 64; ++page)
+            (void)throughLog.tableLeafCells(page);
     (void)SqlitePages::decodeRecord(input);
     (void)SqlitePages::decodeCutRecord(input, qint64(size) * 2 + 1);
     return 0;

@@ -303,6 +303,19 @@ QString FileReplacement::tempName(int i) const
 
 void FileReplacement::discard() { m_temps.clear(); }
 
+Result<> FileReplacement::takePermissionsOf(int fd, const QString &original)
+{
+    struct stat st;
+    if (::stat(native(original).constData(), &st) != 0)
+        return failure(QStringLiteral("%1: %2").arg(original, systemErrorText(errno)));
+    // A group the user is no member of is not the user's to give: the file
+    // keeps the user's own then.
+    (void)::fchown(fd, uid_t(-1), st.st_gid);
+    if (::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID)) != 0)
+        return failure(systemErrorText(errno));
+    return {};
+}
+
 Result<> FileReplacement::replace(const QString &from, const QString &to, const QString &keepOldAs)
 {
     if (const Result<> onDisk = synced(from); !onDisk)

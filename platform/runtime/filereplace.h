@@ -106,6 +106,14 @@ public:
     // that the disk may not keep it).
     static Result<> replace(const QString &from, const QString &to, const QString &keepOldAs = QString());
 
+    // Gives the file open at `fd` the permissions of the file `original`
+    // (its set-user and set-group bits aside) and, where the user may set
+    // it, its group: a file written anew to take another's place (a
+    // repaired data file) keeps them as a file changed in place does (one
+    // made with a mode gets less than that, by the umask). A failure with
+    // the system's reason when the permissions cannot be set.
+    static Result<> takePermissionsOf(int fd, const QString &original);
+
     // Makes the files of a replacement that was cut off part-way whole
     // again: the pair whose first target is `firstTarget` is left all old,
     // or all new when every new file had been put in place, and the new

@@ -4,7 +4,8 @@
 #include "storevalue.h"
 #include "upper.h"
 
-#include <QHash>
+#include <algorithm>
+#include <memory>
 #include <sqlite3.h>
 
 namespace StoreSchema {
@@ -90,8 +91,6 @@ QByteArray createTableSql(const TableDef &def, const QString &table)
     return sql + ')';
 }
 
-QByteArray columnTypesSql() { return "SELECT name, type FROM pragma_table_info(?1)"; }
-
 QByteArray copyRowsSql(const TableDef &def, const QString &from, const QString &to)
 {
     const QByteArray columns = selectColumns(def);
@@ -99,67 +98,269 @@ QByteArray copyRowsSql(const TableDef &def, const QString &from, const QString &
            + " ORDER BY \"_id\"";
 }
 
-int columnsAsDeclared(SqliteDb &db, const TableDef &def, const QString &table, bool *same)
+QList<ColumnDecl> tableColumns(sqlite3 *db, const QString &table, int *rc)
 {
-    QHash<QString, QByteArray> declared; // by upper-cased column name
-    SqliteStatement s(db.handle(), columnTypesSql());
-    s.bindText(1, sqlTableName(table));
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW)
-        declared.insert(runtimeUpper(s.columnText(0)), s.columnText(1).toUtf8().toUpper());
-    if (rc != SQLITE_DONE)
-        return rc;
-    *same = true;
-    for (const FieldDef &f : def.fields)
-        *same = *same && declared.value(runtimeUpper(f.name)) == columnType(f.type);
+    QList<ColumnDecl> columns;
+    SqliteStatement s(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid");
+    s.bindText(1, table);
+    int r = s.isValid() ? SQLITE_OK : s.prepareResult();
+    while (r == SQLITE_OK && (r = s.step()) == SQLITE_ROW) {
+        columns.append(
+            ColumnDecl{s.columnText(0), s.columnText(1), s.columnInt(2) != 0, s.columnText(3), int(s.columnInt(4))});
+        r = SQLITE_OK;
+    }
+    if (rc)
+        *rc = r == SQLITE_DONE ? SQLITE_OK : r;
+    return columns;
+}
+
+QList<ColumnDecl> columnsMadeBy(const QString &table, const QByteArray &createTable)
+{
+    sqlite3 *db = nullptr;
+    QList<ColumnDecl> columns;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+        && makeSchemaObject(db, QStringLiteral("table"), table, createTable) == SQLITE_OK)
+        columns = tableColumns(db, table);
+    sqlite3_close(db);
+    return columns;
+}
+
+QByteArray addColumnSql(const QString &table, const ColumnDecl &column)
+{
+    QByteArray sql = "ALTER TABLE " + quote(table) + " ADD COLUMN " + quote(column.name);
+    if (!column.type.isEmpty())
+        sql += ' ' + column.type.toUtf8();
+    if (column.notNull)
+        sql += " NOT NULL";
+    if (!column.defaultValue.isEmpty())
+        sql += " DEFAULT " + column.defaultValue.toUtf8();
+    return sql;
+}
+
+LayoutCheck checkLayout(const QList<ColumnDecl> &have, const QList<ColumnDecl> &wanted)
+{
+    LayoutCheck check;
+    const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const auto find = [&](const QList<ColumnDecl> &in, const QString &name) {
+        return std::find_if(in.cbegin(), in.cend(), [&](const ColumnDecl &c) { return same(c.name, name); });
+    };
+    // A table whose columns cannot be read is none of this build's.
+    bool other = have.isEmpty();
+    for (const ColumnDecl &w : wanted) {
+        const auto h = find(have, w.name);
+        if (h == have.cend()) {
+            check.missing << w.name;
+            continue;
+        }
+        const bool rest = h->notNull == w.notNull && h->defaultValue == w.defaultValue && h->key == w.key;
+        if (rest && same(h->type, w.type))
+            continue;
+        // An earlier build declared a DECIMAL (of no declared type now) INTEGER.
+        if (rest && w.type.isEmpty() && same(h->type, QStringLiteral("INTEGER")))
+            check.integerDecimals << w.name;
+        else
+            other = true;
+    }
+    for (const ColumnDecl &h : have)
+        if (find(wanted, h.name) == wanted.cend())
+            check.added << h.name;
+    // A column a user dropped leaves the others in their order, and a
+    // column a user adds comes after them all: a column of another name in
+    // the place of a missing one is a definition not this program's.
+    if (!check.missing.isEmpty()) {
+        qsizetype lastWanted = -1, next = 0;
+        for (qsizetype i = 0; i < have.size(); ++i) {
+            const auto w = find(wanted, have[i].name);
+            if (w == wanted.cend())
+                continue;
+            const qsizetype at = w - wanted.cbegin();
+            other = other || at < next;
+            next = at + 1;
+            lastWanted = i;
+        }
+        for (qsizetype i = 0; i < lastWanted; ++i)
+            other = other || find(wanted, have[i].name) == wanted.cend();
+    }
+    check.fit = other                                                        ? LayoutCheck::Other
+                : check.missing.isEmpty() && check.integerDecimals.isEmpty() ? LayoutCheck::Same
+                                                                             : LayoutCheck::Convertible;
+    return check;
+}
+
+namespace {
+
+int createCode(const QString &type)
+{
+    if (type == QLatin1String("table"))
+        return SQLITE_CREATE_TABLE;
+    if (type == QLatin1String("index"))
+        return SQLITE_CREATE_INDEX;
+    if (type == QLatin1String("view"))
+        return SQLITE_CREATE_VIEW;
+    if (type == QLatin1String("trigger"))
+        return SQLITE_CREATE_TRIGGER;
+    return -1;
+}
+
+// What a statement being prepared creates, as SQLite's authorizer tells it.
+struct Creates
+{
+    int count = 0;
+    int code = 0;
+    QString name;
+};
+
+int noteCreate(void *p, int code, const char *what, const char *, const char *, const char *)
+{
+    switch (code) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE: {
+        // A table's UNIQUE and PRIMARY KEY constraints make its own indexes.
+        if (code == SQLITE_CREATE_INDEX && what && qstrncmp(what, "sqlite_autoindex_", 17) == 0)
+            break;
+        auto *creates = static_cast<Creates *>(p);
+        ++creates->count;
+        creates->code = code;
+        creates->name = QString::fromUtf8(what ? what : "");
+        break;
+    }
+    default: break;
+    }
     return SQLITE_OK;
 }
 
-int convertColumns(SqliteDb &db, const TableDef &def, const QString &table)
+} // namespace
+
+int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, const QByteArray &sql, QString *why)
 {
-    return convertTable(db, table, createTableSql(def, convertedTableName(table)), selectColumns(def));
+    const auto refused = [&](const QString &reason) {
+        if (why)
+            *why = reason;
+        return SQLITE_ERROR;
+    };
+    Creates creates;
+    sqlite3_stmt *s = nullptr;
+    const char *tail = nullptr;
+    sqlite3_set_authorizer(db, noteCreate, &creates);
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, &tail);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (why)
+            *why = QString::fromUtf8(sqlite3_errmsg(db));
+        return rc;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(s, sqlite3_finalize);
+    if (!s)
+        return refused(QStringLiteral("its stored text holds no statement"));
+    // What follows the statement is nothing but blanks and comments: SQLite
+    // prepares no statement of it.
+    const qsizetype rest = sql.constData() + sql.size() - tail;
+    if (rest > 0) {
+        sqlite3_stmt *next = nullptr;
+        const int nextRc = sqlite3_prepare_v2(db, tail, int(rest), &next, nullptr);
+        sqlite3_finalize(next);
+        if (nextRc != SQLITE_OK || next)
+            return refused(QStringLiteral("its stored text holds more than one statement"));
+    }
+    if (creates.count != 1 || creates.code != createCode(type) || creates.name.compare(name, Qt::CaseInsensitive) != 0)
+        return refused(QStringLiteral("its stored statement does not make the %1 %2").arg(type, name));
+    rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) {
+        if (why)
+            *why = QString::fromUtf8(sqlite3_errmsg(db));
+        return rc;
+    }
+    return SQLITE_OK;
 }
 
-QString convertedTableName(const QString &table) { return sqlTableName(table) + QStringLiteral(":converted"); }
-
-int convertTable(SqliteDb &db, const QString &table, const QByteArray &createConverted, const QByteArray &columns)
+int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable, QStringList *leftOut)
 {
     // SQLite cannot change a column's type in place: the rows move to a new
-    // table, which then takes the old one's name. A view (a user's, made in
-    // the sqlite3 shell) would make SQLite refuse the new name while the
-    // table it reads is gone: the views go for the while, and come back.
-    QList<std::pair<QString, QByteArray>> views;
+    // table made by the statement, which takes the old one's name. The old
+    // table waits under another name meanwhile; renamed as SQLite renamed
+    // before version 3.25, so that the views that read the table (and the
+    // triggers on them) are neither rewritten nor checked while it is away:
+    // they read the new table under the same name once it is there.
+    struct Stored
+    {
+        QString type, name;
+        QByteArray sql;
+    };
+    QList<Stored> objects;
     int rc;
     {
-        SqliteStatement s(db.handle(), "SELECT name, sql FROM sqlite_master WHERE type = 'view' AND sql IS NOT NULL "
-                                       "ORDER BY rowid");
+        SqliteStatement s(db.handle(), "SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                                       "AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE ORDER BY rowid");
+        s.bindText(1, table);
         while ((rc = s.step()) == SQLITE_ROW)
-            views.append({s.columnText(0), s.columnText(1).toUtf8()});
+            objects.append(Stored{s.columnText(0), s.columnText(1), s.columnText(2).toUtf8()});
         if (rc != SQLITE_DONE)
             return rc;
     }
-    rc = SQLITE_OK;
-    for (const auto &view : std::as_const(views))
-        if (rc == SQLITE_OK)
-            rc = db.exec("DROP VIEW " + quote(view.first));
-    const QString fresh = convertedTableName(table);
+    const QList<ColumnDecl> had = tableColumns(db.handle(), table, &rc);
+    if (rc != SQLITE_OK)
+        return rc;
+    const QByteArray waiting = quote(table + QStringLiteral(":converted"));
+    rc = db.exec("DROP TABLE IF EXISTS " + waiting);
     if (rc == SQLITE_OK)
-        rc = db.exec("DROP TABLE IF EXISTS " + quotedTable(fresh));
+        rc = db.exec("PRAGMA legacy_alter_table = ON");
+    if (rc == SQLITE_OK) {
+        rc = db.exec("ALTER TABLE " + quote(table) + " RENAME TO " + waiting);
+        const int off = db.exec("PRAGMA legacy_alter_table = OFF");
+        rc = rc == SQLITE_OK ? off : rc;
+    }
     if (rc == SQLITE_OK)
-        rc = db.exec(createConverted);
+        rc = makeSchemaObject(db.handle(), QStringLiteral("table"), table, createTable);
+    // The columns a user added beside the statement's, then every row.
+    QList<ColumnDecl> now;
     if (rc == SQLITE_OK)
-        rc = db.exec("INSERT INTO " + quotedTable(fresh) + '(' + columns + ") SELECT " + columns + " FROM "
-                     + quotedTable(table) + " ORDER BY \"_id\"");
+        now = tableColumns(db.handle(), table, &rc);
+    const auto has = [&](const QString &name) {
+        return std::any_of(now.cbegin(), now.cend(),
+                           [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QByteArray columns;
+    for (const ColumnDecl &c : had) {
+        if (rc == SQLITE_OK && !has(c.name)) {
+            if (db.exec(addColumnSql(table, c)) == SQLITE_OK)
+                now << c;
+            else if (leftOut)
+                *leftOut << QStringLiteral("column %1 of %2 (%3)").arg(c.name, table, db.errorMessage());
+        }
+        if (has(c.name))
+            columns += (columns.isEmpty() ? "" : ", ") + quote(c.name);
+    }
     if (rc == SQLITE_OK)
-        rc = db.exec("DROP TABLE " + quotedTable(table));
+        rc = db.exec("INSERT INTO " + quote(table) + '(' + columns + ") SELECT " + columns + " FROM " + waiting
+                     + " ORDER BY rowid");
     if (rc == SQLITE_OK)
-        rc = db.exec("ALTER TABLE " + quotedTable(fresh) + " RENAME TO " + quotedTable(table));
+        rc = db.exec("DROP TABLE " + waiting);
+    QString why;
+    for (const Stored &o : std::as_const(objects))
+        if (rc == SQLITE_OK && makeSchemaObject(db.handle(), o.type, o.name, o.sql, &why) != SQLITE_OK && leftOut)
+            *leftOut << QStringLiteral("%1 %2 (%3)").arg(o.type, o.name, why);
     if (rc == SQLITE_OK)
         rc = db.exec(createVersionTriggerSql(table));
-    for (const auto &view : std::as_const(views))
-        if (rc == SQLITE_OK)
-            rc = db.exec(view.second);
     return rc;
+}
+
+bool isKeyIndexName(const QString &name, const QString &table, qint64 tableId)
+{
+    if (name.startsWith(sqlTableName(table) + u':', Qt::CaseInsensitive))
+        return true;
+    const QString legacy = QStringLiteral("k%1_").arg(tableId);
+    if (!name.startsWith(legacy))
+        return false;
+    bool number = false;
+    name.mid(legacy.size()).toInt(&number);
+    return number;
 }
 
 QByteArray orderColumn(const TableDef &def, int field)

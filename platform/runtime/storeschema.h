@@ -24,6 +24,10 @@
 #include "record.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+struct sqlite3;
 
 class SqliteDb;
 
@@ -43,26 +47,69 @@ QByteArray updateCatalogueKeysSql(); // ?1 keys, ?2 id
 // The declared type of a field's column ("TEXT", "INTEGER"; empty for a DECIMAL).
 QByteArray columnType(FieldType type);
 QByteArray createTableSql(const TableDef &def, const QString &table);
-// ?1 the table's name -> name, declared type of each column
-QByteArray columnTypesSql();
 // Copies every row of `from` into `to` (both tables of `def`), every value as stored.
 QByteArray copyRowsSql(const TableDef &def, const QString &from, const QString &to);
-// Whether every field column of the table is declared as columnType() says
-// (an earlier build declared DECIMAL columns INTEGER). SQLite's result code.
-int columnsAsDeclared(SqliteDb &db, const TableDef &def, const QString &table, bool *same);
-// Brings the table's columns to columnType(): every row is copied, each
-// value as stored (so each reads as before), into a new table that takes the
-// table's name and its version trigger; the old indexes go with the old
-// table, for the caller to build afresh. Inside the caller's transaction.
+
+// A column of a table as SQLite describes it (pragma_table_info).
+struct RUNTIME_EXPORT ColumnDecl
+{
+    QString name;
+    QString type; // as declared; empty for none
+    bool notNull = false;
+    QString defaultValue; // the default's SQL text; empty for none
+    int key = 0;          // its place in the table's primary key; 0 for none
+};
+// The columns of `table` in `db`, in their order; `rc` (when given) gets
 // SQLite's result code.
-int convertColumns(SqliteDb &db, const TableDef &def, const QString &table);
-// The table convertColumns() moves the rows into, by the name the table's
-// own statement (`createConverted`) gives it; `columns` the columns moved,
-// quoted and separated by commas. The views of the file are made again over
-// the converted table. SQLite's result code.
-RUNTIME_EXPORT QString convertedTableName(const QString &table);
-RUNTIME_EXPORT int convertTable(SqliteDb &db, const QString &table, const QByteArray &createConverted,
-                                const QByteArray &columns);
+RUNTIME_EXPORT QList<ColumnDecl> tableColumns(sqlite3 *db, const QString &table, int *rc = nullptr);
+// The columns the statement `createTable` makes, which must be one that
+// makes the table `table` (see makeSchemaObject()); empty when it is not.
+RUNTIME_EXPORT QList<ColumnDecl> columnsMadeBy(const QString &table, const QByteArray &createTable);
+// The statement that adds `column` (as another table declares it) to `table`.
+RUNTIME_EXPORT QByteArray addColumnSql(const QString &table, const ColumnDecl &column);
+
+// How a table's columns stand against those this build's statement for it
+// makes (the one place that knows the earlier layout): the same (columns a
+// user added beside them are the user's), convertible - every column there
+// as this build declares it or as an earlier build did (a DECIMAL declared
+// INTEGER), and any that is missing dropped by a user (the columns left in
+// their order, those a user added after them) - or other (a column
+// declared otherwise, one in the place of a missing one, or none that can
+// be read: not this program's, or a damaged definition).
+struct RUNTIME_EXPORT LayoutCheck
+{
+    enum Fit { Same, Convertible, Other };
+    Fit fit = Same;
+    QStringList integerDecimals; // columns an earlier build declared INTEGER
+    QStringList missing;         // columns of the statement the table lacks
+    QStringList added;           // columns of the table the statement does not make
+};
+RUNTIME_EXPORT LayoutCheck checkLayout(const QList<ColumnDecl> &have, const QList<ColumnDecl> &wanted);
+
+// Makes in `db` the object that a schema row of a file (sqlite_master's
+// `type`, `name` and `sql`) describes: `sql` is prepared as exactly one
+// statement, which must create an object of that kind and name in the main
+// schema, and nothing else of it is run (a text that holds a second
+// statement, or makes something else, is refused unrun). SQLite's result
+// code; `why` (when given) says what was wrong.
+RUNTIME_EXPORT int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, const QByteArray &sql,
+                                    QString *why = nullptr);
+
+// Brings `table` to the columns the statement `createTable` makes (this
+// build's statement for it, or an example file's): the table is made anew by
+// that statement, the columns a user added beside it are added again, every
+// row is copied by column name with each value as stored (so each reads as
+// before; a column the table lacked takes its default), and the table's
+// indexes and triggers are made again from their stored statements (see
+// makeSchemaObject()). Views and the triggers on them are not touched. One
+// that cannot be made again is left out and named in `leftOut` ("trigger
+// t (why)"). Inside the caller's transaction. SQLite's result code.
+RUNTIME_EXPORT int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable,
+                                QStringList *leftOut);
+// Whether the index `name` of `table` is one the store made for a key (named
+// after the table and the key, or under an older file's numbering) rather
+// than a user's.
+bool isKeyIndexName(const QString &name, const QString &table, qint64 tableId);
 QString indexName(const TableDef &def, const QString &table, int key);
 QString legacyIndexName(qint64 tableId, int key);
 QByteArray createIndexSql(const TableDef &def, const QString &table, int key);

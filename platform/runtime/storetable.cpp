@@ -695,34 +695,40 @@ Result<> StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
         return (*t->progress)(t->key, t->percent) ? 0 : 1;
     };
 
-    // A table of an earlier build first gets this build's columns.
-    bool current = true;
-    int rc = columnsAsDeclared(db, *m_def, m_table, &current);
-    if (rc == SQLITE_OK && !current) {
+    // A table of an earlier build first gets this build's columns (and one
+    // that lacks a column gets it); a user's columns beside them stay.
+    const QString name = sqlTableName(m_table);
+    const QByteArray create = createTableSql(*m_def, m_table);
+    int rc = SQLITE_OK;
+    const LayoutCheck layout = checkLayout(tableColumns(db.handle(), name, &rc), columnsMadeBy(name, create));
+    m_leftOut.clear();
+    if (rc == SQLITE_OK && layout.fit == LayoutCheck::Convertible) {
         if (progress && !progress(keys, 0))
             return StoreError(StoreCode::Cancelled);
         if (progress)
             sqlite3_progress_handler(db.handle(), 20000, handler, &tick);
-        rc = convertColumns(db, *m_def, m_table);
+        rc = convertTable(db, name, create, &m_leftOut);
         sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
     }
     if (rc != SQLITE_OK)
         return m_conn->error(rc);
 
-    // Every index of this table goes, also those of keys no longer declared
-    // and those under the names of older files.
+    // Every index of a key of this table goes, also those of keys no
+    // longer declared and those under the names of older files; a user's
+    // own indexes stay.
     QList<QByteArray> drop;
     {
         SqliteStatement s(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                        "tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL");
-        s.bindText(1, sqlTableName(m_table));
+        s.bindText(1, name);
         while ((rc = s.step()) == SQLITE_ROW)
-            drop << s.columnText(0).toUtf8();
+            if (isKeyIndexName(s.columnText(0), m_table, m_tableId))
+                drop << s.columnText(0).toUtf8();
         if (rc != SQLITE_DONE)
             return m_conn->error(rc);
     }
-    for (const QByteArray &name : drop) {
-        rc = db.exec("DROP INDEX " + quote(QString::fromUtf8(name)));
+    for (const QByteArray &index : drop) {
+        rc = db.exec("DROP INDEX " + quote(QString::fromUtf8(index)));
         if (rc != SQLITE_OK)
             return m_conn->error(rc);
     }

@@ -127,10 +127,13 @@ public:
 
     // --- maintenance ---------------------------------------------------------
     // Builds every key afresh from the declaration (drops and re-creates the
-    // indexes in one transaction) and records the keys as valid. A table made
-    // by an earlier build, whose DECIMAL columns turn a value typed in the
-    // sqlite3 shell into a whole number, first gets this build's columns in
-    // the same transaction, every value kept as stored (see storeschema.h).
+    // key indexes in one transaction; a user's own indexes stay) and records
+    // the keys as valid. A table made by an earlier build, whose DECIMAL
+    // columns turn a value typed in the sqlite3 shell into a whole number, or
+    // one that lacks a column, first gets this build's columns in the same
+    // transaction, every value kept as stored and the columns, indexes,
+    // triggers and views a user added kept (see StoreSchema::convertTable();
+    // what could not be made again is named by leftOut()).
     // `progress` is called with the key being built (the number of keys while
     // the rows move to the new columns) and the percentage done so far, also
     // repeatedly while a key builds; returning false cancels (Cancelled, keys
@@ -138,6 +141,9 @@ public:
     // while another open (of any program) holds it; meanwhile other opens
     // are refused.
     Result<> rebuildKeys(const std::function<bool(int key, int percent)> &progress = {});
+    // What the last rebuildKeys() could not make again of a user's when it
+    // converted the table ("trigger t: why"); empty when nothing.
+    const QStringList &leftOut() const { return m_leftOut; }
     // Rewrites the whole file without free space (VACUUM). Needs write access
     // and the whole file to itself: AccessDenied while another open holds
     // this table or any other table of the file. `progress` (optional) is
@@ -184,6 +190,7 @@ private:
     QString m_path;
     int m_mode = 0;
     qint64 m_tableId = 0;
+    QStringList m_leftOut;
     int m_bulk = 0;
     QByteArray m_from;    // quoted table name
     QByteArray m_columns; // select list

@@ -92,19 +92,56 @@ inline qint64 damageRecordCell(const QString &path, qint64 id, const QByteArray 
 // A copy at `path` of the fixture Products file of 300 records, with the
 // damage the fixture `damage` describes unless that is empty (see
 // tests/fixtures/damaged-products/README.md); false when it cannot be made.
-inline bool makeDamagedProducts(const QString &path, const QString &damage = {})
+// With `committedOnly`, only the transactions the damage commits into the
+// file's write-ahead log, written into the file itself: the sound file the
+// damage starts from.
+inline bool makeDamagedProducts(const QString &path, const QString &damage = {}, bool committedOnly = false)
 {
     const QString folder = QStringLiteral(VARN_FIXTURES "/damaged-products/");
     QFile sound(folder + QStringLiteral("products-300.tps")), steps(folder + damage + QStringLiteral(".damage"));
     if (!sound.open(QIODevice::ReadOnly) || (!damage.isEmpty() && !steps.open(QIODevice::ReadOnly)))
         return false;
     QByteArray bytes = sound.readAll();
-    for (const QByteArray &line : steps.isOpen() ? steps.readAll().split('\n') : QList<QByteArray>()) {
+    const QList<QByteArray> lines = steps.isOpen() ? steps.readAll().split('\n') : QList<QByteArray>();
+    QList<QByteArray> committed;
+    for (const QByteArray &line : lines)
+        if (line.startsWith("wal "))
+            committed << line.mid(4);
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            return false;
+    }
+    if (!committed.isEmpty()) {
+        // The file in WAL mode, each statement a transaction of its log,
+        // which stays beside it unless the file itself is to hold them.
+        SqliteDb db;
+        if (db.open(path, false) != SQLITE_OK)
+            return false;
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, committedOnly ? 0 : 1, nullptr);
+        if (db.exec("PRAGMA journal_mode = WAL") != SQLITE_OK || db.exec("PRAGMA wal_autocheckpoint = 0") != SQLITE_OK)
+            return false;
+        for (const QByteArray &sql : std::as_const(committed))
+            if (db.exec(sql) != SQLITE_OK)
+                return false;
+        if (committedOnly)
+            return db.exec("PRAGMA journal_mode = DELETE") == SQLITE_OK;
+        db.close();
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        bytes = in.readAll();
+    }
+    if (committedOnly)
+        return true;
+    for (const QByteArray &line : lines) {
         const QList<QByteArray> word = line.simplified().split(' ');
         if (word.first() == "cut" && word.size() == 2)
             bytes.truncate(word.at(1).toLongLong());
         else if (word.first() == "at" && word.size() == 3)
             bytes.replace(word.at(1).toLongLong(), word.at(2).size() / 2, QByteArray::fromHex(word.at(2)));
+        else if (word.first() == "zero" && word.size() == 3)
+            bytes.replace(word.at(1).toLongLong(), word.at(2).toLongLong(), QByteArray(word.at(2).toInt(), '\0'));
     }
     QFile out(path);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();

@@ -5,6 +5,7 @@
 #include "framework/progresspanel.h"
 #include "framework/windowcontrols.h"
 #include "kits/fileconversion.h"
+#include "runtime/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -232,6 +233,8 @@ void FileMaintenance::showOutcome(int row, MaintenanceAction action, const Maint
                       outcome.opened && outcome.records >= 0 ? QString::number(outcome.records) : QStringLiteral("?"));
         if (outcome.code != 0) {
             file = QStringLiteral("Error : ") + outcome.errorText;
+        } else if (!outcome.summary.isEmpty()) {
+            file = outcome.summary; // what Build could not make again of a user's
         } else if (action == MaintenanceAction::Info) {
             file = outcome.storedName;
             item->setData(FileColumn, StoredNameRole, file);
@@ -430,10 +433,13 @@ bool MaintenanceProgress::startFix(const MaintenanceFile &file, MaintenanceOutco
         m_repair->setProcessChannelMode(QProcess::SeparateChannels);
         connect(m_repair, &QProcess::finished, this, &MaintenanceProgress::fixDone);
         m_repair->start(FileMaintenance::repairProgram(), {StoreTable::resolvedPath(storedName), example});
-        if (m_repair->waitForStarted(30000))
+        if (m_repair->waitForStarted(30000)) {
+            m_example = example;
             return true;
+        }
         delete m_repair;
         m_repair = nullptr;
+        removeOwnFile(example);
         problem = QStringLiteral("The repair program %1 could not be started.").arg(FileMaintenance::repairProgram());
     }
     out->code = StoreCode::FileSystemError;
@@ -453,16 +459,24 @@ QString MaintenanceProgress::repairSummary(int exitCode, bool crashed, const QSt
         return QStringLiteral("Error : ") + (errors.isEmpty() ? lines : errors).join(u' ');
     // "Repaired: 1180 records kept, 20 lost." (or "Repaired: 1178 records
     // kept whole, 2 kept cut, 20 lost."), that more may be lost than that,
-    // that the file was cut short and where the damaged file was kept; or
-    // that the file was sound.
+    // that the file was cut short and where the damaged file was kept, and
+    // what of a user's was left out; or the verdict on a sound file
+    // ("<data file>: no damage found; ..."), which the row begins with
+    // rather than with the file's path.
     static const QStringList told{QStringLiteral("Repaired:"), QStringLiteral("The count of lost records may be short"),
                                   QStringLiteral("The file is cut short"),
-                                  QStringLiteral("The damaged file is kept as")};
+                                  QStringLiteral("The damaged file is kept as"), QStringLiteral("Left out:")};
     QStringList said;
     for (const QString &start : told)
         for (const QString &line : lines)
             if (line.startsWith(start))
                 said << line;
+    for (const QString &line : lines)
+        if (const qsizetype at = line.indexOf(QLatin1String(": no damage found")); at >= 0) {
+            QString verdict = line.mid(at + 2);
+            verdict[0] = verdict[0].toUpper();
+            said.prepend(verdict);
+        }
     if (said.isEmpty() && !lines.isEmpty())
         said << lines.last();
     return (said + errors).join(u' ');
@@ -498,6 +512,16 @@ void MaintenanceProgress::fixDone()
     MaintenanceOutcome outcome;
     outcome.code = !crashed && repair->exitCode() == 0 ? 0 : StoreCode::FileSystemError;
     outcome.summary = repairSummary(repair->exitCode(), crashed, lines, errors);
+    // The example file stays beside a file the repair changed (what it was
+    // repaired or converted by); beside one it left as it was, nothing does.
+    const bool changed = std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return line.startsWith(QLatin1String("Repaired:"))
+               || (line.contains(QLatin1String(": no damage found; "))
+                   && !line.endsWith(QLatin1String("nothing changed.")));
+    });
+    if (!changed)
+        removeOwnFile(m_example);
+    m_example.clear();
     if (outcome.code)
         outcome.errorText = outcome.summary.startsWith(u"Error : ") ? outcome.summary.mid(8) : outcome.summary;
     showProgress(QStringLiteral("Fixing File"), 100);

@@ -137,6 +137,7 @@ private:
     JobRunner m_runner;
     MaintenanceOutcome m_outcome; // of the file in work, read once it is done
     QProcess *m_repair = nullptr;
+    QString m_example; // the example file of the repair at work
     ProgressPanel *m_panel = nullptr;
     ValueLabel *m_file = nullptr;
     ValueLabel *m_action = nullptr;

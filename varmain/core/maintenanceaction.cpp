@@ -57,6 +57,9 @@ MaintenanceOutcome runMaintenanceAction(MaintenanceAction action, const TableDef
         });
         if (!e.ok())
             fail(out, e);
+        for (const QString &object : file.leftOut())
+            out.summary += (out.summary.isEmpty() ? QString() : QStringLiteral(" "))
+                           + QStringLiteral("Left out: %1; it could not be made again.").arg(object);
         break;
     }
     case MaintenanceAction::Pack:

@@ -21,8 +21,9 @@ struct MaintenanceOutcome
     qint64 records = -1; // records in the file afterwards; -1 unknown
     QString storedName;  // the name the file was opened under (Info)
     bool cancelled = false;
-    QString summary; // Fix: what the repair program did or why it did nothing
-                     // (the text of the row's "File" column)
+    QString summary; // Fix: what the repair program did or why it did nothing;
+                     // Build: what of a user's its conversion of the table could
+                     // not make again (the text of the row's "File" column)
 };
 
 // Called with the action line ("Building File", "Key :KEYDESCRIPTION") and

@@ -1,8 +1,9 @@
 // varnrepair <data file> <example file>
 //
 // Checks a data file and, when it is damaged, rebuilds it from its example
-// file (see repair.h). Writes what it did to its output and appends it to
-// the log beside the data file. What went wrong (why the file was left
+// file (see repair.h). Writes what it did to its output and, when it changed
+// the file or failed to, appends it to the log beside the data file (a file
+// it leaves as it is, sound or in use, gets no log). What went wrong (why the file was left
 // alone, a log that could not be written) goes to the error output too,
 // each line starting with "varnrepair: ". Exit status: 0 sound or repaired,
 // 1 the repair failed (the data file is then untouched), 2 wrong arguments,
@@ -77,7 +78,8 @@ int main(int argc, char **argv)
     out.flush();
 
     QStringList errors = report.errors;
-    const QString logFailure = appendToLog(repairLogPath(args.at(0)), args.at(0), report.lines);
+    const bool untouched = report.result == RepairReport::Sound || report.result == RepairReport::InUse;
+    const QString logFailure = untouched ? QString() : appendToLog(repairLogPath(args.at(0)), args.at(0), report.lines);
     if (!logFailure.isEmpty())
         errors << logFailure;
     QTextStream err(stderr);

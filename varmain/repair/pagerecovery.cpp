@@ -70,6 +70,9 @@ QSet<int> wellNumbered(const QList<SqlitePages::LeafCell> &cells, const SqlitePa
 
 std::optional<QString> PageRecovery::text(const QByteArray &bytes, int encoding, bool cut)
 {
+    // A text in UTF-16 takes two bytes for each unit.
+    if ((encoding == 2 || encoding == 3) && !cut && bytes.size() % 2 != 0)
+        return std::nullopt;
     // A character cut part-way takes at most three bytes in either encoding
     // (a lone first half of a UTF-16 pair and one byte of the next unit).
     for (int chop = 0; chop <= (cut ? 3 : 0) && chop <= bytes.size(); ++chop) {
@@ -124,12 +127,12 @@ QList<SqlitePages::LeafCell> leafRecords(const SqlitePages::Reader &reader, quin
 namespace {
 
 // Takes the cells of table leaf `page` whose numbers can be their own
-// (`numbered`): a record that fits `columns` becomes a copy of it (its values
+// (`numbered`): a record that fits `table` becomes a copy of it (its values
 // hashed into `whole` when it is whole), one that reads whole but does not
 // fit is withheld; the numbers of both go into `read`. Returns the damaged
 // cells: the others, and those cut that do not fit.
 qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &numbered, quint32 page, bool inTree,
-                 const QList<PageRecovery::Column> &columns, int encoding, std::vector<Copy> &copies,
+                 const PageRecovery::Table &table, int encoding, std::vector<Copy> &copies,
                  QMultiHash<qint64, size_t> &whole, QSet<qint64> &withheld, QList<qint64> &read)
 {
     qint64 damaged = 0;
@@ -137,7 +140,7 @@ qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &num
         const SqlitePages::LeafCell &cell = cells[i];
         if (!numbered.contains(i)) {
             ++damaged;
-        } else if (PageRecovery::fits(*cell.values, columns, encoding)) {
+        } else if (PageRecovery::fits(*cell.values, table, encoding)) {
             const size_t hash = hashValues(*cell.values);
             if (!cell.cut)
                 whole.insert(cell.rowid, hash);
@@ -241,25 +244,26 @@ void dropLeaf(const PlacedLeaf &leaf, const SqlitePages::TableTree &tree, std::v
             confirmed.remove(s);
 }
 
-// The records among `cells` that read whole and fit `columns` but whose
+// The records among `cells` that read whole and fit `table` but whose
 // numbers lie outside `range`.
 QList<std::pair<qint64, size_t>> outside(const QList<SqlitePages::LeafCell> &cells,
-                                         const SqlitePages::RowidRange &range,
-                                         const QList<PageRecovery::Column> &columns, int encoding)
+                                         const SqlitePages::RowidRange &range, const PageRecovery::Table &table,
+                                         int encoding)
 {
     QList<std::pair<qint64, size_t>> found;
     for (const SqlitePages::LeafCell &cell : cells)
         if (cell.values && !cell.cut && cell.rowid > 0 && !range.contains(cell.rowid)
-            && PageRecovery::fits(*cell.values, columns, encoding))
+            && PageRecovery::fits(*cell.values, table, encoding))
             found.append({cell.rowid, hashValues(*cell.values)});
     return found;
 }
 
 } // namespace
 
-bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns, int encoding)
+bool PageRecovery::fits(const QList<Value> &values, const Table &table, int encoding)
 {
-    if (values.size() != columns.size())
+    const QList<Column> &columns = table.columns;
+    if (values.size() > columns.size() || values.size() < (table.fewest > 0 ? table.fewest : columns.size()))
         return false;
     for (qsizetype i = 0; i < values.size(); ++i) {
         const Value &v = values[i];
@@ -282,17 +286,78 @@ bool PageRecovery::fits(const QList<Value> &values, const QList<Column> &columns
             if (v.kind == Value::Blob || (v.kind == Value::Text && !text(v.bytes, encoding, v.cut)))
                 return false;
             break;
+        case Column::Any:
+            if (v.kind == Value::Text && !text(v.bytes, encoding, v.cut))
+                return false;
+            break;
         }
     }
     return true;
 }
 
+QList<Value> PageRecovery::padded(const QList<Value> &values, const Table &table)
+{
+    QList<Value> all = values;
+    for (qsizetype i = all.size(); i < table.columns.size(); ++i)
+        all << table.defaults.value(i);
+    return all;
+}
+
+namespace {
+
+// How well the table leaf pages of a file read by `reader`: the records
+// that read whole and, of their texts, those that are texts of `encoding`
+// with no NUL in them (the store writes none).
+std::pair<qint64, qint64> howWellRead(const SqlitePages::Reader &reader, int encoding)
+{
+    qint64 records = 0, texts = 0;
+    for (quint32 page = 2; page <= reader.pageCount(); ++page)
+        for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(page)) {
+            if (!cell.values || cell.cut)
+                continue;
+            ++records;
+            for (const Value &v : *cell.values)
+                if (v.kind == Value::Text)
+                    if (const std::optional<QString> t = PageRecovery::text(v.bytes, encoding);
+                        t && !t->contains(u'\0'))
+                        ++texts;
+        }
+    return {records, texts};
+}
+
+} // namespace
+
+void PageRecovery::tryHeaderClaims(QIODevice &file, const SqlitePages::Geometry &example)
+{
+    const SqlitePages::Geometry claimed = m_reader.geometry();
+    if (claimed.reserved != example.reserved) {
+        SqlitePages::Reader other(file);
+        other.readHeader(claimed.pageSize);
+        other.readBy(example.reserved, claimed.encoding);
+        if (other.geometry().reserved == example.reserved
+            && howWellRead(other, claimed.encoding).first > howWellRead(m_reader, claimed.encoding).first) {
+            m_reader.readBy(example.reserved, claimed.encoding);
+            m_reservedReplaced = claimed.reserved;
+        }
+    }
+    if (claimed.encoding != example.encoding) {
+        const int encoding = m_reader.geometry().encoding;
+        if (howWellRead(m_reader, example.encoding).second > howWellRead(m_reader, encoding).second) {
+            m_reader.readBy(m_reader.geometry().reserved, example.encoding);
+            m_encodingReplaced = claimed.encoding;
+        }
+    }
+}
+
 PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallback, const QList<Table> &tables)
     : m_reader(file)
+    , m_tables(tables)
 {
     if (!m_reader.readHeader(fallback.pageSize)) {
         m_headerLost = true;
         m_reader.setGeometry(fallback);
+    } else if (fallback.valid()) {
+        tryHeaderClaims(file, fallback);
     }
     const int encoding = m_reader.geometry().encoding;
     const QSet<quint32> free = m_reader.freePages(&m_freelistWhole);
@@ -319,11 +384,14 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     for (quint32 page = 2; page <= m_reader.pageCount(); ++page) {
         if ((free.contains(page) && !reached(page)) || schema.contains(page) || page == m_reader.lockBytePage())
             continue;
-        const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, page);
+        QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, page);
         const qsizetype owner = ownerOf(page, cells, tables, trees, encoding);
         if (owner < 0)
             continue; // a page of no table, or of one that cannot be told
         const Table &table = tables[owner];
+        for (SqlitePages::LeafCell &cell : cells)
+            if (cell.values && fits(*cell.values, table, encoding))
+                cell.values = padded(*cell.values, table);
         ++m_pages[table.name];
         bool inTree = false, misplaced = false;
         const SqlitePages::RowidRange range
@@ -334,7 +402,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
             m_offTree.insert(table.name);
         const QSet<int> numbered = wellNumbered(cells, range);
         QList<qint64> read;
-        const qint64 damaged = takeCells(cells, numbered, page, inTree, table.columns, encoding, copies[size_t(owner)],
+        const qint64 damaged = takeCells(cells, numbered, page, inTree, table, encoding, copies[size_t(owner)],
                                          m_whole[table.name], m_withheld[table.name], read);
         // A page its tree reaches nowhere may be a copy of one it does: its
         // damaged cells are counted once the tree's records are known.
@@ -343,7 +411,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
         } else if (!misplaced) {
             const qint64 counted = damagedOn(range, damaged, cells.size() - damaged);
             m_damaged[table.name] += counted;
-            placed.push_back(PlacedLeaf{owner, page, counted, outside(cells, range, table.columns, encoding)});
+            placed.push_back(PlacedLeaf{owner, page, counted, outside(cells, range, table, encoding)});
         }
     }
     // A leaf of another file in a place of the tree keeps none of its records.
@@ -380,7 +448,7 @@ qsizetype PageRecovery::ownerOf(quint32 page, const QList<SqlitePages::LeafCell>
         if (!cell.values)
             continue;
         for (qsizetype t = 0; t < tables.size(); ++t)
-            if (!fitting.contains(t) && fits(*cell.values, tables[t].columns, encoding))
+            if (!fitting.contains(t) && fits(*cell.values, tables[t], encoding))
                 fitting << t;
     }
     if (fitting.size() == 1)
@@ -478,11 +546,14 @@ void PageRecovery::countLostPlaces(const QString &table, const SqlitePages::Tabl
 bool PageRecovery::forEachRecord(const QString &table,
                                  const std::function<bool(qint64, const QList<Value> &, bool)> &take) const
 {
+    const auto shape
+        = std::find_if(m_tables.cbegin(), m_tables.cend(), [&](const Table &t) { return t.name == table; });
     const QMap<quint32, QList<int>> chosen = m_chosen.value(table);
-    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
+    for (auto it = chosen.cbegin(); shape != m_tables.cend() && it != chosen.cend(); ++it) {
         const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, it.key());
         for (const int i : it.value())
-            if (i < cells.size() && cells[i].values && !take(cells[i].rowid, *cells[i].values, cells[i].cut))
+            if (i < cells.size() && cells[i].values
+                && !take(cells[i].rowid, padded(*cells[i].values, *shape), cells[i].cut))
                 return false;
     }
     return true;

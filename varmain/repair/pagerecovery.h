@@ -46,8 +46,11 @@ class PageRecovery
 public:
     struct Column
     {
-        enum Kind { RowId, Text, Number };
-        Kind kind = Number; // RowId: the INTEGER PRIMARY KEY, stored as NULL
+        // RowId: the INTEGER PRIMARY KEY, stored as NULL; Any: a column the
+        // store did not make (a user's), which may hold any value.
+        enum Kind { RowId, Text, Number, Any };
+        QString name;
+        Kind kind = Number;
         bool notNull = false;
     };
     struct Table
@@ -55,6 +58,12 @@ public:
         QString name;
         QList<Column> columns;
         quint32 root = 0; // the root page in the damaged file; 0 when unknown
+        // The fewest values a record of the table holds: a record written
+        // before a user added columns to the table holds none of theirs,
+        // which read as the columns' `defaults` (by column; none: NULL).
+        // 0: as many as it has columns.
+        int fewest = 0;
+        QList<SqlitePages::Value> defaults;
     };
     // Reads `file` (an SQLite database; not owned, read until this object
     // is gone). `fallback` is how its pages are laid out when its header is
@@ -67,6 +76,19 @@ public:
     // by the example file's (see SqlitePages::Reader::readHeader()): SQLite,
     // which reads by the header, reads other bytes than these pages.
     bool pageSizeReplaced() const { return m_reader.pageSizeReplaced(); }
+    // The header's bytes reserved at the end of each page, and its text
+    // encoding, are claims tried against the pages: where the pages read
+    // better by the example file's (more records read whole; more texts that
+    // are texts, with no NUL in them, which the store never writes), they are
+    // read by that, and these tell the header's own.
+    std::optional<int> reservedReplaced() const { return m_reservedReplaced; }
+    std::optional<int> encodingReplaced() const { return m_encodingReplaced; }
+    // Whether SQLite, reading by the header, reads the pages otherwise than
+    // here (any of the three above).
+    bool headerReplaced() const
+    {
+        return pageSizeReplaced() || m_reservedReplaced.has_value() || m_encodingReplaced.has_value();
+    }
     int pageSize() const { return m_reader.geometry().pageSize; }
     // The pages the file holds, and how many fewer than its header says
     // where the file ends inside the tables' pages (its last page is cut, or
@@ -115,9 +137,13 @@ public:
     // Whether a record of the table in `range` was found on its pages.
     bool foundIn(const QString &table, const SqlitePages::RowidRange &range) const;
 
-    // Whether `values` is a record of a table of these columns, as the store
-    // writes it; `encoding` is the file's (see SqlitePages::Geometry).
-    static bool fits(const QList<SqlitePages::Value> &values, const QList<Column> &columns, int encoding);
+    // Whether `values` is a record of `table`, as the store writes it (of a
+    // column of a user's, any value); `encoding` is the file's (see
+    // SqlitePages::Geometry).
+    static bool fits(const QList<SqlitePages::Value> &values, const Table &table, int encoding);
+    // `values`, a record of `table`, with the defaults of the columns it does
+    // not hold added.
+    static QList<SqlitePages::Value> padded(const QList<SqlitePages::Value> &values, const Table &table);
     // A text value of a file of `encoding`, as stored (a byte-order mark at
     // its start is a character of it); nullopt when it is no valid text. The
     // text of a value that is `cut` leaves out a character cut part-way.
@@ -132,8 +158,11 @@ private:
     static qint64 damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 read);
     void countLostPlaces(const QString &table, const SqlitePages::TableTree &tree, const QSet<qsizetype> &confirmed,
                          const QSet<qint64> &found);
+    void tryHeaderClaims(QIODevice &file, const SqlitePages::Geometry &example);
 
     SqlitePages::Reader m_reader;
+    QList<Table> m_tables;
+    std::optional<int> m_reservedReplaced, m_encodingReplaced;
     bool m_headerLost = false;
     bool m_freelistWhole = false;
     bool m_cutShort = false;

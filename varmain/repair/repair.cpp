@@ -1,8 +1,10 @@
 #include "repair.h"
 
+#include "damagedfile.h"
 #include "pagerecovery.h"
 #include "repairsql.h"
 #include "tablecopy.h"
+#include "userobjects.h"
 
 #include "runtime/filereplace.h"
 #include "runtime/regularfile.h"
@@ -15,77 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The damaged file read through SQLite's own handle of it, for the page
-// reader: a second descriptor on the file, once closed, would drop the locks
-// SQLite holds on it.
-class SqliteFileDevice : public QIODevice
-{
-public:
-    explicit SqliteFileDevice(sqlite3 *db)
-    {
-        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
-            || !m_file->pMethods)
-            m_file = nullptr;
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override
-    {
-        sqlite3_int64 size = 0;
-        return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? size : 0;
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = std::min(maxSize, size() - pos());
-        if (n <= 0)
-            return n == 0 ? 0 : -1;
-        return m_file->pMethods->xRead(m_file, data, int(n), pos()) == SQLITE_OK ? n : -1;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    sqlite3_file *m_file = nullptr;
-};
-
-// The columns of each table of the example file, as the page reader tells a
-// table's records by them.
-QList<PageRecovery::Table> tableShapes(sqlite3 *example, const QStringList &tables)
-{
-    QList<PageRecovery::Table> shapes;
-    for (const QString &table : tables) {
-        PageRecovery::Table t{table, {}, 0};
-        Statement info(example, "SELECT type, \"notnull\", pk FROM pragma_table_info(" + literal(table) + ")");
-        int keys = 0;
-        while (info.ok() && sqlite3_step(info.s) == SQLITE_ROW) {
-            const QByteArray type
-                = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.s, 0))).toUpper();
-            PageRecovery::Column c;
-            c.notNull = sqlite3_column_int(info.s, 1) != 0;
-            const bool key = sqlite3_column_int(info.s, 2) != 0;
-            keys += key;
-            c.kind = key && type == "INTEGER" ? PageRecovery::Column::RowId
-                     : type == "TEXT"         ? PageRecovery::Column::Text
-                                              : PageRecovery::Column::Number;
-            t.columns << c;
-        }
-        // Only a key of one INTEGER column is the record number itself.
-        if (keys > 1)
-            for (PageRecovery::Column &c : t.columns)
-                if (c.kind == PageRecovery::Column::RowId)
-                    c.kind = PageRecovery::Column::Number;
-        shapes << t;
-    }
-    return shapes;
-}
 
 // Makes `newFile`, a name no file has, a copy of the example file's
 // `bytes` with the permissions `mode`; the reason (naming the file at
@@ -144,6 +84,21 @@ void removeWithJournal(const QString &path)
     removeOwnFile(path + QStringLiteral("-journal"));
 }
 
+// Removes what repairs of `file` cut off part-way left beside it: their
+// new files under every name a repair may take ("<file>.new", "<file>.new.1"
+// ...) and those files' journals, where they are the user's own files.
+void removeLeftovers(const QString &file)
+{
+    const QFileInfo info(file);
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.new(\\.[0-9]+)?(-journal)?")));
+    const QDir folder = info.dir();
+    for (const QString &name :
+         folder.entryList({info.fileName() + QStringLiteral(".new*")}, QDir::Files | QDir::System | QDir::Hidden))
+        if (own.match(name).hasMatch())
+            removeOwnFile(folder.filePath(name));
+}
+
 // What a repair kept and lost: "300 records kept, 0 lost", or with records
 // kept cut "298 records kept whole, 2 kept cut, 0 lost".
 QString keptAndLost(qint64 kept, qint64 cut, qint64 lost)
@@ -151,6 +106,10 @@ QString keptAndLost(qint64 kept, qint64 cut, qint64 lost)
     return cut == 0 ? QStringLiteral("%1 records kept, %2 lost").arg(kept).arg(lost)
                     : QStringLiteral("%1 records kept whole, %2 kept cut, %3 lost").arg(kept - cut).arg(cut).arg(lost);
 }
+
+// Keeps SQLite from writing the pages of a file's write-ahead log into the
+// file when `db` closes it: nothing here writes to the damaged file.
+void keepLogOnClose(sqlite3 *db) { sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
 
 // Why the file at `path` cannot be used as the programs use it: opened as
 // they open it (its list of tables read as it stands), checked whole and the
@@ -162,6 +121,7 @@ QStringList whyNotSound(const QString &path, const QStringList &tables)
     if (db.open(path, false, &message) != SQLITE_OK)
         return {message};
     db.setBusyTimeout(2000);
+    keepLogOnClose(db.handle());
     if (const QStringList problems = integrityProblems(db); !problems.isEmpty())
         return problems;
     for (const QString &table : tables) {
@@ -174,22 +134,6 @@ QStringList whyNotSound(const QString &path, const QStringList &tables)
     return {};
 }
 
-// What the programs rely on of a table's columns in `db`: each one's name,
-// type, whether it may be empty, its default and whether it is the key.
-QStringList columnsOf(sqlite3 *db, const QString &table)
-{
-    QStringList columns;
-    Statement info(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(" + literal(table)
-                           + ") ORDER BY cid");
-    while (info.ok() && sqlite3_step(info.s) == SQLITE_ROW) {
-        QStringList fields;
-        for (int i = 0; i < 5; ++i)
-            fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.s, i)));
-        columns << fields.join(u'\x1f');
-    }
-    return columns;
-}
-
 // The definitions of the keys of `table` in `db`, sorted.
 QStringList keysOf(sqlite3 *db, const QString &table)
 {
@@ -200,60 +144,6 @@ QStringList keysOf(sqlite3 *db, const QString &table)
     return keys;
 }
 
-// Whether a table whose columns are `have` (see columnsOf()) holds the
-// example file's columns `want` as an earlier build made them: its decimal
-// columns, of no declared type in the example, declared INTEGER; all else
-// alike.
-bool earlierLayout(const QStringList &have, const QStringList &want)
-{
-    if (have.size() != want.size() || have == want)
-        return false;
-    for (qsizetype i = 0; i < have.size(); ++i) {
-        QStringList h = have[i].split(u'\x1f');
-        const QStringList w = want[i].split(u'\x1f');
-        if (h.size() == w.size() && h.size() > 1 && w[1].isEmpty()
-            && h[1].compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-            h[1].clear();
-        if (h != w)
-            return false;
-    }
-    return true;
-}
-
-// An index, view or trigger of a file: its kind, name, the table it is on
-// and the statement that makes it.
-struct SchemaObject
-{
-    QString type, name, table;
-    QByteArray sql;
-};
-
-// The indexes, views and triggers of `db` on `tables` (or on its views), in
-// the order they can be made again (the indexes, the views, the triggers),
-// that are not named in `exampleNames`: a user's, made in the sqlite3 shell.
-QList<SchemaObject> userObjects(sqlite3 *db, const QStringList &exampleNames, const QStringList &tables)
-{
-    QList<SchemaObject> found;
-    QStringList views;
-    Statement s(db, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'view', 'trigger') "
-                    "AND sql IS NOT NULL ORDER BY CASE type WHEN 'index' THEN 0 WHEN 'view' THEN 1 ELSE 2 END, rowid");
-    while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW) {
-        SchemaObject o;
-        o.type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 0)));
-        o.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 1)));
-        o.table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 2)));
-        o.sql = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 3)));
-        if (exampleNames.contains(o.name, Qt::CaseInsensitive))
-            continue;
-        if (o.type == QLatin1String("view"))
-            views << o.name;
-        else if (!tables.contains(o.table, Qt::CaseInsensitive) && !views.contains(o.table, Qt::CaseInsensitive))
-            continue;
-        found << o;
-    }
-    return found;
-}
-
 // Whether the two names stand for one file that is there.
 bool sameFile(const QString &a, const QString &b)
 {
@@ -262,9 +152,12 @@ bool sameFile(const QString &a, const QString &b)
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// One repair of a data file, step by step: open the files and judge the
-// data file, make the new file (each table copied by SQL, added to from the
-// pages and counted), and put it in the data file's place.
+// One repair of a data file, step by step: read the example file, open the
+// data file and judge it (convert it in place where only its columns are of
+// an earlier layout), make the new file (the example's tables and keys, the
+// user's tables, columns, indexes, views and triggers, each table copied by
+// SQL, added to from the pages and counted), and put it in the data file's
+// place.
 class Repair
 {
 public:
@@ -275,27 +168,33 @@ public:
 
     // Reads the example file, opens the data file, holds it for this program
     // and judges it: true when it is damaged; else report() says why nothing
-    // was done (a sound file, one in use, one that cannot be read).
+    // was done (a sound file, one in use, one that cannot be read), or that
+    // the file was converted.
     bool openAndJudge();
-    // Judges the data file (see openAndJudge()).
-    bool judge();
-    // Brings the tables of an earlier layout of a file that is sound to the
-    // example file's columns, as Build does, in place; always false (no new
-    // file is made).
-    bool convert();
     // Writes the new file beside the data file; false when none was made.
     bool rebuild();
     // The new file takes the data file's name, the damaged file kept as the
     // backup.
     void replace();
+    // Closes the data file, and removes what SQLite made beside it to read
+    // its write-ahead log where it was not there before.
+    void finish();
 
     const RepairReport &report() const { return m_report; }
 
 private:
     bool failed(const QString &why);
-    bool copyTable(const QString &table, SqliteDb &rebuilt, const PageRecovery &pages, QString *notMade);
+    bool readExample();
+    bool openDamaged();
+    bool judge();
+    bool convert();
+    void readShapes();
+    bool makeNewFile();
+    QString fillNewFile();
+    void reportHeader(const PageRecovery &pages);
+    bool copyTable(const PageRecovery::Table &shape, const PageRecovery &pages, QString *notMade);
     void reportTable(const QString &table, const TableCopy &copy);
-    void remakeUserObjects(SqliteDb &rebuilt);
+    bool moveWal(const QString &from, const QString &to);
 
     const QString m_dataFile;
     // The file itself: the one a symbolic link of that name names, which
@@ -303,16 +202,24 @@ private:
     QString m_file;
     const QString m_exampleFile;
     QByteArray m_exampleBytes;
-    QStringList m_exampleTables;
-    QStringList m_damagedTables;
+    QStringList m_exampleTables;                                     // but the catalogue
+    QStringList m_exampleNames;                                      // of its tables, indexes, views and triggers
+    QHash<QString, QByteArray> m_exampleCreate;                      // what makes each table
+    QHash<QString, QList<StoreSchema::ColumnDecl>> m_exampleColumns; // each table's
+    QHash<QString, QStringList> m_exampleKeys;                       // see keysOf()
+    QList<PageRecovery::Table> m_exampleShapes;                      // the catalogue's too
+    QStringList m_exampleSlots;  // its tables' numbers in the catalogue, each a lock of the data file
+    QStringList m_damagedTables; // the data file's, but the catalogue
+    QHash<QString, QList<StoreSchema::ColumnDecl>> m_damagedColumns; // of the example's tables it holds
+    QHash<QString, StoreSchema::LayoutCheck> m_layouts;              // of those tables against the example's
+    QStringList m_foreignColumns; // tables whose definition is not the example's: read by the example's columns
+    QStringList m_convert;        // tables a conversion brings to the example's columns
+    QList<SchemaRow> m_userTables;
     QList<PageRecovery::Table> m_shapes;
-    QHash<QString, QStringList> m_exampleColumns, m_exampleKeys; // see columnsOf(), keysOf()
-    QStringList m_foreignColumns;                 // tables of the data file whose columns are not the example's
-    QStringList m_earlier;                        // tables of the example's columns as an earlier build made them
-    QStringList m_exampleNames;                   // of the example file's tables, indexes, views and triggers
-    QHash<QString, QByteArray> m_exampleTableSql; // what makes each table
     SqliteDb m_damaged;
+    SqliteDb m_rebuilt;
     std::vector<std::unique_ptr<ShareLock>> m_locks;
+    bool m_sharedIndexBefore = false; // SQLite's index of the write-ahead log ("-shm") was there
     QString m_newFile;
     int m_readable = 0; // tables with something to read
     RepairReport m_report;
@@ -339,7 +246,11 @@ bool Repair::openAndJudge()
     m_file = *file;
     if (!QFileInfo(m_exampleFile).isFile())
         return failed(QStringLiteral("The example file %1 does not exist.").arg(m_exampleFile));
+    return readExample() && openDamaged() && judge();
+}
 
+bool Repair::readExample()
+{
     if (const Result<> read = readWholeFile(m_exampleFile, m_exampleBytes); !read)
         return failed(QStringLiteral("The example file cannot be read: %1").arg(read.message()));
     SqliteDb example;
@@ -349,28 +260,39 @@ bool Repair::openAndJudge()
     m_exampleTables
         = column(example.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
-    QStringList lockSlots = column(example.handle(), "SELECT id FROM varn_tables");
     if (m_exampleTables.isEmpty())
         return failed(QStringLiteral("The example file %1 holds no tables.").arg(m_exampleFile));
     // Every table's columns (the catalogue's too, so that its records are
     // told apart from the others'), for reading the damaged file's pages.
-    m_shapes = tableShapes(example.handle(), column(example.handle(), "SELECT name FROM sqlite_master WHERE type = "
-                                                                      "'table' AND name NOT LIKE 'sqlite\\_%' "
-                                                                      "ESCAPE '\\'"));
-    for (const QString &table : std::as_const(m_exampleTables)) {
-        m_exampleColumns.insert(table, columnsOf(example.handle(), table));
+    for (const QString &table : column(example.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                         "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")) {
+        const QList<StoreSchema::ColumnDecl> columns = StoreSchema::tableColumns(example.handle(), table);
+        m_exampleShapes << shapeOf(table, columns, columns, {});
+        m_exampleColumns.insert(table, columns);
         m_exampleKeys.insert(table, keysOf(example.handle(), table));
-        const QStringList sql = column(example.handle(), "SELECT sql FROM sqlite_master WHERE type = 'table' AND "
-                                                         "name = "
-                                                             + literal(table));
-        m_exampleTableSql.insert(table, sql.value(0).toUtf8());
+        const QByteArray create = column(example.handle(), "SELECT sql FROM sqlite_master WHERE type = 'table' AND "
+                                                           "name = "
+                                                               + literal(table))
+                                      .value(0)
+                                      .toUtf8();
+        // The example's statement makes its table, and nothing else.
+        if (StoreSchema::columnsMadeBy(table, create).isEmpty())
+            return failed(QStringLiteral("The example file's table %1 cannot be made from what it stores.").arg(table));
+        m_exampleCreate.insert(table, create);
     }
     m_exampleNames = column(example.handle(), "SELECT name FROM sqlite_master");
-    example.close();
+    m_exampleSlots = column(example.handle(), "SELECT id FROM varn_tables");
+    return true;
+}
 
+bool Repair::openDamaged()
+{
+    m_sharedIndexBefore = taken(m_file + QStringLiteral("-shm"));
+    QString message;
     if (m_damaged.open(m_file, false, &message) != SQLITE_OK)
         return failed(QStringLiteral("The file cannot be opened: %1").arg(message));
     m_damaged.setBusyTimeout(2000);
+    keepLogOnClose(m_damaged.handle());
     // A stricter read of damaged pages where SQLite offers it. writable_schema
     // lets the list of tables of a file cut short (or with an entry SQLite
     // cannot parse) be read, which SQLite refuses otherwise; nothing here
@@ -380,6 +302,8 @@ bool Repair::openAndJudge()
     m_damagedTables
         = column(m_damaged.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'varn_tables' "
                                      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    m_userTables = userTables(m_damaged.handle(), m_exampleTables);
+    QStringList lockSlots = m_exampleSlots;
     for (const QString &id : column(m_damaged.handle(), "SELECT id FROM varn_tables"))
         if (!lockSlots.contains(id))
             lockSlots << id;
@@ -411,8 +335,7 @@ bool Repair::openAndJudge()
             m_locks.push_back(std::move(lock));
         }
     }
-
-    return judge();
+    return true;
 }
 
 bool Repair::judge()
@@ -422,27 +345,30 @@ bool Repair::judge()
         if (m_damagedTables.contains(table, Qt::CaseInsensitive))
             read << table;
     QStringList problems = whyNotSound(m_file, read);
-    // A table whose definition is not the example file's is damaged even
-    // where SQLite reads it: the programs write by the example's columns.
-    // Where the columns differ, SQLite's reading of the table is not
-    // followed either (a name it no longer knows reads as a text).
-    // Keys a user added beside the example's are no damage; nor are the
-    // columns of an earlier build, which Build converts (and so does this
-    // tool, where nothing else is wrong).
+    // The example file is a floor, not a mold: a table that holds its
+    // columns and keys is sound whatever a user added beside them (columns,
+    // keys, tables, views, triggers). One that lacks a column a user
+    // dropped, or has the columns of an earlier build, is converted as Build
+    // converts it, where nothing else is wrong. A table whose definition is
+    // otherwise is damaged even where SQLite reads it (the programs write by
+    // the example's columns), and SQLite's reading of it is not followed (a
+    // name it no longer knows reads as a text).
     for (const QString &table : std::as_const(read)) {
-        const QStringList have = columnsOf(m_damaged.handle(), table), want = m_exampleColumns.value(table);
-        const QByteArray create = m_exampleTableSql.value(table);
-        if (earlierLayout(have, want) && create.startsWith("CREATE TABLE " + StoreSchema::quote(table) + '('))
-            m_earlier << table;
-        else if (have != want)
+        m_damagedColumns.insert(table, StoreSchema::tableColumns(m_damaged.handle(), table));
+        const StoreSchema::LayoutCheck layout
+            = StoreSchema::checkLayout(m_damagedColumns.value(table), m_exampleColumns.value(table));
+        m_layouts.insert(table, layout);
+        if (layout.fit == StoreSchema::LayoutCheck::Other)
             m_foreignColumns << table;
+        else if (layout.fit == StoreSchema::LayoutCheck::Convertible)
+            m_convert << table;
         const QStringList keys = keysOf(m_damaged.handle(), table), exampleKeys = m_exampleKeys.value(table);
         const bool keysHeld
             = std::all_of(exampleKeys.cbegin(), exampleKeys.cend(), [&](const QString &k) { return keys.contains(k); });
         if (m_foreignColumns.contains(table) || !keysHeld)
             problems << QStringLiteral("%1: its columns or keys are not those of the example file.").arg(table);
     }
-    if (problems.isEmpty() && !m_earlier.isEmpty())
+    if (problems.isEmpty() && !m_convert.isEmpty())
         return convert();
     if (problems.isEmpty()) {
         m_report.result = RepairReport::Sound;
@@ -459,125 +385,90 @@ bool Repair::convert()
 {
     (void)m_damaged.exec("PRAGMA writable_schema = OFF");
     int rc = m_damaged.exec("BEGIN IMMEDIATE");
-    for (const QString &table : std::as_const(m_earlier)) {
-        // The table's keys and triggers go with it, and are made again.
-        QList<std::pair<QString, QByteArray>> made;
-        {
-            Statement objects(m_damaged.handle(), "SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
-                                                  "'trigger') AND sql IS NOT NULL AND tbl_name = "
-                                                      + literal(table) + " COLLATE NOCASE ORDER BY rowid");
-            while (objects.ok() && sqlite3_step(objects.s) == SQLITE_ROW)
-                made.append({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(objects.s, 0))),
-                             QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(objects.s, 1)))});
-        }
-        QByteArray columns;
-        for (const QString &c : m_exampleColumns.value(table))
-            columns += (columns.isEmpty() ? "" : ", ") + StoreSchema::quote(c.section(u'\x1f', 0, 0));
-        const QByteArray create = "CREATE TABLE " + StoreSchema::quote(StoreSchema::convertedTableName(table))
-                                  + m_exampleTableSql.value(table).mid(13 + StoreSchema::quote(table).size());
+    QStringList leftOut;
+    bool earlier = false;
+    for (const QString &table : std::as_const(m_convert)) {
+        const StoreSchema::LayoutCheck layout = m_layouts.value(table);
         if (rc == SQLITE_OK)
-            rc = StoreSchema::convertTable(m_damaged, table, create, columns);
-        for (const auto &[name, sql] : std::as_const(made))
-            if (rc == SQLITE_OK
-                && column(m_damaged.handle(), "SELECT 1 FROM sqlite_master WHERE name = " + literal(name)).isEmpty())
-                rc = m_damaged.exec(sql);
-        if (rc == SQLITE_OK)
-            m_report.lines << QStringLiteral("%1: of an earlier layout (its decimal columns declared INTEGER): "
-                                             "converted to the example file's columns as Build converts it, "
-                                             "every record kept.")
-                                  .arg(table);
+            rc = StoreSchema::convertTable(m_damaged, table, m_exampleCreate.value(table), &leftOut);
+        if (rc != SQLITE_OK)
+            break;
+        QStringList why;
+        if (!layout.integerDecimals.isEmpty())
+            why << QStringLiteral("of an earlier layout (its decimal columns declared INTEGER)");
+        if (!layout.missing.isEmpty())
+            why << QStringLiteral("lacking the example file's columns %1 (they get their defaults)")
+                       .arg(layout.missing.join(QStringLiteral(", ")));
+        earlier = earlier || !layout.integerDecimals.isEmpty();
+        m_report.lines << QStringLiteral("%1: %2: converted to the example file's columns as Build converts it, "
+                                         "every record kept.")
+                              .arg(table, why.join(QStringLiteral("; ")));
     }
     if (rc == SQLITE_OK)
         rc = m_damaged.exec("COMMIT");
     if (rc != SQLITE_OK) {
         const QString why = m_damaged.errorMessage();
         (void)m_damaged.exec("ROLLBACK");
-        return failed(QStringLiteral("The file's earlier layout cannot be converted: %1").arg(why));
+        return failed(QStringLiteral("The file's columns cannot be converted: %1").arg(why));
     }
+    for (const QString &object : std::as_const(leftOut))
+        m_report.lines << QStringLiteral("Left out: %1; it could not be made again.").arg(object);
     m_report.result = RepairReport::Converted;
-    m_report.lines << QStringLiteral("%1: no damage found; converted from an earlier layout.").arg(m_dataFile);
+    m_report.lines << (earlier ? QStringLiteral("%1: no damage found; converted from an earlier layout.")
+                               : QStringLiteral("%1: no damage found; the example file's columns added."))
+                          .arg(m_dataFile);
     return false;
+}
+
+// The columns each table's records hold in the damaged file, as the page
+// reader tells them, with each table's root page where the file's list of
+// tables still tells it: the example's tables by the columns the file
+// declares for them (a user's beside the example's), where the definition
+// is the example's; else, and for the catalogue, by the example's. A user's
+// tables by their own.
+void Repair::readShapes()
+{
+    int rc = SQLITE_OK;
+    const QString encoding = column(m_damaged.handle(), "PRAGMA encoding").value(0);
+    const int fileEncoding = encoding == QLatin1String("UTF-16le") ? 2 : encoding == QLatin1String("UTF-16be") ? 3 : 1;
+    for (const PageRecovery::Table &example : std::as_const(m_exampleShapes)) {
+        const QList<StoreSchema::ColumnDecl> columns = m_damagedColumns.value(example.name);
+        m_shapes << (m_layouts.contains(example.name) && !m_foreignColumns.contains(example.name)
+                         ? shapeOf(example.name, columns, m_exampleColumns.value(example.name),
+                                   defaultValues(m_damaged.handle(), columns, fileEncoding))
+                         : example);
+    }
+    for (const SchemaRow &table : std::as_const(m_userTables)) {
+        const QList<StoreSchema::ColumnDecl> columns = StoreSchema::tableColumns(m_damaged.handle(), table.name, &rc);
+        if (rc == SQLITE_OK && !columns.isEmpty())
+            m_shapes << shapeOf(table.name, columns, {}, {});
+    }
+    Statement roots(m_damaged.handle(), "SELECT name, rootpage FROM sqlite_master WHERE type = 'table'");
+    while (roots.ok() && sqlite3_step(roots.s) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(roots.s, 0)));
+        for (PageRecovery::Table &shape : m_shapes)
+            if (shape.name.compare(name, Qt::CaseInsensitive) == 0)
+                shape.root = quint32(std::clamp<qint64>(sqlite3_column_int64(roots.s, 1), 0, 0xFFFFFFFF));
+    }
 }
 
 bool Repair::rebuild()
 {
-    // What the page reader needs to know of the two files: each table's
-    // root page in the damaged file, where its list of tables still tells,
-    // and how the example file lays out its pages, for a damaged file whose
-    // header is gone.
-    {
-        Statement roots(m_damaged.handle(), "SELECT name, rootpage FROM sqlite_master WHERE type = 'table'");
-        while (roots.ok() && sqlite3_step(roots.s) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(roots.s, 0)));
-            for (PageRecovery::Table &shape : m_shapes)
-                if (shape.name.compare(name, Qt::CaseInsensitive) == 0)
-                    shape.root = quint32(std::clamp<qint64>(sqlite3_column_int64(roots.s, 1), 0, 0xFFFFFFFF));
-        }
+    readShapes();
+    if (!makeNewFile())
+        return false;
+    QString notMade = fillNewFile(); // why no new file was made
+    if (notMade.isEmpty() && m_readable == 0)
+        notMade = QStringLiteral("no table of the file can be read");
+    if (notMade.isEmpty() && m_rebuilt.exec("COMMIT") != SQLITE_OK)
+        notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
+    if (notMade.isEmpty()) {
+        if (const QStringList wrong = integrityProblems(m_rebuilt); !wrong.isEmpty())
+            notMade = QStringLiteral("the new file is not sound: %1").arg(wrong.first());
     }
-    QBuffer exampleBuffer(&m_exampleBytes);
-    exampleBuffer.open(QIODevice::ReadOnly);
-    SqlitePages::Reader exampleReader(exampleBuffer);
-    exampleReader.readHeader();
-
-    // The new file: the example's tables and keys, then the readable records.
-    // The leftovers of a repair of this file that was cut off go first (this
-    // one holds the file: no other repair of it is at work). The new file is
-    // made new, under a name free with its journal's.
-    removeWithJournal(m_file + QStringLiteral(".new"));
-    m_newFile = freeName(m_file + QStringLiteral(".new"), QStringLiteral("-journal"));
-    // The data file's permissions, the user's own write permission added.
-    struct stat data = {};
-    const uint mode = ::stat(QFile::encodeName(m_file).constData(), &data) == 0 ? (data.st_mode & 0666) | 0200 : 0644;
-    if (const QString why = copyExample(m_exampleBytes, m_newFile, mode); !why.isEmpty())
-        return failed(QStringLiteral("The new file cannot be written: %1").arg(why));
-    QString notMade; // why no new file was made
-    {
-        SqliteDb rebuilt;
-        QString message;
-        if (rebuilt.open(m_newFile, false, &message) != SQLITE_OK) {
-            removeWithJournal(m_newFile);
-            return failed(QStringLiteral("The new file cannot be opened: %1").arg(message));
-        }
-        if (rebuilt.exec("BEGIN") != SQLITE_OK)
-            notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(rebuilt.handle()));
-        // The damaged file's pages, read once for every table.
-        SqliteFileDevice device(m_damaged.handle());
-        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        const PageRecovery pages(device, exampleReader.geometry(), m_shapes);
-        for (const QString &table : std::as_const(m_exampleTables))
-            if (notMade.isEmpty() && !copyTable(table, rebuilt, pages, &notMade))
-                break;
-        remakeUserObjects(rebuilt);
-        if (pages.headerLost())
-            m_report.lines << QStringLiteral("The file's first page cannot be read: its pages were read as the "
-                                             "example file lays them out, and pages freed before the damage cannot "
-                                             "be told from the others.");
-        else if (pages.pageSizeReplaced())
-            m_report.lines << QStringLiteral("The page size the file's header gives does not fit the file: its "
-                                             "pages were read as the example file lays them out (%1 bytes each).")
-                                  .arg(pages.pageSize());
-        if (pages.pagesMissing() > 0)
-            m_report.lines << QStringLiteral("The file is cut short: %1 of its %2 pages are missing.")
-                                  .arg(pages.pagesMissing())
-                                  .arg(pages.pagesMissing() + pages.pageCount());
-        if (!pages.headerLost() && !pages.freelistWhole())
-            m_report.lines << QStringLiteral("The file's list of free pages cannot be read whole: records on pages "
-                                             "freed before the damage may have been kept.");
-        for (const QString &table : std::as_const(m_damagedTables))
-            if (!m_exampleTables.contains(table, Qt::CaseInsensitive))
-                m_report.lines
-                    << QStringLiteral("%1: not in the example file; not copied, kept in the backup.").arg(table);
-        if (notMade.isEmpty() && m_readable == 0)
-            notMade = QStringLiteral("no table of the file can be read");
-        if (notMade.isEmpty() && rebuilt.exec("COMMIT") != SQLITE_OK)
-            notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(rebuilt.handle()));
-        if (notMade.isEmpty()) {
-            if (const QStringList wrong = integrityProblems(rebuilt); !wrong.isEmpty())
-                notMade = QStringLiteral("the new file is not sound: %1").arg(wrong.first());
-        }
-        if (!notMade.isEmpty())
-            (void)rebuilt.exec("ROLLBACK"); // the new file is removed below
-    }
+    if (!notMade.isEmpty())
+        (void)m_rebuilt.exec("ROLLBACK"); // the new file is removed below
+    m_rebuilt.close();
     m_damaged.close();
     if (!notMade.isEmpty()) {
         removeWithJournal(m_newFile);
@@ -586,19 +477,118 @@ bool Repair::rebuild()
     return true;
 }
 
-// Copies `table` into the new file and reports it: false (with `notMade`
-// saying why) when the new file cannot be written.
-bool Repair::copyTable(const QString &table, SqliteDb &rebuilt, const PageRecovery &pages, QString *notMade)
+// The new file: a copy of the example file (its tables and keys), open in a
+// transaction. The leftovers of repairs of this file that were cut off go
+// first (this one holds the file: no other repair of it is at work). The
+// new file is made new, under a name free with its journal's.
+bool Repair::makeNewFile()
 {
+    removeLeftovers(m_file);
+    m_newFile = freeName(m_file + QStringLiteral(".new"), QStringLiteral("-journal"));
+    // Written by the user while it is made; it gets the data file's
+    // permissions before it takes the data file's place.
+    if (const QString why = copyExample(m_exampleBytes, m_newFile, 0600); !why.isEmpty())
+        return failed(QStringLiteral("The new file cannot be written: %1").arg(why));
+    QString message;
+    if (m_rebuilt.open(m_newFile, false, &message) != SQLITE_OK) {
+        removeWithJournal(m_newFile);
+        return failed(QStringLiteral("The new file cannot be opened: %1").arg(message));
+    }
+    return true;
+}
+
+// Fills the new file: the user's columns and tables, every table's
+// records, then the user's indexes, views and triggers. Why the new file
+// cannot be made (empty when it can).
+QString Repair::fillNewFile()
+{
+    if (m_rebuilt.exec("BEGIN") != SQLITE_OK)
+        return QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
+    QStringList leftOut;
+    for (const QString &table : std::as_const(m_exampleTables)) {
+        const StoreSchema::LayoutCheck layout = m_layouts.value(table);
+        if (layout.fit == StoreSchema::LayoutCheck::Other || layout.added.isEmpty())
+            continue;
+        QList<StoreSchema::ColumnDecl> added;
+        for (const StoreSchema::ColumnDecl &c : m_damagedColumns.value(table))
+            if (layout.added.contains(c.name))
+                added << c;
+        leftOut << addColumns(m_rebuilt.handle(), table, added);
+    }
+    leftOut << makeObjects(m_rebuilt.handle(), m_userTables);
+    // The damaged file's pages, read once for every table (with its
+    // write-ahead log, as SQLite reads it, where it has one of its own).
+    SqliteFileDevice device(m_damaged.handle());
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QBuffer exampleBuffer(&m_exampleBytes);
+    exampleBuffer.open(QIODevice::ReadOnly);
+    SqlitePages::Reader exampleReader(exampleBuffer);
+    exampleReader.readHeader();
+    const std::unique_ptr<WalPages> wal = WalPages::beside(m_file, device, exampleReader.geometry());
+    const PageRecovery pages(wal ? wal->pages() : device, exampleReader.geometry(), m_shapes);
+    QString notMade;
+    for (const PageRecovery::Table &shape : std::as_const(m_shapes))
+        if (shape.name != QLatin1String("varn_tables") && notMade.isEmpty() && !copyTable(shape, pages, &notMade))
+            break;
+    if (notMade.isEmpty())
+        leftOut << makeObjects(m_rebuilt.handle(), userObjects(m_damaged.handle(), m_exampleNames));
+    reportHeader(pages);
+    if (wal)
+        m_report.lines << QStringLiteral("Its write-ahead log %1 was read with it, as SQLite reads it: %2 pages of "
+                                         "its committed transactions.")
+                              .arg(m_file + QStringLiteral("-wal"))
+                              .arg(wal->pagesGiven());
+    for (const QString &object : std::as_const(leftOut))
+        m_report.lines << QStringLiteral("Left out: %1; it is kept in the backup.").arg(object);
+    return notMade;
+}
+
+// What the reading of the pages took otherwise than the file's header says.
+void Repair::reportHeader(const PageRecovery &pages)
+{
+    if (pages.headerLost())
+        m_report.lines << QStringLiteral("The file's first page cannot be read: its pages were read as the "
+                                         "example file lays them out, and pages freed before the damage cannot "
+                                         "be told from the others.");
+    else if (pages.pageSizeReplaced())
+        m_report.lines << QStringLiteral("The page size the file's header gives does not fit the file: its "
+                                         "pages were read as the example file lays them out (%1 bytes each).")
+                              .arg(pages.pageSize());
+    if (const std::optional<int> reserved = pages.reservedReplaced())
+        m_report.lines << QStringLiteral("The file's header gives %1 bytes reserved at the end of each page, which "
+                                         "its pages do not fit: they were read as the example file lays them out.")
+                              .arg(*reserved);
+    if (const std::optional<int> encoding = pages.encodingReplaced())
+        m_report.lines << QStringLiteral("The file's header gives its texts another encoding (%1) than they are "
+                                         "in: they were read in the example file's.")
+                              .arg(*encoding == 2   ? QStringLiteral("UTF-16le")
+                                   : *encoding == 3 ? QStringLiteral("UTF-16be")
+                                                    : QStringLiteral("UTF-8"));
+    if (pages.pagesMissing() > 0)
+        m_report.lines << QStringLiteral("The file is cut short: %1 of its %2 pages are missing.")
+                              .arg(pages.pagesMissing())
+                              .arg(pages.pagesMissing() + pages.pageCount());
+    if (!pages.headerLost() && !pages.freelistWhole())
+        m_report.lines << QStringLiteral("The file's list of free pages cannot be read whole: records on pages "
+                                         "freed before the damage may have been kept.");
+}
+
+// Copies the table of `shape` into the new file and reports it: false (with
+// `notMade` saying why) when the new file cannot be written.
+bool Repair::copyTable(const PageRecovery::Table &shape, const PageRecovery &pages, QString *notMade)
+{
+    const QString &table = shape.name;
+    // A user's table that could not be made is left out (said already).
+    if (StoreSchema::tableColumns(m_rebuilt.handle(), table).isEmpty())
+        return true;
     if (!m_damagedTables.contains(table, Qt::CaseInsensitive) && !m_damagedTables.isEmpty()) {
         m_report.lines << QStringLiteral("%1: not in the damaged file; left empty.").arg(table);
         return true;
     }
-    const QStringList columns = column(rebuilt.handle(), "SELECT name FROM pragma_table_info(" + literal(table) + ")");
     // SQLite reads the table as its damaged definition says, which is not
-    // followed; nor where it reads the pages by another page size.
-    const bool sqliteReads = !pages.pageSizeReplaced() && !m_foreignColumns.contains(table, Qt::CaseInsensitive);
-    TableCopy copy(m_damaged.handle(), rebuilt.handle(), table, columns, pages, sqliteReads);
+    // followed; nor where it reads the pages by another header.
+    const bool sqliteReads = !pages.headerReplaced() && !m_foreignColumns.contains(table, Qt::CaseInsensitive);
+    TableCopy copy(m_damaged.handle(), m_rebuilt.handle(), shape, pages, sqliteReads);
     const QString sqliteSays = m_damaged.errorMessage();
     if (!copy.ready()) {
         m_report.lines << QStringLiteral("%1: cannot be copied into the new file (%2).").arg(table, copy.error());
@@ -606,7 +596,7 @@ bool Repair::copyTable(const QString &table, SqliteDb &rebuilt, const PageRecove
     }
     copy.readNames(indexScans(m_damaged.handle(), table));
     if (!copy.copyBySql() || !copy.addFromPages()) {
-        *notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(rebuilt.handle()));
+        *notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
         m_report.lines << QStringLiteral("%1: %2 records copied when %3.").arg(table).arg(copy.kept()).arg(*notMade);
         return false;
     }
@@ -649,26 +639,43 @@ void Repair::reportTable(const QString &table, const TableCopy &copy)
                                               : QString());
 }
 
-// The indexes, views and triggers a user added to the damaged file are made
-// in the new file too, where they still can be.
-void Repair::remakeUserObjects(SqliteDb &rebuilt)
+// Moves the write-ahead log `from` (a file of the user's) to `to`, a free
+// name; false, with the repair failed, when it cannot.
+bool Repair::moveWal(const QString &from, const QString &to)
 {
-    for (const SchemaObject &o : userObjects(m_damaged.handle(), m_exampleNames, m_exampleTables))
-        if (rebuilt.exec(o.sql) != SQLITE_OK)
-            m_report.lines << QStringLiteral("%1 %2: not the example file's; cannot be made in the new file (%3), "
-                                             "kept in the backup.")
-                                  .arg(o.type, o.name, rebuilt.errorMessage());
+    if (const Result<> moved = FileReplacement::replace(from, to); !moved) {
+        removeWithJournal(m_newFile);
+        return failed(QStringLiteral("The write-ahead log %1 cannot be kept with the backup: %2")
+                          .arg(from, moved.error().detail));
+    }
+    return true;
 }
 
 void Repair::replace()
 {
     // The swap: the damaged file is kept under the backup's name as well,
     // then the new file takes its name in one step, so that the data file's
-    // name holds a whole file at every moment.
-    m_report.backup = freeName(besideDataFile(m_file, QStringLiteral(".bak")));
+    // name holds a whole file at every moment. Its write-ahead log goes with
+    // it before: SQLite would read it into the new file.
+    const QString wal = m_file + QStringLiteral("-wal");
+    const bool withWal = taken(wal);
+    m_report.backup = freeName(besideDataFile(m_file, QStringLiteral(".bak")), QStringLiteral("-wal"));
     removeOwnFile(m_file + QStringLiteral("-journal")); // rolled back when the file was opened
-    if (const Result<> replaced = FileReplacement::replace(m_newFile, m_file, m_report.backup); !replaced) {
+    if (withWal && !moveWal(wal, m_report.backup + QStringLiteral("-wal")))
+        return;
+    // SQLite's index of the log goes with it (SQLite makes it anew).
+    if (withWal)
+        removeOwnFile(m_file + QStringLiteral("-shm"));
+    const Result<int> made = openRegularFile(m_newFile, O_RDONLY | O_NOFOLLOW);
+    Result<> replaced = made ? FileReplacement::takePermissionsOf(*made, m_file) : Result<>(made.error());
+    if (made)
+        ::close(*made);
+    if (replaced)
+        replaced = FileReplacement::replace(m_newFile, m_file, m_report.backup);
+    if (!replaced) {
         if (QFileInfo::exists(m_newFile)) {
+            if (withWal)
+                (void)FileReplacement::replace(m_report.backup + QStringLiteral("-wal"), wal);
             removeWithJournal(m_newFile);
             failed(QStringLiteral("The new file cannot take the name %1: %2").arg(m_dataFile, replaced.detail));
             return;
@@ -682,6 +689,9 @@ void Repair::replace()
     if (m_report.lostMayBeShort)
         m_report.lines << QStringLiteral("The count of lost records may be short.");
     m_report.lines << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup);
+    if (withWal)
+        m_report.lines << QStringLiteral("Its write-ahead log is kept beside it as %1.")
+                              .arg(m_report.backup + QStringLiteral("-wal"));
     // A backup of an earlier repair is not written over: said, so that the
     // user may remove the ones no longer wanted.
     if (const QString first = besideDataFile(m_file, QStringLiteral(".bak")); first != m_report.backup)
@@ -689,6 +699,14 @@ void Repair::replace()
                                          "were left as they are: remove those you no longer need.")
                               .arg(first);
     m_report.lines << m_report.errors;
+}
+
+void Repair::finish()
+{
+    m_rebuilt.close();
+    m_damaged.close();
+    if (!m_file.isEmpty() && !m_sharedIndexBefore)
+        removeOwnFile(m_file + QStringLiteral("-shm"));
 }
 
 } // namespace
@@ -700,5 +718,6 @@ RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
     Repair repair(dataFile, exampleFile);
     if (repair.openAndJudge() && repair.rebuild())
         repair.replace();
+    repair.finish();
     return repair.report();
 }

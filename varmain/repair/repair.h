@@ -5,37 +5,47 @@
 
 // Repairs a data file of the record store from its example file.
 //
-// The data file is judged first: a file that opens as the programs open it,
-// passes SQLite's integrity check, whose records read and whose tables have
-// the example file's columns and keys is sound and left alone (indexes,
-// views and triggers a user added beside the example's are no damage; a file
-// whose tables have the example's columns as an earlier build declared them,
-// decimal columns INTEGER, is converted in place as Build converts it). A
+// The example file names the tables, columns and keys the programs need: a
+// floor, not a mold. The data file is judged first: a file that opens as
+// the programs open it, passes SQLite's integrity check, whose records read
+// and whose tables hold the example file's columns and keys is sound and
+// left alone, whatever else it holds (columns, tables, indexes, views and
+// triggers a user added beside the example's). A table that holds the
+// example's columns as an earlier build declared them (decimal columns
+// INTEGER), or lacks a column a user dropped, is converted in place as Build
+// converts it (StoreSchema::convertTable()), where nothing else is wrong. A
 // damaged one is rebuilt: a new file starts as a copy of the example file
-// (the tables and keys, no records), every record that can still be read is
-// copied into it under its own record number, what a user added is made
-// again where it still can be, the damaged
-// file is kept beside it as a backup ("Products.bak", or "Products.bak.1"
-// ... when that is taken) and the new file takes its name. A data file that
+// (the tables and keys, no records); the columns and tables a user added are
+// made in it, every record that can still be read is copied into it under
+// its own record number (by column name: a column the file lacks gets its
+// default), the indexes, views and triggers a user added are made again,
+// the damaged file is kept beside it as a backup ("Products.bak", or
+// "Products.bak.1" ... when that is taken) and the new file takes its name,
+// with the data file's permissions and group. A user's object is made from
+// the statement the damaged file stores for it, as one statement of its kind
+// and name (StoreSchema::makeSchemaObject()); one that cannot be made, or
+// would not work in the new file, is left out and named. A data file that
 // is a symbolic link stays one: the file it names is repaired, its backup
 // kept beside it. While it works the tool holds the file for itself through
-// the store's lock file, so no program has it open.
+// the store's lock file, so no program has it open. Nothing is written to
+// the damaged file: the pages of a write-ahead log ("-wal") of its own are
+// read with it, as SQLite reads them, and the log is kept beside the backup.
 //
 // The records are those the file's pages still hold (see pagerecovery.h
 // and tablecopy.h): every record whole on a leaf page of the table is kept,
 // wherever the page lies; pages on the freelist are not read, so deleted
-// records stay deleted. A record of which a value can be read only in part
-// (a long value that goes on on pages that cannot be read, a text that a
-// stretch of zeros cuts short) is kept cut, with what could be read, and
-// counted apart.
+// records stay deleted. A field of the file's header (its page size, the
+// bytes reserved at the end of each page, its text encoding) is a claim
+// tried against the pages and the example file. A record of which a value
+// can be read only in part (a long value that goes on on pages that cannot
+// be read, a text that a stretch of zeros cuts short) is kept cut, with
+// what could be read, and counted apart.
 // A record SQLite reads is copied as SQLite reads it where the pages hold it
 // so.
 //
-// Tables of the data file that the example file does not hold are not
-// copied (they stay in the backup and are reported); a table whose columns
-// or keys are not the example file's is damaged, and one whose columns are
-// not is read from its pages alone, by the example file's columns. A
-// table's lost records are those the damaged file held, as far as it can
+// A table whose definition is not the example file's (nor a user's change
+// of it) is damaged, and is read from its pages alone, by the example file's
+// columns. A table's lost records are those the damaged file held, as far as it can
 // tell, that were not copied: records its key indexes name, records found
 // whole but twice with different values or not fitting the table, records
 // that would duplicate a unique key in the new file, the record numbers

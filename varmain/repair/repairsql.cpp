@@ -70,7 +70,7 @@ QList<IndexScan> indexScans(sqlite3 *db, const QString &table)
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(indexes.s, c)));
         };
         QByteArray sql
-            = "SELECT \"_id\" FROM " + StoreSchema::quote(table) + " INDEXED BY " + StoreSchema::quote(text(0));
+            = "SELECT rowid FROM " + StoreSchema::quote(table) + " INDEXED BY " + StoreSchema::quote(text(0));
         // A key that leaves blanks out is a partial index: the query must
         // say so for SQLite to read it.
         const QString create = text(1);

@@ -37,7 +37,7 @@ QStringList column(sqlite3 *db, const QByteArray &sql);
 // Why a write to `db` failed, in the system's words.
 QString writeError(sqlite3 *db);
 
-// A query that reads the record numbers a key index names ("_id" is in
+// A query that reads the record numbers a key index names (the number is in
 // every index entry, so the table itself is not read), and whether the key
 // leaves records out.
 struct IndexScan

@@ -1,6 +1,7 @@
 #include "sqlitepages.h"
 
 #include <QIODevice>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -214,6 +215,15 @@ void Reader::setGeometry(const Geometry &geometry)
         const qint64 pages = (m_file.size() + geometry.pageSize - 1) / geometry.pageSize;
         m_pageCount = quint32(std::min<qint64>(pages, 0xFFFFFFFE));
     }
+}
+
+void Reader::readBy(int reserved, int encoding)
+{
+    Geometry g = m_geometry;
+    g.reserved = reserved;
+    g.encoding = encoding;
+    if (g.valid())
+        m_geometry = g;
 }
 
 quint32 Reader::lockBytePage() const
@@ -494,9 +504,10 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
         return std::nullopt;
     QByteArray bytes;
     bytes.append(page.constData() + at, local);
+    // The chain is read as far as the record's size says, as SQLite reads
+    // it: what the last page names as the next one is not looked at.
     QSet<quint32> chain;
     quint32 next = overflows ? u32(page, at + local) : 0;
-    qsizetype lastStart = bytes.size(); // where the bytes of the last page read start
     while (bytes.size() < size) {
         if (next < 2 || next > m_pageCount || chain.contains(next)) {
             *cut = true;
@@ -507,7 +518,6 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
         // The last page of a file cut short gives what it still holds.
         const qint64 wanted = std::min(size - bytes.size(), usable - 4);
         const qint64 take = std::min(wanted, qint64(overflow.size()) - 4);
-        lastStart = bytes.size();
         if (take > 0)
             bytes.append(overflow.constData() + 4, take);
         if (take < wanted) {
@@ -516,14 +526,93 @@ std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64
         }
         next = u32(overflow, 0);
     }
-    // The last page of a chain names no next one: a page that does is
-    // another page in its place (a copy of another, a page written in the
-    // wrong place), and what it holds is not the record's.
-    if (!*cut && overflows && next != 0) {
-        bytes.truncate(lastStart);
-        *cut = true;
-    }
     return bytes;
+}
+
+namespace {
+
+constexpr int WalHeaderSize = 32, WalFrameHeaderSize = 24;
+constexpr quint32 WalMagic = 0x377f0682; // the last bit: checksums of big-endian words
+
+// SQLite's checksum of a write-ahead log: over `bytes` (a multiple of 8)
+// in 32-bit words of the log's byte order, running on from `s`.
+void walChecksum(const QByteArray &bytes, bool bigEndian, quint32 s[2])
+{
+    const auto word = [&](qsizetype at) { return bigEndian ? u32(bytes, at) : qbswap(u32(bytes, at)); };
+    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+        s[0] += word(at) + s[1];
+        s[1] += word(at + 4) + s[0];
+    }
+}
+
+} // namespace
+
+WalOverlay::WalOverlay(QIODevice &database, QIODevice &wal, int pageSize)
+    : m_database(database)
+    , m_wal(wal)
+    , m_pageSize(pageSize)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (!m_wal.seek(0))
+        return;
+    const QByteArray header = m_wal.read(WalHeaderSize);
+    if (header.size() < WalHeaderSize || (u32(header, 0) & ~1u) != WalMagic || u32(header, 8) != quint32(pageSize)
+        || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return;
+    const bool bigEndian = (u32(header, 0) & 1) != 0;
+    quint32 sum[2] = {0, 0};
+    walChecksum(header.left(24), bigEndian, sum);
+    if (sum[0] != u32(header, 24) || sum[1] != u32(header, 28))
+        return;
+    QHash<quint32, qint64> pending; // frames of a transaction not (yet) seen committed
+    qint64 at = WalHeaderSize;
+    // Every frame read moves on by a whole frame, so the read ends.
+    for (qint64 frame = 1;; ++frame, at += WalFrameHeaderSize + pageSize) {
+        if (!m_wal.seek(at))
+            break;
+        const QByteArray frameHeader = m_wal.read(WalFrameHeaderSize);
+        const QByteArray page = m_wal.read(pageSize);
+        if (frameHeader.size() < WalFrameHeaderSize || page.size() < pageSize
+            || frameHeader.mid(8, 8) != header.mid(16, 8) || u32(frameHeader, 0) == 0)
+            break;
+        walChecksum(frameHeader.left(8), bigEndian, sum);
+        walChecksum(page, bigEndian, sum);
+        if (sum[0] != u32(frameHeader, 16) || sum[1] != u32(frameHeader, 20))
+            break;
+        pending.insert(u32(frameHeader, 0), at + WalFrameHeaderSize);
+        if (const quint32 committed = u32(frameHeader, 4); committed != 0) {
+            m_newest.insert(pending);
+            pending.clear();
+            m_databasePages = committed;
+            m_frames = frame;
+        }
+    }
+}
+
+qint64 WalOverlay::size() const { return m_frames > 0 ? qint64(m_databasePages) * m_pageSize : m_database.size(); }
+
+qint64 WalOverlay::readData(char *data, qint64 maxSize)
+{
+    qint64 done = 0;
+    const qint64 end = std::min(pos() + maxSize, size());
+    while (pos() + done < end) {
+        const qint64 at = pos() + done;
+        const quint32 number = quint32(at / m_pageSize + 1);
+        const qint64 inPage = at % m_pageSize;
+        const qint64 n = std::min<qint64>(m_pageSize - inPage, end - at);
+        const auto frame = m_frames > 0 ? m_newest.constFind(number) : m_newest.cend();
+        QIODevice &from = frame != m_newest.cend() ? m_wal : m_database;
+        const qint64 offset = frame != m_newest.cend() ? *frame + inPage : at;
+        qint64 got = from.seek(offset) ? from.read(data + done, n) : -1;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        // A page past the file that no frame gives reads as zeros, as SQLite
+        // reads it.
+        if (got < n)
+            std::memset(data + done + got, 0, size_t(n - got));
+        done += n;
+    }
+    return done;
 }
 
 } // namespace SqlitePages

@@ -2,13 +2,12 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <functional>
 #include <limits>
 #include <optional>
-
-class QIODevice;
 
 // A reader of the pages of an SQLite database file, byte by byte, for a file
 // that SQLite itself cannot read whole (a page overwritten, the file cut
@@ -126,6 +125,10 @@ public:
     bool pageSizeReplaced() const { return m_pageSizeReplaced; }
     // For a file whose header is gone: the geometry to read it by.
     void setGeometry(const Geometry &geometry);
+    // Reads the pages with `reserved` bytes reserved at the end of each and
+    // texts of `encoding`, in place of what the header says (its other
+    // fields kept); nothing changes where the geometry would not be valid.
+    void readBy(int reserved, int encoding);
     const Geometry &geometry() const { return m_geometry; }
 
     // The pages the file holds, whatever its header says (the last may be
@@ -183,6 +186,51 @@ private:
     quint32 m_freeCount = 0;
     quint32 m_pageCount = 0;
     quint32 m_pagesMissing = 0;
+};
+
+// A device that gives a file's bytes where asked and takes none: the pages
+// of a database read from somewhere else than a file of their own.
+class ReadOnlyDevice : public QIODevice
+{
+public:
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
+// A database file as SQLite reads it together with its write-ahead log
+// ("-wal"): a page that a committed transaction of the log wrote is read
+// from the newest such frame of the log, every other page from the file,
+// and the database is as long as the last committed transaction left it. The
+// log is read as SQLite reads it: its header's checksum, then frame by frame
+// while each frame carries the header's salts and its checksum, which runs
+// on from the frame before; frames after the last one that commits a
+// transaction are not taken. A log whose header is not one, or whose pages
+// are not of `pageSize` bytes, is not taken at all (frames() is then 0 and
+// the file reads as it stands). Read-only; the two devices are not owned and
+// are read from when asked.
+class WalOverlay : public ReadOnlyDevice
+{
+public:
+    WalOverlay(QIODevice &database, QIODevice &wal, int pageSize);
+
+    // The frames taken from the log: those of its committed transactions.
+    qint64 frames() const { return m_frames; }
+    // The pages that the log gives.
+    qsizetype pages() const { return m_newest.size(); }
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+
+private:
+    QIODevice &m_database;
+    QIODevice &m_wal;
+    int m_pageSize = 0;
+    qint64 m_frames = 0;
+    quint32 m_databasePages = 0;     // as the last committed transaction left the database
+    QHash<quint32, qint64> m_newest; // page -> where its newest committed frame's page starts in the log
 };
 
 } // namespace SqlitePages

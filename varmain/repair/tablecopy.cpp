@@ -2,6 +2,7 @@
 
 #include <QStringEncoder>
 #include <algorithm>
+#include <sqlite3.h>
 
 using SqlitePages::Value;
 
@@ -18,29 +19,45 @@ QStringView text16(sqlite3_stmt *row, int column)
 
 } // namespace
 
-TableCopy::TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns,
-                     const PageRecovery &pages, bool sqliteReadsPages)
+TableCopy::TableCopy(sqlite3 *from, sqlite3 *to, const PageRecovery::Table &shape, const PageRecovery &pages,
+                     bool sqliteReadsPages)
     : m_from(from)
     , m_to(to)
-    , m_table(table)
+    , m_table(shape.name)
     , m_pages(pages)
     , m_sqliteReadsPages(sqliteReadsPages)
 {
-    QByteArray cols, params;
-    for (int i = 0; i < columns.size(); ++i) {
-        cols += (i ? ", " : "") + StoreSchema::quote(columns.at(i));
-        params += (i ? ", ?" : "?") + QByteArray::number(i + 1);
+    m_columns = int(shape.columns.size());
+    const QList<StoreSchema::ColumnDecl> made = StoreSchema::tableColumns(to, shape.name);
+    QByteArray read, names, params;
+    for (int i = 0; i < m_columns; ++i) {
+        const PageRecovery::Column &c = shape.columns.at(i);
+        read += StoreSchema::quote(c.name) + ", ";
+        if (c.kind == PageRecovery::Column::RowId)
+            m_idColumn = i;
+        if (std::any_of(made.cbegin(), made.cend(), [&](const StoreSchema::ColumnDecl &m) {
+                return m.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            })) {
+            m_take << i;
+            names += StoreSchema::quote(c.name) + ", ";
+            params += '?' + QByteArray::number(m_take.size()) + ", ";
+        }
     }
-    m_columns = int(columns.size());
-    m_idColumn = int(columns.indexOf(QStringLiteral("_id")));
-    const QByteArray t = StoreSchema::quote(table);
+    // A table whose record number has no column of its own is given it as
+    // rowid.
+    if (m_idColumn < 0) {
+        names += "rowid, ";
+        params += '?' + QByteArray::number(m_take.size() + 1) + ", ";
+    }
+    names.chop(2);
+    params.chop(2);
+    const QByteArray t = StoreSchema::quote(shape.name);
     // No statement (none ready) where SQLite's reading is not followed.
-    const QByteArray select = sqliteReadsPages ? "SELECT " + cols + " FROM " + t : QByteArray();
-    m_scan = std::make_unique<Statement>(from,
-                                         select.isEmpty() ? select : select + " WHERE \"_id\" > ?1 ORDER BY \"_id\"");
-    m_probe = std::make_unique<Statement>(from, select.isEmpty() ? select : select + " WHERE \"_id\" = ?1");
-    m_insert = std::make_unique<Statement>(to, "INSERT INTO " + t + '(' + cols + ") VALUES(" + params + ')');
-    m_kept = std::make_unique<Statement>(to, "SELECT 1 FROM " + t + " WHERE \"_id\" = ?1");
+    const QByteArray select = sqliteReadsPages ? "SELECT " + read + "rowid FROM " + t : QByteArray();
+    m_scan = std::make_unique<Statement>(from, select.isEmpty() ? select : select + " WHERE rowid > ?1 ORDER BY rowid");
+    m_probe = std::make_unique<Statement>(from, select.isEmpty() ? select : select + " WHERE rowid = ?1");
+    m_insert = std::make_unique<Statement>(to, "INSERT INTO " + t + '(' + names + ") VALUES(" + params + ')');
+    m_kept = std::make_unique<Statement>(to, "SELECT 1 FROM " + t + " WHERE rowid = ?1");
 }
 
 void TableCopy::readNames(const QList<IndexScan> &scans)
@@ -81,7 +98,7 @@ bool TableCopy::copyBySql()
         sqlite3_bind_int64(m_scan->s, 1, pos);
         int rc;
         while ((rc = sqlite3_step(m_scan->s)) == SQLITE_ROW) {
-            const qint64 id = sqlite3_column_int64(m_scan->s, m_idColumn);
+            const qint64 id = sqlite3_column_int64(m_scan->s, m_columns);
             // The b-tree gives its records in order: a number that does not
             // rise is a damaged cell's, and reading on from it would read
             // the same records again.
@@ -124,8 +141,10 @@ bool TableCopy::addFromPages()
     return m_pages.forEachRecord(m_table, [&](qint64 rowid, const QList<Value> &values, bool cut) {
         if (isKept(rowid) || m_duplicates.contains(rowid) || values.size() != m_columns)
             return true;
-        for (int i = 0; i < m_columns; ++i)
-            bindValue(i + 1, i == m_idColumn ? Value{Value::Integer, rowid, 0, {}} : values[i]);
+        for (int j = 0; j < m_take.size(); ++j)
+            if (m_take[j] != m_idColumn)
+                bindValue(j + 1, values[m_take[j]]);
+        bindId(rowid);
         return insert(rowid, cut);
     });
 }
@@ -172,19 +191,31 @@ QList<qint64> TableCopy::cutRecords() const
 // nothing of the table to tell by).
 TableCopy::Row TableCopy::copyRow(sqlite3_stmt *row)
 {
-    const qint64 id = sqlite3_column_int64(row, m_idColumn);
+    const qint64 id = sqlite3_column_int64(row, m_columns);
     if (onPages() ? !m_pages.holds(m_table, id, storedValues(row)) : !m_sqliteReadsPages)
         return Row::NotTaken;
     const bool utf16 = m_pages.encoding() == 2 || m_pages.encoding() == 3;
-    for (int i = 0; i < m_columns; ++i) {
+    for (int j = 0; j < m_take.size(); ++j) {
+        const int i = m_take[j];
+        if (i == m_idColumn)
+            continue;
         if (utf16 && sqlite3_column_type(row, i) == SQLITE_TEXT) {
             const QByteArray utf8 = text16(row, i).toUtf8();
-            sqlite3_bind_text(m_insert->s, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_insert->s, j + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         } else {
-            sqlite3_bind_value(m_insert->s, i + 1, sqlite3_column_value(row, i));
+            sqlite3_bind_value(m_insert->s, j + 1, sqlite3_column_value(row, i));
         }
     }
+    bindId(id);
     return insert(id, false) ? Row::Copied : Row::NotWritten;
+}
+
+// Binds the record number: to its own column, or as rowid.
+void TableCopy::bindId(qint64 id)
+{
+    const qsizetype at = m_idColumn >= 0 ? m_take.indexOf(m_idColumn) : m_take.size();
+    if (at >= 0)
+        sqlite3_bind_int64(m_insert->s, int(at + 1), id);
 }
 
 // The values of the row SQLite read as its record stores them.
@@ -192,36 +223,52 @@ QList<Value> TableCopy::storedValues(sqlite3_stmt *row) const
 {
     QList<Value> values;
     values.reserve(m_columns);
-    for (int i = 0; i < m_columns; ++i) {
-        Value v;
-        switch (i == m_idColumn ? SQLITE_NULL : sqlite3_column_type(row, i)) {
-        case SQLITE_INTEGER:
-            v.kind = Value::Integer;
-            v.integer = sqlite3_column_int64(row, i);
-            break;
-        case SQLITE_FLOAT:
-            v.kind = Value::Real;
-            v.real = sqlite3_column_double(row, i);
-            break;
-        case SQLITE_TEXT: {
-            v.kind = Value::Text;
-            if (m_pages.encoding() == 2 || m_pages.encoding() == 3) {
-                QStringEncoder encode(m_pages.encoding() == 2 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                                      QStringConverter::Flag::Stateless);
-                v.bytes = encode(text16(row, i));
-            } else {
-                v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, i)),
-                                     sqlite3_column_bytes(row, i));
-            }
-            break;
+    for (int i = 0; i < m_columns; ++i)
+        values << (i == m_idColumn ? Value() : storedValue(row, i, m_pages.encoding()));
+    return values;
+}
+
+Value storedValue(sqlite3_stmt *row, int column, int encoding)
+{
+    Value v;
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER:
+        v.kind = Value::Integer;
+        v.integer = sqlite3_column_int64(row, column);
+        break;
+    case SQLITE_FLOAT:
+        v.kind = Value::Real;
+        v.real = sqlite3_column_double(row, column);
+        break;
+    case SQLITE_TEXT: {
+        v.kind = Value::Text;
+        if (encoding == 2 || encoding == 3) {
+            QStringEncoder encode(encoding == 2 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                                  QStringConverter::Flag::Stateless);
+            v.bytes = encode(text16(row, column));
+        } else {
+            v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                 sqlite3_column_bytes(row, column));
         }
-        case SQLITE_BLOB:
-            v.kind = Value::Blob;
-            v.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, i)), sqlite3_column_bytes(row, i));
-            break;
-        default: break;
-        }
-        values << v;
+        break;
+    }
+    case SQLITE_BLOB:
+        v.kind = Value::Blob;
+        v.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, column)),
+                             sqlite3_column_bytes(row, column));
+        break;
+    default: break;
+    }
+    return v;
+}
+
+QList<Value> defaultValues(sqlite3 *db, const QList<StoreSchema::ColumnDecl> &columns, int encoding)
+{
+    QList<Value> values;
+    for (const StoreSchema::ColumnDecl &c : columns) {
+        // A default is a constant (SQLite takes nothing else there).
+        Statement value(db, c.defaultValue.isEmpty() ? QByteArray("SELECT NULL") : "SELECT " + c.defaultValue.toUtf8());
+        values << (value.ok() && sqlite3_step(value.s) == SQLITE_ROW ? storedValue(value.s, 0, encoding) : Value());
     }
     return values;
 }

@@ -23,20 +23,30 @@
 //
 // The steps, in this order: readNames(), copyBySql(), addFromPages(),
 // count().
+// A value of a row SQLite read, as its record stores it in a file of
+// `encoding` (see SqlitePages::Geometry).
+SqlitePages::Value storedValue(sqlite3_stmt *row, int column, int encoding);
+// The values the defaults of `columns` give, as a record stores them in a
+// file of `encoding`, read through `db` (NULL for a column without one).
+QList<SqlitePages::Value> defaultValues(sqlite3 *db, const QList<StoreSchema::ColumnDecl> &columns, int encoding);
+
 class TableCopy
 {
 public:
-    // `from` is the damaged file, `to` the new one, `columns` the table's in
-    // the new file. `sqliteReadsPages`: whether SQLite reads the damaged
-    // file's table as `pages` reads it (not so when the page size in its
-    // header was taken as damaged, or the table's definition is not the
-    // example file's): otherwise nothing is read through SQLite, and the
-    // records come from the pages alone.
-    TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns, const PageRecovery &pages,
+    // `from` is the damaged file, `to` the new one; `shape` the table's
+    // columns as the damaged file's records hold them (see PageRecovery):
+    // each value is copied into the new file's column of its name (one the
+    // new file lacks is left out), under the record's own number.
+    // `sqliteReadsPages`: whether SQLite reads the damaged file's table as
+    // `pages` reads it (not so when a field of its header was taken as
+    // damaged, or the table's definition is not the example file's):
+    // otherwise nothing is read through SQLite, and the records come from
+    // the pages alone.
+    TableCopy(sqlite3 *from, sqlite3 *to, const PageRecovery::Table &shape, const PageRecovery &pages,
               bool sqliteReadsPages);
 
     // Whether the new file takes the table's records.
-    bool ready() const { return m_insert->ok() && m_kept->ok() && m_idColumn >= 0; }
+    bool ready() const { return m_insert->ok() && m_kept->ok(); }
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_to)); }
     // Whether SQLite reads the table in the damaged file at all.
     bool readable() const { return m_scan->ok() && m_probe->ok(); }
@@ -93,6 +103,7 @@ private:
     Row copyRow(sqlite3_stmt *row);
     QList<SqlitePages::Value> storedValues(sqlite3_stmt *row) const;
     void bindValue(int at, const SqlitePages::Value &v);
+    void bindId(qint64 id);
     bool insert(qint64 id, bool cut);
     bool isKept(qint64 id);
 
@@ -101,8 +112,9 @@ private:
     QString m_table;
     const PageRecovery &m_pages;
     bool m_sqliteReadsPages;
-    int m_columns = 0;
-    int m_idColumn = -1;
+    int m_columns = 0;   // of the damaged file's records; the record number follows them in SQLite's rows
+    int m_idColumn = -1; // the record number's own column (stored as NULL), if any
+    QList<int> m_take;   // the columns of the records the new file has, in its insert's order
     std::unique_ptr<Statement> m_scan, m_probe, m_insert, m_kept;
     QSet<qint64> m_named; // record numbers the indexes name
     bool m_countKnown = false;

@@ -54,6 +54,8 @@ private slots:
     void valuesWrittenByOtherMeans();
     void decimalsOrderByValue();
     void rebuildConvertsDecimalColumnsOfEarlierBuilds();
+    void rebuildKeepsWhatAUserAdded_data();
+    void rebuildKeepsWhatAUserAdded();
 
 private:
     QString file(const QString &name = QStringLiteral("items")) const { return m_dir->filePath(name); }
@@ -1256,6 +1258,82 @@ void TestStore::rebuildConvertsDecimalColumnsOfEarlierBuilds()
                  return true;
              }).ok());
     QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5}));
+}
+
+void TestStore::rebuildKeepsWhatAUserAdded_data()
+{
+    QTest::addColumn<QString>("change"); // made in the sqlite3 shell
+    QTest::addColumn<bool>("earlier");   // and the table's decimal columns declared INTEGER
+    QTest::addColumn<QStringList>("leftOut");
+    // A query and its answer once an item was added through the store.
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("answer");
+    const QString audit = "CREATE TABLE audit(t TEXT); CREATE TRIGGER user_trg AFTER INSERT ON Items BEGIN INSERT "
+                          "INTO audit VALUES(NEW.Name); END;";
+    QTest::newRow("earlier layout, a view with an INSTEAD OF trigger, a user's trigger and index")
+        << audit
+               + " CREATE INDEX user_idx ON Items(Qty, Code); CREATE VIEW user_view AS SELECT \"_id\", Name FROM "
+                 "Items; CREATE TRIGGER user_view_insert INSTEAD OF INSERT ON user_view BEGIN INSERT INTO Items(Name) "
+                 "VALUES('by view ' || NEW.Name); END;"
+        << true << QStringList()
+        << "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE name LIKE 'user%' ORDER BY name)"
+        << "user_idx,user_trg,user_view,user_view_insert";
+    QTest::newRow("earlier layout, a trigger's stored text holding a second statement")
+        << audit
+               + " PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; DELETE FROM Items' WHERE "
+                 "name = 'user_trg';"
+        << true << QStringList{"trigger user_trg (its stored text holds more than one statement)"}
+        << "SELECT count(*) FROM Items"
+        << "7";
+    QTest::newRow("a user's column") << "ALTER TABLE Items ADD COLUMN MyNote TEXT; UPDATE Items SET MyNote = 'n';"
+                                     << false << QStringList() << "SELECT group_concat(quote(MyNote), ',') FROM Items"
+                                     << "'n','n','n','n','n','n',NULL";
+    QTest::newRow("a column dropped by a user") << "ALTER TABLE Items DROP COLUMN Price;" << false << QStringList()
+                                                << "SELECT count(*) FROM Items WHERE Price = 0"
+                                                << "7";
+}
+
+// Build brings a table to this build's columns (an earlier build's, or one
+// that lacks a column) with the one conversion a repair uses too: every
+// record, and the columns, indexes, triggers and views a user added, are
+// kept; what cannot be made again is named, never run whole.
+void TestStore::rebuildKeepsWhatAUserAdded()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, earlier);
+    QFETCH(QStringList, leftOut);
+    QFETCH(QString, check);
+    QFETCH(QString, answer);
+    StoreTable t(&itemsDef());
+    fillSix(t);
+    QVERIFY(t.close().ok());
+    {
+        RawConnection raw(t.path());
+        QCOMPARE(raw.exec(change), SQLITE_OK);
+        if (earlier) {
+            QCOMPARE(raw.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
+            QCOMPARE(raw.exec("UPDATE sqlite_master SET sql = replace(sql, '\"Price\" NOT NULL', "
+                              "'\"Price\" INTEGER NOT NULL') WHERE name = 'Items'"),
+                     SQLITE_OK);
+        }
+    }
+    QCOMPARE(t.open(file(), "Items").code, 0);
+    QVERIFY(t.rebuildKeys().ok());
+    QCOMPARE(t.leftOut(), leftOut);
+    Record added = makeItem("added", "D1", 1);
+    QVERIFY(t.insert(added).ok());
+    RawConnection raw(t.path());
+    QCOMPARE(raw.column("PRAGMA integrity_check"), QStringList{"ok"});
+    QCOMPARE(raw.column("SELECT type FROM pragma_table_info('Items') WHERE name = 'Price'"), QStringList{""});
+    QCOMPARE(raw.column(check), QStringList{answer});
+    // The user's trigger writes what the store adds, and what the view's
+    // trigger adds.
+    const bool byView = change.contains("user_view_insert");
+    if (byView)
+        QCOMPARE(raw.exec("INSERT INTO user_view(Name) VALUES('x')"), SQLITE_OK);
+    if (change.contains("user_trg") && leftOut.isEmpty())
+        QCOMPARE(raw.column("SELECT group_concat(t, ',') FROM audit"),
+                 QStringList{byView ? "added,by view x" : "added"});
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -505,12 +505,11 @@ void TestFileMaintenance::fixStartsTheRepairProgram()
         QVERIFY2(m_script->asked().first().text.startsWith(message), qPrintable(m_script->asked().first().text));
         return;
     }
-    QVERIFY(QFileInfo::exists(odd + "Lookup.tpe"));
-    QFile log(odd + "Lookup.log");
-    QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, 60000);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
-    QVERIFY2(text.contains(path + ": no damage found; nothing changed."), qPrintable(text));
+    // The repair program ran on the file's own names; it found the file
+    // sound, and nothing is left beside it.
+    QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn), QStringLiteral("No damage found; nothing changed."));
+    QCOMPARE(QDir(odd).entryList({"Lookup.*"}, QDir::AllEntries | QDir::System),
+             (QStringList{"Lookup.tps", "Lookup.tps.lck"}));
     QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
 }
 
@@ -624,40 +623,78 @@ void TestFileMaintenance::fixShowsARefusalInTheRow()
     QVERIFY(w);
     w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
     run(w, "&Fix");
-    QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn),
-             QStringLiteral("%1: no damage found; nothing changed.").arg(path));
+    // The verdict first, where the column shows it.
+    QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn), QStringLiteral("No damage found; nothing changed."));
     QVERIFY(m_script->asked().isEmpty());
 }
 
 void TestFileMaintenance::fixLeavesASoundFileAsItIs_data()
 {
-    QTest::addColumn<QString>("change"); // made to the sound file in the sqlite3 shell's way
-    QTest::addColumn<QString>("shown");  // the "File" column afterwards ("%1": the file's path)
-    QTest::newRow("a user's index") << "index"
-                                    << "%1: no damage found; nothing changed.";
-    QTest::newRow("an earlier build's columns") << "earlier"
-                                                << "%1: no damage found; converted from an earlier layout.";
+    QTest::addColumn<QString>("caption"); // "&Fix" or "&Build"
+    QTest::addColumn<QString>("change");  // made to the sound file in the sqlite3 shell's way
+    QTest::addColumn<bool>("earlier");    // and its price column an earlier build's
+    QTest::addColumn<QString>("shown");   // the "File" column afterwards
+    QTest::addColumn<QString>("kept");    // user's objects there afterwards, by name
+    const QString nothing = QStringLiteral("No damage found; nothing changed.");
+    const QString converted = QStringLiteral("No damage found; converted from an earlier layout.");
+    const QString audit = QStringLiteral("CREATE TABLE audit(t TEXT); CREATE TRIGGER user_trg AFTER INSERT ON "
+                                         "Products BEGIN INSERT INTO audit VALUES(NEW.Description); END;");
+    const QString secondStatement = QStringLiteral(" PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                                   "sql || '; DELETE FROM Products' WHERE name = 'user_trg';");
+    const QString leftOut = QStringLiteral("Left out: trigger user_trg (its stored text holds more than one "
+                                           "statement); it could not be made again.");
+    const QString objects = audit
+                            + QStringLiteral(" CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS "
+                                             "SELECT \"_id\", Description FROM Products; CREATE TRIGGER "
+                                             "user_view_insert INSTEAD OF INSERT ON user_view BEGIN INSERT INTO "
+                                             "Products(Description) VALUES(NEW.Description); END;");
+    const QString allKept = QStringLiteral("user_idx,user_trg,user_view,user_view_insert");
+    QTest::newRow("fix, a user's index") << "&Fix"
+                                         << "CREATE INDEX user_idx ON Products(PCategory);" << false << nothing
+                                         << "user_idx";
+    QTest::newRow("fix, a user's column") << "&Fix"
+                                          << "ALTER TABLE Products ADD COLUMN MyNote TEXT; UPDATE Products SET "
+                                             "MyNote = 'x';"
+                                          << false << nothing << "";
+    QTest::newRow("fix, an example column dropped")
+        << "&Fix"
+        << "ALTER TABLE Products DROP COLUMN SerialN;" << false << "No damage found; the example file's columns added."
+        << "";
+    QTest::newRow("fix, an earlier build's columns") << "&Fix"
+                                                     << "" << true << converted << "";
+    QTest::newRow("fix, an earlier build's columns, a user's view, triggers and index")
+        << "&Fix" << objects << true << converted << allKept;
+    QTest::newRow("build, an earlier build's columns, a user's view, triggers and index")
+        << "&Build" << objects << true << "" << allKept;
+    QTest::newRow("fix, an earlier build's columns, a trigger's stored text holding a second statement")
+        << "&Fix" << audit + secondStatement << true << converted + u' ' + leftOut << "";
+    QTest::newRow("build, an earlier build's columns, a trigger's stored text holding a second statement")
+        << "&Build" << audit + secondStatement << true << leftOut << "";
 }
 
-// A sound file is no damaged one: an index a user added stays as it is, and
-// a file of an earlier build's columns is converted as Build converts it,
-// each record kept; no backup is made of either.
+// A sound file is no damaged one: what a user added stays as it is, and a
+// file of an earlier build's columns (or without a column a user dropped)
+// is converted as Build converts it, each record kept and every index,
+// trigger and view a user made kept (one that cannot be made again named
+// in the row); no backup is made, and nothing is left beside a file that
+// Fix did not change.
 void TestFileMaintenance::fixLeavesASoundFileAsItIs()
 {
+    QFETCH(QString, caption);
     QFETCH(QString, change);
+    QFETCH(bool, earlier);
     QFETCH(QString, shown);
+    QFETCH(QString, kept);
     const QString path = StoreTable::resolvedPath(storedName(ProductsRow));
     QVERIFY(QFile::remove(path));
     fill(ProductsRow, 40, 150);
     const QByteArray integerPrice
         = "SELECT count(*) FROM pragma_table_info('Products') WHERE name = 'Price' AND type = 'INTEGER'";
-    const QByteArray userIndex = "SELECT count(*) FROM sqlite_master WHERE name = 'user_idx'";
     {
         SqliteDb db;
         QCOMPARE(db.open(path, false), SQLITE_OK);
-        if (change == "index") {
-            QCOMPARE(db.exec("CREATE INDEX user_idx ON Products(PCategory)"), SQLITE_OK);
-        } else {
+        QCOMPARE(sqlite3_exec(db.handle(), change.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        if (earlier) {
             QCOMPARE(db.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
             QCOMPARE(db.exec("UPDATE sqlite_master SET sql = replace(sql, '\"Price\" NOT NULL', "
                              "'\"Price\" INTEGER NOT NULL') WHERE name = 'Products'"),
@@ -668,14 +705,23 @@ void TestFileMaintenance::fixLeavesASoundFileAsItIs()
     FileMaintenance *w = open();
     QVERIFY(w);
     w->list()->setCurrentItem(w->list()->topLevelItem(ProductsRow));
-    run(w, "&Fix");
-    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), shown.arg(path));
-    QVERIFY(!QFileInfo::exists(QFileInfo(path).dir().filePath(QStringLiteral("Products.bak"))));
+    run(w, caption);
+    QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn), shown);
+    const QDir folder = QFileInfo(path).dir();
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("Products.bak"))));
+    // The example file and the log stay only beside a file that Fix changed.
+    const bool changed = caption == "&Fix" && shown != QStringLiteral("No damage found; nothing changed.");
+    QCOMPARE(QFileInfo::exists(folder.filePath(QStringLiteral("Products.tpe"))), changed);
+    QCOMPARE(QFileInfo::exists(folder.filePath(QStringLiteral("Products.log"))), changed);
     QCOMPARE(countRecords(ProductsRow), qint64(40));
     SqliteDb db;
     QCOMPARE(db.open(path, false), SQLITE_OK);
     QCOMPARE(db.queryInt(integerPrice.constData()), 0);
-    QCOMPARE(db.queryInt(userIndex.constData()), change == "index" ? 1 : 0);
+    QStringList names;
+    SqliteStatement s(db.handle(), "SELECT name FROM sqlite_master WHERE name LIKE 'user%' ORDER BY name");
+    while (s.step() == SQLITE_ROW)
+        names << s.columnText(0);
+    QCOMPARE(names.join(u','), kept);
     QVERIFY(m_script->asked().isEmpty());
 }
 
@@ -698,9 +744,9 @@ void TestFileMaintenance::laterOutcomeReplacesTheRow_data()
     QTest::newRow("fix, build after info") << "&Fix"
                                            << "&Build" << true << "%2";
     QTest::newRow("pack, fix") << "&Pack"
-                               << "&Fix" << false << "%1: no damage found; nothing changed.";
+                               << "&Fix" << false << "No damage found; nothing changed.";
     QTest::newRow("fix, fix") << "&Fix"
-                              << "&Fix" << false << "%1: no damage found; nothing changed.";
+                              << "&Fix" << false << "No damage found; nothing changed.";
     QTest::newRow("release, info") << "&Release"
                                    << "&Info" << false << "%2";
 }

@@ -160,10 +160,17 @@ qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path, const QSt
     for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--ignore-freelist")}}) {
         const QString script = dir.filePath("recover.sql"), recovered = dir.filePath("recovered.db");
         QFile::remove(recovered);
-        if (!shell({path, (QStringList{QStringLiteral(".recover")} + options).join(u' ')}, {}, script)
-            || !shell({recovered}, script, {}))
+        if (!shell({path, (QStringList{QStringLiteral(".recover")} + options).join(u' ')}, {}, script))
             return -1;
+        // A statement of the script that does not run recovers nothing (of
+        // a file whose header gives another text encoding, .recover writes
+        // no table).
+        (void)shell({recovered}, script, {});
         SqliteDb db;
+        if (!QFileInfo::exists(recovered)) {
+            fewest = 0;
+            continue;
+        }
         if (db.open(recovered, false) != SQLITE_OK)
             return -1;
         const qint64 columns = db.queryInt("SELECT count(*) FROM pragma_table_info('Products')");
@@ -214,22 +221,84 @@ void TestRepair::repair_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("killAt"); // the rename the program is killed at (under strace); 0 none
     QTest::addColumn<int>("records");
-    QTest::newRow("sound") << "sound" << 0 << 0 << Records;
-    QTest::newRow("damaged page") << "damaged" << 0 << 0 << Records;
-    QTest::newRow("damaged record") << "damaged record" << 0 << 0 << 300;
-    QTest::newRow("held by another open") << "held" << 3 << 0 << Records;
+    QTest::addColumn<QString>("change"); // what a user did in the sqlite3 shell before
+    QTest::addColumn<int>("mode");       // the data file's permissions before (0: as made)
+    QTest::addColumn<QString>("told");   // a line the output holds ("%1": the data file)
+    // A query and its answer once a new product was added through the store.
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("answer");
+    const auto row = [](const char *name, const QString &state, int exitCode = 0, int killAt = 0, int records = Records,
+                        const QString &change = {}, int mode = 0, const QString &told = {}, const QString &check = {},
+                        const QString &answer = {}) {
+        QTest::newRow(name) << state << exitCode << killAt << records << change << mode << told << check << answer;
+    };
+    row("sound", "sound");
+    row("damaged page", "damaged");
+    row("damaged record", "damaged record", 0, 0, 300);
+    row("held by another open", "held", 3);
     // What a user adds in the sqlite3 shell is no damage, and a repair makes
     // it again; an earlier build's columns are converted, not repaired.
-    QTest::newRow("sound, a user's index, view and trigger") << "sound, user's" << 0 << 0 << Records;
-    QTest::newRow("damaged page, a user's index, view and trigger") << "damaged, user's" << 0 << 0 << Records;
-    QTest::newRow("sound, of an earlier layout") << "earlier layout" << 0 << 0 << Records;
+    row("sound, a user's index, view and trigger", "sound, user's");
+    row("damaged page, a user's index, view and trigger", "damaged, user's");
+    row("sound, of an earlier layout", "earlier layout");
+    // The example file is a floor, not a mold: a column a user added is his,
+    // a column a user dropped comes back with its default, and a user's
+    // table is copied, so that the triggers that write to it work.
+    const QString note = QStringLiteral("ALTER TABLE Products ADD COLUMN MyNote TEXT; UPDATE Products SET MyNote = "
+                                        "'note ' || \"_id\" WHERE \"_id\" % 10 = 0;");
+    const QString notesKept = QStringLiteral("SELECT count(*) FROM Products WHERE MyNote IS NOT (CASE \"_id\" % 10 "
+                                             "WHEN 0 THEN 'note ' || \"_id\" END) AND Description <> 'Added'");
+    row("sound, a user's column", "sound", 0, 0, Records, note, 0, {}, notesKept, "0");
+    row("damaged page, a user's column", "damaged", 0, 0, Records, note, 0, {}, notesKept, "0");
+    row("sound, an example column dropped", "converted", 0, 0, Records,
+        QStringLiteral("ALTER TABLE Products DROP COLUMN SerialN;"), 0,
+        QStringLiteral("%1: no damage found; the example file's columns added."),
+        QStringLiteral("SELECT count(*) FROM Products WHERE SerialN = ''"), QString::number(Records + 1));
+    const QString audit = QStringLiteral("CREATE TABLE audit(t TEXT); CREATE TRIGGER user_trg AFTER INSERT ON "
+                                         "Products BEGIN INSERT INTO audit VALUES(NEW.Description); END; INSERT "
+                                         "INTO audit VALUES('before');");
+    const QString audited = QStringLiteral("SELECT group_concat(t, ',') FROM audit");
+    row("sound, a user's table with a trigger writing to it", "sound", 0, 0, Records, audit, 0, {}, audited,
+        "before,Added");
+    row("damaged page, a user's table with a trigger writing to it", "damaged", 0, 0, Records, audit, 0,
+        QStringLiteral("audit: 1 records kept, 0 lost."), audited, "before,Added");
+    row("damaged page, a trigger writing to a table no longer there", "damaged", 0, 0, Records,
+        audit + QStringLiteral(" DROP TABLE audit;"), 0,
+        QStringLiteral("Left out: trigger user_trg (no such table: main.audit); it is kept in the backup."),
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'user_trg'"), "0");
+    // The repaired file keeps the data file's permissions and group, which
+    // the users of a shared data folder need.
+    row("damaged page, at 0664", "damaged", 0, 0, Records, {}, 0664);
+    row("damaged page, at 0660", "damaged", 0, 0, Records, {}, 0660);
+    // What the file stores for an object is made again as one statement of
+    // its kind and name, never run whole; and the conversion keeps every
+    // index, trigger and view of a user's.
+    row("sound, of an earlier layout, a trigger's stored text holding a second statement", "earlier layout", 0, 0,
+        Records,
+        audit
+            + QStringLiteral(" PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; DELETE FROM "
+                             "Products' WHERE name = 'user_trg';"),
+        0,
+        QStringLiteral("Left out: trigger user_trg (its stored text holds more than one statement); it could not be "
+                       "made again."),
+        audited, "before");
+    row("sound, of an earlier layout, a view with an INSTEAD OF trigger, a user's trigger and index", "earlier layout",
+        0, 0, Records,
+        audit
+            + QStringLiteral(" CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS SELECT "
+                             "\"_id\", Description FROM Products; CREATE TRIGGER user_view_insert INSTEAD OF "
+                             "INSERT ON user_view BEGIN INSERT INTO audit VALUES('view ' || NEW.Description); END;"),
+        0, {},
+        QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE name LIKE 'user%' "
+                       "ORDER BY name)"),
+        "user_idx,user_trg,user_view,user_view_insert");
     // As a user runs it: in the data file's folder, or through a link to
     // that folder.
-    QTest::newRow("sound, named from its folder") << "sound, from its folder" << 0 << 0 << Records;
-    QTest::newRow("damaged page, named from its folder") << "damaged, from its folder" << 0 << 0 << Records;
-    QTest::newRow("damaged page, through a linked folder") << "damaged, linked folder" << 0 << 0 << Records;
+    row("sound, named from its folder", "sound, from its folder");
+    row("damaged page, named from its folder", "damaged, from its folder");
+    row("damaged page, through a linked folder", "damaged, linked folder");
     for (int n = 1; n <= 2; ++n)
-        QTest::addRow("damaged page, killed at rename %d", n) << "damaged" << -1 << n << Records;
+        row(qPrintable(QStringLiteral("damaged page, killed at rename %1").arg(n)), "damaged", -1, n);
 }
 
 void TestRepair::repair()
@@ -238,6 +307,11 @@ void TestRepair::repair()
     QFETCH(int, exitCode);
     QFETCH(int, killAt);
     QFETCH(int, records);
+    QFETCH(QString, change);
+    QFETCH(int, mode);
+    QFETCH(QString, told);
+    QFETCH(QString, check);
+    QFETCH(QString, answer);
     QTemporaryDir dir;
     const QString name = dir.filePath("Products");
     QString example;
@@ -250,6 +324,16 @@ void TestRepair::repair()
                                             "SELECT \"_id\", Description FROM Products; CREATE TRIGGER user_trigger "
                                             "AFTER DELETE ON Products BEGIN SELECT 1; END;")},
                       {}, {}));
+    if (!change.isEmpty())
+        QVERIFY(shell({path, change}, {}, {}));
+    struct stat made = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &made), 0);
+    constexpr gid_t NoGroup = 65534;
+    const bool giveGroup = mode != 0 && ::geteuid() == 0;
+    if (mode != 0)
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    if (giveGroup)
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), NoGroup), 0);
     const QByteArray userObjects = "SELECT count(*) FROM sqlite_master WHERE name IN ('user_idx', 'user_view', "
                                    "'user_trigger')";
     // An earlier build declared the decimal columns (of no declared type now)
@@ -267,6 +351,7 @@ void TestRepair::repair()
     }
     QVERIFY(count(earlierColumns) > integerColumns || state != "earlier layout");
     const QStringList dump = rows(path, "SELECT * FROM Products ORDER BY \"_id\"");
+    const qint64 audited = count("SELECT count(*) FROM audit"); // a user's table's records
 
     int lostOnPage = 0;
     if (state.startsWith("damaged,"))
@@ -312,16 +397,42 @@ void TestRepair::repair()
         QVERIFY(QFile::link(dir.path(), folder));
         tool.start(QStringLiteral(VARNREPAIR), {folder + u'/' + QFileInfo(path).fileName(), example});
     } else {
+        // Under the umask that leaves the user's new files readable by all.
+        const mode_t umask = ::umask(022);
         tool.start(QStringLiteral(VARNREPAIR), {path, example});
+        ::umask(umask);
     }
     QVERIFY(tool.waitForFinished(120000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     QCOMPARE(tool.exitCode(), exitCode);
+    if (!told.isEmpty())
+        QVERIFY2(out.split(u'\n').contains(QString(told).replace(QStringLiteral("%1"), path)), qPrintable(out));
+    // What a repair or conversion did is logged; a file left as it is gets
+    // no log beside it.
     QFile log(dir.filePath("Products.log"));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QString logged = QString::fromUtf8(log.readAll());
+    const bool untouched = state == "held" || state.startsWith("sound");
+    QCOMPARE(log.exists(), !untouched);
+    QVERIFY(untouched || log.open(QIODevice::ReadOnly));
+    const QString logged = untouched ? QString() : QString::fromUtf8(log.readAll());
     for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
-        QVERIFY2(logged.contains(line), qPrintable(line));
+        QVERIFY2(untouched || logged.contains(line), qPrintable(line));
+    // The file has the permissions and group it had.
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, mode != 0 ? mode_t(mode) : made.st_mode & 07777);
+    QCOMPARE(after.st_gid, giveGroup ? NoGroup : made.st_gid);
+    // A product added through the store afterwards, and what the user made
+    // still works.
+    const auto addedAndChecked = [&] {
+        StoreTable t(&productsDef());
+        QCOMPARE(t.open(name, "Products").code, 0);
+        Record added(&productsDef());
+        added.setText(PRO::Description, u"Added");
+        QCOMPARE(t.insert(added).code, 0);
+        QVERIFY(t.close().ok());
+        if (!check.isEmpty())
+            QCOMPARE(rows(path, check.toUtf8()).value(0).section(u'/', 0, 0), answer);
+    };
 
     // Only what went wrong goes to the error output.
     QCOMPARE(
@@ -331,15 +442,18 @@ void TestRepair::repair()
             : QString());
 
     const QString backup = dir.filePath("Products.bak");
-    if (state == "earlier layout") {
+    if (state == "earlier layout" || state == "converted") {
         // Converted in place as Build converts it: every value as it was.
-        QVERIFY2(out.contains(QStringLiteral("%1: no damage found; converted from an earlier layout.").arg(path)),
-                 qPrintable(out));
+        if (state == "earlier layout") {
+            QVERIFY2(out.contains(QStringLiteral("%1: no damage found; converted from an earlier layout.").arg(path)),
+                     qPrintable(out));
+            QCOMPARE(count(earlierColumns), integerColumns);
+            QCOMPARE(rows(path, "SELECT * FROM Products ORDER BY \"_id\""), dump);
+        }
         QVERIFY2(!out.contains("damaged"), qPrintable(out));
         QVERIFY(!QFileInfo::exists(backup));
-        QCOMPARE(count(earlierColumns), integerColumns);
-        QCOMPARE(rows(path, "SELECT * FROM Products ORDER BY \"_id\""), dump);
         checkKept(name, records, records);
+        addedAndChecked();
         return;
     }
     if (!damaged) {
@@ -350,11 +464,13 @@ void TestRepair::repair()
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll() == before);
+        if (state != "held")
+            addedAndChecked();
         return;
     }
 
     const int kept = records - lostOnPage;
-    QVERIFY2(out.contains(QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(kept).arg(lostOnPage)),
+    QVERIFY2(out.contains(QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(kept + audited).arg(lostOnPage)),
              qPrintable(out));
     QFile b(backup);
     QVERIFY(b.open(QIODevice::ReadOnly));
@@ -369,6 +485,8 @@ void TestRepair::repair()
     Record byKey(&productsDef()), first;
     byKey.setText(PRO::Description, u"product 00000");
     QCOMPARE(t.fetch(PRO::KEYDESCRIPTION, byKey, first).code, 0);
+    QVERIFY(t.close().ok());
+    addedAndChecked();
 }
 
 void TestRepair::refusedWritesSayWhy_data()
@@ -377,11 +495,12 @@ void TestRepair::refusedWritesSayWhy_data()
     QTest::addColumn<QString>("refused"); // what the system refuses to write
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("error"); // the system's error number for it
-    QTest::newRow("sound file, log on a full disk") << false << "log" << 4 << ENOSPC;
+    // A sound file gets no log: where it cannot be written does not matter.
+    QTest::newRow("sound file, log on a full disk") << false << "log" << 0 << ENOSPC;
     QTest::newRow("repaired file, log on a full disk") << true << "log" << 4 << ENOSPC;
     QTest::newRow("new file on a full disk") << true << "new file" << 1 << ENOSPC;
     QTest::newRow("new file past the size limit") << true << "new file, limit" << 1 << EFBIG;
-    QTest::newRow("sound file, log past the size limit") << false << "log, limit" << 4 << EFBIG;
+    QTest::newRow("sound file, log past the size limit") << false << "log, limit" << 0 << EFBIG;
 }
 
 // A log that cannot be written ends the program with a status of its own
@@ -458,7 +577,9 @@ void TestRepair::refusedWritesSayWhy()
     const QString why = systemErrorText(error);
 
     if (refused.startsWith(u"log")) {
-        QCOMPARE(err, QStringList{QStringLiteral("varnrepair: The log %1 cannot be written: %2").arg(log, why)});
+        QCOMPARE(err, damaged
+                          ? QStringList{QStringLiteral("varnrepair: The log %1 cannot be written: %2").arg(log, why)}
+                          : QStringList());
         // No part of the entry stays behind.
         if (refused == "log, limit")
             QVERIFY(contents(log) == earlierEntries);
@@ -728,6 +849,24 @@ void TestRepair::damagedFiles_data()
     QTest::newRow("a column's name in the definition damaged")
         << "schema-column-name-damaged" << 300 << QList<qint64>() << 0
         << QStringList{QStringLiteral("  Products: its columns or keys are not those of the example file.")};
+    // A field of the header is a claim tried against the pages and the
+    // example file; a chain of overflow pages ends where the record's size
+    // says.
+    QTest::newRow("header's bytes reserved at the end of each page 32")
+        << "header-reserved-bytes-32" << 300 << QList<qint64>() << 0
+        << QStringList{QStringLiteral("The file's header gives 32 bytes reserved at the end of each page, which its "
+                                      "pages do not fit: they were read as the example file lays them out.")};
+    QTest::newRow("header's text encoding UTF-16")
+        << "header-text-encoding-utf16" << 300 << QList<qint64>() << 0
+        << QStringList{QStringLiteral("The file's header gives its texts another encoding (UTF-16le) than they are "
+                                      "in: they were read in the example file's."),
+                       mayBeShort};
+    QTest::newRow("last page of a memo's chain names itself")
+        << "memo-chain-last-page-names-itself" << 300 << QList<qint64>() << 0 << QStringList();
+    // A file in WAL mode is read with its log, as SQLite reads it: no
+    // committed transaction is undone.
+    QTest::newRow("in WAL mode, a leaf its log does not hold zeroed")
+        << "wal-leaf-12-zeroed" << 281 << QList<qint64>() << 24 << QStringList();
 }
 
 // Each damaged file is repaired, and what the output says is what the new
@@ -745,21 +884,35 @@ void TestRepair::damagedFiles()
     QFETCH(QStringList, told);
     QTemporaryDir dir;
     const QString path = dir.filePath("Products.tps"), reference = dir.filePath("Sound.tps");
-    QVERIFY(makeDamagedProducts(reference));
+    // The sound file the damage starts from (with what its log commits).
+    QVERIFY(makeDamagedProducts(reference, damage, true));
     QVERIFY(makeDamagedProducts(path));
     StoreTable shape(&productsDef());
     const QString example = ds_MakeTPE(shape, path);
     QCOMPARE(example, dir.filePath("Products.tpe"));
     QVERIFY(makeDamagedProducts(path, damage));
-    const qint64 byShell = recoveredByShell(dir, path, reference);
+    const QString wal = path + QStringLiteral("-wal");
+    const bool withWal = QFileInfo::exists(wal);
+    // The shell reads a copy: it would write the log into the file it
+    // closes.
+    QVERIFY(QDir(dir.path()).mkdir("shell"));
+    const QString copy = dir.filePath("shell/Products.tps");
+    QVERIFY(QFile::copy(path, copy) && (!withWal || QFile::copy(wal, copy + QStringLiteral("-wal"))));
+    const qint64 byShell = recoveredByShell(dir, copy, reference);
     QVERIFY2(byShell >= 0, "the sqlite3 shell's .recover failed");
+    qint64 held = 0;
+    {
+        SqliteDb sound;
+        QCOMPARE(sound.open(reference, false), SQLITE_OK);
+        held = sound.queryInt("SELECT count(*) FROM Products");
+    }
 
     QProcess tool;
     tool.start(QStringLiteral(VARNREPAIR), {path, example});
     QVERIFY(tool.waitForFinished(120000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     QCOMPARE(tool.exitCode(), 0);
-    QVERIFY(whole + cut.size() + lost <= 300);
+    QVERIFY(whole + cut.size() + lost <= held);
     QVERIFY2(whole + cut.size() >= byShell,
              qPrintable(QStringLiteral("the shell's .recover gets %1 back").arg(byShell)));
     const QString repaired = cut.isEmpty() ? QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(whole).arg(lost)
@@ -774,6 +927,10 @@ void TestRepair::damagedFiles()
     for (const char *line : {"The count of lost records may be short.", "The file is cut short"})
         QCOMPARE(out.contains(QLatin1String(line)),
                  std::any_of(told.cbegin(), told.cend(), [&](const QString &t) { return t.startsWith(line); }));
+    // The log goes with the damaged file, and nothing SQLite made to read
+    // it stays.
+    QCOMPARE(QFileInfo::exists(dir.filePath("Products.bak-wal")), withWal);
+    QVERIFY(!QFileInfo::exists(wal) && !QFileInfo::exists(path + QStringLiteral("-shm")));
 
     // Every record of the new file against the sound file's of its number.
     SqliteDb db;
@@ -976,9 +1133,9 @@ void TestRepair::ownNamesInASharedFolder()
 }
 
 // A repair killed part-way leaves its new file and that file's journal;
-// the next run removes them, and a backup an earlier repair left is not
-// written over: the new backup takes the next free name, and the user is
-// told of the earlier one.
+// the next run removes them, under whichever free name they were made, and
+// a backup an earlier repair left is not written over: the new backup takes
+// the next free name, and the user is told of the earlier one.
 void TestRepair::leftoversOfAnEarlierRepair()
 {
     QTemporaryDir dir;
@@ -986,7 +1143,9 @@ void TestRepair::leftoversOfAnEarlierRepair()
     const QString path = makeProducts(dir, &example);
     QVERIFY(!path.isEmpty());
     QVERIFY(damageMiddleLeaf(path) > 0);
-    for (const char *leftover : {"Products.tps.new", "Products.tps.new-journal", "Products.bak"}) {
+    // Under every name a repair takes when the one before is taken.
+    for (const char *leftover : {"Products.tps.new", "Products.tps.new-journal", "Products.tps.new.1",
+                                 "Products.tps.new.2-journal", "Products.tps.new.12", "Products.bak"}) {
         QFile f(dir.filePath(leftover));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("left") == 4);
     }
@@ -1002,8 +1161,7 @@ void TestRepair::leftoversOfAnEarlierRepair()
                                            "of earlier repairs")),
              qPrintable(out));
     QCOMPARE(contents(dir.filePath("Products.bak")), QByteArray("left"));
-    QVERIFY(!QFileInfo::exists(dir.filePath("Products.tps.new")));
-    QVERIFY(!QFileInfo::exists(dir.filePath("Products.tps.new-journal")));
+    QCOMPARE(QDir(dir.path()).entryList({"Products.tps.new*"}, QDir::AllEntries | QDir::System), QStringList());
 }
 
 // Text read from the pages is copied as it is stored: a byte-order mark

@@ -32,6 +32,8 @@ private slots:
     void pageSizeInHeader();
     void damagedCellSizes_data();
     void damagedCellSizes();
+    void writeAheadLog_data();
+    void writeAheadLog();
 };
 
 namespace {
@@ -148,20 +150,26 @@ void TestSqlitePages::decodeRecord()
 void TestSqlitePages::overflowChain_data()
 {
     QTest::addColumn<QString>("broken");
-    QTest::newRow("whole") << "";
-    QTest::newRow("loops to itself") << "loop";
-    QTest::newRow("leads past the file") << "past";
-    QTest::newRow("ends early") << "early";
-    QTest::newRow("last page names a next one") << "last";
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("whole") << "" << false;
+    QTest::newRow("loops to itself") << "loop" << true;
+    QTest::newRow("leads past the file") << "past" << true;
+    QTest::newRow("ends early") << "early" << true;
+    // The record's size ends the chain: what its last page names as the
+    // next one is not read, as SQLite does not read it.
+    QTest::newRow("last page names itself") << "last, itself" << false;
+    QTest::newRow("last page names the chain's first") << "last, first" << false;
+    QTest::newRow("last page names page 1") << "last, page 1" << false;
+    QTest::newRow("last page names a page past the file") << "last, past" << false;
 }
 
 // A record of 3000 bytes on a page of 512 takes a chain of overflow pages:
 // read whole, or, when a link of the chain is broken, cut: as far as the
-// pages before the break hold it. A last page that names a next one is no
-// page of the chain.
+// pages before the break hold it.
 void TestSqlitePages::overflowChain()
 {
     QFETCH(QString, broken);
+    QFETCH(bool, cut);
     QTemporaryDir dir;
     QByteArray file = makeDatabase(dir, "CREATE TABLE t(a, b); INSERT INTO t VALUES(randomblob(3000), 7);");
     QVERIFY(!file.isEmpty());
@@ -181,10 +189,12 @@ void TestSqlitePages::overflowChain()
     } else if (broken == "early") {
         put32(file, pageStart(chain[chain.size() - 2]), 0);
         read = chain.size() - 1;
-    } else if (broken == "last") {
-        // Another page in the last one's place: what it holds is not taken.
-        put32(file, pageStart(chain.last()), chain.first());
-        read = chain.size() - 1;
+    } else if (broken.startsWith("last")) {
+        const quint32 next = broken.endsWith("itself")   ? chain.last()
+                             : broken.endsWith("first")  ? chain.first()
+                             : broken.endsWith("page 1") ? 1
+                                                         : 0x00FFFFFF;
+        put32(file, pageStart(chain.last()), next);
     }
 
     const auto cellsOf = [&](QByteArray &bytes) {
@@ -199,13 +209,13 @@ void TestSqlitePages::overflowChain()
     QCOMPARE(cells.size(), 1);
     QCOMPARE(cells.first().rowid, 1);
     QVERIFY(cells.first().values.has_value());
-    QCOMPARE(cells.first().cut, !broken.isEmpty());
+    QCOMPARE(cells.first().cut, cut);
     QCOMPARE(cells.first().values->size(), 2);
     const SqlitePages::Value &blob = cells.first().values->first();
     const SqlitePages::Value &number = cells.first().values->last();
-    QCOMPARE(blob.cut, !broken.isEmpty());
-    QCOMPARE(number.cut, !broken.isEmpty());
-    QCOMPARE(number.integer, broken.isEmpty() ? 7 : 0);
+    QCOMPARE(blob.cut, cut);
+    QCOMPARE(number.cut, cut);
+    QCOMPARE(number.integer, cut ? 0 : 7);
     const QByteArray all = whole.first().values->first().bytes;
     QCOMPARE(all.size(), 3000);
     // It starts on the leaf and ends on the last page of the chain read.
@@ -527,6 +537,90 @@ void TestSqlitePages::damagedCellSizes()
     QCOMPARE(read.size(), cells);
     QCOMPARE(describe(read.value(1).values), second);
     QCOMPARE(describe(read.value(2).values), QStringLiteral("int 3,text 'three'"));
+}
+
+void TestSqlitePages::writeAheadLog_data()
+{
+    QTest::addColumn<QString>("change"); // made to the log, or "" for none
+    QTest::addColumn<QString>("first");  // what records 1 and 40 begin with as read: "", "one", "two"
+    QTest::addColumn<QString>("last");
+    QTest::newRow("as written") << ""
+                                << "two"
+                                << "two";
+    QTest::newRow("last transaction without its commit") << "uncommitted"
+                                                         << "one"
+                                                         << "";
+    QTest::newRow("a frame of the last transaction altered") << "checksum"
+                                                             << "one"
+                                                             << "";
+    QTest::newRow("first frame of another log") << "salt"
+                                                << ""
+                                                << "";
+    QTest::newRow("header altered") << "header"
+                                    << ""
+                                    << "";
+    QTest::newRow("pages of another size") << "page size"
+                                           << ""
+                                           << "";
+}
+
+// A database in WAL mode, read with its log as SQLite reads it: the newest
+// committed frame of each page, its committed transactions alone, and no
+// frame that does not carry the log's salts and checksums, nor any of a log
+// that is not one for pages of the database's size.
+void TestSqlitePages::writeAheadLog()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    // Records 1 and 40 of t lie on two leaves: the first transaction
+    // changes record 1, the second both.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wal.db");
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const int rc = sqlite3_exec(db,
+                                "PRAGMA page_size = 512; CREATE TABLE t(a); "
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                                "INSERT INTO t SELECT printf('%0100d', i) FROM n; "
+                                "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                "UPDATE t SET a = 'one' || a WHERE rowid = 1; "
+                                "UPDATE t SET a = 'two' || a WHERE rowid IN (1, 40);",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+    QFile dbFile(path), walFile(path + "-wal");
+    QVERIFY(dbFile.open(QIODevice::ReadOnly) && walFile.open(QIODevice::ReadOnly));
+    QByteArray database = dbFile.readAll(), wal = walFile.readAll();
+    // The log: its header, then one frame for the first transaction and
+    // two for the second, the last of which commits it.
+    constexpr qint64 Frame = 24 + PageSize;
+    QCOMPARE(wal.size(), 32 + 3 * Frame);
+    QVERIFY(get32(wal, 32 + 2 * Frame + 4) != 0);
+    if (change == "uncommitted")
+        wal.truncate(32 + 2 * Frame);
+    else if (change == "checksum")
+        wal[32 + 2 * Frame + 24 + 100] = char(wal[32 + 2 * Frame + 24 + 100] ^ 1);
+    else if (change == "salt")
+        put32(wal, 32 + 8, get32(wal, 32 + 8) + 1);
+    else if (change == "header")
+        wal[12] = char(wal[12] ^ 1); // the checkpoint's sequence number
+
+    QBuffer databaseBuffer(&database), walBuffer(&wal);
+    QVERIFY(databaseBuffer.open(QIODevice::ReadOnly) && walBuffer.open(QIODevice::ReadOnly));
+    SqlitePages::WalOverlay overlay(databaseBuffer, walBuffer, change == "page size" ? 1024 : PageSize);
+    QCOMPARE(overlay.frames() > 0, !first.isEmpty());
+    SqlitePages::Reader reader(overlay);
+    QVERIFY(reader.readHeader());
+    QMap<qint64, QByteArray> begins;
+    for (quint32 page = 2; page <= reader.pageCount(); ++page)
+        for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(page))
+            if (cell.values && !cell.values->isEmpty())
+                begins.insert(cell.rowid, cell.values->first().bytes.left(3));
+    QCOMPARE(begins.size(), 40);
+    QCOMPARE(begins.value(1), first.isEmpty() ? QByteArray("000") : first.toLatin1());
+    QCOMPARE(begins.value(40), last.isEmpty() ? QByteArray("000") : last.toLatin1());
 }
 
 QTEST_GUILESS_MAIN(TestSqlitePages)

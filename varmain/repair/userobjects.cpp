@@ -1,0 +1,102 @@
+#include "userobjects.h"
+
+#include "repairsql.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// The rows of `db`'s list of its objects that `where` selects (and orders),
+// but those `names` names.
+QList<SchemaRow> schemaRows(sqlite3 *db, const QByteArray &where, const QStringList &names)
+{
+    QList<SchemaRow> rows;
+    Statement s(db, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL AND " + where);
+    const auto text
+        = [&](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, c))); };
+    while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
+        if (!names.contains(text(1), Qt::CaseInsensitive))
+            rows.append(SchemaRow{text(0), text(1), text(2), text(3).toUtf8()});
+    return rows;
+}
+
+// Whether `sql` can be prepared in `db` (it is not run).
+bool prepares(sqlite3 *db, const QByteArray &sql)
+{
+    const Statement s(db, sql);
+    return s.ok();
+}
+
+// The statements that make SQLite code the triggers of `target` (a table or
+// a view): an insert, an update of every column and a delete; none is run.
+QList<QByteArray> firingStatements(sqlite3 *db, const QString &target)
+{
+    const QByteArray t = StoreSchema::quote(target);
+    QByteArray sets;
+    for (const StoreSchema::ColumnDecl &c : StoreSchema::tableColumns(db, target))
+        sets += (sets.isEmpty() ? "" : ", ") + StoreSchema::quote(c.name) + " = " + StoreSchema::quote(c.name);
+    QList<QByteArray> statements{"INSERT INTO " + t + " DEFAULT VALUES", "DELETE FROM " + t};
+    if (!sets.isEmpty())
+        statements << "UPDATE " + t + " SET " + sets;
+    return statements;
+}
+
+} // namespace
+
+QList<SchemaRow> userTables(sqlite3 *db, const QStringList &exampleTables)
+{
+    return schemaRows(
+        db, "type = 'table' AND name <> 'varn_tables' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid",
+        exampleTables);
+}
+
+QList<SchemaRow> userObjects(sqlite3 *db, const QStringList &exampleNames)
+{
+    return schemaRows(db,
+                      "type IN ('index', 'view', 'trigger') ORDER BY CASE type WHEN 'index' THEN 0 WHEN 'view' THEN 1 "
+                      "ELSE 2 END, rowid",
+                      exampleNames);
+}
+
+QStringList makeObjects(sqlite3 *db, const QList<SchemaRow> &rows)
+{
+    QStringList leftOut;
+    for (const SchemaRow &row : rows) {
+        // What of the table's statements prepares before the trigger is
+        // there must prepare after it too.
+        QList<QByteArray> firing;
+        if (row.type == QLatin1String("trigger"))
+            for (const QByteArray &sql : firingStatements(db, row.table))
+                if (prepares(db, sql))
+                    firing << sql;
+        QString why;
+        if (StoreSchema::makeSchemaObject(db, row.type, row.name, row.sql, &why) != SQLITE_OK) {
+            leftOut << QStringLiteral("%1 %2 (%3)").arg(row.type, row.name, why);
+            continue;
+        }
+        QByteArray broken;
+        if (row.type == QLatin1String("view") && !prepares(db, "SELECT * FROM " + StoreSchema::quote(row.name)))
+            broken = "DROP VIEW ";
+        for (const QByteArray &sql : std::as_const(firing))
+            if (broken.isEmpty() && !prepares(db, sql))
+                broken = "DROP TRIGGER ";
+        if (broken.isEmpty())
+            continue;
+        leftOut << QStringLiteral("%1 %2 (%3)").arg(row.type, row.name, QString::fromUtf8(sqlite3_errmsg(db)));
+        Statement drop(db, broken + StoreSchema::quote(row.name));
+        if (drop.ok())
+            sqlite3_step(drop.s);
+    }
+    return leftOut;
+}
+
+QStringList addColumns(sqlite3 *db, const QString &table, const QList<StoreSchema::ColumnDecl> &columns)
+{
+    QStringList leftOut;
+    for (const StoreSchema::ColumnDecl &c : columns) {
+        Statement add(db, StoreSchema::addColumnSql(table, c));
+        if (!add.ok() || sqlite3_step(add.s) != SQLITE_DONE)
+            leftOut << QStringLiteral("column %1 of %2 (%3)").arg(c.name, table, QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    return leftOut;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// What a user added to a data file beside its example file's tables and
+// keys (in the sqlite3 shell, say): tables, columns, indexes, views and
+// triggers. A repair makes them again in the new file, each from the
+// statement the damaged file stores for it (see
+// StoreSchema::makeSchemaObject()), and leaves out - naming it - one that
+// cannot be made, or that once made would not work there.
+
+#include "runtime/storeschema.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// A row of a file's list of its objects (sqlite_master).
+struct SchemaRow
+{
+    QString type, name, table;
+    QByteArray sql;
+};
+
+// The tables of `db` that `exampleTables` does not name (nor the store's
+// catalogue, nor SQLite's own), in the order they were made.
+QList<SchemaRow> userTables(sqlite3 *db, const QStringList &exampleTables);
+
+// The indexes, views and triggers of `db` that `exampleNames` does not name,
+// in the order they can be made again: the indexes, the views, the
+// triggers, each kind in the order it was made.
+QList<SchemaRow> userObjects(sqlite3 *db, const QStringList &exampleNames);
+
+// Makes `rows` in `db`, one by one, where each can be made and works there:
+// a view that cannot be read, or a trigger that keeps a statement of its
+// table or view from being prepared (it writes to a table that is not
+// there, say), is dropped again. Returns what was left out, each "<type>
+// <name> (<why>)".
+QStringList makeObjects(sqlite3 *db, const QList<SchemaRow> &rows);
+
+// Adds to `table` in `db` the columns `columns` (a user's, as another file
+// declares them); returns those left out, each "column <name> of <table>
+// (<why>)".
+QStringList addColumns(sqlite3 *db, const QString &table, const QList<StoreSchema::ColumnDecl> &columns);
