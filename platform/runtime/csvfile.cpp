@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -149,13 +150,19 @@ void Csv::TextScan::add(QByteArrayView bytes)
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
     if (m_detector.strayBytes(true) == before.strayBytes(true)) {
-        // CR LF, LF or a CR alone ends a line, as Record::line counts them.
-        qint64 ends = 0;
-        for (qsizetype i = 0; i < size; ++i)
-            ends += data[i] == '\r' || (data[i] == '\n' && !(i > 0 ? data[i - 1] == '\r' : m_afterCr));
+        if (size == 0)
+            return;
+        // CR LF, LF or a CR alone ends a line, as Record::line counts them:
+        // every LF but one right after a CR, and every CR that no LF follows.
+        // Lines are a few in every thousand bytes: each is found by memchr.
+        const char *end = data + size;
+        qint64 ends = m_afterCr && data[0] == '\n' ? -1 : 0;
+        for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', end - p))); ++p)
+            ++ends;
+        for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
+            ends += p + 1 == end || p[1] != '\n';
         m_line += ends;
-        if (size > 0)
-            m_afterCr = data[size - 1] == '\r';
+        m_afterCr = data[size - 1] == '\r';
         return;
     }
     m_detector = before;

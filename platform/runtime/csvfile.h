@@ -79,8 +79,8 @@ struct MixedText
 {
     // The first lines that hold bytes that are not UTF-8, no more than this.
     static constexpr int NamedLines = 5;
-    qint64 lines = 0;       // lines that hold bytes that are not UTF-8
-    QList<qint64> named;    // the first of them, in order
+    qint64 lines = 0;    // lines that hold bytes that are not UTF-8
+    QList<qint64> named; // the first of them, in order
 };
 
 // Looks through the bytes of a file, given in pieces from its start, in one

@@ -451,7 +451,8 @@ bool AsciiImportWizard::acceptsCodePage(const QString &path)
     if (!mixed)
         return true;
     return askQuestion(QStringLiteral("Code Page"),
-                       Csv::mixedTextNotice(*mixed) + QStringLiteral("||Import the file as UTF-8? (No imports nothing.)"),
+                       Csv::mixedTextNotice(*mixed)
+                           + QStringLiteral("||Import the file as UTF-8? (No imports nothing.)"),
                        MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::No, this, MessageIcon::Exclamation)
            == MessageAnswer::Yes;
 }

@@ -498,6 +498,10 @@ void TestCsv::textNotAllUtf8IsTold_data()
         << QByteArray(polish.repeated(300) + "\xFF\r\n") << "line 301" << QStringList{"301:1"};
     QTest::newRow("the stray byte far into the file")
         << QByteArray(polish + QByteArray(200000, 'a') + "\r\nb\xFF") << "line 3" << QStringList{"3:1"};
+    // The file is looked through 64 KiB at a time.
+    QTest::newRow("a CR LF across two pieces, lines ended by CR and LF before")
+        << QByteArray(polish + "x\ry\n" + QByteArray(65535 - polish.size() - 4, 'a') + "\r\nb\xFF") << "line 5"
+        << QStringList{"5:1"};
     QTest::newRow("the stray byte first") << QByteArray("\xFF\r\n" + polish) << "line 1" << QStringList{"1:1"};
     QTest::newRow("a stray byte on a UTF-8 line")
         << QByteArray("NAME,PRICE\r\n\"wsp\xC3\xB3\xC5\x82praca \xC5\x81\xC3\xB3"
