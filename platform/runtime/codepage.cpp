@@ -235,7 +235,7 @@ bool isOtherScript(char32_t c) { return (c >= 0x250 && c < 0x2B0) || (c >= 0x370
 // Bytes that are not UTF-8 do not stop the detector: it goes on from the
 // next byte that can begin a character, counting them and the characters
 // that lie beyond them.
-void Utf8Detector::add(QByteArrayView bytes)
+void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
@@ -258,6 +258,8 @@ void Utf8Detector::add(QByteArrayView bytes)
             if (!follows) {
                 // The character is cut short: this byte may begin the next.
                 m_strays += m_taken;
+                if (strayAt)
+                    strayAt(i);
                 m_pending = m_taken = 0;
                 release(false);
                 m_before = Before::Other;
@@ -302,6 +304,8 @@ void Utf8Detector::add(QByteArrayView bytes)
                 m_high = 0x8F;
         } else {
             ++m_strays;
+            if (strayAt)
+                strayAt(i - 1);
             release(false);
             m_before = Before::Other;
             continue;

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // The 8-bit character sets of outside files. "ANSI" and "OEM" mean what
@@ -126,7 +127,13 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 class RUNTIME_EXPORT Utf8Detector
 {
 public:
-    void add(QByteArrayView bytes);
+    void add(QByteArrayView bytes) { add(bytes, {}); }
+    // The same, calling `strayAt` for each stray found with the position in
+    // `bytes` of the byte that shows it: the stray itself, or the byte that
+    // cuts a character short (which may be the first of `bytes`). No line
+    // end lies between that byte and the stray's first: a line end is ASCII,
+    // and cuts short a character it meets.
+    void add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt);
     // The bytes added so far end a value that may stop inside a character
     // (a text cut to its field's width): that character does not count
     // either way, and the bytes added next begin afresh, as after a blank.

@@ -140,52 +140,31 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
 
 } // namespace Csv
 
-// Most pieces hold no byte that is not UTF-8: their lines are only
-// counted. A piece that holds one is gone through again from the detector's
-// state before it, a line at a time, to find the lines those bytes lie on.
+// The lines are counted from stray to stray in the same pass, the line
+// ends found by memchr: lines are a few in every thousand bytes.
 void Csv::TextScan::add(QByteArrayView bytes)
 {
-    const CodePage::Utf8Detector before = m_detector;
-    m_detector.add(bytes);
     const char *data = bytes.data();
-    const qsizetype size = bytes.size();
-    if (m_detector.strayBytes(true) == before.strayBytes(true)) {
-        if (size == 0)
-            return;
-        // CR LF, LF or a CR alone ends a line, as Record::line counts them:
-        // every LF but one right after a CR, and every CR that no LF follows.
-        // Lines are a few in every thousand bytes: each is found by memchr.
-        const char *end = data + size;
-        qint64 ends = m_afterCr && data[0] == '\n' ? -1 : 0;
-        for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', end - p))); ++p)
-            ++ends;
-        for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
-            ends += p + 1 == end || p[1] != '\n';
-        m_line += ends;
-        m_afterCr = data[size - 1] == '\r';
-        return;
-    }
-    m_detector = before;
-    for (qsizetype at = 0; at < size;) {
-        qsizetype end = at;
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            ++end;
-        // The line end goes with its line: it cuts short a character that
-        // the line ends inside.
-        const qsizetype next = end < size ? end + 1 : end;
-        const qint64 strays = m_detector.strayBytes(true);
-        m_detector.add(bytes.sliced(at, next - at));
-        if (m_detector.strayBytes(true) > strays)
-            markLine();
-        if (end > at)
-            m_afterCr = false;
-        if (end < size) {
-            if (data[end] == '\r' || !m_afterCr)
-                ++m_line;
-            m_afterCr = data[end] == '\r';
-        }
-        at = next;
-    }
+    qsizetype counted = 0; // line ends counted before this position
+    m_detector.add(bytes, [&](qsizetype at) {
+        countLineEnds(data, counted, at);
+        counted = at;
+        markLine();
+    });
+    countLineEnds(data, counted, bytes.size());
+    if (!bytes.isEmpty())
+        m_afterCr = bytes.back() == '\r';
+}
+
+// CR LF, LF or a CR alone ends a line, as Record::line counts them: every
+// CR, and every LF that no CR comes right before.
+void Csv::TextScan::countLineEnds(const char *data, qsizetype from, qsizetype to)
+{
+    const char *end = data + to;
+    for (const char *p = data + from; (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
+        ++m_line;
+    for (const char *p = data + from; (p = static_cast<const char *>(std::memchr(p, '\n', end - p))); ++p)
+        m_line += p > data ? p[-1] != '\r' : !m_afterCr;
 }
 
 void Csv::TextScan::markLine()

@@ -98,11 +98,14 @@ public:
     std::optional<MixedText> mixedText(bool cutEnd = false) const;
 
 private:
+    // Counts the line ends among bytes from..to of a piece whose first byte
+    // is at `data`.
+    void countLineEnds(const char *data, qsizetype from, qsizetype to);
     void markLine();
 
     CodePage::Utf8Detector m_detector;
-    qint64 m_line = 1;      // the line the next byte lies on
-    bool m_afterCr = false; // the last byte was a CR: an LF now ends no line
+    qint64 m_line = 1;      // the line the byte after those counted lies on
+    bool m_afterCr = false; // the last byte of the pieces before was a CR
     qint64 m_marked = 0;    // the last line marked as not UTF-8
     MixedText m_found;
 };
