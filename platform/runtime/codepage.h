@@ -110,8 +110,8 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 // its characters. Text in a single-byte page with accented letters makes a
 // UTF-8 character only where a letter that can lead one happens to come
 // before one that can follow it (Windows-1250 "ÓŁ" is "ӣ"), and most of its
-// letters make none; plain ASCII reads the same in every set. Such bytes
-// are read as UTF-8 whatever set was chosen.
+// letters make none; plain ASCII reads the same in every set. UTF-8 text
+// is read as UTF-8 whatever set was chosen.
 //
 // The detector counts, over all the bytes:
 // - the whole characters beyond ASCII in valid UTF-8;
