@@ -6,6 +6,7 @@
 #include "runtime/codepage.h"
 #include "runtime/dbasecodepage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -16,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = CodePage::decode(bytes, page);
         if (CodePage::encode(text, page) != bytes)
             std::abort();
-        // A single-byte page reads every byte.
-        bool unreadable = true;
-        CodePage::decodeText(bytes, page, &unreadable);
-        if (unreadable)
+        // A single-byte page reads every byte it defines, one character
+        // each; a byte it leaves undefined is U+FFFD, and told.
+        bool unreadable = false;
+        const QString read = CodePage::decodeText(bytes, page, &unreadable);
+        if (read.size() != bytes.size() || unreadable != read.contains(QChar::ReplacementCharacter))
             std::abort();
     }
     for (const CodePage::Set set : {CodePage::Set::Ansi, CodePage::Set::Oem})
@@ -40,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CodePage::Utf8Detector pieces;
     for (qsizetype at = 0; at < bytes.size(); at += 3)
         pieces.add(bytes.sliced(at, qMin<qsizetype>(3, bytes.size() - at)));
-    if (pieces.isUtf8() != utf8 || pieces.holdsMultiByte() != whole.holdsMultiByte()
-        || (utf8 && !pieces.holdsMultiByte()))
+    if (pieces.isUtf8() != utf8 || pieces.characters() != whole.characters()
+        || pieces.strayBytes() != whole.strayBytes() || (utf8 && !pieces.holdsMultiByte()))
+        std::abort();
+    // Every byte beyond ASCII is one of a character or a stray.
+    const qint64 high = std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    if (whole.characters() * 2 + whole.strayBytes() > high)
         std::abort();
 
     const DBase::Declaration declared = DBase::codePageFileDeclaration(bytes);

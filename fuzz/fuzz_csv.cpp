@@ -60,13 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (status != Csv::ReadStatus::Ok)
             break;
     }
-    // A file that is UTF-8 in part is read in its code page; its two lines
-    // lie in the file, and the character shown of the UTF-8 one is UTF-8.
+    // A file that is UTF-8 but for some bytes is read as UTF-8; the lines
+    // that hold those lie in the file, named in order, no more than counted.
     if (const std::optional<Csv::MixedText> &m = reader.mixedText()) {
-        if (reader.readsUtf8() || m->utf8Line == m->otherLine || m->utf8Line < 1 || m->otherLine < 1
-            || m->utf8Line > 1 + lineEnds || m->otherLine > 1 + lineEnds || !CodePage::isUtf8(m->sample))
+        if (!reader.readsUtf8() || m->named.isEmpty() || m->named.size() > Csv::MixedText::NamedLines
+            || m->lines < m->named.size() || m->lines > 1 + lineEnds)
             std::abort();
-        (void)Csv::mixedTextNotice(*m, CodePage::Windows1252);
+        for (qsizetype i = 0; i < m->named.size(); ++i) {
+            if (m->named[i] < 1 || m->named[i] > 1 + lineEnds || (i > 0 && m->named[i] <= m->named[i - 1]))
+                std::abort();
+        }
+        (void)Csv::mixedTextNotice(*m);
     }
     return 0;
 }

@@ -221,64 +221,138 @@ QStringView firstCharacters(QStringView text, qsizetype count)
     return text.first(end);
 }
 
+namespace {
+
+bool isAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+
+// The two-byte characters of scripts other than Latin: IPA, Greek, Cyrillic,
+// Armenian, Hebrew, Arabic and those after them up to U+07FF; the modifier
+// letters and combining marks between IPA and Greek go with any letter.
+bool isOtherScript(char32_t c) { return (c >= 0x250 && c < 0x2B0) || (c >= 0x370 && c < 0x800); }
+
+} // namespace
+
 // Bytes that are not UTF-8 do not stop the detector: it goes on from the
-// next byte that can begin a character, so that it also tells whether UTF-8
-// characters lie beyond them (holdsMultiByte).
-void Utf8Detector::add(QByteArrayView bytes)
+// next byte that can begin a character, counting them and the characters
+// that lie beyond them.
+void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt)
 {
-    const char *data = bytes.data();
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
-        if (m_pending == 0) {
+        if (m_pending == 0 && m_held == Held::None) {
             // Plain ASCII, the bulk of most files, eight bytes at a time.
-            while (i + 8 <= size && !anyAbove7f(data + i))
+            const qsizetype from = i;
+            while (i + 8 <= size && !anyAbove7f(bytes.data() + i))
                 i += 8;
+            if (i > from)
+                m_before = isAsciiLetter(data[i - 1]) ? Before::Letter : Before::Other;
             if (i == size)
                 return;
         }
-        const auto b = static_cast<unsigned char>(data[i]);
+        const unsigned char b = data[i];
         if (m_pending > 0) {
-            if (b < m_low || b > m_high) {
+            const bool follows = b >= m_low && b <= m_high;
+            m_low = 0x80;
+            m_high = 0xBF;
+            if (!follows) {
                 // The character is cut short: this byte may begin the next.
-                m_invalid = true;
-                m_pending = 0;
-                m_low = 0x80;
-                m_high = 0xBF;
+                m_strays += m_taken;
+                if (strayAt)
+                    strayAt(i);
+                m_pending = m_taken = 0;
+                release(false);
+                m_before = Before::Other;
                 continue;
             }
             ++i;
-            m_low = 0x80;
-            m_high = 0xBF;
+            ++m_taken;
+            m_code = (m_code << 6) | (b & 0x3F);
             if (--m_pending == 0)
-                m_multiByte = true; // counts once whole
+                completed(); // counts once whole
             continue;
         }
         ++i;
-        if (b < 0x80)
+        if (b < 0x80) {
+            const bool letter = isAsciiLetter(b);
+            if (m_held != Held::None && letter) {
+                ++m_misfits;
+                m_held = Held::None;
+            }
+            release(false);
+            m_before = letter ? Before::Letter : Before::Other;
             continue;
+        }
         // Lead bytes and the range of the byte after each: no overlong
         // forms, no surrogates, nothing beyond U+10FFFF.
         if (b >= 0xC2 && b <= 0xDF) {
             m_pending = 1;
+            m_code = b & 0x1F;
         } else if (b >= 0xE0 && b <= 0xEF) {
             m_pending = 2;
+            m_code = b & 0x0F;
             if (b == 0xE0)
                 m_low = 0xA0;
             else if (b == 0xED)
                 m_high = 0x9F;
         } else if (b >= 0xF0 && b <= 0xF4) {
             m_pending = 3;
+            m_code = b & 0x07;
             if (b == 0xF0)
                 m_low = 0x90;
             else if (b == 0xF4)
                 m_high = 0x8F;
         } else {
-            m_invalid = true;
+            ++m_strays;
+            if (strayAt)
+                strayAt(i - 1);
+            release(false);
+            m_before = Before::Other;
+            continue;
         }
+        m_taken = 1;
+        m_beforeLead = m_before;
     }
 }
 
-bool Utf8Detector::isUtf8(bool cutEnd) const { return isValid(cutEnd) && m_multiByte; }
+void Utf8Detector::completed()
+{
+    ++m_characters;
+    m_taken = 0;
+    // The character before, if held, has one beyond ASCII beside it.
+    release(true);
+    if (isOtherScript(m_code)) {
+        if (m_beforeLead == Before::Letter)
+            ++m_misfits;
+        else
+            m_held = m_beforeLead == Before::Character ? Held::Joined : Held::Alone;
+    }
+    m_before = Before::Character;
+}
+
+void Utf8Detector::release(bool joined)
+{
+    if (m_held == Held::Alone && !joined)
+        ++m_alone;
+    m_held = Held::None;
+}
+
+void Utf8Detector::endValue()
+{
+    m_pending = m_taken = 0;
+    m_low = 0x80;
+    m_high = 0xBF;
+    release(false);
+    m_before = Before::Other;
+}
+
+qint64 Utf8Detector::fitting() const { return m_characters - m_misfits - m_alone - (m_held == Held::Alone ? 1 : 0); }
+
+bool Utf8Detector::readsAsUtf8(bool cutEnd) const
+{
+    const qint64 fit = fitting();
+    return fit > 0 && fit >= 2 * (strayBytes(cutEnd) + m_misfits);
+}
 
 bool isUtf8(QByteArrayView bytes, bool cutEnd)
 {
@@ -314,8 +388,19 @@ QString decodeText(QByteArrayView bytes, int page, bool *unreadable)
 {
     if (unreadable)
         *unreadable = false;
-    if (page != Utf8 && !isUtf8(bytes, true))
-        return decode(bytes, page);
+    if (page != Utf8) {
+        QString text = decode(bytes, page);
+        const char16_t *high = highOf(page);
+        const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (in[i] >= 0x80 && high[in[i] - 0x80] == 0xFFFD) {
+                text[i] = QChar::ReplacementCharacter;
+                if (unreadable)
+                    *unreadable = true;
+            }
+        }
+        return text;
+    }
     // Drop a character cut short at the end: its lead byte and what follows.
     qsizetype end = bytes.size();
     for (qsizetype i = end - 1; i >= 0 && i >= end - 3; --i) {

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // The 8-bit character sets of outside files. "ANSI" and "OEM" mean what
@@ -105,40 +106,96 @@ RUNTIME_EXPORT qsizetype encodeTo(QStringView text, int page, char *out, qsizety
 // encoded): a surrogate pair counts as one character and is never split.
 RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 
-// Tells whether a run of bytes, given in pieces, is UTF-8 text: valid
-// UTF-8 that holds at least one character beyond ASCII. ANSI or OEM text
-// with accented letters practically never is, and plain ASCII reads the same
-// in every set, so such bytes are read as UTF-8 whatever set was chosen.
+// Tells whether a run of bytes, given in pieces, is UTF-8 text, judged by
+// its characters. Text in a single-byte page with accented letters makes a
+// UTF-8 character only where a letter that can lead one happens to come
+// before one that can follow it (Windows-1250 "ÓŁ" is "ӣ"), and most of its
+// letters make none; plain ASCII reads the same in every set. UTF-8 text
+// is read as UTF-8 whatever set was chosen.
+//
+// The detector counts, over all the bytes:
+// - the whole characters beyond ASCII in valid UTF-8;
+// - the bytes that are not UTF-8 (strays);
+// - among the characters, those of a script other than Latin (IPA, Greek,
+//   Cyrillic, ..., the two-byte ones that letters of a page make; the
+//   modifier letters and combining marks aside) that sit right beside an
+//   ASCII letter, as in no word of UTF-8 text: "WSPӣPRACA" is Windows-1250
+//   "WSPÓŁPRACA" (misfits); and those that stand alone, beside neither a
+//   letter nor another character beyond ASCII, which tell nothing either
+//   way: "Ͳ" is Windows-1251 "НІ" as much as it is a Greek letter.
+// The other characters fit: they speak for UTF-8.
 class RUNTIME_EXPORT Utf8Detector
 {
 public:
-    void add(QByteArrayView bytes);
-    // `cutEnd`: the bytes may end inside a character (a field cut to its
-    // width); that last character does not count against them.
-    bool isUtf8(bool cutEnd = false) const;
+    void add(QByteArrayView bytes) { add(bytes, {}); }
+    // The same, calling `strayAt` for each stray found with the position in
+    // `bytes` of the byte that shows it: the stray itself, or the byte that
+    // cuts a character short (which may be the first of `bytes`). No line
+    // end lies between that byte and the stray's first: a line end is ASCII,
+    // and cuts short a character it meets.
+    void add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt);
+    // The bytes added so far end a value that may stop inside a character
+    // (a text cut to its field's width): that character does not count
+    // either way, and the bytes added next begin afresh, as after a blank.
+    void endValue();
+    // UTF-8 text: valid UTF-8 (see isValid()) with characters that fit, at
+    // least twice as many as the misfits. `cutEnd`: the bytes may end inside
+    // a character (a field cut to its width); that last character does not
+    // count against them.
+    bool isUtf8(bool cutEnd = false) const { return isValid(cutEnd) && readsAsUtf8(cutEnd); }
     // Valid UTF-8, plain ASCII included.
-    bool isValid(bool cutEnd = false) const { return !m_invalid && (m_pending == 0 || cutEnd); }
+    bool isValid(bool cutEnd = false) const { return strayBytes(cutEnd) == 0; }
+    // UTF-8 text but for some bytes: there are strays, and characters that
+    // fit at least twice as many as the strays and misfits together. Text
+    // in a single-byte page has far fewer.
+    bool isUtf8InPart(bool cutEnd = false) const { return !isValid(cutEnd) && readsAsUtf8(cutEnd); }
+    // Read as UTF-8: isUtf8() or isUtf8InPart().
+    bool readsAsUtf8(bool cutEnd = false) const;
     // Whether the bytes hold a whole character beyond ASCII in valid UTF-8
-    // anywhere, before or after bytes that are not UTF-8: text that is UTF-8
-    // in part.
-    bool holdsMultiByte() const { return m_multiByte; }
+    // anywhere, before or after bytes that are not UTF-8.
+    bool holdsMultiByte() const { return m_characters > 0; }
+    // Whole characters beyond ASCII in valid UTF-8, and those of them that
+    // fit and that are misfits (see above).
+    qint64 characters() const { return m_characters; }
+    qint64 fitting() const;
+    qint64 misfits() const { return m_misfits; }
+    // Bytes that are not UTF-8: bytes that begin no character, and the
+    // bytes of a character cut short (at the end too, unless `cutEnd`).
+    qint64 strayBytes(bool cutEnd = false) const { return m_strays + (cutEnd ? 0 : m_taken); }
 
 private:
+    // What the byte before the next one is.
+    enum class Before : quint8 { Other, Letter, Character };
+    // A character of another script whose right-hand neighbour is not read
+    // yet, and what its left-hand one was.
+    enum class Held : quint8 { None, Alone, Joined };
+    void completed();
+    // The held character's neighbour is no letter: `joined` when it is a
+    // character beyond ASCII.
+    void release(bool joined);
+
     int m_pending = 0;          // continuation bytes still expected
+    int m_taken = 0;            // bytes of the character being read, taken so far
+    char32_t m_code = 0;        // of the character being read, as far as taken
     unsigned char m_low = 0x80; // range of the next continuation byte
     unsigned char m_high = 0xBF;
-    bool m_invalid = false;   // bytes that are not UTF-8 were seen
-    bool m_multiByte = false; // a whole character beyond ASCII was seen
+    Before m_before = Before::Other;
+    Before m_beforeLead = Before::Other; // before the character being read
+    Held m_held = Held::None;
+    qint64 m_strays = 0;
+    qint64 m_characters = 0;
+    qint64 m_misfits = 0;
+    qint64 m_alone = 0;
 };
 
 RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
 
-// The bytes of a text value read from another program's file: UTF-8 when
-// `page` is UTF-8 or they are UTF-8 text (see Utf8Detector); a character cut
-// at the end is dropped. Otherwise decoded in `page`. `unreadable`, when
-// given, is set to whether some bytes could not be read: UTF-8 is the page
-// and they are not UTF-8, so that the text holds U+FFFD for them (a
-// single-byte page reads every byte).
+// The bytes of a text value read from another program's file, in `page`.
+// UTF-8: a character cut at the end is dropped, and a sequence that is not
+// UTF-8 becomes U+FFFD. A single-byte page: a byte that the page leaves
+// undefined becomes U+FFFD (rather than decode()'s character of its own).
+// `unreadable`, when given, is set to whether some bytes became U+FFFD so
+// (a U+FFFD of the text's own does not count).
 RUNTIME_EXPORT QString decodeText(QByteArrayView bytes, int page, bool *unreadable = nullptr);
 inline QString decodeText(QByteArrayView bytes, Set set) { return decodeText(bytes, codePage(set)); }
 

@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -59,14 +60,23 @@ Result<Decimal> numberValue(QStringView text, int places, qint64 record, int col
                        .arg(text.trimmed().toString())};
 }
 
-QString mixedTextNotice(const MixedText &mixed, int page)
+QString mixedTextNotice(const MixedText &mixed)
 {
-    return QStringLiteral("The file is read in %1 as a whole, not as UTF-8: line %2 is not UTF-8, though line %3 is "
-                          "(a file is read as UTF-8 only when all of it is). In %1, \"%4\" of line %3 reads \"%5\".")
-        .arg(CodePage::pageName(page))
-        .arg(mixed.otherLine)
-        .arg(mixed.utf8Line)
-        .arg(CodePage::fromUtf8(mixed.sample), CodePage::decode(mixed.sample, page));
+    QString lines;
+    if (mixed.lines == 1) {
+        lines = QStringLiteral("line %1").arg(mixed.named.value(0));
+    } else {
+        QStringList named;
+        for (const qint64 line : mixed.named)
+            named << QString::number(line);
+        const qint64 more = mixed.lines - named.size();
+        const QString last = more > 0 ? QStringLiteral("%1 more").arg(more) : named.takeLast();
+        lines = QStringLiteral("%1 lines (%2 and %3)").arg(mixed.lines).arg(named.join(QStringLiteral(", ")), last);
+    }
+    return QStringLiteral("The file is read as UTF-8, as all of it is but %1, which %2 bytes that are not UTF-8: each "
+                          "character there that is not UTF-8 is read as \"\uFFFD\", and a value that holds one is "
+                          "counted among the values not imported.")
+        .arg(lines, mixed.lines == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
 }
 
 Failure readFailure(ReadStatus status, const Record &record)
@@ -130,66 +140,55 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
 
 } // namespace Csv
 
-void Csv::MixedTextScan::add(QByteArrayView bytes)
+// The lines are counted from stray to stray in the same pass, the line
+// ends found by memchr: lines are a few in every thousand bytes.
+void Csv::TextScan::add(QByteArrayView bytes)
 {
     const char *data = bytes.data();
-    const qsizetype size = bytes.size();
-    for (qsizetype at = 0; at < size && !done();) {
-        qsizetype end = at;
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            ++end;
-        if (end > at) {
-            const QByteArrayView run(data + at, end - at);
-            m_line.add(run);
-            m_lineEmpty = false;
-            m_afterCr = false;
-            // The line's first character beyond ASCII, which may lie in two pieces.
-            if (m_sampleSize == 0) {
-                const auto first = std::find_if(run.begin(), run.end(), [](char c) { return (c & 0x80) != 0; });
-                if (first != run.end()) {
-                    const auto lead = static_cast<unsigned char>(*first);
-                    m_sampleSize = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                    m_sample = run.sliced(first - run.begin())
-                                   .first(std::min<qsizetype>(m_sampleSize, run.end() - first))
-                                   .toByteArray();
-                }
-            } else if (m_sample.size() < m_sampleSize) {
-                m_sample += run.first(std::min(m_sampleSize - m_sample.size(), run.size()));
-            }
-        }
-        if (end == size)
-            return;
-        // CR LF, LF or a CR alone ends a line, as Record::line counts them.
-        if (data[end] == '\r' || !m_afterCr)
-            endLine();
-        m_afterCr = data[end] == '\r';
-        at = end + 1;
-    }
+    qsizetype counted = 0; // line ends counted before this position
+    m_detector.add(bytes, [&](qsizetype at) {
+        countLineEnds(data, counted, at);
+        counted = at;
+        markLine();
+    });
+    countLineEnds(data, counted, bytes.size());
+    if (!bytes.isEmpty())
+        m_afterCr = bytes.back() == '\r';
 }
 
-void Csv::MixedTextScan::endLine()
+// CR LF, LF or a CR alone ends a line, as Record::line counts them: every
+// CR, and every LF that no CR comes right before.
+void Csv::TextScan::countLineEnds(const char *data, qsizetype from, qsizetype to)
 {
-    if (!m_line.isValid()) {
-        if (m_found.otherLine == 0)
-            m_found.otherLine = m_number;
-    } else if (m_line.holdsMultiByte() && m_found.utf8Line == 0) {
-        m_found.utf8Line = m_number;
-        m_found.sample = m_sample;
-    }
-    m_line = CodePage::Utf8Detector();
-    m_lineEmpty = true;
-    m_sample.clear();
-    m_sampleSize = 0;
-    ++m_number;
+    const char *end = data + to;
+    for (const char *p = data + from; (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
+        ++m_line;
+    for (const char *p = data + from; (p = static_cast<const char *>(std::memchr(p, '\n', end - p))); ++p)
+        m_line += p > data ? p[-1] != '\r' : !m_afterCr;
 }
 
-std::optional<Csv::MixedText> Csv::MixedTextScan::finish()
+void Csv::TextScan::markLine()
 {
-    if (!m_lineEmpty)
-        endLine();
-    if (!done())
+    if (m_marked == m_line)
+        return;
+    m_marked = m_line;
+    if (m_found.named.size() < MixedText::NamedLines)
+        m_found.named << m_line;
+    ++m_found.lines;
+}
+
+std::optional<Csv::MixedText> Csv::TextScan::mixedText(bool cutEnd) const
+{
+    if (!m_detector.isUtf8InPart(cutEnd))
         return std::nullopt;
-    return m_found;
+    MixedText found = m_found;
+    // A character the file ends inside lies on its last line.
+    if (m_detector.strayBytes(cutEnd) > m_detector.strayBytes(true) && m_marked != m_line) {
+        if (found.named.size() < MixedText::NamedLines)
+            found.named << m_line;
+        ++found.lines;
+    }
+    return found;
 }
 
 CsvLine::CsvLine(bool quoted, const Picture *datePicture)

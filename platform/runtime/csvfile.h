@@ -34,9 +34,10 @@ struct ReadOptions
     // characters and every comma separates.
     bool quotes = true;
     // The set the file's bytes are decoded in. A file that begins with the
-    // UTF-8 byte order mark, or whose bytes are UTF-8 text (see
-    // CodePage::Utf8Detector), is read as UTF-8 whatever this says; one that
-    // begins with a UTF-16 byte order mark is read as UTF-16.
+    // UTF-8 byte order mark, or whose bytes are UTF-8 text, or UTF-8 text but
+    // for some bytes (see CodePage::Utf8Detector), is read as UTF-8 whatever
+    // this says; one that begins with a UTF-16 byte order mark is read as
+    // UTF-16.
     CodePage::Set codePage = CodePage::Set::Ansi;
     // Columns after this many are read past and dropped.
     int maxColumns = MaxColumns;
@@ -64,42 +65,48 @@ struct Record
     // value that is never closed begins; 0 when `line` is.
     qint64 quoteLine = 0;
     // The columns (1 = the first) whose bytes are not all UTF-8 in a file
-    // read as UTF-8 (one that says so by its byte order mark): each
-    // character that could not be read holds U+FFFD. In column order.
+    // read as UTF-8 (one that says so by its byte order mark, or one that is
+    // UTF-8 text but for some bytes): each character that could not be read
+    // holds U+FFFD. In column order.
     QList<int> unreadable;
 };
 
-// A file that is UTF-8 text in part: some of its lines are UTF-8 text, and
-// at least one is not UTF-8, so that the whole file is read in its code
-// page (a file is read as UTF-8 only when all of it is). Lines are counted
-// as Record::line counts them.
+// A file that is UTF-8 text but for some bytes (see
+// CodePage::Utf8Detector::isUtf8InPart): it is read as UTF-8, and each of
+// its characters that is not becomes U+FFFD. Lines are counted as
+// Record::line counts them.
 struct MixedText
 {
-    qint64 utf8Line = 0;  // the first line that is UTF-8 text (a character beyond ASCII)
-    qint64 otherLine = 0; // the first line that is not UTF-8
-    QByteArray sample;    // the first character beyond ASCII of utf8Line, as its bytes
+    // The first lines that hold bytes that are not UTF-8, no more than this.
+    static constexpr int NamedLines = 5;
+    qint64 lines = 0;    // lines that hold bytes that are not UTF-8
+    QList<qint64> named; // the first of them, in order
 };
 
-// Looks through the lines of a file, given in pieces from its start, for a
-// line that is UTF-8 text and one that is not (see MixedText).
-class RUNTIME_EXPORT MixedTextScan
+// Looks through the bytes of a file, given in pieces from its start, in one
+// pass: whether it is UTF-8 text, and the lines that hold bytes that are
+// not UTF-8 (see MixedText).
+class RUNTIME_EXPORT TextScan
 {
 public:
     void add(QByteArrayView bytes);
-    // Both lines have been found: what follows changes nothing.
-    bool done() const { return m_found.utf8Line > 0 && m_found.otherLine > 0; }
-    // After the last piece: the lines found, when there are both.
-    std::optional<MixedText> finish();
+    // After the last piece. `cutEnd`: the bytes may end inside a character
+    // (the first piece of a longer stream), which does not count.
+    bool isUtf8(bool cutEnd = false) const { return m_detector.isUtf8(cutEnd); }
+    // A file that is UTF-8 text but for some bytes: those lines; nullopt for
+    // any other file.
+    std::optional<MixedText> mixedText(bool cutEnd = false) const;
 
 private:
-    void endLine();
+    // Counts the line ends among bytes from..to of a piece whose first byte
+    // is at `data`.
+    void countLineEnds(const char *data, qsizetype from, qsizetype to);
+    void markLine();
 
-    CodePage::Utf8Detector m_line; // of the line being read
-    bool m_lineEmpty = true;
-    bool m_afterCr = false;
-    qint64 m_number = 1;
-    QByteArray m_sample; // the line's first character beyond ASCII, while it is taken
-    qsizetype m_sampleSize = 0;
+    CodePage::Utf8Detector m_detector;
+    qint64 m_line = 1;      // the line the byte after those counted lies on
+    bool m_afterCr = false; // the last byte of the pieces before was a CR
+    qint64 m_marked = 0;    // the last line marked as not UTF-8
     MixedText m_found;
 };
 
@@ -144,10 +151,10 @@ using Result = ::Result<T, Failure>;
 // names the record and column (1 for the first of each).
 RUNTIME_EXPORT Result<Decimal> numberValue(QStringView text, int places, qint64 record, int column);
 
-// What the user is told of a file that is UTF-8 text in part and read in
-// `page` (a code page's number) as a whole: which line is not UTF-8, which
-// is, and what a character of that one becomes.
-RUNTIME_EXPORT QString mixedTextNotice(const MixedText &mixed, int page);
+// What the user is told of a file that is UTF-8 text but for some bytes:
+// how many lines are not UTF-8 and the first of them, and what becomes of
+// their characters.
+RUNTIME_EXPORT QString mixedTextNotice(const MixedText &mixed);
 
 // What a read that gave `status` says about the file, as a message that can
 // be shown to the user as it is: a quoted value that is never closed (with

@@ -56,9 +56,11 @@ CsvReader::CsvReader(QIODevice &device, Csv::ReadOptions options)
 }
 
 // The encoding a byte order mark names, at the start of the file; else
-// UTF-8 when its bytes are UTF-8 text. A file that allows seeking is looked
-// through whole, a piece at a time; of a stream, the first piece decides.
-// A file without a mark that has NUL bytes in its first piece is no text.
+// UTF-8 when its bytes are UTF-8 text, or UTF-8 text but for some bytes (the
+// lines that hold those are found in the same pass). A file that allows
+// seeking is looked through whole, a piece at a time; of a stream, the first
+// piece decides. A file without a mark that has NUL bytes in its first piece
+// is no text.
 void CsvReader::detectEncoding()
 {
     m_detected = true;
@@ -85,43 +87,29 @@ void CsvReader::detectEncoding()
             return;
         }
     }
-    CodePage::Utf8Detector detector;
+    Csv::TextScan scan;
+    bool cutEnd = false;
     if (m_device.isSequential()) {
         peek();
-        detector.add(m_buffer.sliced(m_at));
-        m_utf8 = detector.isUtf8(m_buffer.size() == ChunkSize);
-        m_utf8Unchecked = m_utf8;
+        scan.add(m_buffer.sliced(m_at));
+        cutEnd = m_buffer.size() == ChunkSize;
     } else if (wholeFileBuffered()) {
         // The first piece is the whole file: nothing more to read.
-        detector.add(m_buffer);
-        m_utf8 = detector.isUtf8();
-    } else if (readFromStart([&detector](QByteArrayView chunk) {
-                   detector.add(chunk);
-                   return true;
-               })) {
-        m_utf8 = detector.isUtf8();
-    }
-    // Bytes that are not UTF-8 among UTF-8 characters: whether whole lines
-    // are UTF-8 text is looked at again, line by line, for these files only.
-    if (!m_utf8 && detector.holdsMultiByte())
-        findMixedText();
-}
-
-bool CsvReader::wholeFileBuffered() const { return m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size(); }
-
-void CsvReader::findMixedText()
-{
-    Csv::MixedTextScan scan;
-    if (m_device.isSequential() || (wholeFileBuffered())) {
-        scan.add(QByteArrayView(m_buffer).sliced(m_at));
+        scan.add(m_buffer);
     } else if (!readFromStart([&scan](QByteArrayView chunk) {
                    scan.add(chunk);
-                   return !scan.done();
+                   return true;
                })) {
         return;
     }
-    m_mixed = scan.finish();
+    m_mixed = scan.mixedText(cutEnd);
+    m_utf8 = scan.isUtf8(cutEnd) || m_mixed.has_value();
+    // A stream was looked at in its first piece only; a file UTF-8 but for
+    // some bytes has values that are not.
+    m_utf8Unchecked = m_utf8 && (m_device.isSequential() || m_mixed.has_value());
 }
+
+bool CsvReader::wholeFileBuffered() const { return m_pos == 0 && m_at == 0 && m_buffer.size() == m_device.size(); }
 
 bool CsvReader::readFromStart(const std::function<bool(QByteArrayView)> &take)
 {

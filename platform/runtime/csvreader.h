@@ -32,11 +32,11 @@ public:
     [[nodiscard]] bool seek(qint64 pos);
     qint64 pos() const { return m_pos; }
     // Whether the file is read as Unicode text (a byte order mark, or bytes
-    // that are UTF-8 text), to which no code page applies. Known once the
-    // first record has been read.
+    // that are UTF-8 text, or UTF-8 text but for some bytes), to which no
+    // code page applies. Known once the first record has been read.
     bool readsUtf8() const { return m_utf8; }
-    // A file read in its code page although some of its lines are UTF-8
-    // text (see Csv::MixedText); nullopt for any other. Known, as
+    // A file read as UTF-8 that is UTF-8 text but for some bytes: the lines
+    // that hold them (see Csv::MixedText); nullopt for any other. Known, as
     // readsUtf8(), once the first record has been read; of a file that
     // cannot be read again from its start, the first piece read tells.
     const std::optional<Csv::MixedText> &mixedText() const { return m_mixed; }
@@ -105,9 +105,6 @@ private:
     void nextPiece();
     QByteArray convertPiece(QByteArrayView raw);
     void detectEncoding();
-    // Looks for the lines of a file that is not UTF-8 text but holds some
-    // (see mixedText()): from its start, or in the piece that was read.
-    void findMixedText();
     // Whether the first piece read is the whole file, nothing read past it.
     bool wholeFileBuffered() const;
     // Hands the file's bytes to `take` a piece at a time from its start,
@@ -133,8 +130,9 @@ private:
     bool m_detected = false;
     bool m_notText = false;
     std::optional<Csv::MixedText> m_mixed;
-    // Read as UTF-8 without having been looked through whole (by its byte
-    // order mark, or a stream by its first piece): values are checked.
+    // Read as UTF-8 with bytes that may not be UTF-8 (by its byte order
+    // mark, a stream by its first piece, a file UTF-8 but for some bytes):
+    // values are checked.
     bool m_utf8Unchecked = false;
     // A UTF-16 file: its text is converted to UTF-8 a piece at a time as it
     // is read, from the device position after its byte order mark.

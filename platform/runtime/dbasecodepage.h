@@ -31,6 +31,10 @@ struct Declaration
     // What the table says, as a message quotes it: "code page 932 (language
     // driver 0x13)", "\"Big5\" (in BIG.cpg)". Empty for Kind::None.
     QString what;
+    // Whether the table names the page its text is in (Kind::Page): text
+    // is read in it, every value. Any other table (None, Ansi, Oem) leaves
+    // it to the reader.
+    bool namesPage() const { return kind == Kind::Page; }
 };
 
 // What a language-driver byte declares: None for 0x00, Ansi for 0x57 (the

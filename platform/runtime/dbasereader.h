@@ -56,8 +56,7 @@ public:
     quint8 languageDriver() const { return m_languageDriver; }
     // What the language-driver byte says of the code page of the table's
     // text (a code-page file beside the table goes first: see
-    // DBase::tableDeclaration). Text that is UTF-8 is read as such whatever
-    // the page (see CodePage::decodeText).
+    // DBase::tableDeclaration).
     DBase::Declaration declaration() const { return DBase::languageDriverDeclaration(m_languageDriver); }
     // dBase IV memos for version byte 0x8B, dBase III memos for every other.
     DBase::Format memoFormat() const;

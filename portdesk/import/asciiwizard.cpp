@@ -426,16 +426,11 @@ void AsciiImportWizard::readFirst()
     // Letters that look wrong in the list are explained at once.
     if (const std::optional<Csv::MixedText> &mixed = m_reader->mixedText())
         showMessage(QStringLiteral("Code Page"),
-                    Csv::mixedTextNotice(*mixed, readingPage())
-                        + QStringLiteral("|To import it as UTF-8, save line %1 as UTF-8 too (or the whole file again "
-                                         "as UTF-8) and press First again.")
-                              .arg(mixed->otherLine),
+                    Csv::mixedTextNotice(*mixed)
+                        + QStringLiteral("|To import those values whole, save %1 as UTF-8 too (or the whole file "
+                                         "again as UTF-8) and press First again.")
+                              .arg(mixed->lines == 1 ? QStringLiteral("that line") : QStringLiteral("those lines")),
                     MessageIcon::Information, this);
-}
-
-int AsciiImportWizard::readingPage() const
-{
-    return CodePage::codePage(m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi);
 }
 
 bool AsciiImportWizard::acceptsCodePage(const QString &path)
@@ -456,9 +451,8 @@ bool AsciiImportWizard::acceptsCodePage(const QString &path)
     if (!mixed)
         return true;
     return askQuestion(QStringLiteral("Code Page"),
-                       Csv::mixedTextNotice(*mixed, readingPage())
-                           + QStringLiteral("||Import the file in %1? (No imports nothing.)")
-                                 .arg(CodePage::pageName(readingPage())),
+                       Csv::mixedTextNotice(*mixed)
+                           + QStringLiteral("||Import the file as UTF-8? (No imports nothing.)"),
                        MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::No, this, MessageIcon::Exclamation)
            == MessageAnswer::Yes;
 }

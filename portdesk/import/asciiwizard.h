@@ -94,12 +94,9 @@ private:
     // a quoted value never closed) is reported to the user.
     Csv::ReadStatus readSource(Csv::Record *record);
     void showRecord(const Csv::Record &record);
-    // The code page a comma-separated file that is not Unicode text is read
-    // in: ANSI, or OEM when "OEM to ANSI" is checked.
-    int readingPage() const;
     // Whether the file at `path` is to be imported at Start: a file that is
-    // UTF-8 text in part, read in its code page as a whole, is imported only
-    // when the user says so.
+    // UTF-8 text but for some bytes, whose values that hold them are not
+    // imported whole, is imported only when the user says so.
     bool acceptsCodePage(const QString &path);
     void refreshDest();
     void dropped(const QPoint &globalPos);

@@ -51,18 +51,88 @@ DBase::Result<> DBaseSource::open(const QString &tablePath)
                                              "read.")
                                   .arg(QDir::toNativeSeparators(tablePath), m_declaration.what)};
     }
+    m_utf8Text.reset();
     setCodePage(CodePage::Set::Ansi);
     return r;
 }
 
-void DBaseSource::setCodePage(CodePage::Set choice)
+void DBaseSource::setCodePage(CodePage::Set choice) { m_choice = choice; }
+
+int DBaseSource::page() const
 {
-    m_page = DBase::readingPage(m_declaration, choice).value_or(CodePage::codePage(choice));
+    if (m_declaration.namesPage())
+        return m_declaration.page;
+    if (!m_utf8Text)
+        m_utf8Text = textIsUtf8();
+    return *m_utf8Text ? CodePage::Utf8
+                       : DBase::readingPage(m_declaration, m_choice).value_or(CodePage::codePage(m_choice));
 }
 
-QString DBaseSource::declaredPage() const
+// Text in a single-byte page now and then makes a UTF-8 character, and a
+// value of it may be valid UTF-8 throughout ("PÓŁKI" in Windows-1250): only
+// the text as a whole tells.
+bool DBaseSource::textIsUtf8() const
 {
-    return m_declaration.kind == DBase::Declaration::Kind::None ? CodePage::pageName(m_page) : m_declaration.what;
+    // Enough of a memo to tell.
+    constexpr qsizetype MemoBytes = 8 * 1024;
+    CodePage::Utf8Detector detector;
+    DBaseRecord rec;
+    QByteArray memo;
+    for (qint64 n = 1; m_reader->readRecord(n, &rec).ok(); ++n) {
+        for (const DBase::Field &f : m_reader->fields()) {
+            const QByteArray bytes = rec.fieldBytes(f);
+            detector.add(bytes);
+            detector.endValue(); // a value cut to its width may end inside a character
+            if (f.type == DBase::Memo && m_memo) {
+                // What a memo that cannot be read holds is no text (none).
+                if (const qint64 block = DBase::memoBlockNumber(bytes); block > 0)
+                    (void)m_memo->read(block, MemoBytes, &memo);
+                else
+                    memo.clear();
+                detector.add(memo);
+                detector.endValue();
+            }
+        }
+    }
+    return detector.readsAsUtf8(true);
+}
+
+QString DBaseSource::pageAsRead() const
+{
+    if (m_declaration.namesPage())
+        return QStringLiteral("the code page the table declares, %1").arg(m_declaration.what);
+    return QStringLiteral("%1, in which the table is read").arg(CodePage::pageName(page()));
+}
+
+QString DBaseSource::codePageNotice() const
+{
+    // The code-page file goes first: where the table declares another page
+    // than its language driver, the file named it.
+    const DBase::Declaration &d = m_declaration;
+    const DBase::Declaration byte = DBase::languageDriverDeclaration(m_reader->languageDriver());
+    if (!d.namesPage() || !byte.namesPage() || byte.page == d.page)
+        return {};
+    QString example;
+    DBaseRecord rec;
+    for (qint64 n = liveRecord(1, 1, &rec); n > 0 && example.isEmpty(); n = liveRecord(n + 1, 1, &rec)) {
+        for (const DBase::Field &f : m_reader->fields()) {
+            const QByteArray bytes = rec.fieldBytes(f);
+            const QString read = CodePage::decodeText(bytes, d.page);
+            const QString other = CodePage::decodeText(bytes, byte.page);
+            if (read != other) {
+                example = QStringLiteral(" The first value that reads otherwise, of record %1, reads \"%2\" in %3 "
+                                         "and \"%4\" in %5.")
+                              .arg(n)
+                              .arg(clipped(read), CodePage::pageName(d.page), clipped(other),
+                                   CodePage::pageName(byte.page));
+                break;
+            }
+        }
+    }
+    return QStringLiteral("%1 declares the code page of its text as %2, and its header as %3. It is read in %4, as "
+                          "its code-page file says.%5|To read it in %6, correct or remove %7 and press First again.")
+        .arg(QFileInfo(m_tablePath).fileName(), d.what, byte.what, CodePage::pageName(d.page), example,
+             CodePage::pageName(byte.page), QFileInfo(DBase::codePageFilePath(m_tablePath)).fileName());
 }
 
 void DBaseSource::close()
@@ -76,7 +146,7 @@ QStringList DBaseSource::fieldNames() const
 {
     QStringList names;
     for (const DBase::Field &f : m_reader->fields())
-        names << CodePage::decode(f.name, m_page);
+        names << CodePage::decode(f.name, page());
     return names;
 }
 
@@ -94,6 +164,7 @@ Result<> DBaseSource::openMemo()
         return StoreError(StoreCode::FileSystemError, header.message);
     }
     m_memo = std::move(memo);
+    m_utf8Text.reset(); // the memos count too
     return {};
 }
 
@@ -112,16 +183,17 @@ QStringList DBaseSource::shownTexts(const DBaseRecord &record) const
 {
     QStringList texts;
     for (const DBase::Field &f : m_reader->fields())
-        texts << DBase::displayText(f, record.fieldBytes(f), m_page);
+        texts << DBase::displayText(f, record.fieldBytes(f), page());
     return texts;
 }
 
 QStringList DBaseSource::values(const DBaseRecord &record, QList<int> *unreadable) const
 {
     QStringList values;
+    const int page = this->page();
     for (const DBase::Field &f : m_reader->fields()) {
         bool notRead = false;
-        values << CodePage::decodeText(record.fieldBytes(f), m_page, &notRead);
+        values << CodePage::decodeText(record.fieldBytes(f), page, &notRead);
         if (notRead && unreadable)
             *unreadable << int(values.size());
     }
@@ -146,7 +218,7 @@ QString DBaseSource::memo(QStringView blockText, int maxChars, bool *unreadable)
         bytes.chop(1);
     // Bytes read for more characters than are kept may end inside one.
     bool notRead = false;
-    const QString text = CodePage::decodeText(bytes, m_page, &notRead);
+    const QString text = CodePage::decodeText(bytes, page(), &notRead);
     const QStringView kept = CodePage::firstCharacters(text, maxChars);
     if (unreadable)
         *unreadable = notRead && kept.contains(QChar::ReplacementCharacter);

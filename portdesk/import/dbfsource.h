@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class DBaseSource
 {
@@ -60,13 +61,22 @@ public:
     Result<> openMemo();
 
     // The page the table's text (field names and memos too) is read in: the
-    // one the table declares, else the user's ANSI or OEM page as `choice`
+    // page the table names, every value; else UTF-8 when its text is UTF-8,
+    // or UTF-8 but for some bytes, as a whole (the fields of every record,
+    // and the start of the memos they name once the memo file is open: see
+    // CodePage::Utf8Detector); else the page its code-page file or language
+    // driver gives (ANSI, OEM), or the user's ANSI or OEM page as `choice`
     // says ("OEM to ANSI" chooses Oem).
     void setCodePage(CodePage::Set choice);
-    // That page as messages name it: what the table declares ("\"UTF-8\" (in
-    // PARTS.cpg)", "code page 852 (language driver 0x64)"), or the page
-    // chosen when it declares none ("Windows-1252").
-    QString declaredPage() const;
+    // That page as "Values Not Imported" names it: "the code page the table
+    // declares, \"UTF-8\" (in PARTS.cpg)", "Windows-1252, in which the table
+    // is read".
+    QString pageAsRead() const;
+    // Where the table's code-page file names another page than its header's
+    // language-driver byte: what the user is told, naming both and the page
+    // read (the file's), with the first value that reads otherwise in the
+    // two. Empty for any other table.
+    QString codePageNotice() const;
 
     // The number of the first record that is not deleted, from record `from`
     // on, going forward (`step` 1) or backward (-1); 0 when there is none
@@ -78,7 +88,8 @@ public:
     // A record's fields as the conversion takes them: each field's bytes
     // exactly as stored (trailing and leading blanks kept), as text. The
     // fields (1 = the first) whose bytes are not all in the page (UTF-8 that
-    // is not) are added to `unreadable` when given: their text holds U+FFFD.
+    // is not, a byte the page leaves undefined) are added to `unreadable`
+    // when given: their text holds U+FFFD for each.
     QStringList values(const DBaseRecord &record, QList<int> *unreadable = nullptr) const;
 
     // The memo whose first block a memo field's value names: its text cut to
@@ -95,6 +106,10 @@ public:
     QString memoText(int field, QStringView value, int maxChars, bool *unreadable = nullptr) const;
 
 private:
+    // The page read in (see setCodePage), the text judged when first needed.
+    int page() const;
+    bool textIsUtf8() const;
+
     QFile m_table;
     QFile m_memoFile;
     std::unique_ptr<DBaseReader> m_reader;
@@ -102,5 +117,6 @@ private:
     QString m_tablePath;
     bool m_refused = false;
     DBase::Declaration m_declaration;
-    int m_page = CodePage::Windows1252;
+    CodePage::Set m_choice = CodePage::Set::Ansi;
+    mutable std::optional<bool> m_utf8Text; // judged, of a table that names no page
 };

@@ -128,6 +128,9 @@ void DBaseImportWizard::readFirst()
     m_loaded = true;
     refreshSource();
     enableControls();
+    // A table that declares two pages is read in one of them: said at once.
+    if (const QString notice = m_source.codePageNotice(); !notice.isEmpty())
+        showMessage(QStringLiteral("Code Page"), notice, MessageIcon::Information, this);
 }
 
 void DBaseImportWizard::readNext() { browse(1); }

@@ -218,7 +218,6 @@ class CsvRunSource : public RunSource
 public:
     CsvRunSource(QIODevice &file, const ImportOptions &opt)
         : m_reader(file, readOptions(opt))
-        , m_page(CodePage::codePage(opt.oemToAnsi ? CodePage::Set::Oem : CodePage::Set::Ansi))
     { }
     // A quoted value that is never closed would take the rest of the file
     // into one record: that record is refused, and with it the rest.
@@ -244,12 +243,10 @@ public:
     const QList<int> &unreadable() const override { return m_record.unreadable; }
     // Only a file read as UTF-8 has bytes that are not in its code page.
     QString declaredPage() const override { return QStringLiteral("UTF-8, in which the file is read"); }
-    // A file that is UTF-8 text in part is read as a whole in the page
-    // that "OEM to ANSI" chooses (the conversion reads it so).
     QString codePageNotice() const override
     {
         const auto &mixed = m_reader.mixedText();
-        return mixed ? Csv::mixedTextNotice(*mixed, m_page) : QString();
+        return mixed ? Csv::mixedTextNotice(*mixed) : QString();
     }
 
 private:
@@ -261,7 +258,6 @@ private:
         return r;
     }
     CsvReader m_reader;
-    int m_page;
     Csv::Record m_record;
     QString m_refusal;
 };
@@ -296,10 +292,7 @@ public:
         };
     }
     const QList<int> &unreadable() const override { return m_unreadable; }
-    QString declaredPage() const override
-    {
-        return QStringLiteral("the code page the table declares, %1").arg(m_source.declaredPage());
-    }
+    QString declaredPage() const override { return m_source.pageAsRead(); }
 
 private:
     DBaseSource &m_source;

@@ -109,12 +109,20 @@ int TextViewerWindow::init()
             while (line.endsWith(u'\r'))
                 line.chop(1);
     } else {
+        // The file is UTF-8 or in the ANSI page as a whole, as the import
+        // reads it.
+        QList<QByteArray> bytes;
+        CodePage::Utf8Detector detector;
         while (!file.atEnd()) {
             QByteArray line = file.readLine();
+            detector.add(line);
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
-            lines << CodePage::decodeText(line, CodePage::Set::Ansi);
+            bytes << line;
         }
+        const int page = detector.readsAsUtf8() ? CodePage::Utf8 : CodePage::codePage(CodePage::Set::Ansi);
+        for (const QByteArray &line : std::as_const(bytes))
+            lines << CodePage::decode(line, page);
     }
     m_lines->addItems(lines);
     return OutcomeProceed;

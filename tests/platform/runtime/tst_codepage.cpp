@@ -23,6 +23,8 @@ private slots:
     void oemTextReadAsAnsiIsConverted();
     void utf8Text_data();
     void utf8Text();
+    void textReadInItsPage_data();
+    void textReadInItsPage();
 };
 
 // The tests run in C.UTF-8 (the tests' CMake sets it): Windows-1252 and
@@ -213,41 +215,109 @@ void TestCodePage::oemTextReadAsAnsiIsConverted()
     QCOMPARE(CodePage::convertOemToAnsi(readAsAnsi), QStringLiteral("Crème ä"));
 }
 
+// UTF-8 told by its characters: how many are whole, how many of them are
+// of another script beside an ASCII letter (misfits), how many bytes are
+// not UTF-8, and whether that is UTF-8 text, or UTF-8 text but for some
+// bytes. A page's text is read in the page, whatever UTF-8 its bytes make.
 void TestCodePage::utf8Text_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("utf8");
+    QTest::addColumn<int>("characters"); // whole characters beyond ASCII
+    QTest::addColumn<int>("misfits");
+    QTest::addColumn<int>("strays"); // bytes that are not UTF-8
+    QTest::addColumn<bool>("inPart");
     QTest::addColumn<QString>("text"); // decodeText in the OEM set
-    QTest::newRow("two-byte letters") << QByteArray("Caf\xC3\xA9") << true << "Café";
-    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << true << "\U0001F600";
-    QTest::newRow("plain ASCII is no sign") << QByteArray("Cafe") << false << "Cafe";
-    // A value is read as stored: U+FEFF in front of it is a character.
+    QTest::newRow("two-byte letters") << QByteArray("Caf\xC3\xA9") << true << 1 << 0 << 0 << false << "Caf\u251C\u00AE";
+    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << true << 1 << 0 << 0 << false
+                                         << "\u00AD\u0192\u00FF\u00C7";
+    QTest::newRow("plain ASCII is no sign") << QByteArray("Cafe") << false << 0 << 0 << 0 << false << "Cafe";
     QTest::newRow("U+FEFF in front") << QByteArray("\xEF\xBB\xBF"
                                                    "Caf\xC3\xA9")
-                                     << true << QStringLiteral("\uFEFFCafé");
-    QTest::newRow("U+FEFF alone") << QByteArray("\xEF\xBB\xBF") << true << QStringLiteral("\uFEFF");
-    QTest::newRow("OEM letters") << QByteArray("Caf\x82 M\x81ller") << false << "Café Müller";
-    QTest::newRow("ANSI letter at the end") << QByteArray("Caf\xE9") << false << "CafÚ";
-    QTest::newRow("overlong form") << QByteArray("\xC1\xBF") << false << "┴┐";
-    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << "ÝáÇ";
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << "¶ÉÇÇ";
-    QTest::newRow("stray continuation") << QByteArray("a\xA9") << false << "a®";
+                                     << true << 2 << 0 << 0 << false
+                                     << QStringLiteral("\u00B4\u2557\u2510Caf\u251C\u00AE");
+    QTest::newRow("U+FEFF alone") << QByteArray("\xEF\xBB\xBF") << true << 1 << 0 << 0 << false
+                                  << QStringLiteral("\u00B4\u2557\u2510");
+    QTest::newRow("a Greek word") << QByteArray("\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1") << true << 6 << 0
+                                  << 0 << false << "╬ò╬╗╬╗╬¼╬┤╬▒";
+    QTest::newRow("OEM letters") << QByteArray("Caf\x82 M\x81ller") << false << 0 << 0 << 2 << false << "Café Müller";
+    QTest::newRow("ANSI letter at the end") << QByteArray("Caf\xE9") << false << 0 << 0 << 1 << false << "CafÚ";
+    QTest::newRow("overlong form") << QByteArray("\xC1\xBF") << false << 0 << 0 << 2 << false << "┴┐";
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << 0 << 0 << 3 << false << "ÝáÇ";
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << 0 << 0 << 4 << false << "¶ÉÇÇ";
+    QTest::newRow("stray continuation") << QByteArray("a\xA9") << false << 0 << 0 << 1 << false << "a®";
+    QTest::newRow("a character cut short") << QByteArray("\xE2\x82z") << false << 0 << 0 << 2 << false << "Ôéz";
+    QTest::newRow("UTF-8 but for one byte") << QByteArray("wsp\xC3\xB3\xC5\x82praca \xC5\x81\xC3\xB3"
+                                                          "d\xC5\xBA 1\xE9")
+                                            << false << 5 << 0 << 1 << true << "wsp├│┼épraca ┼ü├│d┼║ 1Ú";
+    // Windows-1250 "RÓŻOWY ŻÓŁTY KRZESŁO": "RӯOWY" and "ӣTY" of UTF-8, two
+    // letters that are no UTF-8.
+    QTest::newRow("Windows-1250 capitals") << QByteArray("R\xD3\xAFOWY \xAF\xD3\xA3TY KRZES\xA3O") << false << 2 << 2
+                                           << 2 << false << "RË»OWY »ËúTY KRZESúO";
+    // Windows-1250 "WSPÓŁPRACA" is valid UTF-8 throughout: "WSPӣPRACA".
+    QTest::newRow("Windows-1250 capitals, valid UTF-8")
+        << QByteArray("WSP\xD3\xA3PRACA") << false << 1 << 1 << 0 << false << "WSPËúPRACA";
+    // Windows-1251 "НІ" is "Ͳ": alone, it tells nothing.
+    QTest::newRow("Windows-1251 capitals, one character alone")
+        << QByteArray("\"\xCD\xB2\"") << false << 1 << 0 << 0 << false << "\"═▓\"";
 }
 
 void TestCodePage::utf8Text()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, utf8);
+    QFETCH(int, characters);
+    QFETCH(int, misfits);
+    QFETCH(int, strays);
+    QFETCH(bool, inPart);
     QFETCH(QString, text);
     QCOMPARE(CodePage::isUtf8(bytes), utf8);
     QCOMPARE(CodePage::decodeText(bytes, CodePage::Set::Oem), text);
-    if (utf8)
-        QCOMPARE(CodePage::decode(bytes, CodePage::Utf8), text);
     // Given in pieces, the answer is the same.
     CodePage::Utf8Detector d;
     for (char c : bytes)
         d.add(QByteArrayView(&c, 1));
     QCOMPARE(d.isUtf8(), utf8);
+    QCOMPARE(int(d.characters()), characters);
+    QCOMPARE(int(d.misfits()), misfits);
+    QCOMPARE(int(d.strayBytes()), strays);
+    QCOMPARE(d.isUtf8InPart(), inPart);
+}
+
+void TestCodePage::textReadInItsPage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("UTF-8") << QByteArray("Caf\xC3\xA9") << CodePage::Utf8 << "Café" << false;
+    QTest::newRow("UTF-8, a four-byte character")
+        << QByteArray("\xF0\x9F\x98\x80") << CodePage::Utf8 << "\U0001F600" << false;
+    // A value is read as stored: U+FEFF in front of it is a character.
+    QTest::newRow("UTF-8, U+FEFF in front") << QByteArray("\xEF\xBB\xBF"
+                                                          "Caf\xC3\xA9")
+                                            << CodePage::Utf8 << QStringLiteral("\uFEFFCafé") << false;
+    QTest::newRow("UTF-8 cut at the end") << QByteArray("Caf\xC3") << CodePage::Utf8 << "Caf" << false;
+    QTest::newRow("not UTF-8") << QByteArray("Caf\xE9!") << CodePage::Utf8 << "Caf\uFFFD!" << true;
+    QTest::newRow("a U+FFFD of the text's own") << QByteArray("\xEF\xBF\xBD") << CodePage::Utf8 << "\uFFFD" << false;
+    QTest::newRow("Windows-1250 that makes UTF-8") << QByteArray("P\xD3\xA3KI") << 1250 << "PÓŁKI" << false;
+    QTest::newRow("Windows-1251 that makes UTF-8") << QByteArray("\xCD\xB2") << 1251 << "НІ" << false;
+    QTest::newRow("a byte Windows-1253 leaves undefined")
+        << QByteArray("\xCB\xEF \xD2\xF2") << 1253 << "Λο \uFFFDς" << true;
+    QTest::newRow("a control byte Windows-1252 leaves undefined") << QByteArray("a\x90") << 1252 << "a\uFFFD" << true;
+    QTest::newRow("ISO-8859-1 defines every byte")
+        << QByteArray("\x90\xE9") << CodePage::Iso8859 + 1 << "\u0090é" << false;
+}
+
+void TestCodePage::textReadInItsPage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(bool, unreadable);
+    bool told = !unreadable; // set either way
+    QCOMPARE(CodePage::decodeText(bytes, page, &told), text);
+    QCOMPARE(told, unreadable);
 }
 
 QTEST_GUILESS_MAIN(TestCodePage)

@@ -461,6 +461,10 @@ void TestCsv::detectsUtf8Text_data()
                                            << "CafÃ";
     QTest::newRow("overlong form is no UTF-8") << QByteArray("\xC0\xAF") << "À¯"
                                                << "À¯";
+    // Windows-1250 "RÓŻOWY" and "ŻÓŁTY" make a UTF-8 character each, "KRZESŁO" none.
+    QTest::newRow("Windows-1250 capitals")
+        << QByteArray("R\xD3\xAFOWY,KOC\r\n\xAF\xD3\xA3TY,KRZES\xA3O\r\n") << "RÓ¯OWY"
+        << "¯Ó£TY";
 }
 
 void TestCsv::detectsUtf8Text()
@@ -478,27 +482,43 @@ void TestCsv::detectsUtf8Text()
     }
 }
 
-// A file that is UTF-8 text in some lines and not in another is read in its
-// code page as a whole, and the reader tells the first line of each kind and
-// what a character of the UTF-8 line is (lines counted as an editor counts
-// them); ANSI letters that happen to make a UTF-8 character on a line that
-// is not UTF-8 tell nothing. A file read as UTF-8 by its byte order mark
-// tells the columns whose bytes are not UTF-8 ("record:column").
+// A file that is UTF-8 text but for some bytes, whichever lines they lie
+// on, is read as UTF-8: the reader tells how many lines hold them and the
+// first of them (lines counted as an editor counts them), and the columns
+// whose bytes are not UTF-8 ("record:column"), as it does of a file that
+// says it is UTF-8 by its byte order mark. Text in a page whose letters now
+// and then make a UTF-8 character is no UTF-8 text: it tells nothing.
 void TestCsv::textNotAllUtf8IsTold_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("mixed"); // "utf8Line otherLine sample"; none when empty
+    QTest::addColumn<QString>("lines"); // as the notice names them; none when empty
     QTest::addColumn<QStringList>("unreadable");
     const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84\r\n";
     QTest::newRow("300 lines of UTF-8, a stray byte on line 301")
-        << QByteArray(polish.repeated(300) + "\xFF\r\n") << "1 301 \u017C" << QStringList{};
+        << QByteArray(polish.repeated(300) + "\xFF\r\n") << "line 301" << QStringList{"301:1"};
     QTest::newRow("the stray byte far into the file")
-        << QByteArray(polish + QByteArray(200000, 'a') + "\r\nb\xFF") << "1 3 \u017C" << QStringList{};
-    QTest::newRow("the stray byte first") << QByteArray("\xFF\r\n" + polish) << "2 1 \u017C" << QStringList{};
+        << QByteArray(polish + QByteArray(200000, 'a') + "\r\nb\xFF") << "line 3" << QStringList{"3:1"};
+    // The file is looked through 64 KiB at a time.
+    QTest::newRow("a CR LF across two pieces, lines ended by CR and LF before")
+        << QByteArray(polish + "x\ry\n" + QByteArray(65535 - polish.size() - 4, 'a') + "\r\nb\xFF") << "line 5"
+        << QStringList{"5:1"};
+    QTest::newRow("the stray byte first") << QByteArray("\xFF\r\n" + polish) << "line 1" << QStringList{"1:1"};
+    QTest::newRow("a stray byte on a UTF-8 line")
+        << QByteArray("NAME,PRICE\r\n\"wsp\xC3\xB3\xC5\x82praca \xC5\x81\xC3\xB3"
+                      "d\xC5\xBA 1\xE9\",1.00\r\n")
+        << "line 2" << QStringList{"2:1"};
     QTest::newRow("lines ended by CR, LF and CR LF")
-        << QByteArray("a\rb\r\n\r\n\xE2\x82\xAC\n\xE9\r") << "4 5 \u20AC" << QStringList{};
+        << QByteArray("a\rb\r\n\r\n" + QByteArray("\xE2\x82\xAC").repeated(4) + "\n\xE9\r\xC5\r\n")
+        << "2 lines (5 and 6)" << QStringList{"4:1", "5:1"};
+    QTest::newRow("a character the file ends inside") << QByteArray(polish + "\xC5") << "line 2" << QStringList{"2:1"};
+    QTest::newRow("stray bytes on many lines")
+        << QByteArray((polish + "x,\xE9\r\n").repeated(7)) << "7 lines (2, 4, 6, 8, 10 and 2 more)"
+        << QStringList{"2:2", "4:2", "6:2", "8:2", "10:2", "12:2", "14:2"};
     QTest::newRow("ANSI letters that make a UTF-8 character")
         << QByteArray("CZ\xCA\x8C\xC6\r\nZa\xBF\xF3\xB3\xE6\r\n") << "" << QStringList{};
+    QTest::newRow("Windows-1250 capitals")
+        << QByteArray("\"R\xD3\xAFOWY\",\"KOC\",1.00\r\n\"\xAF\xD3\xA3TY\",\"KRZES\xA3O\",2.00\r\n") << ""
+        << QStringList{};
     QTest::newRow("UTF-8 throughout") << polish.repeated(3) << "" << QStringList{};
     QTest::newRow("UTF-8 mark, bytes that are not UTF-8")
         << QByteArray("\xEF\xBB\xBFZa\xC5\xBC,\xFF\r\nok,x\xC3,\xC5\xBC\r\n") << "" << QStringList{"1:2", "2:2"};
@@ -509,7 +529,7 @@ void TestCsv::textNotAllUtf8IsTold_data()
 void TestCsv::textNotAllUtf8IsTold()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, mixed);
+    QFETCH(QString, lines);
     QFETCH(QStringList, unreadable);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
@@ -520,18 +540,15 @@ void TestCsv::textNotAllUtf8IsTold()
         for (const int column : std::as_const(record.unreadable))
             got << QStringLiteral("%1:%2").arg(n).arg(column);
     }
-    const std::optional<Csv::MixedText> &m = reader.mixedText();
-    QCOMPARE(m ? QStringLiteral("%1 %2 %3").arg(m->utf8Line).arg(m->otherLine).arg(QString::fromUtf8(m->sample))
-               : QString(),
-             mixed);
     QCOMPARE(got, unreadable);
+    const std::optional<Csv::MixedText> &m = reader.mixedText();
+    QCOMPARE(m.has_value(), !lines.isEmpty());
     if (m) {
-        QVERIFY(!reader.readsUtf8());
-        QCOMPARE(Csv::mixedTextNotice(*m, CodePage::Windows1252).section(u'.', 0, 0),
-                 QStringLiteral("The file is read in Windows-1252 as a whole, not as UTF-8: line %1 is not UTF-8, "
-                                "though line %2 is (a file is read as UTF-8 only when all of it is)")
-                     .arg(m->otherLine)
-                     .arg(m->utf8Line));
+        QVERIFY(reader.readsUtf8());
+        const QString notice = Csv::mixedTextNotice(*m);
+        QVERIFY2(
+            notice.startsWith(QStringLiteral("The file is read as UTF-8, as all of it is but %1, which ").arg(lines)),
+            qPrintable(notice));
     }
 }
 

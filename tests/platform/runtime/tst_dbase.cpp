@@ -793,11 +793,15 @@ void TestDBase::readsGdalFiles()
     DBaseReader utf8Reader(utf8);
     QVERIFY(utf8Reader.readStructure().ok());
     QCOMPARE(utf8Reader.languageDriver(), quint8(0));
+    // Its code-page file declares UTF-8, which goes before the unmarked byte.
+    const int utf8Page
+        = DBase::readingPage(DBase::codePageFileDeclaration(readFixture(QStringLiteral("gdal-utf8.cpg"))),
+                             CodePage::Set::Oem)
+              .value_or(0);
+    QCOMPARE(utf8Page, CodePage::Utf8);
     QStringList cities;
     for (qint64 n = 1; utf8Reader.readRecord(n, &r).ok(); ++n)
-        cities << DBase::displayText(utf8Reader.fields()[1], r.fieldBytes(utf8Reader.fields()[1]),
-                                     DBase::readingPage(utf8Reader.declaration(), CodePage::Set::Oem).value_or(0))
-                      .trimmed();
+        cities << DBase::displayText(utf8Reader.fields()[1], r.fieldBytes(utf8Reader.fields()[1]), utf8Page).trimmed();
     QCOMPARE(cities, QStringList({"Zürich", "Oslo", "Kraków"}));
 }
 
@@ -892,23 +896,30 @@ void TestDBase::displayText_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("page"); // the page the table is read in
 
-    QTest::newRow("character") << 'C' << 6 << 0 << QByteArray(" ab   ") << " ab   ";
-    QTest::newRow("memo block") << 'M' << 10 << 0 << QByteArray("        12") << "        12";
-    QTest::newRow("number 2 places") << 'N' << 8 << 2 << QByteArray("    12.5") << "   12.50";
-    QTest::newRow("number 0 places") << 'N' << 8 << 0 << QByteArray("      42") << "        42";
-    QTest::newRow("number 1 place") << 'N' << 8 << 1 << QByteArray("     3.2") << "      3.2";
-    QTest::newRow("number 6 places") << 'N' << 10 << 6 << QByteArray("  1.123456") << "1.1235";
-    QTest::newRow("not a number shows as stored") << 'N' << 4 << 0 << QByteArray("abc ") << "abc ";
+    QTest::newRow("character") << 'C' << 6 << 0 << QByteArray(" ab   ") << " ab   " << CodePage::Windows1252;
+    QTest::newRow("memo block") << 'M' << 10 << 0 << QByteArray("        12") << "        12" << CodePage::Windows1252;
+    QTest::newRow("number 2 places") << 'N' << 8 << 2 << QByteArray("    12.5") << "   12.50" << CodePage::Windows1252;
+    QTest::newRow("number 0 places") << 'N' << 8 << 0 << QByteArray("      42") << "        42"
+                                     << CodePage::Windows1252;
+    QTest::newRow("number 1 place") << 'N' << 8 << 1 << QByteArray("     3.2") << "      3.2" << CodePage::Windows1252;
+    QTest::newRow("number 6 places") << 'N' << 10 << 6 << QByteArray("  1.123456") << "1.1235" << CodePage::Windows1252;
+    QTest::newRow("not a number shows as stored")
+        << 'N' << 4 << 0 << QByteArray("abc ") << "abc " << CodePage::Windows1252;
     QTest::newRow("more digits than a value holds")
-        << 'N' << 24 << 15 << QByteArray("   12345.678900000000795") << "12345.6789";
-    QTest::newRow("UTF-8 text") << 'C' << 8 << 0 << QByteArray("Caf\xC3\xA9   ") << "Café   ";
-    QTest::newRow("UTF-8 cut inside a character") << 'C' << 4 << 0 << QByteArray("Mu\xC3\xBC\xC3") << "Muü";
-    QTest::newRow("ANSI text") << 'C' << 4 << 0 << QByteArray("Caf\xE9") << "Café";
-    QTest::newRow("date") << 'D' << 8 << 0 << QByteArray("20010105") << "05 Jan 2001";
-    QTest::newRow("no date") << 'D' << 8 << 0 << QByteArray("        ") << "";
-    QTest::newRow("logical") << 'L' << 1 << 0 << QByteArray("T") << "T";
-    QTest::newRow("other type") << 'F' << 4 << 0 << QByteArray("1.5 ") << "1.5 ";
+        << 'N' << 24 << 15 << QByteArray("   12345.678900000000795") << "12345.6789" << CodePage::Windows1252;
+    QTest::newRow("UTF-8 text") << 'C' << 8 << 0 << QByteArray("Caf\xC3\xA9   ") << "Café   " << CodePage::Utf8;
+    QTest::newRow("UTF-8 cut inside a character")
+        << 'C' << 4 << 0 << QByteArray("Mu\xC3\xBC\xC3") << "Muü" << CodePage::Utf8;
+    // Windows-1250 "PÓŁKI" makes "PӣKI" of UTF-8: read in its page.
+    QTest::newRow("Windows-1250 text that makes UTF-8")
+        << 'C' << 5 << 0 << QByteArray("P\xD3\xA3KI") << "PÓŁKI" << 1250;
+    QTest::newRow("ANSI text") << 'C' << 4 << 0 << QByteArray("Caf\xE9") << "Café" << CodePage::Windows1252;
+    QTest::newRow("date") << 'D' << 8 << 0 << QByteArray("20010105") << "05 Jan 2001" << CodePage::Windows1252;
+    QTest::newRow("no date") << 'D' << 8 << 0 << QByteArray("        ") << "" << CodePage::Windows1252;
+    QTest::newRow("logical") << 'L' << 1 << 0 << QByteArray("T") << "T" << CodePage::Windows1252;
+    QTest::newRow("other type") << 'F' << 4 << 0 << QByteArray("1.5 ") << "1.5 " << CodePage::Windows1252;
 }
 
 void TestDBase::displayText()
@@ -918,7 +929,8 @@ void TestDBase::displayText()
     QFETCH(int, decimals);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(DBase::displayText(field("F", type, length, decimals), bytes, CodePage::Windows1252), shown);
+    QFETCH(int, page);
+    QCOMPARE(DBase::displayText(field("F", type, length, decimals), bytes, page), shown);
 }
 
 void TestDBase::memoFilePath()

@@ -56,6 +56,7 @@ private slots:
     void utf16FileImportsItsText();
     void recordsNoListWouldShowAreCounted();
     void valuesNotStoredAreTold();
+    void fileUtf8InPartIsToldBeforeItIsStored_data();
     void fileUtf8InPartIsToldBeforeItIsStored();
     void listsShowWholeCharacters_data();
     void listsShowWholeCharacters();
@@ -501,46 +502,83 @@ void TestAsciiWizard::valuesNotStoredAreTold()
                                  {"Too Big", "0.00", QString::number(DayNumber::dateNumber(1, 1, 2026))}}));
 }
 
-// The file of 300 lines in UTF-8 with a stray byte on line 301: First says
-// it is read in Windows-1252 and why; Start asks, and No stores nothing;
-// Yes imports it so, and the run's message says it again.
+void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("lines"); // as the notice names them; empty: nothing is told
+    QTest::addColumn<QString>("last");  // the description stored of the last record
+    const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
+    QTest::newRow("a stray byte on a line of its own")
+        << QByteArray((polish + "\r\n").repeated(300) + "\xFF\r\n") << "line 301"
+        << "\uFFFD";
+    QTest::newRow("a stray byte on a UTF-8 line")
+        << QByteArray("NAME,PRICE\r\n\"wsp\xC3\xB3\xC5\x82praca \xC5\x81\xC3\xB3"
+                      "d\xC5\xBA 1\xE9\",1.00\r\n")
+        << "line 2"
+        << "wsp\u00F3\u0142praca \u0141\u00F3d\u017A 1\uFFFD";
+    // Windows-1250 "RÓŻOWY" and "ŻÓŁTY" make a UTF-8 character each.
+    QTest::newRow("Windows-1250 capitals")
+        << QByteArray("\"R\xD3\xAFOWY\",\"KOC\",1.00\r\n\"\xAF\xD3\xA3TY\",\"KRZES\xA3O\",2.00\r\n") << QString()
+        << "\u00AF\u00D3\u00A3TY";
+}
+
+// A file that is UTF-8 but for some bytes, whichever lines they lie on:
+// First says which lines and what becomes of them; Start asks, and No stores
+// nothing; Yes imports it as UTF-8, the run's messages say it again and
+// count the values not imported. A file in a code page whose letters now
+// and then make UTF-8 is imported in that page without a question.
 void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
 {
-    const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
-    write("mixed.csv", (polish + "\r\n").repeated(300) + polish + "\xFF\r\n");
-    const QString notice = QStringLiteral(
-        "The file is read in Windows-1252 as a whole, not as UTF-8: line 301 is not UTF-8, though line 1 is (a file "
-        "is read as UTF-8 only when all of it is). In Windows-1252, \"\u017C\" of line 1 reads \"\u00C5\u00BC\".");
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, lines);
+    QFETCH(QString, last);
+    write("mixed.csv", bytes);
+    const QString notice
+        = QStringLiteral(
+              "The file is read as UTF-8, as all of it is but %1, which holds bytes that are not UTF-8: each character "
+              "there that is not UTF-8 is read as \"\uFFFD\", and a value that holds one is counted among the values not "
+              "imported.")
+              .arg(lines);
     m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
     auto *wizard = static_cast<AsciiImportWizard *>(ImportASCIIProducts());
     QVERIFY(m_frame->host.start(wizard));
     named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->setText(file("mixed.csv"));
-    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    if (!lines.isEmpty())
+        m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("First"));
-    QCOMPARE(m_script->asked().last().text,
-             notice
-                 + QStringLiteral("|To import it as UTF-8, save line 301 as UTF-8 too (or the whole file again as "
-                                  "UTF-8) and press First again."));
-    const QString read = CodePage::decode(polish, CodePage::Windows1252);
-    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1), QStringList{read.left(30)});
+    const qsizetype lineEnd = bytes.indexOf('\r'), comma = bytes.indexOf(',');
+    const QString first = QString::fromUtf8(bytes.left(comma >= 0 && comma < lineEnd ? comma : lineEnd));
+    if (!lines.isEmpty()) {
+        QCOMPARE(m_script->asked().last().text,
+                 notice
+                     + QStringLiteral("|To import those values whole, save that line as UTF-8 too (or the whole "
+                                      "file again as UTF-8) and press First again."));
+        QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1).value(0), first.left(30));
+    }
     wizard->link(1, 1);
 
-    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::No);
-    click(wizard, QStringLiteral("Start"));
-    QCOMPARE(m_script->asked().last().text, notice
-                                                + QStringLiteral("||Import the file in Windows-1252? (No imports "
-                                                                 "nothing.)"));
-    QVERIFY(!wizard->callee());
-    QVERIFY(storedRecords(ImportTarget::Products).isEmpty());
-
-    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Yes);
-    m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    if (!lines.isEmpty()) {
+        m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::No);
+        click(wizard, QStringLiteral("Start"));
+        QCOMPARE(m_script->asked().last().text,
+                 notice + QStringLiteral("||Import the file as UTF-8? (No imports nothing.)"));
+        QVERIFY(!wizard->callee());
+        QVERIFY(storedRecords(ImportTarget::Products).isEmpty());
+        m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Yes);
+        m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+        m_script->answerMessage(QStringLiteral("Values Not Imported"), MessageAnswer::Ok);
+    }
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
-    QCOMPARE(m_script->asked().last().text, notice + QStringLiteral("|301 records were imported."));
     const QList<QStringList> stored = storedTexts(ImportTarget::Products, {PRO::Description});
-    QCOMPARE(stored.size(), 301);
-    QCOMPARE(stored.first(), QStringList{read});
+    QCOMPARE(stored.last(), QStringList{last});
+    if (lines.isEmpty())
+        return;
+    QCOMPARE(stored.first(), QStringList{first});
+    const QList<AskedQuestion> asked = m_script->asked();
+    QCOMPARE(asked[asked.size() - 2].text, notice + QStringLiteral("|%1 records were imported.").arg(stored.size()));
+    QVERIFY2(asked.last().text.contains(QStringLiteral("1 value not in that code page, on %1: ").arg(lines)),
+             qPrintable(asked.last().text));
 }
 
 void TestAsciiWizard::listsShowWholeCharacters_data()

@@ -565,65 +565,126 @@ void TestDBaseImport::valuesNotStoredAreTold()
 
 void TestDBaseImport::textNotInTheDeclaredPageIsTold_data()
 {
-    QTest::addColumn<QByteArray>("cpg");
+    QTest::addColumn<QByteArray>("cpg");     // the code-page file's text; empty: it says nothing
+    QTest::addColumn<int>("driver");         // the language-driver byte
     QTest::addColumn<QByteArray>("name");    // the first record's NAME (10 bytes)
     QTest::addColumn<QByteArray>("memo");    // its memo
     QTest::addColumn<QStringList>("stored"); // description, memo
-    QTest::addColumn<QString>("told");       // the lines of "Values Not Imported" after the first
+    QTest::addColumn<QString>("told");       // "Values Not Imported"
+    QTest::addColumn<QString>("notice");     // what First is told of the table's code page
+    const auto told = [](int count, const QString &page, const QString &lines) {
+        return QStringLiteral("%1 values were not imported as given: numbers and dates that could not be read or do "
+                              "not fit their field were left empty, texts too long for their field were cut, texts "
+                              "not in %2, hold \"\uFFFD\" for each character that could not be read.|%3")
+            .arg(count)
+            .arg(page, lines)
+            .replace(QStringLiteral("1 values were"), QStringLiteral("1 value was"));
+    };
     const QByteArray shalom1255 = "\xF9\xEC\xE5\xED", shalomUtf8 = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
     const QString shalom = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
     QTest::newRow(".cpg says UTF-8, the table is in Windows-1255")
-        << QByteArray("UTF-8") << shalom1255 << QByteArray("\xE8\xE5\xE1 \xEE\xE0\xE5\xE3")
+        << QByteArray("UTF-8") << 0 << shalom1255 << QByteArray("\xE8\xE5\xE1 \xEE\xE0\xE5\xE3")
         << QStringList{QString(4, QChar::ReplacementCharacter), QStringLiteral("\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD")}
-        << QStringLiteral(
-               "DESCRIPTION: 1 value not in that code page, on record 1: \"\uFFFD\uFFFD\uFFFD\uFFFD\"|MEMO: 1 value "
-               "not in that code page, on record 1: \"\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\"");
+        << told(2, QStringLiteral("the code page the table declares, \"UTF-8\" (in HEB.cpg)"),
+                QStringLiteral("DESCRIPTION: 1 value not in that code page, on record 1: \"\uFFFD\uFFFD\uFFFD\uFFFD\"|"
+                               "MEMO: 1 value not in that code page, on record 1: "
+                               "\"\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\""))
+        << QString();
     QTest::newRow(".cpg says 1255, as the table is")
-        << QByteArray("1255") << shalom1255 << QByteArray("\xE8\xE5\xE1 \xEE\xE0\xE5\xE3")
-        << QStringList{shalom, QStringLiteral("\u05D8\u05D5\u05D1 \u05DE\u05D0\u05D5\u05D3")} << QString();
+        << QByteArray("1255") << 0 << shalom1255 << QByteArray("\xE8\xE5\xE1 \xEE\xE0\xE5\xE3")
+        << QStringList{shalom, QStringLiteral("\u05D8\u05D5\u05D1 \u05DE\u05D0\u05D5\u05D3")} << QString() << QString();
     QTest::newRow(".cpg says UTF-8, as the table is")
-        << QByteArray("UTF-8") << shalomUtf8 << QByteArray("\xD7\x98\xD7\x95\xD7\x91")
-        << QStringList{shalom, "\u05D8\u05D5\u05D1"} << QString();
+        << QByteArray("UTF-8") << 0 << shalomUtf8 << QByteArray("\xD7\x98\xD7\x95\xD7\x91")
+        << QStringList{shalom, "\u05D8\u05D5\u05D1"} << QString() << QString();
     // A character cut at the field's width by the program that wrote it is
     // no value misread: it is left out.
     QTest::newRow("UTF-8 cut at the field's width")
-        << QByteArray("UTF-8") << QByteArray("abcdefg\xD7\xA9\xD7") << QByteArray("ok")
-        << QStringList{"abcdefg\u05E9", "ok"} << QString();
+        << QByteArray("UTF-8") << 0 << QByteArray("abcdefg\xD7\xA9\xD7") << QByteArray("ok")
+        << QStringList{"abcdefg\u05E9", "ok"} << QString() << QString();
+    // Windows-1250 "PÓŁKI" and "RÓŻOWY KOC", Windows-1251 "НІ" are valid
+    // UTF-8 ("PӣKI", "RӯOWY KOC", "Ͳ"): a table that names its page is
+    // read in it, every value.
+    const QByteArray shelves1250 = "P\xD3\xA3KI", pink1250 = "R\xD3\xAFOWY KOC", no1251 = "\xCD\xB2",
+                     hello1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    const QStringList polish{QStringLiteral("PÓŁKI"), QStringLiteral("RÓŻOWY KOC")};
+    const QStringList russian{QStringLiteral("НІ"), QStringLiteral("Привет")};
+    QTest::newRow("Windows-1250 by the language driver, values that make UTF-8")
+        << QByteArray() << 0xC8 << shelves1250 << pink1250 << polish << QString() << QString();
+    QTest::newRow("Windows-1250 by a .cpg, values that make UTF-8")
+        << QByteArray("1250") << 0 << shelves1250 << pink1250 << polish << QString() << QString();
+    QTest::newRow("Windows-1251 by the language driver, a value that makes UTF-8")
+        << QByteArray() << 0xC9 << no1251 << hello1251 << russian << QString() << QString();
+    QTest::newRow("Windows-1251 by a .cpg, a value that makes UTF-8")
+        << QByteArray("1251") << 0 << no1251 << hello1251 << russian << QString() << QString();
+    // A table that names no page is judged as a whole: text in a page is
+    // read in the user's (Windows-1252 here), UTF-8 text but for a byte as
+    // UTF-8, that value told.
+    QTest::newRow("Windows-1250, no page named")
+        << QByteArray() << 0x57 << shelves1250 << QByteArray("KRZES\xA3O")
+        << QStringList{QStringLiteral("PÓ£KI"), QStringLiteral("KRZES£O")} << QString() << QString();
+    QTest::newRow("Windows-1251, no page named")
+        << QByteArray() << 0 << no1251 << hello1251 << QStringList{QStringLiteral("Í²"), QStringLiteral("Ïðèâåò")}
+        << QString() << QString();
+    QTest::newRow("UTF-8 but for a byte, no page named")
+        << QByteArray() << 0 << QByteArray("Za\xC5\xBC\xC3\xB3\xC5\x82")
+        << QByteArray("\xE9 \xC5\x81\xC3\xB3"
+                      "d\xC5\xBA")
+        << QStringList{QStringLiteral("Zażół"), QStringLiteral("\uFFFD Łódź")}
+        << told(1, QStringLiteral("UTF-8, in which the table is read"),
+                QStringLiteral("MEMO: 1 value not in that code page, on record 1: \"\uFFFD Łódź\""))
+        << QString();
+    // Windows-1257 "Ņņ" read in Windows-1253, which has no character for
+    // 0xD2, and Windows-1251 "ђ" read in Windows-1252, none for 0x90.
+    QTest::newRow("bytes the declared page leaves undefined")
+        << QByteArray("1253") << 0 << QByteArray("\xCB\xEF \xD2\xF2") << QByteArray("\x90")
+        << QStringList{QStringLiteral("Λο \uFFFDς"), QStringLiteral("\uFFFD")}
+        << told(2, QStringLiteral("the code page the table declares, \"1253\" (in HEB.cpg)"),
+                QStringLiteral("DESCRIPTION: 1 value not in that code page, on record 1: \"Λο \uFFFDς\"|MEMO: 1 value "
+                               "not in that code page, on record 1: \"\uFFFD\""))
+        << QString();
+    // A stale code-page file goes first, as in GDAL, and First says so.
+    QTest::newRow(".cpg says 1251, the language driver Windows-1250")
+        << QByteArray("1251") << 0xC8 << QByteArray("Za\xBF\xF3\xB3\xE6") << QByteArray("ok")
+        << QStringList{QStringLiteral("Zaїуіж"), QStringLiteral("ok")} << QString()
+        << QStringLiteral("HEB.DBF declares the code page of its text as \"1251\" (in HEB.cpg), and its header as code "
+                          "page 1250 (language driver 0xC8). It is read in Windows-1251, as its code-page file says. "
+                          "The first value that reads otherwise, of record 1, reads \"Zaїуіж\" in Windows-1251 and "
+                          "\"Zażółć\" in Windows-1250.|To read it in Windows-1250, correct or remove HEB.cpg and press "
+                          "First again.");
 }
 
-// A table whose code-page file names the wrong page: each value whose bytes
-// are not in that page is stored with U+FFFD for what could not be read and
-// told among the values not imported as given, naming the page and where
-// the table declares it; a table in the page it declares is read whole.
+// Each value whose bytes are not in the page the table is read in (UTF-8
+// that is not; a byte the page leaves undefined) is stored with U+FFFD for
+// what could not be read and told among the values not imported as given,
+// naming the page and where the table declares it; a table in the page it
+// declares is read whole, whatever UTF-8 its bytes happen to make.
 void TestDBaseImport::textNotInTheDeclaredPageIsTold()
 {
     QFETCH(QByteArray, cpg);
+    QFETCH(int, driver);
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, memo);
     QFETCH(QStringList, stored);
     QFETCH(QString, told);
-    write(QStringLiteral("HEB.DBF"),
-          dbf(0x83, {{"NAME", 'C', 10}, {"NOTES", 'M', 10}}, {{false, {name, "1"}}, {false, {"plain", ""}}}));
+    QFETCH(QString, notice);
+    QByteArray table
+        = dbf(0x83, {{"NAME", 'C', 10}, {"NOTES", 'M', 10}}, {{false, {name, "1"}}, {false, {"plain", ""}}});
+    table[29] = char(driver);
+    write(QStringLiteral("HEB.DBF"), table);
     write(QStringLiteral("HEB.DBT"), memo3({memo}));
     write(QStringLiteral("HEB.cpg"), cpg);
+    DBaseSource source;
+    QVERIFY(source.open(file(QStringLiteral("HEB.DBF"))).ok());
+    QCOMPARE(source.codePageNotice(), notice);
     const ImportOutcome out = runToEnd(job(ImportTarget::Products, QStringLiteral("HEB.DBF"), {{1, 1}, {2, 48}}));
     QCOMPARE(out.errorText, QString());
     const QList<Record> recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 2);
     QCOMPARE((QStringList{recs[0].text(PRO::Description), recs[0].memo()}), stored);
     QCOMPARE(recs[1].text(PRO::Description), QStringLiteral("plain"));
-    const QString message = missedValuesMessage(out.missed, importDestination(ImportTarget::Products),
-                                                ImportSourceKind::DBase, out.declaredPage);
-    if (told.isEmpty()) {
-        QCOMPARE(message, QString());
-        return;
-    }
-    QCOMPARE(message.section(u'|', 0, 0),
-             QStringLiteral("2 values were not imported as given: numbers and dates that could not be read or do not "
-                            "fit their field were left empty, texts too long for their field were cut, texts not in "
-                            "the code page the table declares, \"UTF-8\" (in HEB.cpg), hold \"\uFFFD\" for each "
-                            "character that could not be read."));
-    QCOMPARE(message.section(u'|', 1), told);
+    QCOMPARE(missedValuesMessage(out.missed, importDestination(ImportTarget::Products), ImportSourceKind::DBase,
+                                 out.declaredPage),
+             told);
 }
 
 QTEST_GUILESS_MAIN(TestDBaseImport)

@@ -343,20 +343,28 @@ void TestDBaseWizard::codePageThatCannotBeReadIsSaid_data()
     QTest::addColumn<int>("driver");
     QTest::addColumn<QByteArray>("cpg"); // the code-page file beside the table; none when empty
     QTest::addColumn<QString>("declared");
-    QTest::newRow("Shift-JIS driver") << 0x13 << QByteArray() << "code page 932 (language driver 0x13)";
+    QTest::addColumn<QString>("overruled"); // what First says once the code-page file says CP1250
+    QTest::newRow("Shift-JIS driver") << 0x13 << QByteArray() << "code page 932 (language driver 0x13)" << QString();
     QTest::newRow("a driver that names no page")
-        << 0x05 << QByteArray() << "language driver 0x05, which names no code page";
-    QTest::newRow("Big5 in the code-page file") << 0x03 << QByteArray("Big5\r\n") << "\"Big5\" (in CP.cpg)";
+        << 0x05 << QByteArray() << "language driver 0x05, which names no code page" << QString();
+    QTest::newRow("Big5 in the code-page file")
+        << 0x03 << QByteArray("Big5\r\n") << "\"Big5\" (in CP.cpg)"
+        << "CP.DBF declares the code page of its text as \"CP1250\" (in CP.cpg), and its header as code page 1252 "
+           "(language driver 0x03). It is read in Windows-1250, as its code-page file says.|To read it in "
+           "Windows-1252, correct or remove CP.cpg and press First again.";
 }
 
 // A table in a code page the program cannot read is said at First, naming
 // the table and what it declares, and nothing is read; one whose code page
-// turns unreadable before Start closes the wizard and imports nothing.
+// turns unreadable before Start closes the wizard and imports nothing. A
+// code-page file that names another page than the language driver is read,
+// and First says so.
 void TestDBaseWizard::codePageThatCannotBeReadIsSaid()
 {
     QFETCH(int, driver);
     QFETCH(QByteArray, cpg);
     QFETCH(QString, declared);
+    QFETCH(QString, overruled);
     QByteArray bytes = table(0x03, false);
     bytes[29] = char(driver);
     write("CP.DBF", bytes);
@@ -381,8 +389,12 @@ void TestDBaseWizard::codePageThatCannotBeReadIsSaid()
              QStringList{"Click on FIRST button"});
 
     write("CP.cpg", "CP1250");
+    if (!overruled.isEmpty())
+        m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("First"));
     QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1).value(0), "NAME");
+    if (!overruled.isEmpty())
+        QCOMPARE(m_script->asked().last().message.text, overruled);
     wizard->link(1, 1);
     declareUnreadable();
     named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);

@@ -570,28 +570,39 @@ void TestImportRun::fileUtf8InPartIsTold_data()
     QTest::addColumn<bool>("oem");
     QTest::addColumn<int>("page"); // the file's text read in it; 0: UTF-8
     QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("unreadable"); // values counted as not in UTF-8
     const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84\r\n";
-    const QString told = QStringLiteral("The file is read in %1 as a whole, not as UTF-8: line 301 is not UTF-8, "
-                                        "though line 1 is (a file is read as UTF-8 only when all of it is). In %1, "
-                                        "\"\u017C\" of line 1 reads \"%2\".");
+    const QString told = QStringLiteral("The file is read as UTF-8, as all of it is but %1, which %2 bytes that are "
+                                        "not UTF-8: each character there that is not UTF-8 is read as \"\uFFFD\", and "
+                                        "a value that holds one is counted among the values not imported.");
     QTest::newRow("a stray byte on line 301")
-        << QByteArray(polish.repeated(300) + "\xFF\r\n") << false << 1252 << told.arg("Windows-1252", "\u00C5\u00BC");
+        << QByteArray(polish.repeated(300) + "\xFF\r\n") << false << 0 << told.arg("line 301", "holds") << 1;
     QTest::newRow("a stray byte on line 301, OEM to ANSI")
-        << QByteArray(polish.repeated(300) + "\xFF\r\n") << true << 850 << told.arg("code page 850", "\u253C\u255D");
-    QTest::newRow("UTF-8 throughout") << QByteArray(polish.repeated(301)) << false << 0 << QString();
-    QTest::newRow("ANSI throughout") << QByteArray("Za\xBF\xF3\xB3\xE6\r\n").repeated(301) << false << 1252
-                                     << QString();
+        << QByteArray(polish.repeated(300) + "\xFF\r\n") << true << 0 << told.arg("line 301", "holds") << 1;
+    QTest::newRow("a stray byte on every UTF-8 line")
+        << QByteArray("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 1\xE9\r\n").repeated(301) << false << 0
+        << told.arg("301 lines (1, 2, 3, 4, 5 and 296 more)", "hold") << 301;
+    QTest::newRow("UTF-8 throughout") << QByteArray(polish.repeated(301)) << false << 0 << QString() << 0;
+    QTest::newRow("ANSI throughout") << QByteArray("Za\xBF\xF3\xB3\xE6\r\n").repeated(301) << false << 1252 << QString()
+                                     << 0;
+    // Windows-1250 "RÓŻOWY" and "ŻÓŁTY" make a UTF-8 character each.
+    QTest::newRow("Windows-1250 capitals")
+        << QByteArray("R\xD3\xAFOWY KOC\r\n\xAF\xD3\xA3TY KRZES\xA3O\r\n").repeated(150) + "PLAIN\r\n"
+        << false << 1252 << QString() << 0;
 }
 
-// A file that is UTF-8 in all but one line is read in the ANSI (or OEM)
-// page as a whole, as a file in that page is, and the run says so, naming
-// that line; a file in one page throughout is read without a word.
+// A file that is UTF-8 text but for some bytes, whichever lines they lie on,
+// is read as UTF-8, and the run says so, naming those lines; each value that
+// holds one is counted among the values not imported. A file in one page
+// throughout is read without a word, whatever UTF-8 its letters now and then
+// happen to make.
 void TestImportRun::fileUtf8InPartIsTold()
 {
     QFETCH(QByteArray, csv);
     QFETCH(bool, oem);
     QFETCH(int, page);
     QFETCH(QString, notice);
+    QFETCH(int, unreadable);
     write("mixed.csv", csv);
     ImportJob j = job(ImportTarget::Products, "mixed.csv", {{1, 1}});
     j.options.oemToAnsi = oem;
@@ -602,6 +613,10 @@ void TestImportRun::fileUtf8InPartIsTold()
     const QByteArray first = csv.left(csv.indexOf('\r'));
     QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description}).value(0),
              QStringList{page ? CodePage::decode(first, page) : QString::fromUtf8(first)});
+    qint64 counted = 0;
+    for (const MissedValues &m : out.missed)
+        counted += m.unreadable ? m.count : 0;
+    QCOMPARE(counted, unreadable);
 }
 
 void TestImportRun::recordsNoBrowseListsAreSkipped_data()

@@ -16,10 +16,10 @@ Q_DECLARE_METATYPE(ExportFormat)
 
 // Imports and exports in the user's code pages. The tests' CMake runs this
 // test in C.UTF-8 (Windows-1252 and code page 850), and again in Polish
-// (1250 and 852), Greek (1253 and 737), Hebrew (1255 and 850), Arabic (1256
-// and 850), Lithuanian (1257 and 775) and Vietnamese (1258 both), saying in
-// VARN_EXPECT_ANSI which
-// ANSI page the locale must give. Each table of cases holds the rows of the
+// (1250 and 852), Russian (1251 and 866), Greek (1253 and 737), Hebrew (1255
+// and 850), Arabic (1256 and 850), Lithuanian (1257 and 775) and Vietnamese
+// (1258 both), saying in VARN_EXPECT_ANSI which ANSI page the locale must
+// give. Each table of cases holds the rows of the
 // page the run is in, and the rows that hold in every locale: what a file
 // declares is read as declared wherever the program runs.
 class TestLocalePages : public QObject
@@ -51,6 +51,15 @@ namespace {
 
 const QString Polish = QStringLiteral("Zażółć gęślą jaźń");
 const QString PolishRegion = QStringLiteral("Świętokrzyskie");
+const QString Russian = QStringLiteral("Привет мир");
+const QByteArray Russian1251 = "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0";
+const QByteArray Russian866 = "\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0";
+// Capitals whose bytes in their page happen to be UTF-8 as well: Windows-1250
+// "ÓŁ", "ÓŻ" and "ĘŻ" are "ӣ", "ӯ" and "ʯ", Windows-1251 "НІ" is "Ͳ".
+const QString PolishCapitals = QStringLiteral("WSPÓŁPRACA");
+const QByteArray PolishCapitals1250 = "WSP\xD3\xA3PRACA";
+const QString UkrainianCapitals = QStringLiteral("НІ");
+const QByteArray UkrainianCapitals1251 = "\xCD\xB2";
 const QString Greek = QStringLiteral("Ελληνικά");
 const QString GreekCity = QStringLiteral("Θεσσαλονίκη");
 
@@ -146,6 +155,15 @@ void TestLocalePages::csvInTheUsersPage_data()
                                       << QStringList{Polish, PolishRegion};
         QTest::newRow("code page 852, OEM to ANSI")
             << csvFile(Polish852, PolishRegion852) << true << QStringList{Polish, PolishRegion};
+        QTest::newRow("Windows-1250 capitals that make UTF-8")
+            << csvFile("R\xD3\xAFOWY KOC", "KSI\xCA\xAFYC") << false
+            << QStringList{QStringLiteral("RÓŻOWY KOC"), QStringLiteral("KSIĘŻYC")};
+        break;
+    case 1251:
+        QTest::newRow("Windows-1251") << csvFile(Russian1251, UkrainianCapitals1251) << false
+                                      << QStringList{Russian, UkrainianCapitals};
+        QTest::newRow("code page 866, OEM to ANSI")
+            << csvFile(Russian866, "Plain") << true << QStringList{Russian, "Plain"};
         break;
     case 1253:
         QTest::newRow("Windows-1253") << csvFile(Greek1253, GreekCity1253) << false << QStringList{Greek, GreekCity};
@@ -264,6 +282,13 @@ void TestLocalePages::exportsInTheUsersPage_data()
         ansiDriver = 0xC8;
         oemDriver = 0x64;
         break;
+    case 1251:
+        oemText = text = Russian;
+        ansi = Russian1251;
+        oem = Russian866;
+        ansiDriver = 0xC9;
+        oemDriver = 0x65;
+        break;
     case 1253:
         oemText = text = Greek;
         ansi = Greek1253;
@@ -308,6 +333,16 @@ void TestLocalePages::exportsInTheUsersPage_data()
         << ExportFormat::Comma << false << text << ansi << 0 << QByteArray() << false;
     QTest::newRow("comma-delimited in OEM")
         << ExportFormat::Comma << true << oemText << oem << 0 << QByteArray() << false;
+    // Text in the page that is valid UTF-8 throughout.
+    if (ansiPage() == 1250 || ansiPage() == 1251) {
+        const bool polish = ansiPage() == 1250;
+        const QString capitals = polish ? PolishCapitals : UkrainianCapitals;
+        const QByteArray bytes = polish ? PolishCapitals1250 : UkrainianCapitals1251;
+        QTest::newRow("dBase IV in ANSI, capitals that make UTF-8")
+            << ExportFormat::DBase4 << false << capitals << bytes << ansiDriver << QByteArray() << false;
+        QTest::newRow("comma-delimited in ANSI, capitals that make UTF-8")
+            << ExportFormat::Comma << false << capitals << bytes << 0 << QByteArray() << false;
+    }
     // A letter that no page of these holds.
     const QString beyond = text + QStringLiteral(" \u0F00");
     QTest::newRow("comma-delimited, a letter beyond the page")
