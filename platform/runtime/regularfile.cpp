@@ -249,6 +249,28 @@ void removeOwnFile(const QString &path)
 
 namespace {
 
+// Whether the user `uid` is a member of the group `group`: its own group
+// or one it belongs to besides. False for a user the system has no entry
+// for.
+bool isMember(uid_t uid, gid_t group)
+{
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    QByteArray buffer(16384, '\0');
+    if (::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
+        return false;
+    if (entry.pw_gid == group)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0)
+            return std::find(groups.cbegin(), groups.cbegin() + count, group) != groups.cbegin() + count;
+        groups.resize(size_t(count)); // as many as the user is a member of
+    }
+    return false;
+}
+
 // Whether the user `uid` may write the file described by `data`: its
 // owner, the superuser, a member of its group where the group may write
 // it, anyone where everyone may.
@@ -256,23 +278,7 @@ bool mayWrite(uid_t uid, const struct stat &data)
 {
     if (uid == 0 || uid == data.st_uid || (data.st_mode & S_IWOTH))
         return true;
-    if (!(data.st_mode & S_IWGRP))
-        return false;
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    QByteArray buffer(16384, '\0');
-    if (::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
-        return false;
-    if (entry.pw_gid == data.st_gid)
-        return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0)
-            return std::find(groups.cbegin(), groups.cbegin() + count, data.st_gid) != groups.cbegin() + count;
-        groups.resize(size_t(count)); // as many as the user is a member of
-    }
-    return false;
+    return (data.st_mode & S_IWGRP) && isMember(uid, data.st_gid);
 }
 
 // The names beside a data file that SQLite (its rollback journal, its
@@ -313,20 +319,47 @@ QString sideFileRefusal(const QString &side, const QString &dataPath, const stru
              ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
 }
 
+// The permissions of a file of the owner `maker` and the group `group`
+// made beside the data file described by `data`: whoever may read or
+// write the data file may do the same with the new file, through the class
+// of its permissions by which each reaches it, and nobody else. Its maker
+// may always read and write it. The data file's owner (unless the
+// superuser, who needs no permission) reaches it through the group's
+// permissions where a member of `group`, else through everyone's. Where
+// the new file is of the data file's group, that group reaches it through
+// the group's permissions and everyone else through everyone's; where it
+// is of another group (the maker is no member of the data file's), the
+// data file's group reaches it through everyone's, and the members of
+// `group` get what everyone may do with the data file.
+mode_t fittedMode(const struct stat &data, uid_t maker, gid_t group)
+{
+    const mode_t owners = (data.st_mode >> 6) & 06, groups = (data.st_mode >> 3) & 06, others = data.st_mode & 06;
+    const bool sameGroup = group == data.st_gid;
+    mode_t forGroup = sameGroup ? groups : others;
+    mode_t forOthers = sameGroup ? others : others | groups;
+    if (data.st_uid != 0 && data.st_uid != maker) {
+        if (isMember(data.st_uid, group))
+            forGroup |= owners;
+        else
+            forOthers |= owners;
+    }
+    return S_IRUSR | S_IWUSR | forGroup << 3 | forOthers;
+}
+
 // Gives the file open at `fd` (described by `made`), just made beside the
-// data file `dataPath`, the data file's permissions and group, so that
-// whoever may write the data file may use it too. Where the user may not
-// (a group the user is not a member of), the file keeps what it was made
-// with.
+// data file `dataPath`, the data file's group (where the user may: a group
+// the user is a member of) and the permissions fittedMode() gives it, so
+// that whoever may use the data file may use it too.
 void fitToDataFile(int fd, const struct stat &made, const QString &dataPath)
 {
     struct stat data = {};
     if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
         return;
-    if (made.st_gid != data.st_gid)
-        (void)::fchown(fd, uid_t(-1), data.st_gid);
-    if ((made.st_mode & 07777) != (data.st_mode & 0666))
-        (void)::fchmod(fd, data.st_mode & 0666);
+    gid_t group = made.st_gid;
+    if (group != data.st_gid && ::fchown(fd, uid_t(-1), data.st_gid) == 0)
+        group = data.st_gid;
+    if (const mode_t mode = fittedMode(data, made.st_uid, group); (made.st_mode & 07777) != mode)
+        (void)::fchmod(fd, mode);
 }
 
 } // namespace

@@ -90,8 +90,9 @@ RUNTIME_EXPORT QString sideFileProblem(const QString &path);
 // or O_RDWR, O_CREAT to make it where nothing has the name; O_NOFOLLOW,
 // O_NONBLOCK and O_CLOEXEC are added) without ever waiting, the file
 // judged on the open descriptor, and a file made here given the data
-// file's permissions and group (else `mode` less the umask), so that
-// whoever may write the data file may use it. The descriptor, waiting
+// file's group and the permissions by which whoever may read or write the
+// data file may do the same with it, and nobody else (where the data file
+// is not there, `mode` less the umask). The descriptor, waiting
 // again on reads and writes; the caller closes it. -1 with errno set when
 // it cannot be had: EPERM for a file the rule refuses, else the system's
 // reason; `why` then names the file and says why (and what to do), except

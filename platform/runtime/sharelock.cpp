@@ -72,8 +72,8 @@ ShareLock::Result waitLock(int fd, off_t at, int waitMs)
 // Under the rule of every name beside a data file (regularfile.h): never
 // through a link (a dangling one would make its target), never waiting on
 // a named pipe, nothing but a regular file with one name. Readers take
-// locks too, so a lock file of anyone's serves. One made here has the
-// data file's permissions and group: whoever may write the data file may
+// locks too, so a lock file of anyone's serves. One made here is fitted
+// to the data file, whoever made it: whoever may write the data file may
 // take locks in it.
 Result<int> openLockFile(const QString &dataPath, bool create)
 {

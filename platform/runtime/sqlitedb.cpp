@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -43,30 +44,37 @@ size_t sideEnd(const char *path, size_t n)
 }
 
 // Why the last open of a name beside the data file `dataFile` on this
-// thread was refused; cleared by the next that is not.
+// thread was refused; cleared by the next open beside it that is not (one
+// that finds no file too), unless that is SQLite's second try of the name
+// just refused (to read only, as it tries a name it could not open to read
+// and write): finding no file then leaves the first try's reason.
 struct Refusal
 {
     QByteArray dataFile;
     QString why;
 };
 thread_local Refusal t_refusal;
+// The name the open just before on this thread refused; empty when it
+// opened a file or no name beside a data file.
+thread_local QByteArray t_refusedJustNow;
 
 int ruledOpen(const char *path, int flags, int mode)
 {
+    const QByteArray refusedBefore = std::exchange(t_refusedJustNow, QByteArray());
     const size_t n = std::strlen(path);
     const size_t end = sideEnd(path, n);
     if (end == 0)
         return g_systemOpen(path, flags, mode);
-    const QByteArray dataFile(path, qsizetype(n - end));
+    const QByteArray side(path, qsizetype(n)), dataFile(path, qsizetype(n - end));
     QString why;
     const int fd
-        = openBesideDataFile(QFile::decodeName(path), QFile::decodeName(dataFile), flags, uint(mode), true, &why);
+        = openBesideDataFile(QFile::decodeName(side), QFile::decodeName(dataFile), flags, uint(mode), true, &why);
     const int error = errno;
-    if (fd >= 0) {
-        if (t_refusal.dataFile == dataFile)
-            t_refusal = {};
-    } else if (!why.isEmpty()) {
+    if (!why.isEmpty()) {
         t_refusal = {dataFile, why};
+        t_refusedJustNow = side;
+    } else if (t_refusal.dataFile == dataFile && (fd >= 0 || side != refusedBefore)) {
+        t_refusal = {};
     }
     errno = error;
     return fd;

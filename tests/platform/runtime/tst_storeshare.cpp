@@ -51,8 +51,11 @@ void TestStoreShare::init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
 namespace {
 
-constexpr uid_t Nobody = 65534;  // another user
-constexpr gid_t NoGroup = 65534; // nobody's own group
+constexpr uid_t Nobody = 65534; // another user
+constexpr uint NoGroup = 65534; // nobody's own group
+// Two users more, each of its own group (of the user's number): a member
+// of nogroup besides, and a user of the system's (daemon) who is not.
+constexpr uint Member = 4242, Daemon = 1;
 
 // Puts `kind` under `path`: "fifo", "link" (the user's link to `notes`),
 // "dangling link" (to `missing`), "hard link" (a second name of `notes`),
@@ -87,6 +90,37 @@ int endedWithoutClosing(const QString &path, const char *sql)
         return 1;
     });
 }
+
+// While it lives, SQLite's look for a rollback journal finds one whether
+// it is there or not, as when a journal is removed between SQLite's look
+// and its open.
+class JournalsSeen
+{
+public:
+    JournalsSeen()
+        : m_files(sqlite3_vfs_find("unix"))
+    {
+        s_stat = reinterpret_cast<Stat>(m_files->xGetSystemCall(m_files, "stat"));
+        m_files->xSetSystemCall(m_files, "stat", reinterpret_cast<sqlite3_syscall_ptr>(lookedAt));
+    }
+    ~JournalsSeen() { m_files->xSetSystemCall(m_files, "stat", reinterpret_cast<sqlite3_syscall_ptr>(s_stat)); }
+    JournalsSeen(const JournalsSeen &) = delete;
+    JournalsSeen &operator=(const JournalsSeen &) = delete;
+
+private:
+    using Stat = int (*)(const char *, struct stat *);
+    static int lookedAt(const char *path, struct stat *st)
+    {
+        if (!QByteArray(path).endsWith("-journal"))
+            return s_stat(path, st);
+        *st = {};
+        st->st_mode = S_IFREG | 0644;
+        st->st_size = 512;
+        return 0;
+    }
+    static inline Stat s_stat = nullptr;
+    sqlite3_vfs *m_files;
+};
 
 // Removes what plant() put under `path`.
 void unplant(const QString &path)
@@ -156,6 +190,9 @@ void TestStoreShare::namesBesideTheFile_data()
     // open.
     QTest::addColumn<bool>("between");
     QTest::addColumn<QString>("told"); // what the failure says ("%1": the name); empty: nothing fails
+    // Once it is gone, SQLite finds a journal that is gone again when it
+    // opens it (a fellow writer's, removed between the two).
+    QTest::addColumn<bool>("thenGone");
     const std::pair<const char *, const char *> kinds[] = {
         {"fifo", "%1 is a named pipe (FIFO), not a file"},
         {"link", "%1 is a symbolic link, not a file"},
@@ -178,10 +215,13 @@ void TestStoreShare::namesBesideTheFile_data()
                     said.clear();
                 QTest::addRow("%s: %s, %s", qPrintable(end), kind,
                               between ? "between two transactions" : "before the open")
-                    << end << QString::fromLatin1(kind) << between << said;
+                    << end << QString::fromLatin1(kind) << between << said << false;
             }
         }
     }
+    QTest::newRow("-journal: folder, between two transactions, then a journal gone at its open")
+        << "-journal"
+        << "folder" << true << "%1 is a folder, not a file" << true;
 }
 
 // What stands under a name that SQLite (the journal, the write-ahead log
@@ -190,13 +230,15 @@ void TestStoreShare::namesBesideTheFile_data()
 // another user who may not write the data file, fails the open or the
 // transaction at once, naming it, its owner and what to do; nothing waits,
 // no file of the user's elsewhere changes, nothing is made through a link,
-// and once it is gone the table is used as before, no record lost.
+// and once it is gone the table is used as before, no record lost. A
+// later failure of another kind is said in its own words.
 void TestStoreShare::namesBesideTheFile()
 {
     QFETCH(QString, end);
     QFETCH(QString, kind);
     QFETCH(bool, between);
     QFETCH(QString, told);
+    QFETCH(bool, thenGone);
     if (kind == u"others file" && ::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     const QString name = m_dir->filePath("Products"), notes = m_dir->filePath("notes.txt");
@@ -238,6 +280,12 @@ void TestStoreShare::namesBesideTheFile()
         QCOMPARE(bytesOf(beside), QByteArray("their file"));
 
     unplant(beside);
+    if (thenGone) {
+        const JournalsSeen seen;
+        const Result<qint64> n = t.records();
+        QVERIFY(!n);
+        QVERIFY2(n.error().detail.contains("unable to open database file"), qPrintable(n.error().detail));
+    }
     if (!t.isOpen())
         QVERIFY(t.open(name, "Items").ok());
     Record last = makeItem("last", "3");
@@ -259,18 +307,23 @@ void TestStoreShare::sharedMemoryOfALog_data()
                               << "%1 is a folder, not a file";
     QTest::newRow("another user's file") << "others file"
                                          << "%1 belongs to nobody, who may not write ";
+    // SQLite tries it again to read only, and finds no file.
+    QTest::newRow("nothing, for another user who may not make files in the folder")
+        << "none"
+        << "%1 cannot be made: Permission denied";
 }
 
 // A data file left in write-ahead-log mode (by the sqlite3 shell, say):
 // its readers open the log's shared memory at their first read, after the
 // file was opened. What stands under its name then keeps the rule too:
-// the read fails at once, naming it.
+// the read fails at once, naming it; so does a shared memory that cannot
+// be made.
 void TestStoreShare::sharedMemoryOfALog()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
-    if (kind == u"others file" && ::geteuid() != 0)
-        QSKIP("Only the superuser can give a file to another user.");
+    if ((kind == u"others file" || kind == u"none") && ::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
     const QString name = m_dir->filePath("Products"), notes = m_dir->filePath("notes.txt");
     QVERIFY(put(notes, "my notes"));
     const QString path = StoreTable::resolvedPath(name);
@@ -287,6 +340,22 @@ void TestStoreShare::sharedMemoryOfALog()
     QCOMPARE(endedWithoutClosing(path, "PRAGMA journal_mode = WAL; UPDATE \"Items\" SET \"Qty\" = 7"), 0);
     const QString shm = path + "-shm";
     QVERIFY(QFileInfo::exists(path + "-wal"));
+    if (kind == u"none") {
+        QVERIFY(QFile::remove(shm));
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        const QString expected = told.arg(shm);
+        const int code = runInChild([&] {
+            if (::setresgid(NoGroup, NoGroup, NoGroup) != 0 || ::setresuid(Nobody, Nobody, Nobody) != 0)
+                return 10;
+            SqliteDb db;
+            int rc = db.open(path, false);
+            if (rc == SQLITE_OK)
+                (void)db.queryInt("SELECT count(*) FROM \"Items\"", &rc);
+            return rc != SQLITE_OK && db.errorMessage().startsWith(expected) ? 0 : 1;
+        });
+        QCOMPARE(code, 0);
+        return;
+    }
     SqliteDb db;
     QCOMPARE(db.open(path, false), SQLITE_OK);
     QVERIFY(plant(shm, kind, notes, QString()));
@@ -437,23 +506,49 @@ void TestStoreShare::modesOfTheFilesMade()
 void TestStoreShare::membersOfAGroupSaveInTurn_data()
 {
     QTest::addColumn<int>("folderMode"); // of the folder of group nogroup
-    QTest::addColumn<int>("firstMask");  // the umask of the member who opens the file first
+    QTest::addColumn<uint>("first");     // the user who opens the file first
+    QTest::addColumn<int>("firstMask");  // and that user's umask
+    QTest::addColumn<uint>("second");
     QTest::addColumn<int>("secondMask");
-    QTest::newRow("2770 folder, 002 first") << 02770 << 002 << 022;
-    QTest::newRow("2770 folder, 022 first") << 02770 << 022 << 002;
-    QTest::newRow("1770 folder, 022 first") << 01770 << 022 << 002;
-    QTest::newRow("1770 folder, 002 first") << 01770 << 002 << 022;
+    // The data file is the second's, as made with umask 022, and the first
+    // may only read it: the first opens it to read, the second saves. Else
+    // the first's, which either may write: they save in turn.
+    QTest::addColumn<bool>("firstReads");
+    QTest::addColumn<int>("lockMode"); // the lock file's permissions, as the first made it
+    QTest::addColumn<uint>("lockGroup");
+    QTest::newRow("2770 folder, 002 first")
+        << 02770 << uint(Nobody) << 002 << Member << 022 << false << 0664 << NoGroup;
+    QTest::newRow("2770 folder, 022 first")
+        << 02770 << uint(Nobody) << 022 << Member << 002 << false << 0664 << NoGroup;
+    QTest::newRow("1770 folder, 022 first")
+        << 01770 << uint(Nobody) << 022 << Member << 002 << false << 0664 << NoGroup;
+    QTest::newRow("1770 folder, 002 first")
+        << 01770 << uint(Nobody) << 002 << Member << 022 << false << 0664 << NoGroup;
+    QTest::newRow("2775 folder, a reader with 002 first, then the file's owner")
+        << 02775 << Member << 002 << uint(Nobody) << 022 << true << 0664 << NoGroup;
+    QTest::newRow("2770 folder, a reader with 022 first, then the file's owner")
+        << 02770 << Member << 022 << uint(Nobody) << 002 << true << 0664 << NoGroup;
+    // The reader may not give the lock file the data file's group: its
+    // owner, of no group of the reader's, writes it as everyone may.
+    QTest::newRow("1777 folder, a reader first, then the owner, of another group")
+        << 01777 << Member << 002 << Daemon << 022 << true << 0646 << Member;
 }
 
 // Two members of the group a shared data folder belongs to, with their own
 // umasks, save in turn in the group's data file, whoever opened it first
 // (and so made its lock file and the first journal): what one makes
-// beside the data file the other may use.
+// beside the data file the other may use, and whoever may write the data
+// file may save in it after a member who may only read it opened it first.
 void TestStoreShare::membersOfAGroupSaveInTurn()
 {
     QFETCH(int, folderMode);
+    QFETCH(uint, first);
     QFETCH(int, firstMask);
+    QFETCH(uint, second);
     QFETCH(int, secondMask);
+    QFETCH(bool, firstReads);
+    QFETCH(int, lockMode);
+    QFETCH(uint, lockGroup);
     if (::geteuid() != 0)
         QSKIP("Only the superuser can act as two other users.");
     const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
@@ -466,33 +561,42 @@ void TestStoreShare::membersOfAGroupSaveInTurn()
         StoreTable t(&itemsDef());
         QVERIFY(t.create(name, "Items").ok());
     }
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
-    // The first: nobody, whose group is the folder's; the second: a user
-    // whose own group is another, a member of the folder's besides.
-    const QStringList first{"--reuid", "65534", "--regid", "65534", "--clear-groups"};
-    const QStringList second{"--reuid", "4242", "--regid", "4242", "--groups", "65534"};
-    const auto save = [&](const QStringList &member, int mask, int n) {
+    const uint owner = firstReads ? second : first;
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), firstReads ? 0644 : 0664), 0);
+    const auto run = [&](uint user, int mask, const QStringList &command) {
+        QStringList as{"--reuid", QString::number(user), "--regid", QString::number(user)};
+        as << (user == Member ? QStringList{"--groups", QString::number(NoGroup)} : QStringList{"--clear-groups"});
         QProcess p;
         p.start("setpriv",
-                member
+                as
                     + QStringList{"sh", "-c",
                                   QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(mask, 3, 8, QChar('0')),
-                                  QStringLiteral(STORE_HOLDER), "save", name, QString::number(n)});
+                                  QStringLiteral(STORE_HOLDER)}
+                    + command);
+        p.closeWriteChannel(); // a holder closes the file at once
         if (!p.waitForFinished(60000))
             return QStringLiteral("waits");
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
-    QCOMPARE(save(first, firstMask, 1), QStringLiteral("saved 0"));
-    QCOMPARE(save(second, secondMask, 2), QStringLiteral("saved 0"));
-    QCOMPARE(save(first, firstMask, 3), QStringLiteral("saved 0"));
+    const auto save = [&](uint user, int mask, int n) { return run(user, mask, {"save", name, QString::number(n)}); };
+    if (firstReads) {
+        QCOMPARE(run(first, firstMask, {"hold", name, QString::number(OpenMode::SharedRead)}),
+                 QStringLiteral("ready 0"));
+        QCOMPARE(save(second, secondMask, 1), QStringLiteral("saved 0"));
+    } else {
+        QCOMPARE(save(first, firstMask, 1), QStringLiteral("saved 0"));
+        QCOMPARE(save(second, secondMask, 2), QStringLiteral("saved 0"));
+        QCOMPARE(save(first, firstMask, 3), QStringLiteral("saved 0"));
+    }
     struct stat lock = {};
     QCOMPARE(::stat(QFile::encodeName(path + ".lck").constData(), &lock), 0);
-    QCOMPARE(lock.st_mode & 07777, 0664u);
-    QCOMPARE(lock.st_gid, NoGroup);
+    QCOMPARE(lock.st_uid, first);
+    QCOMPARE(lock.st_mode & 07777, uint(lockMode));
+    QCOMPARE(lock.st_gid, lockGroup);
     StoreTable t(&itemsDef());
     QVERIFY(t.open(name, "Items", OpenMode::SharedRead).ok());
-    QCOMPARE(t.records().valueOr(-1), 3);
+    QCOMPARE(t.records().valueOr(-1), firstReads ? 1 : 3);
 }
 
 void TestStoreShare::writerKilledInTransaction()
