@@ -13,6 +13,7 @@
 
 #include "repair.h"
 
+#include "runtime/filereplace.h"
 #include "runtime/regularfile.h"
 #include "runtime/writefailure.h"
 
@@ -22,6 +23,7 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +46,16 @@ QString appendToLog(const QString &path, const QString &dataFile, const QStringL
     const Result<int> fd = openOwnAppendFile(path);
     if (!fd)
         return QStringLiteral("The log %1 cannot be written: %2").arg(path, fd.error().detail);
+    // It names records of the data file: those who may not read the data
+    // file may not read it either (a device such as /dev/null is left as
+    // it is).
+    struct stat st = {};
+    if (::fstat(*fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (const Result<> fitted = FileReplacement::takePermissionsOf(*fd, dataFile); !fitted) {
+            ::close(*fd);
+            return QStringLiteral("The log %1 cannot be written: %2").arg(path, fitted.error().detail);
+        }
+    }
     QFile log;
     if (!log.open(*fd, QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(*fd);
