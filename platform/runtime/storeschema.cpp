@@ -429,26 +429,60 @@ int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, cons
     return rc == SQLITE_ROW ? SQLITE_ERROR : rc;
 }
 
+namespace {
+
+// Adds the column `definition` to `table` as one statement that alters that
+// table alone. Why it cannot be added; empty when it was.
+QString addColumn(sqlite3 *db, const QString &table, const QByteArray &definition)
+{
+    QString why;
+    Creates alters;
+    if (const PreparedStatement s
+        = prepareOne(db, "ALTER TABLE " + quote(table) + " ADD COLUMN " + definition, &alters, &why);
+        !s) {
+    } else if (alters.count != 1 || alters.code != SQLITE_ALTER_TABLE
+               || alters.name.compare(table, Qt::CaseInsensitive) != 0) {
+        why = QStringLiteral("its definition does more than add a column");
+    } else if (sqlite3_step(s.get()) == SQLITE_DONE) {
+        return {};
+    } else {
+        why = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    return why.isEmpty() ? QStringLiteral("it cannot be added") : why;
+}
+
+// A user's column that a table converted in place had, made again where
+// its own definition cannot be (a collation or function this program does
+// not have, a definition the stored statement no longer shows): by its
+// name, declared type and default alone, so that its values stay in the
+// file, which keeps no backup of them. What is said of it in `leftOut`.
+void addPlainColumn(sqlite3 *db, const QString &table, const ColumnDecl &column, const QString &why,
+                    QStringList *leftOut)
+{
+    QByteArray plain = quote(column.name);
+    if (!column.type.isEmpty())
+        plain += ' ' + column.type.toUtf8();
+    if (!column.defaultValue.isEmpty())
+        plain += " DEFAULT " + column.defaultValue.toUtf8();
+    const QString again = addColumn(db, table, plain);
+    if (!leftOut)
+        return;
+    if (again.isEmpty())
+        *leftOut << QStringLiteral("the definition of column %1 of %2 (%3); the column is made as %4 and keeps "
+                                   "its values")
+                        .arg(column.name, table, why, QString::fromUtf8(plain));
+    else
+        *leftOut << QStringLiteral("column %1 of %2 (%3)").arg(column.name, table, why);
+}
+
+} // namespace
+
 void addColumns(sqlite3 *db, const QString &table, const QList<ColumnDefinition> &columns, QStringList *leftOut)
 {
-    for (const ColumnDefinition &c : columns) {
-        QString why;
-        Creates alters;
-        if (const PreparedStatement s
-            = prepareOne(db, "ALTER TABLE " + quote(table) + " ADD COLUMN " + c.text, &alters, &why);
-            !s) {
-        } else if (alters.count != 1 || alters.code != SQLITE_ALTER_TABLE
-                   || alters.name.compare(table, Qt::CaseInsensitive) != 0) {
-            why = QStringLiteral("its definition does more than add a column");
-        } else if (sqlite3_step(s.get()) == SQLITE_DONE) {
-            continue;
-        } else {
-            why = QString::fromUtf8(sqlite3_errmsg(db));
-        }
-        if (leftOut)
+    for (const ColumnDefinition &c : columns)
+        if (const QString why = addColumn(db, table, c.text); !why.isEmpty() && leftOut)
             *leftOut << QStringLiteral("column %1 of %2 (%3)")
                             .arg(c.name.isEmpty() ? QString::fromUtf8(c.text) : c.name, table, why);
-    }
 }
 
 int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable, QStringList *leftOut)
@@ -507,13 +541,29 @@ int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTab
         names.bindText(1, table);
         while (names.step() == SQLITE_ROW)
             there << names.columnText(0);
-        QList<ColumnDefinition> added;
+        const auto declared = [&](const QString &name) {
+            return std::find_if(had.cbegin(), had.cend(),
+                                [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+        };
         for (const ColumnDefinition &c : columnDefinitions(made)) {
             defined << c.name;
-            if (!there.contains(c.name, Qt::CaseInsensitive))
-                added << c;
+            if (there.contains(c.name, Qt::CaseInsensitive))
+                continue;
+            const QString why = addColumn(db.handle(), table, c.text);
+            if (why.isEmpty())
+                continue;
+            // A generated column holds no values of its own to keep.
+            if (const auto d = declared(c.name); !c.generated && d != had.cend())
+                addPlainColumn(db.handle(), table, *d, why, leftOut);
+            else if (leftOut)
+                *leftOut << QStringLiteral("column %1 of %2 (%3)")
+                                .arg(c.name.isEmpty() ? QString::fromUtf8(c.text) : c.name, table, why);
         }
-        addColumns(db.handle(), table, added, leftOut);
+        for (const ColumnDecl &c : had)
+            if (!there.contains(c.name, Qt::CaseInsensitive) && !defined.contains(c.name, Qt::CaseInsensitive))
+                addPlainColumn(db.handle(), table, c,
+                               QStringLiteral("its definition cannot be read from the table's stored statement"),
+                               leftOut);
         now = tableColumns(db.handle(), table, &rc);
     }
     const auto has = [&](const QString &name) {
@@ -521,14 +571,9 @@ int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTab
                            [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
     };
     QByteArray columns;
-    for (const ColumnDecl &c : had) {
+    for (const ColumnDecl &c : had)
         if (has(c.name))
             columns += (columns.isEmpty() ? "" : ", ") + quote(c.name);
-        else if (rc == SQLITE_OK && leftOut && !defined.contains(c.name, Qt::CaseInsensitive))
-            *leftOut << QStringLiteral("column %1 of %2 (its definition cannot be read from the table's stored "
-                                       "statement)")
-                            .arg(c.name, table);
-    }
     if (rc == SQLITE_OK)
         rc = db.exec("INSERT INTO " + quote(table) + '(' + columns + ") SELECT " + columns + " FROM " + waiting
                      + " ORDER BY rowid");

@@ -127,9 +127,12 @@ RUNTIME_EXPORT int makeSchemaObject(sqlite3 *db, const QString &type, const QStr
 // as stored (so each reads as before; a column the table lacked takes its
 // default), and the table's indexes and triggers are made again from their
 // stored statements (see makeSchemaObject()). Views and the triggers on them
-// are not touched. A column, index or trigger that cannot be made again is
-// left out and named in `leftOut` ("trigger t (why)"). Inside the caller's
-// transaction. SQLite's result code.
+// are not touched. An index or trigger that cannot be made again is left out
+// and named in `leftOut` ("trigger t (why)"); a user's column whose own
+// definition cannot be made again (a collation the program does not have)
+// is made by its name, type and default alone and keeps its values, which
+// is said there too (a generated column, which holds none, is left out).
+// Inside the caller's transaction. SQLite's result code.
 RUNTIME_EXPORT int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable,
                                 QStringList *leftOut);
 // Whether the index `name` of `table` is one the store made for a key (named

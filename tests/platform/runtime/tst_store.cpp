@@ -1309,9 +1309,11 @@ void TestStore::rebuildKeepsWhatAUserAdded_data()
     QTest::newRow("earlier layout, a user's column of a collation the program does not have")
         << "ALTER TABLE Items ADD COLUMN Bad TEXT; UPDATE Items SET Bad = 'b'; PRAGMA writable_schema = ON; UPDATE "
            "sqlite_master SET sql = replace(sql, 'Bad TEXT', 'Bad TEXT COLLATE nosuch') WHERE name = 'Items';"
-        << true << QStringList{"column Bad of Items (no such collation sequence: nosuch)"}
-        << "SELECT count(*) FROM pragma_table_info('Items') WHERE name = 'Bad'"
-        << "0";
+        << true
+        << QStringList{"the definition of column Bad of Items (no such collation sequence: nosuch); the column is "
+                       "made as \"Bad\" TEXT and keeps its values"}
+        << "SELECT count(*) FROM Items WHERE Bad = 'b'"
+        << "6";
 }
 
 // Build brings a table to this build's columns (an earlier build's, or one
