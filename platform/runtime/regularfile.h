@@ -97,8 +97,8 @@ RUNTIME_EXPORT QString sideFileProblem(const QString &path);
 // it cannot be had: EPERM for a file the rule refuses, else the system's
 // reason; `why` then names the file and says why (and what to do), except
 // for a name with no file (ENOENT), where it is left as it is.
-int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode, bool writersOnly,
-                       QString *why);
+RUNTIME_EXPORT int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode,
+                                      bool writersOnly, QString *why);
 
 // What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",
 // "a folder", ...); empty for a regular file.

@@ -4,8 +4,10 @@
 #include "storevalue.h"
 #include "upper.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 namespace StoreSchema {
@@ -125,18 +127,6 @@ QList<ColumnDecl> columnsMadeBy(const QString &table, const QByteArray &createTa
     return columns;
 }
 
-QByteArray addColumnSql(const QString &table, const ColumnDecl &column)
-{
-    QByteArray sql = "ALTER TABLE " + quote(table) + " ADD COLUMN " + quote(column.name);
-    if (!column.type.isEmpty())
-        sql += ' ' + column.type.toUtf8();
-    if (column.notNull)
-        sql += " NOT NULL";
-    if (!column.defaultValue.isEmpty())
-        sql += " DEFAULT " + column.defaultValue.toUtf8();
-    return sql;
-}
-
 LayoutCheck checkLayout(const QList<ColumnDecl> &have, const QList<ColumnDecl> &wanted)
 {
     LayoutCheck check;
@@ -189,6 +179,144 @@ LayoutCheck checkLayout(const QList<ColumnDecl> &have, const QList<ColumnDecl> &
 
 namespace {
 
+// A token of SQL text: its bytes [begin, end) and what it is: 'w' a word (a
+// keyword, a name or a number), 'q' a quoted name, 's' a string, one of
+// "(),;" itself, or 'o' any other character.
+struct Token
+{
+    qsizetype begin = 0, end = 0;
+    char kind = 'o';
+};
+
+bool wordByte(char c)
+{
+    const auto u = uchar(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$'
+           || u >= 0x80;
+}
+
+// The tokens of `sql`, blanks and comments left out; nullopt where a quote,
+// bracket or comment is left open.
+std::optional<QList<Token>> tokens(const QByteArray &sql)
+{
+    QList<Token> found;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const char c = sql[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            i = sql.indexOf('\n', i);
+            i = i < 0 ? n : i + 1;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype close = sql.indexOf("*/", i + 2);
+            if (close < 0)
+                return std::nullopt;
+            i = close + 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            // A quote is doubled inside; a bracket holds no other.
+            const char close = c == '[' ? ']' : c;
+            qsizetype at = i + 1;
+            while ((at = sql.indexOf(close, at)) >= 0 && close != ']' && at + 1 < n && sql[at + 1] == close)
+                at += 2;
+            if (at < 0)
+                return std::nullopt;
+            found << Token{i, at + 1, c == '\'' ? 's' : 'q'};
+            i = at + 1;
+        } else if (c == '(' || c == ')' || c == ',' || c == ';') {
+            found << Token{i, i + 1, c};
+            ++i;
+        } else if (wordByte(c)) {
+            qsizetype at = i;
+            while (at < n && wordByte(sql[at]))
+                ++at;
+            found << Token{i, at, 'w'};
+            i = at;
+        } else {
+            found << Token{i, i + 1, 'o'};
+            ++i;
+        }
+    }
+    return found;
+}
+
+bool isWord(const QByteArray &sql, const Token &t, const char *word)
+{
+    return t.kind == 'w'
+           && QByteArrayView(sql).sliced(t.begin, t.end - t.begin).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The name a token gives: a quoted one without its quotes (a doubled quote
+// made one); empty when it is not UTF-8.
+QString nameOf(const QByteArray &sql, const Token &t)
+{
+    QByteArray name = sql.mid(t.begin, t.end - t.begin);
+    if (t.kind != 'w') {
+        const char quote = name.front();
+        name = name.mid(1, name.size() - 2);
+        if (quote != '[')
+            name.replace(QByteArray(2, quote), QByteArray(1, quote));
+    }
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decode(name);
+    return decode.hasError() ? QString() : text;
+}
+
+// The definition `sql` holds in its tokens [from, to): nullopt for a table
+// constraint.
+std::optional<ColumnDefinition> definitionOf(const QByteArray &sql, const QList<Token> &t, qsizetype from, qsizetype to)
+{
+    for (const char *constraint : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
+        if (isWord(sql, t[from], constraint))
+            return std::nullopt;
+    ColumnDefinition column;
+    if (t[from].kind == 'w' || t[from].kind == 'q' || t[from].kind == 's')
+        column.name = nameOf(sql, t[from]);
+    column.text = sql.mid(t[from].begin, t[to - 1].end - t[from].begin);
+    int depth = 0;
+    for (qsizetype i = from + 1; i < to; ++i) {
+        depth += t[i].kind == '(' ? 1 : t[i].kind == ')' ? -1 : 0;
+        column.generated
+            = column.generated || (depth == 0 && (isWord(sql, t[i], "AS") || isWord(sql, t[i], "GENERATED")));
+    }
+    return column;
+}
+
+} // namespace
+
+QList<ColumnDefinition> columnDefinitions(const QByteArray &createTable)
+{
+    const std::optional<QList<Token>> found = tokens(createTable);
+    if (!found)
+        return {};
+    const QList<Token> &t = *found;
+    qsizetype open = 0;
+    while (open < t.size() && t[open].kind != '(' && t[open].kind != ';')
+        ++open;
+    QList<ColumnDefinition> columns;
+    int depth = 0;
+    qsizetype from = open + 1;
+    for (qsizetype i = open; i < t.size(); ++i) {
+        const char kind = t[i].kind;
+        if (kind == ';')
+            return {};
+        depth += kind == '(' ? 1 : kind == ')' ? -1 : 0;
+        const bool ends = (depth == 1 && kind == ',') || (depth == 0 && kind == ')');
+        if (!ends || i == open)
+            continue;
+        if (i == from)
+            return {}; // an empty definition
+        if (const std::optional<ColumnDefinition> column = definitionOf(createTable, t, from, i))
+            columns << *column;
+        from = i + 1;
+        if (depth == 0)
+            return columns;
+    }
+    return {};
+}
+
+namespace {
+
 int createCode(const QString &type)
 {
     if (type == QLatin1String("table"))
@@ -202,7 +330,8 @@ int createCode(const QString &type)
     return -1;
 }
 
-// What a statement being prepared creates, as SQLite's authorizer tells it.
+// What a statement being prepared makes or alters, as SQLite's authorizer
+// tells it.
 struct Creates
 {
     int count = 0;
@@ -210,7 +339,7 @@ struct Creates
     QString name;
 };
 
-int noteCreate(void *p, int code, const char *what, const char *, const char *, const char *)
+int noteCreate(void *p, int code, const char *what, const char *table, const char *, const char *)
 {
     switch (code) {
     case SQLITE_CREATE_INDEX:
@@ -221,14 +350,21 @@ int noteCreate(void *p, int code, const char *what, const char *, const char *, 
     case SQLITE_CREATE_TEMP_VIEW:
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_CREATE_VIEW:
-    case SQLITE_CREATE_VTABLE: {
-        // A table's UNIQUE and PRIMARY KEY constraints make its own indexes.
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_ALTER_TABLE: {
+        // A table's UNIQUE and PRIMARY KEY constraints make its own indexes,
+        // and the first table declared AUTOINCREMENT SQLite's table of the
+        // next record numbers.
         if (code == SQLITE_CREATE_INDEX && what && qstrncmp(what, "sqlite_autoindex_", 17) == 0)
+            break;
+        if (code == SQLITE_CREATE_TABLE && what && qstricmp(what, "sqlite_sequence") == 0)
             break;
         auto *creates = static_cast<Creates *>(p);
         ++creates->count;
         creates->code = code;
-        creates->name = QString::fromUtf8(what ? what : "");
+        // Of a table altered: its database, then its name.
+        const char *name = code == SQLITE_ALTER_TABLE ? table : what;
+        creates->name = QString::fromUtf8(name ? name : "");
         break;
     }
     default: break;
@@ -236,29 +372,27 @@ int noteCreate(void *p, int code, const char *what, const char *, const char *, 
     return SQLITE_OK;
 }
 
-} // namespace
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
-int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, const QByteArray &sql, QString *why)
+// `sql` prepared in `db` as exactly one statement, what it makes or alters
+// noted in `creates`; null (with `why` saying why) when it cannot be
+// prepared, or when the text holds no statement or more than one.
+PreparedStatement prepareOne(sqlite3 *db, const QByteArray &sql, Creates *creates, QString *why)
 {
-    const auto refused = [&](const QString &reason) {
-        if (why)
-            *why = reason;
-        return SQLITE_ERROR;
-    };
-    Creates creates;
     sqlite3_stmt *s = nullptr;
     const char *tail = nullptr;
-    sqlite3_set_authorizer(db, noteCreate, &creates);
-    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, &tail);
+    sqlite3_set_authorizer(db, noteCreate, creates);
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, &tail);
     sqlite3_set_authorizer(db, nullptr, nullptr);
+    PreparedStatement statement(s, sqlite3_finalize);
     if (rc != SQLITE_OK) {
-        if (why)
-            *why = QString::fromUtf8(sqlite3_errmsg(db));
-        return rc;
+        *why = QString::fromUtf8(sqlite3_errmsg(db));
+        return statement;
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(s, sqlite3_finalize);
-    if (!s)
-        return refused(QStringLiteral("its stored text holds no statement"));
+    if (!s) {
+        *why = QStringLiteral("its stored text holds no statement");
+        return statement;
+    }
     // What follows the statement is nothing but blanks and comments: SQLite
     // prepares no statement of it.
     const qsizetype rest = sql.constData() + sql.size() - tail;
@@ -266,18 +400,89 @@ int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, cons
         sqlite3_stmt *next = nullptr;
         const int nextRc = sqlite3_prepare_v2(db, tail, int(rest), &next, nullptr);
         sqlite3_finalize(next);
-        if (nextRc != SQLITE_OK || next)
-            return refused(QStringLiteral("its stored text holds more than one statement"));
+        if (nextRc != SQLITE_OK || next) {
+            *why = QStringLiteral("its stored text holds more than one statement");
+            statement.reset();
+        }
     }
-    if (creates.count != 1 || creates.code != createCode(type) || creates.name.compare(name, Qt::CaseInsensitive) != 0)
-        return refused(QStringLiteral("its stored statement does not make the %1 %2").arg(type, name));
-    rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE) {
-        if (why)
-            *why = QString::fromUtf8(sqlite3_errmsg(db));
-        return rc;
+    return statement;
+}
+
+} // namespace
+
+int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, const QByteArray &sql, QString *why)
+{
+    QString reason;
+    Creates creates;
+    int rc = SQLITE_ERROR;
+    if (const PreparedStatement s = prepareOne(db, sql, &creates, &reason); !s) {
+    } else if (creates.count != 1 || creates.code != createCode(type)
+               || creates.name.compare(name, Qt::CaseInsensitive) != 0) {
+        reason = QStringLiteral("its stored statement does not make the %1 %2").arg(type, name);
+    } else if ((rc = sqlite3_step(s.get())) == SQLITE_DONE) {
+        return SQLITE_OK;
+    } else {
+        reason = QString::fromUtf8(sqlite3_errmsg(db));
     }
-    return SQLITE_OK;
+    if (why)
+        *why = reason;
+    return rc == SQLITE_ROW ? SQLITE_ERROR : rc;
+}
+
+namespace {
+
+// Adds the column `definition` to `table` as one statement that alters that
+// table alone. Why it cannot be added; empty when it was.
+QString addColumn(sqlite3 *db, const QString &table, const QByteArray &definition)
+{
+    QString why;
+    Creates alters;
+    if (const PreparedStatement s
+        = prepareOne(db, "ALTER TABLE " + quote(table) + " ADD COLUMN " + definition, &alters, &why);
+        !s) {
+    } else if (alters.count != 1 || alters.code != SQLITE_ALTER_TABLE
+               || alters.name.compare(table, Qt::CaseInsensitive) != 0) {
+        why = QStringLiteral("its definition does more than add a column");
+    } else if (sqlite3_step(s.get()) == SQLITE_DONE) {
+        return {};
+    } else {
+        why = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    return why.isEmpty() ? QStringLiteral("it cannot be added") : why;
+}
+
+// A user's column that a table converted in place had, made again where
+// its own definition cannot be (a collation or function this program does
+// not have, a definition the stored statement no longer shows): by its
+// name, declared type and default alone, so that its values stay in the
+// file, which keeps no backup of them. What is said of it in `leftOut`.
+void addPlainColumn(sqlite3 *db, const QString &table, const ColumnDecl &column, const QString &why,
+                    QStringList *leftOut)
+{
+    QByteArray plain = quote(column.name);
+    if (!column.type.isEmpty())
+        plain += ' ' + column.type.toUtf8();
+    if (!column.defaultValue.isEmpty())
+        plain += " DEFAULT " + column.defaultValue.toUtf8();
+    const QString again = addColumn(db, table, plain);
+    if (!leftOut)
+        return;
+    if (again.isEmpty())
+        *leftOut << QStringLiteral("the definition of column %1 of %2 (%3); the column is made as %4 and keeps "
+                                   "its values")
+                        .arg(column.name, table, why, QString::fromUtf8(plain));
+    else
+        *leftOut << QStringLiteral("column %1 of %2 (%3)").arg(column.name, table, why);
+}
+
+} // namespace
+
+void addColumns(sqlite3 *db, const QString &table, const QList<ColumnDefinition> &columns, QStringList *leftOut)
+{
+    for (const ColumnDefinition &c : columns)
+        if (const QString why = addColumn(db, table, c.text); !why.isEmpty() && leftOut)
+            *leftOut << QStringLiteral("column %1 of %2 (%3)")
+                            .arg(c.name.isEmpty() ? QString::fromUtf8(c.text) : c.name, table, why);
 }
 
 int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable, QStringList *leftOut)
@@ -294,13 +499,21 @@ int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTab
         QByteArray sql;
     };
     QList<Stored> objects;
+    QByteArray made; // the table's stored statement, with the columns added since
     int rc;
     {
-        SqliteStatement s(db.handle(), "SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
-                                       "AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE ORDER BY rowid");
+        SqliteStatement s(db.handle(),
+                          "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'index', "
+                          "'trigger') AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE ORDER BY rowid");
         s.bindText(1, table);
-        while ((rc = s.step()) == SQLITE_ROW)
-            objects.append(Stored{s.columnText(0), s.columnText(1), s.columnText(2).toUtf8()});
+        while ((rc = s.step()) == SQLITE_ROW) {
+            int bytes = 0;
+            const char *sql = s.columnUtf8(2, &bytes);
+            if (s.columnText(0) == QLatin1String("table"))
+                made = QByteArray(sql, bytes);
+            else
+                objects.append(Stored{s.columnText(0), s.columnText(1), QByteArray(sql, bytes)});
+        }
         if (rc != SQLITE_DONE)
             return rc;
     }
@@ -318,25 +531,49 @@ int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTab
     }
     if (rc == SQLITE_OK)
         rc = makeSchemaObject(db.handle(), QStringLiteral("table"), table, createTable);
-    // The columns a user added beside the statement's, then every row.
+    // The columns a user added beside the statement's, each made again from
+    // its own definition, then every row (a generated column holds none).
     QList<ColumnDecl> now;
-    if (rc == SQLITE_OK)
+    QStringList defined;
+    if (rc == SQLITE_OK) {
+        QStringList there;
+        SqliteStatement names(db.handle(), "SELECT name FROM pragma_table_xinfo(?1)");
+        names.bindText(1, table);
+        while (names.step() == SQLITE_ROW)
+            there << names.columnText(0);
+        const auto declared = [&](const QString &name) {
+            return std::find_if(had.cbegin(), had.cend(),
+                                [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+        };
+        for (const ColumnDefinition &c : columnDefinitions(made)) {
+            defined << c.name;
+            if (there.contains(c.name, Qt::CaseInsensitive))
+                continue;
+            const QString why = addColumn(db.handle(), table, c.text);
+            if (why.isEmpty())
+                continue;
+            // A generated column holds no values of its own to keep.
+            if (const auto d = declared(c.name); !c.generated && d != had.cend())
+                addPlainColumn(db.handle(), table, *d, why, leftOut);
+            else if (leftOut)
+                *leftOut << QStringLiteral("column %1 of %2 (%3)")
+                                .arg(c.name.isEmpty() ? QString::fromUtf8(c.text) : c.name, table, why);
+        }
+        for (const ColumnDecl &c : had)
+            if (!there.contains(c.name, Qt::CaseInsensitive) && !defined.contains(c.name, Qt::CaseInsensitive))
+                addPlainColumn(db.handle(), table, c,
+                               QStringLiteral("its definition cannot be read from the table's stored statement"),
+                               leftOut);
         now = tableColumns(db.handle(), table, &rc);
+    }
     const auto has = [&](const QString &name) {
         return std::any_of(now.cbegin(), now.cend(),
                            [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
     };
     QByteArray columns;
-    for (const ColumnDecl &c : had) {
-        if (rc == SQLITE_OK && !has(c.name)) {
-            if (db.exec(addColumnSql(table, c)) == SQLITE_OK)
-                now << c;
-            else if (leftOut)
-                *leftOut << QStringLiteral("column %1 of %2 (%3)").arg(c.name, table, db.errorMessage());
-        }
+    for (const ColumnDecl &c : had)
         if (has(c.name))
             columns += (columns.isEmpty() ? "" : ", ") + quote(c.name);
-    }
     if (rc == SQLITE_OK)
         rc = db.exec("INSERT INTO " + quote(table) + '(' + columns + ") SELECT " + columns + " FROM " + waiting
                      + " ORDER BY rowid");

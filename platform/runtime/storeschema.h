@@ -65,8 +65,30 @@ RUNTIME_EXPORT QList<ColumnDecl> tableColumns(sqlite3 *db, const QString &table,
 // The columns the statement `createTable` makes, which must be one that
 // makes the table `table` (see makeSchemaObject()); empty when it is not.
 RUNTIME_EXPORT QList<ColumnDecl> columnsMadeBy(const QString &table, const QByteArray &createTable);
-// The statement that adds `column` (as another table declares it) to `table`.
-RUNTIME_EXPORT QByteArray addColumnSql(const QString &table, const ColumnDecl &column);
+
+// A column as the statement that makes its table (as SQLite stores it, with
+// the definitions of the columns added since at its end) defines it.
+struct RUNTIME_EXPORT ColumnDefinition
+{
+    QString name;           // empty where it cannot be read (not UTF-8)
+    QByteArray text;        // the definition as it stands: "Note TEXT COLLATE NOCASE CHECK(Note <> '')"
+    bool generated = false; // a generated column ("AS (...)"): no record holds its values
+};
+// The column definitions of the stored statement `createTable`, in their
+// order, its table constraints (PRIMARY KEY, UNIQUE, CHECK, FOREIGN KEY,
+// CONSTRAINT) left out: its column list split at the commas outside quotes,
+// brackets and parentheses, comments passed over. Empty when the statement
+// holds no whole column list (a quote or parenthesis left open, a
+// semicolon inside it, an empty definition).
+RUNTIME_EXPORT QList<ColumnDefinition> columnDefinitions(const QByteArray &createTable);
+// Adds each of `columns` to `table` in `db` from its own definition text
+// (ALTER TABLE ... ADD COLUMN, prepared as exactly one statement that alters
+// that table and nothing else), so that its type, default, collation,
+// constraints and generating expression stay as the user made them. Each
+// that cannot be added is named in `leftOut` ("column <name> of <table>
+// (<why>)"); none is made otherwise than it is defined.
+RUNTIME_EXPORT void addColumns(sqlite3 *db, const QString &table, const QList<ColumnDefinition> &columns,
+                               QStringList *leftOut);
 
 // How a table's columns stand against those this build's statement for it
 // makes (the one place that knows the earlier layout): the same (columns a
@@ -89,21 +111,28 @@ RUNTIME_EXPORT LayoutCheck checkLayout(const QList<ColumnDecl> &have, const QLis
 // Makes in `db` the object that a schema row of a file (sqlite_master's
 // `type`, `name` and `sql`) describes: `sql` is prepared as exactly one
 // statement, which must create an object of that kind and name in the main
-// schema, and nothing else of it is run (a text that holds a second
-// statement, or makes something else, is refused unrun). SQLite's result
-// code; `why` (when given) says what was wrong.
+// schema (a table declared AUTOINCREMENT may make SQLite's table of the
+// next record numbers, sqlite_sequence, with it), and nothing else of it is
+// run (a text that holds a second statement, or makes something else, is
+// refused unrun). SQLite's result code; `why` (when given) says what was
+// wrong.
 RUNTIME_EXPORT int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, const QByteArray &sql,
                                     QString *why = nullptr);
 
 // Brings `table` to the columns the statement `createTable` makes (this
 // build's statement for it, or an example file's): the table is made anew by
-// that statement, the columns a user added beside it are added again, every
-// row is copied by column name with each value as stored (so each reads as
-// before; a column the table lacked takes its default), and the table's
-// indexes and triggers are made again from their stored statements (see
-// makeSchemaObject()). Views and the triggers on them are not touched. One
-// that cannot be made again is left out and named in `leftOut` ("trigger
-// t (why)"). Inside the caller's transaction. SQLite's result code.
+// that statement, the columns a user added beside it are made again from
+// their definitions in the table's stored statement (see addColumns();
+// generated ones too), every row is copied by column name with each value
+// as stored (so each reads as before; a column the table lacked takes its
+// default), and the table's indexes and triggers are made again from their
+// stored statements (see makeSchemaObject()). Views and the triggers on them
+// are not touched. An index or trigger that cannot be made again is left out
+// and named in `leftOut` ("trigger t (why)"); a user's column whose own
+// definition cannot be made again (a collation the program does not have)
+// is made by its name, type and default alone and keeps its values, which
+// is said there too (a generated column, which holds none, is left out).
+// Inside the caller's transaction. SQLite's result code.
 RUNTIME_EXPORT int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable,
                                 QStringList *leftOut);
 // Whether the index `name` of `table` is one the store made for a key (named

@@ -1,10 +1,13 @@
 #include "damagedfile.h"
 
+#include "tablecopy.h"
+
 #include "runtime/regularfile.h"
 
-#include <QFileInfo>
 #include <algorithm>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 SqliteFileDevice::SqliteFileDevice(sqlite3 *db)
 {
@@ -30,12 +33,18 @@ qint64 SqliteFileDevice::readData(char *data, qint64 maxSize)
 std::unique_ptr<WalPages> WalPages::beside(const QString &dataFile, QIODevice &database,
                                            const SqlitePages::Geometry &fallback)
 {
-    const QString path = dataFile + QStringLiteral("-wal");
-    if (!QFileInfo(path).isFile() || !sideFileProblem(dataFile).isEmpty())
+    // Opened as SQLite opens it, under the rule of the names beside a data
+    // file, and judged on the descriptor: a log that is no file of its own,
+    // or of anyone who may not write the data file, is not read.
+    QString why;
+    const int fd = openBesideDataFile(dataFile + QStringLiteral("-wal"), dataFile, O_RDONLY, 0, true, &why);
+    if (fd < 0)
         return nullptr;
     auto wal = std::unique_ptr<WalPages>(new WalPages);
-    if (!openRegularFile(wal->m_file, path))
+    if (!wal->m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return nullptr;
+    }
     SqlitePages::Reader header(database);
     const int pageSize = header.readHeader(fallback.pageSize) ? header.geometry().pageSize : fallback.pageSize;
     wal->m_pages = std::make_unique<SqlitePages::WalOverlay>(database, wal->m_file, pageSize);
@@ -72,4 +81,17 @@ PageRecovery::Table shapeOf(const QString &table, const QList<StoreSchema::Colum
         t.fewest = store < t.columns.size() ? store : 0;
     }
     return t;
+}
+
+void takeDefaults(PageRecovery::Table &shape, sqlite3 *db, int encoding)
+{
+    const QList<StoreSchema::ColumnDecl> made = StoreSchema::tableColumns(db, shape.name);
+    QList<StoreSchema::ColumnDecl> columns;
+    for (const PageRecovery::Column &c : std::as_const(shape.columns)) {
+        const auto m = std::find_if(made.cbegin(), made.cend(), [&](const StoreSchema::ColumnDecl &d) {
+            return d.name.compare(c.name, Qt::CaseInsensitive) == 0;
+        });
+        columns << (m != made.cend() ? *m : StoreSchema::ColumnDecl{c.name, {}, false, {}, 0});
+    }
+    shape.defaults = defaultValues(db, columns, encoding);
 }

@@ -33,7 +33,7 @@ private:
 };
 
 // The write-ahead log ("-wal") beside a damaged file, where the file has one
-// of its own (see sideFileProblem(), and SqlitePages::WalOverlay for the
+// of its own (see openBesideDataFile(), and SqlitePages::WalOverlay for the
 // log's own marks): the file's pages are read with it, as SQLite reads them.
 class WalPages
 {
@@ -61,3 +61,8 @@ private:
 // record written before holds none of them, and reads their `defaults`).
 PageRecovery::Table shapeOf(const QString &table, const QList<StoreSchema::ColumnDecl> &columns,
                             const QList<StoreSchema::ColumnDecl> &example, const QList<SqlitePages::Value> &defaults);
+
+// Gives `shape` (see shapeOf()) the defaults of its columns as `db` declares
+// them for its table (NULL for a column `db` lacks), as a record of a file
+// of `encoding` stores them.
+void takeDefaults(PageRecovery::Table &shape, sqlite3 *db, int encoding);

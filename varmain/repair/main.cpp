@@ -2,8 +2,9 @@
 //
 // Checks a data file and, when it is damaged, rebuilds it from its example
 // file (see repair.h). Writes what it did to its output and, when it changed
-// the file or failed to, appends it to the log beside the data file (a file
-// it leaves as it is, sound or in use, gets no log). What went wrong (why the file was left
+// the file or failed to, appends it to the log beside the data file, which
+// gets the data file's permissions (a file it leaves as it is, sound or in
+// use, gets no log). What went wrong (why the file was left
 // alone, a log that could not be written) goes to the error output too,
 // each line starting with "varnrepair: ". Exit status: 0 sound or repaired,
 // 1 the repair failed (the data file is then untouched), 2 wrong arguments,
@@ -13,6 +14,7 @@
 
 #include "repair.h"
 
+#include "runtime/filereplace.h"
 #include "runtime/regularfile.h"
 #include "runtime/writefailure.h"
 
@@ -22,6 +24,7 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +47,16 @@ QString appendToLog(const QString &path, const QString &dataFile, const QStringL
     const Result<int> fd = openOwnAppendFile(path);
     if (!fd)
         return QStringLiteral("The log %1 cannot be written: %2").arg(path, fd.error().detail);
+    // It names records of the data file: those who may not read the data
+    // file may not read it either (a device such as /dev/null is left as
+    // it is, and so is the log of a data file that is not there).
+    struct stat st = {}, data = {};
+    if (::fstat(*fd, &st) == 0 && S_ISREG(st.st_mode) && ::stat(QFile::encodeName(dataFile).constData(), &data) == 0) {
+        if (const Result<> fitted = FileReplacement::takePermissionsOf(*fd, dataFile); !fitted) {
+            ::close(*fd);
+            return QStringLiteral("The log %1 cannot be written: %2").arg(path, fitted.error().detail);
+        }
+    }
     QFile log;
     if (!log.open(*fd, QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(*fd);

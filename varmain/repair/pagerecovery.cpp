@@ -263,11 +263,13 @@ QList<std::pair<qint64, size_t>> outside(const QList<SqlitePages::LeafCell> &cel
 bool PageRecovery::fits(const QList<Value> &values, const Table &table, int encoding)
 {
     const QList<Column> &columns = table.columns;
-    if (values.size() > columns.size() || values.size() < (table.fewest > 0 ? table.fewest : columns.size()))
+    if ((values.size() > columns.size() && !table.moreValues)
+        || values.size() < (table.fewest > 0 ? table.fewest : columns.size()))
         return false;
+    const Column more{QString(), Column::Any, false}; // a value past the columns
     for (qsizetype i = 0; i < values.size(); ++i) {
         const Value &v = values[i];
-        const Column &c = columns[i];
+        const Column &c = i < columns.size() ? columns[i] : more;
         if (v.kind == Value::Null) {
             // The record number stands in the cell, not in the record.
             if (c.kind != Column::RowId && c.notNull)
@@ -363,8 +365,9 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     const QSet<quint32> free = m_reader.freePages(&m_freelistWhole);
     // The list of tables (its b-tree starts on page 1) holds no records of theirs.
     const QSet<quint32> schema = m_reader.treePages(1);
+    findRoots(schema);
     QList<SqlitePages::TableTree> trees;
-    for (const Table &t : tables)
+    for (const Table &t : std::as_const(m_tables))
         trees << (t.root > 1 ? m_reader.tableTree(t.root) : SqlitePages::TableTree());
     m_cutShort = endsInside(file.size(), m_reader, trees);
     // Per table, the places of its tree that a leaf's records confirm.
@@ -435,6 +438,29 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
                 m_damaged[tables[t].name] += damaged;
         countLostPlaces(tables[t].name, trees[t], confirmed[t], found);
     }
+}
+
+// A table whose root page the caller does not know (SQLite reads the file's
+// list of tables by another text encoding than its pages hold, say) has the
+// one the list gives, as these pages read it: a row of it (type, name,
+// table, root page, statement) that makes a table of that name.
+void PageRecovery::findRoots(const QSet<quint32> &schema)
+{
+    const int encoding = m_reader.geometry().encoding;
+    for (const quint32 page : schema)
+        for (const SqlitePages::LeafCell &cell : m_reader.tableLeafCells(page)) {
+            if (!cell.values || cell.values->size() != 5)
+                continue;
+            const QList<Value> &row = *cell.values;
+            if (row[0].kind != Value::Text || row[1].kind != Value::Text || row[3].kind != Value::Integer
+                || row[3].integer < 2 || row[3].integer > m_reader.pageCount()
+                || text(row[0].bytes, encoding) != QStringLiteral("table"))
+                continue;
+            const std::optional<QString> name = text(row[1].bytes, encoding);
+            for (Table &t : m_tables)
+                if (t.root == 0 && name && t.name.compare(*name, Qt::CaseInsensitive) == 0)
+                    t.root = quint32(row[3].integer);
+        }
 }
 
 // The table of `tables` whose records are on `page`: the one its records

@@ -21,7 +21,8 @@ class QIODevice;
 // as many values as the table has columns, each of the kind the store writes
 // there (see Column), and every record on a page belongs to the same table.
 // A page whose records fit more than one table goes to the one whose b-tree
-// reaches it (when the damaged file still names the tables' root pages), else
+// reaches it (when the damaged file still names the tables' root pages: as
+// the caller reads them, else as its list of tables reads here), else
 // to none. On a page that belongs to a table, a cell whose record does not
 // read or does not fit the table is a damaged record of that table; so is one
 // whose record number cannot be its own: not above 0, outside the range of
@@ -64,6 +65,10 @@ public:
         // 0: as many as it has columns.
         int fewest = 0;
         QList<SqlitePages::Value> defaults;
+        // Whether a record may hold values past `columns`: those of columns a
+        // user added whose definitions cannot be read (the table's is
+        // damaged or lost), each of any kind.
+        bool moreValues = false;
     };
     // Reads `file` (an SQLite database; not owned, read until this object
     // is gone). `fallback` is how its pages are laid out when its header is
@@ -138,11 +143,12 @@ public:
     bool foundIn(const QString &table, const SqlitePages::RowidRange &range) const;
 
     // Whether `values` is a record of `table`, as the store writes it (of a
-    // column of a user's, any value); `encoding` is the file's (see
+    // column of a user's, and of a value past its columns where the table
+    // takes them, any value); `encoding` is the file's (see
     // SqlitePages::Geometry).
     static bool fits(const QList<SqlitePages::Value> &values, const Table &table, int encoding);
     // `values`, a record of `table`, with the defaults of the columns it does
-    // not hold added.
+    // not hold added (and those it holds past them kept).
     static QList<SqlitePages::Value> padded(const QList<SqlitePages::Value> &values, const Table &table);
     // A text value of a file of `encoding`, as stored (a byte-order mark at
     // its start is a character of it); nullopt when it is no valid text. The
@@ -159,6 +165,7 @@ private:
     void countLostPlaces(const QString &table, const SqlitePages::TableTree &tree, const QSet<qsizetype> &confirmed,
                          const QSet<qint64> &found);
     void tryHeaderClaims(QIODevice &file, const SqlitePages::Geometry &example);
+    void findRoots(const QSet<quint32> &schema);
 
     SqlitePages::Reader m_reader;
     QList<Table> m_tables;

@@ -193,7 +193,8 @@ private:
     QString fillNewFile();
     void reportHeader(const PageRecovery &pages);
     bool copyTable(const PageRecovery::Table &shape, const PageRecovery &pages, QString *notMade);
-    void reportTable(const QString &table, const TableCopy &copy);
+    bool copyKeyed(const QString &table, QString *notMade);
+    void reportTable(const QString &table, const TableCounts &counts);
     bool moveWal(const QString &from, const QString &to);
 
     const QString m_dataFile;
@@ -215,7 +216,10 @@ private:
     QStringList m_foreignColumns; // tables whose definition is not the example's: read by the example's columns
     QStringList m_convert;        // tables a conversion brings to the example's columns
     QList<SchemaRow> m_userTables;
+    QStringList m_keyedTables; // of the user's, those declared WITHOUT ROWID: copied by key, not from the pages
+    QHash<QString, QList<StoreSchema::ColumnDefinition>> m_userColumns; // of the example's tables (see userColumns())
     QList<PageRecovery::Table> m_shapes;
+    int m_encoding = 1; // the damaged file's text encoding, as its header gives it
     SqliteDb m_damaged;
     SqliteDb m_rebuilt;
     std::vector<std::unique_ptr<ShareLock>> m_locks;
@@ -424,23 +428,37 @@ bool Repair::convert()
 // reader tells them, with each table's root page where the file's list of
 // tables still tells it: the example's tables by the columns the file
 // declares for them (a user's beside the example's), where the definition
-// is the example's; else, and for the catalogue, by the example's. A user's
-// tables by their own.
+// is the example's; else, and for the catalogue, by the example's, and the
+// user's columns that can still be read after them, a record holding any
+// values past those. A user's tables by their own, but those declared
+// WITHOUT ROWID, whose pages hold no table's records.
 void Repair::readShapes()
 {
     int rc = SQLITE_OK;
     const QString encoding = column(m_damaged.handle(), "PRAGMA encoding").value(0);
-    const int fileEncoding = encoding == QLatin1String("UTF-16le") ? 2 : encoding == QLatin1String("UTF-16be") ? 3 : 1;
+    m_encoding = encoding == QLatin1String("UTF-16le") ? 2 : encoding == QLatin1String("UTF-16be") ? 3 : 1;
     for (const PageRecovery::Table &example : std::as_const(m_exampleShapes)) {
-        const QList<StoreSchema::ColumnDecl> columns = m_damagedColumns.value(example.name);
-        m_shapes << (m_layouts.contains(example.name) && !m_foreignColumns.contains(example.name)
-                         ? shapeOf(example.name, columns, m_exampleColumns.value(example.name),
-                                   defaultValues(m_damaged.handle(), columns, fileEncoding))
-                         : example);
+        const QString &table = example.name;
+        const QList<StoreSchema::ColumnDecl> exampleColumns = m_exampleColumns.value(table);
+        const bool declared = m_layouts.contains(table) && !m_foreignColumns.contains(table);
+        m_userColumns.insert(table, userColumns(m_damaged.handle(), table, exampleColumns, !declared));
+        if (declared) {
+            const QList<StoreSchema::ColumnDecl> columns = m_damagedColumns.value(table);
+            m_shapes << shapeOf(table, columns, exampleColumns, defaultValues(m_damaged.handle(), columns, m_encoding));
+            continue;
+        }
+        QList<StoreSchema::ColumnDecl> columns = exampleColumns;
+        for (const StoreSchema::ColumnDefinition &c : m_userColumns.value(table))
+            if (!c.generated)
+                columns << StoreSchema::ColumnDecl{c.name, {}, false, {}, 0};
+        m_shapes << shapeOf(table, columns, exampleColumns, {});
+        m_shapes.last().moreValues = table != QLatin1String("varn_tables");
     }
     for (const SchemaRow &table : std::as_const(m_userTables)) {
         const QList<StoreSchema::ColumnDecl> columns = StoreSchema::tableColumns(m_damaged.handle(), table.name, &rc);
-        if (rc == SQLITE_OK && !columns.isEmpty())
+        if (withoutRowid(m_damaged.handle(), table.name))
+            m_keyedTables << table.name;
+        else if (rc == SQLITE_OK && !columns.isEmpty())
             m_shapes << shapeOf(table.name, columns, {}, {});
     }
     Statement roots(m_damaged.handle(), "SELECT name, rootpage FROM sqlite_master WHERE type = 'table'");
@@ -505,17 +523,15 @@ QString Repair::fillNewFile()
     if (m_rebuilt.exec("BEGIN") != SQLITE_OK)
         return QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
     QStringList leftOut;
-    for (const QString &table : std::as_const(m_exampleTables)) {
-        const StoreSchema::LayoutCheck layout = m_layouts.value(table);
-        if (layout.fit == StoreSchema::LayoutCheck::Other || layout.added.isEmpty())
-            continue;
-        QList<StoreSchema::ColumnDecl> added;
-        for (const StoreSchema::ColumnDecl &c : m_damagedColumns.value(table))
-            if (layout.added.contains(c.name))
-                added << c;
-        leftOut << addColumns(m_rebuilt.handle(), table, added);
-    }
+    for (const QString &table : std::as_const(m_exampleTables))
+        StoreSchema::addColumns(m_rebuilt.handle(), table, m_userColumns.value(table), &leftOut);
     leftOut << makeObjects(m_rebuilt.handle(), m_userTables);
+    // Of a table whose definition is damaged, a record written before a
+    // user's column was added reads the column's default as the new file
+    // declares it.
+    for (PageRecovery::Table &shape : m_shapes)
+        if (shape.moreValues)
+            takeDefaults(shape, m_rebuilt.handle(), m_encoding);
     // The damaged file's pages, read once for every table (with its
     // write-ahead log, as SQLite reads it, where it has one of its own).
     SqliteFileDevice device(m_damaged.handle());
@@ -530,8 +546,13 @@ QString Repair::fillNewFile()
     for (const PageRecovery::Table &shape : std::as_const(m_shapes))
         if (shape.name != QLatin1String("varn_tables") && notMade.isEmpty() && !copyTable(shape, pages, &notMade))
             break;
-    if (notMade.isEmpty())
+    for (const QString &table : std::as_const(m_keyedTables))
+        if (notMade.isEmpty() && !copyKeyed(table, &notMade))
+            break;
+    if (notMade.isEmpty()) {
+        carrySequences(m_damaged.handle(), m_rebuilt.handle());
         leftOut << makeObjects(m_rebuilt.handle(), userObjects(m_damaged.handle(), m_exampleNames));
+    }
     reportHeader(pages);
     if (wal)
         m_report.lines << QStringLiteral("Its write-ahead log %1 was read with it, as SQLite reads it: %2 pages of "
@@ -606,28 +627,7 @@ bool Repair::copyTable(const PageRecovery::Table &shape, const PageRecovery &pag
     }
     copy.count();
     ++m_readable;
-    reportTable(table, copy);
-    return true;
-}
-
-void Repair::reportTable(const QString &table, const TableCopy &copy)
-{
-    m_report.kept += copy.kept();
-    m_report.cut += copy.keptCut();
-    m_report.lost += copy.lost();
-    QString line = table + QStringLiteral(": ") + keptAndLost(copy.kept(), copy.keptCut(), copy.lost());
-    if (copy.duplicates() > 0)
-        line += QStringLiteral(" (%1 of them would duplicate a unique key)").arg(copy.duplicates());
-    m_report.lines << line + QLatin1Char('.');
-    if (copy.keptCut() > 0) {
-        QStringList numbers;
-        for (const qint64 id : copy.cutRecords())
-            numbers << QString::number(id);
-        m_report.lines << QStringLiteral("%1: kept cut, with a value read only as far as it could be read (record "
-                                         "numbers): %2.")
-                              .arg(table, numbers.join(QStringLiteral(", ")));
-    }
-    m_report.lostMayBeShort = m_report.lostMayBeShort || copy.lostMayBeShort();
+    reportTable(table, copy.counts());
     if (!copy.countKnown())
         m_report.lines << QStringLiteral("%1: the file's own count of its records cannot be read, nor a key "
                                          "that names every record: the lost counted are those its keys name, "
@@ -637,6 +637,56 @@ void Repair::reportTable(const QString &table, const TableCopy &copy)
                                               ? QStringLiteral("; records on pages lost whole may be missing "
                                                                "from the count")
                                               : QString());
+    return true;
+}
+
+// Copies the user's table `table`, declared WITHOUT ROWID, as SQLite reads
+// it, and reports it: false (with `notMade` saying why) when the new file
+// cannot be written.
+bool Repair::copyKeyed(const QString &table, QString *notMade)
+{
+    // A user's table that could not be made is left out (said already).
+    if (StoreSchema::tableColumns(m_rebuilt.handle(), table).isEmpty())
+        return true;
+    TableCounts counts;
+    if (!copyByKey(m_damaged.handle(), m_rebuilt.handle(), table, &counts)) {
+        *notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
+        m_report.lines << QStringLiteral("%1: %2 records copied when %3.").arg(table).arg(counts.kept).arg(*notMade);
+        return false;
+    }
+    ++m_readable;
+    reportTable(table, counts);
+    if (counts.lostMayBeShort)
+        m_report.lines << QStringLiteral("%1: the file's own count of its records cannot be read: the records "
+                                         "past the first of its pages that cannot be read are not counted.")
+                              .arg(table);
+    return true;
+}
+
+void Repair::reportTable(const QString &table, const TableCounts &counts)
+{
+    m_report.kept += counts.kept;
+    m_report.cut += counts.cut.size();
+    m_report.lost += counts.lost;
+    QString line = table + QStringLiteral(": ") + keptAndLost(counts.kept, counts.cut.size(), counts.lost);
+    if (counts.duplicates > 0)
+        line += QStringLiteral(" (%1 of them would duplicate a unique key)").arg(counts.duplicates);
+    m_report.lines << line + QLatin1Char('.');
+    if (!counts.cut.isEmpty()) {
+        QStringList numbers;
+        for (const qint64 id : counts.cut)
+            numbers << QString::number(id);
+        m_report.lines << QStringLiteral("%1: kept cut, with a value read only as far as it could be read (record "
+                                         "numbers): %2.")
+                              .arg(table, numbers.join(QStringLiteral(", ")));
+    }
+    if (counts.unplaced > 0)
+        m_report.lines << QStringLiteral("%1: %2 records hold values past the example file's columns, of columns a "
+                                         "user added whose names cannot be read: they were kept without them; the "
+                                         "backup holds them.")
+                              .arg(table)
+                              .arg(counts.unplaced);
+    m_report.lostMayBeShort = m_report.lostMayBeShort || counts.lostMayBeShort;
 }
 
 // Moves the write-ahead log `from` (a file of the user's) to `to`, a free

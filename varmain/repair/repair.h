@@ -45,7 +45,12 @@
 //
 // A table whose definition is not the example file's (nor a user's change
 // of it) is damaged, and is read from its pages alone, by the example file's
-// columns. A table's lost records are those the damaged file held, as far as it can
+// columns and the columns a user added that its stored statement still names
+// after them (see userColumns()); values a record holds past those are left
+// out, and the records that held them counted in the output. A user's table
+// declared WITHOUT ROWID is copied as SQLite reads it (see copyByKey()); one
+// declared AUTOINCREMENT keeps the next record number the file kept for it.
+// A table's lost records are those the damaged file held, as far as it can
 // tell, that were not copied: records its key indexes name, records found
 // whole but twice with different values or not fitting the table, records
 // that would duplicate a unique key in the new file, the record numbers

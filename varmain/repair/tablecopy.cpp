@@ -139,13 +139,18 @@ bool TableCopy::copyBySql()
 bool TableCopy::addFromPages()
 {
     return m_pages.forEachRecord(m_table, [&](qint64 rowid, const QList<Value> &values, bool cut) {
-        if (isKept(rowid) || m_duplicates.contains(rowid) || values.size() != m_columns)
+        if (isKept(rowid) || m_duplicates.contains(rowid) || values.size() < m_columns)
             return true;
         for (int j = 0; j < m_take.size(); ++j)
             if (m_take[j] != m_idColumn)
                 bindValue(j + 1, values[m_take[j]]);
         bindId(rowid);
-        return insert(rowid, cut);
+        const qint64 before = kept();
+        if (!insert(rowid, cut))
+            return false;
+        if (values.size() > m_columns && kept() > before)
+            ++m_unplaced;
+        return true;
     });
 }
 
@@ -178,6 +183,50 @@ void TableCopy::count()
                          : inPlaces.size() + open + known.size()
                                + (m_countKnown ? named.size() : std::max<qint64>(named.size(), damaged));
     m_mayBeShort = !m_countKnown && (!m_pages.treeRead(m_table) || !m_pages.openLost(m_table).isEmpty());
+}
+
+TableCounts TableCopy::counts() const
+{
+    return TableCounts{kept(), cutRecords(), m_unplaced, duplicates(), m_lost, m_countKnown, m_mayBeShort};
+}
+
+bool copyByKey(sqlite3 *from, sqlite3 *to, const QString &table, TableCounts *counts)
+{
+    const QList<StoreSchema::ColumnDecl> made = StoreSchema::tableColumns(to, table);
+    QByteArray names, params;
+    int n = 0;
+    for (const StoreSchema::ColumnDecl &c : StoreSchema::tableColumns(from, table))
+        if (std::any_of(made.cbegin(), made.cend(), [&](const StoreSchema::ColumnDecl &m) {
+                return m.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            })) {
+            names += (n == 0 ? "" : ", ") + StoreSchema::quote(c.name);
+            params += (n == 0 ? "?" : ", ?") + QByteArray::number(n + 1);
+            ++n;
+        }
+    const QByteArray t = StoreSchema::quote(table);
+    Statement read(from, "SELECT " + names + " FROM " + t);
+    Statement insert(to, "INSERT INTO " + t + '(' + names + ") VALUES(" + params + ')');
+    int rc = SQLITE_ERROR;
+    while (read.ok() && insert.ok() && (rc = sqlite3_step(read.s)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i)
+            sqlite3_bind_value(insert.s, i + 1, sqlite3_column_value(read.s, i));
+        const int written = sqlite3_step(insert.s);
+        sqlite3_reset(insert.s);
+        if (written == SQLITE_DONE)
+            ++counts->kept;
+        else if ((written & 0xFF) == SQLITE_CONSTRAINT)
+            ++counts->duplicates;
+        else
+            return false;
+    }
+    Statement count(from, "SELECT count(*) FROM " + t);
+    counts->countKnown = count.ok() && sqlite3_step(count.s) == SQLITE_ROW;
+    const qint64 held = counts->countKnown ? sqlite3_column_int64(count.s, 0) : 0;
+    counts->lost = std::max(counts->duplicates, held - counts->kept);
+    // A read that stopped at a page it cannot read tells nothing of what
+    // lies past it.
+    counts->lostMayBeShort = !counts->countKnown && rc != SQLITE_DONE;
+    return true;
 }
 
 QList<qint64> TableCopy::cutRecords() const

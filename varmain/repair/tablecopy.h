@@ -30,6 +30,30 @@ SqlitePages::Value storedValue(sqlite3_stmt *row, int column, int encoding);
 // file of `encoding`, read through `db` (NULL for a column without one).
 QList<SqlitePages::Value> defaultValues(sqlite3 *db, const QList<StoreSchema::ColumnDecl> &columns, int encoding);
 
+// What the copy of a table kept and lost, for the report.
+struct TableCounts
+{
+    qint64 kept = 0;       // records copied into the new file
+    QList<qint64> cut;     // of them, the record numbers of those kept cut, rising
+    qint64 unplaced = 0;   // of them, those kept without values they hold past the table's columns
+    qint64 duplicates = 0; // records the new file refused: they would duplicate a unique key
+    qint64 lost = 0;       // records of the damaged file that were not copied
+    // Whether the damaged file's own count of the table's records, or a key
+    // that names every record, could be read; whether the lost counted may
+    // be fewer than were lost.
+    bool countKnown = false;
+    bool lostMayBeShort = false;
+};
+
+// Copies `table`, a table of the damaged file `from` declared WITHOUT ROWID
+// (a b-tree of its primary key, which the page reader does not read), into
+// the new file `to` as SQLite reads it, in the order of that key, as far as
+// it reads; each value into the new file's column of its name. The lost are
+// those the new file refuses (a unique key) and those the table's own count
+// says it held beyond the records copied. False when the new file cannot be
+// written; `counts` then holds what was copied before.
+bool copyByKey(sqlite3 *from, sqlite3 *to, const QString &table, TableCounts *counts);
+
 class TableCopy
 {
 public:
@@ -71,11 +95,16 @@ public:
     // Counts the records of the damaged file that were not copied.
     void count();
 
+    // What was kept and lost (after count()).
+    TableCounts counts() const;
     qint64 keptWhole() const { return m_keptWhole; }
     qint64 keptCut() const { return m_cut.size(); }
     qint64 kept() const { return m_keptWhole + keptCut(); }
     // The record numbers kept cut, rising.
     QList<qint64> cutRecords() const;
+    // Records kept without the values they hold past the table's columns
+    // (see PageRecovery::Table::moreValues).
+    qint64 unplaced() const { return m_unplaced; }
     // Records the new file refused: they would duplicate a unique key.
     qint64 duplicates() const { return m_duplicates.size(); }
     // Records of the damaged file not copied (after count()): as many as
@@ -122,7 +151,8 @@ private:
     qint64 m_held = 0;    // the table's count of its records
     qint64 m_misread = 0; // cells SQLite read under a record number that did not rise
     qint64 m_keptWhole = 0;
-    QSet<qint64> m_cut;        // kept cut
+    QSet<qint64> m_cut; // kept cut
+    qint64 m_unplaced = 0;
     QSet<qint64> m_duplicates; // refused by a unique key
     qint64 m_lost = 0;
     bool m_mayBeShort = false;

@@ -2,6 +2,7 @@
 
 #include "repairsql.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -50,6 +51,12 @@ QList<SchemaRow> userTables(sqlite3 *db, const QStringList &exampleTables)
         exampleTables);
 }
 
+bool withoutRowid(sqlite3 *db, const QString &table)
+{
+    Statement s(db, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = " + literal(table));
+    return s.ok() && sqlite3_step(s.s) == SQLITE_ROW && sqlite3_column_int(s.s, 0) != 0;
+}
+
 QList<SchemaRow> userObjects(sqlite3 *db, const QStringList &exampleNames)
 {
     return schemaRows(db,
@@ -90,13 +97,49 @@ QStringList makeObjects(sqlite3 *db, const QList<SchemaRow> &rows)
     return leftOut;
 }
 
-QStringList addColumns(sqlite3 *db, const QString &table, const QList<StoreSchema::ColumnDecl> &columns)
+QList<StoreSchema::ColumnDefinition> userColumns(sqlite3 *db, const QString &table,
+                                                 const QList<StoreSchema::ColumnDecl> &example, bool damaged)
 {
-    QStringList leftOut;
-    for (const StoreSchema::ColumnDecl &c : columns) {
-        Statement add(db, StoreSchema::addColumnSql(table, c));
-        if (!add.ok() || sqlite3_step(add.s) != SQLITE_DONE)
-            leftOut << QStringLiteral("column %1 of %2 (%3)").arg(c.name, table, QString::fromUtf8(sqlite3_errmsg(db)));
+    QByteArray stored;
+    Statement s(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = " + literal(table));
+    if (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
+        stored = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 0)), sqlite3_column_bytes(s.s, 0));
+    const QList<StoreSchema::ColumnDefinition> all = StoreSchema::columnDefinitions(stored);
+    const auto inExample = [&](const QString &name) {
+        return std::any_of(example.cbegin(), example.cend(), [&](const StoreSchema::ColumnDecl &c) {
+            return c.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+    };
+    QList<StoreSchema::ColumnDefinition> added;
+    qsizetype from = 0;
+    if (damaged) {
+        from = -1;
+        for (qsizetype i = 0; i < all.size() && !example.isEmpty(); ++i)
+            if (all[i].name.compare(example.last().name, Qt::CaseInsensitive) == 0)
+                from = i + 1;
     }
-    return leftOut;
+    for (qsizetype i = from; from >= 0 && i < all.size(); ++i) {
+        if (damaged && (all[i].name.isEmpty() || inExample(all[i].name)))
+            break;
+        if (!inExample(all[i].name))
+            added << all[i];
+    }
+    return added;
+}
+
+void carrySequences(sqlite3 *from, sqlite3 *to)
+{
+    Statement sequences(from, "SELECT name, seq FROM sqlite_sequence");
+    Statement carry(to, "UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2");
+    Statement add(to, "INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM "
+                      "sqlite_sequence WHERE name = ?1) AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = "
+                      "'table' AND name = ?1)");
+    while (sequences.ok() && carry.ok() && add.ok() && sqlite3_step(sequences.s) == SQLITE_ROW) {
+        for (sqlite3_stmt *s : {carry.s, add.s}) {
+            sqlite3_bind_value(s, 1, sqlite3_column_value(sequences.s, 0));
+            sqlite3_bind_int64(s, 2, sqlite3_column_int64(sequences.s, 1));
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+    }
 }

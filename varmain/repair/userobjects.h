@@ -26,6 +26,10 @@ struct SchemaRow
 // catalogue, nor SQLite's own), in the order they were made.
 QList<SchemaRow> userTables(sqlite3 *db, const QStringList &exampleTables);
 
+// Whether the table `table` of `db` is declared WITHOUT ROWID (as far as
+// `db` tells).
+bool withoutRowid(sqlite3 *db, const QString &table);
+
 // The indexes, views and triggers of `db` that `exampleNames` does not name,
 // in the order they can be made again: the indexes, the views, the
 // triggers, each kind in the order it was made.
@@ -38,7 +42,19 @@ QList<SchemaRow> userObjects(sqlite3 *db, const QStringList &exampleNames);
 // <name> (<why>)".
 QStringList makeObjects(sqlite3 *db, const QList<SchemaRow> &rows);
 
-// Adds to `table` in `db` the columns `columns` (a user's, as another file
-// declares them); returns those left out, each "column <name> of <table>
-// (<why>)".
-QStringList addColumns(sqlite3 *db, const QString &table, const QList<StoreSchema::ColumnDecl> &columns);
+// The columns a user added to `table`, a table of the example file in
+// `db`, by their definitions in its stored statement (see
+// StoreSchema::columnDefinitions()): those `example` (the example file's
+// columns of it) does not name. Where the table's definition is damaged
+// (`damaged`), only those after the example's last column (the statement
+// of a table a user altered ends with the columns added), as far as their
+// names read: of the others, where a record holds their values cannot be
+// told.
+QList<StoreSchema::ColumnDefinition> userColumns(sqlite3 *db, const QString &table,
+                                                 const QList<StoreSchema::ColumnDecl> &example, bool damaged);
+
+// Gives the tables of `to` declared AUTOINCREMENT the next record numbers
+// `from` keeps for them (SQLite's sqlite_sequence) where they are higher
+// than those of the records copied, so that no record number the file once
+// gave is given again; what `from` cannot tell stays as the copy left it.
+void carrySequences(sqlite3 *from, sqlite3 *to);

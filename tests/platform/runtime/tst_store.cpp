@@ -1,5 +1,6 @@
 #include "runtime/storeconnection.h"
 #include "runtime/storecursor.h"
+#include "runtime/storeschema.h"
 #include "runtime/storetable.h"
 #include "runtime/upper.h"
 #include "support_items.h"
@@ -56,6 +57,8 @@ private slots:
     void rebuildConvertsDecimalColumnsOfEarlierBuilds();
     void rebuildKeepsWhatAUserAdded_data();
     void rebuildKeepsWhatAUserAdded();
+    void columnDefinitions_data();
+    void columnDefinitions();
 
 private:
     QString file(const QString &name = QStringLiteral("items")) const { return m_dir->filePath(name); }
@@ -1291,6 +1294,26 @@ void TestStore::rebuildKeepsWhatAUserAdded_data()
     QTest::newRow("a column dropped by a user") << "ALTER TABLE Items DROP COLUMN Price;" << false << QStringList()
                                                 << "SELECT count(*) FROM Items WHERE Price = 0"
                                                 << "7";
+    // A user's column is made again from its own definition, not from what
+    // SQLite tells of its type and default.
+    QTest::newRow("earlier layout, a user's column with a collation and a check")
+        << "ALTER TABLE Items ADD COLUMN Note TEXT DEFAULT 'n' COLLATE NOCASE CHECK(Note <> 'forbidden');" << true
+        << QStringList()
+        << "SELECT (SELECT count(*) FROM Items WHERE Note = 'N') || ',' || (sql LIKE '%CHECK(Note <> ''forbidden'')%') "
+           "FROM sqlite_master WHERE name = 'Items'"
+        << "7,1";
+    QTest::newRow("earlier layout, a user's generated column")
+        << "ALTER TABLE Items ADD COLUMN up AS (upper(Name));" << true << QStringList()
+        << "SELECT count(*) FROM Items WHERE up IS upper(Name)"
+        << "7";
+    QTest::newRow("earlier layout, a user's column of a collation the program does not have")
+        << "ALTER TABLE Items ADD COLUMN Bad TEXT; UPDATE Items SET Bad = 'b'; PRAGMA writable_schema = ON; UPDATE "
+           "sqlite_master SET sql = replace(sql, 'Bad TEXT', 'Bad TEXT COLLATE nosuch') WHERE name = 'Items';"
+        << true
+        << QStringList{"the definition of column Bad of Items (no such collation sequence: nosuch); the column is "
+                       "made as \"Bad\" TEXT and keeps its values"}
+        << "SELECT count(*) FROM Items WHERE Bad = 'b'"
+        << "6";
 }
 
 // Build brings a table to this build's columns (an earlier build's, or one
@@ -1334,6 +1357,51 @@ void TestStore::rebuildKeepsWhatAUserAdded()
     if (change.contains("user_trg") && leftOut.isEmpty())
         QCOMPARE(raw.column("SELECT group_concat(t, ',') FROM audit"),
                  QStringList{byView ? "added,by view x" : "added"});
+}
+
+void TestStore::columnDefinitions_data()
+{
+    QTest::addColumn<QByteArray>("create");
+    QTest::addColumn<QStringList>("columns"); // "<name>|<text>", and "|generated" for a generated one
+    QTest::newRow("plain") << QByteArray("CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT NOT NULL DEFAULT '')")
+                           << QStringList{"a|a INTEGER PRIMARY KEY", "b|b TEXT NOT NULL DEFAULT ''"};
+    QTest::newRow("commas in quotes, brackets and parentheses")
+        << QByteArray("CREATE TABLE \"t,(\"(a TEXT DEFAULT 'x,y', \"b,c\" NUMERIC(10, 2) CHECK(\"b,c\" IN (1, 2)), "
+                      "[d,e] TEXT, `f,` BLOB)")
+        << QStringList{"a|a TEXT DEFAULT 'x,y'", "b,c|\"b,c\" NUMERIC(10, 2) CHECK(\"b,c\" IN (1, 2))",
+                       "d,e|[d,e] TEXT", "f,|`f,` BLOB"};
+    QTest::newRow("doubled quotes") << QByteArray("CREATE TABLE t(\"a\"\"b\" TEXT DEFAULT 'it''s, (x')")
+                                    << QStringList{"a\"b|\"a\"\"b\" TEXT DEFAULT 'it''s, (x'"};
+    QTest::newRow("comments") << QByteArray("CREATE TABLE t(a TEXT, -- a note, with a comma (\n b /* c, ') */ TEXT)")
+                              << QStringList{"a|a TEXT", "b|b /* c, ') */ TEXT"};
+    QTest::newRow("table constraints, a column added after them")
+        << QByteArray("CREATE TABLE t(a, b, PRIMARY KEY(a, b), UNIQUE(b), CONSTRAINT c CHECK(a > 0), FOREIGN KEY(a) "
+                      "REFERENCES u(x), Note TEXT COLLATE NOCASE)")
+        << QStringList{"a|a", "b|b", "Note|Note TEXT COLLATE NOCASE"};
+    QTest::newRow("generated columns") << QByteArray(
+        "CREATE TABLE t(a TEXT, up AS (upper(a)), g TEXT GENERATED ALWAYS AS (a || 'x') STORED)")
+                                       << QStringList{"a|a TEXT", "up|up AS (upper(a))|generated",
+                                                      "g|g TEXT GENERATED ALWAYS AS (a || 'x') STORED|generated"};
+    QTest::newRow("a name that is no text")
+        << QByteArray("CREATE TABLE t(a, \xE0\"b\" TEXT, c)") << QStringList{"a|a", "|\xE0\"b\" TEXT", "c|c"};
+    QTest::newRow("a quote left open") << QByteArray("CREATE TABLE t(a TEXT DEFAULT 'x, b)") << QStringList();
+    QTest::newRow("a parenthesis left open") << QByteArray("CREATE TABLE t(a CHECK(a > 0, b)") << QStringList();
+    QTest::newRow("a second statement inside") << QByteArray("CREATE TABLE t(a; DROP TABLE u; b)") << QStringList();
+    QTest::newRow("an empty definition") << QByteArray("CREATE TABLE t(a,,b)") << QStringList();
+    QTest::newRow("no column list") << QByteArray("CREATE TABLE t AS SELECT 1") << QStringList();
+}
+
+// A table's stored statement is split into its column definitions at the
+// commas outside quotes, brackets, parentheses and comments, each as its
+// text stands; what is not one whole column list gives none.
+void TestStore::columnDefinitions()
+{
+    QFETCH(QByteArray, create);
+    QFETCH(QStringList, columns);
+    QStringList found;
+    for (const StoreSchema::ColumnDefinition &c : StoreSchema::columnDefinitions(create))
+        found << c.name + u'|' + QString::fromUtf8(c.text) + (c.generated ? QStringLiteral("|generated") : QString());
+    QCOMPARE(found, columns);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

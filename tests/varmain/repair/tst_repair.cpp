@@ -250,6 +250,32 @@ void TestRepair::repair_data()
                                              "WHEN 0 THEN 'note ' || \"_id\" END) AND Description <> 'Added'");
     row("sound, a user's column", "sound", 0, 0, Records, note, 0, {}, notesKept, "0");
     row("damaged page, a user's column", "damaged", 0, 0, Records, note, 0, {}, notesKept, "0");
+    // Where the table's definition is damaged, a user's column is still read
+    // after the example's; where it is lost, the records are kept by the
+    // example's columns, and what they hold past them is said.
+    row("damaged definition, a user's column", "damaged definition", 0, 0, Records, note, 0,
+        QStringLiteral("  Products: its columns or keys are not those of the example file."), notesKept, "0");
+    row("damaged first page, a user's column", "damaged first page", 0, 0, Records, note, 0,
+        QStringLiteral("Products: 120 records hold values past the example file's columns, of columns a user added "
+                       "whose names cannot be read: they were kept without them; the backup holds them."),
+        QStringLiteral("SELECT count(*) FROM Products"), QString::number(Records + 1));
+    // A user's column is made again from its own definition, every clause of
+    // it, and a generated one too.
+    const QString noCase = QStringLiteral("ALTER TABLE Products ADD COLUMN Note TEXT DEFAULT 'n' COLLATE NOCASE "
+                                          "CHECK(Note <> 'forbidden');");
+    const QString noCaseKept = QStringLiteral("SELECT (SELECT count(*) FROM Products WHERE Note = 'N') = (SELECT "
+                                              "count(*) FROM Products) AND sql LIKE '%CHECK(Note <> ''forbidden'')%' "
+                                              "FROM sqlite_master WHERE name = 'Products'");
+    const QString generated = QStringLiteral("ALTER TABLE Products ADD COLUMN up AS (upper(Description));");
+    const QString generatedKept = QStringLiteral("SELECT count(*) = (SELECT count(*) FROM Products) FROM Products "
+                                                 "WHERE up = upper(Description)");
+    row("sound, of an earlier layout, a user's column with a collation and a check", "earlier layout", 0, 0, Records,
+        noCase, 0, {}, noCaseKept, "1");
+    row("damaged page, a user's column with a collation and a check", "damaged", 0, 0, Records, noCase, 0, {},
+        noCaseKept, "1");
+    row("sound, of an earlier layout, a user's generated column", "earlier layout", 0, 0, Records, generated, 0, {},
+        generatedKept, "1");
+    row("damaged page, a user's generated column", "damaged", 0, 0, Records, generated, 0, {}, generatedKept, "1");
     row("sound, an example column dropped", "converted", 0, 0, Records,
         QStringLiteral("ALTER TABLE Products DROP COLUMN SerialN;"), 0,
         QStringLiteral("%1: no damage found; the example file's columns added."),
@@ -262,12 +288,25 @@ void TestRepair::repair_data()
         "before,Added");
     row("damaged page, a user's table with a trigger writing to it", "damaged", 0, 0, Records, audit, 0,
         QStringLiteral("audit: 1 records kept, 0 lost."), audited, "before,Added");
+    // A user's table declared AUTOINCREMENT gives no number it gave before;
+    // one declared WITHOUT ROWID is copied by its key.
+    row("damaged page, a user's table declared AUTOINCREMENT", "damaged", 0, 0, Records,
+        QStringLiteral("CREATE TABLE t2(id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT); INSERT INTO t2(v) VALUES('a'), "
+                       "('b'), ('c'); DELETE FROM t2 WHERE id = 3;"),
+        0, QStringLiteral("t2: 2 records kept, 0 lost."), QStringLiteral("INSERT INTO t2(v) VALUES('d') RETURNING id"),
+        "4");
+    row("damaged page, a user's table declared WITHOUT ROWID", "damaged", 0, 0, Records,
+        QStringLiteral("CREATE TABLE kv(k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID; INSERT INTO kv VALUES('b', '2'), "
+                       "('a', '1');"),
+        0, QStringLiteral("kv: 2 records kept, 0 lost."), QStringLiteral("SELECT group_concat(k || v, ',') FROM kv"),
+        "a1,b2");
     row("damaged page, a trigger writing to a table no longer there", "damaged", 0, 0, Records,
         audit + QStringLiteral(" DROP TABLE audit;"), 0,
         QStringLiteral("Left out: trigger user_trg (no such table: main.audit); it is kept in the backup."),
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'user_trg'"), "0");
     // The repaired file keeps the data file's permissions and group, which
     // the users of a shared data folder need.
+    row("damaged page, at 0600", "damaged", 0, 0, Records, {}, 0600);
     row("damaged page, at 0664", "damaged", 0, 0, Records, {}, 0664);
     row("damaged page, at 0660", "damaged", 0, 0, Records, {}, 0660);
     // What the file stores for an object is made again as one statement of
@@ -351,7 +390,10 @@ void TestRepair::repair()
     }
     QVERIFY(count(earlierColumns) > integerColumns || state != "earlier layout");
     const QStringList dump = rows(path, "SELECT * FROM Products ORDER BY \"_id\"");
-    const qint64 audited = count("SELECT count(*) FROM audit"); // a user's table's records
+    qint64 audited = 0; // the records of the user's tables
+    for (const QString &table : rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
+                                           "('Products', 'varn_tables') AND name NOT LIKE 'sqlite%'"))
+        audited += count("SELECT count(*) FROM \"" + table.section(u'/', 0, 0).toUtf8() + '"');
 
     int lostOnPage = 0;
     if (state.startsWith("damaged,"))
@@ -361,6 +403,17 @@ void TestRepair::repair()
     if (state == "damaged record") {
         QVERIFY(damageRecordCell(path, 72) > 0);
         lostOnPage = 1;
+    }
+    if (state == "damaged definition" || state == "damaged first page") {
+        // One byte of the table's stored statement (the blank before a
+        // column's name made a byte no text holds), or the whole first page.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray first = f.read(4096);
+        const qsizetype at = state == "damaged definition" ? first.indexOf(", \"Shipping3\"") + 1 : 0;
+        QVERIFY(at > 0 || state == "damaged first page");
+        QVERIFY(f.seek(at));
+        QVERIFY(f.write(state == "damaged definition" ? QByteArray(1, char(0xE0)) : QByteArray(4096, '\0')) > 0);
     }
     const bool damaged = state.startsWith("damaged");
     const QByteArray before = contents(path);
@@ -416,11 +469,17 @@ void TestRepair::repair()
     const QString logged = untouched ? QString() : QString::fromUtf8(log.readAll());
     for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
         QVERIFY2(untouched || logged.contains(line), qPrintable(line));
-    // The file has the permissions and group it had.
-    struct stat after = {};
+    // The file has the permissions and group it had, and its log, which
+    // names its records, the same.
+    struct stat after = {}, logStat = {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(after.st_mode & 07777, mode != 0 ? mode_t(mode) : made.st_mode & 07777);
     QCOMPARE(after.st_gid, giveGroup ? NoGroup : made.st_gid);
+    if (!untouched) {
+        QCOMPARE(::stat(QFile::encodeName(log.fileName()).constData(), &logStat), 0);
+        QCOMPARE(logStat.st_mode & 07777, after.st_mode & 07777);
+        QCOMPARE(logStat.st_gid, after.st_gid);
+    }
     // A product added through the store afterwards, and what the user made
     // still works.
     const auto addedAndChecked = [&] {
@@ -859,8 +918,7 @@ void TestRepair::damagedFiles_data()
     QTest::newRow("header's text encoding UTF-16")
         << "header-text-encoding-utf16" << 300 << QList<qint64>() << 0
         << QStringList{QStringLiteral("The file's header gives its texts another encoding (UTF-16le) than they are "
-                                      "in: they were read in the example file's."),
-                       mayBeShort};
+                                      "in: they were read in the example file's.")};
     QTest::newRow("last page of a memo's chain names itself")
         << "memo-chain-last-page-names-itself" << 300 << QList<qint64>() << 0 << QStringList();
     // A file in WAL mode is read with its log, as SQLite reads it: no
