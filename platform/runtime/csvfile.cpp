@@ -170,8 +170,10 @@ void Csv::TextScan::add(QByteArrayView bytes)
                 return;
             reach(at);
             m_utf8Lines.mark(m_line);
-            for (lineEnd = at; lineEnd < size && data[lineEnd] != '\r' && data[lineEnd] != '\n';)
-                ++lineEnd;
+            const auto *lf = static_cast<const char *>(std::memchr(data + at, '\n', size - at));
+            lineEnd = lf ? lf - data : size;
+            if (const auto *cr = static_cast<const char *>(std::memchr(data + at, '\r', lineEnd - at)))
+                lineEnd = cr - data;
         });
     reach(size);
     if (size > 0)

@@ -554,8 +554,9 @@ void TestCsv::textNotAllUtf8IsTold_data()
     const QByteArray cafe = "Caf\xC3\xA9\r\n", stray = "\xE9\r\n";
     QTest::newRow("as many in UTF-8 as not") << QByteArray(cafe.repeated(3) + stray.repeated(3))
                                              << "3 lines (4, 5 and 6)" << QStringList{"4:1", "5:1", "6:1"} << true;
-    QTest::newRow("one fewer in UTF-8 than not")
-        << QByteArray(cafe.repeated(3) + stray.repeated(4)) << "3 lines (1, 2 and 3)" << QStringList{} << false;
+    QTest::newRow("one fewer in UTF-8 than not, lines ended by CR")
+        << QByteArray(QByteArray("Caf\xC3\xA9\r").repeated(3) + stray.repeated(4)) << "3 lines (1, 2 and 3)"
+        << QStringList{} << false;
     QTest::newRow("two characters in UTF-8, two strays")
         << QByteArray(cafe.repeated(2) + stray.repeated(2)) << "" << QStringList{} << false;
     // A Greek letter after another, the first wedged against "a": only the
