@@ -353,9 +353,8 @@ void Utf8Detector::completed(qsizetype next, const std::function<void(qsizetype)
     m_taken = 0;
     // The character before, if held, has one beyond ASCII beside it.
     release(true, next - 1, fitAt);
-    // Latin Extended-B, IPA, the modifier letters and the combining marks
-    // are what a page's capital makes with a sign after it (Windows-1250
-    // "Í”" is U+0354), and little UTF-8 text holds them.
+    // U+0180..U+036F, from Latin Extended-B to the combining marks, never
+    // tell (see the header).
     const bool telling = m_letters == 0 && (m_code < 0x180 || m_code >= 0x370);
     if (!isOtherScript(m_code)) {
         fits(telling, next - 1, fitAt);

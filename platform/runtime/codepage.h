@@ -129,7 +129,10 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 // all the time ("é" is Windows-1252 "Ã©", "ł" Windows-1250 "Ĺ‚", "Ł" a
 // byte that Windows-1252 leaves undefined), the pages' own text hardly
 // ever, as their letters pair up as UTF-8 mostly with letters (Czech
-// capitals "ÍŽ" in Windows-1250 make a combining mark).
+// capitals "ÍŽ" in Windows-1250 make a combining mark). Latin Extended-B,
+// IPA, the modifier letters and the combining marks never tell: a page's
+// capital makes them with a sign after it (Windows-1250 "Í”" is U+0354),
+// and little UTF-8 text holds them.
 //
 // Where valid UTF-8 and strays meet, the file is mixed text, read as a
 // whole one way or the other: as UTF-8 when that loses fewer of its
@@ -139,8 +142,8 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 class RUNTIME_EXPORT Utf8Detector
 {
 public:
-    // Telling characters (see above) that show UTF-8 text beyond chance: a
-    // few could still be the page's own, in a file of some thousand lines.
+    // Telling characters (see above) that show UTF-8 text beyond chance: the
+    // pages' own text makes one now and then, in thousands of lines.
     static constexpr qint64 TellingCharacters = 3;
 
     // Telling characters judged against `pages` (a page not known is taken
@@ -182,8 +185,8 @@ public:
     bool isUtf8InPart(bool cutEnd = false) const { return !isValid(cutEnd) && readsAsUtf8(cutEnd); }
     // Read as UTF-8: characters that fit, at least twice as many as the
     // strays and misfits together; or, where there are strays beside UTF-8
-    // text, at least as many (reading the file in its page would spoil more
-    // characters than reading it as UTF-8 leaves unreadable).
+    // text, at least as many (reading the file in its page would spoil as
+    // many characters as reading it as UTF-8 leaves unreadable, or more).
     bool readsAsUtf8(bool cutEnd = false) const;
     // Whether the bytes hold a whole character beyond ASCII in valid UTF-8
     // anywhere, before or after bytes that are not UTF-8.
@@ -235,7 +238,7 @@ private:
     Before m_before = Before::Other;
     Before m_beforeLead = Before::Other; // before the character being read
     Held m_held = Held::None;
-    bool m_heldTelling = false;
+    bool m_heldTelling = false; // the held character tells, if it fits
     qint64 m_strays = 0;
     qint64 m_characters = 0;
     qint64 m_misfits = 0;
