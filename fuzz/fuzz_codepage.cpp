@@ -43,7 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qsizetype at = 0; at < bytes.size(); at += 3)
         pieces.add(bytes.sliced(at, qMin<qsizetype>(3, bytes.size() - at)));
     if (pieces.isUtf8() != utf8 || pieces.characters() != whole.characters()
-        || pieces.strayBytes() != whole.strayBytes() || (utf8 && !pieces.holdsMultiByte()))
+        || pieces.strayBytes() != whole.strayBytes() || pieces.fitting() != whole.fitting()
+        || pieces.telling() != whole.telling() || pieces.isMixed() != whole.isMixed()
+        || (utf8 && !pieces.holdsMultiByte()))
+        std::abort();
+    // Telling characters are among those that fit, and those among the
+    // whole ones; text read as UTF-8 has at least as many that fit as
+    // strays and misfits together, and mixed text has strays.
+    if (whole.telling() < 0 || whole.telling() > whole.fitting()
+        || whole.fitting() + whole.misfits() > whole.characters()
+        || (whole.readsAsUtf8() && whole.fitting() < whole.strayBytes() + whole.misfits())
+        || (whole.isMixed() && whole.isValid()))
         std::abort();
     // Every byte beyond ASCII is one of a character or a stray.
     const qint64 high = std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });

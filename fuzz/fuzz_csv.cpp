@@ -60,17 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (status != Csv::ReadStatus::Ok)
             break;
     }
-    // A file that is UTF-8 but for some bytes is read as UTF-8; the lines
-    // that hold those lie in the file, named in order, no more than counted.
+    // Mixed text is read as UTF-8 or in the page, as it says; the lines
+    // that reading spoils lie in the file, named in order, no more than
+    // counted.
     if (const std::optional<Csv::MixedText> &m = reader.mixedText()) {
-        if (!reader.readsUtf8() || m->named.isEmpty() || m->named.size() > Csv::MixedText::NamedLines
+        if (reader.readsUtf8() != m->utf8 || m->named.isEmpty() || m->named.size() > Csv::MixedText::NamedLines
             || m->lines < m->named.size() || m->lines > 1 + lineEnds)
             std::abort();
         for (qsizetype i = 0; i < m->named.size(); ++i) {
             if (m->named[i] < 1 || m->named[i] > 1 + lineEnds || (i > 0 && m->named[i] <= m->named[i - 1]))
                 std::abort();
         }
-        (void)Csv::mixedTextNotice(*m);
+        (void)Csv::mixedTextNotice(*m, CodePage::codePage(options.codePage));
     }
     return 0;
 }

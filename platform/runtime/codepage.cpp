@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -230,12 +231,41 @@ bool isAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 
 // letters and combining marks between IPA and Greek go with any letter.
 bool isOtherScript(char32_t c) { return (c >= 0x250 && c < 0x2B0) || (c >= 0x370 && c < 0x800); }
 
+// The bytes 0x80..0xFF that are letters in each page, one bit each, built
+// once; Windows-1252's for a page not known.
+using LetterBits = std::array<quint64, 2>;
+const LetterBits &letterBits(int page)
+{
+    static const QHash<int, LetterBits> tables = [] {
+        QHash<int, LetterBits> t;
+        for (const CodePageTables::Page &p : CodePageTables::pages()) {
+            LetterBits &bits = t[p.number];
+            for (int i = 0; i < 128; ++i)
+                bits[i >> 6] |= quint64(QChar(p.high[i]).isLetter()) << (i & 0x3F);
+        }
+        return t;
+    }();
+    const auto it = tables.constFind(page);
+    return it != tables.cend() ? *it : *tables.constFind(CodePage::Windows1252);
+}
+
 } // namespace
+
+Utf8Detector::Utf8Detector()
+    : Utf8Detector(LocalePages{codePage(Set::Ansi), codePage(Set::Oem)})
+{ }
+
+Utf8Detector::Utf8Detector(LocalePages pages)
+{
+    std::copy_n(letterBits(pages.ansi).begin(), 2, m_ansiLetters);
+    std::copy_n(letterBits(pages.oem).begin(), 2, m_oemLetters);
+}
 
 // Bytes that are not UTF-8 do not stop the detector: it goes on from the
 // next byte that can begin a character, counting them and the characters
 // that lie beyond them.
-void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt)
+void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt,
+                       const std::function<void(qsizetype)> &fitAt)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
@@ -261,15 +291,16 @@ void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)
                 if (strayAt)
                     strayAt(i);
                 m_pending = m_taken = 0;
-                release(false);
+                release(false, i, fitAt);
                 m_before = Before::Other;
                 continue;
             }
             ++i;
             ++m_taken;
             m_code = (m_code << 6) | (b & 0x3F);
+            m_letters &= pageLetter(b);
             if (--m_pending == 0)
-                completed(); // counts once whole
+                completed(i, fitAt); // counts once whole
             continue;
         }
         ++i;
@@ -279,7 +310,7 @@ void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)
                 ++m_misfits;
                 m_held = Held::None;
             }
-            release(false);
+            release(false, i - 1, fitAt);
             m_before = letter ? Before::Letter : Before::Other;
             continue;
         }
@@ -306,35 +337,52 @@ void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)
             ++m_strays;
             if (strayAt)
                 strayAt(i - 1);
-            release(false);
+            release(false, i - 1, fitAt);
             m_before = Before::Other;
             continue;
         }
         m_taken = 1;
+        m_letters = pageLetter(b);
         m_beforeLead = m_before;
     }
 }
 
-void Utf8Detector::completed()
+void Utf8Detector::completed(qsizetype next, const std::function<void(qsizetype)> &fitAt)
 {
     ++m_characters;
     m_taken = 0;
     // The character before, if held, has one beyond ASCII beside it.
-    release(true);
-    if (isOtherScript(m_code)) {
-        if (m_beforeLead == Before::Letter)
-            ++m_misfits;
-        else
-            m_held = m_beforeLead == Before::Character ? Held::Joined : Held::Alone;
+    release(true, next - 1, fitAt);
+    // U+0180..U+036F, from Latin Extended-B to the combining marks, never
+    // tell (see the header).
+    const bool telling = m_letters == 0 && (m_code < 0x180 || m_code >= 0x370);
+    if (!isOtherScript(m_code)) {
+        fits(telling, next - 1, fitAt);
+    } else if (m_beforeLead == Before::Letter) {
+        ++m_misfits;
+    } else {
+        m_held = m_beforeLead == Before::Character ? Held::Joined : Held::Alone;
+        m_heldTelling = telling;
     }
     m_before = Before::Character;
 }
 
-void Utf8Detector::release(bool joined)
+void Utf8Detector::release(bool joined, qsizetype at, const std::function<void(qsizetype)> &fitAt)
 {
+    if (m_held == Held::None)
+        return;
     if (m_held == Held::Alone && !joined)
         ++m_alone;
+    else
+        fits(m_heldTelling, at, fitAt);
     m_held = Held::None;
+}
+
+void Utf8Detector::fits(bool telling, qsizetype at, const std::function<void(qsizetype)> &fitAt)
+{
+    m_telling += telling;
+    if (fitAt)
+        fitAt(at);
 }
 
 void Utf8Detector::endValue()
@@ -342,16 +390,20 @@ void Utf8Detector::endValue()
     m_pending = m_taken = 0;
     m_low = 0x80;
     m_high = 0xBF;
-    release(false);
+    release(false, 0, {});
     m_before = Before::Other;
 }
 
 qint64 Utf8Detector::fitting() const { return m_characters - m_misfits - m_alone - (m_held == Held::Alone ? 1 : 0); }
 
+qint64 Utf8Detector::telling() const { return m_telling + (endsInFit() && m_heldTelling ? 1 : 0); }
+
 bool Utf8Detector::readsAsUtf8(bool cutEnd) const
 {
     const qint64 fit = fitting();
-    return fit > 0 && fit >= 2 * (strayBytes(cutEnd) + m_misfits);
+    const qint64 strays = strayBytes(cutEnd);
+    const qint64 against = strays + m_misfits;
+    return fit > 0 && (fit >= 2 * against || (strays > 0 && holdsUtf8Text() && fit >= against));
 }
 
 bool isUtf8(QByteArrayView bytes, bool cutEnd)

@@ -123,17 +123,46 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 //   "WSPÓŁPRACA" (misfits); and those that stand alone, beside neither a
 //   letter nor another character beyond ASCII, which tell nothing either
 //   way: "Ͳ" is Windows-1251 "НІ" as much as it is a Greek letter.
-// The other characters fit: they speak for UTF-8.
+// The other characters fit: they speak for UTF-8. Those of them whose bytes
+// are letters neither in the user's ANSI page nor in the OEM one (the pages
+// the bytes would be read in otherwise) are telling: UTF-8 text makes them
+// all the time ("é" is Windows-1252 "Ã©", "ł" Windows-1250 "Ĺ‚", "Ł" a
+// byte that Windows-1252 leaves undefined), the pages' own text hardly
+// ever, as their letters pair up as UTF-8 mostly with letters (Czech
+// capitals "ÍŽ" in Windows-1250 make a combining mark). Latin Extended-B,
+// IPA, the modifier letters and the combining marks never tell: a page's
+// capital makes them with a sign after it (Windows-1250 "Í”" is U+0354),
+// and little UTF-8 text holds them.
+//
+// Where valid UTF-8 and strays meet, the file is mixed text, read as a
+// whole one way or the other: as UTF-8 when that loses fewer of its
+// characters (see readsAsUtf8()), its strays then unreadable; else in the
+// page, its UTF-8 characters then read as the page's characters their bytes
+// stand for.
 class RUNTIME_EXPORT Utf8Detector
 {
 public:
+    // Telling characters (see above) that show UTF-8 text beyond chance: the
+    // pages' own text makes one now and then, in thousands of lines.
+    static constexpr qint64 TellingCharacters = 3;
+
+    // Telling characters judged against `pages` (a page not known is taken
+    // for Windows-1252); by default the user's.
+    Utf8Detector();
+    explicit Utf8Detector(LocalePages pages);
+
     void add(QByteArrayView bytes) { add(bytes, {}); }
     // The same, calling `strayAt` for each stray found with the position in
     // `bytes` of the byte that shows it: the stray itself, or the byte that
-    // cuts a character short (which may be the first of `bytes`). No line
-    // end lies between that byte and the stray's first: a line end is ASCII,
-    // and cuts short a character it meets.
-    void add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt);
+    // cuts a character short (which may be the first of `bytes`); and `fitAt`
+    // for each character found to fit, with the position of its last byte or
+    // of the byte after it, which decides for a character of another script
+    // (the first of the next `bytes`, position 0, when it ends the ones
+    // before). No line end lies between the byte reported and the
+    // character's first: a line end is ASCII, and cuts short a character it
+    // meets or decides for the one before.
+    void add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt,
+             const std::function<void(qsizetype)> &fitAt = {});
     // The bytes added so far end a value that may stop inside a character
     // (a text cut to its field's width): that character does not count
     // either way, and the bytes added next begin afresh, as after a blank.
@@ -145,20 +174,32 @@ public:
     bool isUtf8(bool cutEnd = false) const { return isValid(cutEnd) && readsAsUtf8(cutEnd); }
     // Valid UTF-8, plain ASCII included.
     bool isValid(bool cutEnd = false) const { return strayBytes(cutEnd) == 0; }
-    // UTF-8 text but for some bytes: there are strays, and characters that
-    // fit at least twice as many as the strays and misfits together. Text
-    // in a single-byte page has far fewer.
+    // Telling characters beyond chance (TellingCharacters or more): the
+    // bytes hold UTF-8 text, whatever else they hold.
+    bool holdsUtf8Text() const { return telling() >= TellingCharacters; }
+    // Mixed text: there are strays, and UTF-8 text (holdsUtf8Text()) or
+    // characters that fit at least twice as many as the strays and misfits
+    // together. Text in a single-byte page has neither.
+    bool isMixed(bool cutEnd = false) const { return !isValid(cutEnd) && (readsAsUtf8(cutEnd) || holdsUtf8Text()); }
+    // Mixed text read as UTF-8 (see readsAsUtf8()).
     bool isUtf8InPart(bool cutEnd = false) const { return !isValid(cutEnd) && readsAsUtf8(cutEnd); }
-    // Read as UTF-8: isUtf8() or isUtf8InPart().
+    // Read as UTF-8: characters that fit, at least twice as many as the
+    // strays and misfits together; or, where there are strays beside UTF-8
+    // text, at least as many (reading the file in its page would spoil as
+    // many characters as reading it as UTF-8 leaves unreadable, or more).
     bool readsAsUtf8(bool cutEnd = false) const;
     // Whether the bytes hold a whole character beyond ASCII in valid UTF-8
     // anywhere, before or after bytes that are not UTF-8.
     bool holdsMultiByte() const { return m_characters > 0; }
     // Whole characters beyond ASCII in valid UTF-8, and those of them that
-    // fit and that are misfits (see above).
+    // fit, that are telling and that are misfits (see above).
     qint64 characters() const { return m_characters; }
     qint64 fitting() const;
+    qint64 telling() const;
     qint64 misfits() const { return m_misfits; }
+    // The last character fits, but was not reported to `fitAt`: the byte
+    // after it, which decides, has not come.
+    bool endsInFit() const { return m_held == Held::Joined; }
     // Bytes that are not UTF-8: bytes that begin no character, and the
     // bytes of a character cut short (at the end too, unless `cutEnd`).
     qint64 strayBytes(bool cutEnd = false) const { return m_strays + (cutEnd ? 0 : m_taken); }
@@ -169,23 +210,40 @@ private:
     // A character of another script whose right-hand neighbour is not read
     // yet, and what its left-hand one was.
     enum class Held : quint8 { None, Alone, Joined };
-    void completed();
-    // The held character's neighbour is no letter: `joined` when it is a
-    // character beyond ASCII.
-    void release(bool joined);
+    // The character being read is whole; the byte after it, if any, lies
+    // at `next` (its last byte at next - 1).
+    void completed(qsizetype next, const std::function<void(qsizetype)> &fitAt);
+    // The held character's neighbour, at `at`, is no letter: `joined` when
+    // it is a character beyond ASCII.
+    void release(bool joined, qsizetype at, const std::function<void(qsizetype)> &fitAt);
+    // Counts a character that fits, judged at `at`.
+    void fits(bool telling, qsizetype at, const std::function<void(qsizetype)> &fitAt);
+    // In which of the two pages byte `b` (0x80 or above) reads as a letter:
+    // bit 0 the ANSI page, bit 1 the OEM one.
+    quint8 pageLetter(unsigned char b) const
+    {
+        const int word = (b >> 6) & 1, bit = b & 0x3F;
+        return ((m_ansiLetters[word] >> bit) & 1) | (((m_oemLetters[word] >> bit) & 1) << 1);
+    }
 
+    // Bit b - 0x80: that byte is a letter in the page.
+    quint64 m_ansiLetters[2] = {};
+    quint64 m_oemLetters[2] = {};
     int m_pending = 0;          // continuation bytes still expected
     int m_taken = 0;            // bytes of the character being read, taken so far
     char32_t m_code = 0;        // of the character being read, as far as taken
     unsigned char m_low = 0x80; // range of the next continuation byte
     unsigned char m_high = 0xBF;
+    quint8 m_letters = 0; // the pages in which the bytes of the character being read, taken so far, are letters
     Before m_before = Before::Other;
     Before m_beforeLead = Before::Other; // before the character being read
     Held m_held = Held::None;
+    bool m_heldTelling = false; // the held character tells, if it fits
     qint64 m_strays = 0;
     qint64 m_characters = 0;
     qint64 m_misfits = 0;
     qint64 m_alone = 0;
+    qint64 m_telling = 0;
 };
 
 RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);

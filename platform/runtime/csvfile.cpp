@@ -60,7 +60,7 @@ Result<Decimal> numberValue(QStringView text, int places, qint64 record, int col
                        .arg(text.trimmed().toString())};
 }
 
-QString mixedTextNotice(const MixedText &mixed)
+QString mixedTextNotice(const MixedText &mixed, int page)
 {
     QString lines;
     if (mixed.lines == 1) {
@@ -73,10 +73,15 @@ QString mixedTextNotice(const MixedText &mixed)
         const QString last = more > 0 ? QStringLiteral("%1 more").arg(more) : named.takeLast();
         lines = QStringLiteral("%1 lines (%2 and %3)").arg(mixed.lines).arg(named.join(QStringLiteral(", ")), last);
     }
+    const QString hold = mixed.lines == 1 ? QStringLiteral("holds") : QStringLiteral("hold");
+    if (!mixed.utf8)
+        return QStringLiteral("The file is read in %1, as all of it is but %2, which %3 characters in UTF-8: each of "
+                              "them is read as the two to four characters its bytes are in %1, and imported so.")
+            .arg(CodePage::pageName(page), lines, hold);
     return QStringLiteral("The file is read as UTF-8, as all of it is but %1, which %2 bytes that are not UTF-8: each "
                           "character there that is not UTF-8 is read as \"\uFFFD\", and a value that holds one is "
                           "counted among the values not imported.")
-        .arg(lines, mixed.lines == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
+        .arg(lines, hold);
 }
 
 Failure readFailure(ReadStatus status, const Record &record)
@@ -145,14 +150,33 @@ QString recordLine(const QList<Value> &values, bool quoted, const std::optional<
 void Csv::TextScan::add(QByteArrayView bytes)
 {
     const char *data = bytes.data();
+    const qsizetype size = bytes.size();
     qsizetype counted = 0; // line ends counted before this position
-    m_detector.add(bytes, [&](qsizetype at) {
+    const auto reach = [&](qsizetype at) {
         countLineEnds(data, counted, at);
         counted = at;
-        markLine();
-    });
-    countLineEnds(data, counted, bytes.size());
-    if (!bytes.isEmpty())
+    };
+    // The end of the line of the last character in UTF-8 marked: the
+    // characters before it, many to a line, are passed over at once.
+    qsizetype lineEnd = 0;
+    m_detector.add(
+        bytes,
+        [&](qsizetype at) {
+            reach(at);
+            m_strayLines.mark(m_line);
+        },
+        [&](qsizetype at) {
+            if (at < lineEnd)
+                return;
+            reach(at);
+            m_utf8Lines.mark(m_line);
+            const auto *lf = static_cast<const char *>(std::memchr(data + at, '\n', size - at));
+            lineEnd = lf ? lf - data : size;
+            if (const auto *cr = static_cast<const char *>(std::memchr(data + at, '\r', lineEnd - at)))
+                lineEnd = cr - data;
+        });
+    reach(size);
+    if (size > 0)
         m_afterCr = bytes.back() == '\r';
 }
 
@@ -167,28 +191,27 @@ void Csv::TextScan::countLineEnds(const char *data, qsizetype from, qsizetype to
         m_line += p > data ? p[-1] != '\r' : !m_afterCr;
 }
 
-void Csv::TextScan::markLine()
+void Csv::TextScan::Lines::mark(qint64 line)
 {
-    if (m_marked == m_line)
+    if (marked == line)
         return;
-    m_marked = m_line;
-    if (m_found.named.size() < MixedText::NamedLines)
-        m_found.named << m_line;
-    ++m_found.lines;
+    marked = line;
+    if (named.size() < MixedText::NamedLines)
+        named << line;
+    ++count;
 }
 
 std::optional<Csv::MixedText> Csv::TextScan::mixedText(bool cutEnd) const
 {
-    if (!m_detector.isUtf8InPart(cutEnd))
+    if (!m_detector.isMixed(cutEnd))
         return std::nullopt;
-    MixedText found = m_found;
-    // A character the file ends inside lies on its last line.
-    if (m_detector.strayBytes(cutEnd) > m_detector.strayBytes(true) && m_marked != m_line) {
-        if (found.named.size() < MixedText::NamedLines)
-            found.named << m_line;
-        ++found.lines;
-    }
-    return found;
+    const bool utf8 = m_detector.readsAsUtf8(cutEnd);
+    Lines found = utf8 ? m_strayLines : m_utf8Lines;
+    // A character the file ends inside, or one at its end that fits, lies
+    // on its last line.
+    if (utf8 ? m_detector.strayBytes(cutEnd) > m_detector.strayBytes(true) : m_detector.endsInFit())
+        found.mark(m_line);
+    return MixedText{utf8, found.count, found.named};
 }
 
 CsvLine::CsvLine(bool quoted, const Picture *datePicture)

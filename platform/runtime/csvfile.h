@@ -34,8 +34,8 @@ struct ReadOptions
     // characters and every comma separates.
     bool quotes = true;
     // The set the file's bytes are decoded in. A file that begins with the
-    // UTF-8 byte order mark, or whose bytes are UTF-8 text, or UTF-8 text but
-    // for some bytes (see CodePage::Utf8Detector), is read as UTF-8 whatever
+    // UTF-8 byte order mark, or whose bytes are UTF-8 text, or mixed text
+    // that reads best as UTF-8 (see MixedText), is read as UTF-8 whatever
     // this says; one that begins with a UTF-16 byte order mark is read as
     // UTF-16.
     CodePage::Set codePage = CodePage::Set::Ansi;
@@ -65,27 +65,33 @@ struct Record
     // value that is never closed begins; 0 when `line` is.
     qint64 quoteLine = 0;
     // The columns (1 = the first) whose bytes are not all UTF-8 in a file
-    // read as UTF-8 (one that says so by its byte order mark, or one that is
-    // UTF-8 text but for some bytes): each character that could not be read
-    // holds U+FFFD. In column order.
+    // read as UTF-8 (one that says so by its byte order mark, or mixed text
+    // read as UTF-8): each character that could not be read holds U+FFFD. In
+    // column order.
     QList<int> unreadable;
 };
 
-// A file that is UTF-8 text but for some bytes (see
-// CodePage::Utf8Detector::isUtf8InPart): it is read as UTF-8, and each of
-// its characters that is not becomes U+FFFD. Lines are counted as
-// Record::line counts them.
+// A file of mixed text, UTF-8 text beside bytes that are not UTF-8 (see
+// CodePage::Utf8Detector::isMixed): it is read as a whole as UTF-8 or in
+// its code page, as the detector chooses, and the lines named are those
+// that reading spoils. Lines are counted as Record::line counts them.
 struct MixedText
 {
-    // The first lines that hold bytes that are not UTF-8, no more than this.
+    // The first lines spoilt, no more than this.
     static constexpr int NamedLines = 5;
-    qint64 lines = 0;    // lines that hold bytes that are not UTF-8
+    // Read as UTF-8: the lines hold bytes that are not UTF-8, each character
+    // of which becomes U+FFFD. Else read in the code page: the lines hold
+    // characters in UTF-8, each of which becomes the characters its bytes
+    // stand for in the page.
+    bool utf8 = true;
+    qint64 lines = 0;    // lines spoilt
     QList<qint64> named; // the first of them, in order
 };
 
 // Looks through the bytes of a file, given in pieces from its start, in one
-// pass: whether it is UTF-8 text, and the lines that hold bytes that are
-// not UTF-8 (see MixedText).
+// pass: whether it is UTF-8 text or mixed text, and the lines that hold
+// bytes that are not UTF-8 and those that hold characters in UTF-8 (see
+// MixedText).
 class RUNTIME_EXPORT TextScan
 {
 public:
@@ -93,21 +99,28 @@ public:
     // After the last piece. `cutEnd`: the bytes may end inside a character
     // (the first piece of a longer stream), which does not count.
     bool isUtf8(bool cutEnd = false) const { return m_detector.isUtf8(cutEnd); }
-    // A file that is UTF-8 text but for some bytes: those lines; nullopt for
-    // any other file.
+    // Mixed text: how it is read, and the lines that reading spoils; nullopt
+    // for any other file.
     std::optional<MixedText> mixedText(bool cutEnd = false) const;
 
 private:
+    // Lines that hold bytes of one kind, as MixedText counts and names them.
+    struct Lines
+    {
+        qint64 count = 0;
+        QList<qint64> named;
+        qint64 marked = 0; // the last line counted
+        void mark(qint64 line);
+    };
     // Counts the line ends among bytes from..to of a piece whose first byte
     // is at `data`.
     void countLineEnds(const char *data, qsizetype from, qsizetype to);
-    void markLine();
 
     CodePage::Utf8Detector m_detector;
     qint64 m_line = 1;      // the line the byte after those counted lies on
     bool m_afterCr = false; // the last byte of the pieces before was a CR
-    qint64 m_marked = 0;    // the last line marked as not UTF-8
-    MixedText m_found;
+    Lines m_strayLines;     // bytes that are not UTF-8
+    Lines m_utf8Lines;      // characters in UTF-8 that fit
 };
 
 enum class ReadStatus {
@@ -151,10 +164,11 @@ using Result = ::Result<T, Failure>;
 // names the record and column (1 for the first of each).
 RUNTIME_EXPORT Result<Decimal> numberValue(QStringView text, int places, qint64 record, int column);
 
-// What the user is told of a file that is UTF-8 text but for some bytes:
-// how many lines are not UTF-8 and the first of them, and what becomes of
-// their characters.
-RUNTIME_EXPORT QString mixedTextNotice(const MixedText &mixed);
+// What the user is told of a file of mixed text: the reading, how many
+// lines it spoils and the first of them, and what becomes of their
+// characters. `page`: the code page the text is read in when it is not
+// read as UTF-8.
+RUNTIME_EXPORT QString mixedTextNotice(const MixedText &mixed, int page);
 
 // What a read that gave `status` says about the file, as a message that can
 // be shown to the user as it is: a quoted value that is never closed (with

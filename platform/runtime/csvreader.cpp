@@ -56,8 +56,8 @@ CsvReader::CsvReader(QIODevice &device, Csv::ReadOptions options)
 }
 
 // The encoding a byte order mark names, at the start of the file; else
-// UTF-8 when its bytes are UTF-8 text, or UTF-8 text but for some bytes (the
-// lines that hold those are found in the same pass). A file that allows
+// UTF-8 when its bytes are UTF-8 text, or mixed text that reads best as
+// UTF-8 (the lines that the reading spoils are found in the same pass). A file that allows
 // seeking is looked through whole, a piece at a time; of a stream, the first
 // piece decides. A file without a mark that has NUL bytes in its first piece
 // is no text.
@@ -103,9 +103,9 @@ void CsvReader::detectEncoding()
         return;
     }
     m_mixed = scan.mixedText(cutEnd);
-    m_utf8 = scan.isUtf8(cutEnd) || m_mixed.has_value();
-    // A stream was looked at in its first piece only; a file UTF-8 but for
-    // some bytes has values that are not.
+    m_utf8 = scan.isUtf8(cutEnd) || (m_mixed && m_mixed->utf8);
+    // A stream was looked at in its first piece only; mixed text read as
+    // UTF-8 has values that are not.
     m_utf8Unchecked = m_utf8 && (m_device.isSequential() || m_mixed.has_value());
 }
 

@@ -32,13 +32,13 @@ public:
     [[nodiscard]] bool seek(qint64 pos);
     qint64 pos() const { return m_pos; }
     // Whether the file is read as Unicode text (a byte order mark, or bytes
-    // that are UTF-8 text, or UTF-8 text but for some bytes), to which no
-    // code page applies. Known once the first record has been read.
+    // that are UTF-8 text, or mixed text read as UTF-8), to which no code
+    // page applies. Known once the first record has been read.
     bool readsUtf8() const { return m_utf8; }
-    // A file read as UTF-8 that is UTF-8 text but for some bytes: the lines
-    // that hold them (see Csv::MixedText); nullopt for any other. Known, as
-    // readsUtf8(), once the first record has been read; of a file that
-    // cannot be read again from its start, the first piece read tells.
+    // A file of mixed text: how it is read and the lines that reading spoils
+    // (see Csv::MixedText); nullopt for any other. Known, as readsUtf8(),
+    // once the first record has been read; of a file that cannot be read
+    // again from its start, the first piece read tells.
     const std::optional<Csv::MixedText> &mixedText() const { return m_mixed; }
 
 private:
@@ -131,8 +131,7 @@ private:
     bool m_notText = false;
     std::optional<Csv::MixedText> m_mixed;
     // Read as UTF-8 with bytes that may not be UTF-8 (by its byte order
-    // mark, a stream by its first piece, a file UTF-8 but for some bytes):
-    // values are checked.
+    // mark, a stream by its first piece, mixed text): values are checked.
     bool m_utf8Unchecked = false;
     // A UTF-16 file: its text is converted to UTF-8 a piece at a time as it
     // is read, from the device position after its byte order mark.

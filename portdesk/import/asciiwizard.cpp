@@ -426,11 +426,22 @@ void AsciiImportWizard::readFirst()
     // Letters that look wrong in the list are explained at once.
     if (const std::optional<Csv::MixedText> &mixed = m_reader->mixedText())
         showMessage(QStringLiteral("Code Page"),
-                    Csv::mixedTextNotice(*mixed)
-                        + QStringLiteral("|To import those values whole, save %1 as UTF-8 too (or the whole file "
-                                         "again as UTF-8) and press First again.")
-                              .arg(mixed->lines == 1 ? QStringLiteral("that line") : QStringLiteral("those lines")),
+                    Csv::mixedTextNotice(*mixed, readingPage())
+                        + QStringLiteral("|To import those values whole, save %1 %2 too (or the whole file again as "
+                                         "UTF-8) and press First again.")
+                              .arg(mixed->lines == 1 ? QStringLiteral("that line") : QStringLiteral("those lines"),
+                                   readingName(*mixed)),
                     MessageIcon::Information, this);
+}
+
+int AsciiImportWizard::readingPage() const
+{
+    return CodePage::codePage(m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi);
+}
+
+QString AsciiImportWizard::readingName(const Csv::MixedText &mixed) const
+{
+    return mixed.utf8 ? QStringLiteral("as UTF-8") : QStringLiteral("in ") + CodePage::pageName(readingPage());
 }
 
 bool AsciiImportWizard::acceptsCodePage(const QString &path)
@@ -451,8 +462,8 @@ bool AsciiImportWizard::acceptsCodePage(const QString &path)
     if (!mixed)
         return true;
     return askQuestion(QStringLiteral("Code Page"),
-                       Csv::mixedTextNotice(*mixed)
-                           + QStringLiteral("||Import the file as UTF-8? (No imports nothing.)"),
+                       Csv::mixedTextNotice(*mixed, readingPage())
+                           + QStringLiteral("||Import the file %1? (No imports nothing.)").arg(readingName(*mixed)),
                        MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::No, this, MessageIcon::Exclamation)
            == MessageAnswer::Yes;
 }

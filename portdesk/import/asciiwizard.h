@@ -94,10 +94,15 @@ private:
     // a quoted value never closed) is reported to the user.
     Csv::ReadStatus readSource(Csv::Record *record);
     void showRecord(const Csv::Record &record);
-    // Whether the file at `path` is to be imported at Start: a file that is
-    // UTF-8 text but for some bytes, whose values that hold them are not
-    // imported whole, is imported only when the user says so.
+    // Whether the file at `path` is to be imported at Start: a file of mixed
+    // text, some of whose values are not imported whole, is imported only
+    // when the user says so.
     bool acceptsCodePage(const QString &path);
+    // The code page a file that is not Unicode is read in, as "OEM to ANSI"
+    // says.
+    int readingPage() const;
+    // How a file of mixed text is read: "as UTF-8", "in Windows-1250".
+    QString readingName(const Csv::MixedText &mixed) const;
     void refreshDest();
     void dropped(const QPoint &globalPos);
     QString duplicatesPath() const;

@@ -62,9 +62,9 @@ public:
 
     // The page the table's text (field names and memos too) is read in: the
     // page the table names, every value; else UTF-8 when its text is UTF-8,
-    // or UTF-8 but for some bytes, as a whole (the fields of every record,
-    // and the start of the memos they name once the memo file is open: see
-    // CodePage::Utf8Detector); else the page its code-page file or language
+    // or mixed text that reads best as UTF-8, as a whole (the fields of every
+    // record, and the start of the memos they name once the memo file is
+    // open: see CodePage::Utf8Detector::readsAsUtf8); else the page its code-page file or language
     // driver gives (ANSI, OEM), or the user's ANSI or OEM page as `choice`
     // says ("OEM to ANSI" chooses Oem).
     void setCodePage(CodePage::Set choice);

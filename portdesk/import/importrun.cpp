@@ -218,6 +218,7 @@ class CsvRunSource : public RunSource
 public:
     CsvRunSource(QIODevice &file, const ImportOptions &opt)
         : m_reader(file, readOptions(opt))
+        , m_page(CodePage::codePage(opt.oemToAnsi ? CodePage::Set::Oem : CodePage::Set::Ansi))
     { }
     // A quoted value that is never closed would take the rest of the file
     // into one record: that record is refused, and with it the rest.
@@ -246,7 +247,7 @@ public:
     QString codePageNotice() const override
     {
         const auto &mixed = m_reader.mixedText();
-        return mixed ? Csv::mixedTextNotice(*mixed) : QString();
+        return mixed ? Csv::mixedTextNotice(*mixed, m_page) : QString();
     }
 
 private:
@@ -258,6 +259,7 @@ private:
         return r;
     }
     CsvReader m_reader;
+    int m_page; // of a file that is not Unicode, as "OEM to ANSI" says
     Csv::Record m_record;
     QString m_refusal;
 };

@@ -217,8 +217,10 @@ void TestCodePage::oemTextReadAsAnsiIsConverted()
 
 // UTF-8 told by its characters: how many are whole, how many of them are
 // of another script beside an ASCII letter (misfits), how many bytes are
-// not UTF-8, and whether that is UTF-8 text, or UTF-8 text but for some
-// bytes. A page's text is read in the page, whatever UTF-8 its bytes make.
+// not UTF-8, how many characters fit and are letters neither in Windows-1250
+// nor in code page 852 (telling), and whether that is UTF-8 text, or mixed
+// text and read as UTF-8 (in part) or in the page. A page's text is read in
+// the page, whatever UTF-8 its bytes make.
 void TestCodePage::utf8Text_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -226,40 +228,83 @@ void TestCodePage::utf8Text_data()
     QTest::addColumn<int>("characters"); // whole characters beyond ASCII
     QTest::addColumn<int>("misfits");
     QTest::addColumn<int>("strays"); // bytes that are not UTF-8
-    QTest::addColumn<bool>("inPart");
+    QTest::addColumn<int>("telling");
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<bool>("inPart");  // mixed, read as UTF-8
     QTest::addColumn<QString>("text"); // decodeText in the OEM set
-    QTest::newRow("two-byte letters") << QByteArray("Caf\xC3\xA9") << true << 1 << 0 << 0 << false << "Caf\u251C\u00AE";
-    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << true << 1 << 0 << 0 << false
+    QTest::newRow("two-byte letters") << QByteArray("Caf\xC3\xA9") << true << 1 << 0 << 0 << 1 << false << false
+                                      << "Caf\u251C\u00AE";
+    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << true << 1 << 0 << 0 << 1 << false << false
                                          << "\u00AD\u0192\u00FF\u00C7";
-    QTest::newRow("plain ASCII is no sign") << QByteArray("Cafe") << false << 0 << 0 << 0 << false << "Cafe";
+    QTest::newRow("plain ASCII is no sign")
+        << QByteArray("Cafe") << false << 0 << 0 << 0 << 0 << false << false << "Cafe";
     QTest::newRow("U+FEFF in front") << QByteArray("\xEF\xBB\xBF"
                                                    "Caf\xC3\xA9")
-                                     << true << 2 << 0 << 0 << false
+                                     << true << 2 << 0 << 0 << 2 << false << false
                                      << QStringLiteral("\u00B4\u2557\u2510Caf\u251C\u00AE");
-    QTest::newRow("U+FEFF alone") << QByteArray("\xEF\xBB\xBF") << true << 1 << 0 << 0 << false
+    QTest::newRow("U+FEFF alone") << QByteArray("\xEF\xBB\xBF") << true << 1 << 0 << 0 << 1 << false << false
                                   << QStringLiteral("\u00B4\u2557\u2510");
     QTest::newRow("a Greek word") << QByteArray("\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1") << true << 6 << 0
-                                  << 0 << false << "╬ò╬╗╬╗╬¼╬┤╬▒";
-    QTest::newRow("OEM letters") << QByteArray("Caf\x82 M\x81ller") << false << 0 << 0 << 2 << false << "Café Müller";
-    QTest::newRow("ANSI letter at the end") << QByteArray("Caf\xE9") << false << 0 << 0 << 1 << false << "CafÚ";
-    QTest::newRow("overlong form") << QByteArray("\xC1\xBF") << false << 0 << 0 << 2 << false << "┴┐";
-    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << 0 << 0 << 3 << false << "ÝáÇ";
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << 0 << 0 << 4 << false << "¶ÉÇÇ";
-    QTest::newRow("stray continuation") << QByteArray("a\xA9") << false << 0 << 0 << 1 << false << "a®";
-    QTest::newRow("a character cut short") << QByteArray("\xE2\x82z") << false << 0 << 0 << 2 << false << "Ôéz";
+                                  << 0 << 6 << false << false << "╬ò╬╗╬╗╬¼╬┤╬▒";
+    QTest::newRow("OEM letters") << QByteArray("Caf\x82 M\x81ller") << false << 0 << 0 << 2 << 0 << false << false
+                                 << "Café Müller";
+    QTest::newRow("ANSI letter at the end")
+        << QByteArray("Caf\xE9") << false << 0 << 0 << 1 << 0 << false << false << "CafÚ";
+    QTest::newRow("overlong form") << QByteArray("\xC1\xBF") << false << 0 << 0 << 2 << 0 << false << false << "┴┐";
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << 0 << 0 << 3 << 0 << false << false << "ÝáÇ";
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << 0 << 0 << 4 << 0 << false << false
+                                     << "¶ÉÇÇ";
+    QTest::newRow("stray continuation") << QByteArray("a\xA9") << false << 0 << 0 << 1 << 0 << false << false << "a®";
+    QTest::newRow("a character cut short")
+        << QByteArray("\xE2\x82z") << false << 0 << 0 << 2 << 0 << false << false << "Ôéz";
+    // "ó" and "ź" are the Windows-1250 letters "Ăł" and "Ĺş": they fit, but
+    // tell nothing.
     QTest::newRow("UTF-8 but for one byte") << QByteArray("wsp\xC3\xB3\xC5\x82praca \xC5\x81\xC3\xB3"
                                                           "d\xC5\xBA 1\xE9")
-                                            << false << 5 << 0 << 1 << true << "wsp├│┼épraca ┼ü├│d┼║ 1Ú";
+                                            << false << 5 << 0 << 1 << 2 << true << true << "wsp├│┼épraca ┼ü├│d┼║ 1Ú";
     // Windows-1250 "RÓŻOWY ŻÓŁTY KRZESŁO": "RӯOWY" and "ӣTY" of UTF-8, two
     // letters that are no UTF-8.
     QTest::newRow("Windows-1250 capitals") << QByteArray("R\xD3\xAFOWY \xAF\xD3\xA3TY KRZES\xA3O") << false << 2 << 2
-                                           << 2 << false << "RË»OWY »ËúTY KRZESúO";
+                                           << 2 << 0 << false << false << "RË»OWY »ËúTY KRZESúO";
     // Windows-1250 "WSPÓŁPRACA" is valid UTF-8 throughout: "WSPӣPRACA".
     QTest::newRow("Windows-1250 capitals, valid UTF-8")
-        << QByteArray("WSP\xD3\xA3PRACA") << false << 1 << 1 << 0 << false << "WSPËúPRACA";
+        << QByteArray("WSP\xD3\xA3PRACA") << false << 1 << 1 << 0 << 0 << false << false << "WSPËúPRACA";
     // Windows-1251 "НІ" is "Ͳ": alone, it tells nothing.
     QTest::newRow("Windows-1251 capitals, one character alone")
-        << QByteArray("\"\xCD\xB2\"") << false << 1 << 0 << 0 << false << "\"═▓\"";
+        << QByteArray("\"\xCD\xB2\"") << false << 1 << 0 << 0 << 0 << false << false << "\"═▓\"";
+    // Windows-1250 "PÄŤ KRÁV" (Slovak): "ÄŤ" is UTF-8 "č", two letters of
+    // the page that tell nothing.
+    QTest::newRow("Windows-1250 letters that make a Latin letter")
+        << QByteArray("P\xC4\x8D KR\xC1V") << false << 1 << 0 << 1 << 0 << false << false << "P─ì KR┴V";
+    // Windows-1250 „ZELENÍ” ČAJ: "Í”" is the combining mark U+0354.
+    QTest::newRow("Windows-1250 capital before a closing quote")
+        << QByteArray("\x84ZELEN\xCD\x94 \xC8"
+                      "AJ")
+        << false << 1 << 0 << 2 << 0 << false << false << "äZELEN═ö ╚AJ";
+    // 50 lines of UTF-8 "Café", then 50 of Windows-1252 "Résumé": more
+    // strays than characters that fit, read in the page, and told.
+    QTest::newRow("UTF-8 lines, then Windows-1252 lines")
+        << QByteArray(QByteArray("Caf\xC3\xA9\r\n").repeated(50) + QByteArray("R\xE9sum\xE9\r\n").repeated(50)) << false
+        << 50 << 0 << 100 << 50 << true << false
+        << QStringLiteral("Caf├®\r\n").repeated(50) + QStringLiteral("RÚsumÚ\r\n").repeated(50);
+    // UTF-8 "Łodz" with a Windows-1252 "é" on every line: as many
+    // characters that fit as strays.
+    QTest::newRow("a stray byte on every UTF-8 line")
+        << QByteArray("\xC5\x81odz \xE9\r\n").repeated(100) << false << 100 << 0 << 100 << 100 << true << true
+        << QStringLiteral("┼üodz Ú\r\n").repeated(100);
+    // Around the ratio: characters that fit twice as many as the strays read
+    // as UTF-8 whether they tell or not; fewer tell of mixed text when three
+    // or more of them tell, and it reads as UTF-8 while they are at least
+    // as many as the strays.
+    QTest::newRow("twice as many as the strays, none telling")
+        << QByteArray("\xC5\xBA\xC5\xBA\xE9") << false << 2 << 0 << 1 << 0 << true << true << "┼║┼║Ú";
+    QTest::newRow("fewer than twice, two telling")
+        << QByteArray("\xC3\xA9\xC3\xA9\xE9\xE9") << false << 2 << 0 << 2 << 2 << false << false << "├®├®ÚÚ";
+    QTest::newRow("as many as the strays, three telling") << QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9\xE9\xE9\xE9") << false
+                                                          << 3 << 0 << 3 << 3 << true << true << "├®├®├®ÚÚÚ";
+    QTest::newRow("one fewer than the strays, three telling")
+        << QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9\xE9\xE9\xE9\xE9") << false << 3 << 0 << 4 << 3 << true << false
+        << "├®├®├®ÚÚÚÚ";
 }
 
 void TestCodePage::utf8Text()
@@ -269,19 +314,24 @@ void TestCodePage::utf8Text()
     QFETCH(int, characters);
     QFETCH(int, misfits);
     QFETCH(int, strays);
+    QFETCH(int, telling);
+    QFETCH(bool, mixed);
     QFETCH(bool, inPart);
     QFETCH(QString, text);
     QCOMPARE(CodePage::isUtf8(bytes), utf8);
     QCOMPARE(CodePage::decodeText(bytes, CodePage::Set::Oem), text);
     // Given in pieces, the answer is the same.
-    CodePage::Utf8Detector d;
+    CodePage::Utf8Detector d(CodePage::LocalePages{1250, 852});
     for (char c : bytes)
         d.add(QByteArrayView(&c, 1));
     QCOMPARE(d.isUtf8(), utf8);
     QCOMPARE(int(d.characters()), characters);
     QCOMPARE(int(d.misfits()), misfits);
     QCOMPARE(int(d.strayBytes()), strays);
+    QCOMPARE(int(d.telling()), telling);
+    QCOMPARE(d.isMixed(), mixed);
     QCOMPARE(d.isUtf8InPart(), inPart);
+    QCOMPARE(d.readsAsUtf8(), utf8 || inPart);
 }
 
 void TestCodePage::textReadInItsPage_data()

@@ -444,7 +444,8 @@ void TestCsv::decodesInTheChosenSet()
 
 // A file whose bytes are UTF-8 text is read as UTF-8 in either set; one
 // byte that is not UTF-8 anywhere in it, even far after the first piece the
-// reader takes, keeps the whole file in the chosen set.
+// reader takes, keeps the whole file in the chosen set. Mixed text is read
+// as UTF-8 or in the set as a whole, whichever spoils fewer characters.
 void TestCsv::detectsUtf8Text_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -465,6 +466,15 @@ void TestCsv::detectsUtf8Text_data()
     QTest::newRow("Windows-1250 capitals")
         << QByteArray("R\xD3\xAFOWY,KOC\r\n\xAF\xD3\xA3TY,KRZES\xA3O\r\n") << "RÓ¯OWY"
         << "¯Ó£TY";
+    // Mixed text: fewer characters in UTF-8 than bytes that are not, read
+    // in the page; as many, read as UTF-8.
+    QTest::newRow("UTF-8 lines, then Windows-1252 lines")
+        << QByteArray(QByteArray("Caf\xC3\xA9\r\n").repeated(50) + QByteArray("R\xE9sum\xE9\r\n").repeated(50))
+        << "CafÃ©"
+        << "Résumé";
+    QTest::newRow("a stray byte on every UTF-8 line")
+        << QByteArray("\xC5\x81odz \xE9\r\n").repeated(100) << "Łodz \uFFFD"
+        << "Łodz \uFFFD";
 }
 
 void TestCsv::detectsUtf8Text()
@@ -482,48 +492,78 @@ void TestCsv::detectsUtf8Text()
     }
 }
 
-// A file that is UTF-8 text but for some bytes, whichever lines they lie
-// on, is read as UTF-8: the reader tells how many lines hold them and the
-// first of them (lines counted as an editor counts them), and the columns
-// whose bytes are not UTF-8 ("record:column"), as it does of a file that
-// says it is UTF-8 by its byte order mark. Text in a page whose letters now
-// and then make a UTF-8 character is no UTF-8 text: it tells nothing.
+// Mixed text, UTF-8 text beside bytes that are not UTF-8 wherever they lie,
+// is told. Read as UTF-8, the reader tells how many lines hold such bytes
+// and the first of them (lines counted as an editor counts them), and the
+// columns whose bytes are not UTF-8 ("record:column"), as it does of a file
+// that says it is UTF-8 by its byte order mark; read in the page, the lines
+// that hold UTF-8. Text in a page whose letters now and then make a UTF-8
+// character is no UTF-8 text: it tells nothing.
 void TestCsv::textNotAllUtf8IsTold_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("lines"); // as the notice names them; none when empty
     QTest::addColumn<QStringList>("unreadable");
+    QTest::addColumn<bool>("utf8"); // read as UTF-8, not in the page
     const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84\r\n";
     QTest::newRow("300 lines of UTF-8, a stray byte on line 301")
-        << QByteArray(polish.repeated(300) + "\xFF\r\n") << "line 301" << QStringList{"301:1"};
+        << QByteArray(polish.repeated(300) + "\xFF\r\n") << "line 301" << QStringList{"301:1"} << true;
     QTest::newRow("the stray byte far into the file")
-        << QByteArray(polish + QByteArray(200000, 'a') + "\r\nb\xFF") << "line 3" << QStringList{"3:1"};
+        << QByteArray(polish + QByteArray(200000, 'a') + "\r\nb\xFF") << "line 3" << QStringList{"3:1"} << true;
     // The file is looked through 64 KiB at a time.
     QTest::newRow("a CR LF across two pieces, lines ended by CR and LF before")
         << QByteArray(polish + "x\ry\n" + QByteArray(65535 - polish.size() - 4, 'a') + "\r\nb\xFF") << "line 5"
-        << QStringList{"5:1"};
-    QTest::newRow("the stray byte first") << QByteArray("\xFF\r\n" + polish) << "line 1" << QStringList{"1:1"};
+        << QStringList{"5:1"} << true;
+    QTest::newRow("the stray byte first") << QByteArray("\xFF\r\n" + polish) << "line 1" << QStringList{"1:1"} << true;
     QTest::newRow("a stray byte on a UTF-8 line")
         << QByteArray("NAME,PRICE\r\n\"wsp\xC3\xB3\xC5\x82praca \xC5\x81\xC3\xB3"
                       "d\xC5\xBA 1\xE9\",1.00\r\n")
-        << "line 2" << QStringList{"2:1"};
+        << "line 2" << QStringList{"2:1"} << true;
     QTest::newRow("lines ended by CR, LF and CR LF")
         << QByteArray("a\rb\r\n\r\n" + QByteArray("\xE2\x82\xAC").repeated(4) + "\n\xE9\r\xC5\r\n")
-        << "2 lines (5 and 6)" << QStringList{"4:1", "5:1"};
-    QTest::newRow("a character the file ends inside") << QByteArray(polish + "\xC5") << "line 2" << QStringList{"2:1"};
+        << "2 lines (5 and 6)" << QStringList{"4:1", "5:1"} << true;
+    QTest::newRow("a character the file ends inside")
+        << QByteArray(polish + "\xC5") << "line 2" << QStringList{"2:1"} << true;
     QTest::newRow("stray bytes on many lines")
         << QByteArray((polish + "x,\xE9\r\n").repeated(7)) << "7 lines (2, 4, 6, 8, 10 and 2 more)"
-        << QStringList{"2:2", "4:2", "6:2", "8:2", "10:2", "12:2", "14:2"};
+        << QStringList{"2:2", "4:2", "6:2", "8:2", "10:2", "12:2", "14:2"} << true;
     QTest::newRow("ANSI letters that make a UTF-8 character")
-        << QByteArray("CZ\xCA\x8C\xC6\r\nZa\xBF\xF3\xB3\xE6\r\n") << "" << QStringList{};
+        << QByteArray("CZ\xCA\x8C\xC6\r\nZa\xBF\xF3\xB3\xE6\r\n") << "" << QStringList{} << false;
     QTest::newRow("Windows-1250 capitals")
         << QByteArray("\"R\xD3\xAFOWY\",\"KOC\",1.00\r\n\"\xAF\xD3\xA3TY\",\"KRZES\xA3O\",2.00\r\n") << ""
-        << QStringList{};
-    QTest::newRow("UTF-8 throughout") << polish.repeated(3) << "" << QStringList{};
+        << QStringList{} << false;
+    QTest::newRow("UTF-8 throughout") << polish.repeated(3) << "" << QStringList{} << true;
     QTest::newRow("UTF-8 mark, bytes that are not UTF-8")
-        << QByteArray("\xEF\xBB\xBFZa\xC5\xBC,\xFF\r\nok,x\xC3,\xC5\xBC\r\n") << "" << QStringList{"1:2", "2:2"};
+        << QByteArray("\xEF\xBB\xBFZa\xC5\xBC,\xFF\r\nok,x\xC3,\xC5\xBC\r\n") << "" << QStringList{"1:2", "2:2"}
+        << true;
     QTest::newRow("UTF-8 mark, a U+FFFD of the file's own")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD,a\r\n") << "" << QStringList{};
+        << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD,a\r\n") << "" << QStringList{} << true;
+    // Mixed text read in the page names the lines that hold UTF-8.
+    QByteArray cafes;
+    for (int n = 1; n <= 100; ++n)
+        cafes += (n <= 50 ? QByteArray("Caf\xC3\xA9 ") : QByteArray("R\xE9sum\xE9 ")) + QByteArray::number(n) + "\r\n";
+    QTest::newRow("UTF-8 lines, then Windows-1252 lines")
+        << cafes << "50 lines (1, 2, 3, 4, 5 and 45 more)" << QStringList{} << false;
+    QStringList everyLine;
+    for (int n = 1; n <= 100; ++n)
+        everyLine << QStringLiteral("%1:1").arg(n);
+    QTest::newRow("a stray byte on every UTF-8 line") << QByteArray("\xC5\x81odz \xE9\r\n").repeated(100)
+                                                      << "100 lines (1, 2, 3, 4, 5 and 95 more)" << everyLine << true;
+    // Around the ratio: three characters that tell are UTF-8 text, read as
+    // UTF-8 beside as many strays, in the page beside more; two tell nothing.
+    const QByteArray cafe = "Caf\xC3\xA9\r\n", stray = "\xE9\r\n";
+    QTest::newRow("as many in UTF-8 as not") << QByteArray(cafe.repeated(3) + stray.repeated(3))
+                                             << "3 lines (4, 5 and 6)" << QStringList{"4:1", "5:1", "6:1"} << true;
+    QTest::newRow("one fewer in UTF-8 than not, lines ended by CR")
+        << QByteArray(QByteArray("Caf\xC3\xA9\r").repeated(3) + stray.repeated(4)) << "3 lines (1, 2 and 3)"
+        << QStringList{} << false;
+    QTest::newRow("two characters in UTF-8, two strays")
+        << QByteArray(cafe.repeated(2) + stray.repeated(2)) << "" << QStringList{} << false;
+    // A Greek letter after another, the first wedged against "a": only the
+    // end of the file tells that the second fits.
+    QTest::newRow("a character that fits ends the file")
+        << QByteArray(cafe.repeated(2) + stray.repeated(3) + "a\xCE\xB1\xCE\xB1") << "3 lines (1, 2 and 6)"
+        << QStringList{} << false;
 }
 
 void TestCsv::textNotAllUtf8IsTold()
@@ -531,6 +571,7 @@ void TestCsv::textNotAllUtf8IsTold()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, lines);
     QFETCH(QStringList, unreadable);
+    QFETCH(bool, utf8);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     CsvReader reader(device);
@@ -541,13 +582,15 @@ void TestCsv::textNotAllUtf8IsTold()
             got << QStringLiteral("%1:%2").arg(n).arg(column);
     }
     QCOMPARE(got, unreadable);
+    QCOMPARE(reader.readsUtf8(), utf8);
     const std::optional<Csv::MixedText> &m = reader.mixedText();
     QCOMPARE(m.has_value(), !lines.isEmpty());
     if (m) {
-        QVERIFY(reader.readsUtf8());
-        const QString notice = Csv::mixedTextNotice(*m);
+        const int page = CodePage::codePage(CodePage::Set::Ansi);
+        const QString notice = Csv::mixedTextNotice(*m, page);
+        const QString read = utf8 ? QStringLiteral("as UTF-8") : QStringLiteral("in ") + CodePage::pageName(page);
         QVERIFY2(
-            notice.startsWith(QStringLiteral("The file is read as UTF-8, as all of it is but %1, which ").arg(lines)),
+            notice.startsWith(QStringLiteral("The file is read %1, as all of it is but %2, which ").arg(read, lines)),
             qPrintable(notice));
     }
 }

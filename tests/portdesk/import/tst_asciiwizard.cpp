@@ -505,40 +505,60 @@ void TestAsciiWizard::valuesNotStoredAreTold()
 void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("lines"); // as the notice names them; empty: nothing is told
-    QTest::addColumn<QString>("last");  // the description stored of the last record
+    QTest::addColumn<bool>("utf8");      // read as UTF-8, not in the ANSI page
+    QTest::addColumn<QString>("lines");  // as the notice names them; empty: nothing is told
+    QTest::addColumn<QString>("missed"); // what "Values Not Imported" says; empty: it is not shown
+    QTest::addColumn<QString>("last");   // the description stored of the last record
     const QByteArray polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
     QTest::newRow("a stray byte on a line of its own")
-        << QByteArray((polish + "\r\n").repeated(300) + "\xFF\r\n") << "line 301"
+        << QByteArray((polish + "\r\n").repeated(300) + "\xFF\r\n") << true << "line 301"
+        << "1 value not in that code page, on line 301: "
         << "\uFFFD";
     QTest::newRow("a stray byte on a UTF-8 line")
         << QByteArray("NAME,PRICE\r\n\"wsp\xC3\xB3\xC5\x82praca \xC5\x81\xC3\xB3"
                       "d\xC5\xBA 1\xE9\",1.00\r\n")
-        << "line 2"
+        << true << "line 2"
+        << "1 value not in that code page, on line 2: "
         << "wsp\u00F3\u0142praca \u0141\u00F3d\u017A 1\uFFFD";
+    QTest::newRow("a stray byte on every UTF-8 line")
+        << QByteArray("\xC5\x81odz \xE9\r\n").repeated(100) << true << "100 lines (1, 2, 3, 4, 5 and 95 more)"
+        << "100 values not in that code page, the first on line 1: "
+        << "\u0141odz \uFFFD";
+    QByteArray cafes;
+    for (int n = 1; n <= 100; ++n)
+        cafes += (n <= 50 ? QByteArray("Caf\xC3\xA9 ") : QByteArray("R\xE9sum\xE9 ")) + QByteArray::number(n) + "\r\n";
+    QTest::newRow("UTF-8 lines, then Windows-1252 lines")
+        << cafes << false << "50 lines (1, 2, 3, 4, 5 and 45 more)" << QString() << "R\u00E9sum\u00E9 100";
     // Windows-1250 "RÓŻOWY" and "ŻÓŁTY" make a UTF-8 character each.
     QTest::newRow("Windows-1250 capitals")
-        << QByteArray("\"R\xD3\xAFOWY\",\"KOC\",1.00\r\n\"\xAF\xD3\xA3TY\",\"KRZES\xA3O\",2.00\r\n") << QString()
-        << "\u00AF\u00D3\u00A3TY";
+        << QByteArray("\"R\xD3\xAFOWY\",\"KOC\",1.00\r\n\"\xAF\xD3\xA3TY\",\"KRZES\xA3O\",2.00\r\n") << false
+        << QString() << QString() << "\u00AF\u00D3\u00A3TY";
 }
 
-// A file that is UTF-8 but for some bytes, whichever lines they lie on:
-// First says which lines and what becomes of them; Start asks, and No stores
-// nothing; Yes imports it as UTF-8, the run's messages say it again and
-// count the values not imported. A file in a code page whose letters now
-// and then make UTF-8 is imported in that page without a question.
+// Mixed text, UTF-8 text beside bytes that are not UTF-8, whichever lines
+// they lie on: First says how the file is read, which lines that spoils and
+// what becomes of them; Start asks, and No stores nothing; Yes imports it,
+// the run's messages say it again and, read as UTF-8, count the values not
+// imported. A file in a code page whose letters now and then make UTF-8 is
+// imported in that page without a question.
 void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
     QFETCH(QString, lines);
+    QFETCH(QString, missed);
     QFETCH(QString, last);
     write("mixed.csv", bytes);
+    const int page = CodePage::codePage(CodePage::Set::Ansi);
+    const QString readAs = utf8 ? QStringLiteral("as UTF-8") : QStringLiteral("in ") + CodePage::pageName(page);
     const QString notice
-        = QStringLiteral(
-              "The file is read as UTF-8, as all of it is but %1, which holds bytes that are not UTF-8: each character "
-              "there that is not UTF-8 is read as \"\uFFFD\", and a value that holds one is counted among the values not "
-              "imported.")
-              .arg(lines);
+        = utf8 ? QStringLiteral("The file is read as UTF-8, as all of it is but %1, which %2 bytes that are not UTF-8: "
+                                "each character there that is not UTF-8 is read as \"\uFFFD\", and a value that holds "
+                                "one is counted among the values not imported.")
+                     .arg(lines, lines.startsWith(u"line ") ? "holds" : "hold")
+               : QStringLiteral("The file is read in %1, as all of it is but %2, which hold characters in UTF-8: each "
+                                "of them is read as the two to four characters its bytes are in %1, and imported so.")
+                     .arg(CodePage::pageName(page), lines);
     m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
     auto *wizard = static_cast<AsciiImportWizard *>(ImportASCIIProducts());
     QVERIFY(m_frame->host.start(wizard));
@@ -547,12 +567,14 @@ void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
         m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("First"));
     const qsizetype lineEnd = bytes.indexOf('\r'), comma = bytes.indexOf(',');
-    const QString first = QString::fromUtf8(bytes.left(comma >= 0 && comma < lineEnd ? comma : lineEnd));
+    const QByteArray firstBytes = bytes.left(comma >= 0 && comma < lineEnd ? comma : lineEnd);
+    const QString first = utf8 ? QString::fromUtf8(firstBytes) : CodePage::decode(firstBytes, page);
     if (!lines.isEmpty()) {
         QCOMPARE(m_script->asked().last().text,
                  notice
-                     + QStringLiteral("|To import those values whole, save that line as UTF-8 too (or the whole "
-                                      "file again as UTF-8) and press First again."));
+                     + QStringLiteral("|To import those values whole, save %1 %2 too (or the whole file again as "
+                                      "UTF-8) and press First again.")
+                           .arg(lines.startsWith(u"line ") ? "that line" : "those lines", readAs));
         QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1).value(0), first.left(30));
     }
     wizard->link(1, 1);
@@ -561,12 +583,13 @@ void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
         m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::No);
         click(wizard, QStringLiteral("Start"));
         QCOMPARE(m_script->asked().last().text,
-                 notice + QStringLiteral("||Import the file as UTF-8? (No imports nothing.)"));
+                 notice + QStringLiteral("||Import the file %1? (No imports nothing.)").arg(readAs));
         QVERIFY(!wizard->callee());
         QVERIFY(storedRecords(ImportTarget::Products).isEmpty());
         m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Yes);
         m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
-        m_script->answerMessage(QStringLiteral("Values Not Imported"), MessageAnswer::Ok);
+        if (!missed.isEmpty())
+            m_script->answerMessage(QStringLiteral("Values Not Imported"), MessageAnswer::Ok);
     }
     click(wizard, QStringLiteral("Start"));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
@@ -576,9 +599,13 @@ void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
         return;
     QCOMPARE(stored.first(), QStringList{first});
     const QList<AskedQuestion> asked = m_script->asked();
-    QCOMPARE(asked[asked.size() - 2].text, notice + QStringLiteral("|%1 records were imported.").arg(stored.size()));
-    QVERIFY2(asked.last().text.contains(QStringLiteral("1 value not in that code page, on %1: ").arg(lines)),
-             qPrintable(asked.last().text));
+    const QString closing = notice + QStringLiteral("|%1 records were imported.").arg(stored.size());
+    if (missed.isEmpty()) {
+        QCOMPARE(asked.last().text, closing);
+        return;
+    }
+    QCOMPARE(asked[asked.size() - 2].text, closing);
+    QVERIFY2(asked.last().text.contains(missed), qPrintable(asked.last().text));
 }
 
 void TestAsciiWizard::listsShowWholeCharacters_data()

@@ -589,13 +589,24 @@ void TestImportRun::fileUtf8InPartIsTold_data()
     QTest::newRow("Windows-1250 capitals")
         << QByteArray("R\xD3\xAFOWY KOC\r\n\xAF\xD3\xA3TY KRZES\xA3O\r\n").repeated(150) + "PLAIN\r\n"
         << false << 1252 << QString() << 0;
+    // Fewer characters in UTF-8 than bytes that are not: read in the page
+    // that "OEM to ANSI" chooses, the lines that hold UTF-8 named.
+    QTest::newRow("UTF-8 lines, then OEM lines, OEM to ANSI")
+        << QByteArray(QByteArray("Caf\xC3\xA9\r\n").repeated(100) + QByteArray("R\x82sum\x82\r\n").repeated(201))
+        << true << 850
+        << QStringLiteral(
+               "The file is read in code page 850, as all of it is but 100 lines (1, 2, 3, 4, 5 and 95 more), "
+               "which hold characters in UTF-8: each of them is read as the two to four characters its "
+               "bytes are in code page 850, and imported so.")
+        << 0;
 }
 
 // A file that is UTF-8 text but for some bytes, whichever lines they lie on,
 // is read as UTF-8, and the run says so, naming those lines; each value that
-// holds one is counted among the values not imported. A file in one page
-// throughout is read without a word, whatever UTF-8 its letters now and then
-// happen to make.
+// holds one is counted among the values not imported. Mixed text with more
+// bytes that are not UTF-8 is read in the page, and the run names the lines
+// that hold UTF-8. A file in one page throughout is read without a word,
+// whatever UTF-8 its letters now and then happen to make.
 void TestImportRun::fileUtf8InPartIsTold()
 {
     QFETCH(QByteArray, csv);
