@@ -25,7 +25,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QToolBar>
@@ -101,6 +100,12 @@ AppFrame::~AppFrame()
 }
 
 AppFrame *AppFrame::current() { return g_current; }
+
+void AppFrame::setScreenArea(const QRect &area)
+{
+    m_screenArea = area;
+    m_host->setScreenArea(area);
+}
 
 void AppFrame::buildMenus()
 {
@@ -197,11 +202,14 @@ void AppFrame::open()
 
     // Placed before it is shown, so that it does not jump once the path is
     // chosen. The first time, it takes the middle of the screen.
+    const QRect area = m_screenArea.isNull() ? availableArea(this) : m_screenArea;
     if (!m_host->iniFile().contains(frameSection, u"XPos")) {
-        if (const QScreen *s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        const QRect first = centredGeometry(size(), area);
+        resize(first.size());
+        move(first.topLeft());
     }
-    const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this);
+    const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this,
+                                                m_screenArea.isNull() ? availableAreas() : QList{m_screenArea});
     if (maximise)
         showMaximized();
     else

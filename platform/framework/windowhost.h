@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QMdiSubWindow;
 class QMenu;
@@ -38,6 +39,13 @@ public:
     ~WindowHost() override;
 
     QMdiArea *area() const { return m_area; }
+
+    // The screen's available area a frame may grow into when a window opened
+    // for the first time needs more room (see show()); a null rectangle, as
+    // at first, stands for the available area of the frame's screen
+    // (availableArea in windowposition.h).
+    void setScreenArea(const QRect &area) { m_screenArea = area; }
+    QRect screenArea() const;
 
     // The program's INI file, where window positions are kept.
     void setIniFile(const IniFile &ini) { m_ini = ini; }
@@ -105,12 +113,14 @@ private:
     bool prepareClose(ProcedureWindow *window);
     void keepInView(QMdiSubWindow *sub) const;
     void widenForLists(QMdiSubWindow *sub) const;
-    void fitWorkspace(QMdiSubWindow *sub) const;
+    QSize growFrameFor(QMdiSubWindow *sub) const;
+    void holdToWorkspace(QMdiSubWindow *sub, QSize view) const;
     void returnToCaller(ProcedureWindow *callee, bool calleeWasActive);
     void cycle(int step);
 
     QPointer<QMdiArea> m_area;
     IniFile m_ini;
+    QRect m_screenArea;
     int m_frameCalls = 0;
     bool m_closingAll = false;
 };

@@ -10,7 +10,8 @@
 // The cut-off check (layoutcheck.h) carried to the frame's workspace: the
 // first control of the window in `sub` that is cut off inside the window, or
 // a button that lies outside the part of the MDI area the user sees without
-// scrolling, described; blank when the window is whole and in view.
+// scrolling, described; blank when the window is whole and in view. A
+// button in contents the window scrolls itself needs only lie whole there.
 inline QString cutOffInWorkspace(QMdiSubWindow *sub)
 {
     QWidget *window = sub->widget();
@@ -24,7 +25,7 @@ inline QString cutOffInWorkspace(QMdiSubWindow *sub)
     QWidget *view = area->viewport();
     const QRect seen = view->rect();
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-        if (!b->isVisibleTo(window))
+        if (!b->isVisibleTo(window) || placeOf(b, window) != window)
             continue;
         const QRect g(b->mapTo(view, QPoint(0, 0)), b->size());
         if (!seen.contains(g))
