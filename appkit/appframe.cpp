@@ -204,16 +204,18 @@ void AppFrame::open()
     // chosen. The first time, it takes the middle of the screen.
     const QRect area = m_screenArea.isNull() ? availableArea(this) : m_screenArea;
     if (!m_host->iniFile().contains(frameSection, u"XPos")) {
-        const QRect first = centredGeometry(size(), area);
-        resize(first.size());
-        move(first.topLeft());
+        setGeometry(centredGeometry(size(), area));
     }
     const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this,
                                                 m_screenArea.isNull() ? availableAreas() : QList{m_screenArea});
-    if (maximise)
+    if (maximise) {
         showMaximized();
-    else
+    } else {
+        const QRect placed = geometry();
         show();
+        // The title bar and borders, known now, on the screen too.
+        keepFrameOnScreen(this, m_screenArea.isNull() ? availableArea(this) : m_screenArea, placed);
+    }
     m_opened = true;
 
     ProcedureWindow *splash = m_splash ? m_splash() : nullptr;

@@ -58,6 +58,15 @@ QRect cutTo(QRect r, const QRect &area)
     return r;
 }
 
+// `r` moved into `area` by the shortest way, cut only where it does not fit.
+QRect within(const QRect &r, const QRect &area)
+{
+    QRect in = cutTo(r, area);
+    in.moveLeft(std::clamp(in.left(), area.left(), area.right() - in.width() + 1));
+    in.moveTop(std::clamp(in.top(), area.top(), area.bottom() - in.height() + 1));
+    return in;
+}
+
 } // namespace
 
 QRect availableArea(const QWidget *window)
@@ -82,13 +91,7 @@ QRect reachableGeometry(const QRect &wanted, const QList<QRect> &areas)
         if (!area.isEmpty() && reachable(wanted, area))
             return cutTo(wanted, area);
     const QRect area = nearestArea(wanted, areas);
-    if (area.isEmpty())
-        return wanted;
-    // Onto the screen by the shortest way, cut only where it does not fit.
-    QRect r = cutTo(wanted, area);
-    r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
-    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
-    return r;
+    return area.isEmpty() ? wanted : within(wanted, area);
 }
 
 QRect centredGeometry(const QSize &size, const QRect &area)
@@ -98,6 +101,19 @@ QRect centredGeometry(const QSize &size, const QRect &area)
     QRect r(QPoint(0, 0), size.boundedTo(area.size()));
     r.moveCenter(area.center());
     return r;
+}
+
+void keepFrameOnScreen(QWidget *window, const QRect &area, const QRect &placed)
+{
+    if (area.isEmpty() || !window->isWindow() || !window->isVisible() || window->isMaximized()
+        || window->isFullScreen())
+        return;
+    const QRect outer = window->frameGeometry();
+    const QRect kept = area.contains(placed) ? within(outer, area) : reachableGeometry(outer, {area});
+    if (kept == outer)
+        return;
+    window->resize(kept.size() - (outer.size() - window->size()));
+    window->move(kept.topLeft());
 }
 
 bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window, const QList<QRect> &areas)

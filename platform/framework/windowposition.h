@@ -41,6 +41,17 @@ FRAMEWORK_EXPORT QRect reachableGeometry(const QRect &wanted, const QList<QRect>
 // left corner when `area` is empty.
 FRAMEWORK_EXPORT QRect centredGeometry(const QSize &size, const QRect &area);
 
+// Keeps the shown top-level `window` within `area` once the window system
+// has put its frame (title bar, borders) around it, which it may do only
+// after the window is shown; `placed` is where the window was placed before
+// that (its geometry then). A window placed wholly inside the area stays
+// there whole, frame and all: moved in, and where the frame is larger than
+// the area, as large as the area, the window inside it as much smaller. One
+// placed partly off the area (a position the user chose) keeps its place
+// where its title bar can be reached (reachableGeometry). Nothing for a
+// maximised, full-screen or hidden window.
+FRAMEWORK_EXPORT void keepFrameOnScreen(QWidget *window, const QRect &area, const QRect &placed);
+
 // Applies the saved position of `section` to `window`: nothing when
 // "Maximize" holds neither "Yes" nor "No"; with "No" a maximised window is
 // first shown normal; then the saved geometry when "XPos" is present. A

@@ -512,8 +512,8 @@ void TestImportExportFrame::frameOpensWithinTheScreen_data()
     QTest::newRow("first start, scaled screen") << scaled << QRect() << scaled;
     QTest::newRow("closed on a larger screen, scaled one") << scaled << closedOnLarge << scaled;
     QTest::newRow("closed on a larger screen, small one") << small << closedOnLarge << small;
-    QTest::newRow("closed where it fits") << small << QRect(50, 40, 600, 400) << QRect(50, 40, 600, 400);
-    QTest::newRow("closed off every screen") << scaled << QRect(3000, 2000, 600, 400) << QRect(40, 112, 600, 400);
+    QTest::newRow("closed where it fits") << small << QRect(50, 40, 700, 520) << QRect(50, 40, 700, 520);
+    QTest::newRow("closed off every screen") << small << QRect(3000, 2000, 700, 520) << QRect(100, 80, 700, 520);
     QTest::newRow("closed off every screen, larger") << small << QRect(-2000, 3000, 1000, 700) << QRect(0, 0, 800, 600);
 }
 
@@ -536,8 +536,18 @@ void TestImportExportFrame::frameOpensWithinTheScreen()
     ImportExportFrame *frame = nullptr;
     BrowseWindow *table = openToPathTable(frame, screen);
     QVERIFY(table);
-    QCOMPARE(frame->geometry(), opened);
+    // Within the screen with its title bar and borders; where it fills the
+    // screen, they take their room from it; elsewhere it has the size it
+    // was closed at, placed there give or take the room they take.
     QVERIFY(screen.contains(frame->frameGeometry()));
+    if (opened == screen) {
+        QCOMPARE(frame->frameGeometry(), screen);
+    } else {
+        QCOMPARE(frame->size(), opened.size());
+        const QPoint shift = frame->geometry().topLeft() - opened.topLeft();
+        const QSize decoration = frame->frameGeometry().size() - frame->size();
+        QVERIFY(std::abs(shift.x()) <= decoration.width() && std::abs(shift.y()) <= decoration.height());
+    }
     DRAIN_EVENTS();
     const QString cut = cutOffInWorkspace(table->subWindow());
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
