@@ -60,9 +60,15 @@ ButtonRow buttonRowOf(QWidget *window, QAbstractButton *cancel)
     QList<QAbstractButton *> keys;
     if (QAbstractButton *c = cancelButtonOf(window, cancel))
         keys << c;
-    for (QPushButton *b : window->findChildren<QPushButton *>())
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons)
         if (b->isDefault() && b->isVisibleTo(window))
             keys << b;
+    // A list's window ends with Close and has Help beside it.
+    for (const QLatin1String caption : {QLatin1String("Close"), QLatin1String("Help")})
+        for (QPushButton *b : buttons)
+            if (QString(b->text()).remove(u'&') == caption && b->isVisibleTo(window))
+                keys << b;
     for (QAbstractButton *key : std::as_const(keys)) {
         if (auto *box = qobject_cast<QDialogButtonBox *>(key->parentWidget())) {
             const auto [holder, item] = holderOf(window, box);

@@ -12,8 +12,9 @@ class QWidget;
 // buttons, which stays outside the scrolled part, below it (a column of
 // buttons: beside it), so that those buttons are always in view. The row is
 // the layout of buttons, or the QDialogButtonBox, that holds the window's
-// Cancel (cancelButtonOf with `cancel`), else its default button; a window
-// without such a row has all of its contents scrolled. A least size set on
+// Cancel (cancelButtonOf with `cancel`), else its default button, else its
+// "Close" or its "Help"; a window without such a row has all of its
+// contents scrolled. A least size set on
 // the window goes with its contents, so the scroll area shows them at that
 // size at least.
 // Returns false, changing nothing, for a window without a layout; true when

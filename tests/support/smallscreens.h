@@ -32,9 +32,9 @@ inline void fillScreen(MdiFrame &frame, const QRect &screen)
 }
 
 // Where the window in `sub` does not stand in its workspace, whole and with
-// its buttons in view, or where the buttons captioned `captions` (a
-// mnemonic aside) are scrolled with its contents or missing, described;
-// blank when all is well.
+// its buttons in view (cutOffInWorkspace), or where the buttons captioned
+// `captions` (a mnemonic aside) are scrolled with its contents or missing,
+// described; blank when all is well.
 inline QString outOfWorkspace(QMdiSubWindow *sub, const QStringList &captions)
 {
     QWidget *window = sub->widget();

@@ -83,9 +83,10 @@ private:
 
 // A window whose panel of two entries needs `content`, with OK, Cancel and
 // Help laid out as `where` says: a row below the panel, a column beside it,
-// a row inside a panel beside a picture (as the product form has them), or
-// standing in a grid among other controls.
-enum class Buttons { Row, Column, InPanel, Loose };
+// a row inside a panel beside a picture (as the product form has them),
+// standing in a grid among other controls, or a list's row below the panel
+// that reads New, Close and Help.
+enum class Buttons { Row, Column, InPanel, Loose, ListRow };
 
 class LargeWindow : public ProcedureWindow
 {
@@ -100,9 +101,10 @@ public:
         entries->addWidget(first = new QLineEdit);
         entries->addStretch(1);
         entries->addWidget(second = new QLineEdit);
-        ok = new QPushButton(QStringLiteral("OK"));
-        ok->setDefault(true);
-        cancel = new QPushButton(QStringLiteral("Cancel"));
+        const bool list = where == Buttons::ListRow;
+        ok = new QPushButton(list ? QStringLiteral("&New") : QStringLiteral("OK"));
+        ok->setDefault(!list);
+        cancel = new QPushButton(list ? QStringLiteral("Close") : QStringLiteral("Cancel"));
         help = new QPushButton(QStringLiteral("Help"));
         const auto buttons = [&](QBoxLayout *box) {
             box->addStretch(1);
@@ -112,7 +114,8 @@ public:
             return box;
         };
         switch (where) {
-        case Buttons::Row: {
+        case Buttons::Row:
+        case Buttons::ListRow: {
             auto *layout = new QVBoxLayout(this);
             layout->addWidget(panel, 1);
             layout->addLayout(buttons(new QHBoxLayout));
@@ -543,6 +546,7 @@ void TestWindowHost::largeWindowScrollsInTheWorkspace_data()
     QTest::newRow("scaled screen, column beside") << scaled << int(Buttons::Column) << large << false << true;
     QTest::newRow("scaled screen, row in a panel") << scaled << int(Buttons::InPanel) << large << false << true;
     QTest::newRow("small screen, row in a panel") << small << int(Buttons::InPanel) << QSize(500, 400) << false << true;
+    QTest::newRow("scaled screen, a list's row below") << scaled << int(Buttons::ListRow) << large << false << true;
     QTest::newRow("scaled screen, buttons among entries") << scaled << int(Buttons::Loose) << large << false << true;
     QTest::newRow("scaled screen, saved larger, contents fit")
         << scaled << int(Buttons::Row) << QSize(200, 100) << true << false;

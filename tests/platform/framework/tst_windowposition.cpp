@@ -18,6 +18,8 @@ class TestWindowPosition : public QObject
 private slots:
     void topLevelWindowOpensWithinReach_data();
     void topLevelWindowOpensWithinReach();
+    void frameKeptOnScreenOnceShown_data();
+    void frameKeptOnScreenOnceShown();
 };
 
 void TestWindowPosition::topLevelWindowOpensWithinReach_data()
@@ -85,6 +87,41 @@ void TestWindowPosition::topLevelWindowOpensWithinReach()
     QWidget frame;
     QVERIFY(!restoreWindowPosition(ini, u"Main", &frame, areas.isEmpty() ? availableAreas() : areas));
     QCOMPARE(frame.geometry(), opened);
+}
+
+void TestWindowPosition::frameKeptOnScreenOnceShown_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("placed");
+    QTest::addColumn<bool>("inside"); // else left where it was placed
+    const QRect scaled(0, 0, 640, 512);
+    QTest::newRow("filling the area") << scaled << scaled << true;
+    QTest::newRow("in the bottom right corner") << scaled << QRect(240, 212, 400, 300) << true;
+    QTest::newRow("in the middle") << scaled << QRect(100, 100, 400, 300) << true;
+    QTest::newRow("partly off, placed by the user") << scaled << QRect(400, 300, 400, 300) << false;
+}
+
+// Once shown, a top-level window placed inside the screen's area stays
+// inside it with the frame the window system puts around it; one the user
+// placed partly off the screen stays where it was placed.
+void TestWindowPosition::frameKeptOnScreenOnceShown()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRect, placed);
+    QFETCH(bool, inside);
+    QWidget frame;
+    frame.setGeometry(placed);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QSize decoration = frame.frameGeometry().size() - frame.size();
+    QVERIFY(!decoration.isEmpty()); // the platform gives windows a frame
+    keepFrameOnScreen(&frame, area, placed);
+    if (inside) {
+        QVERIFY(area.contains(frame.frameGeometry()));
+        QCOMPARE(frame.size(), placed.size().boundedTo(area.size() - decoration));
+    } else {
+        QCOMPARE(frame.geometry(), placed);
+    }
 }
 
 VARN_TEST_MAIN_ON_SCREEN(TestWindowPosition)
