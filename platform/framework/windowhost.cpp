@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
@@ -532,8 +533,28 @@ void WindowHost::fillWindowMenu(QMenu *menu)
     }
 }
 
+// A dialog of the program's (a question, a file dialog, a preview's window)
+// larger than the screen's available area opens as large as the area, and
+// scrolls its contents itself where its controls need more room than
+// that, its buttons in view; the dialog places itself on the screen as it
+// is shown.
+void WindowHost::fitDialog(QDialog *dialog) const
+{
+    const QRect area = m_screenArea.isNull() ? availableArea(dialog) : m_screenArea;
+    const auto fits = [&](QSize size) { return size.width() <= area.width() && size.height() <= area.height(); };
+    if (area.isEmpty() || fits(dialog->size()) || dialog->isMaximized() || dialog->isFullScreen())
+        return;
+    if (!fits(dialog->minimumSizeHint().expandedTo(dialog->minimumSize())))
+        scrollContents(dialog);
+    dialog->resize(dialog->size().boundedTo(area.size()));
+}
+
 bool WindowHost::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show) {
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            fitDialog(dialog);
+    }
     if (event->type() == QEvent::KeyPress && m_area) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {

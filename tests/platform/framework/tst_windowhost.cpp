@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +187,8 @@ private slots:
     void windowOutsideTheAreaComesIntoView();
     void largeWindowScrollsInTheWorkspace_data();
     void largeWindowScrollsInTheWorkspace();
+    void largeDialogScrollsOnTheScreen_data();
+    void largeDialogScrollsOnTheScreen();
     void tileKeepsEveryWindowInside_data();
     void tileKeepsEveryWindowInside();
     void tabsSayWhichIsSelected();
@@ -613,6 +617,47 @@ void TestWindowHost::largeWindowScrollsInTheWorkspace()
         if (f == w->first || f == w->second || f == w->ok || f == w->cancel || f == w->help)
             order << f;
     QCOMPARE(order, (QList<QWidget *>{w->first, w->second, w->ok, w->cancel, w->help}));
+}
+
+void TestWindowHost::largeDialogScrollsOnTheScreen_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<bool>("scrolls");
+    const QRect scaled(0, 0, 640, 512);
+    QTest::newRow("scaled screen, larger") << scaled << QSize(900, 700) << true;
+    QTest::newRow("scaled screen, only too tall") << scaled << QSize(300, 700) << true;
+    QTest::newRow("small screen, fits") << QRect(0, 0, 800, 600) << QSize(500, 400) << false;
+}
+
+// A dialog larger than the screen's available area opens within it and
+// scrolls its contents, its button box in view below them; one that fits
+// opens as it is.
+void TestWindowHost::largeDialogScrollsOnTheScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QSize, content);
+    QFETCH(bool, scrolls);
+    m_host->setScreenArea(screen);
+    QDialog dialog;
+    auto *panel = new QWidget;
+    panel->setMinimumSize(content);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(panel, 1);
+    layout->addWidget(buttons);
+    const QSize natural = dialog.sizeHint();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    DRAIN_EVENTS();
+    auto *scroll = dialog.findChild<QScrollArea *>();
+    QCOMPARE(bool(scroll), scrolls);
+    QCOMPARE(dialog.size(), natural.boundedTo(screen.size()));
+    if (!scrolls)
+        return;
+    QVERIFY(!scroll->isAncestorOf(buttons));
+    QVERIFY(dialog.rect().contains(QRect(buttons->mapTo(&dialog, QPoint(0, 0)), buttons->size())));
+    QVERIFY(scroll->widget()->width() >= content.width() && scroll->widget()->height() >= content.height());
 }
 
 void TestWindowHost::tileKeepsEveryWindowInside_data()
