@@ -893,7 +893,7 @@ void TestBrowseList::modelPassesModelTester()
 
 void TestBrowseList::changedByAnotherStation_data()
 {
-    QTest::addColumn<QString>("ours");   // our request: "change" or "delete"
+    QTest::addColumn<QString>("ours");   // our request: "change" or "delete"; "cancel": a change left by Cancel
     QTest::addColumn<QString>("theirs"); // the other station's write meanwhile
     QTest::addColumn<bool>("history");   // the form has a history field
     QTest::addColumn<QString>("told");   // the title of what we are told
@@ -913,6 +913,10 @@ void TestBrowseList::changedByAnotherStation_data()
     QTest::newRow("change meets a delete") << "change"
                                            << "delete" << true << "Update Operation Error"
                                            << "This record was deleted by another station." << QStringList({"bravo 2"});
+    QTest::newRow("change meets a delete, left by Cancel")
+        << "cancel"
+        << "delete" << true << "Update Operation Error"
+        << "This record was deleted by another station." << QStringList({"bravo 2"});
     QTest::newRow("delete meets a change")
         << "delete"
         << "change" << true << "Update Operation Error" << changed << QStringList({"alpha by the other 7", "bravo 2"});
@@ -968,8 +972,14 @@ void TestBrowseList::changedByAnotherStation()
         QVERIFY(form && !form->isClosed());
         if (gone) {
             QCOMPARE(form->name->text(), QStringLiteral("alpha by us")); // as the user left it
-            script.answerMessage(told, MessageAnswer::Yes);
-            form->ok->click();
+            if (ours == u"cancel") {
+                script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::Yes);
+                script.answerMessage(told, MessageAnswer::Yes);
+                form->cancel->click();
+            } else {
+                script.answerMessage(told, MessageAnswer::Yes);
+                form->ok->click();
+            }
             VERIFY_SCRIPT(script);
             QTRY_VERIFY(!form);
         } else {
