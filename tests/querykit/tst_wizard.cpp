@@ -120,6 +120,9 @@ private:
     void openValuePage(int fieldRow, int opRow, PictureEntry **entry);
     // The sample fields and a memo field ("Memo or Notes", "@s255").
     void useFieldsWithMemo();
+    // Saves a query of one condition (City is the description) under each
+    // description, through the wizard.
+    bool saveQueries(const QStringList &descriptions);
     // Saves Alpha, Beta and Gamma, then opens the saved-query list with
     // Beta highlighted.
     SavedQueryList *listOfThreeAtBeta();
@@ -630,16 +633,7 @@ void TestWizard::openQueryByNumber()
 
 void TestWizard::savedQueryListDeletesAndRefusesInvalid()
 {
-    KvqwWizardOptions o;
-    o.NewQueryOnly = true;
-    for (const QString &d : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
-        call(QString(), QString(), o);
-        addCondition(0, 0, d);
-        m_store->ui.answers = {MessageAnswer::Yes};
-        m_store->ui.descriptions = {d};
-        click(wizard(), QStringLiteral("Finish"));
-        QTRY_VERIFY(m_result.has_value());
-    }
+    QVERIFY(saveQueries({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
     QVERIFY(m_store->exec(QStringLiteral("UPDATE KVQW_Queries SET INVALID = 1 WHERE DESCRIPTION = 'Beta'")));
     m_store->ui.shown.clear();
 
@@ -678,19 +672,26 @@ void TestWizard::savedQueryListDeletesAndRefusesInvalid()
     QCOMPARE(m_result->response, 0);
 }
 
-SavedQueryList *TestWizard::listOfThreeAtBeta()
+bool TestWizard::saveQueries(const QStringList &descriptions)
 {
     KvqwWizardOptions o;
     o.NewQueryOnly = true;
-    for (const QString &d : {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
+    for (const QString &d : descriptions) {
         call(QString(), QString(), o);
         addCondition(0, 0, d);
         m_store->ui.answers = {MessageAnswer::Yes};
         m_store->ui.descriptions = {d};
         click(wizard(), QStringLiteral("Finish"));
         if (!QTest::qWaitFor([this] { return m_result.has_value(); }))
-            return nullptr;
+            return false;
     }
+    return true;
+}
+
+SavedQueryList *TestWizard::listOfThreeAtBeta()
+{
+    if (!saveQueries({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}))
+        return nullptr;
     m_store->ui.shown.clear();
     call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), KvqwWizardOptions());
     if (!QTest::qWaitFor([this] { return savedList() != nullptr; }))
