@@ -202,10 +202,7 @@ void SavedQueryList::reloadLater()
             // A delete under way reads the list again when it is done.
             if (!isOpened() || isClosed() || m_deleting)
                 return;
-            QTreeWidgetItem *item = m_list->currentItem();
-            const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
-            const Record around = row >= 0 && row < m_rows.size() ? m_rows[row] : Record(&queriesDef());
-            if (!reload(around))
+            if (!reload(highlighted()))
                 finish(SavedQueryCode::Close);
         },
         Qt::QueuedConnection);
@@ -244,14 +241,18 @@ void SavedQueryList::resizeEvent(QResizeEvent *event)
         reloadLater();
 }
 
-void SavedQueryList::highlight()
+Record SavedQueryList::highlighted() const
 {
     QTreeWidgetItem *item = m_list->currentItem();
     const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
-    Record &q = QueryStore::instance().query();
-    if (row < 0 || row >= m_rows.size())
-        return;
-    q = m_rows[row];
+    return row >= 0 && row < m_rows.size() ? m_rows[row] : Record(&queriesDef());
+}
+
+void SavedQueryList::highlight()
+{
+    const Record row = highlighted();
+    if (row.rowId() != 0)
+        QueryStore::instance().query() = row;
 }
 
 void SavedQueryList::close(int code)
@@ -302,8 +303,7 @@ void SavedQueryList::deleteQuery()
     if (m_rows.isEmpty())
         return;
     QueryStore &store = QueryStore::instance();
-    const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
-    const Record highlighted = row >= 0 && row < m_rows.size() ? m_rows[row] : Record(&queriesDef());
+    const Record asked = highlighted();
     const int remembered = store.QwRequest;
     store.QwRequest = QwCode::Delete;
     // The delete acts on the buffer: no reload may move it meanwhile.
@@ -312,7 +312,7 @@ void SavedQueryList::deleteQuery()
     m_deleting = false;
     // A deleted query leaves the list; the highlight goes to the query
     // after it, or the last one.
-    const bool read = reload(highlighted);
+    const bool read = reload(asked);
     m_list->setFocus();
     store.QwRequest = remembered;
     store.QwResponse = SavedQueryCode::Close;

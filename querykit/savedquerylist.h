@@ -50,6 +50,9 @@ private:
     // handled (several causes in a row read once); a failed read closes
     // the list with 2.
     void reloadLater();
+    // The highlighted row's query (a blank record when none).
+    Record highlighted() const;
+    // Loads the highlighted query into the current query buffer.
     void highlight();
     void close(int code);
     void deleteQuery();
