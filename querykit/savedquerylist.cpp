@@ -50,7 +50,11 @@ SavedQueryList::SavedQueryList(bool allowJoin, bool noJoin, const QString &class
     m_list->setRootIsDecorated(false);
     m_list->setAccessibleName(QStringLiteral("Saved Queries"));
     m_list->installEventFilter(this);
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { highlight(); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] {
+        m_highlightMoved = false;
+        highlight();
+    });
+    connect(m_list, &QTreeWidget::itemPressed, this, [this] { m_highlightMoved = false; });
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) { popupMenu(at); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
@@ -167,6 +171,9 @@ bool SavedQueryList::reload(const Record &around)
             current = i;
             break;
         }
+    // The highlighted query left the list: the user has not seen what is
+    // highlighted now.
+    m_highlightMoved = rowId != 0 && current < 0 && m_list->currentItem();
     for (int i = 0; current < 0 && i < rows.size(); ++i) {
         const QString d = runtimeUpper(rows[i].text(KVQW_QR::DESCRIPTION));
         if (d > description || (d == description && rows[i].rowId() > rowId))
@@ -255,6 +262,19 @@ void SavedQueryList::highlight()
         QueryStore::instance().query() = row;
 }
 
+bool SavedQueryList::highlightUnseen()
+{
+    // The query the user chose was deleted elsewhere and a reload put
+    // another in its place (the click that brought the window back can land
+    // after it): nothing is done to a query the user has not seen.
+    if (!m_highlightMoved)
+        return false;
+    m_highlightMoved = false;
+    QApplication::beep();
+    m_list->setFocus();
+    return true;
+}
+
 void SavedQueryList::close(int code)
 {
     QueryStore &store = QueryStore::instance();
@@ -263,6 +283,8 @@ void SavedQueryList::close(int code)
     if (reads) {
         // Nothing to hand over: the list stays, and the caller's query with it.
         if (m_rows.isEmpty())
+            return;
+        if (highlightUnseen())
             return;
         // The query as it is now, not as the page read it.
         Record fresh(&queriesDef());
@@ -300,7 +322,7 @@ void SavedQueryList::popupMenu(const QPoint &at)
 
 void SavedQueryList::deleteQuery()
 {
-    if (m_rows.isEmpty())
+    if (m_rows.isEmpty() || highlightUnseen())
         return;
     QueryStore &store = QueryStore::instance();
     const Record asked = highlighted();
@@ -313,6 +335,7 @@ void SavedQueryList::deleteQuery()
     // A deleted query leaves the list; the highlight goes to the query
     // after it, or the last one.
     const bool read = reload(asked);
+    m_highlightMoved = false;
     m_list->setFocus();
     store.QwRequest = remembered;
     store.QwResponse = SavedQueryCode::Close;

@@ -52,6 +52,10 @@ private:
     void reloadLater();
     // The highlighted row's query (a blank record when none).
     Record highlighted() const;
+    // True (with a beep) when a reload moved the highlight off a query that
+    // left the list and the user has not moved it since; the next Select,
+    // join, Change or Delete acts on what the user then sees.
+    bool highlightUnseen();
     // Loads the highlighted query into the current query buffer.
     void highlight();
     void close(int code);
@@ -64,6 +68,9 @@ private:
     bool m_reloadPending = false;
     bool m_deleting = false;
     bool m_watchingSub = false;
+    // A reload moved the highlight off a query that left the list, and the
+    // user has not moved it since.
+    bool m_highlightMoved = false;
     QList<Record> m_rows;
     QTreeWidget *m_list = nullptr;
     QPushButton *m_select = nullptr;

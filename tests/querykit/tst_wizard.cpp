@@ -758,6 +758,16 @@ void TestWizard::savedQueryListReadsAgainWhenActivated()
     QCOMPARE(QueryStore::instance().query().text(KVQW_QR::DESCRIPTION), highlighted);
     QCOMPARE(m_store->ui.titles(), QStringList());
 
+    // Where the reload moved the highlight off the query that was chosen,
+    // the first Select (the click may have been the one that brought the
+    // window back) acts on nothing the user has not seen: the list stays.
+    if (deleted == u"Beta") {
+        click(l, QStringLiteral("Select"));
+        QCoreApplication::processEvents();
+        QVERIFY(!m_result.has_value());
+        QCOMPARE(savedList(), l);
+        QCOMPARE(rows->currentItem()->text(0), highlighted);
+    }
     click(l, QStringLiteral("Select"));
     QTRY_VERIFY(m_result.has_value());
     QCOMPARE(m_result->description, highlighted);
