@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -48,7 +50,11 @@ SavedQueryList::SavedQueryList(bool allowJoin, bool noJoin, const QString &class
     m_list->setRootIsDecorated(false);
     m_list->setAccessibleName(QStringLiteral("Saved Queries"));
     m_list->installEventFilter(this);
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { highlight(); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] {
+        m_highlightMoved = false;
+        highlight();
+    });
+    connect(m_list, &QTreeWidget::itemPressed, this, [this] { m_highlightMoved = false; });
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) { popupMenu(at); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
@@ -114,7 +120,18 @@ int SavedQueryList::init()
         b->setMinimumWidth(b->sizeHint().width());
     // The window opens wide enough for the row of buttons.
     resize(qMax(width(), minimumSizeHint().width()), height());
-    reload(0, m_selecting);
+    // In selection mode the list opens at the query handled last: the first
+    // description at or after the one in the buffer.
+    Record opening(&queriesDef());
+    if (m_selecting)
+        opening.setText(KVQW_QR::DESCRIPTION, store.query().text(KVQW_QR::DESCRIPTION));
+    if (!reload(opening)) {
+        store.release(QwTable::Queries);
+        m_inUse = false;
+        setResponse(SavedQueryCode::Close);
+        store.QwResponse = SavedQueryCode::Close;
+        return OutcomeFatal;
+    }
     return OutcomeProceed;
 }
 
@@ -127,57 +144,135 @@ int SavedQueryList::shutdown()
     return OutcomeProceed;
 }
 
-// Reads the queries of the class in description order. The list opens at
-// the row `keepRowId`, or at the first description at or after the one in
-// the current query buffer, or at the first row.
-void SavedQueryList::reload(qint64 keepRowId, bool atBufferDescription)
+bool SavedQueryList::reload(const Record &around)
 {
     QueryStore &store = QueryStore::instance();
-    const QString bufferDescription = runtimeUpper(store.query().text(KVQW_QR::DESCRIPTION));
-    m_rows.clear();
+    QList<Record> rows;
     StoreCursor cursor(store.table(QwTable::Queries), KVQW_QR::BYCLASSNAME);
     Record bound(&queriesDef());
     bound.setText(KVQW_QR::CLASSNAME, storedClassName(m_className));
     cursor.setRange(bound, bound, 1);
     Record rec(&queriesDef());
     while (cursor.next(rec))
-        m_rows << rec;
-    if (!cursor.error().ok())
+        rows << rec;
+    const bool read = cursor.error().ok();
+    if (!read) {
+        rows.clear();
         retrievalError(cursor.error(), QueriesTable);
+    }
 
-    const QSignalBlocker block(m_list);
-    m_list->clear();
-    int current = 0;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{m_rows[i].text(KVQW_QR::DESCRIPTION)}));
-        if (keepRowId != 0 && m_rows[i].rowId() == keepRowId)
+    // The place of `around` in the key's order: its description, then the
+    // order of adding (row ids grow), as the cursor reads them.
+    const QString description = runtimeUpper(around.text(KVQW_QR::DESCRIPTION));
+    const qint64 rowId = around.rowId();
+    int current = -1;
+    for (int i = 0; rowId != 0 && i < rows.size(); ++i)
+        if (rows[i].rowId() == rowId) {
+            current = i;
+            break;
+        }
+    // The highlighted query left the list: the user has not seen what is
+    // highlighted now.
+    m_highlightMoved = rowId != 0 && current < 0 && m_list->currentItem();
+    for (int i = 0; current < 0 && i < rows.size(); ++i) {
+        const QString d = runtimeUpper(rows[i].text(KVQW_QR::DESCRIPTION));
+        if (d > description || (d == description && rows[i].rowId() > rowId))
             current = i;
     }
-    if (keepRowId == 0 && atBufferDescription && !bufferDescription.isEmpty()) {
-        current = int(m_rows.size()) - 1;
-        for (int i = 0; i < m_rows.size(); ++i)
-            if (runtimeUpper(m_rows[i].text(KVQW_QR::DESCRIPTION)) >= bufferDescription) {
-                current = i;
-                break;
-            }
-    }
+    if (current < 0)
+        current = int(rows.size()) - 1;
+
+    const QSignalBlocker block(m_list);
+    m_rows = rows;
+    m_list->clear();
+    for (const Record &r : std::as_const(m_rows))
+        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{r.text(KVQW_QR::DESCRIPTION)}));
     if (!m_rows.isEmpty())
-        m_list->setCurrentItem(m_list->topLevelItem(qMax(0, current)));
+        m_list->setCurrentItem(m_list->topLevelItem(current));
     // Nothing to select, join, change or delete in an empty list.
     for (QPushButton *b : {m_select, m_andJoin, m_orJoin, m_change, m_delete})
         b->setEnabled(!m_rows.isEmpty());
     m_select->setEnabled(m_selecting && !m_rows.isEmpty());
     highlight();
+    return read;
+}
+
+void SavedQueryList::reloadLater()
+{
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadPending = false;
+            // A delete under way reads the list again when it is done.
+            if (!isOpened() || isClosed() || m_deleting)
+                return;
+            if (!reload(highlighted()))
+                finish(SavedQueryCode::Close);
+        },
+        Qt::QueuedConnection);
+}
+
+bool SavedQueryList::event(QEvent *event)
+{
+    // The frame got the focus back: the list reads again when its subwindow
+    // is the one that has it (another gets it when it is activated itself).
+    if (event->type() == QEvent::WindowActivate && isOpened()) {
+        QMdiSubWindow *sub = subWindow();
+        if (!sub || !sub->mdiArea() || sub->mdiArea()->activeSubWindow() == sub)
+            reloadLater();
+    }
+    return ProcedureWindow::event(event);
+}
+
+void SavedQueryList::showEvent(QShowEvent *event)
+{
+    ProcedureWindow::showEvent(event);
+    QMdiSubWindow *sub = subWindow();
+    if (!sub || m_watchingSub)
+        return;
+    m_watchingSub = true;
+    // Activated among the frame's windows.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if (isOpened() && (now & Qt::WindowActive) && !(before & Qt::WindowActive))
+            reloadLater();
+    });
+}
+
+void SavedQueryList::resizeEvent(QResizeEvent *event)
+{
+    ProcedureWindow::resizeEvent(event);
+    if (isOpened())
+        reloadLater();
+}
+
+Record SavedQueryList::highlighted() const
+{
+    QTreeWidgetItem *item = m_list->currentItem();
+    const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+    return row >= 0 && row < m_rows.size() ? m_rows[row] : Record(&queriesDef());
 }
 
 void SavedQueryList::highlight()
 {
-    QTreeWidgetItem *item = m_list->currentItem();
-    const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
-    Record &q = QueryStore::instance().query();
-    if (row < 0 || row >= m_rows.size())
-        return;
-    q = m_rows[row];
+    const Record row = highlighted();
+    if (row.rowId() != 0)
+        QueryStore::instance().query() = row;
+}
+
+bool SavedQueryList::highlightUnseen()
+{
+    // The query the user chose was deleted elsewhere and a reload put
+    // another in its place (the click that brought the window back can land
+    // after it): nothing is done to a query the user has not seen.
+    if (!m_highlightMoved)
+        return false;
+    m_highlightMoved = false;
+    QApplication::beep();
+    m_list->setFocus();
+    return true;
 }
 
 void SavedQueryList::close(int code)
@@ -189,12 +284,14 @@ void SavedQueryList::close(int code)
         // Nothing to hand over: the list stays, and the caller's query with it.
         if (m_rows.isEmpty())
             return;
+        if (highlightUnseen())
+            return;
         // The query as it is now, not as the page read it.
         Record fresh(&queriesDef());
         const StoreError e = store.table(QwTable::Queries).fetchRow(store.query().rowId(), fresh);
         if (!e.ok()) {
             retrievalError(e, QueriesTable);
-            reload(0, true);
+            finish(SavedQueryCode::Close);
             return;
         }
         store.query() = fresh;
@@ -225,25 +322,25 @@ void SavedQueryList::popupMenu(const QPoint &at)
 
 void SavedQueryList::deleteQuery()
 {
-    if (m_rows.isEmpty())
+    if (m_rows.isEmpty() || highlightUnseen())
         return;
     QueryStore &store = QueryStore::instance();
+    const Record asked = highlighted();
     const int remembered = store.QwRequest;
     store.QwRequest = QwCode::Delete;
+    // The delete acts on the buffer: no reload may move it meanwhile.
+    m_deleting = true;
     ConfirmAndDeleteQuery();
-    const bool deleted = store.QwResponse == QwCode::Completed;
-    const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
-    qint64 keep = 0;
-    if (!deleted && row >= 0)
-        keep = m_rows[row].rowId();
-    else if (deleted && row + 1 < m_rows.size())
-        keep = m_rows[row + 1].rowId();
-    else if (deleted && row > 0)
-        keep = m_rows[row - 1].rowId();
-    reload(keep, false);
+    m_deleting = false;
+    // A deleted query leaves the list; the highlight goes to the query
+    // after it, or the last one.
+    const bool read = reload(asked);
+    m_highlightMoved = false;
     m_list->setFocus();
     store.QwRequest = remembered;
     store.QwResponse = SavedQueryCode::Close;
+    if (!read)
+        finish(SavedQueryCode::Close);
 }
 
 bool SavedQueryList::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 
+#include "runtime/stockmessages.h"
 #include "runtime/storecursor.h"
 #include "runtime/storeopen.h"
 #include "runtime/storetable.h"
@@ -209,13 +210,10 @@ quint8 RwUpdateRecord(quint8 quiet)
     }
     tx.rollback();
     if (e.code == StoreCode::RecordChanged) {
-        if (quiet)
-            inform(QStringLiteral("Record Was Not Updated"),
-                   QStringLiteral("This record was changed by another station. Those changes will now be "
-                                  "displayed. Use the Ditto Button or Ctrl+' to recall your changes."));
-        else
-            inform(QStringLiteral("Update Operation Error"),
-                   QStringLiteral("This record was changed by another station."));
+        // The framework's forms say the same words when they meet a change.
+        const StockMessage told
+            = expandedStockMessage(quiet ? Msg::ChangedRecordShown : Msg::ChangedByAnotherStation, ErrorContext());
+        inform(told.title, told.text);
         // Show the other station's version, and watch it for the next write.
         Record theirs(&rwTableDef());
         if (t.fetchRow(position, theirs).ok()) {

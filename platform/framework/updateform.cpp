@@ -147,6 +147,7 @@ QCheckBox *UpdateForm::bindCheck(QCheckBox *box, int field)
 
 void UpdateForm::addHistoryField(QWidget *control, int field)
 {
+    m_hasHistory = true;
     auto *key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), control);
     key->setContext(Qt::WidgetShortcut);
     QPointer<QWidget> target(control);
@@ -307,23 +308,24 @@ void UpdateForm::focusFirst()
         }
 }
 
-bool UpdateForm::save()
+UpdateForm::Outcome UpdateForm::save()
 {
     if (!takeScreen() || !validateRecord())
-        return false;
+        return Outcome::Refused;
     // The history keeps what OK was given, whether or not the write succeeds.
     histories()[procedureName()] = m_record;
-    if (!write()) {
+    const Outcome outcome = write();
+    if (outcome == Outcome::Refused)
         focusFirst();
-        return false;
-    }
+    if (outcome != Outcome::Written)
+        return outcome;
     m_original = m_record;
     m_savedAny = true;
     setHandBack(m_record);
-    return true;
+    return outcome;
 }
 
-bool UpdateForm::write()
+UpdateForm::Outcome UpdateForm::write()
 {
     if (request() == RequestInsert) {
         const StoreError e = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), [this] {
@@ -331,7 +333,7 @@ bool UpdateForm::write()
         });
         if (!e.ok())
             m_file->report(m_file->writeMessage(e, Msg::InsertFailed), e);
-        return e.ok();
+        return e.ok() ? Outcome::Written : Outcome::Refused;
     }
     return writeWithRetry(
         [this]() -> StoreError {
@@ -344,35 +346,73 @@ bool UpdateForm::write()
 
 bool UpdateForm::deleteRecord()
 {
-    return writeWithRetry(
+    const Outcome outcome = writeWithRetry(
         [this]() -> StoreError {
             if (m_relations)
                 return m_relations->tryDelete(m_record);
             return m_file->tryDelete(m_record) == StoreCode::Ok ? StoreError() : m_file->lastError();
         },
         Msg::DeleteFailed);
+    return outcome == Outcome::Written;
 }
 
-bool UpdateForm::writeWithRetry(const std::function<StoreError()> &attempt, int failMessage)
+UpdateForm::Outcome UpdateForm::writeWithRetry(const std::function<StoreError()> &attempt, int failMessage)
 {
     for (;;) {
-        const StoreError e = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), attempt);
+        StoreError e = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), attempt);
         if (e.ok())
-            return true;
+            return Outcome::Written;
+        if (e.code == StoreCode::RecordChanged && failMessage == Msg::UpdateFailed) {
+            StoreError readError;
+            const Outcome outcome = takeOtherVersion(e, &readError);
+            if (readError.ok())
+                return outcome;
+            e = readError; // the re-read's own failure, which offers to try again
+        }
         // A change refused by a unique key "was not updated"; a failure of
         // its own offers to try again.
         const int message = e.code == StoreCode::DuplicateKey && failMessage == Msg::UpdateFailed
                                 ? int(Msg::RecordNotUpdated)
                                 : m_file->writeMessage(e, failMessage);
         if (m_file->report(message, e) != MessageAnswer::Yes || message != failMessage)
-            return false;
+            return Outcome::Refused;
     }
+}
+
+UpdateForm::Outcome UpdateForm::takeOtherVersion(const StoreError &refusal, StoreError *readError)
+{
+    Record theirs(m_record.def());
+    const StoreError read = retryWhileLocked(this, busyFileStatus(m_file->fileNameText()), [&]() -> StoreError {
+        return m_file->table().fetchRow(m_record.rowId(), theirs);
+    });
+    if (read.code == StoreCode::RecordNotAvailable) {
+        // Gone: there is nothing to write over. The form stays as the user
+        // left it unless they close it; OK asks again rather than adding.
+        return m_file->report(Msg::DeletedByAnotherStation, refusal) == MessageAnswer::Yes ? Outcome::Abandoned
+                                                                                           : Outcome::Refused;
+    }
+    if (!read.ok()) {
+        *readError = read;
+        return Outcome::Refused;
+    }
+    // Their version is now what was read: the next OK writes over it, and
+    // the user's values wait in the history (save() put them there).
+    m_record = theirs;
+    m_original = theirs;
+    m_file->report(m_hasHistory ? Msg::ChangedRecordShown : Msg::ChangedByAnotherStation, refusal);
+    showRecord();
+    return Outcome::Refused;
 }
 
 bool UpdateForm::accept()
 {
-    if (isClosed() || !save())
+    if (isClosed())
         return false;
+    switch (save()) {
+    case Outcome::Written: break;
+    case Outcome::Refused: return false;
+    case Outcome::Abandoned: finish(m_savedAny ? ResponseCompleted : ResponseCancelled); return false;
+    }
     if (request() == RequestInsert && m_askRecordAdded) {
         ErrorContext ctx;
         ctx.file = m_file->fileNameText();
@@ -454,8 +494,8 @@ bool UpdateForm::queryClose(CloseReason reason)
         ctx.file = m_file->fileNameText();
         const MessageAnswer answer = messages().throwMessage(Msg::SaveRecord, ctx);
         if (answer == MessageAnswer::Yes) {
-            if (!save())
-                return false;
+            if (save() == Outcome::Refused)
+                return false; // Abandoned: the record is gone, and the user chose to close
         } else if (answer != MessageAnswer::No) {
             return false;
         }

@@ -39,22 +39,34 @@ class QPlainTextEdit;
 //   RequestChange  the record as read from the file; saved through the
 //                  relation object (a duplicate key shows "Record was not
 //                  updated", other failures "Record Update Error", which
-//                  offers to try again);
+//                  offers to try again). A record that another station
+//                  changed since it was read is read again: that version
+//                  becomes the form's record and is shown, and the user is
+//                  told ("Record Was Not Updated", which points to Ctrl+',
+//                  on a form with history fields; else "Update Operation
+//                  Error"); the next OK writes over that version. A record
+//                  another station deleted is said to be gone, with the
+//                  question whether to close the form: Yes ends it
+//                  cancelled, No keeps it open as the user left it;
 //   RequestDelete  never opens: "Confirm Delete" is asked, Yes deletes
-//                  ("Record Delete Error" offers to try again).
+//                  ("Record Delete Error" offers to try again; a record
+//                  changed by another station is left, with "Update
+//                  Operation Error").
 // Any other request shows "Invalid Request" and the form does not open.
 //
 // OK takes every entry (an entry whose text does not fit its picture is
 // refused with "Invalid Entry"), runs validateRecord(), copies the record
-// into the form's history, and saves. A failed save leaves the form open
+// into the form's history (so Ctrl+' gives back what was typed also after
+// the save failed), and saves. A failed save leaves the form open
 // with the focus on its first entry. On success the form ends with
 // ResponseCompleted and hands the saved record (with its row id) back; a
 // form that asks "Record Added" (setAskRecordAdded) starts a new record on
 // Yes instead and ends Completed when it is closed later.
 //
 // Cancel, the close box or the program's close-down, after a change, ask
-// "Save Record": Yes saves as OK does (staying open when that fails), No
-// closes without saving, Cancel keeps the form open.
+// "Save Record": Yes saves as OK does (staying open when that fails, unless
+// the record is gone and the user chose to close), No closes without
+// saving, Cancel keeps the form open.
 //
 // Ctrl+' in a history field puts back the value that field had the last
 // time OK completed this form in this process (blank before that). Check
@@ -166,12 +178,25 @@ private:
     // What the control holds as the user sees it: an entry's text, a text
     // box's text, a list's stored value, "Y" or "N" for a check box.
     static QString screenValue(const Binding &b);
-    bool save();
-    bool write();
+    // What a save or write came to: written; refused (told, the form stays
+    // open); or refused because the record is gone, and the user chose to
+    // close the form.
+    enum class Outcome { Written, Refused, Abandoned };
+    Outcome save();
+    Outcome write();
     bool deleteRecord();
     // Runs `attempt` until it succeeds, reporting each failure; tries again
-    // only when the failure's message (failMessage) is answered Yes.
-    bool writeWithRetry(const std::function<StoreError()> &attempt, int failMessage);
+    // only when the failure's message (failMessage) is answered Yes. A change
+    // (failMessage UpdateFailed) that meets another station's is handed to
+    // takeOtherVersion().
+    Outcome writeWithRetry(const std::function<StoreError()> &attempt, int failMessage);
+    // After a change was refused because the stored record is no longer the
+    // one read: the stored version becomes the record (and the original)
+    // and is shown, the user told; Refused. A record deleted meanwhile is
+    // told with the question to close: Abandoned on Yes, else Refused. When
+    // the stored record cannot be read, that error (for writeWithRetry to
+    // report) in `readError`, and Refused.
+    Outcome takeOtherVersion(const StoreError &refusal, StoreError *readError);
     // Takes the screen into `into`; false at the first entry whose text does
     // not fit (reported and focused only when `report`). A control left as
     // it was shown leaves its field alone, so that an untouched control is
@@ -194,6 +219,7 @@ private:
     bool m_fileOpen = false;
     bool m_savedAny = false;
     bool m_shown = false;
+    bool m_hasHistory = false;
     QList<Binding> m_bindings;
     QPointer<QAbstractButton> m_okButton;
     QPointer<QAbstractButton> m_cancelButton;

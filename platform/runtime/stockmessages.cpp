@@ -47,9 +47,16 @@ QList<StockMessage> buildTable()
          "An error was experienced deleting this record from the %File file.|"
          "Error: %ErrorText (%ErrorCode).|Do you want to try to delete it again?",
          I::Exclamation, A::Yes | A::No, A::No, false},
-        {Msg::ChangedByAnotherStation, "Update Operation Error",
-         "This record was changed by another station.|Your changes were not saved.", I::Exclamation, int(A::Ok), A::Ok,
-         false},
+        {Msg::ChangedByAnotherStation, "Update Operation Error", "This record was changed by another station.",
+         I::Exclamation, int(A::Ok), A::Ok, false},
+        {Msg::ChangedRecordShown, "Record Was Not Updated",
+         "This record was changed by another station. Those changes will now be displayed. "
+         "Use the Ditto Button or Ctrl+' to recall your changes.",
+         I::Exclamation, int(A::Ok), A::Ok, false},
+        {Msg::DeletedByAnotherStation, "Update Operation Error",
+         "This record was deleted by another station. Your changes were not saved.|"
+         "Do you want to close the form?",
+         I::Exclamation, A::Yes | A::No, A::No, false},
         {Msg::RetrievalFailed, "Record Retrieval Error",
          "Error: (%ErrorText) attempting to access a record from the %File file.  "
          "Returning to previous window.",

@@ -27,7 +27,7 @@ enum Number : int {
     InsertFailed,            // "Record Insert Error"
     UpdateFailed,            // "Record Update Error" (try again?)
     DeleteFailed,            // "Record Delete Error" (try again?)
-    ChangedByAnotherStation, // the record changed since it was read
+    ChangedByAnotherStation, // "Update Operation Error": the record changed since it was read
     RetrievalFailed,         // "Record Retrieval Error"
     NoRecords,               // "No Records"
     OpenFailed,              // a file could not be opened
@@ -38,6 +38,8 @@ enum Number : int {
     UnreadableLeftOut,       // "Record Retrieval Error" of a list that goes on without the record
     UnreadableNotReported,   // "Record Retrieval Error" of a report that goes on without the record
     UnreadableNotExported,   // "Record Retrieval Error" of an export that goes on without the record
+    ChangedRecordShown,      // "Record Was Not Updated": the other station's version shown; Ctrl+' recalls
+    DeletedByAnotherStation, // "Update Operation Error": the record is gone; close the form? (Yes, No)
 };
 } // namespace Msg
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -39,6 +40,15 @@ public:
         setWindowTitle(QStringLiteral("Customers"));
     }
 };
+
+// The rows of a list, top to bottom.
+QStringList texts(const QTreeWidget *list)
+{
+    QStringList t;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        t << list->topLevelItem(i)->text(0);
+    return t;
+}
 
 // Every field of the sample list bound as a blank host value, as a browse
 // binds its record buffer.
@@ -75,6 +85,11 @@ private slots:
     void openQueryByNumber_data();
     void openQueryByNumber();
     void savedQueryListDeletesAndRefusesInvalid();
+    void savedQueryListReadsAgainWhenActivated_data();
+    void savedQueryListReadsAgainWhenActivated();
+    void savedQueryListReturnsWhenItCannotRead_data();
+    void savedQueryListReturnsWhenItCannotRead();
+    void savedQueryListDeletesTheQueryItAskedAbout();
     void dropListFieldWithPartialMatchIsTyped();
     void savingThroughTheDialogService();
     void lookupFillsTheEntry();
@@ -105,6 +120,12 @@ private:
     void openValuePage(int fieldRow, int opRow, PictureEntry **entry);
     // The sample fields and a memo field ("Memo or Notes", "@s255").
     void useFieldsWithMemo();
+    // Saves a query of one condition (City is the description) under each
+    // description, through the wizard.
+    bool saveQueries(const QStringList &descriptions);
+    // Saves Alpha, Beta and Gamma, then opens the saved-query list with
+    // Beta highlighted.
+    SavedQueryList *listOfThreeAtBeta();
 
     StoreFixture *m_store = nullptr;
     DialogScript *m_script = nullptr;
@@ -612,16 +633,7 @@ void TestWizard::openQueryByNumber()
 
 void TestWizard::savedQueryListDeletesAndRefusesInvalid()
 {
-    KvqwWizardOptions o;
-    o.NewQueryOnly = true;
-    for (const QString &d : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
-        call(QString(), QString(), o);
-        addCondition(0, 0, d);
-        m_store->ui.answers = {MessageAnswer::Yes};
-        m_store->ui.descriptions = {d};
-        click(wizard(), QStringLiteral("Finish"));
-        QTRY_VERIFY(m_result.has_value());
-    }
+    QVERIFY(saveQueries({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
     QVERIFY(m_store->exec(QStringLiteral("UPDATE KVQW_Queries SET INVALID = 1 WHERE DESCRIPTION = 'Beta'")));
     m_store->ui.shown.clear();
 
@@ -658,6 +670,164 @@ void TestWizard::savedQueryListDeletesAndRefusesInvalid()
     click(l, QStringLiteral("Close"));
     QTRY_VERIFY(m_result.has_value());
     QCOMPARE(m_result->response, 0);
+}
+
+bool TestWizard::saveQueries(const QStringList &descriptions)
+{
+    KvqwWizardOptions o;
+    o.NewQueryOnly = true;
+    for (const QString &d : descriptions) {
+        call(QString(), QString(), o);
+        addCondition(0, 0, d);
+        m_store->ui.answers = {MessageAnswer::Yes};
+        m_store->ui.descriptions = {d};
+        click(wizard(), QStringLiteral("Finish"));
+        if (!QTest::qWaitFor([this] { return m_result.has_value(); }))
+            return false;
+    }
+    return true;
+}
+
+SavedQueryList *TestWizard::listOfThreeAtBeta()
+{
+    if (!saveQueries({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}))
+        return nullptr;
+    m_store->ui.shown.clear();
+    call(QStringLiteral("CUS:City = 'X'"), QStringLiteral("City X"), KvqwWizardOptions());
+    if (!QTest::qWaitFor([this] { return savedList() != nullptr; }))
+        return nullptr;
+    QTreeWidget *rows = list(savedList(), QStringLiteral("Saved Queries"));
+    rows->setCurrentItem(rows->topLevelItem(1));
+    return savedList();
+}
+
+// Another station (a connection of its own on the same file) deletes a
+// query while this station's list shows it: the list reads again around its
+// highlighted query when its window gets the focus back or is resized.
+void TestWizard::savedQueryListReadsAgainWhenActivated_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("highlighted");
+    QTest::newRow("frame activated, the highlighted query gone: the next one")
+        << "frame"
+        << "Beta" << QStringList{"Alpha", "Gamma"} << "Gamma";
+    QTest::newRow("subwindow activated, another query gone: the highlight stays")
+        << "subwindow"
+        << "Alpha" << QStringList{"Beta", "Gamma"} << "Beta";
+    QTest::newRow("resized, the last query gone") << "resize"
+                                                  << "Gamma" << QStringList{"Alpha", "Beta"} << "Beta";
+}
+
+void TestWizard::savedQueryListReadsAgainWhenActivated()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, highlighted);
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    SavedQueryList *l = listOfThreeAtBeta();
+    QVERIFY(l);
+    QTreeWidget *rows = list(l, QStringLiteral("Saved Queries"));
+    QVERIFY(m_store->exec(
+        QStringLiteral("DELETE FROM KVQW_Elements WHERE QUERYNO IN (SELECT QUERYNO FROM KVQW_Queries WHERE "
+                       "DESCRIPTION = '%1'); DELETE FROM KVQW_Queries WHERE DESCRIPTION = '%1'")
+            .arg(deleted)));
+    QCoreApplication::processEvents();
+    QCOMPARE(rows->topLevelItemCount(), 3); // nothing has told the list yet
+
+    if (how == u"frame") {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main));
+    } else if (how == u"subwindow") {
+        auto *other = new ProcedureWindow(QStringLiteral("OtherBrowse"));
+        QVERIFY(m_host->start(other));
+        QCOMPARE(m_area->activeSubWindow(), other->subWindow());
+        m_area->setActiveSubWindow(l->subWindow());
+    } else {
+        l->subWindow()->resize(l->subWindow()->size() + QSize(30, 40));
+    }
+    QTRY_COMPARE(texts(rows), listed);
+    QCOMPARE(rows->currentItem()->text(0), highlighted);
+    QCOMPARE(QueryStore::instance().query().text(KVQW_QR::DESCRIPTION), highlighted);
+    QCOMPARE(m_store->ui.titles(), QStringList());
+
+    // Where the reload moved the highlight off the query that was chosen,
+    // the first Select (the click may have been the one that brought the
+    // window back) acts on nothing the user has not seen: the list stays.
+    if (deleted == u"Beta") {
+        click(l, QStringLiteral("Select"));
+        QCoreApplication::processEvents();
+        QVERIFY(!m_result.has_value());
+        QCOMPARE(savedList(), l);
+        QCOMPARE(rows->currentItem()->text(0), highlighted);
+    }
+    click(l, QStringLiteral("Select"));
+    QTRY_VERIFY(m_result.has_value());
+    QCOMPARE(m_result->description, highlighted);
+}
+
+// A query that cannot be read (deleted by another station since the list
+// read it, or its table gone) is told, and the message's "Returning to
+// previous window." holds: the list closes and the caller's query stays.
+void TestWizard::savedQueryListReturnsWhenItCannotRead_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("select a query deleted elsewhere") << "DELETE FROM KVQW_Queries WHERE DESCRIPTION = 'Beta'"
+                                                      << "Select";
+    QTest::newRow("change a query deleted elsewhere") << "DELETE FROM KVQW_Queries WHERE DESCRIPTION = 'Beta'"
+                                                      << "Change";
+    QTest::newRow("reading the list again fails") << "DROP TABLE KVQW_Queries"
+                                                  << "resize";
+}
+
+void TestWizard::savedQueryListReturnsWhenItCannotRead()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, how);
+    SavedQueryList *l = listOfThreeAtBeta();
+    QVERIFY(l);
+    QVERIFY(m_store->exec(sql));
+    if (how == u"resize")
+        l->subWindow()->resize(l->subWindow()->size() + QSize(30, 40));
+    else
+        click(l, how);
+    QTRY_VERIFY(m_result.has_value());
+    QVERIFY(!savedList());
+    QVERIFY(!wizard());
+    QCOMPARE(m_store->ui.titles(), QStringList{QStringLiteral("Record Retrieval Error")});
+    QVERIFY(m_store->ui.shown[0].text.endsWith(u"Returning to previous window."));
+    QCOMPARE(m_result->response, 0);
+    QCOMPARE(m_result->query, QStringLiteral("CUS:City = 'X'"));
+    QCOMPARE(m_result->description, QStringLiteral("City X"));
+}
+
+// The list read again while "Confirm Delete" is open (the window got the
+// focus back) never moves the delete to another query: here another station
+// deleted the highlighted Beta meanwhile, and Gamma, now highlighted, stays.
+void TestWizard::savedQueryListDeletesTheQueryItAskedAbout()
+{
+    SavedQueryList *l = listOfThreeAtBeta();
+    QVERIFY(l);
+    QVERIFY(m_store->exec(QStringLiteral("DELETE FROM KVQW_Queries WHERE DESCRIPTION = 'Beta'")));
+    m_script->answerMessage(QStringLiteral("Confirm Delete"), MessageAnswer::Ok, [l] {
+        l->subWindow()->resize(l->subWindow()->size() + QSize(30, 40));
+        QCoreApplication::processEvents();
+    });
+    click(l, QStringLiteral("Delete"));
+    QCOMPARE(m_store->select(QStringLiteral("SELECT DESCRIPTION FROM KVQW_Queries ORDER BY DESCRIPTION")),
+             (QList<QVariantList>{{"Alpha"}, {"Gamma"}}));
+    QCOMPARE(texts(list(l, QStringLiteral("Saved Queries"))), (QStringList{"Alpha", "Gamma"}));
+    QVERIFY(savedList() == l);
+    click(l, QStringLiteral("Close"));
+    QTRY_VERIFY(m_result.has_value());
 }
 
 void TestWizard::dropListFieldWithPartialMatchIsTyped()

@@ -9,6 +9,7 @@
 #include "framework/updateform.h"
 #include "framework/windowhost.h"
 #include "mdiframe.h"
+#include "otherstation.h"
 #include "runtime/filerelations.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
@@ -69,7 +70,8 @@ const TableDef &thingsDef()
 class ThingsForm : public UpdateForm
 {
 public:
-    ThingsForm(FileAccess *fa, FileRelations *fr, int request, const Record &r, const QString &procedure)
+    ThingsForm(FileAccess *fa, FileRelations *fr, int request, const Record &r, const QString &procedure,
+               bool history = true)
         : UpdateForm(procedure, fa, fr, request, r)
     {
         setWindowTitle(QStringLiteral("Update Things"));
@@ -80,7 +82,8 @@ public:
         auto *codePrompt = new QLabel(QStringLiteral("Code"));
         code = bindEntry(new PictureEntry(QStringLiteral("@n6")), THG::Code, codePrompt);
         flag = bindCheck(new QCheckBox(QStringLiteral("Flag")), THG::Flag);
-        addHistoryField(name, THG::Name);
+        if (history)
+            addHistoryField(name, THG::Name);
         ok = new QPushButton(QStringLiteral("OK"));
         cancel = new QPushButton(QStringLiteral("Cancel"));
         setOkButton(ok);
@@ -144,7 +147,7 @@ public:
         list()->addCopyItems();
         setCloseButton(close);
         list()->setUpdateProcedure([this, fa, fr](int rq, const Record &r) {
-            lastForm = new ThingsForm(fa, fr, rq, r, formName);
+            lastForm = new ThingsForm(fa, fr, rq, r, formName, formHistory);
             return lastForm;
         });
         resize(400, 300);
@@ -154,6 +157,7 @@ public:
     QPushButton *select, *insert, *change, *remove, *close;
     QPointer<ThingsForm> lastForm;
     QString formName = QStringLiteral("UpdateThings");
+    bool formHistory = true; // the form's name entry is a history field
 };
 
 Record thing(const QString &name, int code)
@@ -889,51 +893,120 @@ void TestBrowseList::modelPassesModelTester()
 
 void TestBrowseList::changedByAnotherStation_data()
 {
-    QTest::addColumn<bool>("remove");
-    QTest::newRow("change") << false;
-    QTest::newRow("delete") << true;
+    QTest::addColumn<QString>("ours");   // our request: "change" or "delete"; "cancel": a change left by Cancel
+    QTest::addColumn<QString>("theirs"); // the other station's write meanwhile
+    QTest::addColumn<bool>("history");   // the form has a history field
+    QTest::addColumn<QString>("told");   // the title of what we are told
+    QTest::addColumn<QString>("saying"); // how its text begins
+    QTest::addColumn<QStringList>("after");
+    const QString changed = QStringLiteral("This record was changed by another station.");
+    QTest::newRow("change meets a change")
+        << "change"
+        << "change" << true << "Record Was Not Updated"
+        << changed
+               + QStringLiteral(" Those changes will now be displayed. Use the Ditto Button or Ctrl+' to "
+                                "recall your changes.")
+        << QStringList({"alpha by us 7", "bravo 2"});
+    QTest::newRow("change meets a change, form without history")
+        << "change"
+        << "change" << false << "Update Operation Error" << changed << QStringList({"alpha by us 7", "bravo 2"});
+    QTest::newRow("change meets a delete") << "change"
+                                           << "delete" << true << "Update Operation Error"
+                                           << "This record was deleted by another station." << QStringList({"bravo 2"});
+    QTest::newRow("change meets a delete, left by Cancel")
+        << "cancel"
+        << "delete" << true << "Update Operation Error"
+        << "This record was deleted by another station." << QStringList({"bravo 2"});
+    QTest::newRow("delete meets a change")
+        << "delete"
+        << "change" << true << "Update Operation Error" << changed << QStringList({"alpha by the other 7", "bravo 2"});
 }
 
+// A write that meets another station's never goes over it. A change shows
+// the other station's version, which the next OK writes over, with the
+// user's values a Ctrl+' away; a change of a record deleted meanwhile says
+// so and offers to close the form (No keeps it, and OK asks again rather
+// than adding the record anew); a delete of a changed record is refused.
 void TestBrowseList::changedByAnotherStation()
 {
-    QFETCH(bool, remove);
+    QFETCH(QString, ours);
+    QFETCH(QString, theirs);
+    QFETCH(bool, history);
+    QFETCH(QString, told);
+    QFETCH(QString, saying);
+    QFETCH(QStringList, after);
     fill({"alpha", "bravo"});
     ThingsBrowse *b = openBrowse();
-    // The other station: an open of its own on the same file.
-    StoreTable other(&thingsDef());
-    QCOMPARE(other.open(m_file->name(), QStringLiteral("Things")).code, 0);
-    auto otherChanges = [&] {
-        Record r;
-        QVERIFY(other.fetchRow(b->list()->currentRecord().rowId(), r).ok());
-        r.setText(THG::Name, u"alpha by the other");
-        QVERIFY(other.update(r).ok());
+    b->formHistory = history;
+    const qint64 row = b->list()->currentRecord().rowId();
+    auto otherWrites = [&] {
+        const StoreError e
+            = asOtherStation(m_file->name(), &thingsDef(), QStringLiteral("Things"), [&](StoreTable &t) -> StoreError {
+                  Record r;
+                  const StoreError read = t.fetchRow(row, r);
+                  if (!read.ok() || theirs == u"delete")
+                      return read.ok() ? t.remove(r) : read;
+                  r.setText(THG::Name, u"alpha by the other");
+                  r.setNumber(THG::Code, 7);
+                  return t.update(r);
+              });
+        QVERIFY2(e.ok(), qPrintable(e.message()));
     };
     DialogScript &script = *m_script;
-    if (remove) {
-        script.answerMessage(QStringLiteral("Confirm Delete"), MessageAnswer::Yes, otherChanges);
-        script.answerMessage(QStringLiteral("Update Operation Error"), MessageAnswer::Ok);
+    if (ours == u"delete") {
+        script.answerMessage(QStringLiteral("Confirm Delete"), MessageAnswer::Yes, otherWrites);
+        script.answerMessage(told, MessageAnswer::Ok);
         b->remove->click();
         VERIFY_SCRIPT(script);
     } else {
         b->change->click();
         QPointer<ThingsForm> form = b->lastForm;
         QVERIFY(form);
-        otherChanges();
+        otherWrites();
         form->name->setText(QStringLiteral("alpha by us"));
-        script.answerMessage(QStringLiteral("Update Operation Error"), MessageAnswer::Ok);
+        const bool gone = theirs == u"delete";
+        script.answerMessage(told, gone ? MessageAnswer::No : MessageAnswer::Ok);
         form->ok->click();
         VERIFY_SCRIPT(script);
-        QVERIFY(form && !form->isClosed()); // our changes are still on screen
-        QCOMPARE(form->name->text(), QStringLiteral("alpha by us"));
-        script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::No);
-        form->cancel->click();
-        VERIFY_SCRIPT(script);
-        QTRY_VERIFY(!form);
+        QVERIFY(script.asked().last().text.startsWith(saying));
+        QVERIFY(form && !form->isClosed());
+        if (gone) {
+            QCOMPARE(form->name->text(), QStringLiteral("alpha by us")); // as the user left it
+            if (ours == u"cancel") {
+                script.answerMessage(QStringLiteral("Save Record"), MessageAnswer::Yes);
+                script.answerMessage(told, MessageAnswer::Yes);
+                form->cancel->click();
+            } else {
+                script.answerMessage(told, MessageAnswer::Yes);
+                form->ok->click();
+            }
+            VERIFY_SCRIPT(script);
+            QTRY_VERIFY(!form);
+        } else {
+            // The other station's version on screen, and nothing changed
+            // since it was read: Cancel now would close without asking.
+            QCOMPARE(form->name->text(), QStringLiteral("alpha by the other"));
+            QCOMPARE(form->code->storedValue(), QStringLiteral("7"));
+            QVERIFY(!form->hasChanges());
+            if (history) {
+                QTRY_COMPARE(QApplication::focusWidget(), form->name);
+                QTest::keyClick(form->name, Qt::Key_Apostrophe, Qt::ControlModifier);
+                QCOMPARE(form->name->text(), QStringLiteral("alpha by us"));
+            } else {
+                form->name->setText(QStringLiteral("alpha by us"));
+            }
+            form->ok->click();
+            QTRY_VERIFY(!form);
+            VERIFY_SCRIPT(script);
+        }
     }
-    // Neither write went over the other station's.
     QTRY_VERIFY(b->subWindow()->isEnabled());
-    b->list()->refresh();
-    QCOMPARE(namesInOrder(), QStringList({"alpha by the other", "bravo"}));
+    QStringList rows;
+    StoreCursor c(m_file->table(), THG::BYNAME);
+    Record r;
+    while (c.next(r))
+        rows << QStringLiteral("%1 %2").arg(r.text(THG::Name)).arg(r.number(THG::Code));
+    QCOMPARE(rows, after);
 }
 
 void TestBrowseList::failedUpdateOffersRetry_data()

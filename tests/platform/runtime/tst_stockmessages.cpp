@@ -117,7 +117,7 @@ void TestStockMessages::tableIsComplete()
         QVERIFY(!m.title.isEmpty() && !m.text.isEmpty());
         QVERIFY(m.buttons & int(m.defaultButton));
     }
-    for (int n = Msg::SaveRecord; n <= Msg::FieldNotValid; ++n)
+    for (int n = Msg::SaveRecord; n <= Msg::DeletedByAnotherStation; ++n)
         QVERIFY2(findStockMessage(n), qPrintable(QString::number(n)));
     QVERIFY(findStockMessage(Msg::CreateFailed)->endsProgram);
     QVERIFY(!findStockMessage(Msg::DuplicateKey)->endsProgram);

@@ -6,6 +6,7 @@
 #include "framework/pictureentry.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "otherstation.h"
 #include "runtime/daynumber.h"
 #include "screenshots.h"
 #include "smallscreens.h"
@@ -78,6 +79,8 @@ private slots:
     void dateKeys();
     void pickersAndCalendar();
     void saveRecordOnClose();
+    void otherStationsWrite_data();
+    void otherStationsWrite();
     void untouchedIsNoChange_data();
     void untouchedIsNoChange();
     void formIsWhole();
@@ -528,6 +531,77 @@ void TestProductForm::saveRecordOnClose()
     QVERIFY(stored(QStringLiteral("Closing")).text(PRO::Description).isEmpty());
     for (FileAccess *file : {CurrencyAccess, LookupAccess, PathsAccess, VendorsAccess, ProductsAccess})
         QCOMPARE(file->useCount(), 0);
+}
+
+void TestProductForm::otherStationsWrite_data()
+{
+    QTest::addColumn<bool>("deleted"); // else the other station changes the price
+    QTest::newRow("price changed there") << false;
+    QTest::newRow("deleted there") << true;
+}
+
+// Two stations change one product: the other station's write lands while
+// this form is open. OK then shows the other station's price and says so,
+// Ctrl+' brings back what was typed, and the next OK saves both. A product
+// deleted there is said to be gone: No keeps the form as typed, and OK asks
+// again rather than adding it anew; Yes closes the form.
+void TestProductForm::otherStationsWrite()
+{
+    QFETCH(bool, deleted);
+    QCOMPARE(ProductsAccess->open(), 0);
+    Record r = ProductsAccess->newRecord();
+    r.setText(PRO::Description, QStringLiteral("Widget"));
+    r.setText(PRO::Price, QStringLiteral("10.00"));
+    QCOMPARE(ProductsAccess->insert(r), 0);
+    ProductsAccess->close();
+    r = stored(QStringLiteral("Widget"));
+    ProductFormWindow *w = open(RequestChange, r);
+    QVERIFY(w);
+    const StoreError e = asOtherStation(ProductsAccess->name(), &productsDef(), ProductsAccess->table().tableName(),
+                                        [&](StoreTable &t) -> StoreError {
+                                            Record theirs;
+                                            const StoreError read = t.fetchRow(r.rowId(), theirs);
+                                            if (!read.ok() || deleted)
+                                                return read.ok() ? t.remove(theirs) : read;
+                                            theirs.setText(PRO::Price, QStringLiteral("11.00"));
+                                            return t.update(theirs);
+                                        });
+    QVERIFY2(e.ok(), qPrintable(e.message()));
+    PictureEntry *extended = w->entryOf(PRO::ExtendDesc);
+    extended->setText(QStringLiteral("x"));
+
+    if (deleted) {
+        m_script->answerMessage(QStringLiteral("Update Operation Error"), MessageAnswer::No);
+        w->okButton()->click();
+        VERIFY_SCRIPT(*m_script);
+        QVERIFY(
+            m_script->asked().last().text.startsWith(QStringLiteral("This record was deleted by another station.")));
+        QVERIFY(!w->isClosed());
+        QCOMPARE(extended->text(), QStringLiteral("x"));
+        QCOMPARE(w->entryOf(PRO::Price)->text(), QStringLiteral("10.00"));
+        m_script->answerMessage(QStringLiteral("Update Operation Error"), MessageAnswer::Yes);
+        w->okButton()->click();
+        QTRY_VERIFY(m_frame->host.windows().isEmpty());
+        VERIFY_SCRIPT(*m_script);
+        QVERIFY(stored(QStringLiteral("Widget")).text(PRO::Description).isEmpty()); // not added anew
+        return;
+    }
+    m_script->answerMessage(QStringLiteral("Record Was Not Updated"), MessageAnswer::Ok);
+    w->okButton()->click();
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(!w->isClosed());
+    QCOMPARE(w->entryOf(PRO::Price)->text(), QStringLiteral("11.00"));
+    QCOMPARE(extended->text(), QString());
+    extended->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), extended);
+    QTest::keyClick(extended, Qt::Key_Apostrophe, Qt::ControlModifier);
+    QCOMPARE(extended->text(), QStringLiteral("x"));
+    w->okButton()->click();
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    VERIFY_SCRIPT(*m_script);
+    const Record saved = stored(QStringLiteral("Widget"));
+    QCOMPARE(saved.text(PRO::Price), QStringLiteral("11.00"));
+    QCOMPARE(saved.text(PRO::ExtendDesc), QStringLiteral("x"));
 }
 
 void TestProductForm::untouchedIsNoChange_data()
