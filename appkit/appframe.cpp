@@ -25,7 +25,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QToolBar>
@@ -101,6 +100,12 @@ AppFrame::~AppFrame()
 }
 
 AppFrame *AppFrame::current() { return g_current; }
+
+void AppFrame::setScreenArea(const QRect &area)
+{
+    m_screenArea = area;
+    m_host->setScreenArea(area);
+}
 
 void AppFrame::buildMenus()
 {
@@ -197,15 +202,20 @@ void AppFrame::open()
 
     // Placed before it is shown, so that it does not jump once the path is
     // chosen. The first time, it takes the middle of the screen.
+    const QRect area = m_screenArea.isNull() ? availableArea(this) : m_screenArea;
     if (!m_host->iniFile().contains(frameSection, u"XPos")) {
-        if (const QScreen *s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        setGeometry(centredGeometry(size(), area));
     }
-    const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this);
-    if (maximise)
+    const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this,
+                                                m_screenArea.isNull() ? availableAreas() : QList{m_screenArea});
+    if (maximise) {
         showMaximized();
-    else
+    } else {
+        const QRect placed = geometry();
         show();
+        // The title bar and borders, known now, on the screen too.
+        keepFrameOnScreen(this, m_screenArea.isNull() ? availableArea(this) : m_screenArea, placed);
+    }
     m_opened = true;
 
     ProcedureWindow *splash = m_splash ? m_splash() : nullptr;

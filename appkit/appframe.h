@@ -90,7 +90,17 @@ public:
     QAction *menuAction(int item) const { return m_itemActions.value(item); }
     QAction *toolAction(int button) const { return m_toolActions.value(button); }
 
-    // Opens the frame (see the class comment). Returns at once; the rest
+    // The available area of the screen the frame opens in and its windows
+    // may grow it to; a null rectangle (the default) stands for that of the
+    // screen it is on (availableArea in framework/windowposition.h). Set
+    // before open().
+    void setScreenArea(const QRect &area);
+
+    // Opens the frame (see the class comment). It opens within the screen's
+    // available area: the first time at its default size in the middle of
+    // it, cut to it where the area is smaller; later where it was last
+    // closed as long as that lies on a screen, cut to fit
+    // (restoreWindowPosition). Returns at once; the rest
     // goes on as the splash and the path choice end.
     void open();
     // A data path has been chosen at opening.
@@ -166,6 +176,7 @@ private:
     };
     QPointer<QWidget> m_editTarget;
     EditSelection m_editSelection;
+    QRect m_screenArea;
     bool m_opened = false;
     bool m_ready = false;
     bool m_ended = false;

@@ -5,17 +5,19 @@
 #include "browseview.h"
 #include "dialogservice.h"
 #include "procedurewindow.h"
+#include "scrolledcontents.h"
 #include "windowposition.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
@@ -162,42 +164,63 @@ void WindowHost::widenForLists(QMdiSubWindow *sub) const
         window->resize(width, window->height());
 }
 
+QRect WindowHost::screenArea() const
+{
+    if (!m_screenArea.isNull() || !m_area)
+        return m_screenArea;
+    return availableArea(m_area->window());
+}
+
 // A window opened for the first time that is larger than the workspace
-// makes the frame grow, as far as the screen's free area allows (the frame
-// never shrinks); what still does not fit is held to the workspace, down to
-// the least size the window's controls need.
-void WindowHost::fitWorkspace(QMdiSubWindow *sub) const
+// makes the frame grow, as far as the screen's available area allows (the
+// frame never shrinks). Returns the workspace's size after that.
+QSize WindowHost::growFrameFor(QMdiSubWindow *sub) const
 {
     QWidget *frame = m_area->window();
     const QSize view = m_area->viewport()->size();
     const QSize need = sub->size();
     if (view.isEmpty() || (need.width() <= view.width() && need.height() <= view.height()))
+        return view;
+    if (frame == m_area || !frame->isVisible() || frame->isMaximized() || frame->isFullScreen())
+        return view;
+    const QRect free = screenArea();
+    if (free.isEmpty())
+        return view;
+    const QSize decoration = frame->frameGeometry().size() - frame->size();
+    const QSize before = frame->size();
+    const QSize wanted = before + (need - view).expandedTo(QSize(0, 0));
+    const QSize size = wanted.boundedTo(free.size() - decoration).expandedTo(before);
+    if (size == before)
+        return view;
+    frame->resize(size);
+    // Kept on the screen: a frame that grew past its edge moves back.
+    QRect outer(frame->frameGeometry().topLeft(), size + decoration);
+    outer.moveLeft(std::max(free.left(), std::min(outer.left(), free.right() + 1 - outer.width())));
+    outer.moveTop(std::max(free.top(), std::min(outer.top(), free.bottom() + 1 - outer.height())));
+    if (outer.topLeft() != frame->frameGeometry().topLeft())
+        frame->move(outer.topLeft());
+    if (QLayout *layout = frame->layout())
+        layout->activate();
+    return view + (size - before);
+}
+
+// A window larger than the workspace `view` is held to the workspace; one
+// whose controls need more room than that scrolls its contents itself, its
+// row of buttons in view. One that fits is left as it is; a maximised
+// window keeps its size.
+void WindowHost::holdToWorkspace(QMdiSubWindow *sub, QSize view) const
+{
+    const auto fits = [&](QSize size) { return size.width() <= view.width() && size.height() <= view.height(); };
+    ProcedureWindow *window = procedureOf(sub);
+    const bool maximised = sub->isMaximized();
+    const QSize least = sub->minimumSizeHint();
+    const QSize need = maximised ? least : sub->size().expandedTo(least);
+    if (!window || view.isEmpty() || fits(need))
         return;
-    QSize grown = view;
-    if (frame != m_area && frame->isVisible() && !frame->isMaximized() && !frame->isFullScreen()) {
-        if (const QScreen *screen = frame->screen()) {
-            const QRect free = screen->availableGeometry();
-            const QSize decoration = frame->frameGeometry().size() - frame->size();
-            const QSize before = frame->size();
-            const QSize wanted = before + (need - view).expandedTo(QSize(0, 0));
-            const QSize size = wanted.boundedTo(free.size() - decoration).expandedTo(before);
-            if (size != before) {
-                frame->resize(size);
-                // Kept on the screen: a frame that grew past its edge moves back.
-                QRect outer(frame->frameGeometry().topLeft(), size + decoration);
-                outer.moveLeft(std::max(free.left(), std::min(outer.left(), free.right() + 1 - outer.width())));
-                outer.moveTop(std::max(free.top(), std::min(outer.top(), free.bottom() + 1 - outer.height())));
-                if (outer.topLeft() != frame->frameGeometry().topLeft())
-                    frame->move(outer.topLeft());
-                if (QLayout *layout = frame->layout())
-                    layout->activate();
-                grown = view + (size - before);
-            }
-        }
-    }
-    const QSize held = need.boundedTo(grown).expandedTo(sub->minimumSizeHint());
-    if (held != need)
-        sub->resize(held);
+    if (!fits(least))
+        scrollContents(window, window->m_escapeButton);
+    if (!maximised)
+        sub->resize(need.boundedTo(view));
 }
 
 void WindowHost::show(ProcedureWindow *window)
@@ -237,15 +260,19 @@ void WindowHost::show(ProcedureWindow *window)
     const bool maximise = restoreWindowPosition(m_ini, window->procedureName(), sub);
     if (maximise) {
         sub->showMaximized();
+        holdToWorkspace(sub, m_area->viewport()->size());
     } else {
         sub->show();
+        QSize view = m_area->viewport()->size();
         if (!placedBefore) {
             widenForLists(sub);
-            fitWorkspace(sub);
-        } else if (window->maximumWidth() < sub->contentsRect().width())
+            view = growFrameFor(sub);
+        } else if (window->maximumWidth() < sub->contentsRect().width()) {
             // The saved size is one the window had after it was widened
             // for its lists: it fills that size again.
             window->setMaximumWidth(sub->contentsRect().width());
+        }
+        holdToWorkspace(sub, view);
         keepInView(sub);
     }
     m_area->setActiveSubWindow(sub);
@@ -506,8 +533,28 @@ void WindowHost::fillWindowMenu(QMenu *menu)
     }
 }
 
+// A dialog of the program's (a question, a file dialog, a preview's window)
+// larger than the screen's available area opens as large as the area, and
+// scrolls its contents itself where its controls need more room than
+// that, its buttons in view; the dialog places itself on the screen as it
+// is shown.
+void WindowHost::fitDialog(QDialog *dialog) const
+{
+    const QRect area = m_screenArea.isNull() ? availableArea(dialog) : m_screenArea;
+    const auto fits = [&](QSize size) { return size.width() <= area.width() && size.height() <= area.height(); };
+    if (area.isEmpty() || fits(dialog->size()) || dialog->isMaximized() || dialog->isFullScreen())
+        return;
+    if (!fits(dialog->minimumSizeHint().expandedTo(dialog->minimumSize())))
+        scrollContents(dialog);
+    dialog->resize(dialog->size().boundedTo(area.size()));
+}
+
 bool WindowHost::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show) {
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            fitDialog(dialog);
+    }
     if (event->type() == QEvent::KeyPress && m_area) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {

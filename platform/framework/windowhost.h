@@ -8,7 +8,9 @@
 #include <QMdiArea>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
+class QDialog;
 class QMdiSubWindow;
 class QMenu;
 class ProcedureWindow;
@@ -25,6 +27,11 @@ class ProcedureWindow;
 // does not activate some other window) and the caller's continuation runs
 // afterwards, from the event loop, with a copy of the callee's result.
 //
+// A window larger than the workspace opens at the workspace's size, its
+// contents scrolled inside it where its controls need more room, its row of
+// buttons in view (scrollContents); so does a dialog larger than the
+// screen's available area.
+//
 // A window with an open callee refuses to close and brings its innermost
 // callee forward; so does a window while a question asked on its behalf is
 // open. The Window menu's list and Ctrl+Tab go to a blocked window's
@@ -38,6 +45,13 @@ public:
     ~WindowHost() override;
 
     QMdiArea *area() const { return m_area; }
+
+    // The screen's available area a frame may grow into when a window opened
+    // for the first time needs more room, and that a dialog must fit; a null
+    // rectangle, as at first, stands for the available area of the frame's
+    // (the dialog's) screen (availableArea in windowposition.h).
+    void setScreenArea(const QRect &area) { m_screenArea = area; }
+    QRect screenArea() const;
 
     // The program's INI file, where window positions are kept.
     void setIniFile(const IniFile &ini) { m_ini = ini; }
@@ -105,12 +119,15 @@ private:
     bool prepareClose(ProcedureWindow *window);
     void keepInView(QMdiSubWindow *sub) const;
     void widenForLists(QMdiSubWindow *sub) const;
-    void fitWorkspace(QMdiSubWindow *sub) const;
+    QSize growFrameFor(QMdiSubWindow *sub) const;
+    void holdToWorkspace(QMdiSubWindow *sub, QSize view) const;
+    void fitDialog(QDialog *dialog) const;
     void returnToCaller(ProcedureWindow *callee, bool calleeWasActive);
     void cycle(int step);
 
     QPointer<QMdiArea> m_area;
     IniFile m_ini;
+    QRect m_screenArea;
     int m_frameCalls = 0;
     bool m_closingAll = false;
 };

@@ -23,13 +23,12 @@ bool reachable(const QRect &window, const QRect &area)
     return onScreen.height() == grip.height() && onScreen.width() >= std::min(grip.width(), ReachWidth);
 }
 
-// The available area of the screen nearest to `window`.
-QRect nearestArea(const QRect &window)
+// The area of `areas` nearest to `window`; empty when none is.
+QRect nearestArea(const QRect &window, const QList<QRect> &areas)
 {
     QRect best;
     qint64 bestDistance = -1;
-    for (const QScreen *s : QGuiApplication::screens()) {
-        const QRect area = s->availableGeometry();
+    for (const QRect &area : areas) {
         if (area.isEmpty())
             continue;
         const QPoint c = window.center();
@@ -44,26 +43,80 @@ QRect nearestArea(const QRect &window)
     return best;
 }
 
-// `saved`, or where a window saved there comes on the screen.
-QRect reachableGeometry(const QRect &saved)
+// `r` with a width or height larger than `area`'s cut to it, starting at
+// the area's edge.
+QRect cutTo(QRect r, const QRect &area)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (std::any_of(screens.begin(), screens.end(),
-                    [&](const QScreen *s) { return reachable(saved, s->availableGeometry()); }))
-        return saved;
-    const QRect area = nearestArea(saved);
-    if (area.isEmpty())
-        return saved;
-    // Onto the screen by the shortest way, shrunk only where it does not fit.
-    QRect r(saved.topLeft(), saved.size().boundedTo(area.size()));
-    r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
-    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+    if (r.width() > area.width()) {
+        r.moveLeft(area.left());
+        r.setWidth(area.width());
+    }
+    if (r.height() > area.height()) {
+        r.moveTop(area.top());
+        r.setHeight(area.height());
+    }
     return r;
+}
+
+// `r` moved into `area` by the shortest way, cut only where it does not fit.
+QRect within(const QRect &r, const QRect &area)
+{
+    QRect in = cutTo(r, area);
+    in.moveLeft(std::clamp(in.left(), area.left(), area.right() - in.width() + 1));
+    in.moveTop(std::clamp(in.top(), area.top(), area.bottom() - in.height() + 1));
+    return in;
 }
 
 } // namespace
 
-bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window)
+QRect availableArea(const QWidget *window)
+{
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen *s : QGuiApplication::screens())
+        areas << s->availableGeometry();
+    return areas;
+}
+
+QRect reachableGeometry(const QRect &wanted, const QList<QRect> &areas)
+{
+    for (const QRect &area : areas)
+        if (!area.isEmpty() && reachable(wanted, area))
+            return cutTo(wanted, area);
+    const QRect area = nearestArea(wanted, areas);
+    return area.isEmpty() ? wanted : within(wanted, area);
+}
+
+QRect centredGeometry(const QSize &size, const QRect &area)
+{
+    if (area.isEmpty())
+        return QRect(area.topLeft(), size);
+    QRect r(QPoint(0, 0), size.boundedTo(area.size()));
+    r.moveCenter(area.center());
+    return r;
+}
+
+void keepFrameOnScreen(QWidget *window, const QRect &area, const QRect &placed)
+{
+    if (area.isEmpty() || !window->isWindow() || !window->isVisible() || window->isMaximized()
+        || window->isFullScreen())
+        return;
+    const QRect outer = window->frameGeometry();
+    const QRect kept = area.contains(placed) ? within(outer, area) : reachableGeometry(outer, {area});
+    if (kept == outer)
+        return;
+    window->resize(kept.size() - (outer.size() - window->size()));
+    window->move(kept.topLeft());
+}
+
+bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *window, const QList<QRect> &areas)
 {
     if (ini.path().isEmpty())
         return false;
@@ -84,10 +137,10 @@ bool restoreWindowPosition(const IniFile &ini, QStringView section, QWidget *win
         const QRect r(read(u"XPos", 0), read(u"YPos", 0), read(u"Width", window->width()),
                       read(u"Height", window->height()));
         // An MDI window is kept inside its area by its host; a top-level
-        // window saved on a screen that is gone, or placed out of reach by
-        // hand, comes back onto a screen.
+        // window saved on a screen that is gone, placed out of reach by hand
+        // or larger than its screen is now comes back onto a screen.
         if (r.width() > 0 && r.height() > 0) {
-            const QRect placed = window->isWindow() ? reachableGeometry(r) : r;
+            const QRect placed = window->isWindow() ? reachableGeometry(r, areas) : r;
             if (placed == r) {
                 window->setGeometry(r);
             } else {

@@ -8,6 +8,7 @@
 #include "pvbase/previewicons.h"
 
 #include "framework/valuelabel.h"
+#include "framework/windowposition.h"
 #include "pvdest/pvdest.h"
 #include "report/report.h"
 
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -257,10 +257,9 @@ void PreviewWindow::setFrame()
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
         setWindowIcon(previewIcon(u"PV_.ICO"));
     }
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
+    // Within the available area of its screen (of a small or scaled one too).
+    if (const QRect area = availableArea(this); !area.isEmpty())
         resize(qMin(area.width(), 1100), qMin(area.height(), 860));
-    }
 }
 
 PreviewWindow::~PreviewWindow() = default;

@@ -6,23 +6,39 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QString>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
 
-// The first control of `window` that is cut off (outside the window, or
-// smaller than it needs to show its text), described; blank when none is.
+// What `c` of `window` must lie whole in: the contents of a scroll area of
+// the window that `c` lies in (the user scrolls to it), else the window.
+inline QWidget *placeOf(QWidget *c, QWidget *window)
+{
+    for (QWidget *p = c->parentWidget(); p && p != window; p = p->parentWidget()) {
+        QWidget *viewport = p->parentWidget();
+        auto *scroll = viewport ? qobject_cast<QScrollArea *>(viewport->parentWidget()) : nullptr;
+        if (scroll && scroll->widget() == p)
+            return p;
+    }
+    return window;
+}
+
+// The first control of `window` that is cut off (outside the window or the
+// scrolled contents it lies in, or smaller than it needs to show its text),
+// described; blank when none is.
 inline QString cutOff(QWidget *window)
 {
-    const QRect inside = window->rect();
     for (QWidget *c : window->findChildren<QWidget *>()) {
         if (!c->isVisibleTo(window) || qobject_cast<QTabBar *>(c->parentWidget()))
             continue;
         if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLabel *>(c) && !qobject_cast<QTabBar *>(c))
             continue;
-        const QRect g(c->mapTo(window, QPoint(0, 0)), c->size());
+        QWidget *place = placeOf(c, window);
+        const QRect inside = place->rect();
+        const QRect g(c->mapTo(place, QPoint(0, 0)), c->size());
         QSize need = c->minimumSizeHint();
         // A push button's least size has a floor of its own (the style's
         // usual button width); a narrower one still shows all of its text.

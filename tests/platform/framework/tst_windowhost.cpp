@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "drainevents.h"
 #include "framework/procedurewindow.h"
 #include "framework/windowhost.h"
 #include "mdiframe.h"
@@ -6,11 +7,18 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -75,6 +83,85 @@ private:
     QStringList *m_log;
 };
 
+// A window whose panel of two entries needs `content`, with OK, Cancel and
+// Help laid out as `where` says: a row below the panel, a column beside it,
+// a row inside a panel beside a picture (as the product form has them),
+// standing in a grid among other controls, or a list's row below the panel
+// that reads New, Close and Help.
+enum class Buttons { Row, Column, InPanel, Loose, ListRow };
+
+class LargeWindow : public ProcedureWindow
+{
+public:
+    LargeWindow(Buttons where, QSize content)
+        : ProcedureWindow(QStringLiteral("UpdateLarge"))
+    {
+        setWindowTitle(QStringLiteral("Large"));
+        auto *panel = new QWidget;
+        panel->setMinimumSize(content);
+        auto *entries = new QVBoxLayout(panel);
+        entries->addWidget(first = new QLineEdit);
+        entries->addStretch(1);
+        entries->addWidget(second = new QLineEdit);
+        const bool list = where == Buttons::ListRow;
+        ok = new QPushButton(list ? QStringLiteral("&New") : QStringLiteral("OK"));
+        ok->setDefault(!list);
+        cancel = new QPushButton(list ? QStringLiteral("Close") : QStringLiteral("Cancel"));
+        help = new QPushButton(QStringLiteral("Help"));
+        const auto buttons = [&](QBoxLayout *box) {
+            box->addStretch(1);
+            box->addWidget(ok);
+            box->addWidget(cancel);
+            box->addWidget(help);
+            return box;
+        };
+        switch (where) {
+        case Buttons::Row:
+        case Buttons::ListRow: {
+            auto *layout = new QVBoxLayout(this);
+            layout->addWidget(panel, 1);
+            layout->addLayout(buttons(new QHBoxLayout));
+            break;
+        }
+        case Buttons::Column: {
+            auto *layout = new QHBoxLayout(this);
+            layout->addWidget(panel, 1);
+            layout->addLayout(buttons(new QVBoxLayout));
+            break;
+        }
+        case Buttons::InPanel: {
+            auto *picture = new QLabel(QStringLiteral("Picture"));
+            picture->setFixedSize(300, 176);
+            auto *side = new QVBoxLayout;
+            side->addWidget(new QLabel(QStringLiteral("Summary")), 1);
+            side->addLayout(buttons(new QHBoxLayout));
+            auto *below = new QHBoxLayout;
+            below->addWidget(picture);
+            below->addLayout(side, 1);
+            auto *layout = new QVBoxLayout(this);
+            layout->addWidget(panel, 1);
+            layout->addLayout(below);
+            break;
+        }
+        case Buttons::Loose: {
+            auto *layout = new QGridLayout(this);
+            layout->addWidget(panel, 0, 0, 1, 4);
+            layout->addWidget(new QLineEdit, 1, 0);
+            layout->addWidget(ok, 1, 1);
+            layout->addWidget(cancel, 1, 2);
+            layout->addWidget(help, 1, 3);
+            break;
+        }
+        }
+    }
+
+    QLineEdit *first;
+    QLineEdit *second;
+    QPushButton *ok;
+    QPushButton *cancel;
+    QPushButton *help;
+};
+
 } // namespace
 
 class TestWindowHost : public QObject
@@ -98,6 +185,10 @@ private slots:
     void positionsSavedAndRestored();
     void minimisedWindowSavesNothing();
     void windowOutsideTheAreaComesIntoView();
+    void largeWindowScrollsInTheWorkspace_data();
+    void largeWindowScrollsInTheWorkspace();
+    void largeDialogScrollsOnTheScreen_data();
+    void largeDialogScrollsOnTheScreen();
     void tileKeepsEveryWindowInside_data();
     void tileKeepsEveryWindowInside();
     void tabsSayWhichIsSelected();
@@ -441,6 +532,132 @@ void TestWindowHost::windowOutsideTheAreaComesIntoView()
     const QRect g = w->subWindow()->geometry();
     QCOMPARE(g.size(), QSize(200, 150));
     QVERIFY(QRect(QPoint(0, 0), view).contains(g));
+}
+
+void TestWindowHost::largeWindowScrollsInTheWorkspace_data()
+{
+    QTest::addColumn<QRect>("screen"); // the available area the frame fills
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<bool>("saved"); // opened before, at its full size
+    QTest::addColumn<bool>("scrolls");
+    const QRect small(0, 0, 800, 600);
+    const QRect scaled(0, 0, 640, 512); // 1280 x 1024 at a scale of 2
+    const QSize large(900, 700);
+    QTest::newRow("small screen, row below") << small << int(Buttons::Row) << large << false << true;
+    QTest::newRow("scaled screen, row below") << scaled << int(Buttons::Row) << large << false << true;
+    QTest::newRow("scaled screen, only too tall") << scaled << int(Buttons::Row) << QSize(300, 700) << false << true;
+    QTest::newRow("scaled screen, column beside") << scaled << int(Buttons::Column) << large << false << true;
+    QTest::newRow("scaled screen, row in a panel") << scaled << int(Buttons::InPanel) << large << false << true;
+    QTest::newRow("small screen, row in a panel") << small << int(Buttons::InPanel) << QSize(500, 400) << false << true;
+    QTest::newRow("scaled screen, a list's row below") << scaled << int(Buttons::ListRow) << large << false << true;
+    QTest::newRow("scaled screen, buttons among entries") << scaled << int(Buttons::Loose) << large << false << true;
+    QTest::newRow("scaled screen, saved larger, contents fit")
+        << scaled << int(Buttons::Row) << QSize(200, 100) << true << false;
+    QTest::newRow("scaled screen, saved larger, contents too") << scaled << int(Buttons::Row) << large << true << true;
+    QTest::newRow("small screen, fits") << small << int(Buttons::Row) << QSize(300, 200) << false << false;
+    QTest::newRow("large screen, fits") << QRect(0, 0, 1280, 1024) << int(Buttons::InPanel) << large << false << false;
+}
+
+// A window larger than the workspace opens at the workspace's size; where
+// its controls need more room than that, it scrolls its contents itself, its
+// OK, Cancel and Help in view outside the scrolled part where they stand in
+// a row of their own, the Tab order as it was. One that fits opens as it is.
+void TestWindowHost::largeWindowScrollsInTheWorkspace()
+{
+    QFETCH(QRect, screen);
+    QFETCH(int, buttons);
+    QFETCH(QSize, content);
+    QFETCH(bool, saved);
+    QFETCH(bool, scrolls);
+    m_host->setScreenArea(screen);
+    m_frame->main.setGeometry(screen);
+    QTRY_COMPARE(m_frame->main.geometry(), screen);
+    if (saved) {
+        IniFile &ini = m_host->iniFile();
+        QVERIFY(ini.setValues(u"UpdateLarge", {{QStringLiteral("Maximize"), QStringLiteral("No")},
+                                               {QStringLiteral("XPos"), QStringLiteral("10")},
+                                               {QStringLiteral("YPos"), QStringLiteral("10")},
+                                               {QStringLiteral("Height"), QStringLiteral("900")},
+                                               {QStringLiteral("Width"), QStringLiteral("1100")}}));
+    }
+    auto *w = new LargeWindow(Buttons(buttons), content);
+    const QSize natural = w->sizeHint();
+    QVERIFY(m_host->start(w));
+    DRAIN_EVENTS();
+    const QRect view = m_area->viewport()->rect();
+    QMdiSubWindow *sub = w->subWindow();
+    QVERIFY2(
+        view.contains(sub->geometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(sub->x()).arg(sub->y()).arg(sub->width()).arg(sub->height())));
+    QCOMPARE(m_frame->main.geometry(), screen); // the frame did not grow past the screen
+    // As large as the workspace lets it be.
+    const QSize margins = sub->size() - w->size();
+    QCOMPARE(sub->size(), (saved ? QSize(1100, 900) : natural + margins).boundedTo(view.size()));
+    auto *scroll = w->findChild<QScrollArea *>();
+    QCOMPARE(bool(scroll), scrolls);
+    if (!scrolls)
+        return;
+    // Its contents whole in the scrolled part.
+    QVERIFY(scroll->widget()->width() >= content.width() && scroll->widget()->height() >= content.height());
+    QVERIFY(scroll->horizontalScrollBar()->maximum() > 0 || scroll->verticalScrollBar()->maximum() > 0);
+    const bool outside = Buttons(buttons) != Buttons::Loose;
+    for (QPushButton *b : {w->ok, w->cancel, w->help}) {
+        QVERIFY(b->isVisible());
+        QCOMPARE(scroll->isAncestorOf(b), !outside);
+        const QRect g(b->mapTo(m_area->viewport(), QPoint(0, 0)), b->size());
+        if (outside)
+            QVERIFY2(view.contains(g), qPrintable(b->text()));
+        else
+            QVERIFY(scroll->widget()->rect().contains(QRect(b->mapTo(scroll->widget(), QPoint(0, 0)), b->size())));
+    }
+    // The Tab order is the one the window was built with.
+    QList<QWidget *> order;
+    for (QWidget *f = w->first; order.size() < 5; f = f->nextInFocusChain())
+        if (f == w->first || f == w->second || f == w->ok || f == w->cancel || f == w->help)
+            order << f;
+    QCOMPARE(order, (QList<QWidget *>{w->first, w->second, w->ok, w->cancel, w->help}));
+}
+
+void TestWindowHost::largeDialogScrollsOnTheScreen_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<bool>("scrolls");
+    const QRect scaled(0, 0, 640, 512);
+    QTest::newRow("scaled screen, larger") << scaled << QSize(900, 700) << true;
+    QTest::newRow("scaled screen, only too tall") << scaled << QSize(300, 700) << true;
+    QTest::newRow("small screen, fits") << QRect(0, 0, 800, 600) << QSize(500, 400) << false;
+}
+
+// A dialog larger than the screen's available area opens within it and
+// scrolls its contents, its button box in view below them; one that fits
+// opens as it is.
+void TestWindowHost::largeDialogScrollsOnTheScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QSize, content);
+    QFETCH(bool, scrolls);
+    m_host->setScreenArea(screen);
+    QDialog dialog;
+    auto *panel = new QWidget;
+    panel->setMinimumSize(content);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(panel, 1);
+    layout->addWidget(buttons);
+    const QSize natural = dialog.sizeHint();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    DRAIN_EVENTS();
+    auto *scroll = dialog.findChild<QScrollArea *>();
+    QCOMPARE(bool(scroll), scrolls);
+    QCOMPARE(dialog.size(), natural.boundedTo(screen.size()));
+    if (!scrolls)
+        return;
+    QVERIFY(!scroll->isAncestorOf(buttons));
+    QVERIFY(dialog.rect().contains(QRect(buttons->mapTo(&dialog, QPoint(0, 0)), buttons->size())));
+    QVERIFY(scroll->widget()->width() >= content.width() && scroll->widget()->height() >= content.height());
 }
 
 void TestWindowHost::tileKeepsEveryWindowInside_data()

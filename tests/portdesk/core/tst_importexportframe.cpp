@@ -18,6 +18,7 @@
 #include "runtime/filereplace.h"
 #include "runtime/inifile.h"
 #include "screenshots.h"
+#include "workspacecheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +96,8 @@ private slots:
     void pathsWithoutLimits_data();
     void pathsWithoutLimits();
     void positionsComeBackAfterRestart();
+    void frameOpensWithinTheScreen_data();
+    void frameOpensWithinTheScreen();
     void besideTheMainProgram();
     void cutOffExportsMadeWholeAtStart();
     void plantedFilesLeftAloneAtStart_data();
@@ -106,8 +109,9 @@ private:
     // Start-up in the folder, then a frame opened on a path of PATHS: its
     // splash is clicked away and the path described `desc` is selected.
     ImportExportFrame *openFrame(const QString &desc);
-    // A new frame opened and its splash clicked away: the path table.
-    BrowseWindow *openToPathTable(ImportExportFrame *&frame);
+    // A new frame opened and its splash clicked away: the path table. The
+    // frame opens in `screen` (an available area) when one is given.
+    BrowseWindow *openToPathTable(ImportExportFrame *&frame, const QRect &screen = QRect());
     void addPath(const QString &path, const QString &desc);
     // The path table that is open, selecting the row described `desc`.
     void selectPath(ImportExportFrame *frame, const QString &desc);
@@ -177,9 +181,11 @@ ImportExportFrame *TestImportExportFrame::openFrame(const QString &desc)
     return frame;
 }
 
-BrowseWindow *TestImportExportFrame::openToPathTable(ImportExportFrame *&frame)
+BrowseWindow *TestImportExportFrame::openToPathTable(ImportExportFrame *&frame, const QRect &screen)
 {
     frame = new ImportExportFrame;
+    if (!screen.isNull())
+        frame->setScreenArea(screen);
     frame->open();
     BrowseWindow *table = nullptr;
     [&] {
@@ -467,7 +473,7 @@ void TestImportExportFrame::positionsComeBackAfterRestart()
     portdesk::programStartUp();
     addPath(tmp(""), QStringLiteral("Here"));
     ImportExportFrame *frame = openFrame(QStringLiteral("Here"));
-    const QRect where(70, 40, 840, 600);
+    const QRect where(70, 40, 700, 500); // on the screen (800 x 600)
     frame->setGeometry(where);
     QTRY_COMPARE(frame->geometry(), where);
     frame->menuAction(itemIndex(QStringLiteral("&About Varnholt 32 Scrivet"), 6))->trigger();
@@ -490,6 +496,65 @@ void TestImportExportFrame::positionsComeBackAfterRestart()
     QVERIFY(about);
     QCOMPARE(about->subWindow()->geometry(), aboutWhere);
     VERIFY_SCRIPT(*m_script);
+}
+
+void TestImportExportFrame::frameOpensWithinTheScreen_data()
+{
+    QTest::addColumn<QRect>("screen"); // its available area
+    QTest::addColumn<QRect>("saved");  // "Main" in the INI file; none: a first start
+    QTest::addColumn<QRect>("opened");
+    const QRect large(0, 0, 1280, 1024);
+    const QRect small(0, 0, 800, 600);
+    const QRect scaled(0, 0, 640, 512); // 1280 x 1024 at a scale of 2
+    const QRect closedOnLarge(140, 162, 1000, 700);
+    QTest::newRow("first start, large screen") << large << QRect() << closedOnLarge;
+    QTest::newRow("first start, small screen") << small << QRect() << small;
+    QTest::newRow("first start, scaled screen") << scaled << QRect() << scaled;
+    QTest::newRow("closed on a larger screen, scaled one") << scaled << closedOnLarge << scaled;
+    QTest::newRow("closed on a larger screen, small one") << small << closedOnLarge << small;
+    QTest::newRow("closed where it fits") << small << QRect(50, 40, 700, 520) << QRect(50, 40, 700, 520);
+    QTest::newRow("closed off every screen") << small << QRect(3000, 2000, 700, 520) << QRect(100, 80, 700, 520);
+    QTest::newRow("closed off every screen, larger") << small << QRect(-2000, 3000, 1000, 700) << QRect(0, 0, 800, 600);
+}
+
+// The frame opens within the screen's available area, at its first start
+// and where it was closed on a larger screen or one that is gone; the path
+// table it opens shows "&Select Path" in the workspace.
+void TestImportExportFrame::frameOpensWithinTheScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, saved);
+    QFETCH(QRect, opened);
+    portdesk::programStartUp();
+    addPath(tmp(""), QStringLiteral("Here"));
+    if (!saved.isNull())
+        QVERIFY(Glo::ini.setValues(u"Main", {{QStringLiteral("Maximize"), QStringLiteral("No")},
+                                             {QStringLiteral("XPos"), QString::number(saved.x())},
+                                             {QStringLiteral("YPos"), QString::number(saved.y())},
+                                             {QStringLiteral("Height"), QString::number(saved.height())},
+                                             {QStringLiteral("Width"), QString::number(saved.width())}}));
+    ImportExportFrame *frame = nullptr;
+    BrowseWindow *table = openToPathTable(frame, screen);
+    QVERIFY(table);
+    // Within the screen with its title bar and borders; where it fills the
+    // screen, they take their room from it; elsewhere it has the size it
+    // was closed at, placed there give or take the room they take.
+    QVERIFY(screen.contains(frame->frameGeometry()));
+    if (opened == screen) {
+        QCOMPARE(frame->frameGeometry(), screen);
+    } else {
+        QCOMPARE(frame->size(), opened.size());
+        const QPoint shift = frame->geometry().topLeft() - opened.topLeft();
+        const QSize decoration = frame->frameGeometry().size() - frame->size();
+        QVERIFY(std::abs(shift.x()) <= decoration.width() && std::abs(shift.y()) <= decoration.height());
+    }
+    DRAIN_EVENTS();
+    const QString cut = cutOffInWorkspace(table->subWindow());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    QPushButton *select = button(table, QStringLiteral("&Select Path"));
+    QVERIFY(select && select->isVisible());
+    select->click();
+    QTRY_VERIFY(frame->isReady());
 }
 
 void TestImportExportFrame::besideTheMainProgram()

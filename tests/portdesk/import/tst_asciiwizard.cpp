@@ -15,6 +15,7 @@
 #include "runtime/daynumber.h"
 #include "runtime/storetable.h"
 #include "screenreadercheck.h"
+#include "smallscreens.h"
 #include "stopkeys.h"
 #include "support_importrecords.h"
 #include "support_wizardfixture.h"
@@ -30,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 
 // The comma-separated import wizards driven through their widgets in a frame,
@@ -62,6 +64,8 @@ private slots:
     void listsShowWholeCharacters();
     void laidOutAndNamed_data();
     void laidOutAndNamed();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     // Opens a wizard (warning answered "Continue") and reads the first record of `csv`.
@@ -693,6 +697,25 @@ void TestAsciiWizard::laidOutAndNamed()
     QTRY_COMPARE(w->size(), w->minimumSize());
     DRAIN_EVENTS();
     QCOMPARE(cutOff(w), QString());
+}
+
+void TestAsciiWizard::fitsTheScreen_data() { addScreenRows(); }
+
+// On a small screen, and on one scaled up, the wizard opens within the
+// workspace and scrolls its page, Start, Cancel and Help in view below it;
+// on a large one it opens as it is.
+void TestAsciiWizard::fitsTheScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(bool, scrolls);
+    fillScreen(*m_frame, screen);
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    ProcedureWindow *w = ImportASCIIProducts();
+    QVERIFY(m_frame->host.start(w));
+    DRAIN_EVENTS();
+    const QString problem = outOfWorkspace(w->subWindow(), {"Start", "Cancel", "Help"});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(bool(w->findChild<QScrollArea *>()), scrolls);
 }
 
 QTEST_MAIN(TestAsciiWizard)

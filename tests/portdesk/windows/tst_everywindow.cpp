@@ -8,6 +8,7 @@
 #include "framework/browsewindow.h"
 #include "framework/valuelabel.h"
 #include "framework/windowhost.h"
+#include "framework/windowposition.h"
 #include "keyboardcheck.h"
 #include "namedcontrols.h"
 #include "offscreenscreen.h"
@@ -269,6 +270,7 @@ void TestEveryWindow::menuAndToolbarWindows()
     ProcedureWindow *w = nullptr;
     QTRY_VERIFY((w = frame->host().activeWindow()));
     QVERIFY(w->subWindow());
+    QVERIFY(availableArea(frame).contains(frame->frameGeometry())); // the frame on its screen
     const QString cut = cutOffInWorkspace(w->subWindow());
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     VERIFY_READABLE(w);

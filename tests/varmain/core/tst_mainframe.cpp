@@ -613,7 +613,7 @@ void TestMainFrame::frameKeysAndHelp()
 void TestMainFrame::positionsComeBackAfterRestart()
 {
     MainFrame *frame = openFrame();
-    const QRect where(60, 50, 820, 610);
+    const QRect where(60, 50, 700, 500); // on the screen (800 x 600)
     frame->setGeometry(where);
     QTRY_COMPARE(frame->geometry(), where);
     frame->menuAction(itemIndex("&About Varnholt 32 Scrivet"))->trigger();

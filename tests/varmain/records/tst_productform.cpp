@@ -9,6 +9,7 @@
 #include "otherstation.h"
 #include "runtime/daynumber.h"
 #include "screenshots.h"
+#include "smallscreens.h"
 #include "today.h"
 #include "typing.h"
 #include "varmain/records/lookupwindows.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +84,8 @@ private slots:
     void untouchedIsNoChange_data();
     void untouchedIsNoChange();
     void formIsWhole();
+    void formFitsTheScreen_data();
+    void formFitsTheScreen();
 
 private:
     ProductFormWindow *open(int request, const Record &record);
@@ -688,6 +692,26 @@ void TestProductForm::formIsWhole()
         VERIFY_WHOLE(w);
         QVERIFY(saveScreenshot(&m_frame->main, QStringLiteral("productform%1.png").arg(i)));
     }
+}
+
+void TestProductForm::formFitsTheScreen_data() { addScreenRows(); }
+
+// On a small screen, and on one scaled up, the form opens within the
+// workspace and scrolls its tabs, OK, Cancel and Help in view below them; on
+// a large one it opens as it is.
+void TestProductForm::formFitsTheScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(bool, scrolls);
+    fillScreen(*m_frame, screen);
+    ProductFormWindow *w = open(RequestInsert, ProductsAccess->newRecord());
+    QVERIFY(w);
+    DRAIN_EVENTS();
+    const QString problem = outOfWorkspace(w->subWindow(), {"OK", "Cancel", "Help"});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(bool(w->findChild<QScrollArea *>()), scrolls);
+    QVERIFY(saveScreenshot(&m_frame->main,
+                           QStringLiteral("productform-%1x%2.png").arg(screen.width()).arg(screen.height())));
 }
 
 QTEST_MAIN(TestProductForm)
