@@ -204,17 +204,23 @@ void AppFrame::open()
     // chosen. The first time, it takes the middle of the screen.
     const QRect area = m_screenArea.isNull() ? availableArea(this) : m_screenArea;
     if (!m_host->iniFile().contains(frameSection, u"XPos")) {
-        setGeometry(centredGeometry(size(), area));
+        // Placed by its frame, so that the title bar the window manager puts
+        // above it starts inside the area too.
+        const QRect centred = centredGeometry(size(), area);
+        resize(centred.size());
+        move(centred.topLeft());
     }
     const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this,
                                                 m_screenArea.isNull() ? availableAreas() : QList{m_screenArea});
     if (maximise) {
         showMaximized();
     } else {
-        const QRect placed = geometry();
+        m_placed = geometry();
         show();
-        // The title bar and borders, known now, on the screen too.
-        keepFrameOnScreen(this, m_screenArea.isNull() ? availableArea(this) : m_screenArea, placed);
+        // The title bar and borders on the screen too: now where they are
+        // known, else once the window manager has put them around the frame.
+        keepFrameOnScreen(this, m_screenArea.isNull() ? availableArea(this) : m_screenArea, m_placed);
+        m_framePending = frameGeometry() == geometry();
     }
     m_opened = true;
 
@@ -277,6 +283,20 @@ void AppFrame::choosePath(std::function<void()> selected)
         selected();
         self->updateCommands();
     });
+}
+
+bool AppFrame::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The first move or resize that comes with the window manager's frame
+    // keeps the frame on the screen (a window system without frames sends
+    // none of these, and nothing is changed).
+    if (m_framePending && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()
+        && frameGeometry() != geometry()) {
+        m_framePending = false;
+        keepFrameOnScreen(this, m_screenArea.isNull() ? availableArea(this) : m_screenArea, m_placed);
+    }
+    return handled;
 }
 
 void AppFrame::closeEvent(QCloseEvent *event)

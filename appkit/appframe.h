@@ -131,6 +131,7 @@ signals:
     void ended();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -177,6 +178,10 @@ private:
     QPointer<QWidget> m_editTarget;
     EditSelection m_editSelection;
     QRect m_screenArea;
+    // Where the frame was placed as it was shown, and whether the window
+    // manager's frame around it is still to come.
+    QRect m_placed;
+    bool m_framePending = false;
     bool m_opened = false;
     bool m_ready = false;
     bool m_ended = false;
