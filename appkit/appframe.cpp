@@ -101,11 +101,7 @@ AppFrame::~AppFrame()
 
 AppFrame *AppFrame::current() { return g_current; }
 
-void AppFrame::setScreenArea(const QRect &area)
-{
-    m_screenArea = area;
-    m_host->setScreenArea(area);
-}
+void AppFrame::setScreenArea(const QRect &area) { m_host->setScreenArea(area); }
 
 void AppFrame::buildMenus()
 {
@@ -202,16 +198,14 @@ void AppFrame::open()
 
     // Placed before it is shown, so that it does not jump once the path is
     // chosen. The first time, it takes the middle of the screen.
-    const QRect area = m_screenArea.isNull() ? availableArea(this) : m_screenArea;
     if (!m_host->iniFile().contains(frameSection, u"XPos")) {
         // Placed by its frame, so that the title bar the window manager puts
         // above it starts inside the area too.
-        const QRect centred = centredGeometry(size(), area);
+        const QRect centred = centredGeometry(size(), m_host->screenArea(this));
         resize(centred.size());
         move(centred.topLeft());
     }
-    const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this,
-                                                m_screenArea.isNull() ? availableAreas() : QList{m_screenArea});
+    const bool maximise = restoreWindowPosition(m_host->iniFile(), frameSection, this, m_host->screenAreas());
     if (maximise) {
         showMaximized();
     } else {
@@ -219,7 +213,7 @@ void AppFrame::open()
         show();
         // The title bar and borders on the screen too: now where they are
         // known, else once the window manager has put them around the frame.
-        keepFrameOnScreen(this, m_screenArea.isNull() ? availableArea(this) : m_screenArea, m_placed);
+        keepFrameOnScreen(this, m_host->screenArea(this), m_placed);
         m_framePending = frameGeometry() == geometry();
     }
     m_opened = true;
@@ -294,7 +288,7 @@ bool AppFrame::event(QEvent *event)
     if (m_framePending && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()
         && frameGeometry() != geometry()) {
         m_framePending = false;
-        keepFrameOnScreen(this, m_screenArea.isNull() ? availableArea(this) : m_screenArea, m_placed);
+        keepFrameOnScreen(this, m_host->screenArea(this), m_placed);
     }
     return handled;
 }

@@ -93,7 +93,7 @@ public:
     // The available area of the screen the frame opens in and its windows
     // may grow it to; a null rectangle (the default) stands for that of the
     // screen it is on (availableArea in framework/windowposition.h). Set
-    // before open().
+    // before open(). Held by the host (WindowHost::setScreenArea).
     void setScreenArea(const QRect &area);
 
     // Opens the frame (see the class comment). It opens within the screen's
@@ -177,7 +177,6 @@ private:
     };
     QPointer<QWidget> m_editTarget;
     EditSelection m_editSelection;
-    QRect m_screenArea;
     // Where the frame was placed as it was shown, and whether the window
     // manager's frame around it is still to come.
     QRect m_placed;

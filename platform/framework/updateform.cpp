@@ -367,7 +367,7 @@ UpdateForm::Outcome UpdateForm::writeWithRetry(const std::function<StoreError()>
             const Outcome outcome = takeOtherVersion(e, &readError);
             if (readError.ok())
                 return outcome;
-            e = readError; // the re-read's own failure, which offers to try again
+            e = readError; // the fetch's own failure, which offers to try again
         }
         // A change refused by a unique key "was not updated"; a failure of
         // its own offers to try again.
@@ -395,8 +395,9 @@ UpdateForm::Outcome UpdateForm::takeOtherVersion(const StoreError &refusal, Stor
         *readError = read;
         return Outcome::Refused;
     }
-    // Their version is now what was read: the next OK writes over it, and
-    // the user's values wait in the history (save() put them there).
+    // The stored version becomes the one this form read, so the next OK
+    // writes over it; what the user typed is in the history, where save()
+    // put it, for Ctrl+' to give back.
     m_record = theirs;
     m_original = theirs;
     m_file->report(m_hasHistory ? Msg::ChangedRecordShown : Msg::ChangedByAnotherStation, refusal);

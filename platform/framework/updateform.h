@@ -190,12 +190,13 @@ private:
     // (failMessage UpdateFailed) that meets another station's is handed to
     // takeOtherVersion().
     Outcome writeWithRetry(const std::function<StoreError()> &attempt, int failMessage);
-    // After a change was refused because the stored record is no longer the
-    // one read: the stored version becomes the record (and the original)
-    // and is shown, the user told; Refused. A record deleted meanwhile is
-    // told with the question to close: Abandoned on Yes, else Refused. When
-    // the stored record cannot be read, that error (for writeWithRetry to
-    // report) in `readError`, and Refused.
+    // Called when the store refused a change because another station changed
+    // the record since this form read it. Fetches the record by its row id,
+    // makes it the form's record and original, shows it and tells the user
+    // (`refusal` gives the message its error); returns Refused. When the row
+    // is gone, asks whether to close the form: Abandoned on Yes, else Refused.
+    // When the fetch fails otherwise, puts that error in `readError` for
+    // writeWithRetry to report, and returns Refused.
     Outcome takeOtherVersion(const StoreError &refusal, StoreError *readError);
     // Takes the screen into `into`; false at the first entry whose text does
     // not fit (reported and focused only when `report`). A control left as

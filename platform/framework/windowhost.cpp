@@ -164,11 +164,18 @@ void WindowHost::widenForLists(QMdiSubWindow *sub) const
         window->resize(width, window->height());
 }
 
-QRect WindowHost::screenArea() const
+QRect WindowHost::screenArea(const QWidget *window) const
 {
-    if (!m_screenArea.isNull() || !m_area)
+    if (!m_screenArea.isNull())
         return m_screenArea;
-    return availableArea(m_area->window());
+    if (!window && m_area)
+        window = m_area->window();
+    return window ? availableArea(window) : QRect();
+}
+
+QList<QRect> WindowHost::screenAreas() const
+{
+    return m_screenArea.isNull() ? availableAreas() : QList<QRect>{m_screenArea};
 }
 
 // A window opened for the first time that is larger than the workspace
@@ -540,7 +547,7 @@ void WindowHost::fillWindowMenu(QMenu *menu)
 // is shown.
 void WindowHost::fitDialog(QDialog *dialog) const
 {
-    const QRect area = m_screenArea.isNull() ? availableArea(dialog) : m_screenArea;
+    const QRect area = screenArea(dialog);
     const auto fits = [&](QSize size) { return size.width() <= area.width() && size.height() <= area.height(); };
     if (area.isEmpty() || fits(dialog->size()) || dialog->isMaximized() || dialog->isFullScreen())
         return;

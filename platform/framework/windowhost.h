@@ -46,12 +46,17 @@ public:
 
     QMdiArea *area() const { return m_area; }
 
-    // The screen's available area a frame may grow into when a window opened
-    // for the first time needs more room, and that a dialog must fit; a null
-    // rectangle, as at first, stands for the available area of the frame's
-    // (the dialog's) screen (availableArea in windowposition.h).
+    // The screen's available area the frame is placed in and may grow into
+    // when a window opened for the first time needs more room, and that a
+    // dialog must fit; a null rectangle, as at first, stands for the
+    // available area of the screen of the window at hand (availableArea in
+    // windowposition.h).
     void setScreenArea(const QRect &area) { m_screenArea = area; }
-    QRect screenArea() const;
+    // The area set, else the available area of `window`'s screen (of the
+    // frame's when `window` is null).
+    QRect screenArea(const QWidget *window = nullptr) const;
+    // The area set, else the available areas of all screens.
+    QList<QRect> screenAreas() const;
 
     // The program's INI file, where window positions are kept.
     void setIniFile(const IniFile &ini) { m_ini = ini; }

@@ -98,7 +98,9 @@ public:
     void add(QByteArrayView bytes);
     // After the last piece. `cutEnd`: the bytes may end inside a character
     // (the first piece of a longer stream), which does not count.
-    bool isUtf8(bool cutEnd = false) const { return m_detector.isUtf8(cutEnd); }
+    // Whether the text is read as UTF-8: valid UTF-8, or mixed text whose
+    // UTF-8 characters outweigh its strays (see Utf8Detector::readsAsUtf8).
+    bool readsAsUtf8(bool cutEnd = false) const { return m_detector.readsAsUtf8(cutEnd); }
     // Mixed text: how it is read, and the lines that reading spoils; nullopt
     // for any other file.
     std::optional<MixedText> mixedText(bool cutEnd = false) const;

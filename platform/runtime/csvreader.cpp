@@ -103,7 +103,7 @@ void CsvReader::detectEncoding()
         return;
     }
     m_mixed = scan.mixedText(cutEnd);
-    m_utf8 = scan.isUtf8(cutEnd) || (m_mixed && m_mixed->utf8);
+    m_utf8 = scan.readsAsUtf8(cutEnd);
     // A stream was looked at in its first piece only; mixed text read as
     // UTF-8 has values that are not.
     m_utf8Unchecked = m_utf8 && (m_device.isSequential() || m_mixed.has_value());

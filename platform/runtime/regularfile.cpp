@@ -281,15 +281,6 @@ bool mayWrite(uid_t uid, const struct stat &data)
     return (data.st_mode & S_IWGRP) && isMember(uid, data.st_gid);
 }
 
-// The names beside a data file that SQLite (its rollback journal, its
-// write-ahead log and that log's shared memory) and the store (its lock
-// file) open by themselves.
-QStringList sideNames(const QString &dataPath)
-{
-    return {dataPath + QStringLiteral("-journal"), dataPath + QStringLiteral("-wal"), dataPath + QStringLiteral("-shm"),
-            ShareLock::lockPath(dataPath)};
-}
-
 // Why the file described by `st`, what stands under `side` beside the data
 // file `dataPath`, may not be used (empty when it may): anything but a
 // regular file, a file with other names as well (a second name of another
@@ -348,9 +339,11 @@ mode_t fittedMode(const struct stat &data, uid_t maker, gid_t group)
 
 // Gives the file open at `fd` (described by `made`), just made beside the
 // data file `dataPath`, the data file's group (where the user may: a group
-// the user is a member of) and the permissions fittedMode() gives it, so
-// that whoever may use the data file may use it too.
-void fitToDataFile(int fd, const struct stat &made, const QString &dataPath)
+// the user is a member of) and, `withMode`, the permissions fittedMode()
+// gives it, so that whoever may use the data file may use it too. SQLite
+// gives the files it makes beside a database the database's permissions
+// itself, right after their open: only the group is set for those here.
+void fitToDataFile(int fd, const struct stat &made, const QString &dataPath, bool withMode)
 {
     struct stat data = {};
     if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
@@ -358,11 +351,20 @@ void fitToDataFile(int fd, const struct stat &made, const QString &dataPath)
     gid_t group = made.st_gid;
     if (group != data.st_gid && ::fchown(fd, uid_t(-1), data.st_gid) == 0)
         group = data.st_gid;
+    if (!withMode)
+        return;
     if (const mode_t mode = fittedMode(data, made.st_uid, group); (made.st_mode & 07777) != mode)
         (void)::fchmod(fd, mode);
 }
 
 } // namespace
+
+void fitToDataFile(int fd, const QString &dataPath)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        fitToDataFile(fd, st, dataPath, true);
+}
 
 int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode, bool writersOnly,
                        QString *why)
@@ -417,18 +419,22 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
         return -1;
     }
     if (made)
-        fitToDataFile(fd, st, dataPath);
+        fitToDataFile(fd, st, dataPath, !writersOnly);
     return waitingAgain(fd);
 }
 
 QString sideFileProblem(const QString &path)
 {
-    const QStringList names = sideNames(path);
-    for (const QString &side : names) {
+    // SQLite's files, whose contents change the data file, then the lock.
+    QList<std::pair<QString, bool>> sides;
+    for (const char *end : SqliteSideEnds)
+        sides.append({path + QLatin1String(end), true});
+    sides.append({ShareLock::lockPath(path), false});
+    for (const auto &[side, writersOnly] : std::as_const(sides)) {
         struct stat st = {};
         if (::lstat(QFile::encodeName(side).constData(), &st) != 0)
             continue;
-        if (const QString refused = sideFileRefusal(side, path, st, side != names.last()); !refused.isEmpty())
+        if (const QString refused = sideFileRefusal(side, path, st, writersOnly); !refused.isEmpty())
             return refused;
     }
     return {};

@@ -80,6 +80,17 @@ RUNTIME_EXPORT void removeOwnFile(const QString &path);
 // write it, anyone where everyone may): a journal or log of anyone else
 // would change the data file when SQLite reads it in.
 
+// Gives the regular file open at `fd`, a file of the program's beside the
+// data file `dataPath` (a log of it), the data file's group where the user
+// may, and the permissions by which whoever may read or write the data file
+// may do the same with it, and nobody else; its maker may always read and
+// write it. Nothing where the data file is not there, or `fd` is no regular
+// file.
+RUNTIME_EXPORT void fitToDataFile(int fd, const QString &dataPath);
+
+// The ends of the names SQLite opens beside a database.
+inline constexpr const char *SqliteSideEnds[] = {"-journal", "-wal", "-shm"};
+
 // Why SQLite may not be given the data file `path`: what stands under one
 // of the names beside it breaks the rule above. Empty when nothing does;
 // else a sentence naming the file at fault, what it is, its owner and what
@@ -90,9 +101,11 @@ RUNTIME_EXPORT QString sideFileProblem(const QString &path);
 // or O_RDWR, O_CREAT to make it where nothing has the name; O_NOFOLLOW,
 // O_NONBLOCK and O_CLOEXEC are added) without ever waiting, the file
 // judged on the open descriptor, and a file made here given the data
-// file's group and the permissions by which whoever may read or write the
-// data file may do the same with it, and nobody else (where the data file
-// is not there, `mode` less the umask). The descriptor, waiting
+// file's group and, without `writersOnly` (the lock file), the permissions
+// by which whoever may read or write the data file may do the same with it,
+// and nobody else (where the data file is not there, `mode` less the
+// umask; SQLite gives its own files the data file's permissions itself).
+// The descriptor, waiting
 // again on reads and writes; the caller closes it. -1 with errno set when
 // it cannot be had: EPERM for a file the rule refuses, else the system's
 // reason; `why` then names the file and says why (and what to do), except

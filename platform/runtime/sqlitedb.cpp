@@ -35,7 +35,7 @@ OpenCall g_systemOpen = nullptr;
 // opens beside a database; 0 for any other file.
 size_t sideEnd(const char *path, size_t n)
 {
-    for (const char *end : {"-journal", "-wal", "-shm"}) {
+    for (const char *end : SqliteSideEnds) {
         const size_t e = std::strlen(end);
         if (n > e && std::memcmp(path + n - e, end, e) == 0)
             return e;
@@ -93,20 +93,6 @@ void installRule()
     });
 }
 
-// Makes the missing data file `path` as the user's new files are made
-// (read and write for everyone, less the umask), which SQLite would make
-// for its owner to write alone. Anything standing under the name is left.
-void makeMissing(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st = {};
-    if (::lstat(name.constData(), &st) == 0 || errno != ENOENT)
-        return;
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        ::close(fd);
-}
-
 int upperCollation(void *, int na, const void *a, int nb, const void *b)
 {
     return runtimeCompareUpperUtf8(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
@@ -161,8 +147,13 @@ int SqliteDb::open(const QString &path, bool create, QString *error)
             *error = problem;
         return SQLITE_CANTOPEN;
     }
-    if (create)
-        makeMissing(path);
+    // A missing data file is made as the user's new files are made (read and
+    // write for everyone, less the umask), where SQLite would make it for its
+    // owner alone; anything standing under the name is left to the open.
+    if (create) {
+        if (const Result<int> fd = makeNewFile(path, 0666))
+            ::close(*fd);
+    }
     const QByteArray name = path.toUtf8();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (create)
@@ -173,7 +164,7 @@ int SqliteDb::open(const QString &path, bool create, QString *error)
         rc = sqlite3_create_collation_v2(db, RuntimeUpperCollation, SQLITE_UTF8, nullptr, upperCollation, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
-            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            *error = db ? errorMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         return rc;
     }

@@ -386,7 +386,7 @@ PreparedStatement prepareOne(sqlite3 *db, const QByteArray &sql, Creates *create
     sqlite3_set_authorizer(db, nullptr, nullptr);
     PreparedStatement statement(s, sqlite3_finalize);
     if (rc != SQLITE_OK) {
-        *why = QString::fromUtf8(sqlite3_errmsg(db));
+        *why = SqliteDb::errorMessage(db);
         return statement;
     }
     if (!s) {
@@ -422,7 +422,7 @@ int makeSchemaObject(sqlite3 *db, const QString &type, const QString &name, cons
     } else if ((rc = sqlite3_step(s.get())) == SQLITE_DONE) {
         return SQLITE_OK;
     } else {
-        reason = QString::fromUtf8(sqlite3_errmsg(db));
+        reason = SqliteDb::errorMessage(db);
     }
     if (why)
         *why = reason;
@@ -446,16 +446,20 @@ QString addColumn(sqlite3 *db, const QString &table, const QByteArray &definitio
     } else if (sqlite3_step(s.get()) == SQLITE_DONE) {
         return {};
     } else {
-        why = QString::fromUtf8(sqlite3_errmsg(db));
+        why = SqliteDb::errorMessage(db);
     }
     return why.isEmpty() ? QStringLiteral("it cannot be added") : why;
 }
 
-// A user's column that a table converted in place had, made again where
-// its own definition cannot be (a collation or function this program does
-// not have, a definition the stored statement no longer shows): by its
-// name, declared type and default alone, so that its values stay in the
-// file, which keeps no backup of them. What is said of it in `leftOut`.
+// How an entry of a list of what was left out ends where a user's column
+// was made again by its name, type and default: the column is there.
+const QString keepsItsValues = QStringLiteral(" and keeps its values");
+
+// A user's column made again where its own definition cannot be (a
+// collation or function this program does not have, a definition the
+// table's stored statement does not hold): by its name, declared type and
+// default alone, so that its values are kept. What is said of it in
+// `leftOut`.
 void addPlainColumn(sqlite3 *db, const QString &table, const ColumnDecl &column, const QString &why,
                     QStringList *leftOut)
 {
@@ -468,21 +472,42 @@ void addPlainColumn(sqlite3 *db, const QString &table, const ColumnDecl &column,
     if (!leftOut)
         return;
     if (again.isEmpty())
-        *leftOut << QStringLiteral("the definition of column %1 of %2 (%3); the column is made as %4 and keeps "
-                                   "its values")
-                        .arg(column.name, table, why, QString::fromUtf8(plain));
+        *leftOut << QStringLiteral("the definition of column %1 of %2 (%3); the column is made as %4")
+                            .arg(column.name, table, why, QString::fromUtf8(plain))
+                        + keepsItsValues;
     else
         *leftOut << QStringLiteral("column %1 of %2 (%3)").arg(column.name, table, why);
 }
 
 } // namespace
 
-void addColumns(sqlite3 *db, const QString &table, const QList<ColumnDefinition> &columns, QStringList *leftOut)
+QString leftOutLine(const QString &entry, const QString &where)
 {
-    for (const ColumnDefinition &c : columns)
-        if (const QString why = addColumn(db, table, c.text); !why.isEmpty() && leftOut)
+    return entry.endsWith(keepsItsValues) ? QStringLiteral("Left out: %1.").arg(entry)
+                                          : QStringLiteral("Left out: %1; %2.").arg(entry, where);
+}
+
+void addColumns(sqlite3 *db, const QString &table, const QList<ColumnDefinition> &columns,
+                const QList<ColumnDecl> &declared, QStringList *leftOut)
+{
+    const QList<ColumnDecl> there = tableColumns(db, table);
+    const auto find = [](const QList<ColumnDecl> &in, const QString &name) {
+        return std::find_if(in.cbegin(), in.cend(),
+                            [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    for (const ColumnDefinition &c : columns) {
+        if (find(there, c.name) != there.cend())
+            continue;
+        const QString why = addColumn(db, table, c.text);
+        if (why.isEmpty())
+            continue;
+        // A generated column holds no values of its own to keep.
+        if (const auto d = find(declared, c.name); !c.generated && d != declared.cend())
+            addPlainColumn(db, table, *d, why, leftOut);
+        else if (leftOut)
             *leftOut << QStringLiteral("column %1 of %2 (%3)")
                             .arg(c.name.isEmpty() ? QString::fromUtf8(c.text) : c.name, table, why);
+    }
 }
 
 int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTable, QStringList *leftOut)
@@ -534,33 +559,19 @@ int convertTable(SqliteDb &db, const QString &table, const QByteArray &createTab
     // The columns a user added beside the statement's, each made again from
     // its own definition, then every row (a generated column holds none).
     QList<ColumnDecl> now;
-    QStringList defined;
     if (rc == SQLITE_OK) {
-        QStringList there;
-        SqliteStatement names(db.handle(), "SELECT name FROM pragma_table_xinfo(?1)");
-        names.bindText(1, table);
-        while (names.step() == SQLITE_ROW)
-            there << names.columnText(0);
-        const auto declared = [&](const QString &name) {
-            return std::find_if(had.cbegin(), had.cend(),
-                                [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+        const QList<ColumnDecl> there = tableColumns(db.handle(), table);
+        const QList<ColumnDefinition> userColumns = columnDefinitions(made);
+        addColumns(db.handle(), table, userColumns, had, leftOut);
+        const auto defined = [&](const QString &name) {
+            return std::any_of(there.cbegin(), there.cend(),
+                               [&](const ColumnDecl &c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; })
+                   || std::any_of(userColumns.cbegin(), userColumns.cend(), [&](const ColumnDefinition &c) {
+                          return c.name.compare(name, Qt::CaseInsensitive) == 0;
+                      });
         };
-        for (const ColumnDefinition &c : columnDefinitions(made)) {
-            defined << c.name;
-            if (there.contains(c.name, Qt::CaseInsensitive))
-                continue;
-            const QString why = addColumn(db.handle(), table, c.text);
-            if (why.isEmpty())
-                continue;
-            // A generated column holds no values of its own to keep.
-            if (const auto d = declared(c.name); !c.generated && d != had.cend())
-                addPlainColumn(db.handle(), table, *d, why, leftOut);
-            else if (leftOut)
-                *leftOut << QStringLiteral("column %1 of %2 (%3)")
-                                .arg(c.name.isEmpty() ? QString::fromUtf8(c.text) : c.name, table, why);
-        }
         for (const ColumnDecl &c : had)
-            if (!there.contains(c.name, Qt::CaseInsensitive) && !defined.contains(c.name, Qt::CaseInsensitive))
+            if (!defined(c.name))
                 addPlainColumn(db.handle(), table, c,
                                QStringLiteral("its definition cannot be read from the table's stored statement"),
                                leftOut);

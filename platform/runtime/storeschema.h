@@ -81,14 +81,24 @@ struct RUNTIME_EXPORT ColumnDefinition
 // holds no whole column list (a quote or parenthesis left open, a
 // semicolon inside it, an empty definition).
 RUNTIME_EXPORT QList<ColumnDefinition> columnDefinitions(const QByteArray &createTable);
-// Adds each of `columns` to `table` in `db` from its own definition text
-// (ALTER TABLE ... ADD COLUMN, prepared as exactly one statement that alters
-// that table and nothing else), so that its type, default, collation,
-// constraints and generating expression stay as the user made them. Each
-// that cannot be added is named in `leftOut` ("column <name> of <table>
-// (<why>)"); none is made otherwise than it is defined.
+// The line that tells a user of `entry`, one of what a conversion or a
+// repair left out: "Left out: <entry>; <where>." (what became of it), or,
+// for a user's column made again by its name, type and default (which is
+// there, with its values), "Left out: <entry>.".
+RUNTIME_EXPORT QString leftOutLine(const QString &entry,
+                                   const QString &where = QStringLiteral("it could not be made again"));
+
+// Adds each of `columns` that `table` in `db` lacks from its own definition
+// text (ALTER TABLE ... ADD COLUMN, prepared as exactly one statement that
+// alters that table and nothing else), so that its type, default,
+// collation, constraints and generating expression stay as the user made
+// them. One whose definition cannot be made, and that `declared` (the
+// columns the table had) holds, is made by its name, declared type and
+// default alone, so that its values can be kept; that is said in
+// `leftOut`. Any other that cannot be added (a generated column among
+// them) is named there ("column <name> of <table> (<why>)").
 RUNTIME_EXPORT void addColumns(sqlite3 *db, const QString &table, const QList<ColumnDefinition> &columns,
-                               QStringList *leftOut);
+                               const QList<ColumnDecl> &declared, QStringList *leftOut);
 
 // How a table's columns stand against those this build's statement for it
 // makes (the one place that knows the earlier layout): the same (columns a

@@ -191,7 +191,7 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
         if (version != m_def->structureNumber)
             return StoreError(StoreCode::InvalidRecordDeclaration);
     }
-    // Said now, not at the first save.
+    // A writer is told at the open that the file may only be read, before any save is tried.
     if (OpenMode::canWrite(mode)) {
         if (const QString why = onlyReadable(path, conn->db()); !why.isEmpty())
             return StoreError(StoreCode::AccessDenied, why);

@@ -60,12 +60,14 @@ void DBaseSource::setCodePage(CodePage::Set choice) { m_choice = choice; }
 
 int DBaseSource::page() const
 {
-    if (m_declaration.namesPage())
-        return m_declaration.page;
-    if (!m_utf8Text)
-        m_utf8Text = textIsUtf8();
-    return *m_utf8Text ? CodePage::Utf8
-                       : DBase::readingPage(m_declaration, m_choice).value_or(CodePage::codePage(m_choice));
+    // A table that declares its page is read in it, every value.
+    if (!m_declaration.namesPage()) {
+        if (!m_utf8Text)
+            m_utf8Text = textIsUtf8();
+        if (*m_utf8Text)
+            return CodePage::Utf8;
+    }
+    return DBase::readingPage(m_declaration, m_choice).value_or(CodePage::codePage(m_choice));
 }
 
 // Text in a single-byte page now and then makes a UTF-8 character, and a
@@ -78,7 +80,7 @@ bool DBaseSource::textIsUtf8() const
     CodePage::Utf8Detector detector;
     DBaseRecord rec;
     QByteArray memo;
-    for (qint64 n = 1; m_reader->readRecord(n, &rec).ok(); ++n) {
+    for (qint64 n = liveRecord(1, 1, &rec); n > 0; n = liveRecord(n + 1, 1, &rec)) {
         for (const DBase::Field &f : m_reader->fields()) {
             const QByteArray bytes = rec.fieldBytes(f);
             detector.add(bytes);
@@ -109,7 +111,7 @@ QString DBaseSource::codePageNotice() const
     // The code-page file goes first: where the table declares another page
     // than its language driver, the file named it.
     const DBase::Declaration &d = m_declaration;
-    const DBase::Declaration byte = DBase::languageDriverDeclaration(m_reader->languageDriver());
+    const DBase::Declaration byte = m_reader->declaration();
     if (!d.namesPage() || !byte.namesPage() || byte.page == d.page)
         return {};
     QString example;

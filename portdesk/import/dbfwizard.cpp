@@ -121,6 +121,10 @@ void DBaseImportWizard::readFirst()
         m_chooseButton->setFocus();
         return;
     }
+    // The memos count when the table's text is judged, as they do in the run
+    // (a memo file that cannot be read is said at Start).
+    if (m_source.hasMemo())
+        (void)m_source.openMemo();
     m_source.setCodePage(m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi);
     m_columns = m_source.fieldNames();
     m_record = 0;

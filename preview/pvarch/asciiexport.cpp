@@ -131,7 +131,7 @@ bool QVR_EXPORTASCII2(PreviewSession &s, PreviewPageQueue &pages, const QString 
                 detector.add(block);
             if (previous.error() != QFileDevice::NoError || !previous.seek(0))
                 return readFailed();
-            if (detector.isUtf8())
+            if (detector.readsAsUtf8())
                 encoding = QStringConverter::Utf8;
         }
         if (!encoding && utf8) {

@@ -2,6 +2,7 @@
 
 #include "kits/fileconversion.h"
 #include "runtime/storecursor.h"
+#include "runtime/storeschema.h"
 #include "runtime/storetable.h"
 
 QString maintenanceActionWord(MaintenanceAction action)
@@ -58,8 +59,7 @@ MaintenanceOutcome runMaintenanceAction(MaintenanceAction action, const TableDef
         if (!e.ok())
             fail(out, e);
         for (const QString &object : file.leftOut())
-            out.summary += (out.summary.isEmpty() ? QString() : QStringLiteral(" "))
-                           + QStringLiteral("Left out: %1; it could not be made again.").arg(object);
+            out.summary += (out.summary.isEmpty() ? QString() : QStringLiteral(" ")) + StoreSchema::leftOutLine(object);
         break;
     }
     case MaintenanceAction::Pack:

@@ -14,7 +14,6 @@
 
 #include "repair.h"
 
-#include "runtime/filereplace.h"
 #include "runtime/regularfile.h"
 #include "runtime/writefailure.h"
 
@@ -24,7 +23,6 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,15 +46,10 @@ QString appendToLog(const QString &path, const QString &dataFile, const QStringL
     if (!fd)
         return QStringLiteral("The log %1 cannot be written: %2").arg(path, fd.error().detail);
     // It names records of the data file: those who may not read the data
-    // file may not read it either (a device such as /dev/null is left as
-    // it is, and so is the log of a data file that is not there).
-    struct stat st = {}, data = {};
-    if (::fstat(*fd, &st) == 0 && S_ISREG(st.st_mode) && ::stat(QFile::encodeName(dataFile).constData(), &data) == 0) {
-        if (const Result<> fitted = FileReplacement::takePermissionsOf(*fd, dataFile); !fitted) {
-            ::close(*fd);
-            return QStringLiteral("The log %1 cannot be written: %2").arg(path, fitted.error().detail);
-        }
-    }
+    // file may not read it either, and its maker may always write it again
+    // (a device such as /dev/null is left as it is, and so is the log of a
+    // data file that is not there).
+    fitToDataFile(*fd, dataFile);
     QFile log;
     if (!log.open(*fd, QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(*fd);

@@ -416,7 +416,7 @@ bool Repair::convert()
         return failed(QStringLiteral("The file's columns cannot be converted: %1").arg(why));
     }
     for (const QString &object : std::as_const(leftOut))
-        m_report.lines << QStringLiteral("Left out: %1; it could not be made again.").arg(object);
+        m_report.lines << StoreSchema::leftOutLine(object);
     m_report.result = RepairReport::Converted;
     m_report.lines << (earlier ? QStringLiteral("%1: no damage found; converted from an earlier layout.")
                                : QStringLiteral("%1: no damage found; the example file's columns added."))
@@ -524,7 +524,8 @@ QString Repair::fillNewFile()
         return QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
     QStringList leftOut;
     for (const QString &table : std::as_const(m_exampleTables))
-        StoreSchema::addColumns(m_rebuilt.handle(), table, m_userColumns.value(table), &leftOut);
+        StoreSchema::addColumns(m_rebuilt.handle(), table, m_userColumns.value(table), m_damagedColumns.value(table),
+                                &leftOut);
     leftOut << makeObjects(m_rebuilt.handle(), m_userTables);
     // Of a table whose definition is damaged, a record written before a
     // user's column was added reads the column's default as the new file
@@ -560,7 +561,7 @@ QString Repair::fillNewFile()
                               .arg(m_file + QStringLiteral("-wal"))
                               .arg(wal->pagesGiven());
     for (const QString &object : std::as_const(leftOut))
-        m_report.lines << QStringLiteral("Left out: %1; it is kept in the backup.").arg(object);
+        m_report.lines << StoreSchema::leftOutLine(object, QStringLiteral("it is kept in the backup"));
     return notMade;
 }
 
@@ -627,13 +628,14 @@ bool Repair::copyTable(const PageRecovery::Table &shape, const PageRecovery &pag
     }
     copy.count();
     ++m_readable;
-    reportTable(table, copy.counts());
-    if (!copy.countKnown())
+    const TableCounts counts = copy.counts();
+    reportTable(table, counts);
+    if (!counts.countKnown)
         m_report.lines << QStringLiteral("%1: the file's own count of its records cannot be read, nor a key "
                                          "that names every record: the lost counted are those its keys name, "
                                          "those of the pages its b-tree gives that are lost and the damaged ones "
                                          "found on its pages%2.")
-                              .arg(table, copy.lostMayBeShort()
+                              .arg(table, counts.lostMayBeShort
                                               ? QStringLiteral("; records on pages lost whole may be missing "
                                                                "from the count")
                                               : QString());

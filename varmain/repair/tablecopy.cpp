@@ -139,7 +139,7 @@ bool TableCopy::copyBySql()
 bool TableCopy::addFromPages()
 {
     return m_pages.forEachRecord(m_table, [&](qint64 rowid, const QList<Value> &values, bool cut) {
-        if (isKept(rowid) || m_duplicates.contains(rowid) || values.size() < m_columns)
+        if (isKept(rowid) || m_duplicates.contains(rowid))
             return true;
         for (int j = 0; j < m_take.size(); ++j)
             if (m_take[j] != m_idColumn)

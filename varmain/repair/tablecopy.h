@@ -2,6 +2,7 @@
 
 #include "pagerecovery.h"
 #include "repairsql.h"
+#include "runtime/sqlitedb.h"
 
 #include <QList>
 #include <QSet>
@@ -37,7 +38,15 @@ struct TableCounts
     QList<qint64> cut;     // of them, the record numbers of those kept cut, rising
     qint64 unplaced = 0;   // of them, those kept without values they hold past the table's columns
     qint64 duplicates = 0; // records the new file refused: they would duplicate a unique key
-    qint64 lost = 0;       // records of the damaged file that were not copied
+    // Records of the damaged file not copied: as many as the table's own
+    // count of its records says were not copied, where that count reads from
+    // a whole tree; else the record numbers of the places of its tree whose
+    // pages are lost (see PageRecovery::lostNumbers()), one for each such
+    // place too wide to count where nothing of it is known, those found whole
+    // on the pages but not copied and those refused as duplicates, and those
+    // the indexes name besides, or, when no key names every record, as many
+    // as the damaged records found, whichever is more.
+    qint64 lost = 0;
     // Whether the damaged file's own count of the table's records, or a key
     // that names every record, could be read; whether the lost counted may
     // be fewer than were lost.
@@ -71,7 +80,7 @@ public:
 
     // Whether the new file takes the table's records.
     bool ready() const { return m_insert->ok() && m_kept->ok(); }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_to)); }
+    QString error() const { return SqliteDb::errorMessage(m_to); }
     // Whether SQLite reads the table in the damaged file at all.
     bool readable() const { return m_scan->ok() && m_probe->ok(); }
     // Whether the pages of the damaged file hold records of the table.
@@ -97,35 +106,12 @@ public:
 
     // What was kept and lost (after count()).
     TableCounts counts() const;
-    qint64 keptWhole() const { return m_keptWhole; }
     qint64 keptCut() const { return m_cut.size(); }
     qint64 kept() const { return m_keptWhole + keptCut(); }
     // The record numbers kept cut, rising.
     QList<qint64> cutRecords() const;
-    // Records kept without the values they hold past the table's columns
-    // (see PageRecovery::Table::moreValues).
-    qint64 unplaced() const { return m_unplaced; }
     // Records the new file refused: they would duplicate a unique key.
     qint64 duplicates() const { return m_duplicates.size(); }
-    // Records of the damaged file not copied (after count()): as many as
-    // the table's own count of its records says were not copied, where that
-    // count reads from a whole tree; else the record numbers of the places
-    // of its tree whose pages are lost (see PageRecovery::lostNumbers()),
-    // one for each such place too wide to count where nothing of it is
-    // known, those found whole on the pages but not copied and those
-    // refused as duplicates, and those the indexes name besides, or, when
-    // no key names every record, as many as the damaged records found,
-    // whichever is more.
-    qint64 lost() const { return m_lost; }
-    // Whether the damaged file's own count of the table's records, or a key
-    // that names every record (one that leaves none out), could be read
-    // (after readNames()).
-    bool countKnown() const { return m_countKnown; }
-    // Whether the lost counted may be fewer than were lost (after count()):
-    // the count is not known, and the table's tree cannot be read, does not
-    // reach every page of the table, or places of it too wide to count are
-    // lost.
-    bool lostMayBeShort() const { return m_mayBeShort; }
 
 private:
     enum class Row { Copied, NotTaken, NotWritten };

@@ -1,6 +1,7 @@
 #include "userobjects.h"
 
 #include "repairsql.h"
+#include "runtime/sqlitedb.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -89,7 +90,7 @@ QStringList makeObjects(sqlite3 *db, const QList<SchemaRow> &rows)
                 broken = "DROP TRIGGER ";
         if (broken.isEmpty())
             continue;
-        leftOut << QStringLiteral("%1 %2 (%3)").arg(row.type, row.name, QString::fromUtf8(sqlite3_errmsg(db)));
+        leftOut << QStringLiteral("%1 %2 (%3)").arg(row.type, row.name, SqliteDb::errorMessage(db));
         Statement drop(db, broken + StoreSchema::quote(row.name));
         if (drop.ok())
             sqlite3_step(drop.s);

@@ -577,8 +577,8 @@ void TestQueryBrowses::formsAndCopies()
     registerRecordProcedure(QStringLiteral("UpdateVendors"), {});
 }
 
-// A named pipe put under the data file's journal while its browse is open
-// (in a folder others may write in): Modify says at once that the record
+// A named pipe put under the data file's journal while its browse is open:
+// Modify says at once that the record
 // cannot be read, naming the pipe, and shows no form; nothing waits on the
 // pipe, and once it is gone the form opens.
 void TestQueryBrowses::namedPipeUnderTheJournal()
