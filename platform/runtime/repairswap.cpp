@@ -219,9 +219,6 @@ Result<Outcome> run(const Plan &plan)
 {
     const QDir folder(folderOf(plan.dataFile));
     const QString wal = plan.dataFile + QStringLiteral("-wal");
-    Result<OpenFile> log = standingLog(plan.dataFile, plan.log);
-    if (!log)
-        return log.error();
     struct stat damaged, repaired;
     if (::stat(native(plan.dataFile).constData(), &damaged) != 0)
         return failure(QStringLiteral("%1: %2").arg(plan.dataFile, systemErrorText(errno)));
@@ -230,10 +227,10 @@ Result<Outcome> run(const Plan &plan)
     Entries e{QFileInfo(plan.dataFile).fileName(),
               QFileInfo(plan.newFile).fileName(),
               QFileInfo(plan.backup).fileName(),
-              log->isOpen() ? QFileInfo(plan.backup).fileName() + QStringLiteral("-wal") : QString(),
+              plan.log ? QFileInfo(plan.backup).fileName() + QStringLiteral("-wal") : QString(),
               identityOf(damaged),
               identityOf(repaired),
-              log->isOpen() ? plan.log : std::nullopt};
+              plan.log};
     // Every file named before the first is moved; held until it is removed.
     const QString journal = journalName(plan.dataFile);
     const Result<OpenFile> held
@@ -251,6 +248,10 @@ Result<Outcome> run(const Plan &plan)
         removeJournal(journal, *held);
         return why.error();
     };
+    // What stands under the log's name now, looked at as late as can be.
+    Result<OpenFile> log = standingLog(plan.dataFile, plan.log);
+    if (!log)
+        return undone(log.error());
 
     // The log goes first: the repaired file must find none beside it. Only
     // the file looked at is moved: one put under the name meanwhile is

@@ -287,7 +287,10 @@ bool Repair::copyTable(const PageRecovery::Table &shape, const PageRecovery &pag
     // A user's table that could not be made is left out (said already).
     if (StoreSchema::tableColumns(m_rebuilt.handle(), table).isEmpty())
         return true;
-    if (!m_damagedTables.contains(table, Qt::CaseInsensitive) && !m_damagedTables.isEmpty()) {
+    // Where SQLite reads the file's list to its end, as the pages read, a
+    // table it does not list is not there; else its records are looked
+    // for on the pages.
+    if (!m_damagedTables.contains(table, Qt::CaseInsensitive) && m_schemaWhole && !pages.headerReplaced()) {
         m_report.lines << QStringLiteral("%1: not in the damaged file; left empty.").arg(table);
         return true;
     }
@@ -423,25 +426,32 @@ void Repair::reportUncopied(const PageRecovery &pages)
         for (const quint32 page : reader.indexTree(root).pages)
             for (const SqlitePages::IndexCell &cell : reader.indexCells(page))
                 records += cell.values.has_value();
-        m_report.lines << (root != 0 ? QStringLiteral("%1: its definition cannot be read: not copied; the backup "
-                                                      "holds its %2 records.")
+        // They are the file's, and not in the new file: lost here.
+        m_report.lost += records;
+        m_report.lostMayBeShort = m_report.lostMayBeShort || root == 0;
+        m_report.lines << (root != 0 ? QStringLiteral("%1: its definition cannot be read: not copied, %2 records "
+                                                      "lost; the backup holds them.")
                                            .arg(table)
                                            .arg(records)
-                                     : QStringLiteral("%1: its definition cannot be read: not copied; the backup "
-                                                      "holds its records.")
+                                     : QStringLiteral("%1: its definition cannot be read: not copied, its records "
+                                                      "lost; the backup holds them.")
                                            .arg(table));
     }
+    // Entries of the file's list that cannot be read, or read only in part
+    // and name none of the objects made: what they made cannot be counted.
+    const bool unread
+        = m_schemaPages.unreadable > 0 || !m_schemaPages.whole
+          || std::any_of(m_schemaPages.partial.cbegin(), m_schemaPages.partial.cend(), [&](const QString &name) {
+                 const auto named = [&](const SchemaRow &r) { return r.name == name; };
+                 return !m_exampleNames.contains(name, Qt::CaseInsensitive)
+                        && std::none_of(m_userTables.cbegin(), m_userTables.cend(), named)
+                        && std::none_of(m_userObjects.cbegin(), m_userObjects.cend(), named);
+             });
+    m_report.lostMayBeShort = m_report.lostMayBeShort || !m_schemaPages.read || unread;
     if (!m_schemaPages.read)
         m_report.lines << QStringLiteral("The file's list of its tables cannot be read: tables a user added beside "
                                          "the example file's may have been lost; the backup holds them.");
-    else if (m_schemaPages.unreadable > 0 || !m_schemaPages.whole
-             || std::any_of(m_schemaPages.partial.cbegin(), m_schemaPages.partial.cend(), [&](const QString &name) {
-                    return !m_exampleNames.contains(name, Qt::CaseInsensitive)
-                           && std::none_of(m_userTables.cbegin(), m_userTables.cend(),
-                                           [&](const SchemaRow &r) { return r.name == name; })
-                           && std::none_of(m_userObjects.cbegin(), m_userObjects.cend(),
-                                           [&](const SchemaRow &r) { return r.name == name; });
-                }))
+    else if (unread)
         m_report.lines << QStringLiteral("Entries of the file's list of its tables, indexes, views and triggers "
                                          "cannot be read: what they made (a user's table among them, maybe) is "
                                          "not in the new file; the backup holds it.");

@@ -5,6 +5,7 @@
 #include "runtime/storetable.h"
 #include "runtime/writefailure.h"
 #include "storedamage.h"
+#include "support_repair.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,16 +23,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The repair program on a sound file, on a file with a damaged page or a
-// damaged record and on a file another program holds: what it keeps, what
-// it reports and logs, and the backup it leaves; and what it says when the
+// The repair program on a sound file, on a file of an earlier layout, on a
+// file with a damaged page or a damaged record and on a file another
+// program holds: what it keeps, what it reports and logs, the backup it
+// leaves and what a user made that it keeps; and what it says when the
 // system refuses its writes.
 class TestRepair : public QObject
 {
     Q_OBJECT
 private slots:
-    void repair_data();
-    void repair();
+    void leftAlone_data();
+    void leftAlone();
+    void converted_data();
+    void converted();
+    void repaired_data();
+    void repaired();
+    void repairedKeepsModeAndGroup_data();
+    void repairedKeepsModeAndGroup();
+    void namedAsTheUserNamesIt_data();
+    void namedAsTheUserNamesIt();
     void refusedWritesSayWhy_data();
     void refusedWritesSayWhy();
     void keepsWhatThePagesHold_data();
@@ -50,502 +60,417 @@ private slots:
 
 namespace {
 
-constexpr int Records = 1200;
+// What a user made in the sqlite3 shell beside the example file's objects:
+// an index, a view and a trigger.
+const QString UsersObjects = QStringLiteral(
+    "CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS SELECT \"_id\", Description FROM "
+    "Products; CREATE TRIGGER user_trigger AFTER DELETE ON Products BEGIN SELECT 1; END;");
+const QString UsersObjectsKept
+    = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('user_idx', 'user_view', 'user_trigger')");
+// A column a user added, with values in some records, and whether every
+// record still holds its value.
+const QString UsersColumn = QStringLiteral("ALTER TABLE Products ADD COLUMN MyNote TEXT; UPDATE Products SET MyNote = "
+                                           "'note ' || \"_id\" WHERE \"_id\" % 10 = 0;");
+const QString UsersColumnKept = QStringLiteral("SELECT count(*) FROM Products WHERE MyNote IS NOT (CASE \"_id\" % 10 "
+                                               "WHEN 0 THEN 'note ' || \"_id\" END) AND Description <> 'Added'");
+// A user's column with a collation and a check, and a generated one: each
+// made again from its own definition.
+const QString NoCaseColumn = QStringLiteral("ALTER TABLE Products ADD COLUMN Note TEXT DEFAULT 'n' COLLATE NOCASE "
+                                            "CHECK(Note <> 'forbidden');");
+const QString NoCaseKept = QStringLiteral("SELECT (SELECT count(*) FROM Products WHERE Note = 'N') = (SELECT "
+                                          "count(*) FROM Products) AND sql LIKE '%CHECK(Note <> ''forbidden'')%' "
+                                          "FROM sqlite_master WHERE name = 'Products'");
+const QString GeneratedColumn = QStringLiteral("ALTER TABLE Products ADD COLUMN up AS (upper(Description));");
+const QString GeneratedKept = QStringLiteral("SELECT count(*) = (SELECT count(*) FROM Products) FROM Products "
+                                             "WHERE up = upper(Description)");
+// A user's table that a trigger of the user's writes to.
+const QString Audit = QStringLiteral("CREATE TABLE audit(t TEXT); CREATE TRIGGER user_trg AFTER INSERT ON Products "
+                                     "BEGIN INSERT INTO audit VALUES(NEW.Description); END; INSERT INTO audit "
+                                     "VALUES('before');");
+const QString Audited = QStringLiteral("SELECT group_concat(t, ',') FROM audit");
 
-// The memo of the record made `n`-th: 150 characters, or with `longMemo` 2000
-// that take 6000 bytes, more than a page holds.
-QString memoOf(qint64 n, bool longMemo)
+// A Products file of `records` records in `dir` with its example file
+// beside it, changed by `change` in the sqlite3 shell; its path.
+QString userChangedProducts(const QTemporaryDir &dir, QString *example, int records, const QString &change)
 {
-    const QChar c(char16_t(u'a' + n % 26));
-    return longMemo ? QString(1999, QChar(u'\u20AC')) + c : QString(150, c);
+    const QString path = makeProducts(dir, example, records);
+    if (!path.isEmpty() && !change.isEmpty() && !shell({path, change}, {}, {}))
+        return {};
+    return path;
 }
 
-// Products with `records` records in `dir` and its example file; the data
-// file's path (empty when either cannot be made).
-QString makeProducts(const QTemporaryDir &dir, QString *example, int records = Records, bool longMemos = false)
+// The first value of the first row `sql` reads from the file at `path`.
+QString answerOf(const QString &path, const QString &sql)
 {
-    const QString name = dir.filePath("Products");
+    return rows(path, sql.toUtf8()).value(0).section(u'/', 0, 0);
+}
+
+// Adds a product to the Products file `name` (at `path`) through the store,
+// as a window would, then checks that `check` (when given) answers
+// `answer`: what the user made still works.
+void addProductAndCheck(const QString &name, const QString &path, const QString &check, const QString &answer)
+{
     StoreTable t(&productsDef());
-    if (!t.create(name, "Products").ok() || t.open(name, "Products").code != 0 || !t.beginBulkWrite().ok())
-        return {};
-    for (int i = 0; i < records; ++i) {
-        Record r(&productsDef());
-        r.setText(PRO::Description, QStringLiteral("Product %1").arg(i, 5, 10, QChar('0')));
-        r.setMemo(memoOf(i, longMemos));
-        if (t.insert(r).code != 0)
-            return {};
-    }
-    if (!t.endBulkWrite().ok() || !t.close().ok())
-        return {};
-    StoreTable shape(&productsDef());
-    *example = ds_MakeTPE(shape, name);
-    return StoreTable::resolvedPath(name);
+    QCOMPARE(t.open(name, "Products").code, 0);
+    Record added(&productsDef());
+    added.setText(PRO::Description, u"Added");
+    QCOMPARE(t.insert(added).code, 0);
+    QVERIFY(t.close().ok());
+    if (!check.isEmpty())
+        QCOMPARE(answerOf(path, check), answer);
 }
 
-QByteArray contents(const QString &path)
+// Checks that the log beside the data file `path` holds every line of the
+// repair's output `out`, and has the data file's permissions and group.
+void checkLogged(const QString &path, const QString &out)
 {
+    QFile log(QFileInfo(path).dir().filePath("Products.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(logged.contains(line), qPrintable(line));
+    struct stat file = {}, logged_ = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
+    QCOMPARE(::stat(QFile::encodeName(log.fileName()).constData(), &logged_), 0);
+    QCOMPARE(logged_.st_mode & 07777, file.st_mode & 07777);
+    QCOMPARE(logged_.st_gid, file.st_gid);
+}
+
+// Makes the Products file at `path` look as an earlier build made it: its
+// decimal columns (of no declared type now) declared INTEGER.
+void makeEarlierLayout(const QString &path)
+{
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
+    QCOMPARE(db.exec("UPDATE sqlite_master SET sql = replace(sql, '\" NOT NULL DEFAULT 0', '\" INTEGER NOT NULL "
+                     "DEFAULT 0') WHERE name = 'Products'"),
+             SQLITE_OK);
+}
+
+// Damages the Products file at `path` as `damage` says: "page" (a leaf
+// overwritten), "record" (the cell of record 72), "definition" (one byte of
+// the table's stored statement, the blank before a column's name made a
+// byte no text holds) or "first page" (zeroed). The records lost with it.
+int damageProducts(const QString &path, const QString &damage)
+{
+    if (damage == u"page")
+        return damageMiddleLeaf(path);
+    if (damage == u"record")
+        return damageRecordCell(path, 72) > 0 ? 1 : -1;
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Checks the records of the repaired Products `name` made with `records`
-// records: each is the record made under its number, and there are `kept`.
-void checkKept(const QString &name, int records, qint64 kept, bool longMemos = false)
-{
-    StoreTable t(&productsDef());
-    QCOMPARE(t.open(name, "Products", OpenMode::SharedRead).code, 0);
-    QCOMPARE(t.records().valueOr(-1), kept);
-    qint64 found = 0;
-    for (qint64 id = 1; id <= records; ++id) {
-        Record r;
-        if (t.fetchRow(id, r).code != 0)
-            continue;
-        ++found;
-        QCOMPARE(r.text(PRO::Description), QStringLiteral("Product %1").arg(id - 1, 5, 10, QChar('0')));
-        QCOMPARE(r.memo(), memoOf(id - 1, longMemos));
-    }
-    QCOMPARE(found, kept);
-    SqliteDb db;
-    QCOMPARE(db.open(StoreTable::resolvedPath(name), false), SQLITE_OK);
-    QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
-}
-
-// The rows `sql` reads from the file at `path`, each its values quoted and
-// joined (the store's collation loaded).
-QStringList rows(const QString &path, const QByteArray &sql)
-{
-    SqliteDb db;
-    if (db.open(path, false) != SQLITE_OK)
-        return {};
-    SqliteStatement s(db.handle(), sql);
-    QStringList found;
-    while (s.step() == SQLITE_ROW) {
-        QStringList values;
-        for (int i = 0; i < sqlite3_column_count(s.handle()); ++i)
-            values << s.columnText(i) + u'/' + QString::number(sqlite3_column_type(s.handle(), i));
-        found << values.join(u'|');
-    }
-    return found;
-}
-
-// Runs the sqlite3 shell with the store's collation and sqlite_dbpage
-// loaded; false when it fails.
-bool shell(const QStringList &args, const QString &input, const QString &output)
-{
-    QProcess p;
-    if (!input.isEmpty())
-        p.setStandardInputFile(input);
-    if (!output.isEmpty())
-        p.setStandardOutputFile(output);
-    p.start(QStringLiteral(SQLITE_SHELL),
-            QStringList{QStringLiteral("-cmd"), QStringLiteral(".load %1").arg(QStringLiteral(COLLATION_EXTENSION)),
-                        QStringLiteral("-cmd"), QStringLiteral(".load %1").arg(QStringLiteral(DBPAGE_EXTENSION))}
-                + args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// How many records of Products the sqlite3 shell's .recover gets back from
-// the data file at `path`: those of its Products table and those it puts in
-// its lost_and_found table with as many fields as Products has columns, by
-// record number; -1 when the shell fails. The shell of SQLite 3.40 reads
-// its option --ignore-freelist the wrong way round: without it, the records
-// on free pages come back too. Its reading that leaves free pages out, the
-// one SQLite documents as the default, is the one with fewer records. With
-// the data file it was damaged from (`sound`), a record of its Products
-// table counts only with that file's description: a record of another file
-// is no record kept.
-qint64 recoveredByShell(const QTemporaryDir &dir, const QString &path, const QString &sound = {})
-{
-    qint64 fewest = -1;
-    for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--ignore-freelist")}}) {
-        const QString script = dir.filePath("recover.sql"), recovered = dir.filePath("recovered.db");
-        QFile::remove(recovered);
-        if (!shell({path, (QStringList{QStringLiteral(".recover")} + options).join(u' ')}, {}, script))
-            return -1;
-        // A statement of the script that does not run recovers nothing (of
-        // a file whose header gives another text encoding, .recover writes
-        // no table).
-        (void)shell({recovered}, script, {});
-        SqliteDb db;
-        if (!QFileInfo::exists(recovered)) {
-            fewest = 0;
-            continue;
-        }
-        if (db.open(recovered, false) != SQLITE_OK)
-            return -1;
-        const qint64 columns = db.queryInt("SELECT count(*) FROM pragma_table_info('Products')");
-        QStringList ids;
-        if (!sound.isEmpty()) {
-            SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
-            attach.bindText(1, sound);
-            if (attach.run() != SQLITE_OK)
-                return -1;
-        }
-        if (columns > 0)
-            ids << (sound.isEmpty() ? QStringLiteral("SELECT \"_id\" FROM Products")
-                                    : QStringLiteral("SELECT p.\"_id\" FROM Products p JOIN sound.Products s USING "
-                                                     "(\"_id\") WHERE p.Description IS s.Description"));
-        if (db.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'lost_and_found'") > 0)
-            ids << QStringLiteral("SELECT id FROM lost_and_found WHERE nfield = %1").arg(columns > 0 ? columns : 50);
-        const qint64 count
-            = ids.isEmpty()
-                  ? 0
-                  : db.queryInt(
-                      ("SELECT count(*) FROM (" + ids.join(QStringLiteral(" UNION ")) + ')').toUtf8().constData());
-        fewest = fewest < 0 ? count : std::min(fewest, count);
-    }
-    return fewest;
-}
-
-// The root page of `table` in the data file at `path` (0 when unknown).
-qint64 rootPage(const QString &path, const char *table)
-{
-    SqliteDb db;
-    if (db.open(path, false) != SQLITE_OK)
-        return 0;
-    return db.queryInt(QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + table + '\'');
-}
-
-// Overwrites page `page` (4096 bytes) of the file at `path` with `fill`.
-bool overwritePage(const QString &path, qint64 page, char fill)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.seek((page - 1) * 4096) && f.write(QByteArray(4096, fill)) == 4096;
+    if (!f.open(QIODevice::ReadWrite))
+        return -1;
+    const qsizetype at = damage == u"definition" ? f.read(4096).indexOf(", \"Shipping3\"") + 1 : 0;
+    if (at < 0 || !f.seek(at))
+        return -1;
+    return f.write(damage == u"definition" ? QByteArray(1, char(0xE0)) : QByteArray(4096, '\0')) > 0 ? 0 : -1;
 }
 
 } // namespace
 
-void TestRepair::repair_data()
+void TestRepair::leftAlone_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<int>("killAt"); // the rename the program is killed at (under strace); 0 none
-    QTest::addColumn<int>("records");
     QTest::addColumn<QString>("change"); // what a user did in the sqlite3 shell before
-    QTest::addColumn<int>("mode");       // the data file's permissions before (0: as made)
-    QTest::addColumn<QString>("told");   // a line the output holds ("%1": the data file)
+    QTest::addColumn<bool>("held");      // another program holds the file
     // A query and its answer once a new product was added through the store.
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("answer");
-    const auto row = [](const char *name, const QString &state, int exitCode = 0, int killAt = 0, int records = Records,
-                        const QString &change = {}, int mode = 0, const QString &told = {}, const QString &check = {},
-                        const QString &answer = {}) {
-        QTest::newRow(name) << state << exitCode << killAt << records << change << mode << told << check << answer;
-    };
-    row("sound", "sound");
-    row("damaged page", "damaged");
-    row("damaged record", "damaged record", 0, 0, 300);
-    row("held by another open", "held", 3);
-    // What a user adds in the sqlite3 shell is no damage, and a repair makes
-    // it again; an earlier build's columns are converted, not repaired.
-    row("sound, a user's index, view and trigger", "sound, user's");
-    row("damaged page, a user's index, view and trigger", "damaged, user's");
-    row("sound, of an earlier layout", "earlier layout");
-    // The example file is a floor, not a mold: a column a user added is his,
-    // a column a user dropped comes back with its default, and a user's
-    // table is copied, so that the triggers that write to it work.
-    const QString note = QStringLiteral("ALTER TABLE Products ADD COLUMN MyNote TEXT; UPDATE Products SET MyNote = "
-                                        "'note ' || \"_id\" WHERE \"_id\" % 10 = 0;");
-    const QString notesKept = QStringLiteral("SELECT count(*) FROM Products WHERE MyNote IS NOT (CASE \"_id\" % 10 "
-                                             "WHEN 0 THEN 'note ' || \"_id\" END) AND Description <> 'Added'");
-    row("sound, a user's column", "sound", 0, 0, Records, note, 0, {}, notesKept, "0");
-    row("damaged page, a user's column", "damaged", 0, 0, Records, note, 0, {}, notesKept, "0");
-    // Where the table's definition is damaged, a user's column is still read
-    // after the example's; where it is lost, the records are kept by the
-    // example's columns, and what they hold past them is said.
-    row("damaged definition, a user's column", "damaged definition", 0, 0, Records, note, 0,
-        QStringLiteral("  Products: its columns or keys are not those of the example file."), notesKept, "0");
-    row("damaged first page, a user's column", "damaged first page", 0, 0, Records, note, 0,
-        QStringLiteral("Products: 120 records hold values past the example file's columns, of columns a user added "
-                       "whose names cannot be read: they were kept without them; the backup holds them."),
-        QStringLiteral("SELECT count(*) FROM Products"), QString::number(Records + 1));
-    // A user's column is made again from its own definition, every clause of
-    // it, and a generated one too.
-    const QString noCase = QStringLiteral("ALTER TABLE Products ADD COLUMN Note TEXT DEFAULT 'n' COLLATE NOCASE "
-                                          "CHECK(Note <> 'forbidden');");
-    const QString noCaseKept = QStringLiteral("SELECT (SELECT count(*) FROM Products WHERE Note = 'N') = (SELECT "
-                                              "count(*) FROM Products) AND sql LIKE '%CHECK(Note <> ''forbidden'')%' "
-                                              "FROM sqlite_master WHERE name = 'Products'");
-    const QString generated = QStringLiteral("ALTER TABLE Products ADD COLUMN up AS (upper(Description));");
-    const QString generatedKept = QStringLiteral("SELECT count(*) = (SELECT count(*) FROM Products) FROM Products "
-                                                 "WHERE up = upper(Description)");
-    row("sound, of an earlier layout, a user's column with a collation and a check", "earlier layout", 0, 0, Records,
-        noCase, 0, {}, noCaseKept, "1");
-    row("damaged page, a user's column with a collation and a check", "damaged", 0, 0, Records, noCase, 0, {},
-        noCaseKept, "1");
-    row("sound, of an earlier layout, a user's generated column", "earlier layout", 0, 0, Records, generated, 0, {},
-        generatedKept, "1");
-    row("damaged page, a user's generated column", "damaged", 0, 0, Records, generated, 0, {}, generatedKept, "1");
-    row("sound, an example column dropped", "converted", 0, 0, Records,
-        QStringLiteral("ALTER TABLE Products DROP COLUMN SerialN;"), 0,
-        QStringLiteral("%1: no damage found; the example file's columns added."),
-        QStringLiteral("SELECT count(*) FROM Products WHERE SerialN = ''"), QString::number(Records + 1));
-    const QString audit = QStringLiteral("CREATE TABLE audit(t TEXT); CREATE TRIGGER user_trg AFTER INSERT ON "
-                                         "Products BEGIN INSERT INTO audit VALUES(NEW.Description); END; INSERT "
-                                         "INTO audit VALUES('before');");
-    const QString audited = QStringLiteral("SELECT group_concat(t, ',') FROM audit");
-    row("sound, a user's table with a trigger writing to it", "sound", 0, 0, Records, audit, 0, {}, audited,
-        "before,Added");
-    row("damaged page, a user's table with a trigger writing to it", "damaged", 0, 0, Records, audit, 0,
-        QStringLiteral("audit: 1 records kept, 0 lost."), audited, "before,Added");
-    // A user's table declared AUTOINCREMENT gives no number it gave before;
-    // one declared WITHOUT ROWID is copied by its key.
-    row("damaged page, a user's table declared AUTOINCREMENT", "damaged", 0, 0, Records,
-        QStringLiteral("CREATE TABLE t2(id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT); INSERT INTO t2(v) VALUES('a'), "
-                       "('b'), ('c'); DELETE FROM t2 WHERE id = 3;"),
-        0, QStringLiteral("t2: 2 records kept, 0 lost."), QStringLiteral("INSERT INTO t2(v) VALUES('d') RETURNING id"),
-        "4");
-    row("damaged page, a user's table declared WITHOUT ROWID", "damaged", 0, 0, Records,
-        QStringLiteral("CREATE TABLE kv(k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID; INSERT INTO kv VALUES('b', '2'), "
-                       "('a', '1');"),
-        0, QStringLiteral("kv: 2 records kept, 0 lost."), QStringLiteral("SELECT group_concat(k || v, ',') FROM kv"),
-        "a1,b2");
-    row("damaged page, a trigger writing to a table no longer there", "damaged", 0, 0, Records,
-        audit + QStringLiteral(" DROP TABLE audit;"), 0,
-        QStringLiteral("Left out: trigger user_trg (no such table: main.audit); it is kept in the backup."),
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'user_trg'"), "0");
-    // The repaired file keeps the data file's permissions and group, which
-    // the users of a shared data folder need.
-    row("damaged page, at 0600", "damaged", 0, 0, Records, {}, 0600);
-    row("damaged page, at 0664", "damaged", 0, 0, Records, {}, 0664);
-    row("damaged page, at 0660", "damaged", 0, 0, Records, {}, 0660);
+    QTest::newRow("sound") << QString() << false << QString() << QString();
+    QTest::newRow("held by another open") << QString() << true << QString() << QString();
+    // What a user adds in the sqlite3 shell is no damage: the example file is
+    // a floor, not a mold.
+    QTest::newRow("a user's index, view and trigger") << UsersObjects << false << UsersObjectsKept << "3";
+    QTest::newRow("a user's column") << UsersColumn << false << UsersColumnKept << "0";
+    QTest::newRow("a user's table with a trigger writing to it") << Audit << false << Audited << "before,Added";
+}
+
+// A sound file, and one another program holds, are left as they are, with
+// no log and no backup beside them; what the user made there works on.
+void TestRepair::leftAlone()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+    QFETCH(QString, check);
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    QString example;
+    const QString path = userChangedProducts(dir, &example, Records, change);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = contents(path);
+    ShareLock other;
+    if (held)
+        QCOMPARE(other.acquire(path, 1, OpenMode::SharedRead), ShareLock::Granted);
+
+    const RepairRun run = runRepair(path, example);
+    QCOMPARE(run.exitCode, held ? 3 : 0);
+    QVERIFY2(run.out.contains(held ? "is in use by another program" : "no damage found; nothing changed."),
+             qPrintable(run.out));
+    // Only what went wrong goes to the error output.
+    QCOMPARE(run.err, held ? QStringLiteral("varnrepair: %1 is in use by another program; close it there and try "
+                                            "again.\n")
+                                 .arg(path)
+                           : QString());
+    QVERIFY(contents(path) == before);
+    QVERIFY(!QFileInfo::exists(dir.filePath("Products.log")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("Products.bak")));
+    if (!held)
+        addProductAndCheck(dir.filePath("Products"), path, check, answer);
+}
+
+void TestRepair::converted_data()
+{
+    QTest::addColumn<bool>("earlier"); // of an earlier build's layout
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("told"); // a line the output holds ("%1": the data file)
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("answer");
+    const QString earlier = QStringLiteral("%1: no damage found; converted from an earlier layout.");
+    QTest::newRow("of an earlier layout") << true << QString() << earlier << QString() << QString();
+    QTest::newRow("of an earlier layout, a user's column with a collation and a check")
+        << true << NoCaseColumn << earlier << NoCaseKept << "1";
+    QTest::newRow("of an earlier layout, a user's generated column")
+        << true << GeneratedColumn << earlier << GeneratedKept << "1";
+    // A column a user dropped comes back with its default.
+    QTest::newRow("an example column dropped")
+        << false << QStringLiteral("ALTER TABLE Products DROP COLUMN SerialN;")
+        << QStringLiteral("%1: no damage found; the example file's columns added.")
+        << QStringLiteral("SELECT count(*) FROM Products WHERE SerialN = ''") << QString::number(Records + 1);
     // What the file stores for an object is made again as one statement of
     // its kind and name, never run whole; and the conversion keeps every
     // index, trigger and view of a user's.
-    row("sound, of an earlier layout, a trigger's stored text holding a second statement", "earlier layout", 0, 0,
-        Records,
-        audit
-            + QStringLiteral(" PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; DELETE FROM "
-                             "Products' WHERE name = 'user_trg';"),
-        0,
-        QStringLiteral("Left out: trigger user_trg (its stored text holds more than one statement); it could not be "
-                       "made again."),
-        audited, "before");
-    row("sound, of an earlier layout, a view with an INSTEAD OF trigger, a user's trigger and index", "earlier layout",
-        0, 0, Records,
-        audit
-            + QStringLiteral(" CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS SELECT "
-                             "\"_id\", Description FROM Products; CREATE TRIGGER user_view_insert INSTEAD OF "
-                             "INSERT ON user_view BEGIN INSERT INTO audit VALUES('view ' || NEW.Description); END;"),
-        0, {},
-        QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE name LIKE 'user%' "
-                       "ORDER BY name)"),
-        "user_idx,user_trg,user_view,user_view_insert");
-    // As a user runs it: in the data file's folder, or through a link to
-    // that folder.
-    row("sound, named from its folder", "sound, from its folder");
-    row("damaged page, named from its folder", "damaged, from its folder");
-    row("damaged page, through a linked folder", "damaged, linked folder");
-    for (int n = 1; n <= 2; ++n)
-        row(qPrintable(QStringLiteral("damaged page, killed at rename %1").arg(n)), "damaged", -1, n);
+    QTest::newRow("of an earlier layout, a trigger's stored text holding a second statement")
+        << true
+        << Audit
+               + QStringLiteral(" PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; DELETE FROM "
+                                "Products' WHERE name = 'user_trg';")
+        << QStringLiteral("Left out: trigger user_trg (its stored text holds more than one statement); it could not "
+                          "be made again.")
+        << Audited << "before";
+    QTest::newRow("of an earlier layout, a view with an INSTEAD OF trigger, a user's trigger and index")
+        << true
+        << Audit
+               + QStringLiteral(" CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS SELECT "
+                                "\"_id\", Description FROM Products; CREATE TRIGGER user_view_insert INSTEAD OF "
+                                "INSERT ON user_view BEGIN INSERT INTO audit VALUES('view ' || NEW.Description); "
+                                "END;")
+        << earlier
+        << QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE name LIKE "
+                          "'user%' ORDER BY name)")
+        << "user_idx,user_trg,user_view,user_view_insert";
 }
 
-void TestRepair::repair()
+// A file of an earlier build's columns, or lacking a column a user dropped,
+// is converted in place as Build converts it: every value as it was, no
+// backup, the conversion logged; what the user made works on.
+void TestRepair::converted()
 {
-    QFETCH(QString, state);
-    QFETCH(int, exitCode);
-    QFETCH(int, killAt);
+    QFETCH(bool, earlier);
+    QFETCH(QString, change);
+    QFETCH(QString, told);
+    QFETCH(QString, check);
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    QString example;
+    const QString path = userChangedProducts(dir, &example, Records, change);
+    QVERIFY(!path.isEmpty());
+    const QString integerColumns = QStringLiteral("SELECT count(*) FROM pragma_table_info('Products') WHERE type = "
+                                                  "'INTEGER'");
+    const QString integers = answerOf(path, integerColumns);
+    if (earlier)
+        makeEarlierLayout(path);
+    QVERIFY(!earlier || answerOf(path, integerColumns) != integers);
+    const QStringList dump = rows(path, "SELECT * FROM Products ORDER BY \"_id\"");
+
+    const RepairRun run = runRepair(path, example);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.split(u'\n').contains(QString(told).replace(QStringLiteral("%1"), path)), qPrintable(run.out));
+    QVERIFY2(!run.out.contains("damaged"), qPrintable(run.out));
+    QCOMPARE(run.err, QString());
+    if (earlier) {
+        QCOMPARE(answerOf(path, integerColumns), integers);
+        QCOMPARE(rows(path, "SELECT * FROM Products ORDER BY \"_id\""), dump);
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath("Products.bak")));
+    checkLogged(path, run.out);
+    checkKept(dir.filePath("Products"), Records, Records);
+    addProductAndCheck(dir.filePath("Products"), path, check, answer);
+}
+
+void TestRepair::repaired_data()
+{
+    QTest::addColumn<QString>("damage"); // see damageProducts()
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("damaged page") << "page" << Records << QString() << QString() << QString() << QString();
+    QTest::newRow("damaged record") << "record" << 300 << QString() << QString() << QString() << QString();
+    QTest::newRow("damaged page, a user's index, view and trigger")
+        << "page" << Records << UsersObjects << QString() << UsersObjectsKept << "3";
+    // A column a user added is his; where the table's definition is damaged,
+    // it is still read after the example's; where it is lost, the records
+    // are kept by the example's columns, and what they hold past them is
+    // said.
+    QTest::newRow("damaged page, a user's column")
+        << "page" << Records << UsersColumn << QString() << UsersColumnKept << "0";
+    QTest::newRow("damaged definition, a user's column")
+        << "definition" << Records << UsersColumn
+        << QStringLiteral("  Products: its columns or keys are not those of the example file.") << UsersColumnKept
+        << "0";
+    QTest::newRow("damaged first page, a user's column")
+        << "first page" << Records << UsersColumn
+        << QStringLiteral("Products: 120 records hold values past the example file's columns, of columns a user "
+                          "added whose names cannot be read: they were kept without them; the backup holds them.")
+        << QStringLiteral("SELECT count(*) FROM Products") << QString::number(Records + 1);
+    QTest::newRow("damaged page, a user's column with a collation and a check")
+        << "page" << Records << NoCaseColumn << QString() << NoCaseKept << "1";
+    QTest::newRow("damaged page, a user's generated column")
+        << "page" << Records << GeneratedColumn << QString() << GeneratedKept << "1";
+    // A user's table is copied, so that the triggers that write to it work;
+    // one declared AUTOINCREMENT gives no number it gave before; one declared
+    // WITHOUT ROWID is copied by its key.
+    QTest::newRow("damaged page, a user's table with a trigger writing to it")
+        << "page" << Records << Audit << QStringLiteral("audit: 1 records kept, 0 lost.") << Audited << "before,Added";
+    QTest::newRow("damaged page, a user's table declared AUTOINCREMENT")
+        << "page" << Records
+        << QStringLiteral("CREATE TABLE t2(id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT); INSERT INTO t2(v) "
+                          "VALUES('a'), ('b'), ('c'); DELETE FROM t2 WHERE id = 3;")
+        << QStringLiteral("t2: 2 records kept, 0 lost.") << QStringLiteral("INSERT INTO t2(v) VALUES('d') RETURNING id")
+        << "4";
+    QTest::newRow("damaged page, a user's table declared WITHOUT ROWID")
+        << "page" << Records
+        << QStringLiteral("CREATE TABLE kv(k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID; INSERT INTO kv VALUES('b', "
+                          "'2'), ('a', '1');")
+        << QStringLiteral("kv: 2 records kept, 0 lost.") << QStringLiteral("SELECT group_concat(k || v, ',') FROM kv")
+        << "a1,b2";
+    QTest::newRow("damaged page, a trigger writing to a table no longer there")
+        << "page" << Records << Audit + QStringLiteral(" DROP TABLE audit;")
+        << QStringLiteral("Left out: trigger user_trg (no such table: main.audit); it is kept in the backup.")
+        << QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'user_trg'") << "0";
+}
+
+// A damaged file is rebuilt: every record that can be read kept under its
+// number, the damaged file kept as the backup, what was done logged, and
+// what the user made there made again, so that it works.
+void TestRepair::repaired()
+{
+    QFETCH(QString, damage);
     QFETCH(int, records);
     QFETCH(QString, change);
-    QFETCH(int, mode);
     QFETCH(QString, told);
     QFETCH(QString, check);
     QFETCH(QString, answer);
     QTemporaryDir dir;
     const QString name = dir.filePath("Products");
     QString example;
-    const QString path = makeProducts(dir, &example, records);
+    const QString path = userChangedProducts(dir, &example, records, change);
     QVERIFY(!path.isEmpty());
-    QCOMPARE(example, dir.filePath("Products.tpe"));
-
-    if (state.endsWith("user's"))
-        QVERIFY(shell({path, QStringLiteral("CREATE INDEX user_idx ON Products(PCategory); CREATE VIEW user_view AS "
-                                            "SELECT \"_id\", Description FROM Products; CREATE TRIGGER user_trigger "
-                                            "AFTER DELETE ON Products BEGIN SELECT 1; END;")},
-                      {}, {}));
-    if (!change.isEmpty())
-        QVERIFY(shell({path, change}, {}, {}));
-    struct stat made = {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &made), 0);
-    constexpr gid_t NoGroup = 65534;
-    const bool giveGroup = mode != 0 && ::geteuid() == 0;
-    if (mode != 0)
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-    if (giveGroup)
-        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), NoGroup), 0);
-    const QByteArray userObjects = "SELECT count(*) FROM sqlite_master WHERE name IN ('user_idx', 'user_view', "
-                                   "'user_trigger')";
-    // An earlier build declared the decimal columns (of no declared type now)
-    // INTEGER.
-    const QByteArray earlierColumns = "SELECT count(*) FROM pragma_table_info('Products') WHERE type = 'INTEGER'";
-    const auto count = [&](const QByteArray &sql) { return rows(path, sql).value(0).section(u'/', 0, 0).toLongLong(); };
-    const qint64 integerColumns = count(earlierColumns);
-    if (state == "earlier layout") {
-        SqliteDb db;
-        QCOMPARE(db.open(path, false), SQLITE_OK);
-        QCOMPARE(db.exec("PRAGMA writable_schema = ON"), SQLITE_OK);
-        QCOMPARE(db.exec("UPDATE sqlite_master SET sql = replace(sql, '\" NOT NULL DEFAULT 0', "
-                         "'\" INTEGER NOT NULL DEFAULT 0') WHERE name = 'Products'"),
-                 SQLITE_OK);
-    }
-    QVERIFY(count(earlierColumns) > integerColumns || state != "earlier layout");
-    const QStringList dump = rows(path, "SELECT * FROM Products ORDER BY \"_id\"");
-    qint64 audited = 0; // the records of the user's tables
+    qint64 users = 0; // the records of the user's tables
     for (const QString &table : rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
                                            "('Products', 'varn_tables') AND name NOT LIKE 'sqlite%'"))
-        audited += count("SELECT count(*) FROM \"" + table.section(u'/', 0, 0).toUtf8() + '"');
-
-    int lostOnPage = 0;
-    if (state.startsWith("damaged,"))
-        QVERIFY((lostOnPage = damageMiddleLeaf(path)) > 0);
-    if (state == "damaged")
-        QVERIFY((lostOnPage = damageMiddleLeaf(path)) > 0);
-    if (state == "damaged record") {
-        QVERIFY(damageRecordCell(path, 72) > 0);
-        lostOnPage = 1;
-    }
-    if (state == "damaged definition" || state == "damaged first page") {
-        // One byte of the table's stored statement (the blank before a
-        // column's name made a byte no text holds), or the whole first page.
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        const QByteArray first = f.read(4096);
-        const qsizetype at = state == "damaged definition" ? first.indexOf(", \"Shipping3\"") + 1 : 0;
-        QVERIFY(at > 0 || state == "damaged first page");
-        QVERIFY(f.seek(at));
-        QVERIFY(f.write(state == "damaged definition" ? QByteArray(1, char(0xE0)) : QByteArray(4096, '\0')) > 0);
-    }
-    const bool damaged = state.startsWith("damaged");
+        users += answerOf(path, "SELECT count(*) FROM \"" + table.section(u'/', 0, 0) + '"').toLongLong();
+    const int lost = damageProducts(path, damage);
+    QVERIFY(lost >= 0);
     const QByteArray before = contents(path);
-    ShareLock other;
-    if (state == "held")
-        QCOMPARE(other.acquire(path, 1, OpenMode::SharedRead), ShareLock::Granted);
 
-    QProcess tool;
-    if (killAt > 0) {
-        // Killed just before its rename number `killAt` (when it makes that
-        // many): the data file's name holds a whole file all the same, the
-        // damaged one or the repaired one, and the next start opens it.
-        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-        QVERIFY2(!strace.isEmpty(), "strace not found: install it (scripts/setup.sh does)");
-        tool.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                            QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=rename"),
-                            QStringLiteral("-e"), QStringLiteral("inject=rename:signal=SIGKILL:when=%1").arg(killAt),
-                            QStringLiteral(VARNREPAIR), path, example});
-        QVERIFY(tool.waitForFinished(120000));
-        if (contents(path) == before)
-            return;
-        SqliteDb db;
-        QCOMPARE(db.open(path, false), SQLITE_OK);
-        QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
-        QCOMPARE(db.queryInt("SELECT count(*) FROM Products"), qint64(records - lostOnPage));
-        return;
-    }
-    QTemporaryDir station;
-    if (state.endsWith("from its folder")) {
-        tool.setWorkingDirectory(dir.path());
-        tool.start(QStringLiteral(VARNREPAIR), {QFileInfo(path).fileName(), QFileInfo(example).fileName()});
-    } else if (state.endsWith("linked folder")) {
-        const QString folder = station.filePath("data");
-        QVERIFY(QFile::link(dir.path(), folder));
-        tool.start(QStringLiteral(VARNREPAIR), {folder + u'/' + QFileInfo(path).fileName(), example});
-    } else {
-        // Under the umask that leaves the user's new files readable by all.
-        const mode_t umask = ::umask(022);
-        tool.start(QStringLiteral(VARNREPAIR), {path, example});
-        ::umask(umask);
-    }
-    QVERIFY(tool.waitForFinished(120000));
-    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
-    QCOMPARE(tool.exitCode(), exitCode);
+    // Under the umask that leaves the user's new files readable by all.
+    const mode_t umask = ::umask(022);
+    const RepairRun run = runRepair(path, example);
+    ::umask(umask);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
     if (!told.isEmpty())
-        QVERIFY2(out.split(u'\n').contains(QString(told).replace(QStringLiteral("%1"), path)), qPrintable(out));
-    // What a repair or conversion did is logged; a file left as it is gets
-    // no log beside it.
-    QFile log(dir.filePath("Products.log"));
-    const bool untouched = state == "held" || state.startsWith("sound");
-    QCOMPARE(log.exists(), !untouched);
-    QVERIFY(untouched || log.open(QIODevice::ReadOnly));
-    const QString logged = untouched ? QString() : QString::fromUtf8(log.readAll());
-    for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
-        QVERIFY2(untouched || logged.contains(line), qPrintable(line));
-    // The file has the permissions and group it had, and its log, which
-    // names its records, the same.
-    struct stat after = {}, logStat = {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
-    QCOMPARE(after.st_mode & 07777, mode != 0 ? mode_t(mode) : made.st_mode & 07777);
-    QCOMPARE(after.st_gid, giveGroup ? NoGroup : made.st_gid);
-    if (!untouched) {
-        QCOMPARE(::stat(QFile::encodeName(log.fileName()).constData(), &logStat), 0);
-        QCOMPARE(logStat.st_mode & 07777, after.st_mode & 07777);
-        QCOMPARE(logStat.st_gid, after.st_gid);
-    }
-    // A product added through the store afterwards, and what the user made
-    // still works.
-    const auto addedAndChecked = [&] {
-        StoreTable t(&productsDef());
-        QCOMPARE(t.open(name, "Products").code, 0);
-        Record added(&productsDef());
-        added.setText(PRO::Description, u"Added");
-        QCOMPARE(t.insert(added).code, 0);
-        QVERIFY(t.close().ok());
-        if (!check.isEmpty())
-            QCOMPARE(rows(path, check.toUtf8()).value(0).section(u'/', 0, 0), answer);
-    };
-
-    // Only what went wrong goes to the error output.
-    QCOMPARE(
-        QString::fromUtf8(tool.readAllStandardError()),
-        state == "held"
-            ? QStringLiteral("varnrepair: %1 is in use by another program; close it there and try again.\n").arg(path)
-            : QString());
-
-    const QString backup = dir.filePath("Products.bak");
-    if (state == "earlier layout" || state == "converted") {
-        // Converted in place as Build converts it: every value as it was.
-        if (state == "earlier layout") {
-            QVERIFY2(out.contains(QStringLiteral("%1: no damage found; converted from an earlier layout.").arg(path)),
-                     qPrintable(out));
-            QCOMPARE(count(earlierColumns), integerColumns);
-            QCOMPARE(rows(path, "SELECT * FROM Products ORDER BY \"_id\""), dump);
-        }
-        QVERIFY2(!out.contains("damaged"), qPrintable(out));
-        QVERIFY(!QFileInfo::exists(backup));
-        checkKept(name, records, records);
-        addedAndChecked();
-        return;
-    }
-    if (!damaged) {
-        QVERIFY2(out.contains(state.startsWith("sound") ? "no damage found; nothing changed."
-                                                        : "is in use by another program"),
-                 qPrintable(out));
-        QVERIFY(!QFileInfo::exists(backup));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll() == before);
-        if (state != "held")
-            addedAndChecked();
-        return;
-    }
-
-    const int kept = records - lostOnPage;
-    QVERIFY2(out.contains(QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(kept + audited).arg(lostOnPage)),
-             qPrintable(out));
-    QFile b(backup);
-    QVERIFY(b.open(QIODevice::ReadOnly));
-    QVERIFY(b.readAll() == before);
-
-    checkKept(name, records, kept);
+        QVERIFY2(run.out.split(u'\n').contains(told), qPrintable(run.out));
+    QVERIFY2(
+        run.out.contains(QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(records - lost + users).arg(lost)),
+        qPrintable(run.out));
+    QVERIFY(contents(dir.filePath("Products.bak")) == before);
+    checkLogged(path, run.out);
+    checkKept(name, records, records - lost);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(count(userObjects), state.endsWith("user's") ? 3 : 0);
     StoreTable t(&productsDef());
     QCOMPARE(t.open(name, "Products", OpenMode::SharedRead).code, 0);
     Record byKey(&productsDef()), first;
     byKey.setText(PRO::Description, u"product 00000");
     QCOMPARE(t.fetch(PRO::KEYDESCRIPTION, byKey, first).code, 0);
     QVERIFY(t.close().ok());
-    addedAndChecked();
+    addProductAndCheck(name, path, check, answer);
+}
+
+void TestRepair::repairedKeepsModeAndGroup_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0664") << 0664;
+    QTest::newRow("0660") << 0660;
+}
+
+// The repaired file keeps the data file's permissions and group, which the
+// users of a shared data folder need, and so does its log.
+void TestRepair::repairedKeepsModeAndGroup()
+{
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QString example;
+    const QString path = makeProducts(dir, &example);
+    QVERIFY(!path.isEmpty());
+    constexpr gid_t NoGroup = 65534;
+    const bool giveGroup = ::geteuid() == 0;
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    if (giveGroup)
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), NoGroup), 0);
+    struct stat made = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &made), 0);
+    QVERIFY(damageMiddleLeaf(path) > 0);
+
+    const mode_t umask = ::umask(022);
+    const RepairRun run = runRepair(path, example);
+    ::umask(umask);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Repaired: "), qPrintable(run.out));
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(mode));
+    QCOMPARE(after.st_gid, made.st_gid);
+    checkLogged(path, run.out);
+}
+
+void TestRepair::namedAsTheUserNamesIt_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("via"); // "folder": run in the data file's folder; "link": through a linked folder
+    QTest::newRow("sound, named from its folder") << false << "folder";
+    QTest::newRow("damaged page, named from its folder") << true << "folder";
+    QTest::newRow("damaged page, through a linked folder") << true << "link";
+}
+
+// As a user runs it: in the data file's folder, by the names there, or
+// through a link to that folder.
+void TestRepair::namedAsTheUserNamesIt()
+{
+    QFETCH(bool, damaged);
+    QFETCH(QString, via);
+    QTemporaryDir dir, station;
+    QString example;
+    const QString path = makeProducts(dir, &example);
+    QVERIFY(!path.isEmpty());
+    const int lost = damaged ? damageMiddleLeaf(path) : 0;
+    QVERIFY(lost >= 0);
+    const QString folder = station.filePath("data");
+    QVERIFY(via != u"link" || QFile::link(dir.path(), folder));
+    const RepairRun run = via == u"folder"
+                              ? runRepair(QFileInfo(path).fileName(), QFileInfo(example).fileName(), dir.path())
+                              : runRepair(folder + u'/' + QFileInfo(path).fileName(), example);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(damaged
+                                  ? QStringLiteral("Repaired: %1 records kept, %2 lost.").arg(Records - lost).arg(lost)
+                                  : QStringLiteral("no damage found; nothing changed.")),
+             qPrintable(run.out));
+    QCOMPARE(QFileInfo::exists(dir.filePath("Products.bak")), damaged);
+    checkKept(dir.filePath("Products"), Records, Records - lost);
 }
 
 void TestRepair::refusedWritesSayWhy_data()
