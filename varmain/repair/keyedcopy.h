@@ -27,11 +27,14 @@ struct sqlite3;
 // outside its place is none of the table's there, and neither is what it
 // names.
 //
-// The records lost are those the file names and the new file lacks: the
-// damaged cells of its pages, or the keys the entries of the table's other
-// indexes name (each entry of such an index holds the table's key) that
-// were not copied, whichever are more, and those the new file refuses as
-// duplicates of a unique key (an entry found twice alike is one record).
+// The records lost are those the file names and the new file lacks: none
+// but those the new file refuses (a duplicate of a unique key, a value its
+// checks refuse) where the tree reads whole; else the keys the entries of
+// an index of the table that reads whole name (each entry of such an index
+// holds the table's key) that were not copied, but those a leaf of the
+// tree that reads whole says are not there; else those keys or the damaged
+// cells of its pages, whichever are more. Two entries under one key are one
+// record.
 class KeyedCopy
 {
 public:
