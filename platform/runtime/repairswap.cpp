@@ -299,13 +299,22 @@ Result<Recovery> recover(const QString &dataFile)
     if (!exists(journal))
         return Recovery();
     // Read as SQLite's files beside the data file are: a file of a writer
-    // of the data file, with no other name, never waited on.
+    // of the data file, with no other name, never waited on. A file of
+    // anyone else is no repair's journal (only a writer repairs the file)
+    // and is left alone; anything but a file is refused.
     QString why;
     bool exclusive = true;
     int fd = openBesideDataFile(journal, dataFile, O_RDWR, 0, true, &why);
     if (fd < 0 && errno == EACCES) {
         exclusive = false;
         fd = openBesideDataFile(journal, dataFile, O_RDONLY, 0, true, &why);
+    }
+    if (fd < 0 && errno == EPERM) {
+        QString notFile;
+        if (const int other = openBesideDataFile(journal, dataFile, O_RDONLY, 0, false, &notFile); other >= 0) {
+            ::close(other);
+            return Recovery();
+        }
     }
     if (fd < 0)
         return errno == ENOENT ? Result<Recovery>(Recovery()) : Result<Recovery>(failure(why));

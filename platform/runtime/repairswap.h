@@ -94,10 +94,12 @@ struct Recovery
 };
 
 // Finishes or undoes a swap of `dataFile` (the file itself, links
-// followed) that was cut off (see above). A journal that is no file of a
-// writer of the data file, is no journal of this program or names any
-// other files than a swap's beside it is not followed: a failure naming it
-// (and its owner), the data file not to be read until it is dealt with.
+// followed) that was cut off (see above). A file under the journal's name
+// of anyone who may not write the data file is no repair's: it is left
+// alone, as if there were none. One that is no file (a link, a named pipe)
+// or has other names, is no journal of this program or names any other
+// files than a swap's beside it is not followed: a failure naming it (and
+// its owner), the data file not to be read until it is dealt with.
 // FileLocked when a repair is at its swap at this moment and does not end
 // it within two seconds.
 RUNTIME_EXPORT Result<Recovery> recover(const QString &dataFile);

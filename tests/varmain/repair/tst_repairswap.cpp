@@ -280,21 +280,27 @@ void TestRepairSwap::logOfAnotherAtTheSwap()
 void TestRepairSwap::journalNotFollowed_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("told"); // what the refusal says; empty: the file opens
     QTest::newRow("a journal naming another file")
         << "other file"
         << "is not the journal of a repair of %1, or names other files than a repair's";
     QTest::newRow("a named pipe") << "fifo"
                                   << "is a named pipe (FIFO), not a file";
+    // Only a writer of the data file repairs it: another user's file there
+    // is no journal, and keeps no one from the file.
+    QTest::newRow("another user's file") << "others file" << QString();
 }
 
 // What stands under the name of a swap's journal is followed only where it
-// is a journal of a swap of the file: anything else is named, nothing of the
-// files is touched, and the file is not opened while it is there.
+// is a journal of a swap of the file: anything else is named, and the file
+// is not opened while it is there, or, where it is no writer's of the data
+// file, left alone; nothing of the files is touched.
 void TestRepairSwap::journalNotFollowed()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
+    if (kind == u"others file" && ::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
     const QString path = dir.filePath("Products.tps"), journal = RepairSwap::journalName(path);
     QVERIFY(makeDamagedProducts(path));
@@ -308,15 +314,22 @@ void TestRepairSwap::journalNotFollowed()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("varn repair swap 1\ndata Products.tps\nnew Other.tps\nbackup Products.bak\nlog -\ndamaged 1 1\n"
                 "repaired 1 1\nwal -\n");
+        f.close();
+        constexpr uid_t Nobody = 65534;
+        if (kind == u"others file")
+            QCOMPARE(::chown(QFile::encodeName(journal).constData(), Nobody, Nobody), 0);
     }
     const QByteArray before = contents(path);
 
     StoreTable t(&productsDef());
     const Result<> opened = t.open(dir.filePath("Products"), "Products", OpenMode::SharedRead);
-    QVERIFY(!opened.ok());
-    QVERIFY2(opened.detail.contains(journal)
-                 && opened.detail.contains(QString(told).replace(QStringLiteral("%1"), path)),
-             qPrintable(opened.detail));
+    QCOMPARE(opened.ok(), told.isEmpty());
+    if (told.isEmpty())
+        QVERIFY(t.close().ok());
+    else
+        QVERIFY2(opened.detail.contains(journal)
+                     && opened.detail.contains(QString(told).replace(QStringLiteral("%1"), path)),
+                 qPrintable(opened.detail));
     QVERIFY(contents(path) == before);
     QCOMPARE(contents(other.fileName()), QByteArray("other"));
     QVERIFY(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink());
