@@ -1,6 +1,8 @@
 #include "childrun.h"
 #include "filebytes.h"
+#include "otheruser.h"
 #include "runtime/filereplace.h"
+#include "runtime/regularfile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +39,12 @@ private slots:
     void sharedMemoryOfALog();
     void journalOfAWriterOnly_data();
     void journalOfAWriterOnly();
+    void hotJournalIsNeverAdvisedAway_data();
+    void hotJournalIsNeverAdvisedAway();
+    void readerOfALogLeavesNothingInTheWay();
+    void lockFileOfAReader_data();
+    void lockFileOfAReader();
+    void refusalNamesNoEarlierCause();
     void modesOfTheFilesMade_data();
     void modesOfTheFilesMade();
     void membersOfAGroupSaveInTurn_data();
@@ -56,6 +65,24 @@ constexpr uint NoGroup = 65534; // nobody's own group
 // Two users more, each of its own group (of the user's number): a member
 // of nogroup besides, and a user of the system's (daemon) who is not.
 constexpr uint Member = 4242, Daemon = 1;
+// A user the user database does not list (an account since deleted, a
+// group given by the kernel alone).
+constexpr uint Unlisted = 4343;
+
+// Every record of the test table deleted by a program that ends before it
+// commits, its changes spilled into the data file: the records are then in
+// the rollback journal alone.
+constexpr const char *SpilledDeletion
+    = "PRAGMA cache_size = 10; BEGIN; DELETE FROM \"Items\"; CREATE TABLE filler(x); WITH RECURSIVE n(i) AS "
+      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) INSERT INTO filler SELECT randomblob(4000) FROM n";
+
+// Takes the user `user` of the group `group` (and no other), in a child
+// of the test: false when it cannot.
+bool becomeUser(uint user, uint group)
+{
+    const gid_t groups[] = {gid_t(group)};
+    return ::setgroups(1, groups) == 0 && ::setresgid(group, group, group) == 0 && ::setresuid(user, user, user) == 0;
+}
 
 // Puts `kind` under `path`: "fifo", "link" (the user's link to `notes`),
 // "dangling link" (to `missing`), "hard link" (a second name of `notes`),
@@ -169,7 +196,15 @@ void TestStoreShare::exclusiveOpenAgainstOtherProgram()
 
     QProcess holder;
     QCOMPARE(startHolder(holder, {"hold", name, QString::number(holderMode)}), QString("ready 0"));
-    QCOMPARE(t.open(name, "Items", ourMode).code, whileHeld);
+    const StoreError e = t.open(name, "Items", ourMode);
+    QCOMPARE(e.code, whileHeld);
+    // A refusal names the lock file and the program that holds it.
+    if (whileHeld != 0)
+        QVERIFY2(e.detail.contains(QStringLiteral("%1.lck is held by store_holder (process %2 of %3)")
+                                       .arg(StoreTable::resolvedPath(name))
+                                       .arg(holder.processId())
+                                       .arg(ownerName(::geteuid()))),
+                 qPrintable(e.detail));
     QVERIFY(t.close().ok());
     if (kill) {
         holder.kill(); // SIGKILL: no chance to clean up
@@ -205,8 +240,11 @@ void TestStoreShare::namesBesideTheFile_data()
         for (const auto &[kind, told] : kinds) {
             for (const bool between : {false, true}) {
                 QString said = QString::fromLatin1(told);
-                // Readers take locks too: anyone's lock file serves.
-                if (end == ".lck" && qstrcmp(kind, "others file") == 0)
+                // Readers take locks too: the lock file of anyone who may
+                // read the data file serves; the shared memory of a log of
+                // such a reader holds nothing to replay, and is made again
+                // as the user's own when it is used.
+                if ((end == ".lck" || end == "-shm") && qstrcmp(kind, "others file") == 0)
                     said.clear();
                 // Only a write-ahead log's readers open its shared memory;
                 // SQLite looks for a log through links, and finds none
@@ -305,8 +343,10 @@ void TestStoreShare::sharedMemoryOfALog_data()
                                  << "%1 has other names as well";
     QTest::newRow("a folder") << "folder"
                               << "%1 is a folder, not a file";
-    QTest::newRow("another user's file") << "others file"
-                                         << "%1 belongs to nobody, who may not write ";
+    QTest::newRow("another user's file, who may not read the data file") << "others file"
+                                                                         << "%1 belongs to nobody, who may not write ";
+    // A reader's (the data file may be read by everyone): made again.
+    QTest::newRow("a reader's file") << "readers file" << QString();
     // SQLite tries it again to read only, and finds no file.
     QTest::newRow("nothing, for another user who may not make files in the folder")
         << "none"
@@ -322,7 +362,7 @@ void TestStoreShare::sharedMemoryOfALog()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
-    if ((kind == u"others file" || kind == u"none") && ::geteuid() != 0)
+    if ((kind.endsWith(u"file") || kind == u"none") && ::geteuid() != 0)
         QSKIP("Only the superuser can act as another user.");
     const QString name = m_dir->filePath("Products"), notes = m_dir->filePath("notes.txt");
     QVERIFY(put(notes, "my notes"));
@@ -356,11 +396,19 @@ void TestStoreShare::sharedMemoryOfALog()
         QCOMPARE(code, 0);
         return;
     }
+    if (kind == u"others file")
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     SqliteDb db;
     QCOMPARE(db.open(path, false), SQLITE_OK);
-    QVERIFY(plant(shm, kind, notes, QString()));
+    QVERIFY(plant(shm, kind == u"readers file" ? QStringLiteral("others file") : kind, notes, QString()));
     int rc = SQLITE_OK;
     (void)db.queryInt("SELECT count(*) FROM \"Items\"", &rc);
+    if (told.isEmpty()) {
+        QCOMPARE(rc, SQLITE_OK);
+        QCOMPARE(QFileInfo(shm).ownerId(), ::geteuid());
+        QCOMPARE(db.queryInt("SELECT sum(\"Qty\") FROM \"Items\"", &rc), qint64(21));
+        return;
+    }
     QVERIFY(rc != SQLITE_OK);
     QVERIFY2(db.errorMessage().contains(told.arg(shm)), qPrintable(db.errorMessage()));
     QCOMPARE(bytesOf(notes), QByteArray("my notes"));
@@ -412,11 +460,8 @@ void TestStoreShare::journalOfAWriterOnly()
     // Every record deleted by a program that ends before it is done: the
     // deletion is in the log, or (its changes spilled into the file) the
     // records are in the journal only.
-    QCOMPARE(endedWithoutClosing(path, end == u"-wal"
-                                           ? "PRAGMA journal_mode = WAL; DELETE FROM \"Items\""
-                                           : "PRAGMA cache_size = 10; BEGIN; DELETE FROM \"Items\"; CREATE TABLE "
-                                             "filler(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                             "FROM n WHERE i < 60) INSERT INTO filler SELECT randomblob(4000) FROM n"),
+    QCOMPARE(endedWithoutClosing(path,
+                                 end == u"-wal" ? "PRAGMA journal_mode = WAL; DELETE FROM \"Items\"" : SpilledDeletion),
              0);
     const QString side = path + end;
     QVERIFY(QFileInfo::exists(side));
@@ -432,13 +477,236 @@ void TestStoreShare::journalOfAWriterOnly()
         QCOMPARE(t.records().valueOr(-1), end == u"-wal" ? 0 : 20);
         return;
     }
+    // What it holds is never said to be removable: its owner is to put it
+    // back.
     QVERIFY(!e.ok());
-    QVERIFY2(e.detail.contains(
-                 QStringLiteral("%1 belongs to nobody, who may not write %2; it was not used").arg(side, path)),
+    const QString held = end == u"-wal"
+                             ? QStringLiteral("%1 holds saves of %2 not yet written into it").arg(side, path)
+                             : QStringLiteral("%1 holds the undo of an interrupted save of %2").arg(side, path);
+    QVERIFY2(e.detail.contains(held + " (it belongs to nobody), but nobody is not known here as one who may write "
+                               + path + "; it was not used"),
              qPrintable(e.detail));
-    QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + side + '.'), qPrintable(e.detail));
+    QVERIFY2(e.detail.contains("nobody or an administrator should open " + path + " once to"), qPrintable(e.detail));
+    QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
     QCOMPARE(bytesOf(path), before);
     QVERIFY(QFileInfo::exists(side));
+}
+
+void TestStoreShare::hotJournalIsNeverAdvisedAway_data()
+{
+    QTest::addColumn<bool>("unlisted"); // else the user's own, with a second name
+    QTest::newRow("the user's own, with a second name") << false;
+    QTest::newRow("of a writer the user database does not list") << true;
+}
+
+// A journal whose header says a save was cut short holds its undo, and is
+// never said to be removable: the user's own with a second name as well (a
+// hard-link copy of the folder) is rolled back through a copy with one
+// name, the other name keeping every byte; one of a writer the rule
+// cannot tell to be one (a group the kernel alone gives) is refused, named
+// with its owner, who is to open the file once to put it back, and once
+// that owner has, every record reads whole.
+void TestStoreShare::hotJournalIsNeverAdvisedAway()
+{
+    QFETCH(bool, unlisted);
+    if (unlisted && ::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    const QString journal = path + "-journal", other = m_dir->filePath("elsewhere-journal");
+    {
+        StoreTable t(&itemsDef());
+        QVERIFY(t.create(name, "Items").ok());
+        QVERIFY(t.open(name, "Items").ok());
+        for (int i = 0; i < 20; ++i) {
+            Record r = makeItem(QStringLiteral("item %1").arg(i), QString::number(i));
+            QVERIFY(t.insert(r).ok());
+        }
+    }
+    QCOMPARE(endedWithoutClosing(path, SpilledDeletion), 0);
+    const QByteArray undo = bytesOf(journal);
+    QVERIFY(undo.startsWith(QByteArray::fromHex("d9d505f920a163d7")));
+    const auto allThere = [&](StoreTable &t) {
+        StoreCursor c(t, ITM::BYNAME);
+        Record r;
+        QStringList names;
+        while (c.next(r))
+            names << r.text(ITM::Name);
+        return c.error().ok() && names.size() == 20 && names.first() == u"item 0";
+    };
+    if (!unlisted) {
+        QCOMPARE(::link(QFile::encodeName(journal).constData(), QFile::encodeName(other).constData()), 0);
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        QVERIFY2(e.ok(), qPrintable(e.message()));
+        QVERIFY(allThere(t));
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(bytesOf(other), undo);
+        return;
+    }
+    const QByteArray folder = QFile::encodeName(m_dir->path()), data = QFile::encodeName(path);
+    QCOMPARE(::chown(folder.constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(folder.constData(), 0770), 0);
+    QCOMPARE(::chown(data.constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(data.constData(), 0664), 0);
+    QCOMPARE(::chown(QFile::encodeName(journal).constData(), Unlisted, NoGroup), 0);
+    const QByteArray before = bytesOf(path);
+    {
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        QVERIFY(!e.ok());
+        QVERIFY2(e.detail.contains(QStringLiteral("%1 holds the undo of an interrupted save of %2 (it belongs to %3)")
+                                       .arg(journal, path)
+                                       .arg(Unlisted)),
+                 qPrintable(e.detail));
+        QVERIFY2(
+            e.detail.contains(
+                QStringLiteral("%1 or an administrator should open %2 once to put it back.").arg(Unlisted).arg(path)),
+            qPrintable(e.detail));
+        QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
+    }
+    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(bytesOf(journal), undo);
+    // Its owner opens the file (to read, even): the save is undone.
+    const int code = runInChild([&] {
+        if (!becomeUser(Unlisted, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        if (!t.open(name, "Items", OpenMode::SharedRead).ok())
+            return 1;
+        return allThere(t) ? 0 : 2;
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(!QFileInfo::exists(journal));
+    StoreTable t(&itemsDef());
+    QVERIFY(t.open(name, "Items").ok());
+    QVERIFY(allThere(t));
+}
+
+// A data file in write-ahead-log mode in a group's folder, its owner's,
+// which a member may only read: the member's open to save is refused
+// before anything is read, and leaves nothing beside the file; the
+// member's read leaves an empty log and its shared memory, which hold
+// nothing to replay and do not keep the owner from saving.
+void TestStoreShare::readerOfALogLeavesNothingInTheWay()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name), wal = path + "-wal", shm = path + "-shm";
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    {
+        StoreTable t(&itemsDef());
+        QVERIFY(t.create(name, "Items").ok());
+        QVERIFY(t.open(name, "Items").ok());
+        for (const char *item : {"one", "two", "three"}) {
+            Record r = makeItem(item, item);
+            QVERIFY(t.insert(r).ok());
+        }
+    }
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        QCOMPARE(db.exec("PRAGMA journal_mode = WAL"), SQLITE_OK);
+    }
+    QVERIFY(!QFileInfo::exists(wal));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QVERIFY(QFile::remove(path + ".lck")); // the member makes it, for both
+
+    const int refused = runInChild([&] {
+        if (!becomeUser(Member, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        if (e.code != StoreCode::AccessDenied || !e.detail.startsWith(path + " may only be read by you"))
+            return 1;
+        return QFileInfo::exists(wal) || QFileInfo::exists(shm) ? 2 : 0;
+    });
+    QCOMPARE(refused, 0);
+    const int read = runInChild([&] {
+        if (!becomeUser(Member, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
+    });
+    QCOMPARE(read, 0);
+    QCOMPARE(QFileInfo(wal).ownerId(), Member);
+    QCOMPARE(QFileInfo(wal).size(), 0);
+    const int saved = runInChild([&] {
+        if (!becomeUser(Nobody, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        if (!t.open(name, "Items").ok())
+            return 1;
+        Record r = makeItem("four", "4");
+        return t.insert(r).ok() && t.records().valueOr(-1) == 4 ? 0 : 2;
+    });
+    QCOMPARE(saved, 0);
+    StoreTable t(&itemsDef());
+    QVERIFY(t.open(name, "Items", OpenMode::SharedRead).ok());
+    QCOMPARE(t.records().valueOr(-1), 4);
+}
+
+void TestStoreShare::lockFileOfAReader_data()
+{
+    QTest::addColumn<int>("dataMode"); // of the data file, the superuser's
+    QTest::addColumn<bool>("serves");
+    QTest::newRow("of someone who may read the data file") << 0644 << true;
+    QTest::newRow("of someone who may not read the data file") << 0640 << false;
+}
+
+// A lock file counts only where its owner may read the data file: another
+// user who may not read it could hold its users off through it. Such a
+// lock file is refused, named with its owner.
+void TestStoreShare::lockFileOfAReader()
+{
+    QFETCH(int, dataMode);
+    QFETCH(bool, serves);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name), lock = path + ".lck";
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(name, "Items").ok());
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(dataMode)), 0);
+    QVERIFY(plant(lock, "others file", QString(), QString()));
+    const StoreError e = t.open(name, "Items");
+    if (serves) {
+        QVERIFY2(e.ok(), qPrintable(e.message()));
+        return;
+    }
+    QVERIFY(!e.ok());
+    QVERIFY2(
+        e.detail.contains(QStringLiteral("%1 belongs to nobody, who may not read %2; it was not used").arg(lock, path)),
+        qPrintable(e.detail));
+    QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + lock + '.'), qPrintable(e.detail));
+}
+
+// A refusal is the cause of the failure it was found for, not of a later
+// one: once what was refused is gone, a failure of the data file itself is
+// said in its own words.
+void TestStoreShare::refusalNamesNoEarlierCause()
+{
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    const QString journal = path + "-journal";
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(name, "Items").ok());
+    QVERIFY(t.open(name, "Items").ok());
+    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0666), 0);
+    Record r = makeItem("first", "1");
+    const StoreError refused = t.insert(r);
+    QVERIFY2(refused.detail.contains(journal + " is a named pipe (FIFO)"), qPrintable(refused.detail));
+    QVERIFY(t.close().ok());
+    QVERIFY(QFile::remove(journal));
+    // The data file's name now holds a folder.
+    QVERIFY(QFile::rename(path, m_dir->filePath("kept.tps")));
+    QVERIFY(QDir().mkdir(path));
+    SqliteDb db;
+    QString message;
+    QVERIFY(db.open(path, false, &message) != SQLITE_OK);
+    QVERIFY2(!message.contains("FIFO"), qPrintable(message));
 }
 
 void TestStoreShare::modesOfTheFilesMade_data()
@@ -564,16 +832,13 @@ void TestStoreShare::membersOfAGroupSaveInTurn()
     const uint owner = firstReads ? second : first;
     QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), firstReads ? 0644 : 0664), 0);
+    const OtherUserProgram holder(QStringLiteral(STORE_HOLDER), m_dir->filePath("programs"));
+    if (!holder.ready())
+        QSKIP(qPrintable(holder.why()));
     const auto run = [&](uint user, int mask, const QStringList &command) {
-        QStringList as{"--reuid", QString::number(user), "--regid", QString::number(user)};
-        as << (user == Member ? QStringList{"--groups", QString::number(NoGroup)} : QStringList{"--clear-groups"});
         QProcess p;
-        p.start("setpriv",
-                as
-                    + QStringList{"sh", "-c",
-                                  QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(mask, 3, 8, QChar('0')),
-                                  QStringLiteral(STORE_HOLDER)}
-                    + command);
+        holder.start(p, user, user, user == Member ? QStringList{QString::number(NoGroup)} : QStringList(), mask,
+                     command);
         p.closeWriteChannel(); // a holder closes the file at once
         if (!p.waitForFinished(60000))
             return QStringLiteral("waits");
