@@ -123,8 +123,9 @@ private:
     // The check of a typed path. False when the form must stay where it is.
     bool checkPath()
     {
-        m_pathChanged = false;
-        if (!keptWhole(normalised(m_path->text())))
+        // Refused again on OK until it is changed.
+        m_pathChanged = !keptWhole(normalised(m_path->text()));
+        if (m_pathChanged)
             return false;
         if (!m_path->updateFromScreen()) {
             m_path->setFocus();
