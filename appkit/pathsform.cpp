@@ -33,10 +33,10 @@ public:
         setHelpKeyword(QStringLiteral("~Browse_Path_Management"));
 
         auto *pathPrompt = new QLabel(QStringLiteral("Path Name"));
-        m_path = bindEntry(new PictureEntry(QStringLiteral("@s255")), PAT::PathName, pathPrompt);
-        // A path longer than the field is refused whole (keptWhole()), never
-        // cut to a folder that was not meant.
-        m_path->takeAnyLength();
+        // The field keeps 255 characters; the entry takes whatever is typed
+        // or pasted whole, so that a longer path is refused as it is
+        // (keptWhole()), never cut to a folder that was not meant.
+        m_path = bindEntry(new PictureEntry(QStringLiteral("@s32767")), PAT::PathName, pathPrompt);
         m_path->setToolTip(QStringLiteral("Path Name"));
         m_path->setMinimumWidth(m_path->fontMetrics().averageCharWidth() * 50);
         m_browse = makeButton(QStringLiteral("..."), QStringLiteral("Choose Path Dialog"));

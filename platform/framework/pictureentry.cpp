@@ -36,12 +36,6 @@ void PictureEntry::capLength(int units)
     show(m_stored);
 }
 
-void PictureEntry::takeAnyLength()
-{
-    m_anyLength = true;
-    show(m_stored);
-}
-
 void PictureEntry::setStoredValue(const QString &stored)
 {
     m_stored = stored;
@@ -76,8 +70,6 @@ void PictureEntry::show(const QString &stored)
     int limit = m_limit > 0 && !m_limitIsHard ? qMax<int>(m_limit, int(shown.size())) : m_limit;
     if (m_cap > 0)
         limit = limit > 0 ? qMin(limit, m_cap) : m_cap;
-    if (m_anyLength)
-        limit = 0;
     if (lengthLimit(this) != limit)
         limitLength(this, limit);
     setText(shown);

@@ -27,10 +27,6 @@ public:
     // Whatever the picture, typing stops at `units` UTF-16 code units (0: at
     // the picture's own limit). Shows the stored value again.
     void capLength(int units);
-    // Whatever the picture, takes text of any length as it is typed or
-    // pasted, for a caller that refuses what its field cannot hold whole
-    // (reading text() before updateFromScreen()) rather than have it cut.
-    void takeAnyLength();
 
     QString storedValue() const override { return m_stored; }
     // Sets the value from the program (no change is signalled).
@@ -53,5 +49,4 @@ private:
     int m_limit = 0;            // the picture's width; 0 for none
     int m_cap = 0;              // capLength(); 0 for none
     bool m_limitIsHard = false; // text pictures: never more than the width
-    bool m_anyLength = false;   // takeAnyLength()
 };

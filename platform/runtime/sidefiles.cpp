@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QList>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -430,7 +431,8 @@ QString sideFileProblem(const QString &dataPath, const QString &lockPath)
     QList<std::pair<QString, bool>> sides;
     for (const char *end : SqliteSideEnds)
         sides.append({dataPath + QLatin1String(end), true});
-    sides.append({lockPath, false});
+    if (!lockPath.isEmpty())
+        sides.append({lockPath, false});
     for (const auto &[side, sqliteFile] : std::as_const(sides)) {
         struct stat st = {};
         if (::lstat(QFile::encodeName(side).constData(), &st) != 0)
@@ -544,13 +546,24 @@ QString refusalOf(sqlite3 *db)
     return file && t_refusal.dataFile == file ? t_refusal.why : QString();
 }
 
+// The name of a data file's lock file, as the store gave it.
+std::atomic<LockFileName> g_lockName = nullptr;
+
+QString problemBeforeOpen(const QString &dataPath)
+{
+    const LockFileName lockName = g_lockName.load();
+    return sideFileProblem(dataPath, lockName ? lockName(dataPath) : QString());
+}
+
 } // namespace
 
-void installSideFileRule()
+void installSideFileRule(LockFileName lockName)
 {
+    g_lockName = lockName;
     static std::once_flag once;
     std::call_once(once, [] {
         SqliteDb::setRefusalReader(refusalOf);
+        SqliteDb::setOpenCheck(problemBeforeOpen);
         sqlite3_vfs *files = sqlite3_vfs_find("unix");
         if (!files || files->iVersion < 3 || !files->xGetSystemCall || !files->xSetSystemCall)
             return; // the checks at the data file's open still hold

@@ -42,10 +42,14 @@ inline constexpr const char *SqliteSideEnds[] = {"-journal", "-wal", "-shm"};
 
 // Puts the rule into the open() of SQLite's own Unix file layer, which it
 // lets a program replace (every file of every connection is opened there,
-// the shared memory of a write-ahead log too); once per process, for every
-// connection. A file the rule refuses fails the SQLite call that needed it
-// with SQLITE_CANTOPEN, and SqliteDb::errorMessage() then says why.
-RUNTIME_EXPORT void installSideFileRule();
+// the shared memory of a write-ahead log too), and before every open of a
+// database (SqliteDb::open()), where what stands beside the file now is
+// said before SQLite is given it; once per process, for every connection.
+// `lockName` gives the name of a data file's lock file. A file the rule
+// refuses fails the SQLite call that needed it with SQLITE_CANTOPEN, and
+// SqliteDb::errorMessage() then says why.
+using LockFileName = QString (*)(const QString &dataPath);
+RUNTIME_EXPORT void installSideFileRule(LockFileName lockName);
 
 // Why SQLite may not be given the data file `dataPath` now: what stands
 // under one of SQLite's names beside it, or under the lock file's name

@@ -18,6 +18,8 @@ namespace {
 
 // What a file layer of the program's refused (see setRefusalReader()).
 std::atomic<SqliteDb::RefusalReader> g_refusalReader = nullptr;
+// The program's check before an open (see setOpenCheck()).
+std::atomic<SqliteDb::OpenCheck> g_openCheck = nullptr;
 
 int upperCollation(void *, int na, const void *a, int nb, const void *b)
 {
@@ -65,6 +67,13 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&o) noexcept
 int SqliteDb::open(const QString &path, bool create, QString *error)
 {
     close();
+    if (const OpenCheck check = g_openCheck.load()) {
+        if (const QString problem = check(path); !problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return SQLITE_CANTOPEN;
+        }
+    }
     // A missing data file is made as the user's new files are made (read and
     // write for everyone, less the umask), where SQLite would make it for its
     // owner alone; anything standing under the name is left to the open.
@@ -117,6 +126,8 @@ QString SqliteDb::errorMessage(sqlite3 *db)
 }
 
 void SqliteDb::setRefusalReader(RefusalReader reader) { g_refusalReader = reader; }
+
+void SqliteDb::setOpenCheck(OpenCheck check) { g_openCheck = check; }
 
 void SqliteDb::setBusyTimeout(int ms)
 {

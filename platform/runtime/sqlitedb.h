@@ -55,6 +55,12 @@ public:
     // `db` (empty where it refused nothing). One per process.
     using RefusalReader = QString (*)(sqlite3 *db);
     static void setRefusalReader(RefusalReader reader);
+    // A check of the program's before a database is opened: why SQLite may
+    // not be given the file at `path` now (what stands beside it), empty
+    // when nothing keeps it from that. open() fails with SQLITE_CANTOPEN
+    // and the check's reason where it says one. One per process.
+    using OpenCheck = QString (*)(const QString &path);
+    static void setOpenCheck(OpenCheck check);
     // How long a statement waits for another connection's lock, in ms. It
     // looks again every few milliseconds, so that it gets in as soon as a
     // writer's commit ends rather than sleeping on into the next one.

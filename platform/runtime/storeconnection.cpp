@@ -53,14 +53,11 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
     return c;
 }
 
+void StoreConnection::installSideFileRule() { ::installSideFileRule(&ShareLock::lockPath); }
+
 int StoreConnection::openDatabase(SqliteDb &db, const QString &path, bool create, QString *error)
 {
     installSideFileRule();
-    if (const QString problem = sideFileProblem(path, ShareLock::lockPath(path)); !problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return SQLITE_CANTOPEN;
-    }
     return db.open(path, create, error);
 }
 
