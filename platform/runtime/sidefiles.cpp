@@ -212,8 +212,9 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
     if (((log && st.st_size == 0) || shm) && ownerMay(st.st_uid, dataPath, false)) {
         if (fd < 0 || !logInUse(dataPath, shm ? fd : -1))
             return {Verdict::MakeAnew, {}};
-        return refused(QStringLiteral("%1 belongs to %2, who may only read %3 and is reading it now; nothing can be "
-                                      "saved in %3 until %2 has closed it. Try again then.")
+        return refused(QStringLiteral("%1 belongs to %2, who may only read %3, and is in use now; nothing can be "
+                                      "saved in %3 until every program reading it there has closed it. Try again "
+                                      "then.")
                            .arg(side, owner, dataPath));
     }
     return refused(QStringLiteral("%1 belongs to %2, who may not write %3; it was not used, and %3 cannot be used "

@@ -364,14 +364,14 @@ void TestQueryStore::storeThatMayOnlyBeReadSaysWhy()
     if (::geteuid() != 0)
         QSKIP("Only the superuser can act as another user.");
     RefreshStoreNames(1);
-    KVQW_FIELDSQUEUE q;
+    KVQW_QUERIESQUEUE q;
     KV_FILLQWQUEUE(q, "Customers"); // the store and its tables, as an earlier run left them
     QueryStore::instance().closeAll();
     QCOMPARE(::chmod(QFile::encodeName(f->dir.path()).constData(), 0755), 0);
     const int code = runInChild([&] {
         if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
             return 10;
-        KVQW_FIELDSQUEUE mine;
+        KVQW_QUERIESQUEUE mine;
         KV_FILLQWQUEUE(mine, "Customers");
         const QString said = f->ui.shown.value(0).text;
         const QString why = QStringLiteral("%1 may only be read by you: it belongs to root").arg(f->storeFile());

@@ -15,9 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstddef>
+#include <fcntl.h>
 #include <grp.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // Two programs (and two users) on one data file: open modes hold between
@@ -45,6 +52,7 @@ private slots:
     void lockFileOfAReader_data();
     void lockFileOfAReader();
     void refusalNamesNoEarlierCause();
+    void fileSystemWithoutLocksIsSaid();
     void modesOfTheFilesMade_data();
     void modesOfTheFilesMade();
     void membersOfAGroupSaveInTurn_data();
@@ -148,6 +156,20 @@ private:
     static inline Stat s_stat = nullptr;
     sqlite3_vfs *m_files;
 };
+
+// The data file `name` made with a table of `n` records, "item 0" and on.
+bool madeWithItems(const QString &name, int n)
+{
+    StoreTable t(&itemsDef());
+    if (!t.create(name, "Items").ok() || !t.open(name, "Items").ok())
+        return false;
+    for (int i = 0; i < n; ++i) {
+        Record r = makeItem(QStringLiteral("item %1").arg(i), QString::number(i));
+        if (!t.insert(r).ok())
+            return false;
+    }
+    return true;
+}
 
 // Removes what plant() put under `path`.
 void unplant(const QString &path)
@@ -448,15 +470,7 @@ void TestStoreShare::journalOfAWriterOnly()
     if (::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
-    {
-        StoreTable t(&itemsDef());
-        QVERIFY(t.create(name, "Items").ok());
-        QVERIFY(t.open(name, "Items").ok());
-        for (int i = 0; i < 20; ++i) {
-            Record r = makeItem(QStringLiteral("item %1").arg(i), QString::number(i));
-            QVERIFY(t.insert(r).ok());
-        }
-    }
+    QVERIFY(madeWithItems(name, 20));
     // Every record deleted by a program that ends before it is done: the
     // deletion is in the log, or (its changes spilled into the file) the
     // records are in the journal only.
@@ -513,15 +527,7 @@ void TestStoreShare::hotJournalIsNeverAdvisedAway()
         QSKIP("Only the superuser can act as another user.");
     const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
     const QString journal = path + "-journal", other = m_dir->filePath("elsewhere-journal");
-    {
-        StoreTable t(&itemsDef());
-        QVERIFY(t.create(name, "Items").ok());
-        QVERIFY(t.open(name, "Items").ok());
-        for (int i = 0; i < 20; ++i) {
-            Record r = makeItem(QStringLiteral("item %1").arg(i), QString::number(i));
-            QVERIFY(t.insert(r).ok());
-        }
-    }
+    QVERIFY(madeWithItems(name, 20));
     QCOMPARE(endedWithoutClosing(path, SpilledDeletion), 0);
     const QByteArray undo = bytesOf(journal);
     QVERIFY(undo.startsWith(QByteArray::fromHex("d9d505f920a163d7")));
@@ -597,15 +603,7 @@ void TestStoreShare::readerOfALogLeavesNothingInTheWay()
     QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
     QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
-    {
-        StoreTable t(&itemsDef());
-        QVERIFY(t.create(name, "Items").ok());
-        QVERIFY(t.open(name, "Items").ok());
-        for (const char *item : {"one", "two", "three"}) {
-            Record r = makeItem(item, item);
-            QVERIFY(t.insert(r).ok());
-        }
-    }
+    QVERIFY(madeWithItems(name, 3));
     {
         SqliteDb db;
         QCOMPARE(db.open(path, false), SQLITE_OK);
@@ -707,6 +705,39 @@ void TestStoreShare::refusalNamesNoEarlierCause()
     QString message;
     QVERIFY(db.open(path, false, &message) != SQLITE_OK);
     QVERIFY2(!message.contains("FIFO"), qPrintable(message));
+}
+
+// A file system that takes no locks (a network share without a lock
+// service): the open says so, naming the lock file, and does not go on
+// without a lock. The kernel is made to answer every lock of a lock file
+// as such a file system does (ENOLCK), in a child of the test.
+void TestStoreShare::fileSystemWithoutLocksIsSaid()
+{
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    {
+        StoreTable t(&itemsDef());
+        QVERIFY(t.create(name, "Items").ok());
+    }
+    const int code = runInChild([&] {
+        struct sock_filter noLocks[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {static_cast<unsigned short>(std::size(noLocks)), noLocks};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return 10;
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        const QString said
+            = QStringLiteral("%1.lck cannot be locked: the file system it lies on takes no locks").arg(path);
+        return !e.ok() && e.detail.startsWith(said) && !t.isOpen() ? 0 : 1;
+    });
+    QCOMPARE(code, 0);
 }
 
 void TestStoreShare::modesOfTheFilesMade_data()
