@@ -7,6 +7,7 @@
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "support_items.h"
+#include "support_share.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,13 +47,6 @@ private slots:
     void sharedMemoryOfALog();
     void journalOfAWriterOnly_data();
     void journalOfAWriterOnly();
-    void hotJournalIsNeverAdvisedAway_data();
-    void hotJournalIsNeverAdvisedAway();
-    void readerOfALogLeavesNothingInTheWay();
-    void lockFileOfAReader_data();
-    void lockFileOfAReader();
-    void refusalNamesNoEarlierCause();
-    void fileSystemWithoutLocksIsSaid();
     void modesOfTheFilesMade_data();
     void modesOfTheFilesMade();
     void membersOfAGroupSaveInTurn_data();
@@ -67,64 +61,6 @@ private:
 void TestStoreShare::init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
 namespace {
-
-constexpr uid_t Nobody = 65534; // another user
-constexpr uint NoGroup = 65534; // nobody's own group
-// Two users more, each of its own group (of the user's number): a member
-// of nogroup besides, and a user of the system's (daemon) who is not.
-constexpr uint Member = 4242, Daemon = 1;
-// A user the user database does not list (an account since deleted, a
-// group given by the kernel alone).
-constexpr uint Unlisted = 4343;
-
-// Every record of the test table deleted by a program that ends before it
-// commits, its changes spilled into the data file: the records are then in
-// the rollback journal alone.
-constexpr const char *SpilledDeletion
-    = "PRAGMA cache_size = 10; BEGIN; DELETE FROM \"Items\"; CREATE TABLE filler(x); WITH RECURSIVE n(i) AS "
-      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) INSERT INTO filler SELECT randomblob(4000) FROM n";
-
-// Takes the user `user` of the group `group` (and no other), in a child
-// of the test: false when it cannot.
-bool becomeUser(uint user, uint group)
-{
-    const gid_t groups[] = {gid_t(group)};
-    return ::setgroups(1, groups) == 0 && ::setresgid(group, group, group) == 0 && ::setresuid(user, user, user) == 0;
-}
-
-// Puts `kind` under `path`: "fifo", "link" (the user's link to `notes`),
-// "dangling link" (to `missing`), "hard link" (a second name of `notes`),
-// "folder", "others file" (another user's file anyone may write, "their
-// file").
-bool plant(const QString &path, const QString &kind, const QString &notes, const QString &missing)
-{
-    const QByteArray p = QFile::encodeName(path);
-    QFile::remove(path);
-    if (kind == u"fifo")
-        return ::mkfifo(p.constData(), 0666) == 0;
-    if (kind == u"link")
-        return QFile::link(notes, path);
-    if (kind == u"dangling link")
-        return QFile::link(missing, path);
-    if (kind == u"hard link")
-        return ::link(QFile::encodeName(notes).constData(), p.constData()) == 0;
-    if (kind == u"folder")
-        return QDir().mkdir(path);
-    return put(path, "their file") && ::chown(p.constData(), Nobody, NoGroup) == 0 && ::chmod(p.constData(), 0666) == 0;
-}
-
-// Runs `sql` on the database `path` in a program that then ends at once,
-// without closing it: what SQLite keeps beside the file while it works (a
-// journal, a write-ahead log and its shared memory) is left there. The
-// program's exit code: 0 when `sql` ran.
-int endedWithoutClosing(const QString &path, const char *sql)
-{
-    return runInChild([&] {
-        SqliteDb db;
-        ::_exit(db.open(path, false) == SQLITE_OK && db.exec(sql) == SQLITE_OK ? 0 : 1);
-        return 1;
-    });
-}
 
 // While it lives, SQLite's look for a rollback journal finds one whether
 // it is there or not, as when a journal is removed between SQLite's look
@@ -156,27 +92,6 @@ private:
     static inline Stat s_stat = nullptr;
     sqlite3_vfs *m_files;
 };
-
-// The data file `name` made with a table of `n` records, "item 0" and on.
-bool madeWithItems(const QString &name, int n)
-{
-    StoreTable t(&itemsDef());
-    if (!t.create(name, "Items").ok() || !t.open(name, "Items").ok())
-        return false;
-    for (int i = 0; i < n; ++i) {
-        Record r = makeItem(QStringLiteral("item %1").arg(i), QString::number(i));
-        if (!t.insert(r).ok())
-            return false;
-    }
-    return true;
-}
-
-// Removes what plant() put under `path`.
-void unplant(const QString &path)
-{
-    if (!QFile::remove(path))
-        QDir().rmdir(path);
-}
 
 } // namespace
 
@@ -504,240 +419,6 @@ void TestStoreShare::journalOfAWriterOnly()
     QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
     QCOMPARE(bytesOf(path), before);
     QVERIFY(QFileInfo::exists(side));
-}
-
-void TestStoreShare::hotJournalIsNeverAdvisedAway_data()
-{
-    QTest::addColumn<bool>("unlisted"); // else the user's own, with a second name
-    QTest::newRow("the user's own, with a second name") << false;
-    QTest::newRow("of a writer the user database does not list") << true;
-}
-
-// A journal whose header says a save was cut short holds its undo, and is
-// never said to be removable: the user's own with a second name as well (a
-// hard-link copy of the folder) is rolled back through a copy with one
-// name, the other name keeping every byte; one of a writer the rule
-// cannot tell to be one (a group the kernel alone gives) is refused, named
-// with its owner, who is to open the file once to put it back, and once
-// that owner has, every record reads whole.
-void TestStoreShare::hotJournalIsNeverAdvisedAway()
-{
-    QFETCH(bool, unlisted);
-    if (unlisted && ::geteuid() != 0)
-        QSKIP("Only the superuser can act as another user.");
-    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
-    const QString journal = path + "-journal", other = m_dir->filePath("elsewhere-journal");
-    QVERIFY(madeWithItems(name, 20));
-    QCOMPARE(endedWithoutClosing(path, SpilledDeletion), 0);
-    const QByteArray undo = bytesOf(journal);
-    QVERIFY(undo.startsWith(QByteArray::fromHex("d9d505f920a163d7")));
-    const auto allThere = [&](StoreTable &t) {
-        StoreCursor c(t, ITM::BYNAME);
-        Record r;
-        QStringList names;
-        while (c.next(r))
-            names << r.text(ITM::Name);
-        return c.error().ok() && names.size() == 20 && names.first() == u"item 0";
-    };
-    if (!unlisted) {
-        QCOMPARE(::link(QFile::encodeName(journal).constData(), QFile::encodeName(other).constData()), 0);
-        StoreTable t(&itemsDef());
-        const StoreError e = t.open(name, "Items");
-        QVERIFY2(e.ok(), qPrintable(e.message()));
-        QVERIFY(allThere(t));
-        QVERIFY(!QFileInfo::exists(journal));
-        QCOMPARE(bytesOf(other), undo);
-        return;
-    }
-    const QByteArray folder = QFile::encodeName(m_dir->path()), data = QFile::encodeName(path);
-    QCOMPARE(::chown(folder.constData(), 0, NoGroup), 0);
-    QCOMPARE(::chmod(folder.constData(), 0770), 0);
-    QCOMPARE(::chown(data.constData(), 0, NoGroup), 0);
-    QCOMPARE(::chmod(data.constData(), 0664), 0);
-    QCOMPARE(::chown(QFile::encodeName(journal).constData(), Unlisted, NoGroup), 0);
-    const QByteArray before = bytesOf(path);
-    {
-        StoreTable t(&itemsDef());
-        const StoreError e = t.open(name, "Items");
-        QVERIFY(!e.ok());
-        QVERIFY2(e.detail.contains(QStringLiteral("%1 holds the undo of an interrupted save of %2 (it belongs to %3)")
-                                       .arg(journal, path)
-                                       .arg(Unlisted)),
-                 qPrintable(e.detail));
-        QVERIFY2(
-            e.detail.contains(
-                QStringLiteral("%1 or an administrator should open %2 once to put it back.").arg(Unlisted).arg(path)),
-            qPrintable(e.detail));
-        QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
-    }
-    QCOMPARE(bytesOf(path), before);
-    QCOMPARE(bytesOf(journal), undo);
-    // Its owner opens the file (to read, even): the save is undone.
-    const int code = runInChild([&] {
-        if (!becomeUser(Unlisted, NoGroup))
-            return 10;
-        StoreTable t(&itemsDef());
-        if (!t.open(name, "Items", OpenMode::SharedRead).ok())
-            return 1;
-        return allThere(t) ? 0 : 2;
-    });
-    QCOMPARE(code, 0);
-    QVERIFY(!QFileInfo::exists(journal));
-    StoreTable t(&itemsDef());
-    QVERIFY(t.open(name, "Items").ok());
-    QVERIFY(allThere(t));
-}
-
-// A data file in write-ahead-log mode in a group's folder, its owner's,
-// which a member may only read: the member's open to save is refused
-// before anything is read, and leaves nothing beside the file; the
-// member's read leaves an empty log and its shared memory, which hold
-// nothing to replay and do not keep the owner from saving.
-void TestStoreShare::readerOfALogLeavesNothingInTheWay()
-{
-    if (::geteuid() != 0)
-        QSKIP("Only the superuser can act as two other users.");
-    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
-    const QString path = StoreTable::resolvedPath(name), wal = path + "-wal", shm = path + "-shm";
-    QVERIFY(QDir().mkdir(folder));
-    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
-    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
-    QVERIFY(madeWithItems(name, 3));
-    {
-        SqliteDb db;
-        QCOMPARE(db.open(path, false), SQLITE_OK);
-        QCOMPARE(db.exec("PRAGMA journal_mode = WAL"), SQLITE_OK);
-    }
-    QVERIFY(!QFileInfo::exists(wal));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    QVERIFY(QFile::remove(path + ".lck")); // the member makes it, for both
-
-    const int refused = runInChild([&] {
-        if (!becomeUser(Member, NoGroup))
-            return 10;
-        StoreTable t(&itemsDef());
-        const StoreError e = t.open(name, "Items");
-        if (e.code != StoreCode::AccessDenied || !e.detail.startsWith(path + " may only be read by you"))
-            return 1;
-        return QFileInfo::exists(wal) || QFileInfo::exists(shm) ? 2 : 0;
-    });
-    QCOMPARE(refused, 0);
-    const int read = runInChild([&] {
-        if (!becomeUser(Member, NoGroup))
-            return 10;
-        StoreTable t(&itemsDef());
-        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
-    });
-    QCOMPARE(read, 0);
-    QCOMPARE(QFileInfo(wal).ownerId(), Member);
-    QCOMPARE(QFileInfo(wal).size(), 0);
-    const int saved = runInChild([&] {
-        if (!becomeUser(Nobody, NoGroup))
-            return 10;
-        StoreTable t(&itemsDef());
-        if (!t.open(name, "Items").ok())
-            return 1;
-        Record r = makeItem("four", "4");
-        return t.insert(r).ok() && t.records().valueOr(-1) == 4 ? 0 : 2;
-    });
-    QCOMPARE(saved, 0);
-    StoreTable t(&itemsDef());
-    QVERIFY(t.open(name, "Items", OpenMode::SharedRead).ok());
-    QCOMPARE(t.records().valueOr(-1), 4);
-}
-
-void TestStoreShare::lockFileOfAReader_data()
-{
-    QTest::addColumn<int>("dataMode"); // of the data file, the superuser's
-    QTest::addColumn<bool>("serves");
-    QTest::newRow("of someone who may read the data file") << 0644 << true;
-    QTest::newRow("of someone who may not read the data file") << 0640 << false;
-}
-
-// A lock file counts only where its owner may read the data file: another
-// user who may not read it could hold its users off through it. Such a
-// lock file is refused, named with its owner.
-void TestStoreShare::lockFileOfAReader()
-{
-    QFETCH(int, dataMode);
-    QFETCH(bool, serves);
-    if (::geteuid() != 0)
-        QSKIP("Only the superuser can give a file to another user.");
-    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name), lock = path + ".lck";
-    StoreTable t(&itemsDef());
-    QVERIFY(t.create(name, "Items").ok());
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(dataMode)), 0);
-    QVERIFY(plant(lock, "others file", QString(), QString()));
-    const StoreError e = t.open(name, "Items");
-    if (serves) {
-        QVERIFY2(e.ok(), qPrintable(e.message()));
-        return;
-    }
-    QVERIFY(!e.ok());
-    QVERIFY2(
-        e.detail.contains(QStringLiteral("%1 belongs to nobody, who may not read %2; it was not used").arg(lock, path)),
-        qPrintable(e.detail));
-    QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + lock + '.'), qPrintable(e.detail));
-}
-
-// A refusal is the cause of the failure it was found for, not of a later
-// one: once what was refused is gone, a failure of the data file itself is
-// said in its own words.
-void TestStoreShare::refusalNamesNoEarlierCause()
-{
-    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
-    const QString journal = path + "-journal";
-    StoreTable t(&itemsDef());
-    QVERIFY(t.create(name, "Items").ok());
-    QVERIFY(t.open(name, "Items").ok());
-    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0666), 0);
-    Record r = makeItem("first", "1");
-    const StoreError refused = t.insert(r);
-    QVERIFY2(refused.detail.contains(journal + " is a named pipe (FIFO)"), qPrintable(refused.detail));
-    QVERIFY(t.close().ok());
-    QVERIFY(QFile::remove(journal));
-    // The data file's name now holds a folder.
-    QVERIFY(QFile::rename(path, m_dir->filePath("kept.tps")));
-    QVERIFY(QDir().mkdir(path));
-    SqliteDb db;
-    QString message;
-    QVERIFY(db.open(path, false, &message) != SQLITE_OK);
-    QVERIFY2(!message.contains("FIFO"), qPrintable(message));
-}
-
-// A file system that takes no locks (a network share without a lock
-// service): the open says so, naming the lock file, and does not go on
-// without a lock. The kernel is made to answer every lock of a lock file
-// as such a file system does (ENOLCK), in a child of the test.
-void TestStoreShare::fileSystemWithoutLocksIsSaid()
-{
-    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
-    {
-        StoreTable t(&itemsDef());
-        QVERIFY(t.create(name, "Items").ok());
-    }
-    const int code = runInChild([&] {
-        struct sock_filter noLocks[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        struct sock_fprog program = {static_cast<unsigned short>(std::size(noLocks)), noLocks};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            return 10;
-        StoreTable t(&itemsDef());
-        const StoreError e = t.open(name, "Items");
-        const QString said
-            = QStringLiteral("%1.lck cannot be locked: the file system it lies on takes no locks").arg(path);
-        return !e.ok() && e.detail.startsWith(said) && !t.isOpen() ? 0 : 1;
-    });
-    QCOMPARE(code, 0);
 }
 
 void TestStoreShare::modesOfTheFilesMade_data()
