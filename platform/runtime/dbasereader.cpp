@@ -1,6 +1,7 @@
 #include "dbasereader.h"
 
 #include "binaryio.h"
+#include "filereplace.h"
 #include "picture.h"
 #include "regularfile.h"
 
