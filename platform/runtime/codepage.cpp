@@ -179,6 +179,7 @@ QByteArray encode(QStringView text, int page, qsizetype *unheld)
 qsizetype encodeTo(QStringView text, int page, char *out, qsizetype *unheld)
 {
     const QHash<char16_t, char> &table = encodeTable(page);
+    const char16_t *high = highOf(page);
     const char16_t *in = text.utf16();
     qsizetype written = 0;
     qsizetype missing = 0;
@@ -197,7 +198,9 @@ qsizetype encodeTo(QStringView text, int page, char *out, qsizetype *unheld)
             continue;
         }
         const auto it = table.constFind(c);
-        if (it != table.cend()) {
+        // Text for others to read holds no byte the page leaves undefined:
+        // the character that stands for one is not in the page.
+        if (it != table.cend() && (!unheld || high[static_cast<unsigned char>(*it) - 0x80] != 0xFFFD)) {
             out[written++] = *it;
             continue;
         }
@@ -265,7 +268,7 @@ Utf8Detector::Utf8Detector(LocalePages pages)
 // next byte that can begin a character, counting them and the characters
 // that lie beyond them.
 void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt,
-                       const std::function<void(qsizetype)> &fitAt)
+                       const std::function<void(qsizetype)> &fitAt, const std::function<void(qsizetype, bool)> &firstAt)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
@@ -299,8 +302,17 @@ void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)
             ++m_taken;
             m_code = (m_code << 6) | (b & 0x3F);
             m_letters &= pageLetter(b);
-            if (--m_pending == 0)
+            if (--m_pending == 0) {
                 completed(i, fitAt); // counts once whole
+                if (firstAt && (!m_firstSeen || (!m_firstPageSeen && m_pageLike))) {
+                    if (!m_firstSeen)
+                        firstAt(i - 1, false);
+                    if (m_pageLike && !m_firstPageSeen)
+                        firstAt(i - 1, true);
+                    m_firstSeen = true;
+                    m_firstPageSeen = m_firstPageSeen || m_pageLike;
+                }
+            }
             continue;
         }
         ++i;
@@ -308,6 +320,8 @@ void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)
             const bool letter = isAsciiLetter(b);
             if (m_held != Held::None && letter) {
                 ++m_misfits;
+                if (!m_heldRare)
+                    weigh(false, m_heldPage, true);
                 m_held = Held::None;
             }
             release(false, i - 1, fitAt);
@@ -356,13 +370,26 @@ void Utf8Detector::completed(qsizetype next, const std::function<void(qsizetype)
     // U+0180..U+036F, from Latin Extended-B to the combining marks, never
     // tell (see the header).
     const bool telling = m_letters == 0 && (m_code < 0x180 || m_code >= 0x370);
+    const bool rare = rareInText(m_code);
+    // The page it would be read in: the ANSI one (a file in the OEM page
+    // makes UTF-8 as good as never, its letters lying among 0x80..0xBF).
+    const bool pageReads = (m_letters & 1) != 0;
+    m_pageLike = rare || pageReads;
+    if (rare)
+        weigh(true, pageReads, false);
     if (!isOtherScript(m_code)) {
         fits(telling, next - 1, fitAt);
+        if (!rare)
+            weigh(false, pageReads, false);
     } else if (m_beforeLead == Before::Letter) {
         ++m_misfits;
+        if (!rare)
+            weigh(false, pageReads, true);
     } else {
         m_held = m_beforeLead == Before::Character ? Held::Joined : Held::Alone;
         m_heldTelling = telling;
+        m_heldRare = rare;
+        m_heldPage = pageReads;
     }
     m_before = Before::Character;
 }
@@ -375,7 +402,19 @@ void Utf8Detector::release(bool joined, qsizetype at, const std::function<void(q
         ++m_alone;
     else
         fits(m_heldTelling, at, fitAt);
+    if (!m_heldRare)
+        weigh(false, m_heldPage, false);
     m_held = Held::None;
+}
+
+void Utf8Detector::weigh(bool rare, bool pageReads, bool misfit)
+{
+    if (rare || (pageReads && misfit))
+        ++m_forPage;
+    else if (!pageReads)
+        ++m_forUtf8;
+    else
+        ++m_bothWays;
 }
 
 void Utf8Detector::fits(bool telling, qsizetype at, const std::function<void(qsizetype)> &fitAt)
@@ -400,10 +439,55 @@ qint64 Utf8Detector::telling() const { return m_telling + (endsInFit() && m_held
 
 bool Utf8Detector::readsAsUtf8(bool cutEnd) const
 {
-    const qint64 fit = fitting();
     const qint64 strays = strayBytes(cutEnd);
+    if (strays == 0)
+        return m_characters > 0 && forPage() <= forUtf8() + bothWays();
+    const qint64 fit = fitting();
     const qint64 against = strays + m_misfits;
-    return fit > 0 && (fit >= 2 * against || (strays > 0 && holdsUtf8Text() && fit >= against));
+    return fit > 0 && (fit >= 2 * against || (holdsUtf8Text() && fit >= against));
+}
+
+bool Utf8Detector::isClose(bool cutEnd) const
+{
+    if (!isValid(cutEnd) || m_characters == 0)
+        return false;
+    const qint64 utf8 = forUtf8(), page = forPage(), both = bothWays();
+    if (readsAsUtf8(cutEnd))
+        return utf8 == 0 || utf8 < 2 * page;
+    return utf8 + both > 0 && 2 * (utf8 + both) >= page;
+}
+
+bool rareInText(char32_t c)
+{
+    if (c < 0x80 || c >= 0x800)
+        return false;
+    // The common ones, in order; every other two-byte character is rare.
+    static constexpr std::pair<char16_t, char16_t> Common[] = {
+        {0x00A0, 0x017F},                   // Latin-1 signs and letters, Latin Extended-A
+        {0x0192, 0x0192},                   // florin
+        {0x01A0, 0x01A1},                   // Vietnamese O and U with horn
+        {0x01AF, 0x01B0}, {0x01CD, 0x01DC}, // Pinyin vowels with caron
+        {0x0218, 0x021B},                   // Romanian S and T with comma
+        {0x0250, 0x02FF},                   // IPA and the modifier letters
+        {0x0300, 0x0333},                   // the usual combining marks
+        {0x0386, 0x03CE},                   // Greek letters
+        {0x0400, 0x045F},                   // Cyrillic letters
+        {0x0490, 0x0493},                   // Ukrainian G with upturn; Kazakh
+        {0x049A, 0x049B}, {0x04A2, 0x04A3}, {0x04AE, 0x04B1}, {0x04BA, 0x04BB}, {0x04D8, 0x04D9},
+        {0x04E8, 0x04E9}, {0x0531, 0x0556}, // Armenian letters
+        {0x0561, 0x0587}, {0x05B0, 0x05C7}, // Hebrew points and letters
+        {0x05D0, 0x05F4}, {0x060C, 0x060C}, // Arabic comma, letters, marks, digits and Persian and Urdu letters
+        {0x061B, 0x061B}, {0x061F, 0x061F}, {0x0621, 0x0652}, {0x0660, 0x0669}, {0x067E, 0x067E},
+        {0x0686, 0x0686}, {0x0698, 0x0698}, {0x06A9, 0x06A9}, {0x06AF, 0x06AF}, {0x06BE, 0x06BE},
+        {0x06C1, 0x06C1}, {0x06CC, 0x06CC}, {0x06D2, 0x06D2},
+    };
+    for (const auto &[from, to] : Common) {
+        if (c < from)
+            return true;
+        if (c <= to)
+            return false;
+    }
+    return true;
 }
 
 bool isUtf8(QByteArrayView bytes, bool cutEnd)

@@ -121,19 +121,32 @@ namespace DBase {
 // blank, zero or text that is no number give 0 (no memo).
 RUNTIME_EXPORT qint64 memoBlockNumber(QByteArrayView fieldBytes);
 
-// The text shown for a field's bytes in the list of source fields, decoded
-// with CodePage::decodeText in `page`:
+// Whether a field holds one of Visual FoxPro's binary values (I, Y, B, T,
+// and a memo field's 4-byte block number), by its type and width, rather
+// than text.
+RUNTIME_EXPORT bool isBinary(const Field &field);
+
+// A field's bytes as the text a conversion reads: a binary field's value
+// written out (I the integer, Y the number with its 4 places, B the double
+// in the fewest digits that read back, in exponent form when very large or
+// small, T the date as yyyymmdd with the time of day dropped and blanks
+// for none, a binary memo field its block number); any other field's bytes
+// decoded with CodePage::decodeText in `page`, which sets `unreadable`.
+RUNTIME_EXPORT QString fieldText(const Field &field, QByteArrayView bytes, int page, bool *unreadable = nullptr);
+
+// The text shown for a field's bytes in the list of source fields, taken
+// with fieldText():
 //   C, M            the text unchanged (M: the memo's block number)
 //   L               the stored letter (T, F, Y, N or ?)
-//   N               the number right-aligned in a picture by its decimals: "@n_10",
+//   N, F, I, Y, B   the number right-aligned in a picture by its decimals: "@n_10",
 //                   "@n_9.1", "@n_8.2", "@n_7.3", "@n_6.4" for 4 or more
-//                   (decimals beyond 4 rounded); text that is not a number
-//                   shows as it is stored
-//   D               the yyyymmdd date shown with picture "@d8"; blank for no date
+//                   (decimals beyond 4 rounded; I has none, Y four); text
+//                   that is not a number shows as it is stored
+//   D, T            the yyyymmdd date shown with picture "@d8"; blank for no date
 //   any other type  the text unchanged
 RUNTIME_EXPORT QString displayText(const Field &field, QByteArrayView bytes, int page);
 
-// An N field's bytes read as a number with `places` decimal places at most
+// An N or F field's bytes read as a number with `places` decimal places at most
 // (the destination field's; decimals beyond them, or beyond what a Decimal
 // holds, are rounded away, so "    1234.559999999999945" from an N 24.15
 // field reads as 1234.56 to 2 places); blanks are 0. BadField naming record

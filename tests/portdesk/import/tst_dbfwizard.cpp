@@ -46,6 +46,7 @@ private slots:
     void codePageThatCannotBeReadIsSaid();
     void codePageFileThatIsNoFile_data();
     void codePageFileThatIsNoFile();
+    void missingMemoFileIsSaidOnce_data();
     void missingMemoFileIsSaidOnce();
     void mapIsSavedAsDBase();
     void menuProcedures();
@@ -263,6 +264,19 @@ void TestDBaseWizard::tablesThatCannotBeRead()
     QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Read next record"))->isVisible());
     QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
 
+    // dBase 7: refused at First, its version named.
+    QByteArray seven = table(0x03, false);
+    seven[0] = char(0x8C);
+    write("SEVEN.DBF", seven);
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("SEVEN.DBF"));
+    m_script->answerMessage(QStringLiteral("Not a dBASE File"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    QCOMPARE(m_script->asked().last().message.text,
+             QStringLiteral("%1 cannot be read as a dBASE table.|The dBase table is of version 0x8C (dBase 7), whose "
+                            "field descriptors this program cannot read.")
+                 .arg(file("SEVEN.DBF")));
+    QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
+
     named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("NONE.DBF"));
     m_script->answerMessage(QStringLiteral("File Not Found!"), MessageAnswer::Cancel);
     click(wizard, QStringLiteral("First"));
@@ -345,8 +359,6 @@ void TestDBaseWizard::codePageThatCannotBeReadIsSaid_data()
     QTest::addColumn<QString>("declared");
     QTest::addColumn<QString>("overruled"); // what First says once the code-page file says CP1250
     QTest::newRow("Shift-JIS driver") << 0x13 << QByteArray() << "code page 932 (language driver 0x13)" << QString();
-    QTest::newRow("a driver that names no page")
-        << 0x05 << QByteArray() << "language driver 0x05, which names no code page" << QString();
     QTest::newRow("Big5 in the code-page file")
         << 0x03 << QByteArray("Big5\r\n") << "\"Big5\" (in CP.cpg)"
         << "CP.DBF declares the code page of its text as \"CP1250\" (in CP.cpg), and its header as code page 1252 "
@@ -447,15 +459,29 @@ void TestDBaseWizard::codePageFileThatIsNoFile()
              QStringList{"Click on FIRST button"});
 }
 
+void TestDBaseWizard::missingMemoFileIsSaidOnce_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("extension"); // of the memo file named
+    QTest::newRow("dBase III") << 0x83 << "DBT";
+    QTest::newRow("FoxPro") << 0xF5 << "FPT";
+}
+
+// The memo file named is the table's kind's: .DBT beside a dBase table,
+// .FPT beside a FoxPro one.
 void TestDBaseWizard::missingMemoFileIsSaidOnce()
 {
-    write("NOMEMO.DBF", table());
+    QFETCH(int, version);
+    QFETCH(QString, extension);
+    write("NOMEMO.DBF", table(quint8(version)));
     DBaseImportWizard *wizard = open(ImportDBaseProducts(), "NOMEMO.DBF");
     QVERIFY(wizard);
     wizard->link(1, 1);
     wizard->link(5, 48);
     m_script->answerMessage(QStringLiteral("DBASE Memo File Not Found!"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("Start"));
+    QCOMPARE(m_script->asked().last().message.text,
+             QStringLiteral("The Dbase memo file (ending in .%1) has not been found!").arg(extension));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);
