@@ -234,6 +234,18 @@ bool isAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 
 // letters and combining marks between IPA and Greek go with any letter.
 bool isOtherScript(char32_t c) { return (c >= 0x250 && c < 0x2B0) || (c >= 0x370 && c < 0x800); }
 
+// The same, or a letter of three or four bytes of a script other than
+// Latin (CJK, Hangul, ...): what no word of UTF-8 text wedges against a
+// Latin letter where the page reads it as letters too.
+bool isOtherScriptLetter(char32_t c)
+{
+    if (c < 0x800)
+        return isOtherScript(c);
+    const bool latin = (c >= 0x1E00 && c < 0x1F00) || (c >= 0x2C60 && c < 0x2C80) || (c >= 0xA720 && c < 0xA800)
+                       || (c >= 0xAB30 && c < 0xAB70) || (c >= 0xFB00 && c < 0xFB07);
+    return !latin && QChar::isLetter(c);
+}
+
 // The bytes 0x80..0xFF that are letters in each page, one bit each, built
 // once; Windows-1252's for a page not known.
 using LetterBits = std::array<quint64, 2>;
@@ -380,7 +392,7 @@ void Utf8Detector::completed(qsizetype next, const std::function<void(qsizetype)
     if (!isOtherScript(m_code)) {
         fits(telling, next - 1, fitAt);
         if (!rare)
-            weigh(false, pageReads, false);
+            weigh(false, pageReads, m_beforeLead == Before::Letter && isOtherScriptLetter(m_code));
     } else if (m_beforeLead == Before::Letter) {
         ++m_misfits;
         if (!rare)
@@ -441,7 +453,7 @@ bool Utf8Detector::readsAsUtf8(bool cutEnd) const
 {
     const qint64 strays = strayBytes(cutEnd);
     if (strays == 0)
-        return m_characters > 0 && forPage() <= forUtf8() + bothWays();
+        return m_characters > 0 && forPage() <= forUtf8();
     const qint64 fit = fitting();
     const qint64 against = strays + m_misfits;
     return fit > 0 && (fit >= 2 * against || (holdsUtf8Text() && fit >= against));
@@ -451,10 +463,10 @@ bool Utf8Detector::isClose(bool cutEnd) const
 {
     if (!isValid(cutEnd) || m_characters == 0)
         return false;
-    const qint64 utf8 = forUtf8(), page = forPage(), both = bothWays();
+    const qint64 utf8 = forUtf8(), page = forPage();
     if (readsAsUtf8(cutEnd))
         return utf8 == 0 || utf8 < 2 * page;
-    return utf8 + both > 0 && 2 * (utf8 + both) >= page;
+    return 2 * utf8 >= page;
 }
 
 bool rareInText(char32_t c)
@@ -463,23 +475,48 @@ bool rareInText(char32_t c)
         return false;
     // The common ones, in order; every other two-byte character is rare.
     static constexpr std::pair<char16_t, char16_t> Common[] = {
-        {0x00A0, 0x017F},                   // Latin-1 signs and letters, Latin Extended-A
-        {0x0192, 0x0192},                   // florin
-        {0x01A0, 0x01A1},                   // Vietnamese O and U with horn
-        {0x01AF, 0x01B0}, {0x01CD, 0x01DC}, // Pinyin vowels with caron
-        {0x0218, 0x021B},                   // Romanian S and T with comma
-        {0x0250, 0x02FF},                   // IPA and the modifier letters
-        {0x0300, 0x0333},                   // the usual combining marks
-        {0x0386, 0x03CE},                   // Greek letters
-        {0x0400, 0x045F},                   // Cyrillic letters
-        {0x0490, 0x0493},                   // Ukrainian G with upturn; Kazakh
-        {0x049A, 0x049B}, {0x04A2, 0x04A3}, {0x04AE, 0x04B1}, {0x04BA, 0x04BB}, {0x04D8, 0x04D9},
-        {0x04E8, 0x04E9}, {0x0531, 0x0556}, // Armenian letters
-        {0x0561, 0x0587}, {0x05B0, 0x05C7}, // Hebrew points and letters
-        {0x05D0, 0x05F4}, {0x060C, 0x060C}, // Arabic comma, letters, marks, digits and Persian and Urdu letters
-        {0x061B, 0x061B}, {0x061F, 0x061F}, {0x0621, 0x0652}, {0x0660, 0x0669}, {0x067E, 0x067E},
-        {0x0686, 0x0686}, {0x0698, 0x0698}, {0x06A9, 0x06A9}, {0x06AF, 0x06AF}, {0x06BE, 0x06BE},
-        {0x06C1, 0x06C1}, {0x06CC, 0x06CC}, {0x06D2, 0x06D2},
+        // Latin-1 signs and letters, Latin Extended-A, the florin
+        {0x00A0, 0x017F},
+        {0x0192, 0x0192},
+        // Pinyin vowels with caron, Romanian S and T with comma
+        {0x01CD, 0x01DC},
+        {0x0218, 0x021B},
+        // IPA, the modifier letters and spacing accents, the usual combining marks
+        {0x0250, 0x02DD},
+        {0x0300, 0x0328},
+        // Greek letters
+        {0x0386, 0x03CE},
+        // Cyrillic letters; Ukrainian G with upturn; Kazakh
+        {0x0400, 0x045F},
+        {0x0490, 0x0493},
+        {0x049A, 0x049B},
+        {0x04A2, 0x04A3},
+        {0x04AE, 0x04B1},
+        {0x04BA, 0x04BB},
+        {0x04D8, 0x04D9},
+        {0x04E8, 0x04E9},
+        // Armenian letters
+        {0x0531, 0x0556},
+        {0x0561, 0x0587},
+        // Hebrew points and letters
+        {0x05B0, 0x05C7},
+        {0x05D0, 0x05F4},
+        // Arabic comma, semicolon, question mark, letters, marks and digits;
+        // Persian and Urdu letters
+        {0x060C, 0x060C},
+        {0x061B, 0x061B},
+        {0x061F, 0x061F},
+        {0x0621, 0x0652},
+        {0x0660, 0x0669},
+        {0x067E, 0x067E},
+        {0x0686, 0x0686},
+        {0x0698, 0x0698},
+        {0x06A9, 0x06A9},
+        {0x06AF, 0x06AF},
+        {0x06BE, 0x06BE},
+        {0x06C1, 0x06C1},
+        {0x06CC, 0x06CC},
+        {0x06D2, 0x06D2},
     };
     for (const auto &[from, to] : Common) {
         if (c < from)

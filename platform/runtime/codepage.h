@@ -125,14 +125,14 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 //   text is written in ("Ã©" for "é", "Î©" for "Ω");
 // - the UTF-8 reading is unlikely where the character is one that text
 //   hardly holds (rareInText(): archaic Greek and Cyrillic letters, the
-//   C1 controls, most of Latin Extended-B, ...), or one of a script other
-//   than Latin (IPA, Greek, Cyrillic, ...) right beside an ASCII letter
-//   where the page reads it as letters too: "WSPӣPRACA" is Windows-1250
-//   "WSPÓŁPRACA".
+//   C1 controls, most of Latin Extended-B, ...), or a letter of a script
+//   other than Latin (IPA, Greek, Cyrillic, CJK, Hangul, ...) right beside
+//   an ASCII letter where the page reads it as letters too: "WSPӣPRACA" is
+//   Windows-1250 "WSPÓŁPRACA".
 // A character unlikely in UTF-8 speaks for the page (forPage()); one whose
 // page reading is no text speaks for UTF-8 (forUtf8()); the others read
-// plausibly both ways (bothWays()). The text is read as UTF-8 unless more
-// characters speak for the page than for UTF-8 and both ways together, and
+// plausibly both ways (bothWays()) and speak for neither. The text is read
+// as UTF-8 unless more characters speak for the page than for UTF-8, and
 // the two readings are close (isClose()) where neither side clearly wins.
 //
 // For text that also holds bytes that are not UTF-8 (strays), the detector
@@ -196,8 +196,7 @@ public:
     // either way, and the bytes added next begin afresh, as after a blank.
     void endValue();
     // UTF-8 text: valid UTF-8 (see isValid()) with characters beyond ASCII,
-    // no more of them speaking for the page than for UTF-8 and both ways
-    // (see above). `cutEnd`: the bytes may end inside a character (a field
+    // no more of them speaking for the page than for UTF-8 (see above). `cutEnd`: the bytes may end inside a character (a field
     // cut to its width); that last character does not count against them.
     bool isUtf8(bool cutEnd = false) const { return isValid(cutEnd) && readsAsUtf8(cutEnd); }
     // Valid UTF-8, plain ASCII included.
@@ -219,9 +218,9 @@ public:
     bool readsAsUtf8(bool cutEnd = false) const;
     // Valid UTF-8 whose two readings are close: read as UTF-8, fewer of its
     // characters speak for UTF-8 than twice those that speak for the page
-    // (none at all, where every one reads both ways); read in the page, the
-    // characters that do not speak for the page are at least half as many
-    // as those that do.
+    // (none at all, where every one reads both ways); read in the page, those
+    // that speak for UTF-8 are at least half as many as those that speak for
+    // the page.
     bool isClose(bool cutEnd = false) const;
     // Whether the bytes hold a whole character beyond ASCII in valid UTF-8
     // anywhere, before or after bytes that are not UTF-8.
@@ -303,7 +302,9 @@ private:
 
 // Characters that text hardly holds, of those that two bytes of UTF-8 make
 // (U+0080..U+07FF): the C1 controls, Latin Extended-B but for the letters
-// of Vietnamese, Romanian and Pinyin, the rarer combining marks, archaic
+// of Romanian and Pinyin (Vietnamese "Ư" is Windows-1250 "ĆŻ" of Polish
+// capitals, and Vietnamese text has letters of three bytes besides), the
+// rarer combining marks, archaic
 // and symbol forms of Greek letters, Cyrillic beyond the letters of Russian,
 // Ukrainian, Belarusian, Serbian, Macedonian, Bulgarian and Kazakh, the
 // signs of Armenian, Hebrew and Arabic beside their letters, Syriac, Thaana

@@ -390,12 +390,19 @@ void TestCodePage::validUtf8ReadBothWays_data()
     QTest::newRow("Windows-1250 capitals") << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,CZ\xCA\x8C"
                                                          "CI")
                                            << 1250 << 852 << false << false;
-    // Windows-1250 "PÄŤ" is UTF-8 "Pč": letters both ways, beside capitals
-    // that speak for the page.
-    QTest::newRow("Windows-1250 capitals, one reading both ways")
-        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,P\xC4\x8D") << 1250 << 852 << false << true;
-    QTest::newRow("Windows-1250 capital and a Latin letter")
-        << QByteArray("P\xD3\xA3KI,P\xC4\x8D") << 1250 << 852 << true << true;
+    // Windows-1250 "PÄŤ" is UTF-8 "Pč": letters both ways, for neither
+    // reading; beside capitals that speak for the page, the page.
+    QTest::newRow("Windows-1250 capitals and letters both ways")
+        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,P\xC4\x8D") << 1250 << 852 << false << false;
+    QTest::newRow("letters both ways alone") << QByteArray("P\xC4\x8D") << 1250 << 852 << true << true;
+    // Windows-1250 "Ă©" is no text: UTF-8 "é" speaks for UTF-8, against
+    // two that speak for the page.
+    QTest::newRow("Windows-1250 capitals and a letter of UTF-8")
+        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,Caf\xC3\xA9") << 1250 << 852 << false << true;
+    // Polish "nietężący" in Windows-1250 is UTF-8 "niet꿹cy": Hangul wedged
+    // against Latin letters.
+    QTest::newRow("Windows-1250 small letters that make Hangul")
+        << QByteArray("niet\xEA\xBF\xB9\x63y") << 1250 << 852 << false << false;
     QTest::newRow("plain ASCII") << QByteArray("Cafe") << 1250 << 852 << false << false;
 }
 

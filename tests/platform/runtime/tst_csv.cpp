@@ -622,8 +622,8 @@ void TestCsv::closeReadingsAreTold_data()
     QTest::addColumn<QByteArray>("value");
     QTest::newRow("a Greek capital, Windows-1252 \"Îœ\"")
         << QByteArray("Name,Price\r\n\xCE\x9C,1\r\n") << true << qint64(2) << QByteArray("\xCE\x9C");
-    QTest::newRow("rare letters, and one that reads both ways")
-        << QByteArray("a\r\nWSP\xD3\xA3PRACA,P\xD3\xA3KI\r\n\xCE\x9C\r\n") << false << qint64(2)
+    QTest::newRow("rare letters, and a letter of UTF-8")
+        << QByteArray("a\r\nWSP\xD3\xA3PRACA,P\xD3\xA3KI\r\nCaf\xC3\xA9\r\n") << false << qint64(2)
         << QByteArray("WSP\xD3\xA3PRACA");
     QTest::newRow("UTF-8 beyond doubt") << QByteArray("Caf\xC3\xA9 \xCE\x9C\r\n") << true << qint64(0) << QByteArray();
 }
