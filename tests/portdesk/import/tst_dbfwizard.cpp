@@ -38,6 +38,7 @@ private slots:
     void cleanup();
     void browseForwardAndBack();
     void mapLinkAndImport();
+    void shapefileTableImportsItsValues();
     void optionsOfEachOpening();
     void tablesThatCannotBeRead();
     void plantedJournalNamedNotFollowed_data();
@@ -176,6 +177,43 @@ void TestDBaseWizard::browseForwardAndBack()
 // Map by Name after First links by the fields' names, a drag links by
 // hand; Start imports every live record with its memo, and the wizard
 // closes, keeping its options in [IMPORTER2].
+// A shapefile's table as an old GIS program wrote it, its field list ended
+// by 0x0A, with numbers in exponent form as statistics packages write them:
+// First lists its fields, and the values are imported.
+void TestDBaseWizard::shapefileTableImportsItsValues()
+{
+    const QList<QPair<QByteArray, QPair<char, int>>> fields = {{"NAME", {'C', 6}}, {"Z", {'N', 2}}, {"VAL", {'N', 13}}};
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    qToLittleEndian<quint32>(2, out.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 * 3 + 1, out.data() + 8);
+    qToLittleEndian<quint16>(1 + 6 + 2 + 13, out.data() + 10);
+    for (const auto &[name, type] : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, name.size(), name);
+        d[11] = type.first;
+        d[16] = char(type.second);
+        d[17] = name == "VAL" ? 6 : 0;
+        out += d;
+    }
+    out += '\n';
+    out += " shp1   7 1.111049E-01";
+    out += " shp2  121.234568E+003";
+    write("SHAPE.DBF", out + '\x1a');
+    DBaseImportWizard *wizard = open(ImportDBaseProducts(), "SHAPE.DBF");
+    QVERIFY(wizard);
+    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1),
+             (QStringList{"NAME", "Z", "VAL"}));
+    wizard->link(1, 1);
+    wizard->link(2, 2); // PRICE
+    wizard->link(3, 5); // COST
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price, PRO::Cost}),
+             (QList<QStringList>{{"shp1", "7.00", "0.11"}, {"shp2", "12.00", "1234.57"}}));
+}
+
 void TestDBaseWizard::mapLinkAndImport()
 {
     write("STOCK.DBF", table());
