@@ -195,10 +195,14 @@ std::optional<Decimal> Decimal::parse(QStringView text) { return parseNumber(tex
 
 std::optional<Decimal> Decimal::parseRounded(QStringView text, int maxPlaces)
 {
+    // Plain digits first: the exponent form is looked for only in text
+    // that is no plain number.
+    if (const auto plain = parseNumber(text, maxPlaces, true))
+        return plain;
     text = text.trimmed();
-    if (text.contains(u'e') || text.contains(u'E'))
-        return parseNumber(withoutExponent(text, std::clamp(maxPlaces, 0, MaxDigits)), maxPlaces, true);
-    return parseNumber(text, maxPlaces, true);
+    if (!text.contains(u'e') && !text.contains(u'E'))
+        return std::nullopt;
+    return parseNumber(withoutExponent(text, std::clamp(maxPlaces, 0, MaxDigits)), maxPlaces, true);
 }
 
 std::optional<QString> Decimal::ungrouped(QStringView text, QChar separator, QChar point, int impliedPlaces)
