@@ -1,7 +1,8 @@
 #pragma once
 
-// The source of the dBase import wizards: a dBase III or IV table (.DBF) and
-// its memo file (.DBT), opened read-only. The wizard browses it record by
+// The source of the dBase import wizards: a dBase III or IV table (.DBF), or
+// a FoxPro one, and its memo file (.DBT; .FPT beside a FoxPro table), opened
+// read-only. The wizard browses it record by
 // record; the import run reads it again from its first record on a thread of
 // its own, with an object of its own.
 //
