@@ -33,7 +33,10 @@ public:
         setHelpKeyword(QStringLiteral("~Browse_Path_Management"));
 
         auto *pathPrompt = new QLabel(QStringLiteral("Path Name"));
-        m_path = bindEntry(new PictureEntry(QStringLiteral("@s255")), PAT::PathName, pathPrompt);
+        // The field keeps 255 characters; the entry takes whatever is typed
+        // or pasted whole, so that a longer path is refused as it is
+        // (keptWhole()), never cut to a folder that was not meant.
+        m_path = bindEntry(new PictureEntry(QStringLiteral("@s32767")), PAT::PathName, pathPrompt);
         m_path->setToolTip(QStringLiteral("Path Name"));
         m_path->setMinimumWidth(m_path->fontMetrics().averageCharWidth() * 50);
         m_browse = makeButton(QStringLiteral("..."), QStringLiteral("Choose Path Dialog"));
@@ -69,6 +72,8 @@ protected:
     {
         if (m_pathChanged && !checkPath())
             return false;
+        if (!keptWhole(normalised(m_path->storedValue())))
+            return false;
         record().setText(PAT::PathName, normalised(m_path->storedValue()));
         if (!requireField(PAT::PathName, QStringLiteral("Blank Path Name"),
                           QStringLiteral("Please type the folder of the path, or choose one with the \"...\" button.")))
@@ -97,10 +102,31 @@ private:
         return p.endsWith(u'/') ? p : p + u'/';
     }
 
+    // Whether `path` fits the path's field whole; else says so, with the
+    // focus on the path, and nothing is made or stored under a cut name.
+    bool keptWhole(const QString &path)
+    {
+        const int width = record().def()->fields.at(PAT::PathName).size;
+        if (path.size() <= width)
+            return true;
+        showMessage(QStringLiteral("Path Too Long"),
+                    QStringLiteral("The path is %1 characters long (with its closing \"/\"), but a data path may "
+                                   "have at most %2, so it cannot be kept whole; nothing was made or saved.|Please "
+                                   "choose a folder with a shorter path.")
+                        .arg(path.size())
+                        .arg(width),
+                    MessageIcon::Exclamation, this);
+        m_path->setFocus();
+        return false;
+    }
+
     // The check of a typed path. False when the form must stay where it is.
     bool checkPath()
     {
-        m_pathChanged = false;
+        // Refused again on OK until it is changed.
+        m_pathChanged = !keptWhole(normalised(m_path->text()));
+        if (m_pathChanged)
+            return false;
         if (!m_path->updateFromScreen()) {
             m_path->setFocus();
             return false;
@@ -127,7 +153,7 @@ private:
         }
         m_checkFolder = chosen;
         m_path->setStoredValue(normalised(chosen));
-        return true;
+        return keptWhole(normalised(chosen));
     }
 
     // The "..." button: a folder dialog from the folder last chosen with it.
@@ -146,6 +172,8 @@ private:
             m_buttonFolder = chosen;
             m_path->changeStoredValue(normalised(chosen));
             m_pathChanged = false;
+            if (!keptWhole(normalised(chosen)))
+                return;
         }
         m_path->setFocus();
     }

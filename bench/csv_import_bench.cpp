@@ -6,7 +6,10 @@
 // Prints both times, the peak memory of this process before and after the
 // run, and "RATIO csv_import <ours/sqlite3>".
 //
-// Usage: csv_import_bench [rows [records per transaction]]
+// With "utf8" as the third argument the text columns hold letters beyond
+// ASCII in UTF-8 ("Crème brûlée 12 kΩ"), which the import reads as UTF-8.
+//
+// Usage: csv_import_bench [rows [records per transaction [utf8]]]
 
 #include "benchimport.h"
 #include "benchsupport.h"
@@ -43,7 +46,7 @@ double cpuMs(int who)
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-void writeCsv(const QString &path, int rows, const ImportDestination &dest)
+void writeCsv(const QString &path, int rows, const ImportDestination &dest, bool utf8)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -62,7 +65,12 @@ void writeCsv(const QString &path, int rows, const ImportDestination &dest)
             case FieldClass::Memo: line += "\"A memo, with a comma, for row " + QByteArray::number(r) + "\""; break;
             case FieldClass::Text: {
                 const int width = dest.def->fields.at(dest.fields.at(c).field).size;
-                line += ("Text " + QByteArray::number(r * 7 + c)).left(width);
+                const QByteArray text = (utf8 ? QByteArray("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                                           "e k\xCE\xA9 ")
+                                              : QByteArray("Text "))
+                                        + QByteArray::number(r * 7 + c);
+                // Cut between whole characters.
+                line += QString::fromUtf8(text).left(width).toUtf8();
                 break;
             }
             }
@@ -85,13 +93,13 @@ int main(int argc, char **argv)
     WorkFileInit();
     const ImportDestination &dest = importDestination(ImportTarget::Products);
     const QString csv = QDir(dir.path()).filePath(QStringLiteral("products.csv"));
-    writeCsv(csv, rows, dest);
+    writeCsv(csv, rows, dest, argc > 3 && qstrcmp(argv[3], "utf8") == 0);
     require(StoreTable(dest.def).create(dest.storedName(), dest.def->label).ok(), "create");
 
     ImportJob job = productsImportJob(dest, dir.path(), csv);
     for (DestFieldRow &row : job.rows)
         row.linkedSeq = row.seq;
-    if (argc > 2)
+    if (argc > 2 && atoi(argv[2]) > 0)
         job.batchSize = atoi(argv[2]);
     const long before = peakKb();
     std::atomic_bool cancel = false;

@@ -1,4 +1,7 @@
-// Page texts over 1,000 page images, in one run:
+// Page texts over page images, in one run: as many pages as grep needs at
+// least half a second to search the same texts in (from 1,000 pages up,
+// found from the texts before the pages are written), so that the ratio
+// measures the search and not the start of a process:
 //   page_search   a search for a word that is on the last page only (the
 //                 record scan of every page) / `grep -c` of the same texts
 //                 written to one plain text file
@@ -7,7 +10,7 @@
 // its "Searching for Text" window.
 //   page_export   the ASCII export of all pages, in seconds (informational)
 //
-// Usage: page_bench [pages, default 1000]
+// Usage: page_bench [pages, default: as many as take grep half a second]
 
 #include "benchsupport.h"
 #include "pvarch/pvarch.h"
@@ -24,37 +27,77 @@
 #include <QWidget>
 #include <cstdio>
 
+namespace {
+
+// The text lines of page `p` of `pages`: the last page alone holds the
+// word searched for.
+QStringList pageLines(int p, int pages)
+{
+    QStringList lines;
+    for (int row = 0; row < 40; ++row)
+        lines << QStringLiteral("Line %1 of page %2 with some catalogue words").arg(row).arg(p);
+    if (p == pages)
+        lines << QStringLiteral("Zanzibar");
+    return lines;
+}
+
+// The texts of `pages` pages written to the plain text file `path`.
+bool writePlainTexts(const QString &path, int pages)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (int p = 1; p <= pages; ++p)
+        if (f.write(pageLines(p, pages).join(u'\n').toLatin1() + '\n') < 0)
+            return false;
+    return true;
+}
+
+// Seconds `grep -c Zanzibar` takes over the file `path`; its output in `out`.
+double grepSeconds(const QString &path, QByteArray *out = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess grep;
+    grep.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("Zanzibar"), path});
+    grep.waitForFinished(600000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (out)
+        *out = grep.readAllStandardOutput().trimmed();
+    return seconds;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     runHeadlessUnlessAsked();
     QApplication app(argc, argv);
-    const int pages = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     QTemporaryDir dir;
+    const QString textFile = dir.filePath(QStringLiteral("texts.txt"));
+    int pages = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
+    if (pages <= 0) {
+        constexpr double MinGrepSeconds = 0.5;
+        for (pages = 1000;; pages *= 2) {
+            if (!writePlainTexts(textFile, pages))
+                return 1;
+            if (grepSeconds(textFile) >= MinGrepSeconds)
+                break;
+        }
+    } else if (!writePlainTexts(textFile, pages)) {
+        return 1;
+    }
     PreviewPageQueue queue;
-    QByteArray plain;
     Wmf::Writer writer;
     for (int p = 1; p <= pages; ++p) {
-        for (int row = 0; row < 40; ++row) {
-            const QString text = QStringLiteral("Line %1 of page %2 with some catalogue words").arg(row).arg(p);
-            writer.text(500, 300 + row * 250, text);
-            plain += text.toLatin1() + '\n';
-        }
-        if (p == pages) {
-            writer.text(500, 10500, QStringLiteral("Zanzibar"));
-            plain += "Zanzibar\n";
-        }
-        const QString name = dir.filePath(QStringLiteral("page%1.wmf").arg(p, 6, 10, QLatin1Char('0')));
+        const QStringList lines = pageLines(p, pages);
+        for (int row = 0; row < lines.size(); ++row)
+            writer.text(500, 300 + row * 250, lines.at(row));
+        const QString name = dir.filePath(QStringLiteral("page%1.wmf").arg(p, 7, 10, QLatin1Char('0')));
         QFile f(name);
         if (!f.open(QIODevice::WriteOnly) || f.write(writer.finish()) < 0)
             return 1;
         queue.append(name);
-    }
-    const QString textFile = dir.filePath(QStringLiteral("texts.txt"));
-    {
-        QFile f(textFile);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(plain);
     }
 
     // The search is asked for from the preview window: a window with its
@@ -80,18 +123,14 @@ int main(int argc, char **argv)
         = QVR_TEXTSEARCH(s, queue, QStringLiteral("N"), searchGroup(QStringLiteral("zanzibar"), false, true), 0);
     const double oursAgain = timer.nsecsElapsed() / 1e9;
 
-    timer.restart();
-    QProcess grep;
-    grep.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("Zanzibar"), textFile});
-    grep.waitForFinished(60000);
-    const double theirs = timer.nsecsElapsed() / 1e9;
+    QByteArray grepSays;
+    const double theirs = grepSeconds(textFile, &grepSays);
 
     timer.restart();
     QVR_EXPORTASCII2(s, queue, QStringLiteral("export.txt"), dir.path(), 500, 10, QStringLiteral("----"), 0);
     const double exportSeconds = timer.nsecsElapsed() / 1e9;
 
-    std::printf("pages %d, found on page %d (grep: %s)\n", pages, found,
-                grep.readAllStandardOutput().trimmed().constData());
+    std::printf("pages %d, found on page %d (grep: %s)\n", pages, found, grepSays.constData());
     std::printf("search %.3f s (again %.3f s), grep %.3f s, export %.3f s\n", ours, oursAgain, theirs, exportSeconds);
     std::printf("resident memory %ld KiB before the search, %ld KiB after the export\n", kbBefore, residentKb());
     std::printf("RATIO page_search %.2f\n", theirs > 0 ? ours / theirs : 0.0);

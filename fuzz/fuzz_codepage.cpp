@@ -45,15 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (pieces.isUtf8() != utf8 || pieces.characters() != whole.characters()
         || pieces.strayBytes() != whole.strayBytes() || pieces.fitting() != whole.fitting()
         || pieces.telling() != whole.telling() || pieces.isMixed() != whole.isMixed()
+        || pieces.forUtf8() != whole.forUtf8() || pieces.forPage() != whole.forPage()
+        || pieces.bothWays() != whole.bothWays() || pieces.isClose() != whole.isClose()
         || (utf8 && !pieces.holdsMultiByte()))
         std::abort();
     // Telling characters are among those that fit, and those among the
-    // whole ones; text read as UTF-8 has at least as many that fit as
-    // strays and misfits together, and mixed text has strays.
+    // whole ones; mixed text read as UTF-8 has at least as many that fit as
+    // strays and misfits together, and mixed text has strays. Every
+    // character of valid UTF-8 is weighed once.
     if (whole.telling() < 0 || whole.telling() > whole.fitting()
         || whole.fitting() + whole.misfits() > whole.characters()
-        || (whole.readsAsUtf8() && whole.fitting() < whole.strayBytes() + whole.misfits())
-        || (whole.isMixed() && whole.isValid()))
+        || (whole.readsAsUtf8() && !whole.isValid() && whole.fitting() < whole.strayBytes() + whole.misfits())
+        || (whole.isMixed() && whole.isValid())
+        || (whole.isValid() && whole.forUtf8() + whole.forPage() + whole.bothWays() != whole.characters()))
         std::abort();
     // Every byte beyond ASCII is one of a character or a stray.
     const qint64 high = std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });

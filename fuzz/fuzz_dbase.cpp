@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const DBase::Field &f : reader.fields()) {
             const QByteArray bytes = record.fieldBytes(f);
             DBase::displayText(f, bytes, page);
+            const QString value = DBase::fieldText(f, bytes, page);
             (void)DBase::numberValue(f, bytes, n, f.decimals); // only looking for crashes
             if (f.type == DBase::Memo && memoOk) {
                 QByteArray text;
-                if (const qint64 block = DBase::memoBlockNumber(bytes))
+                if (const qint64 block = DBase::memoBlockNumber(value.toLatin1()))
                     (void)memo.read(block, 1 << 16, &text); // a partial text is read on all the same
                 CodePage::decodeText(text, page);
             }

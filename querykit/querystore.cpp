@@ -30,10 +30,14 @@ void stop(const QString &title, const QString &text, const QString &endText)
 
 namespace {
 
-// The error's text: the file system's own message where it gave one.
+// The error's text: the file system's own message where it gave one, and
+// the reason (what is wrong with the file, and what to do) where the store
+// names one, as every other refusal of the store is shown.
 QString shownText(const StoreError &error)
 {
-    return error.code == StoreCode::FileSystemError && !error.detail.isEmpty() ? error.detail : error.text();
+    if (error.detail.isEmpty())
+        return error.text();
+    return error.code == StoreCode::FileSystemError ? error.detail : error.message();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "fileconversion.h"
 
 #include "runtime/sqlitedb.h"
+#include "runtime/storeconnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ constexpr qint64 MinPageSize = 512;
 bool isStoreFile(const QString &path)
 {
     SqliteDb db;
-    if (db.open(path, false) != SQLITE_OK)
+    if (StoreConnection::openDatabase(db, path, false, nullptr) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db.handle(), 2000);
     int rc = SQLITE_OK;

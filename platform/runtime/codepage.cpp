@@ -179,6 +179,7 @@ QByteArray encode(QStringView text, int page, qsizetype *unheld)
 qsizetype encodeTo(QStringView text, int page, char *out, qsizetype *unheld)
 {
     const QHash<char16_t, char> &table = encodeTable(page);
+    const char16_t *high = highOf(page);
     const char16_t *in = text.utf16();
     qsizetype written = 0;
     qsizetype missing = 0;
@@ -197,7 +198,9 @@ qsizetype encodeTo(QStringView text, int page, char *out, qsizetype *unheld)
             continue;
         }
         const auto it = table.constFind(c);
-        if (it != table.cend()) {
+        // Text for others to read holds no byte the page leaves undefined:
+        // the character that stands for one is not in the page.
+        if (it != table.cend() && (!unheld || high[static_cast<unsigned char>(*it) - 0x80] != 0xFFFD)) {
             out[written++] = *it;
             continue;
         }
@@ -230,6 +233,18 @@ bool isAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 
 // Armenian, Hebrew, Arabic and those after them up to U+07FF; the modifier
 // letters and combining marks between IPA and Greek go with any letter.
 bool isOtherScript(char32_t c) { return (c >= 0x250 && c < 0x2B0) || (c >= 0x370 && c < 0x800); }
+
+// The same, or a letter of three or four bytes of a script other than
+// Latin (CJK, Hangul, ...): what no word of UTF-8 text wedges against a
+// Latin letter where the page reads it as letters too.
+bool isOtherScriptLetter(char32_t c)
+{
+    if (c < 0x800)
+        return isOtherScript(c);
+    const bool latin = (c >= 0x1E00 && c < 0x1F00) || (c >= 0x2C60 && c < 0x2C80) || (c >= 0xA720 && c < 0xA800)
+                       || (c >= 0xAB30 && c < 0xAB70) || (c >= 0xFB00 && c < 0xFB07);
+    return !latin && QChar::isLetter(c);
+}
 
 // The bytes 0x80..0xFF that are letters in each page, one bit each, built
 // once; Windows-1252's for a page not known.
@@ -265,7 +280,7 @@ Utf8Detector::Utf8Detector(LocalePages pages)
 // next byte that can begin a character, counting them and the characters
 // that lie beyond them.
 void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt,
-                       const std::function<void(qsizetype)> &fitAt)
+                       const std::function<void(qsizetype)> &fitAt, const std::function<void(qsizetype, bool)> &firstAt)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
@@ -299,8 +314,17 @@ void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)
             ++m_taken;
             m_code = (m_code << 6) | (b & 0x3F);
             m_letters &= pageLetter(b);
-            if (--m_pending == 0)
+            if (--m_pending == 0) {
                 completed(i, fitAt); // counts once whole
+                if (firstAt && (!m_firstSeen || (!m_firstPageSeen && m_pageLike))) {
+                    if (!m_firstSeen)
+                        firstAt(i - 1, false);
+                    if (m_pageLike && !m_firstPageSeen)
+                        firstAt(i - 1, true);
+                    m_firstSeen = true;
+                    m_firstPageSeen = m_firstPageSeen || m_pageLike;
+                }
+            }
             continue;
         }
         ++i;
@@ -308,6 +332,8 @@ void Utf8Detector::add(QByteArrayView bytes, const std::function<void(qsizetype)
             const bool letter = isAsciiLetter(b);
             if (m_held != Held::None && letter) {
                 ++m_misfits;
+                if (!m_heldRare)
+                    weigh(false, m_heldPage, true);
                 m_held = Held::None;
             }
             release(false, i - 1, fitAt);
@@ -356,13 +382,26 @@ void Utf8Detector::completed(qsizetype next, const std::function<void(qsizetype)
     // U+0180..U+036F, from Latin Extended-B to the combining marks, never
     // tell (see the header).
     const bool telling = m_letters == 0 && (m_code < 0x180 || m_code >= 0x370);
+    const bool rare = rareInText(m_code);
+    // The page it would be read in: the ANSI one (a file in the OEM page
+    // makes UTF-8 as good as never, its letters lying among 0x80..0xBF).
+    const bool pageReads = (m_letters & 1) != 0;
+    m_pageLike = rare || pageReads;
+    if (rare)
+        weigh(true, pageReads, false);
     if (!isOtherScript(m_code)) {
         fits(telling, next - 1, fitAt);
+        if (!rare)
+            weigh(false, pageReads, m_beforeLead == Before::Letter && isOtherScriptLetter(m_code));
     } else if (m_beforeLead == Before::Letter) {
         ++m_misfits;
+        if (!rare)
+            weigh(false, pageReads, true);
     } else {
         m_held = m_beforeLead == Before::Character ? Held::Joined : Held::Alone;
         m_heldTelling = telling;
+        m_heldRare = rare;
+        m_heldPage = pageReads;
     }
     m_before = Before::Character;
 }
@@ -375,7 +414,19 @@ void Utf8Detector::release(bool joined, qsizetype at, const std::function<void(q
         ++m_alone;
     else
         fits(m_heldTelling, at, fitAt);
+    if (!m_heldRare)
+        weigh(false, m_heldPage, false);
     m_held = Held::None;
+}
+
+void Utf8Detector::weigh(bool rare, bool pageReads, bool misfit)
+{
+    if (rare || (pageReads && misfit))
+        ++m_forPage;
+    else if (!pageReads)
+        ++m_forUtf8;
+    else
+        ++m_bothWays;
 }
 
 void Utf8Detector::fits(bool telling, qsizetype at, const std::function<void(qsizetype)> &fitAt)
@@ -400,10 +451,80 @@ qint64 Utf8Detector::telling() const { return m_telling + (endsInFit() && m_held
 
 bool Utf8Detector::readsAsUtf8(bool cutEnd) const
 {
-    const qint64 fit = fitting();
     const qint64 strays = strayBytes(cutEnd);
+    if (strays == 0)
+        return m_characters > 0 && forPage() <= forUtf8();
+    const qint64 fit = fitting();
     const qint64 against = strays + m_misfits;
-    return fit > 0 && (fit >= 2 * against || (strays > 0 && holdsUtf8Text() && fit >= against));
+    return fit > 0 && (fit >= 2 * against || (holdsUtf8Text() && fit >= against));
+}
+
+bool Utf8Detector::isClose(bool cutEnd) const
+{
+    if (!isValid(cutEnd) || m_characters == 0)
+        return false;
+    const qint64 utf8 = forUtf8(), page = forPage();
+    if (readsAsUtf8(cutEnd))
+        return utf8 == 0 || utf8 < 2 * page;
+    return 2 * utf8 >= page;
+}
+
+bool rareInText(char32_t c)
+{
+    if (c < 0x80 || c >= 0x800)
+        return false;
+    // The common ones, in order; every other two-byte character is rare.
+    static constexpr std::pair<char16_t, char16_t> Common[] = {
+        // Latin-1 signs and letters, Latin Extended-A, the florin
+        {0x00A0, 0x017F},
+        {0x0192, 0x0192},
+        // Pinyin vowels with caron, Romanian S and T with comma
+        {0x01CD, 0x01DC},
+        {0x0218, 0x021B},
+        // IPA, the modifier letters and spacing accents, the usual combining marks
+        {0x0250, 0x02DD},
+        {0x0300, 0x0328},
+        // Greek letters
+        {0x0386, 0x03CE},
+        // Cyrillic letters; Ukrainian G with upturn; Kazakh
+        {0x0400, 0x045F},
+        {0x0490, 0x0493},
+        {0x049A, 0x049B},
+        {0x04A2, 0x04A3},
+        {0x04AE, 0x04B1},
+        {0x04BA, 0x04BB},
+        {0x04D8, 0x04D9},
+        {0x04E8, 0x04E9},
+        // Armenian letters
+        {0x0531, 0x0556},
+        {0x0561, 0x0587},
+        // Hebrew points and letters
+        {0x05B0, 0x05C7},
+        {0x05D0, 0x05F4},
+        // Arabic comma, semicolon, question mark, letters, marks and digits;
+        // Persian and Urdu letters
+        {0x060C, 0x060C},
+        {0x061B, 0x061B},
+        {0x061F, 0x061F},
+        {0x0621, 0x0652},
+        {0x0660, 0x0669},
+        {0x067E, 0x067E},
+        {0x0686, 0x0686},
+        {0x0698, 0x0698},
+        {0x06A9, 0x06A9},
+        {0x06AF, 0x06AF},
+        {0x06BE, 0x06BE},
+        {0x06C1, 0x06C1},
+        {0x06CC, 0x06CC},
+        {0x06D2, 0x06D2},
+    };
+    for (const auto &[from, to] : Common) {
+        if (c < from)
+            return true;
+        if (c <= to)
+            return false;
+    }
+    return true;
 }
 
 bool isUtf8(QByteArrayView bytes, bool cutEnd)

@@ -92,7 +92,10 @@ RUNTIME_EXPORT bool lostInUtf8(QByteArrayView bytes, QStringView text, bool cutE
 // "?": one "?" also for a character beyond the 16-bit range (an emoji),
 // which a QString holds as a surrogate pair. `unheld`, when given, grows by
 // the number of characters that became "?" so (a "?" of the text itself
-// does not count). decode() and encode() give every byte back.
+// does not count); the text is then for other programs to read, and a
+// character that decode() makes of a byte the page leaves undefined (U+009F
+// of Windows-1253's 0x9F) is one the page cannot hold too. Without
+// `unheld`, decode() and encode() give every byte back.
 RUNTIME_EXPORT QByteArray encode(QStringView text, int page, qsizetype *unheld = nullptr);
 inline QByteArray encode(QStringView text, Set set, qsizetype *unheld = nullptr)
 {
@@ -113,26 +116,44 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 // letters make none; plain ASCII reads the same in every set. UTF-8 text
 // is read as UTF-8 whatever set was chosen.
 //
-// The detector counts, over all the bytes:
+// Text that is valid UTF-8 throughout is weighed character by character,
+// each of its characters beyond ASCII read both ways:
+// - the page reading is plausible where the character's bytes are letters
+//   in the user's ANSI page (the page the bytes would be read in
+//   otherwise): Windows-1251 "НІ" for "Ͳ", Windows-1250 "ÎŁ" for
+//   "Σ"; where they are not, it gives a letter followed by a sign that no
+//   text is written in ("Ã©" for "é", "Î©" for "Ω");
+// - the UTF-8 reading is unlikely where the character is one that text
+//   hardly holds (rareInText(): archaic Greek and Cyrillic letters, the
+//   C1 controls, most of Latin Extended-B, ...), or a letter of a script
+//   other than Latin (IPA, Greek, Cyrillic, CJK, Hangul, ...) right beside
+//   an ASCII letter where the page reads it as letters too: "WSPӣPRACA" is
+//   Windows-1250 "WSPÓŁPRACA".
+// A character unlikely in UTF-8 speaks for the page (forPage()); one whose
+// page reading is no text speaks for UTF-8 (forUtf8()); the others read
+// plausibly both ways (bothWays()) and speak for neither. The text is read
+// as UTF-8 unless more characters speak for the page than for UTF-8, and
+// the two readings are close (isClose()) where neither side clearly wins.
+//
+// For text that also holds bytes that are not UTF-8 (strays), the detector
+// counts, over all the bytes:
 // - the whole characters beyond ASCII in valid UTF-8;
 // - the bytes that are not UTF-8 (strays);
-// - among the characters, those of a script other than Latin (IPA, Greek,
-//   Cyrillic, ..., the two-byte ones that letters of a page make; the
-//   modifier letters and combining marks aside) that sit right beside an
-//   ASCII letter, as in no word of UTF-8 text: "WSPӣPRACA" is Windows-1250
-//   "WSPÓŁPRACA" (misfits); and those that stand alone, beside neither a
+// - among the characters, those of a script other than Latin (the two-byte
+//   ones that letters of a page make; the modifier letters and combining
+//   marks aside) that sit right beside an ASCII letter, as in few words of
+//   UTF-8 text (misfits); and those that stand alone, beside neither a
 //   letter nor another character beyond ASCII, which tell nothing either
-//   way: "Ͳ" is Windows-1251 "НІ" as much as it is a Greek letter.
+//   way.
 // The other characters fit: they speak for UTF-8. Those of them whose bytes
-// are letters neither in the user's ANSI page nor in the OEM one (the pages
-// the bytes would be read in otherwise) are telling: UTF-8 text makes them
-// all the time ("é" is Windows-1252 "Ã©", "ł" Windows-1250 "Ĺ‚", "Ł" a
-// byte that Windows-1252 leaves undefined), the pages' own text hardly
-// ever, as their letters pair up as UTF-8 mostly with letters (Czech
-// capitals "ÍŽ" in Windows-1250 make a combining mark). Latin Extended-B,
-// IPA, the modifier letters and the combining marks never tell: a page's
-// capital makes them with a sign after it (Windows-1250 "Í”" is U+0354),
-// and little UTF-8 text holds them.
+// are letters neither in the user's ANSI page nor in the OEM one are
+// telling: UTF-8 text makes them all the time ("é" is Windows-1252 "Ã©",
+// "ł" Windows-1250 "Ĺ‚", "Ł" a byte that Windows-1252 leaves undefined),
+// the pages' own text hardly ever, as their letters pair up as UTF-8
+// mostly with letters (Czech capitals "ÍŽ" in Windows-1250 make a combining
+// mark). Latin Extended-B, IPA, the modifier letters and the combining marks
+// never tell: a page's capital makes them with a sign after it (Windows-1250
+// "Í”" is U+0354), and little UTF-8 text holds them.
 //
 // Where valid UTF-8 and strays meet, the file is mixed text, read as a
 // whole one way or the other: as UTF-8 when that loses fewer of its
@@ -161,16 +182,22 @@ public:
     // before). No line end lies between the byte reported and the
     // character's first: a line end is ASCII, and cuts short a character it
     // meets or decides for the one before.
+    //
+    // `firstAt`, when given, is called for the first character beyond ASCII
+    // in valid UTF-8, and again for the first that may speak for the page
+    // (`pageReads`: its bytes are letters of the ANSI page, or it is rare in text;
+    // both calls for one character that is both), with the position of its
+    // last byte.
     void add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt,
-             const std::function<void(qsizetype)> &fitAt = {});
+             const std::function<void(qsizetype)> &fitAt = {},
+             const std::function<void(qsizetype, bool pageReads)> &firstAt = {});
     // The bytes added so far end a value that may stop inside a character
     // (a text cut to its field's width): that character does not count
     // either way, and the bytes added next begin afresh, as after a blank.
     void endValue();
-    // UTF-8 text: valid UTF-8 (see isValid()) with characters that fit, at
-    // least twice as many as the misfits. `cutEnd`: the bytes may end inside
-    // a character (a field cut to its width); that last character does not
-    // count against them.
+    // UTF-8 text: valid UTF-8 (see isValid()) with characters beyond ASCII,
+    // no more of them speaking for the page than for UTF-8 (see above). `cutEnd`: the bytes may end inside a character (a field
+    // cut to its width); that last character does not count against them.
     bool isUtf8(bool cutEnd = false) const { return isValid(cutEnd) && readsAsUtf8(cutEnd); }
     // Valid UTF-8, plain ASCII included.
     bool isValid(bool cutEnd = false) const { return strayBytes(cutEnd) == 0; }
@@ -183,11 +210,18 @@ public:
     bool isMixed(bool cutEnd = false) const { return !isValid(cutEnd) && (readsAsUtf8(cutEnd) || holdsUtf8Text()); }
     // Mixed text read as UTF-8 (see readsAsUtf8()).
     bool isUtf8InPart(bool cutEnd = false) const { return !isValid(cutEnd) && readsAsUtf8(cutEnd); }
-    // Read as UTF-8: characters that fit, at least twice as many as the
-    // strays and misfits together; or, where there are strays beside UTF-8
-    // text, at least as many (reading the file in its page would spoil as
-    // many characters as reading it as UTF-8 leaves unreadable, or more).
+    // Read as UTF-8: valid UTF-8 as isUtf8() has it; or, with strays,
+    // characters that fit, at least twice as many as the strays and misfits
+    // together, or, where there are strays beside UTF-8 text, at least as
+    // many (reading the file in its page would spoil as many characters as
+    // reading it as UTF-8 leaves unreadable, or more).
     bool readsAsUtf8(bool cutEnd = false) const;
+    // Valid UTF-8 whose two readings are close: read as UTF-8, fewer of its
+    // characters speak for UTF-8 than twice those that speak for the page
+    // (none at all, where every one reads both ways); read in the page, those
+    // that speak for UTF-8 are at least half as many as those that speak for
+    // the page.
+    bool isClose(bool cutEnd = false) const;
     // Whether the bytes hold a whole character beyond ASCII in valid UTF-8
     // anywhere, before or after bytes that are not UTF-8.
     bool holdsMultiByte() const { return m_characters > 0; }
@@ -197,6 +231,11 @@ public:
     qint64 fitting() const;
     qint64 telling() const;
     qint64 misfits() const { return m_misfits; }
+    // Of the characters of valid UTF-8 text, those that speak for UTF-8, for
+    // the page and for both (see above).
+    qint64 forUtf8() const { return m_forUtf8 + (heldWeighs() && !m_heldPage ? 1 : 0); }
+    qint64 forPage() const { return m_forPage; }
+    qint64 bothWays() const { return m_bothWays + (heldWeighs() && m_heldPage ? 1 : 0); }
     // The last character fits, but was not reported to `fitAt`: the byte
     // after it, which decides, has not come.
     bool endsInFit() const { return m_held == Held::Joined; }
@@ -218,6 +257,13 @@ private:
     void release(bool joined, qsizetype at, const std::function<void(qsizetype)> &fitAt);
     // Counts a character that fits, judged at `at`.
     void fits(bool telling, qsizetype at, const std::function<void(qsizetype)> &fitAt);
+    // Counts a character of valid UTF-8 text by how it reads both ways (see
+    // above): `rare` in text, its bytes letters of the ANSI page (`pageReads`),
+    // a character of another script beside an ASCII letter (`misfit`).
+    void weigh(bool rare, bool pageReads, bool misfit);
+    // A held character that is neither rare nor weighed yet counts as what
+    // its neighbours so far make it: not beside a letter.
+    bool heldWeighs() const { return m_held != Held::None && !m_heldRare; }
     // In which of the two pages byte `b` (0x80 or above) reads as a letter:
     // bit 0 the ANSI page, bit 1 the OEM one.
     quint8 pageLetter(unsigned char b) const
@@ -238,13 +284,32 @@ private:
     Before m_before = Before::Other;
     Before m_beforeLead = Before::Other; // before the character being read
     Held m_held = Held::None;
-    bool m_heldTelling = false; // the held character tells, if it fits
+    bool m_heldTelling = false;   // the held character tells, if it fits
+    bool m_heldRare = false;      // the held character is rare in text (weighed already)
+    bool m_heldPage = false;      // the held character's bytes are letters of the ANSI page
+    bool m_firstSeen = false;     // firstAt was called for the first character
+    bool m_firstPageSeen = false; // and for the first that may speak for the page
+    bool m_pageLike = false;      // the last character whole may speak for the page
     qint64 m_strays = 0;
     qint64 m_characters = 0;
     qint64 m_misfits = 0;
     qint64 m_alone = 0;
     qint64 m_telling = 0;
+    qint64 m_forUtf8 = 0;
+    qint64 m_forPage = 0;
+    qint64 m_bothWays = 0;
 };
+
+// Characters that text hardly holds, of those that two bytes of UTF-8 make
+// (U+0080..U+07FF): the C1 controls, Latin Extended-B but for the letters
+// of Romanian and Pinyin (Vietnamese "Ư" is Windows-1250 "ĆŻ" of Polish
+// capitals, and Vietnamese text has letters of three bytes besides), the
+// rarer combining marks, archaic
+// and symbol forms of Greek letters, Cyrillic beyond the letters of Russian,
+// Ukrainian, Belarusian, Serbian, Macedonian, Bulgarian and Kazakh, the
+// signs of Armenian, Hebrew and Arabic beside their letters, Syriac, Thaana
+// and N'Ko. Characters of three and four bytes are never rare here.
+RUNTIME_EXPORT bool rareInText(char32_t c);
 
 RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);
 

@@ -84,6 +84,25 @@ QString mixedTextNotice(const MixedText &mixed, int page)
         .arg(lines, hold);
 }
 
+QString closeReadingNotice(const CloseReading &close, int page)
+{
+    const QString asUtf8 = CodePage::decodeText(close.value, CodePage::Utf8);
+    const QString inPage = CodePage::decode(close.value, page);
+    const QString name = CodePage::pageName(page);
+    if (close.utf8)
+        return QStringLiteral("The file is read as UTF-8, as all of it is UTF-8; but its characters beyond ASCII "
+                              "read as letters in %1 too. Line %2 holds \"%3\", which in %1 reads \"%4\".")
+            .arg(name)
+            .arg(close.line)
+            .arg(asUtf8, inPage);
+    return QStringLiteral("The file is read in %1: all of it is UTF-8 too, but as UTF-8 its characters beyond ASCII "
+                          "are mostly ones that text hardly holds. Line %2 holds \"%3\", which as UTF-8 reads "
+                          "\"%4\".")
+        .arg(name)
+        .arg(close.line)
+        .arg(inPage, asUtf8);
+}
+
 Failure readFailure(ReadStatus status, const Record &record)
 {
     switch (status) {
@@ -159,6 +178,21 @@ void Csv::TextScan::add(QByteArrayView bytes)
     // The end of the line of the last character in UTF-8 marked: the
     // characters before it, many to a line, are passed over at once.
     qsizetype lineEnd = 0;
+    // The value around `at`: up to the commas or line ends on either side,
+    // within this piece, and not starting inside a character.
+    const auto valueAt = [&](qsizetype at, CloseReading *close) {
+        reach(at);
+        close->line = m_line;
+        const auto ends = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
+        qsizetype from = at, to = at + 1;
+        while (from > 0 && at - from < 60 && !ends(data[from - 1]))
+            --from;
+        while (from < at && (static_cast<unsigned char>(data[from]) & 0xC0) == 0x80)
+            ++from;
+        while (to < size && to - at < 60 && !ends(data[to]))
+            ++to;
+        close->value = QByteArray(data + from, to - from);
+    };
     m_detector.add(
         bytes,
         [&](qsizetype at) {
@@ -174,7 +208,8 @@ void Csv::TextScan::add(QByteArrayView bytes)
             lineEnd = lf ? lf - data : size;
             if (const auto *cr = static_cast<const char *>(std::memchr(data + at, '\r', lineEnd - at)))
                 lineEnd = cr - data;
-        });
+        },
+        [&](qsizetype at, bool pageReads) { valueAt(at, pageReads ? &m_firstInPage : &m_first); });
     reach(size);
     if (size > 0)
         m_afterCr = bytes.back() == '\r';
@@ -212,6 +247,18 @@ std::optional<Csv::MixedText> Csv::TextScan::mixedText(bool cutEnd) const
     if (utf8 ? m_detector.strayBytes(cutEnd) > m_detector.strayBytes(true) : m_detector.endsInFit())
         found.mark(m_line);
     return MixedText{utf8, found.count, found.named};
+}
+
+std::optional<Csv::CloseReading> Csv::TextScan::closeReading(bool cutEnd) const
+{
+    if (!m_detector.isClose(cutEnd))
+        return std::nullopt;
+    // Read as UTF-8, a value the page reads as letters too; read in the
+    // page, the first value beyond ASCII.
+    const bool utf8 = m_detector.readsAsUtf8(cutEnd);
+    CloseReading close = utf8 ? m_firstInPage : m_first;
+    close.utf8 = utf8;
+    return close;
 }
 
 CsvLine::CsvLine(bool quoted, const Picture *datePicture)

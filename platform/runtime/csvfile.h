@@ -88,10 +88,20 @@ struct MixedText
     QList<qint64> named; // the first of them, in order
 };
 
+// A file that is valid UTF-8 throughout and whose two readings, as UTF-8
+// and in its code page, are close (see CodePage::Utf8Detector::isClose):
+// the reading taken, and a value that reads otherwise in the other.
+struct CloseReading
+{
+    bool utf8 = true; // read as UTF-8; else in the code page
+    qint64 line = 0;  // the line the value lies on, counted as Record::line counts
+    QByteArray value; // its bytes, up to the commas or line ends around it (60 bytes either side at most)
+};
+
 // Looks through the bytes of a file, given in pieces from its start, in one
 // pass: whether it is UTF-8 text or mixed text, and the lines that hold
 // bytes that are not UTF-8 and those that hold characters in UTF-8 (see
-// MixedText).
+// MixedText), or a value that reads otherwise (see CloseReading).
 class RUNTIME_EXPORT TextScan
 {
 public:
@@ -104,6 +114,8 @@ public:
     // Mixed text: how it is read, and the lines that reading spoils; nullopt
     // for any other file.
     std::optional<MixedText> mixedText(bool cutEnd = false) const;
+    // Valid UTF-8 whose two readings are close; nullopt for any other file.
+    std::optional<CloseReading> closeReading(bool cutEnd = false) const;
 
 private:
     // Lines that hold bytes of one kind, as MixedText counts and names them.
@@ -123,6 +135,10 @@ private:
     bool m_afterCr = false; // the last byte of the pieces before was a CR
     Lines m_strayLines;     // bytes that are not UTF-8
     Lines m_utf8Lines;      // characters in UTF-8 that fit
+    // The values of the first character beyond ASCII, and of the first whose
+    // page reading is plausible: what a close reading shows.
+    CloseReading m_first;
+    CloseReading m_firstInPage;
 };
 
 enum class ReadStatus {
@@ -171,6 +187,9 @@ RUNTIME_EXPORT Result<Decimal> numberValue(QStringView text, int places, qint64 
 // characters. `page`: the code page the text is read in when it is not
 // read as UTF-8.
 RUNTIME_EXPORT QString mixedTextNotice(const MixedText &mixed, int page);
+// What the user is told of a file whose two readings are close: the
+// reading taken, and what its value reads in the other. `page` as above.
+RUNTIME_EXPORT QString closeReadingNotice(const CloseReading &close, int page);
 
 // What a read that gave `status` says about the file, as a message that can
 // be shown to the user as it is: a quoted value that is never closed (with

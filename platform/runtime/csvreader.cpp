@@ -103,6 +103,7 @@ void CsvReader::detectEncoding()
         return;
     }
     m_mixed = scan.mixedText(cutEnd);
+    m_close = scan.closeReading(cutEnd);
     m_utf8 = scan.readsAsUtf8(cutEnd);
     // A stream was looked at in its first piece only; mixed text read as
     // UTF-8 has values that are not.

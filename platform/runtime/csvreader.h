@@ -40,6 +40,10 @@ public:
     // once the first record has been read; of a file that cannot be read
     // again from its start, the first piece read tells.
     const std::optional<Csv::MixedText> &mixedText() const { return m_mixed; }
+    // A file of valid UTF-8 whose readings as UTF-8 and in the code page
+    // are close: the reading taken and a value that reads otherwise (see
+    // Csv::CloseReading); nullopt for any other. Known as mixedText() is.
+    const std::optional<Csv::CloseReading> &closeReading() const { return m_close; }
 
 private:
     // The byte at the current position, -1 at the end of the file; reads the
@@ -130,6 +134,7 @@ private:
     bool m_detected = false;
     bool m_notText = false;
     std::optional<Csv::MixedText> m_mixed;
+    std::optional<Csv::CloseReading> m_close;
     // Read as UTF-8 with bytes that may not be UTF-8 (by its byte order
     // mark, a stream by its first piece, mixed text): values are checked.
     bool m_utf8Unchecked = false;

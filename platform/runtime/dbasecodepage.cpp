@@ -90,7 +90,9 @@ Declaration languageDriverDeclaration(quint8 driver)
     for (const Driver &d : Drivers)
         if (d.byte == driver)
             return pageDeclaration(d.page, QStringLiteral("code page %1 (language driver %2)").arg(d.page).arg(byte));
-    return {Declaration::Kind::Unknown, 0, QStringLiteral("language driver %1, which names no code page").arg(byte)};
+    // A byte that names no driver declares nothing, as 0x00 does: other
+    // writers put what they please there (0xF0 before UTF-8 text).
+    return {};
 }
 
 Declaration codePageFileDeclaration(QByteArrayView contents)

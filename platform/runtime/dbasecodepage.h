@@ -37,10 +37,10 @@ struct Declaration
     bool namesPage() const { return kind == Kind::Page; }
 };
 
-// What a language-driver byte declares: None for 0x00, Ansi for 0x57 (the
-// ANSI page of the machine that wrote it), the page of a driver in the
-// table, Unknown for a page CodePage does not read (932 of 0x13) and for a
-// byte that names no driver.
+// What a language-driver byte declares: None for 0x00 and for a byte that
+// names no driver (0xF0: nothing is declared), Ansi for 0x57 (the ANSI page
+// of the machine that wrote it), the page of a driver in the table, Unknown
+// for a page CodePage does not read (932 of 0x13).
 RUNTIME_EXPORT Declaration languageDriverDeclaration(quint8 driver);
 
 // What the text of a code-page file declares. Its first line counts,

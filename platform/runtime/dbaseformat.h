@@ -36,6 +36,11 @@ constexpr quint8 LanguageDriverAnsi = 0x57;    // the ANSI page of the machine t
 constexpr quint8 VersionNoMemo = 0x03;
 constexpr quint8 VersionDBase3Memo = 0x83;
 constexpr quint8 VersionDBase4Memo = 0x8B; // the one byte that selects dBase IV memos
+constexpr quint8 VersionFoxPro2Memo = 0xF5;
+constexpr quint8 VersionVisualFoxPro = 0x30; // to 0x32
+constexpr quint8 VersionVisualFoxProLast = 0x32;
+constexpr quint8 VersionDBase7 = 0x04;
+constexpr quint8 VersionDBase7Memo = 0x8C;
 
 // Field descriptors (32 bytes each, the first at offset 32), ended by 0x0D.
 constexpr int DescriptorSize = 32;
@@ -56,9 +61,21 @@ constexpr char EndOfFileMark = 0x1A;
 // Field types and the fixed widths of three of them.
 constexpr char Character = 'C';
 constexpr char Numeric = 'N';
+constexpr char Float = 'F'; // written as N is
 constexpr char Logical = 'L';
 constexpr char Date = 'D';
 constexpr char Memo = 'M';
+// Visual FoxPro's binary fields, little-endian: a 4-byte integer, an 8-byte
+// integer of ten-thousandths (currency), an 8-byte IEEE double, and a date
+// and time of two 4-byte integers (the Julian day, then milliseconds since
+// midnight). A Visual FoxPro memo field is the 4-byte number of its block.
+constexpr char Integer = 'I';
+constexpr char Currency = 'Y';
+constexpr char Double = 'B';
+constexpr char DateTime = 'T';
+constexpr int IntegerWidth = 4;
+constexpr int BinaryWidth = 8; // Y, B and T
+constexpr int BinaryMemoWidth = 4;
 constexpr int DateWidth = 8;    // yyyymmdd, blanks for no date
 constexpr int LogicalWidth = 1; // T, F or ? (not set)
 constexpr int MemoWidth = 10;   // first block number, right-aligned
@@ -84,7 +101,13 @@ constexpr int MaxRecordLength = 4000;
 constexpr int MaxFieldsDBase3 = 128;
 constexpr int MaxFieldsDBase4 = 255;
 
-enum class Format { DBase3, DBase4 };
+// Memo formats: dBase III and IV (.DBT), FoxPro (.FPT: blocks of the size
+// its header states, big-endian, each memo after an 8-byte header of its
+// type and length).
+enum class Format { DBase3, DBase4, FoxPro };
+constexpr int MemoFoxProBlockSizeOffset = 6; // big-endian USHORT
+constexpr int MemoFoxProHeaderSize = 8;
+constexpr int MemoFoxProLengthOffset = 4; // big-endian ULONG
 
 enum class Error {
     None,
@@ -143,9 +166,10 @@ using Value = std::variant<std::monostate, QString, Decimal, DateValue, bool>;
 // by which the writer names the files beside a table and the reader looks
 // for them first.
 RUNTIME_EXPORT QString besideTablePath(const QString &tablePath, const QString &extension);
-// The memo file that belongs to a table: besideTablePath() with ".DBT". When that file does not exist
-// but its other-case twin does, the twin is returned.
-RUNTIME_EXPORT QString memoFilePath(const QString &tablePath);
+// The memo file that belongs to a table: besideTablePath() with ".DBT"
+// (".FPT" for FoxPro memos). When that file does not exist but its
+// other-case twin does, the twin is returned.
+RUNTIME_EXPORT QString memoFilePath(const QString &tablePath, Format format = Format::DBase3);
 // The code-page file that belongs to a table, found the same way with the
 // extension ".cpg"; empty when there is none.
 RUNTIME_EXPORT QString codePageFilePath(const QString &tablePath);

@@ -1,10 +1,14 @@
 #include "dbasereader.h"
 
 #include "binaryio.h"
+#include "filereplace.h"
 #include "picture.h"
 #include "regularfile.h"
 
+#include <QDate>
 #include <QFileInfo>
+#include <QLocale>
+#include <QtEndian>
 
 using BinaryIo::le16;
 using BinaryIo::le32;
@@ -37,6 +41,25 @@ QString besideTable(const QString &tablePath, const QString &suffix, bool always
             return there;
     }
     return always ? preferred : QString();
+}
+
+// The versions whose field descriptors are the 32-byte ones read here, and
+// what the reader says of the others.
+bool knownVersion(quint8 version)
+{
+    // dBase III and IV and their kin (version 3 in the low three bits:
+    // 0x03, 0x83, 0x8B, 0xCB, FoxBASE+'s 0xFB, ...), FoxBASE, FoxPro 2 with
+    // memo, Visual FoxPro.
+    return (version & 0x07) == 0x03 || version == 0x02 || version == DBase::VersionFoxPro2Memo
+           || (version >= DBase::VersionVisualFoxPro && version <= DBase::VersionVisualFoxProLast);
+}
+
+QString versionName(quint8 version)
+{
+    const QString byte = QStringLiteral("0x") + QString::number(version, 16).toUpper().rightJustified(2, u'0');
+    if (version == DBase::VersionDBase7 || version == DBase::VersionDBase7Memo)
+        return QStringLiteral("%1 (dBase 7)").arg(byte);
+    return byte;
 }
 
 bool isBlankName(QByteArrayView name)
@@ -76,6 +99,12 @@ DBase::Result<> DBaseReader::readStructure()
                                                  .arg(head.size())
                                                  .arg(DBase::HeaderSize));
 
+    const auto version = static_cast<unsigned char>(head[DBase::VersionOffset]);
+    if (!knownVersion(version))
+        return fail(DBase::Error::Malformed,
+                    QStringLiteral("The dBase table is of version %1, whose field descriptors this program cannot "
+                                   "read.")
+                        .arg(versionName(version)));
     const int headerLength = le16(head, DBase::HeaderLengthOffset);
     const int recordLength = le16(head, DBase::RecordLengthOffset);
     if (headerLength < DBase::HeaderSize + 1)
@@ -94,13 +123,11 @@ DBase::Result<> DBaseReader::readStructure()
 
     QList<DBase::Field> fields;
     int offset = 0;
-    for (int at = DBase::HeaderSize; at < headerLength; at += DBase::DescriptorSize) {
+    // Fewer bytes than a descriptor before the header length end the list,
+    // whatever the terminator byte (0x0D, or 0x0A as some writers put it).
+    for (int at = DBase::HeaderSize; at + DBase::DescriptorSize <= headerLength; at += DBase::DescriptorSize) {
         if (header[at] == DBase::DescriptorTerminator)
             break;
-        if (at + DBase::DescriptorSize > headerLength)
-            return fail(DBase::Error::Malformed,
-                        QStringLiteral("Field descriptor %1 of the dBase table is cut short by the header length.")
-                            .arg(fields.size() + 1));
         const QByteArrayView nameBytes(header.constData() + at, DBase::NameSize);
         const qsizetype nul = nameBytes.indexOf('\0');
         const QByteArrayView name = nul < 0 ? nameBytes : nameBytes.first(nul);
@@ -127,7 +154,7 @@ DBase::Result<> DBaseReader::readStructure()
         fields.append(f);
     }
 
-    m_version = static_cast<unsigned char>(head[DBase::VersionOffset]);
+    m_version = version;
     m_languageDriver = static_cast<unsigned char>(head[DBase::LanguageDriverOffset]);
     m_statedCount = le32(head, DBase::RecordCountOffset);
     m_headerLength = headerLength;
@@ -138,6 +165,9 @@ DBase::Result<> DBaseReader::readStructure()
 
 DBase::Format DBaseReader::memoFormat() const
 {
+    if (m_version == DBase::VersionFoxPro2Memo
+        || (m_version >= DBase::VersionVisualFoxPro && m_version <= DBase::VersionVisualFoxProLast))
+        return DBase::Format::FoxPro;
     return m_version == DBase::VersionDBase4Memo ? DBase::Format::DBase4 : DBase::Format::DBase3;
 }
 
@@ -185,8 +215,10 @@ DBase::Result<> DBaseMemoReader::readHeader()
     QByteArray header;
     if (!BinaryIo::readAt(m_device, 0, DBase::MemoDBase4BlockLengthOffset + 2, &header))
         return fail(DBase::Error::Truncated, QStringLiteral("The dBase memo file ends inside its header."));
-    if (m_format == DBase::Format::DBase4) {
-        const int stated = le16(header, DBase::MemoDBase4BlockLengthOffset);
+    if (m_format != DBase::Format::DBase3) {
+        const int stated = m_format == DBase::Format::FoxPro
+                               ? qFromBigEndian<quint16>(header.constData() + DBase::MemoFoxProBlockSizeOffset)
+                               : le16(header, DBase::MemoDBase4BlockLengthOffset);
         if (stated >= DBase::MemoMinBlockSize && stated <= DBase::MemoMaxBlockSize)
             m_blockSize = stated;
     }
@@ -204,16 +236,21 @@ DBase::Result<> DBaseMemoReader::read(qint64 block, qsizetype maxBytes, QByteArr
         return fail(DBase::Error::Truncated,
                     QStringLiteral("Memo block %1 lies beyond the end of the dBase memo file.").arg(block));
 
-    if (m_format == DBase::Format::DBase4) {
+    if (m_format != DBase::Format::DBase3) {
+        // Both begin with an 8-byte header: dBase IV's length counts it,
+        // FoxPro's (big-endian) counts the text alone.
         QByteArray head;
         if (!BinaryIo::readAt(m_device, start, DBase::MemoDBase4HeaderSize, &head))
             return fail(DBase::Error::Truncated,
                         QStringLiteral("The dBase memo file ends inside the header of memo block %1.").arg(block));
-        const quint32 length = le32(head, DBase::MemoDBase4LengthOffset);
-        if (length < quint32(DBase::MemoDBase4HeaderSize))
+        const bool foxPro = m_format == DBase::Format::FoxPro;
+        const quint32 stated = foxPro ? qFromBigEndian<quint32>(head.constData() + DBase::MemoFoxProLengthOffset)
+                                      : le32(head, DBase::MemoDBase4LengthOffset);
+        if (!foxPro && stated < quint32(DBase::MemoDBase4HeaderSize))
             return fail(DBase::Error::Malformed,
-                        QStringLiteral("Memo block %1 states a length of %2 bytes.").arg(block).arg(length));
-        const qint64 wanted = qMin<qint64>(length - DBase::MemoDBase4HeaderSize, limit);
+                        QStringLiteral("Memo block %1 states a length of %2 bytes.").arg(block).arg(stated));
+        const qint64 length = foxPro ? qint64(stated) : qint64(stated) - DBase::MemoDBase4HeaderSize;
+        const qint64 wanted = qMin<qint64>(length, limit);
         if (!BinaryIo::readAt(m_device, start + DBase::MemoDBase4HeaderSize, wanted, text))
             return fail(DBase::Error::Truncated,
                         QStringLiteral("The dBase memo file ends inside the memo of block %1.").arg(block));
@@ -258,16 +295,55 @@ Result<Decimal> numberValue(const Field &field, QByteArrayView bytes, qint64 rec
                                      .arg(QString::fromLatin1(field.name), text));
 }
 
+bool isBinary(const Field &field)
+{
+    switch (field.type) {
+    case Integer: return field.length == IntegerWidth;
+    case Currency:
+    case Double:
+    case DateTime: return field.length == BinaryWidth;
+    case Memo: return field.length == BinaryMemoWidth;
+    default: return false;
+    }
+}
+
+QString fieldText(const Field &field, QByteArrayView bytes, int page, bool *unreadable)
+{
+    if (unreadable)
+        *unreadable = false;
+    if (!isBinary(field) || bytes.size() != field.length)
+        return CodePage::decodeText(bytes, page, unreadable);
+    const char *p = bytes.data();
+    switch (field.type) {
+    case Integer:
+    case Memo: return QString::number(qFromLittleEndian<qint32>(p));
+    case Currency: return Decimal(qFromLittleEndian<qint64>(p), 4).toString();
+    case Double: return QString::number(qFromLittleEndian<double>(p), 'g', QLocale::FloatingPointShortest);
+    case DateTime: {
+        const qint32 julianDay = qFromLittleEndian<qint32>(p);
+        const QDate date = QDate::fromJulianDay(julianDay);
+        return julianDay > 0 && date.isValid() ? date.toString(u"yyyyMMdd") : QString(DateWidth, u' ');
+    }
+    default: return {};
+    }
+}
+
 QString displayText(const Field &field, QByteArrayView bytes, int page)
 {
-    const QString text = CodePage::decodeText(bytes, page);
+    const QString text = fieldText(field, bytes, page);
     switch (field.type) {
-    case Numeric: {
+    case Numeric:
+    case Float:
+    case Integer:
+    case Currency:
+    case Double: {
         static const QStringView pictures[] = {u"@n_10", u"@n_9.1", u"@n_8.2", u"@n_7.3", u"@n_6.4"};
-        const int places = qMin(field.decimals, 4);
+        const int decimals = field.type == Integer ? 0 : field.type == Currency ? 4 : field.decimals;
+        const int places = qMin(decimals, 4);
         const auto value = Decimal::parseRounded(text, places);
         return value ? formatPicture(pictures[places], *value) : text;
     }
+    case DateTime:
     case Date: {
         static const std::optional<Picture> stored = Picture::parse(u"@d12");
         const auto day = stored ? stored->parseNumber(text) : std::nullopt;
@@ -286,7 +362,10 @@ QString besideTablePath(const QString &tablePath, const QString &extension)
     return base + u'.' + (lower ? extension.toLower() : extension.toUpper());
 }
 
-QString memoFilePath(const QString &tablePath) { return besideTable(tablePath, QStringLiteral("dbt"), true); }
+QString memoFilePath(const QString &tablePath, Format format)
+{
+    return besideTable(tablePath, format == Format::FoxPro ? QStringLiteral("fpt") : QStringLiteral("dbt"), true);
+}
 
 QString codePageFilePath(const QString &tablePath) { return besideTable(tablePath, QStringLiteral("cpg"), false); }
 

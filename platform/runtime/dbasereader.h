@@ -33,7 +33,8 @@ private:
     QByteArray m_bytes;
 };
 
-// Reads a dBase III or dBase IV table (.DBF) from a device that the caller
+// Reads a dBase III or dBase IV table (.DBF), or one of FoxBASE, FoxPro or
+// Visual FoxPro, whose descriptors are laid out alike, from a device that the caller
 // owns, keeps open for reading and that allows seeking (a QFile or QBuffer).
 // Every read is checked against the device's size first, so a truncated or
 // nonsensical file gives an error and never reads past its end.
@@ -47,9 +48,12 @@ public:
     // Reads the header and the field descriptors. Error::Empty for a file of
     // no bytes, Truncated when the file ends inside the header or the
     // descriptors, Malformed for lengths no table has (a record length of
-    // 0, fields that do not fit the record, more than 255 fields). The
-    // descriptors end at the terminator byte, at a blank name or at the
-    // header length, whichever comes first.
+    // 0, fields that do not fit the record, more than 255 fields) and for a
+    // version whose descriptors are laid out otherwise (dBase 7) or not
+    // known, the version named. The descriptors end at the terminator byte,
+    // at a blank name or where fewer bytes than a descriptor are left before
+    // the header length (whatever the byte there: some writers end the
+    // list with 0x0A), whichever comes first.
     DBase::Result<> readStructure();
 
     quint8 version() const { return m_version; }
@@ -58,7 +62,8 @@ public:
     // text (a code-page file beside the table goes first: see
     // DBase::tableDeclaration).
     DBase::Declaration declaration() const { return DBase::languageDriverDeclaration(m_languageDriver); }
-    // dBase IV memos for version byte 0x8B, dBase III memos for every other.
+    // dBase IV memos for version byte 0x8B, FoxPro memos (.FPT) for FoxPro
+    // and Visual FoxPro tables, dBase III memos for every other.
     DBase::Format memoFormat() const;
     int headerLength() const { return m_headerLength; }
     int recordLength() const { return m_recordLength; }
@@ -86,7 +91,7 @@ private:
     QList<DBase::Field> m_fields;
 };
 
-// Reads memos from a dBase memo file (.DBT) owned by the caller, open for
+// Reads memos from a dBase memo file (.DBT) or a FoxPro one (.FPT) owned by the caller, open for
 // reading and seekable. `format` is the table's memoFormat().
 class RUNTIME_EXPORT DBaseMemoReader
 {
@@ -96,17 +101,19 @@ public:
         , m_format(format)
     { }
 
-    // Reads the memo file's header: a dBase IV file's block length (a length
-    // outside 64..32768 is taken as 512). Truncated when there is no header.
+    // Reads the memo file's header: a dBase IV or FoxPro file's block length
+    // (a length outside 64..32768 is taken as 512). Truncated when there is
+    // no header.
     DBase::Result<> readHeader();
     int blockSize() const { return m_blockSize; }
 
     // The text of the memo that starts at `block` (block 0 is the header, so
     // a memo never starts there), at most `maxBytes` bytes of it (-1: all).
-    // A dBase III memo runs to its first 0x1A byte, a dBase IV memo for the
-    // length its block header states. When the file ends before the memo
-    // does, *text holds what was there and the result is Truncated; a block
-    // beyond the file's end gives Truncated with an empty text.
+    // A dBase III memo runs to its first 0x1A byte, a dBase IV or FoxPro
+    // memo for the length its block header states. When the file ends
+    // before the memo does, *text holds what was there and the result is
+    // Truncated; a block beyond the file's end gives Truncated with an empty
+    // text.
     DBase::Result<> read(qint64 block, qsizetype maxBytes, QByteArray *text) const;
 
 private:
@@ -121,19 +128,32 @@ namespace DBase {
 // blank, zero or text that is no number give 0 (no memo).
 RUNTIME_EXPORT qint64 memoBlockNumber(QByteArrayView fieldBytes);
 
-// The text shown for a field's bytes in the list of source fields, decoded
-// with CodePage::decodeText in `page`:
+// Whether a field holds one of Visual FoxPro's binary values (I, Y, B, T,
+// and a memo field's 4-byte block number), by its type and width, rather
+// than text.
+RUNTIME_EXPORT bool isBinary(const Field &field);
+
+// A field's bytes as the text a conversion reads: a binary field's value
+// written out (I the integer, Y the number with its 4 places, B the double
+// in the fewest digits that read back, in exponent form when very large or
+// small, T the date as yyyymmdd with the time of day dropped and blanks
+// for none, a binary memo field its block number); any other field's bytes
+// decoded with CodePage::decodeText in `page`, which sets `unreadable`.
+RUNTIME_EXPORT QString fieldText(const Field &field, QByteArrayView bytes, int page, bool *unreadable = nullptr);
+
+// The text shown for a field's bytes in the list of source fields, taken
+// with fieldText():
 //   C, M            the text unchanged (M: the memo's block number)
 //   L               the stored letter (T, F, Y, N or ?)
-//   N               the number right-aligned in a picture by its decimals: "@n_10",
+//   N, F, I, Y, B   the number right-aligned in a picture by its decimals: "@n_10",
 //                   "@n_9.1", "@n_8.2", "@n_7.3", "@n_6.4" for 4 or more
-//                   (decimals beyond 4 rounded); text that is not a number
-//                   shows as it is stored
-//   D               the yyyymmdd date shown with picture "@d8"; blank for no date
+//                   (decimals beyond 4 rounded; I has none, Y four); text
+//                   that is not a number shows as it is stored
+//   D, T            the yyyymmdd date shown with picture "@d8"; blank for no date
 //   any other type  the text unchanged
 RUNTIME_EXPORT QString displayText(const Field &field, QByteArrayView bytes, int page);
 
-// An N field's bytes read as a number with `places` decimal places at most
+// An N or F field's bytes read as a number with `places` decimal places at most
 // (the destination field's; decimals beyond them, or beyond what a Decimal
 // holds, are rounded away, so "    1234.559999999999945" from an N 24.15
 // field reads as 1234.56 to 2 places); blanks are 0. BadField naming record

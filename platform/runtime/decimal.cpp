@@ -138,13 +138,71 @@ std::optional<Decimal> parseNumber(QStringView text, int maxPlaces, bool round)
     return Decimal(qint64(neg ? -units : units), places);
 }
 
+// A number in exponent form ("1.2345678900E+003", " 1.111049E-01", "-5e2"),
+// as statistics packages and spreadsheets write them, as the same number
+// written out in plain digits ("1234.5678900", "0.1111049", "-500"); the
+// text as it is for anything else, which then reads as no number. Digits beyond the first place dropped by
+// rounding are not written out: a tiny exponent gives zeros enough to round
+// to 0, a large one more whole digits than any Decimal holds.
+QString withoutExponent(QStringView text, int maxPlaces)
+{
+    const qsizetype e = std::max(text.indexOf(u'e'), text.indexOf(u'E'));
+    if (e <= 0 || e == text.size() - 1)
+        return text.toString();
+    QStringView mantissa = text.first(e);
+    QStringView exponentText = text.sliced(e + 1);
+    // The exponent: a sign at most, then digits ("1e+-2", "1e 2" are no number).
+    const qsizetype signs = exponentText.front() == u'+' || exponentText.front() == u'-' ? 1 : 0;
+    if (exponentText.size() == signs
+        || std::any_of(exponentText.begin() + signs, exponentText.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
+        return text.toString();
+    bool ok = false;
+    const int exponent = exponentText.toInt(&ok);
+    if (!ok)
+        return text.toString();
+    QString sign;
+    if (!mantissa.isEmpty() && (mantissa.front() == u'-' || mantissa.front() == u'+')) {
+        sign = mantissa.front();
+        mantissa = mantissa.sliced(1);
+    }
+    const qsizetype point = mantissa.indexOf(u'.');
+    QString digits = mantissa.toString();
+    if (point >= 0)
+        digits.remove(point, 1);
+    if (digits.isEmpty() || digits.contains(u'.'))
+        return text.toString();
+    for (const QChar c : std::as_const(digits))
+        if (c < u'0' || c > u'9')
+            return text.toString();
+    // Where the point lies in the digits once the exponent has moved it.
+    const qint64 whole = qint64(point >= 0 ? point : mantissa.size()) + exponent;
+    const qint64 room = Decimal::MaxDigits + 2; // digits enough to hold or to overflow
+    if (whole > qint64(digits.size())) {
+        if (whole - digits.size() > room)
+            return digits.count(u'0') == digits.size() ? QStringLiteral("0") : QStringLiteral("9").repeated(room);
+        return sign + digits + QString(whole - digits.size(), u'0');
+    }
+    if (whole < 0) {
+        const qint64 zeros = std::min<qint64>(-whole, maxPlaces + 1);
+        return sign + QStringLiteral("0.") + QString(zeros, u'0') + digits;
+    }
+    return sign + digits.first(whole) + u'.' + digits.sliced(whole);
+}
+
 } // namespace
 
 std::optional<Decimal> Decimal::parse(QStringView text) { return parseNumber(text, MaxDigits, false); }
 
 std::optional<Decimal> Decimal::parseRounded(QStringView text, int maxPlaces)
 {
-    return parseNumber(text, maxPlaces, true);
+    // Plain digits first: the exponent form is looked for only in text
+    // that is no plain number.
+    if (const auto plain = parseNumber(text, maxPlaces, true))
+        return plain;
+    text = text.trimmed();
+    if (!text.contains(u'e') && !text.contains(u'E'))
+        return std::nullopt;
+    return parseNumber(withoutExponent(text, std::clamp(maxPlaces, 0, MaxDigits)), maxPlaces, true);
 }
 
 std::optional<QString> Decimal::ungrouped(QStringView text, QChar separator, QChar point, int impliedPlaces)

@@ -32,7 +32,9 @@ public:
     // Like parse(), but decimal digits beyond `maxPlaces` or beyond what the
     // units can hold are rounded away (half away from zero), as for numbers
     // from other programs' files: "1234.559999999999945" read to 2 places is
-    // 1234.56. nullopt for text that is no number or a whole part too large.
+    // 1234.56. A number in exponent form reads too ("1.111049E-01",
+    // "1.2345678900E+003", "-5e2"), as other programs write numbers.
+    // nullopt for text that is no number or a whole part too large.
     static std::optional<Decimal> parseRounded(QStringView text, int maxPlaces = MaxDigits);
     // A number's text without its thousands separators: "1,234,567.5" ->
     // "1234567.5". A separator is one only between groups of three digits

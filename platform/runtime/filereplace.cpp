@@ -527,3 +527,60 @@ Result<> FileReplacement::recoverFolder(const QString &folder, const QStringList
     removeLeftovers(dir.path(), targetNames);
     return problems.isEmpty() ? Result<>() : failure(problems.join(u'\n'));
 }
+
+namespace {
+
+// Opens `path` read-write into `file`, which keeps the name, where it still
+// names the file open at `fd` (closed here): never made (a link put there
+// meanwhile makes nothing), never waited on (a named pipe is opened
+// read-write), and refused when another file was put under the name.
+Result<> reopenedByName(QFile &file, const QString &path, int fd)
+{
+    struct stat wanted = {};
+    (void)::fstat(fd, &wanted);
+    file.setFileName(path);
+    const bool opened = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    ::close(fd);
+    if (!opened) {
+        const int code
+            = file.error() == QFileDevice::PermissionsError ? StoreCode::AccessDenied : StoreCode::FileSystemError;
+        return StoreError(code, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+    struct stat now = {};
+    if (::fstat(file.handle(), &now) != 0 || now.st_dev != wanted.st_dev || now.st_ino != wanted.st_ino) {
+        file.close();
+        return StoreError(
+            StoreCode::FileSystemError,
+            QStringLiteral("%1 was replaced by another file while it was opened; it was not written.").arg(path));
+    }
+    return {};
+}
+
+} // namespace
+
+Result<> openOwnTextFile(QFile &file, const QString &path)
+{
+    // A device (/dev/null) is written as it is: there is no file to replace.
+    if (const std::optional<Result<int>> device = ReplaceSteps::openedDevice(path, O_RDWR)) {
+        if (!*device)
+            return device->error();
+        return reopenedByName(file, path, **device);
+    }
+    FileReplacement replacement({path}, false);
+    if (const Result<> opened = replacement.open(); !opened)
+        return opened;
+    // Kept open past the commit, which closes the replacement's own handle.
+    const int fd = ::fcntl(replacement.file().handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return StoreError(StoreCode::FileSystemError, QStringLiteral("%1: %2").arg(path, systemErrorText(errno)));
+    if (const Result<> placed = replacement.commit(); !placed) {
+        ::close(fd);
+        return placed;
+    }
+    return reopenedByName(file, path, fd);
+}
+
+Result<QString> followedName(const QString &path)
+{
+    return ReplaceSteps::followedLinks(path, ReplaceSteps::Task::Write);
+}

@@ -167,3 +167,25 @@ private:
     QStringList m_targets;
     std::vector<std::unique_ptr<QTemporaryFile>> m_temps;
 };
+
+// Makes a new empty file under the name `path` for the program to write
+// its own text file there, as an export makes its file (FileReplacement):
+// made new beside the name and put in place of whatever file stood there,
+// so that nothing else that shares that file (a second name of it, another
+// user's file) changes. A symbolic link is followed as the replacement
+// follows one (in a folder someone else may write in, only the user's own
+// link or the superuser's); anything else but a regular file (a named
+// pipe, a folder) is refused, without waiting on it, but a character
+// device (/dev/null) is written as it is. The new
+// file is opened read-write into `file`, which keeps the name `path`.
+// Failures as FileReplacement::open() and commit() give them, naming the
+// file at fault.
+RUNTIME_EXPORT Result<> openOwnTextFile(QFile &file, const QString &path);
+
+// The file the name `path` stands for, a chain of symbolic links followed
+// to its end by the one walker of links every name beside the user's data
+// goes through: in a folder someone else may write in (group- or
+// world-writable, or another user's), a link is followed only when it is
+// the user's own or the superuser's. A FileSystemError naming the first
+// link that may not be followed and its owner.
+RUNTIME_EXPORT Result<QString> followedName(const QString &path);

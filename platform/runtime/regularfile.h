@@ -4,8 +4,11 @@
 
 #include "result.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <sys/stat.h>
 
 // Opening a file the program did not make itself: an import's source, the
 // file under an export's name, an INI file. Such a name may stand for
@@ -28,90 +31,18 @@ RUNTIME_EXPORT Result<int> openRegularFile(const QString &path, int flags);
 // name: callers that need the path keep it themselves.
 RUNTIME_EXPORT Result<> openRegularFile(QFile &file, const QString &path);
 
-// Makes a new empty file under the name `path` for the program to write
-// its own text file there, as an export makes its file (FileReplacement):
-// made new beside the name and put in place of whatever file stood there,
-// so that nothing else that shares that file (a second name of it, another
-// user's file) changes. A symbolic link is followed as the replacement
-// follows one (in a folder someone else may write in, only the user's own
-// link or the superuser's); anything else but a regular file (a named
-// pipe, a folder) is refused, without waiting on it, but a character
-// device (/dev/null) is written as it is. The new
-// file is opened read-write into `file`, which keeps the name `path`.
-// Failures as FileReplacement::open() and commit() give them, naming the
-// file at fault.
-RUNTIME_EXPORT Result<> openOwnTextFile(QFile &file, const QString &path);
-
-// The file the name `path` stands for, a chain of symbolic links followed
-// to its end by the one walker of links every name beside the user's data
-// goes through: in a folder someone else may write in (group- or
-// world-writable, or another user's), a link is followed only when it is
-// the user's own or the superuser's. A FileSystemError naming the first
-// link that may not be followed and its owner.
-RUNTIME_EXPORT Result<QString> followedName(const QString &path);
-
 // Makes the file `path` new (never through a link, never a name already
 // taken, by anyone) with the permissions `mode` less the umask, and gives
 // its descriptor, open read-write; the caller closes it. A failure naming
 // the file and, for a name taken, what stands there and whose it is.
 RUNTIME_EXPORT Result<int> makeNewFile(const QString &path, uint mode = 0666);
 
-// Opens `path` for appending, made when missing, as a file the program
-// keeps adding to (a log): links followed as followedName() follows them,
-// nothing but a regular file of the user's with no other name taken (a
-// named pipe, a folder, another user's file or a second name of one is
-// refused without waiting on it or writing to it); a character device
-// (/dev/null) is written as it is. The descriptor, open
-// write-only for appending; the caller closes it. A failure naming the file.
-RUNTIME_EXPORT Result<int> openOwnAppendFile(const QString &path);
-
 // Removes `path` where it is a regular file of the user's (a program's own
 // leftover); anything else under the name is left as it is.
 RUNTIME_EXPORT void removeOwnFile(const QString &path);
 
-// The one rule for the names beside a data file that SQLite opens by
-// itself - its rollback journal "-journal", its write-ahead log "-wal"
-// and that log's shared memory "-shm" (the repair's new file's journal is
-// one too) - and the store's lock file ".lck", at every open: nothing but
-// a regular file with no other name (never a symbolic link, a named pipe
-// SQLite would wait on for ever, a folder, a second name of another file),
-// and for SQLite's names only a file whose owner may write the data file
-// (its owner, the superuser, a member of its group where the group may
-// write it, anyone where everyone may): a journal or log of anyone else
-// would change the data file when SQLite reads it in.
-
-// Gives the regular file open at `fd`, a file of the program's beside the
-// data file `dataPath` (a log of it), the data file's group where the user
-// may, and the permissions by which whoever may read or write the data file
-// may do the same with it, and nobody else; its maker may always read and
-// write it. Nothing where the data file is not there, or `fd` is no regular
-// file.
-RUNTIME_EXPORT void fitToDataFile(int fd, const QString &dataPath);
-
-// The ends of the names SQLite opens beside a database.
-inline constexpr const char *SqliteSideEnds[] = {"-journal", "-wal", "-shm"};
-
-// Why SQLite may not be given the data file `path`: what stands under one
-// of the names beside it breaks the rule above. Empty when nothing does;
-// else a sentence naming the file at fault, what it is, its owner and what
-// to do.
-RUNTIME_EXPORT QString sideFileProblem(const QString &path);
-// Opens `side`, a name beside the data file `dataPath`, under the rule
-// above (the owner's part only with `writersOnly`): with `flags` (O_RDONLY
-// or O_RDWR, O_CREAT to make it where nothing has the name; O_NOFOLLOW,
-// O_NONBLOCK and O_CLOEXEC are added) without ever waiting, the file
-// judged on the open descriptor, and a file made here given the data
-// file's group and, without `writersOnly` (the lock file), the permissions
-// by which whoever may read or write the data file may do the same with it,
-// and nobody else (where the data file is not there, `mode` less the
-// umask; SQLite gives its own files the data file's permissions itself).
-// The descriptor, waiting
-// again on reads and writes; the caller closes it. -1 with errno set when
-// it cannot be had: EPERM for a file the rule refuses, else the system's
-// reason; `why` then names the file and says why (and what to do), except
-// for a name with no file (ENOENT), where it is left as it is.
-RUNTIME_EXPORT int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode,
-                                      bool writersOnly, QString *why);
+// The name of the user whose id is `uid` (the number when it has none).
+RUNTIME_EXPORT QString ownerName(uint uid);
 
 // What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",
 // "a folder", ...); empty for a regular file.
@@ -119,3 +50,15 @@ RUNTIME_EXPORT QString fileKindText(uint mode);
 // "<path> is <what it is>, not a file" for a file of mode `mode` that is no
 // regular file.
 RUNTIME_EXPORT QString notAFileText(const QString &path, uint mode);
+
+// Inside the runtime: the one step every open of a file the program did
+// not make itself takes. `name` opened with `flags` (O_NONBLOCK and
+// O_CLOEXEC added) and `mode` for a file made, so that nothing waits (a
+// named pipe, a device), and what was opened described in `st` from the
+// descriptor. The descriptor, still not waiting (see waitingAgain()), or
+// -1 with errno set; where the open was refused for what stands under the
+// name (a symbolic link under O_NOFOLLOW, a folder opened for writing, a
+// socket), `st` describes that instead, else it is left empty.
+int openedWithoutWaiting(const QByteArray &name, int flags, mode_t mode, struct stat *st);
+// The descriptor `fd` waiting again on reads and writes, as usual.
+int waitingAgain(int fd);

@@ -3,6 +3,7 @@
 #include "filereplace.h"
 #include "regularfile.h"
 #include "replacesteps.h"
+#include "sidefiles.h"
 #include "writefailure.h"
 
 #include <QDir>
@@ -309,13 +310,11 @@ Result<Recovery> recover(const QString &dataFile)
         exclusive = false;
         fd = openBesideDataFile(journal, dataFile, O_RDONLY, 0, true, &why);
     }
-    if (fd < 0 && errno == EPERM) {
-        QString notFile;
-        if (const int other = openBesideDataFile(journal, dataFile, O_RDONLY, 0, false, &notFile); other >= 0) {
-            ::close(other);
-            return Recovery();
-        }
-    }
+    // A file with one name the rule refuses is one of someone who may not
+    // write the data file.
+    if (struct stat st; fd < 0 && errno == EPERM && ::lstat(native(journal).constData(), &st) == 0
+                        && S_ISREG(st.st_mode) && st.st_nlink == 1)
+        return Recovery();
     if (fd < 0)
         return errno == ENOENT ? Result<Recovery>(Recovery()) : Result<Recovery>(failure(why));
     const OpenFile held(fd);

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,14 +168,24 @@ Result<QString> followedLinks(const QString &path, Task task)
     return failure(QStringLiteral("%1 cannot be followed: %2").arg(path, systemErrorText(ELOOP)));
 }
 
-QString userName(uint uid)
+QString userName(uint uid) { return ownerName(uid); }
+
+std::optional<Result<int>> openedDevice(const QString &path, int flags)
 {
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    QByteArray buffer(16384, '\0');
-    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
+    const Result<QString> target = followedLinks(path, ReplaceSteps::Task::Write);
+    struct stat st = {};
+    if (!target || ::stat(QFile::encodeName(*target).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    struct stat opened;
+    const int fd = openedWithoutWaiting(QFile::encodeName(*target), flags | O_NOFOLLOW, 0, &opened);
+    if (fd < 0)
+        return Result<int>(
+            StoreError(StoreCode::FileSystemError, QStringLiteral("%1: %2").arg(path, systemErrorText(errno))));
+    if (!S_ISCHR(opened.st_mode)) {
+        ::close(fd);
+        return Result<int>(failure(notAFileText(path, opened.st_mode) + QStringLiteral("; it was not opened.")));
+    }
+    return Result<int>(waitingAgain(fd));
 }
 
 QString removalAdvice(const QString &path, uint owner, Task task)

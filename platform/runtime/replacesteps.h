@@ -42,6 +42,10 @@ enum class Task { Export, Write, UseDataFile };
 Result<QString> followedLinks(const QString &path, Task task = Task::Export);
 // The name of the user whose id is `uid` (the number when it has none).
 QString userName(uint uid);
+// Where `path` (its links followed as followedLinks() follows them for
+// writing) stands for a character device (/dev/null, /dev/full): the
+// device opened with `flags`, never waiting; nullopt for anything else.
+std::optional<Result<int>> openedDevice(const QString &path, int flags);
 // What the user can do about `path`, a file that the user `owner` (an id)
 // left under one of the names the program needs for `task`: a sentence.
 QString removalAdvice(const QString &path, uint owner, Task task = Task::Export);

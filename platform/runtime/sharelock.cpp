@@ -1,14 +1,19 @@
 #include "sharelock.h"
 
 #include "regularfile.h"
+#include "sidefiles.h"
 #include "writefailure.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +48,94 @@ bool setLock(int fd, short type, off_t at, bool *conflict = nullptr)
     return false;
 }
 
+// Whether the error `error` of a lock says that the file system takes no
+// locks at all (a network share without a lock service, a file system
+// that keeps none).
+bool noLocksThere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL; }
+
+// Why a lock on the lock file `lockPath` of `dataPath` could not be taken
+// (errno `error`, no other holder in the way).
+QString lockFailureText(const QString &lockPath, const QString &dataPath, int error)
+{
+    if (noLocksThere(error))
+        return QStringLiteral("%1 cannot be locked: the file system it lies on takes no locks (%2), so two "
+                              "programs could change %3 at once there. Keep the data folder on a file system that "
+                              "takes locks (for a folder shared between machines, one whose locks reach every "
+                              "machine).")
+            .arg(lockPath, systemErrorText(error), dataPath);
+    return QStringLiteral("%1 cannot be locked: %2").arg(lockPath, systemErrorText(error));
+}
+
+// The programs of this machine that can be seen (through /proc: the
+// user's own, or every one for the superuser) holding a lock on a byte
+// from `from` to `to` of the lock file open at `fd`, this open's own
+// locks aside, each as "<program> (process <pid> of <user>)".
+QStringList holdersOf(int fd, off_t from, off_t to)
+{
+    struct stat lockFile = {};
+    if (::fstat(fd, &lockFile) != 0)
+        return {};
+    const QString self = QString::number(::getpid());
+    QStringList found;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes) {
+        bool number = false;
+        (void)pid.toLongLong(&number);
+        if (!number)
+            continue;
+        const QString process = QStringLiteral("/proc/") + pid;
+        const QStringList descriptors
+            = QDir(process + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        bool holds = false;
+        for (const QString &n : descriptors) {
+            struct stat st = {};
+            if ((pid == self && n.toInt() == fd)
+                || ::stat(QFile::encodeName(process + QStringLiteral("/fd/") + n).constData(), &st) != 0
+                || st.st_dev != lockFile.st_dev || st.st_ino != lockFile.st_ino)
+                continue;
+            // "lock:\t1: OFDLCK ADVISORY WRITE -1 fe:00:1234 64 64" (the last
+            // two: the first and the last byte, or EOF).
+            QFile info(process + QStringLiteral("/fdinfo/") + n);
+            if (!info.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : info.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (!line.startsWith("lock:") || fields.size() < 3)
+                    continue;
+                const off_t first = fields.at(fields.size() - 2).toLongLong();
+                const QByteArray last = fields.last();
+                const off_t end = last == "EOF" ? std::numeric_limits<off_t>::max() : last.toLongLong();
+                holds = holds || (first <= to && end >= from);
+            }
+            if (holds)
+                break;
+        }
+        if (!holds)
+            continue;
+        QFile comm(process + QStringLiteral("/comm"));
+        const QString program
+            = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
+        struct stat owner = {};
+        (void)::stat(QFile::encodeName(process).constData(), &owner);
+        found << QStringLiteral("%1 (process %2 of %3)")
+                     .arg(program.isEmpty() ? QStringLiteral("a program") : program, pid, ownerName(owner.st_uid));
+    }
+    return found;
+}
+
+// Who keeps a lock on a byte from `from` to `to` of the lock file
+// `lockPath`, open at `fd`, from this open: a sentence naming the lock file
+// and its holders.
+QString heldText(const QString &lockPath, int fd, off_t from, off_t to)
+{
+    const QStringList holders = holdersOf(fd, from, to);
+    if (holders.isEmpty())
+        return QStringLiteral("%1 is held by a program that cannot be seen from here (another user's, or one on "
+                              "another machine)")
+            .arg(lockPath);
+    return QStringLiteral("%1 is held by %2").arg(lockPath, holders.join(QStringLiteral(", ")));
+}
+
 // True when another open file description holds a lock on the byte.
 bool heldByOthers(int fd, off_t at)
 {
@@ -52,7 +145,8 @@ bool heldByOthers(int fd, off_t at)
     return fl.l_type != F_UNLCK;
 }
 
-// Waits for an exclusive lock on one byte, polling up to waitMs.
+// Waits for an exclusive lock on one byte, polling up to waitMs. Failed
+// with errno set when it cannot be taken at all.
 ShareLock::Result waitLock(int fd, off_t at, int waitMs)
 {
     QElapsedTimer t;
@@ -69,12 +163,12 @@ ShareLock::Result waitLock(int fd, off_t at, int waitMs)
     }
 }
 
-// Under the rule of every name beside a data file (regularfile.h): never
+// Under the rule of every name beside a data file (sidefiles.h): never
 // through a link (a dangling one would make its target), never waiting on
-// a named pipe, nothing but a regular file with one name. Readers take
-// locks too, so a lock file of anyone's serves. One made here is fitted
-// to the data file, whoever made it: whoever may write the data file may
-// take locks in it.
+// a named pipe, nothing but a regular file with one name, of someone who
+// may read the data file (readers take locks too). One made here is
+// fitted to the data file, whoever made it: whoever may write the data
+// file may take locks in it.
 Result<int> openLockFile(const QString &dataPath, bool create)
 {
     QString why;
@@ -116,9 +210,11 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
     const bool denyRead = share == OpenMode::DenyAll || share == OpenMode::DenyRead;
     const bool denyWrite = share == OpenMode::DenyAll || share == OpenMode::DenyWrite || share == 0;
 
+    const QString lockPath = ShareLock::lockPath(dataPath);
     const Result gate = waitLock(fd, GateByte, 2000);
     if (gate != Granted) {
-        m_error = gate == Refused ? QStringLiteral("lock file busy") : systemErrorText(errno);
+        m_error
+            = gate == Refused ? heldText(lockPath, fd, GateByte, GateByte) : lockFailureText(lockPath, dataPath, errno);
         ::close(fd);
         return gate;
     }
@@ -136,13 +232,16 @@ ShareLock::Result ShareLock::acquire(const QString &dataPath, int slot, int mode
     if (ok && denyWrite)
         ok = setLock(fd, F_RDLCK, byteOf(slot, DenyingWrite));
     if (!ok && !conflict)
-        m_error = systemErrorText(errno);
+        m_error = lockFailureText(lockPath, dataPath, errno);
     setLock(fd, F_UNLCK, GateByte);
+    if (conflict)
+        m_error = heldText(lockPath, fd, byteOf(slot, Reading), byteOf(slot, DenyingWrite));
     if (!ok) {
         ::close(fd); // drops whatever this description took
         return conflict ? Refused : Failed;
     }
     m_fd = fd;
+    m_lockPath = lockPath;
     m_slot = slot;
     m_deniesRead = denyRead;
     m_deniesWrite = denyWrite;
@@ -181,6 +280,9 @@ ShareLock::Result ShareLock::lockTable(int waitMs)
         return Failed;
     const Result r = waitLock(m_fd, byteOf(m_slot, TableLock), waitMs);
     m_tableLocked = r == Granted;
+    if (r != Granted)
+        m_error = r == Refused ? heldText(m_lockPath, m_fd, byteOf(m_slot, TableLock), byteOf(m_slot, TableLock))
+                               : QStringLiteral("%1 cannot be locked: %2").arg(m_lockPath, systemErrorText(errno));
     return r;
 }
 
@@ -198,8 +300,11 @@ ShareLock::Result ShareLock::holdExclusive()
     if (m_deniesRead && m_deniesWrite)
         return Granted;
     const Result gate = waitLock(m_fd, GateByte, 2000);
-    if (gate != Granted)
+    if (gate != Granted) {
+        m_error = gate == Refused ? heldText(m_lockPath, m_fd, GateByte, GateByte)
+                                  : QStringLiteral("%1 cannot be locked: %2").arg(m_lockPath, systemErrorText(errno));
         return gate;
+    }
     bool ok = true;
     for (SlotByte b : {Reading, Writing, DenyingRead, DenyingWrite})
         ok = ok && !heldByOthers(m_fd, byteOf(m_slot, b));
@@ -214,6 +319,8 @@ ShareLock::Result ShareLock::holdExclusive()
             m_addedDenyWrite = !m_deniesWrite;
         }
     }
+    if (!ok)
+        m_error = heldText(m_lockPath, m_fd, byteOf(m_slot, Reading), byteOf(m_slot, DenyingWrite));
     setLock(m_fd, F_UNLCK, GateByte);
     return ok ? Granted : Refused;
 }

@@ -49,11 +49,13 @@ public:
 
     // Takes the share mode `mode` (see OpenMode) on table slot `slot` of the
     // data file at `dataPath`. Refused when another open's mode conflicts;
-    // Failed when the lock file cannot be used (see errorText()). A lock file
+    // Failed when the lock file cannot be used, or locked at all (a file
+    // system that takes no locks): errorText() says why. A lock file
     // that cannot be created or written (read-only folder, another user's
     // file) leaves read-only opens unguarded and fails the others; one the
-    // rule of the names beside a data file refuses (regularfile.h) fails
-    // every open.
+    // rule of the names beside a data file refuses (sidefiles.h) fails
+    // every open. A refusal's errorText() names the lock file and, as far
+    // as they can be seen from here, the programs that hold it.
     [[nodiscard]] Result acquire(const QString &dataPath, int slot, int mode);
     // Drops the mode and any table lock.
     void release();
@@ -78,12 +80,14 @@ public:
     [[nodiscard]] Result holdExclusive();
     void releaseExclusive();
 
+    // Why the last call was refused or failed.
     QString errorText() const { return m_error; }
     static QString lockPath(const QString &dataPath) { return dataPath + QStringLiteral(".lck"); }
 
 private:
     int m_fd = -1;
     int m_slot = 0;
+    QString m_lockPath;
     bool m_tableLocked = false;
     bool m_deniesRead = false; // by the open's mode
     bool m_deniesWrite = false;

@@ -8,90 +8,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <atomic>
 #include <fcntl.h>
-#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
-// SQLite opens the names beside a database by itself, again at every
-// transaction (its journal), or at every read when a write-ahead log is
-// there: each such open goes through the rule of every name beside a data
-// file (regularfile.h). The rule sits in the open() of SQLite's own Unix
-// file layer, which it lets a program replace: that is where every file
-// of every connection is opened, the shared memory of a write-ahead log
-// too, which no open of a file layer over it would see; and the file is
-// judged on the descriptor SQLite then uses, so nothing put under the name
-// after a look is opened.
-using OpenCall = int (*)(const char *, int, int);
-OpenCall g_systemOpen = nullptr;
-
-// The length of the end of `path` (of `n` bytes) that names a file SQLite
-// opens beside a database; 0 for any other file.
-size_t sideEnd(const char *path, size_t n)
-{
-    for (const char *end : SqliteSideEnds) {
-        const size_t e = std::strlen(end);
-        if (n > e && std::memcmp(path + n - e, end, e) == 0)
-            return e;
-    }
-    return 0;
-}
-
-// Why the last open of a name beside the data file `dataFile` on this
-// thread was refused; cleared by the next open beside it that is not (one
-// that finds no file too), unless that is SQLite's second try of the name
-// just refused (to read only, as it tries a name it could not open to read
-// and write): finding no file then leaves the first try's reason.
-struct Refusal
-{
-    QByteArray dataFile;
-    QString why;
-};
-thread_local Refusal t_refusal;
-// The name the open just before on this thread refused; empty when it
-// opened a file or no name beside a data file.
-thread_local QByteArray t_refusedJustNow;
-
-int ruledOpen(const char *path, int flags, int mode)
-{
-    const QByteArray refusedBefore = std::exchange(t_refusedJustNow, QByteArray());
-    const size_t n = std::strlen(path);
-    const size_t end = sideEnd(path, n);
-    if (end == 0)
-        return g_systemOpen(path, flags, mode);
-    const QByteArray side(path, qsizetype(n)), dataFile(path, qsizetype(n - end));
-    QString why;
-    const int fd
-        = openBesideDataFile(QFile::decodeName(side), QFile::decodeName(dataFile), flags, uint(mode), true, &why);
-    const int error = errno;
-    if (!why.isEmpty()) {
-        t_refusal = {dataFile, why};
-        t_refusedJustNow = side;
-    } else if (t_refusal.dataFile == dataFile && (fd >= 0 || side != refusedBefore)) {
-        t_refusal = {};
-    }
-    errno = error;
-    return fd;
-}
-
-void installRule()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_vfs *files = sqlite3_vfs_find("unix");
-        if (!files || files->iVersion < 3 || !files->xGetSystemCall || !files->xSetSystemCall)
-            return; // the checks at the data file's open still hold
-        g_systemOpen = reinterpret_cast<OpenCall>(files->xGetSystemCall(files, "open"));
-        if (g_systemOpen)
-            (void)files->xSetSystemCall(files, "open", reinterpret_cast<sqlite3_syscall_ptr>(ruledOpen));
-    });
-}
+// What a file layer of the program's refused (see setRefusalReader()).
+std::atomic<SqliteDb::RefusalReader> g_refusalReader = nullptr;
+// The program's check before an open (see setOpenCheck()).
+std::atomic<SqliteDb::OpenCheck> g_openCheck = nullptr;
 
 int upperCollation(void *, int na, const void *a, int nb, const void *b)
 {
@@ -139,13 +67,12 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&o) noexcept
 int SqliteDb::open(const QString &path, bool create, QString *error)
 {
     close();
-    installRule();
-    // What stands beside the file now is said before anything is opened;
-    // SQLite's own opens later go through the same rule (see ruledOpen).
-    if (const QString problem = sideFileProblem(path); !problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return SQLITE_CANTOPEN;
+    if (const OpenCheck check = g_openCheck.load()) {
+        if (const QString problem = check(path); !problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return SQLITE_CANTOPEN;
+        }
     }
     // A missing data file is made as the user's new files are made (read and
     // write for everyone, less the umask), where SQLite would make it for its
@@ -187,16 +114,20 @@ QString SqliteDb::errorMessage() const { return m_db ? errorMessage(m_db) : QStr
 
 QString SqliteDb::errorMessage(sqlite3 *db)
 {
-    // A file beside the database that the rule refused fails the call with
-    // SQLite's "unable to open database file": the refusal names the file
-    // and says what to do.
-    const int primary = sqlite3_errcode(db) & 0xFF;
-    if (primary == SQLITE_CANTOPEN && !t_refusal.dataFile.isEmpty()) {
-        if (const char *file = sqlite3_db_filename(db, "main"); file && t_refusal.dataFile == file)
-            return t_refusal.why;
+    // A file beside the database that a file layer of the program's refused
+    // fails the call with SQLite's "unable to open database file": the
+    // refusal names the file and says what to do.
+    const RefusalReader reader = g_refusalReader.load();
+    if ((sqlite3_errcode(db) & 0xFF) == SQLITE_CANTOPEN && reader) {
+        if (QString why = reader(db); !why.isEmpty())
+            return why;
     }
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
+
+void SqliteDb::setRefusalReader(RefusalReader reader) { g_refusalReader = reader; }
+
+void SqliteDb::setOpenCheck(OpenCheck check) { g_openCheck = check; }
 
 void SqliteDb::setBusyTimeout(int ms)
 {

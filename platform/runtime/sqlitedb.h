@@ -33,11 +33,7 @@ public:
     // writing (read-only when the file system allows nothing else), with the
     // rollback journal, extended result codes and the runtime's upper-casing
     // collation registered. A file made here is made as the user's new files
-    // are (read-write for everyone, less the umask). What SQLite opens beside
-    // it (its journal, write-ahead log and shared memory), now and at every
-    // later transaction, must keep the rule of every name beside a data file
-    // (regularfile.h): a file that does not is never opened, and the call
-    // that needed it fails (errorMessage() naming it). Returns an SQLite
+    // are (read-write for everyone, less the umask). Returns an SQLite
     // result code; on failure the object stays closed and `error` gets the
     // message.
     [[nodiscard]] int open(const QString &path, bool create, QString *error = nullptr);
@@ -49,9 +45,22 @@ public:
     [[nodiscard]] int exec(const char *sql);
     [[nodiscard]] int exec(const QByteArray &sql) { return exec(sql.constData()); }
     // The message of the last failed call on this connection (of `db`): for
-    // a file beside the database refused by the rule, why it was refused.
+    // a file beside the database that a file layer of the program's refused
+    // (see setRefusalReader()), why it was refused.
     QString errorMessage() const;
     static QString errorMessage(sqlite3 *db);
+    // A file layer of the program's may refuse a file SQLite opens beside a
+    // database, which fails the call that needed it with SQLite's "unable
+    // to open database file": `reader` then gives the refusal's reason for
+    // `db` (empty where it refused nothing). One per process.
+    using RefusalReader = QString (*)(sqlite3 *db);
+    static void setRefusalReader(RefusalReader reader);
+    // A check of the program's before a database is opened: why SQLite may
+    // not be given the file at `path` now (what stands beside it), empty
+    // when nothing keeps it from that. open() fails with SQLITE_CANTOPEN
+    // and the check's reason where it says one. One per process.
+    using OpenCheck = QString (*)(const QString &path);
+    static void setOpenCheck(OpenCheck check);
     // How long a statement waits for another connection's lock, in ms. It
     // looks again every few milliseconds, so that it gets in as soon as a
     // writer's commit ends rather than sleeping on into the next one.

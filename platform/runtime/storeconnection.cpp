@@ -1,6 +1,8 @@
 #include "storeconnection.h"
 
 #include "repairswap.h"
+#include "sharelock.h"
+#include "sidefiles.h"
 #include "storeschema.h"
 #include "storevalue.h"
 
@@ -43,7 +45,7 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
         return recovered.error();
     std::shared_ptr<StoreConnection> c(new StoreConnection);
     QString message;
-    int rc = c->m_db.open(path, create, &message);
+    int rc = openDatabase(c->m_db, path, create, &message);
     if (rc == SQLITE_OK) {
         rc = StoreValue::registerFunctions(c->m_db.handle());
         if (rc != SQLITE_OK)
@@ -54,6 +56,14 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
     c->m_path = path;
     t_connections.insert(path, c);
     return c;
+}
+
+void StoreConnection::installSideFileRule() { ::installSideFileRule(&ShareLock::lockPath); }
+
+int StoreConnection::openDatabase(SqliteDb &db, const QString &path, bool create, QString *error)
+{
+    installSideFileRule();
+    return db.open(path, create, error);
 }
 
 StoreConnection::~StoreConnection()

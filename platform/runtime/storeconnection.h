@@ -29,6 +29,15 @@ public:
     // that file on this thread, so that their writes share one transaction.
     // `create` creates a missing file. FileSystemError when it cannot be opened.
     static Result<std::shared_ptr<StoreConnection>> get(const QString &path, bool create);
+    // Installs the rule for the names beside a data file (sidefiles.h) on
+    // SQLite, with the store's lock files, for every connection of the
+    // process: the store's own, and those of the programs that open a
+    // data file through SqliteDb (the repair).
+    static void installSideFileRule();
+    // Opens `db` on the data file `path` as the store opens its files, the
+    // rule installed. `create` makes a missing file. An SQLite result code;
+    // `error` gets the message.
+    static int openDatabase(SqliteDb &db, const QString &path, bool create, QString *error);
     ~StoreConnection();
 
     SqliteDb &db() { return m_db; }

@@ -27,7 +27,7 @@ StoreError fromShareLock(ShareLock::Result r, const ShareLock &lock)
 {
     switch (r) {
     case ShareLock::Granted: return StoreError();
-    case ShareLock::Refused: return StoreError(StoreCode::AccessDenied);
+    case ShareLock::Refused: return StoreError(StoreCode::AccessDenied, lock.errorText());
     case ShareLock::Failed: break;
     }
     return StoreError(StoreCode::FileSystemError, lock.errorText());
@@ -173,9 +173,20 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
         return StoreError(StoreCode::FileNotFound); // no data path chosen yet
     const QString path = resolvedPath(storedName);
     StoreError err;
-    StoreTableInfo info;
-    std::shared_ptr<StoreConnection> conn = existingTable(path, table, &info, &err);
+    std::shared_ptr<StoreConnection> conn = existingFile(path, &err);
     if (!conn)
+        return err;
+    // A writer is told at the open that the file may only be read, before
+    // any save is tried, and before anything is read: a read of a file in
+    // write-ahead-log mode makes SQLite's files beside it, and a refused
+    // open leaves nothing behind.
+    if (OpenMode::canWrite(mode)) {
+        if (const QString why = onlyReadable(path, conn->db()); !why.isEmpty())
+            return StoreError(StoreCode::AccessDenied, why);
+    }
+    StoreTableInfo info;
+    err = conn->tableInfo(table, &info);
+    if (!err.ok())
         return err;
     if (info.layout != layoutSignature(*m_def) || info.structure != m_def->structureNumber)
         return StoreError(StoreCode::InvalidRecordDeclaration);
@@ -190,11 +201,6 @@ Result<> StoreTable::open(const QString &storedName, const QString &table, int m
             return conn->error(rc);
         if (version != m_def->structureNumber)
             return StoreError(StoreCode::InvalidRecordDeclaration);
-    }
-    // A writer is told at the open that the file may only be read, before any save is tried.
-    if (OpenMode::canWrite(mode)) {
-        if (const QString why = onlyReadable(path, conn->db()); !why.isEmpty())
-            return StoreError(StoreCode::AccessDenied, why);
     }
     err = fromShareLock(m_lock.acquire(path, int(info.id), mode), m_lock);
     if (!err.ok())
@@ -662,7 +668,7 @@ Result<> StoreTable::lockTable(int waitMs)
     if (!err.ok())
         return err;
     const ShareLock::Result r = m_lock.lockTable(waitMs);
-    return r == ShareLock::Refused ? StoreError(StoreCode::FileLocked) : fromShareLock(r, m_lock);
+    return r == ShareLock::Refused ? StoreError(StoreCode::FileLocked, m_lock.errorText()) : fromShareLock(r, m_lock);
 }
 
 void StoreTable::unlockTable() { m_lock.unlockTable(); }

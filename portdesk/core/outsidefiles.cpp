@@ -1,8 +1,8 @@
 #include "outsidefiles.h"
 
 #include "runtime/codepage.h"
+#include "runtime/filereplace.h"
 #include "runtime/record.h"
-#include "runtime/regularfile.h"
 #include "runtime/stockmessages.h"
 #include "runtime/textwidth.h"
 

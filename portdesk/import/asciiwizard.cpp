@@ -432,6 +432,14 @@ void AsciiImportWizard::readFirst()
                               .arg(mixed->lines == 1 ? QStringLiteral("that line") : QStringLiteral("those lines"),
                                    readingName(*mixed)),
                     MessageIcon::Information, this);
+    // So is a file that reads as letters both as UTF-8 and in the page.
+    if (const std::optional<Csv::CloseReading> &close = m_reader->closeReading())
+        showMessage(QStringLiteral("Code Page"),
+                    Csv::closeReadingNotice(*close, readingPage())
+                        + QStringLiteral("|To have it read otherwise, save it as UTF-8 with a byte order mark "
+                                         "(\"UTF-8 with BOM\"), which is always read as UTF-8, and press First "
+                                         "again."),
+                    MessageIcon::Information, this);
 }
 
 int AsciiImportWizard::readingPage() const

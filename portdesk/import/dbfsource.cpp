@@ -83,11 +83,15 @@ bool DBaseSource::textIsUtf8() const
     for (qint64 n = liveRecord(1, 1, &rec); n > 0; n = liveRecord(n + 1, 1, &rec)) {
         for (const DBase::Field &f : m_reader->fields()) {
             const QByteArray bytes = rec.fieldBytes(f);
-            detector.add(bytes);
-            detector.endValue(); // a value cut to its width may end inside a character
+            if (!DBase::isBinary(f)) { // numbers and dates in binary hold no text
+                detector.add(bytes);
+                detector.endValue(); // a value cut to its width may end inside a character
+            }
             if (f.type == DBase::Memo && m_memo) {
                 // What a memo that cannot be read holds is no text (none).
-                if (const qint64 block = DBase::memoBlockNumber(bytes); block > 0)
+                if (const qint64 block
+                    = DBase::memoBlockNumber(DBase::fieldText(f, bytes, CodePage::Windows1252).toLatin1());
+                    block > 0)
                     (void)m_memo->read(block, MemoBytes, &memo);
                 else
                     memo.clear();
@@ -152,7 +156,7 @@ QStringList DBaseSource::fieldNames() const
     return names;
 }
 
-QString DBaseSource::memoPath() const { return DBase::memoFilePath(m_tablePath); }
+QString DBaseSource::memoPath() const { return DBase::memoFilePath(m_tablePath, m_reader->memoFormat()); }
 
 Result<> DBaseSource::openMemo()
 {
@@ -195,7 +199,7 @@ QStringList DBaseSource::values(const DBaseRecord &record, QList<int> *unreadabl
     const int page = this->page();
     for (const DBase::Field &f : m_reader->fields()) {
         bool notRead = false;
-        values << CodePage::decodeText(record.fieldBytes(f), page, &notRead);
+        values << DBase::fieldText(f, record.fieldBytes(f), page, &notRead);
         if (notRead && unreadable)
             *unreadable << int(values.size());
     }

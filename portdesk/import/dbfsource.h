@@ -1,7 +1,8 @@
 #pragma once
 
-// The source of the dBase import wizards: a dBase III or IV table (.DBF) and
-// its memo file (.DBT), opened read-only. The wizard browses it record by
+// The source of the dBase import wizards: a dBase III or IV table (.DBF), or
+// a FoxPro one, and its memo file (.DBT; .FPT beside a FoxPro table), opened
+// read-only. The wizard browses it record by
 // record; the import run reads it again from its first record on a thread of
 // its own, with an object of its own.
 //
@@ -52,7 +53,7 @@ public:
     // The table has a memo field (type M): its memo file is wanted.
     bool hasMemo() const { return m_reader->hasMemoField(); }
     // The memo file beside the table: the table's name with its extension
-    // replaced (see DBase::memoFilePath).
+    // replaced by ".DBT", or ".FPT" for a FoxPro table (see DBase::memoFilePath).
     QString memoPath() const;
     // Opens the memo file (as the table: a name that is no file is refused
     // at once) and reads its header. A failure when it is missing
@@ -86,7 +87,8 @@ public:
     // A record's fields as the source list shows them (DBase::displayText).
     QStringList shownTexts(const DBaseRecord &record) const;
     // A record's fields as the conversion takes them: each field's bytes
-    // exactly as stored (trailing and leading blanks kept), as text. The
+    // exactly as stored (trailing and leading blanks kept), as text; a
+    // binary field's value written out (see DBase::fieldText). The
     // fields (1 = the first) whose bytes are not all in the page (UTF-8 that
     // is not, a byte the page leaves undefined) are added to `unreadable`
     // when given: their text holds U+FFFD for each.

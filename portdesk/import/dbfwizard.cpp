@@ -177,7 +177,8 @@ bool DBaseImportWizard::prepareRun()
     }
     if (const Result<> memo = table.hasMemo() ? table.openMemo() : Result<>(); !memo)
         showMessage(QStringLiteral("DBASE Memo File Not Found!"),
-                    QStringLiteral("The Dbase memo file (ending in .DBT) has not been found!")
+                    QStringLiteral("The Dbase memo file (ending in .%1) has not been found!")
+                            .arg(QFileInfo(table.memoPath()).suffix().toUpper())
                         + (memo.code == StoreCode::FileNotFound ? QString() : u'|' + memo.detail),
                     MessageIcon::Exclamation, this);
     return true;

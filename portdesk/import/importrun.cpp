@@ -247,7 +247,10 @@ public:
     QString codePageNotice() const override
     {
         const auto &mixed = m_reader.mixedText();
-        return mixed ? Csv::mixedTextNotice(*mixed, m_page) : QString();
+        if (mixed)
+            return Csv::mixedTextNotice(*mixed, m_page);
+        const auto &close = m_reader.closeReading();
+        return close ? Csv::closeReadingNotice(*close, m_page) : QString();
     }
 
 private:

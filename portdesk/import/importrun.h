@@ -151,8 +151,9 @@ struct ImportOutcome
     // names it for values not in it: "the code page the table declares,
     // \"UTF-8\" (in PARTS.cpg)".
     QString declaredPage;
-    // A comma-separated file of mixed text: what the user is told
-    // (Csv::mixedTextNotice); blank for any other.
+    // A comma-separated file of mixed text, or one whose readings as UTF-8
+    // and in its code page are close: what the user is told
+    // (Csv::mixedTextNotice, Csv::closeReadingNotice); blank for any other.
     QString codePageNotice;
     bool skippedFirst = false; // the first record was skipped
     bool cancelled = false;

@@ -7,8 +7,13 @@
 #include "querykit/storenames.h"
 #include "support_querykit.h"
 
+#include "childrun.h"
+
 #include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +78,7 @@ private slots:
     void olderConditionsTableIsConverted();
     void keysThatDoNotMatchAreRebuiltOnRequest();
     void tableOfAnotherLayoutEndsTheProgram();
+    void storeThatMayOnlyBeReadSaysWhy();
 
 private:
     std::unique_ptr<StoreFixture> f;
@@ -347,6 +353,31 @@ void TestQueryStore::tableOfAnotherLayoutEndsTheProgram()
                                       + "\\!KVQW_Queries.  Press OK to end this application.");
     QCOMPARE(f->ui.shown[1].text, QStringLiteral("Invalid File!"));
     QCOMPARE(QueryStore::instance().useCount(QwTable::Queries), 0);
+}
+
+// A query store the user may only read (a catalogue made read-only, or on a
+// read-only mount): its first use ends the program as any store it cannot
+// open does, with the reason and what to do in the words the store's other
+// refusals use.
+void TestQueryStore::storeThatMayOnlyBeReadSaysWhy()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
+    RefreshStoreNames(1);
+    KVQW_QUERIESQUEUE q;
+    KV_FILLQWQUEUE(q, "Customers"); // the store and its tables, as an earlier run left them
+    QueryStore::instance().closeAll();
+    QCOMPARE(::chmod(QFile::encodeName(f->dir.path()).constData(), 0755), 0);
+    const int code = runInChild([&] {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            return 10;
+        KVQW_QUERIESQUEUE mine;
+        KV_FILLQWQUEUE(mine, "Customers");
+        const QString said = f->ui.shown.value(0).text;
+        const QString why = QStringLiteral("%1 may only be read by you: it belongs to root").arg(f->storeFile());
+        return said.contains(why) && said.contains("Have root or an administrator let you write it.") ? 0 : 1;
+    });
+    QCOMPARE(code, 0);
 }
 
 QTEST_GUILESS_MAIN(TestQueryStore)

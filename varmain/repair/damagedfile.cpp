@@ -2,7 +2,7 @@
 
 #include "tablecopy.h"
 
-#include "runtime/regularfile.h"
+#include "runtime/sidefiles.h"
 
 #include <algorithm>
 #include <fcntl.h>

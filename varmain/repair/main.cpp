@@ -14,7 +14,8 @@
 
 #include "repair.h"
 
-#include "runtime/regularfile.h"
+#include "runtime/sidefiles.h"
+#include "runtime/storeconnection.h"
 #include "runtime/writefailure.h"
 
 #include <QCoreApplication>
@@ -41,8 +42,8 @@ QString appendToLog(const QString &path, const QString &dataFile, const QStringL
         text += (QStringLiteral("  ") + line + u'\n').toUtf8();
     // Opened as every name beside the user's data is: links followed only
     // where no one else could have put them, nothing but a file of the
-    // user's own, never waited on.
-    const Result<int> fd = openOwnAppendFile(path);
+    // user's own or of a fellow writer of the data file, never waited on.
+    const Result<int> fd = openLogBesideDataFile(path, dataFile);
     if (!fd)
         return QStringLiteral("The log %1 cannot be written: %2").arg(path, fd.error().detail);
     // It names records of the data file: those who may not read the data
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: varnrepair <data file> <example file>\n");
         return 2;
     }
+    StoreConnection::installSideFileRule();
     const RepairReport report = repairDataFile(args.at(0), args.at(1));
 
     QTextStream out(stdout);

@@ -182,7 +182,8 @@ bool Repair::rebuild()
     m_damaged.close();
     if (!notMade.isEmpty()) {
         removeWithJournal(m_newFile);
-        return failed(QStringLiteral("No new file was made: %1.").arg(notMade));
+        return failed(QStringLiteral("No new file was made: %1").arg(notMade)
+                      + (notMade.endsWith(u'.') ? QString() : QStringLiteral(".")));
     }
     return true;
 }

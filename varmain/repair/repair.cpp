@@ -258,8 +258,8 @@ bool Repair::openDamaged()
             const ShareLock::Result r = lock->acquire(name, slot.toInt(), OpenMode::Exclusive);
             if (r == ShareLock::Refused) {
                 m_report.result = RepairReport::InUse;
-                m_report.errors
-                    << QStringLiteral("%1 is in use by another program; close it there and try again.").arg(m_dataFile);
+                m_report.errors << QStringLiteral("%1 is in use by another program (%2); close it there and try again.")
+                                       .arg(m_dataFile, lock->errorText());
                 m_report.lines << m_report.errors;
                 return false;
             }
@@ -386,7 +386,8 @@ void Repair::replace()
                               .arg(m_report.backup + QStringLiteral("-wal"));
     // A backup of an earlier repair is not written over: said, so that the
     // user may remove the ones no longer wanted.
-    if (const QString first = besideDataFile(m_file, QStringLiteral(".bak")); first != m_report.backup)
+    if (const QString first = besideDataFile(m_file, QStringLiteral(".bak"));
+        first != m_report.backup && QFileInfo(first).isFile())
         m_report.lines << QStringLiteral("%1 and any other backups beside it are those of earlier repairs; they "
                                          "were left as they are: remove those you no longer need.")
                               .arg(first);

@@ -20,9 +20,12 @@ private slots:
     void characterOutsideTheSetBecomesQuestionMark();
     void surrogatePairIsOneCharacter_data();
     void surrogatePairIsOneCharacter();
+    void undefinedBytesAreNoCharactersOfThePage();
     void oemTextReadAsAnsiIsConverted();
     void utf8Text_data();
     void utf8Text();
+    void validUtf8ReadBothWays_data();
+    void validUtf8ReadBothWays();
     void textReadInItsPage_data();
     void textReadInItsPage();
 };
@@ -209,6 +212,20 @@ void TestCodePage::surrogatePairIsOneCharacter()
     QTEST(int(unheld), "unheld");
 }
 
+// Every byte comes back through decode() and encode(), one a page leaves
+// undefined too; text written for others to read holds none of those.
+void TestCodePage::undefinedBytesAreNoCharactersOfThePage()
+{
+    for (const int page : {1252, 1253, 1255}) {
+        const QByteArray undefined = page == 1252 ? "\x81" : "\x9F";
+        const QString standIn = CodePage::decode(undefined, page);
+        QCOMPARE(CodePage::encode(standIn, page), undefined);
+        qsizetype unheld = 0;
+        QCOMPARE(CodePage::encode(QStringLiteral("a") + standIn, page, &unheld), QByteArray("a?"));
+        QCOMPARE(int(unheld), 1);
+    }
+}
+
 void TestCodePage::oemTextReadAsAnsiIsConverted()
 {
     const QString readAsAnsi = CodePage::decode("Cr\x8Ame \x84", CodePage::Set::Ansi);
@@ -332,6 +349,81 @@ void TestCodePage::utf8Text()
     QCOMPARE(d.isMixed(), mixed);
     QCOMPARE(d.isUtf8InPart(), inPart);
     QCOMPARE(d.readsAsUtf8(), utf8 || inPart);
+}
+
+// Valid UTF-8 weighed both ways, under the pages of a language: read as
+// UTF-8 unless more of its characters speak for the page (letters there,
+// where UTF-8 gives characters text hardly holds or a script wedged against
+// ASCII letters) than for UTF-8 and for both; close where neither side
+// clearly wins.
+void TestCodePage::validUtf8ReadBothWays_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("ansi");
+    QTest::addColumn<int>("oem");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("close");
+    const QByteArray catalogue = "Description,Category,Price\r\nCr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                 "e,Desserts,4.50\r\nResistor 10 k\xCE\xA9,Parts,0.10\r\nCapacitor 100 "
+                                 "\xCE\xBC"
+                                 "F,Parts,0.20\r\n";
+    QTest::newRow("catalogue, Western") << catalogue << 1252 << 850 << true << false;
+    QTest::newRow("catalogue, Polish") << catalogue << 1250 << 852 << true << false;
+    QTest::newRow("catalogue, Russian") << catalogue << 1251 << 866 << true << false;
+    QTest::newRow("catalogue, Greek") << catalogue << 1253 << 737 << true << false;
+    const QByteArray sigma = "Unicode! \xCE\xA3";
+    QTest::newRow("a lone Greek letter, Western") << sigma << 1252 << 850 << true << false;
+    // Windows-1250 "ÎŁ": letters both ways.
+    QTest::newRow("a lone Greek letter, Polish") << sigma << 1250 << 852 << true << true;
+    QTest::newRow("a lone Greek letter, Greek") << sigma << 1253 << 737 << true << false;
+    QTest::newRow("IPA beside Latin letters")
+        << QByteArray("hello,h\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A") << 1252 << 850 << true << false;
+    QTest::newRow("Cyrillic letters alone, Russian")
+        << QByteArray("1,\xD0\x94\r\n2,\xD0\x96\r\n") << 1251 << 866 << true << false;
+    // Windows-1252 "Îœ", Windows-1251 "Оњ".
+    QTest::newRow("a category of one Greek capital") << QByteArray("\xCE\x9C") << 1252 << 850 << true << true;
+    QTest::newRow("a category of one Greek letter, Russian") << QByteArray("\xCE\x9C") << 1251 << 866 << true << true;
+    QTest::newRow("a category of one Greek small letter") << QByteArray("\xCE\xB1") << 1252 << 850 << true << false;
+    // The pages' own text that is valid UTF-8: Windows-1251 "НІ" is the
+    // archaic "Ͳ", Windows-1250 "WSPÓŁPRACA" "WSPӣPRACA", "CZĘŚCI" "CZʌCI".
+    QTest::newRow("Windows-1251 capitals") << QByteArray("\xCD\xB2") << 1251 << 866 << false << false;
+    QTest::newRow("Windows-1250 capitals") << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,CZ\xCA\x8C"
+                                                         "CI")
+                                           << 1250 << 852 << false << false;
+    // Windows-1250 "PÄŤ" is UTF-8 "Pč": letters both ways, for neither
+    // reading; beside capitals that speak for the page, the page.
+    QTest::newRow("Windows-1250 capitals and letters both ways")
+        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,P\xC4\x8D") << 1250 << 852 << false << false;
+    QTest::newRow("letters both ways alone") << QByteArray("P\xC4\x8D") << 1250 << 852 << true << true;
+    // Windows-1250 "Ă©" is no text: UTF-8 "é" speaks for UTF-8, against
+    // two that speak for the page.
+    QTest::newRow("Windows-1250 capitals and a letter of UTF-8")
+        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,Caf\xC3\xA9") << 1250 << 852 << false << true;
+    // Polish "nietężący" in Windows-1250 is UTF-8 "niet꿹cy": Hangul wedged
+    // against Latin letters.
+    QTest::newRow("Windows-1250 small letters that make Hangul")
+        << QByteArray("niet\xEA\xBF\xB9\x63y") << 1250 << 852 << false << false;
+    QTest::newRow("plain ASCII") << QByteArray("Cafe") << 1250 << 852 << false << false;
+}
+
+void TestCodePage::validUtf8ReadBothWays()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, ansi);
+    QFETCH(int, oem);
+    CodePage::Utf8Detector d(CodePage::LocalePages{ansi, oem});
+    d.add(bytes);
+    QVERIFY(d.isValid());
+    QTEST(d.readsAsUtf8(), "utf8");
+    QTEST(d.isClose(), "close");
+    QCOMPARE(d.forUtf8() + d.forPage() + d.bothWays(), d.characters());
+    // Given in pieces, the same.
+    CodePage::Utf8Detector pieces(CodePage::LocalePages{ansi, oem});
+    for (char c : bytes)
+        pieces.add(QByteArrayView(&c, 1));
+    QCOMPARE(pieces.forUtf8(), d.forUtf8());
+    QCOMPARE(pieces.forPage(), d.forPage());
+    QCOMPARE(pieces.isClose(), d.isClose());
 }
 
 void TestCodePage::textReadInItsPage_data()

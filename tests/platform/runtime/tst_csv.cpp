@@ -65,6 +65,8 @@ private slots:
     void detectsUtf8Text();
     void textNotAllUtf8IsTold_data();
     void textNotAllUtf8IsTold();
+    void closeReadingsAreTold_data();
+    void closeReadingsAreTold();
     void readsOtherProgramsFiles_data();
     void readsOtherProgramsFiles();
     void numberColumns();
@@ -475,6 +477,21 @@ void TestCsv::detectsUtf8Text_data()
     QTest::newRow("a stray byte on every UTF-8 line")
         << QByteArray("\xC5\x81odz \xE9\r\n").repeated(100) << "Łodz \uFFFD"
         << "Łodz \uFFFD";
+    // Valid UTF-8 with few characters beyond ASCII, or of another script.
+    QTest::newRow("Latin letters beside a Greek one") << QByteArray("Cr\xC3\xA8me,1\r\n10 k\xCE\xA9\r\n100 \xCE\xBC"
+                                                                    "F\r\n")
+                                                      << "Crème"
+                                                      << "100 μF";
+    QTest::newRow("a lone Greek letter") << QByteArray("Unicode! \xCE\xA3") << "Unicode! Σ"
+                                         << "Unicode! Σ";
+    QTest::newRow("a Cyrillic letter a line") << QByteArray("\xD0\x94\r\n\xD0\x96\r\n") << "Д"
+                                              << "Ж";
+    QTest::newRow("IPA") << QByteArray("h\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A,hello") << "həˈləʊ"
+                         << "həˈləʊ";
+    // Windows-1250 capitals that are valid UTF-8 of rare letters: the page.
+    QTest::newRow("Windows-1250 capitals, valid UTF-8")
+        << QByteArray("WSP\xD3\xA3PRACA\r\nP\xD3\xA3KI\r\n") << "WSPÓ£PRACA"
+        << "PÓ£KI";
 }
 
 void TestCsv::detectsUtf8Text()
@@ -595,6 +612,48 @@ void TestCsv::textNotAllUtf8IsTold()
     }
 }
 
+// Valid UTF-8 whose two readings are close is told: the reading taken, and
+// a value that reads otherwise in the other, with its line.
+void TestCsv::closeReadingsAreTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<qint64>("line"); // 0: nothing is told
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("a Greek capital, Windows-1252 \"Îœ\"")
+        << QByteArray("Name,Price\r\n\xCE\x9C,1\r\n") << true << qint64(2) << QByteArray("\xCE\x9C");
+    QTest::newRow("rare letters, and a letter of UTF-8")
+        << QByteArray("a\r\nWSP\xD3\xA3PRACA,P\xD3\xA3KI\r\nCaf\xC3\xA9\r\n") << false << qint64(2)
+        << QByteArray("WSP\xD3\xA3PRACA");
+    QTest::newRow("UTF-8 beyond doubt") << QByteArray("Caf\xC3\xA9 \xCE\x9C\r\n") << true << qint64(0) << QByteArray();
+}
+
+void TestCsv::closeReadingsAreTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(qint64, line);
+    QFETCH(QByteArray, value);
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    CsvReader reader(device);
+    Csv::Record record;
+    QCOMPARE(reader.readRecord(&record), Csv::ReadStatus::Ok);
+    QCOMPARE(reader.readsUtf8(), utf8);
+    const std::optional<Csv::CloseReading> &close = reader.closeReading();
+    QCOMPARE(close.has_value(), line > 0);
+    if (!close)
+        return;
+    QCOMPARE(close->utf8, utf8);
+    QCOMPARE(close->line, line);
+    QCOMPARE(close->value, value);
+    const QString notice = Csv::closeReadingNotice(*close, 1252);
+    QVERIFY2(notice.startsWith(utf8 ? QStringLiteral("The file is read as UTF-8")
+                                    : QStringLiteral("The file is read in Windows-1252")),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("Line %1 holds").arg(line)), qPrintable(notice));
+}
+
 // Files written by other programs, kept as they made them.
 void TestCsv::readsOtherProgramsFiles_data()
 {
@@ -635,6 +694,7 @@ void TestCsv::numberColumns()
     QCOMPARE(*Csv::numberValue(u"1234.559999999999945", 2, 1, 2), Decimal(123456, 2));
     QCOMPARE(*Csv::numberValue(u" -1,000.5 ", 0, 1, 2), Decimal(-1001, 0));
     QCOMPARE(*Csv::numberValue(u"", 2, 1, 2), Decimal());
+    QCOMPARE(*Csv::numberValue(u"1.2345678900E+003", 2, 1, 2), Decimal(123457, 2));
     const Csv::Result<Decimal> words = Csv::numberValue(u"12 kg", 2, 7, 3);
     QVERIFY(!words);
     QCOMPARE(words.error().message, QStringLiteral("Record 7, column 3: \"12 kg\" is not a number that can be read."));

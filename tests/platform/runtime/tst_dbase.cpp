@@ -325,6 +325,20 @@ void TestDBase::truncatedOrNonsensicalTable_data()
     QByteArray wideField = good;
     wideField[32 + 32 + 16] = char(200); // field B says 200 bytes in a 10-byte record
     QTest::newRow("field wider than the record") << wideField << DBase::Error::Malformed << 0 << none;
+    // Fewer bytes than a descriptor end the field list, whatever the byte.
+    QByteArray lineFeed = good;
+    lineFeed[headerLength - 1] = '\n';
+    QTest::newRow("descriptors ended by 0x0A") << lineFeed << none << 2 << none;
+    // dBase 7's descriptors are of another size; versions not known are refused.
+    QByteArray dBase7 = good;
+    dBase7[0] = char(DBase::VersionDBase7Memo);
+    QTest::newRow("dBase 7") << dBase7 << DBase::Error::Malformed << 0 << none;
+    QByteArray unknown = good;
+    unknown[0] = char(0x00);
+    QTest::newRow("version 0x00") << unknown << DBase::Error::Malformed << 0 << none;
+    QByteArray visualFoxPro = good;
+    visualFoxPro[0] = char(DBase::VersionVisualFoxPro);
+    QTest::newRow("Visual FoxPro") << visualFoxPro << none << 2 << none;
 
     // n one-byte character fields, header and record long enough for them.
     const auto manyFields = [](int n) {
@@ -527,22 +541,30 @@ void TestDBase::charactersTheCodePageCannotHold_data()
 {
     QTest::addColumn<QString>("name"); // into a C field 5 wide
     QTest::addColumn<QString>("memo");
-    QTest::addColumn<CodePage::Set>("set");
+    QTest::addColumn<int>("page");
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QByteArray>("memoBytes");
     QTest::addColumn<int>("lossy");
     const QString polish = QStringLiteral("Za\u017C\u00F3\u0142\u0107 \u2013 \u201Cq\u201D");
-    QTest::newRow("held by ANSI") << QStringLiteral("Caf\u00e9") << QStringLiteral("\u20AC \u2019q\u2019")
-                                  << CodePage::Set::Ansi << QByteArray("Caf\xE9 ") << QByteArray("\x80 \x92q\x92") << 0;
+    QTest::newRow("held by ANSI") << QStringLiteral("Caf\u00e9") << QStringLiteral("\u20AC \u2019q\u2019") << 1252
+                                  << QByteArray("Caf\xE9 ") << QByteArray("\x80 \x92q\x92") << 0;
     QTest::newRow("Greek and an emoji, Polish memo")
-        << QStringLiteral("\u03A9\u03BC\U0001F600ab") << polish << CodePage::Set::Ansi << QByteArray("???ab")
+        << QStringLiteral("\u03A9\u03BC\U0001F600ab") << polish << 1252 << QByteArray("???ab")
         << QByteArray("Za?\xF3?? \x96 \x93q\x94") << 2;
-    QTest::newRow("emoji at the width") << QStringLiteral("abcd\U0001F600x") << QString() << CodePage::Set::Ansi
-                                        << QByteArray("abcd?") << QByteArray() << 1;
-    QTest::newRow("emoji past the width") << QStringLiteral("abcde\U0001F600") << QString() << CodePage::Set::Ansi
-                                          << QByteArray("abcde") << QByteArray() << 0;
-    QTest::newRow("euro in OEM") << QStringLiteral("5 \u20AC") << QStringLiteral("\u00e9") << CodePage::Set::Oem
-                                 << QByteArray("5 ?  ") << QByteArray("\x82") << 1;
+    QTest::newRow("emoji at the width") << QStringLiteral("abcd\U0001F600x") << QString() << 1252 << QByteArray("abcd?")
+                                        << QByteArray() << 1;
+    QTest::newRow("emoji past the width")
+        << QStringLiteral("abcde\U0001F600") << QString() << 1252 << QByteArray("abcde") << QByteArray() << 0;
+    QTest::newRow("euro in OEM") << QStringLiteral("5 \u20AC") << QStringLiteral("\u00e9") << 850 << QByteArray("5 ?  ")
+                                 << QByteArray("\x82") << 1;
+    // A C1 control stands for 0x9F, a byte Windows-1253 and 1255 leave
+    // undefined: the page does not hold it.
+    QTest::newRow("a C1 control in Windows-1253") << QStringLiteral("a\u009Fb") << QStringLiteral("\u009F") << 1253
+                                                  << QByteArray("a?b  ") << QByteArray("?") << 2;
+    QTest::newRow("a C1 control in Windows-1255")
+        << QStringLiteral("\u05E9\u009F") << QString() << 1255 << QByteArray("\xF9?   ") << QByteArray() << 1;
+    QTest::newRow("a C1 control Windows-1252 leaves undefined")
+        << QStringLiteral("x\u0081") << QString() << 1252 << QByteArray("x?   ") << QByteArray() << 1;
 }
 
 // A character the code page cannot hold is one "?" (an emoji too, never
@@ -551,11 +573,11 @@ void TestDBase::charactersTheCodePageCannotHold()
 {
     QFETCH(QString, name);
     QFETCH(QString, memo);
-    QFETCH(CodePage::Set, set);
+    QFETCH(int, page);
     QBuffer table, memoFile;
     table.open(QIODevice::ReadWrite);
     memoFile.open(QIODevice::ReadWrite);
-    DBaseWriter writer(table, &memoFile, DBase::Format::DBase4, set);
+    DBaseWriter writer(table, &memoFile, DBase::Format::DBase4, page);
     QVERIFY(writer.create({field("Name", 'C', 5), field("Memo", 'M', 10)}).ok());
     QVERIFY(writer.addRecord({name, memo}).ok());
     QTEST(writer.lossyValues(), "lossy");
@@ -919,7 +941,24 @@ void TestDBase::displayText_data()
     QTest::newRow("date") << 'D' << 8 << 0 << QByteArray("20010105") << "05 Jan 2001" << CodePage::Windows1252;
     QTest::newRow("no date") << 'D' << 8 << 0 << QByteArray("        ") << "" << CodePage::Windows1252;
     QTest::newRow("logical") << 'L' << 1 << 0 << QByteArray("T") << "T" << CodePage::Windows1252;
-    QTest::newRow("other type") << 'F' << 4 << 0 << QByteArray("1.5 ") << "1.5 " << CodePage::Windows1252;
+    QTest::newRow("other type") << 'G' << 4 << 0 << QByteArray("1.5 ") << "1.5 " << CodePage::Windows1252;
+    QTest::newRow("float in exponent form")
+        << 'F' << 20 << 10 << QByteArray("   1.2345678900E+000") << "1.2346" << CodePage::Windows1252;
+    QTest::newRow("number in exponent form")
+        << 'N' << 13 << 6 << QByteArray(" 1.111049E-01") << "0.1111" << CodePage::Windows1252;
+    // Visual FoxPro's binary fields, little-endian.
+    QTest::newRow("integer") << 'I' << 4 << 0 << QByteArray("\x02\x01\0\0", 4) << "       258" << CodePage::Windows1252;
+    QTest::newRow("negative integer") << 'I' << 4 << 0 << QByteArray("\xFF\xFF\xFF\xFF", 4) << "        -1"
+                                      << CodePage::Windows1252;
+    QTest::newRow("currency") << 'Y' << 8 << 4 << QByteArray("\x39\x30\0\0\0\0\0\0", 8) << "1.2345"
+                              << CodePage::Windows1252;
+    QTest::newRow("double") << 'B' << 8 << 2 << QByteArray("\0\0\0\0\0\0\xE0\x3F", 8) << "    0.50"
+                            << CodePage::Windows1252;
+    // Julian day 2451915 is 5 January 2001; the time of day is dropped.
+    QTest::newRow("date and time") << 'T' << 8 << 0 << QByteArray("\xCB\x69\x25\0\x80\xEE\x36\0", 8) << "05 Jan 2001"
+                                   << CodePage::Windows1252;
+    QTest::newRow("no date and time") << 'T' << 8 << 0 << QByteArray(8, '\0') << "" << CodePage::Windows1252;
+    QTest::newRow("binary memo block") << 'M' << 4 << 0 << QByteArray("\x0C\0\0\0", 4) << "12" << CodePage::Windows1252;
 }
 
 void TestDBase::displayText()
@@ -970,11 +1009,14 @@ void TestDBase::languageDriverDeclares_data()
     QTest::newRow("Greek MS-DOS") << 0x6A << Kind::Page << 737 << "code page 737 (language driver 0x6A)";
     QTest::newRow("Shift-JIS") << 0x13 << Kind::Unknown << 932 << "code page 932 (language driver 0x13)";
     QTest::newRow("Mazovia") << 0x69 << Kind::Unknown << 620 << "code page 620 (language driver 0x69)";
-    QTest::newRow("no driver") << 0x05 << Kind::Unknown << 0 << "language driver 0x05, which names no code page";
+    // A byte that names no driver declares nothing, as 0x00 does.
+    QTest::newRow("no driver") << 0x05 << Kind::None << 0 << QString();
+    QTest::newRow("0xF0 before UTF-8 text") << 0xF0 << Kind::None << 0 << QString();
 }
 
 // The language-driver byte names a code page from the published table of
-// drivers; one that CodePage cannot read, or no driver at all, is unknown.
+// drivers; one that CodePage cannot read is unknown; a byte that names no
+// driver declares nothing.
 void TestDBase::languageDriverDeclares()
 {
     QFETCH(int, driver);

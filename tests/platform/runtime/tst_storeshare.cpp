@@ -1,10 +1,13 @@
 #include "childrun.h"
 #include "filebytes.h"
+#include "otheruser.h"
 #include "runtime/filereplace.h"
+#include "runtime/regularfile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "support_items.h"
+#include "support_share.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,8 +16,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstddef>
+#include <fcntl.h>
+#include <grp.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // Two programs (and two users) on one data file: open modes hold between
@@ -51,46 +62,6 @@ void TestStoreShare::init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
 namespace {
 
-constexpr uid_t Nobody = 65534; // another user
-constexpr uint NoGroup = 65534; // nobody's own group
-// Two users more, each of its own group (of the user's number): a member
-// of nogroup besides, and a user of the system's (daemon) who is not.
-constexpr uint Member = 4242, Daemon = 1;
-
-// Puts `kind` under `path`: "fifo", "link" (the user's link to `notes`),
-// "dangling link" (to `missing`), "hard link" (a second name of `notes`),
-// "folder", "others file" (another user's file anyone may write, "their
-// file").
-bool plant(const QString &path, const QString &kind, const QString &notes, const QString &missing)
-{
-    const QByteArray p = QFile::encodeName(path);
-    QFile::remove(path);
-    if (kind == u"fifo")
-        return ::mkfifo(p.constData(), 0666) == 0;
-    if (kind == u"link")
-        return QFile::link(notes, path);
-    if (kind == u"dangling link")
-        return QFile::link(missing, path);
-    if (kind == u"hard link")
-        return ::link(QFile::encodeName(notes).constData(), p.constData()) == 0;
-    if (kind == u"folder")
-        return QDir().mkdir(path);
-    return put(path, "their file") && ::chown(p.constData(), Nobody, NoGroup) == 0 && ::chmod(p.constData(), 0666) == 0;
-}
-
-// Runs `sql` on the database `path` in a program that then ends at once,
-// without closing it: what SQLite keeps beside the file while it works (a
-// journal, a write-ahead log and its shared memory) is left there. The
-// program's exit code: 0 when `sql` ran.
-int endedWithoutClosing(const QString &path, const char *sql)
-{
-    return runInChild([&] {
-        SqliteDb db;
-        ::_exit(db.open(path, false) == SQLITE_OK && db.exec(sql) == SQLITE_OK ? 0 : 1);
-        return 1;
-    });
-}
-
 // While it lives, SQLite's look for a rollback journal finds one whether
 // it is there or not, as when a journal is removed between SQLite's look
 // and its open.
@@ -121,13 +92,6 @@ private:
     static inline Stat s_stat = nullptr;
     sqlite3_vfs *m_files;
 };
-
-// Removes what plant() put under `path`.
-void unplant(const QString &path)
-{
-    if (!QFile::remove(path))
-        QDir().rmdir(path);
-}
 
 } // namespace
 
@@ -169,7 +133,15 @@ void TestStoreShare::exclusiveOpenAgainstOtherProgram()
 
     QProcess holder;
     QCOMPARE(startHolder(holder, {"hold", name, QString::number(holderMode)}), QString("ready 0"));
-    QCOMPARE(t.open(name, "Items", ourMode).code, whileHeld);
+    const StoreError e = t.open(name, "Items", ourMode);
+    QCOMPARE(e.code, whileHeld);
+    // A refusal names the lock file and the program that holds it.
+    if (whileHeld != 0)
+        QVERIFY2(e.detail.contains(QStringLiteral("%1.lck is held by store_holder (process %2 of %3)")
+                                       .arg(StoreTable::resolvedPath(name))
+                                       .arg(holder.processId())
+                                       .arg(ownerName(::geteuid()))),
+                 qPrintable(e.detail));
     QVERIFY(t.close().ok());
     if (kill) {
         holder.kill(); // SIGKILL: no chance to clean up
@@ -205,8 +177,11 @@ void TestStoreShare::namesBesideTheFile_data()
         for (const auto &[kind, told] : kinds) {
             for (const bool between : {false, true}) {
                 QString said = QString::fromLatin1(told);
-                // Readers take locks too: anyone's lock file serves.
-                if (end == ".lck" && qstrcmp(kind, "others file") == 0)
+                // Readers take locks too: the lock file of anyone who may
+                // read the data file serves; the shared memory of a log of
+                // such a reader holds nothing to replay, and is made again
+                // as the user's own when it is used.
+                if ((end == ".lck" || end == "-shm") && qstrcmp(kind, "others file") == 0)
                     said.clear();
                 // Only a write-ahead log's readers open its shared memory;
                 // SQLite looks for a log through links, and finds none
@@ -305,8 +280,10 @@ void TestStoreShare::sharedMemoryOfALog_data()
                                  << "%1 has other names as well";
     QTest::newRow("a folder") << "folder"
                               << "%1 is a folder, not a file";
-    QTest::newRow("another user's file") << "others file"
-                                         << "%1 belongs to nobody, who may not write ";
+    QTest::newRow("another user's file, who may not read the data file") << "others file"
+                                                                         << "%1 belongs to nobody, who may not write ";
+    // A reader's (the data file may be read by everyone): made again.
+    QTest::newRow("a reader's file") << "readers file" << QString();
     // SQLite tries it again to read only, and finds no file.
     QTest::newRow("nothing, for another user who may not make files in the folder")
         << "none"
@@ -322,7 +299,7 @@ void TestStoreShare::sharedMemoryOfALog()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
-    if ((kind == u"others file" || kind == u"none") && ::geteuid() != 0)
+    if ((kind.endsWith(u"file") || kind == u"none") && ::geteuid() != 0)
         QSKIP("Only the superuser can act as another user.");
     const QString name = m_dir->filePath("Products"), notes = m_dir->filePath("notes.txt");
     QVERIFY(put(notes, "my notes"));
@@ -356,11 +333,19 @@ void TestStoreShare::sharedMemoryOfALog()
         QCOMPARE(code, 0);
         return;
     }
+    if (kind == u"others file")
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     SqliteDb db;
     QCOMPARE(db.open(path, false), SQLITE_OK);
-    QVERIFY(plant(shm, kind, notes, QString()));
+    QVERIFY(plant(shm, kind == u"readers file" ? QStringLiteral("others file") : kind, notes, QString()));
     int rc = SQLITE_OK;
     (void)db.queryInt("SELECT count(*) FROM \"Items\"", &rc);
+    if (told.isEmpty()) {
+        QCOMPARE(rc, SQLITE_OK);
+        QCOMPARE(QFileInfo(shm).ownerId(), ::geteuid());
+        QCOMPARE(db.queryInt("SELECT sum(\"Qty\") FROM \"Items\"", &rc), qint64(21));
+        return;
+    }
     QVERIFY(rc != SQLITE_OK);
     QVERIFY2(db.errorMessage().contains(told.arg(shm)), qPrintable(db.errorMessage()));
     QCOMPARE(bytesOf(notes), QByteArray("my notes"));
@@ -400,23 +385,12 @@ void TestStoreShare::journalOfAWriterOnly()
     if (::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
-    {
-        StoreTable t(&itemsDef());
-        QVERIFY(t.create(name, "Items").ok());
-        QVERIFY(t.open(name, "Items").ok());
-        for (int i = 0; i < 20; ++i) {
-            Record r = makeItem(QStringLiteral("item %1").arg(i), QString::number(i));
-            QVERIFY(t.insert(r).ok());
-        }
-    }
+    QVERIFY(madeWithItems(name, 20));
     // Every record deleted by a program that ends before it is done: the
     // deletion is in the log, or (its changes spilled into the file) the
     // records are in the journal only.
-    QCOMPARE(endedWithoutClosing(path, end == u"-wal"
-                                           ? "PRAGMA journal_mode = WAL; DELETE FROM \"Items\""
-                                           : "PRAGMA cache_size = 10; BEGIN; DELETE FROM \"Items\"; CREATE TABLE "
-                                             "filler(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                             "FROM n WHERE i < 60) INSERT INTO filler SELECT randomblob(4000) FROM n"),
+    QCOMPARE(endedWithoutClosing(path,
+                                 end == u"-wal" ? "PRAGMA journal_mode = WAL; DELETE FROM \"Items\"" : SpilledDeletion),
              0);
     const QString side = path + end;
     QVERIFY(QFileInfo::exists(side));
@@ -432,11 +406,17 @@ void TestStoreShare::journalOfAWriterOnly()
         QCOMPARE(t.records().valueOr(-1), end == u"-wal" ? 0 : 20);
         return;
     }
+    // What it holds is never said to be removable: its owner is to put it
+    // back.
     QVERIFY(!e.ok());
-    QVERIFY2(e.detail.contains(
-                 QStringLiteral("%1 belongs to nobody, who may not write %2; it was not used").arg(side, path)),
+    const QString held = end == u"-wal"
+                             ? QStringLiteral("%1 holds saves of %2 not yet written into it").arg(side, path)
+                             : QStringLiteral("%1 holds the undo of an interrupted save of %2").arg(side, path);
+    QVERIFY2(e.detail.contains(held + " (it belongs to nobody), but nobody is not known here as one who may write "
+                               + path + "; it was not used"),
              qPrintable(e.detail));
-    QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + side + '.'), qPrintable(e.detail));
+    QVERIFY2(e.detail.contains("nobody or an administrator should open " + path + " once to"), qPrintable(e.detail));
+    QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
     QCOMPARE(bytesOf(path), before);
     QVERIFY(QFileInfo::exists(side));
 }
@@ -564,16 +544,13 @@ void TestStoreShare::membersOfAGroupSaveInTurn()
     const uint owner = firstReads ? second : first;
     QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), firstReads ? 0644 : 0664), 0);
+    const OtherUserProgram holder(QStringLiteral(STORE_HOLDER), m_dir->filePath("programs"));
+    if (!holder.ready())
+        QSKIP(qPrintable(holder.why()));
     const auto run = [&](uint user, int mask, const QStringList &command) {
-        QStringList as{"--reuid", QString::number(user), "--regid", QString::number(user)};
-        as << (user == Member ? QStringList{"--groups", QString::number(NoGroup)} : QStringList{"--clear-groups"});
         QProcess p;
-        p.start("setpriv",
-                as
-                    + QStringList{"sh", "-c",
-                                  QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(mask, 3, 8, QChar('0')),
-                                  QStringLiteral(STORE_HOLDER)}
-                    + command);
+        holder.start(p, user, user, user == Member ? QStringList{QString::number(NoGroup)} : QStringList(), mask,
+                     command);
         p.closeWriteChannel(); // a holder closes the file at once
         if (!p.waitForFinished(60000))
             return QStringLiteral("waits");

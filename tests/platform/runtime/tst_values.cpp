@@ -160,6 +160,18 @@ void TestValues::decimalParseRounded_data()
     QTest::newRow("thousands") << "-1,000.005" << 2 << "-1000.01";
     QTest::newRow("decimal comma") << "12,50" << 2 << "";
     QTest::newRow("blank is zero") << "          " << 2 << "0";
+    // Exponent form, as statistics packages write their N and F fields.
+    QTest::newRow("exponent, N 13.6") << " 1.111049E-01" << 6 << "0.111105";
+    QTest::newRow("exponent, F 20.10") << "1.2345678900E+003" << 2 << "1234.57";
+    QTest::newRow("exponent, held whole") << "1.2345678900E+003" << 18 << "1234.5678900";
+    QTest::newRow("exponent, small letter, no point") << "-5e2" << 2 << "-500";
+    QTest::newRow("exponent, rounds to zero") << "4.9e-300" << 2 << "0.00";
+    QTest::newRow("exponent, rounds up") << "9.995E-1" << 2 << "1.00";
+    QTest::newRow("exponent, zero to any power") << "0.0E+999" << 2 << "0";
+    QTest::newRow("exponent, whole part too large") << "1E+19" << 2 << "";
+    QTest::newRow("exponent, no digits after it") << "1.5E" << 2 << "";
+    QTest::newRow("exponent, two signs") << "1.5E+-2" << 2 << "";
+    QTest::newRow("exponent, no mantissa") << "E5" << 2 << "";
 }
 
 void TestValues::decimalParseRounded()

@@ -60,6 +60,8 @@ private slots:
     void valuesNotStoredAreTold();
     void fileUtf8InPartIsToldBeforeItIsStored_data();
     void fileUtf8InPartIsToldBeforeItIsStored();
+    void utf8FileImportsAsWritten_data();
+    void utf8FileImportsAsWritten();
     void listsShowWholeCharacters_data();
     void listsShowWholeCharacters();
     void laidOutAndNamed_data();
@@ -610,6 +612,72 @@ void TestAsciiWizard::fileUtf8InPartIsToldBeforeItIsStored()
     }
     QCOMPARE(asked[asked.size() - 2].text, closing);
     QVERIFY2(asked.last().text.contains(missed), qPrintable(asked.last().text));
+}
+
+void TestAsciiWizard::utf8FileImportsAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("notice"); // what First says of the reading; empty: nothing
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("a catalogue with a few letters beyond ASCII")
+        << QByteArray("Description,Category,Price\r\nCr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                      "e,Desserts,4.50\r\nResistor 10 k\xCE\xA9,Parts,0.10\r\nCapacitor 100 \xCE\xBC"
+                      "F,Parts,0.20\r\n")
+        << QString() << QStringList{"Crème brûlée", "Resistor 10 kΩ", "Capacitor 100 μF"};
+    QTest::newRow("a lone Greek letter") << QByteArray("Name\r\nUnicode! \xCE\xA3\r\n") << QString()
+                                         << QStringList{"Unicode! Σ"};
+    QTest::newRow("IPA") << QByteArray("Name\r\nh\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A\r\n") << QString()
+                         << QStringList{"həˈləʊ"};
+    QTest::newRow("a Cyrillic letter a line")
+        << QByteArray("Name\r\n\xD0\x94\r\n\xD0\x96\r\n") << QString() << QStringList{"Д", "Ж"};
+    // Windows-1252 "Îœ" reads as letters too: said, and read as UTF-8.
+    QTest::newRow("a category of one Greek capital")
+        << QByteArray("Name\r\n\xCE\x9C\r\n")
+        << QStringLiteral("The file is read as UTF-8, as all of it is UTF-8; but its characters beyond ASCII read as "
+                          "letters in Windows-1252 too. Line 2 holds \"Μ\", which in Windows-1252 reads \"Îœ\".")
+        << QStringList{"Μ"};
+}
+
+// A file of UTF-8 without a byte order mark, however few its characters
+// beyond ASCII and of whatever script, imports as written without a
+// question; where they read as letters in the page too, First says how the
+// file is read and what the page would make of it.
+void TestAsciiWizard::utf8FileImportsAsWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, stored);
+    write("utf8.csv", bytes);
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<AsciiImportWizard *>(ImportASCIIProducts());
+    QVERIFY(m_frame->host.start(wizard));
+    named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->setText(file("utf8.csv"));
+    if (!notice.isEmpty())
+        m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    QStringList told;
+    for (const AskedQuestion &q : m_script->asked())
+        if (q.title == QStringLiteral("Code Page"))
+            told << q.text;
+    QCOMPARE(told, notice.isEmpty()
+                       ? QStringList()
+                       : QStringList{notice
+                                     + QStringLiteral("|To have it read otherwise, save it as UTF-8 with a byte "
+                                                      "order mark (\"UTF-8 with BOM\"), which is always read as "
+                                                      "UTF-8, and press First again.")});
+    named<QCheckBox>(wizard, QStringLiteral("Skip first record"))->setChecked(true);
+    wizard->link(1, 1);
+    if (!notice.isEmpty())
+        m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QStringList got;
+    for (const QStringList &row : storedTexts(ImportTarget::Products, {PRO::Description}))
+        got << row;
+    QCOMPARE(got, stored);
+    const int questions = int(std::count_if(m_script->asked().begin(), m_script->asked().end(),
+                                            [](const AskedQuestion &q) { return q.title == u"Code Page"; }));
+    QCOMPARE(questions, notice.isEmpty() ? 0 : 2); // First, and the run's end
 }
 
 void TestAsciiWizard::listsShowWholeCharacters_data()

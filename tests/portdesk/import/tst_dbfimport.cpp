@@ -9,6 +9,7 @@
 #include "runtime/storetable.h"
 #include "support_importrecords.h"
 
+#include <QDate>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,6 +39,8 @@ private slots:
     void valuesNotStoredAreTold();
     void textNotInTheDeclaredPageIsTold_data();
     void textNotInTheDeclaredPageIsTold();
+    void tablesOfOtherTools_data();
+    void tablesOfOtherTools();
 
 private:
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -540,7 +543,7 @@ void TestDBaseImport::valuesNotStoredAreTold()
                                        {{true, {"gone", "abc", "20250229", "EUROPE", "", "x"}},
                                         {false, {"one", "12,50", "20250229", "EURO", "1", " 1.50"}},
                                         {false, {"two", "3.00", "20260315", "USD", "", ""}},
-                                        {false, {"three", "", "00000000", "", "", "1e3"}}}));
+                                        {false, {"three", "", "00000000", "", "", "1.2.3"}}}));
     write(QStringLiteral("m.dbt"), memo3({QByteArray(2500, 'M')}));
     ImportJob j
         = job(ImportTarget::Products, QStringLiteral("m.dbf"), {{1, 1}, {2, 2}, {3, 27}, {4, 3}, {5, 48}, {6, 14}});
@@ -552,7 +555,7 @@ void TestDBaseImport::valuesNotStoredAreTold()
              QStringLiteral("8 values were not imported as given: numbers and dates that could not be "
                             "read or do not fit their field were left empty, texts too long for their field were "
                             "cut.|PRICE: 1 value, on record 2: \"12,50\"|ISO3CODE1: 1 value, on record 2: \"EURO\"|"
-                            "COST: the override text \"9,99\", in 3 records|SIZEFILE: 1 value, on record 4: \"1e3\"|"
+                            "COST: the override text \"9,99\", in 3 records|SIZEFILE: 1 value, on record 4: \"1.2.3\"|"
                             "DATE1: 1 value, on record 2: \"20250229\"|MEMO: 1 value, on record 2: "
                             "\"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM...\""));
     const QList<Record> recs = storedRecords(ImportTarget::Products);
@@ -685,6 +688,104 @@ void TestDBaseImport::textNotInTheDeclaredPageIsTold()
     QCOMPARE(missedValuesMessage(out.missed, importDestination(ImportTarget::Products), ImportSourceKind::DBase,
                                  out.declaredPage),
              told);
+}
+
+void TestDBaseImport::tablesOfOtherTools_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("memo"); // empty: none
+    QTest::addColumn<QString>("memoName");
+    QTest::addColumn<QList<int>>("rows");           // the destination row of each source field
+    QTest::addColumn<QString>("error");             // how the run's refusal begins; empty: none
+    QTest::addColumn<QList<QStringList>>("stored"); // description, price, cost, SRP, Date1, memo
+
+    // The descriptors ended by 0x0A, as an old GIS program wrote the sample
+    // tables of a shapefile library: the header length leaves that byte.
+    QByteArray lineFeed = dbf(0x03, {{"NAME", 'C', 5}, {"Z", 'N', 2}}, {{false, {"a", " 7"}}, {false, {"b", "12"}}});
+    lineFeed[32 + 64] = '\n';
+    QTest::newRow("field list ended by 0x0A")
+        << lineFeed << QByteArray() << QString() << QList<int>{1, 2} << QString()
+        << QList<QStringList>{{"a", "7.00", "0.00", "0.00", "0", ""}, {"b", "12.00", "0.00", "0.00", "0", ""}};
+
+    // Numbers in exponent form, as statistics packages write them.
+    QTest::newRow("numbers in exponent form")
+        << dbf(0x03, {{"NAME", 'C', 5}, {"VAL", 'N', 13, 6}, {"FVAL", 'F', 20, 10}},
+               {{false, {"c", " 1.111049E-01", "1.2345678900E+003"}}})
+        << QByteArray() << QString() << QList<int>{1, 2, 5} << QString()
+        << QList<QStringList>{{"c", "0.11", "1234.57", "0.00", "0", ""}};
+
+    // Visual FoxPro's binary fields, and its memo file (.FPT): blocks of 64
+    // bytes here, a memo of type 1 and 5 bytes from block 8.
+    const auto le = [](auto v) {
+        QByteArray b(sizeof v, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray fpt(512, '\0');
+    qToBigEndian<quint32>(9, fpt.data());
+    qToBigEndian<quint16>(64, fpt.data() + 6);
+    QByteArray block(64, '\0');
+    qToBigEndian<quint32>(1, block.data());
+    qToBigEndian<quint32>(5, block.data() + 4);
+    block.replace(8, 5, "hello");
+    fpt += block;
+    const qint32 day = qint32(QDate(2001, 1, 5).toJulianDay());
+    QTest::newRow("Visual FoxPro binary fields") << dbf(
+        0x30,
+        {{"NAME", 'C', 5}, {"QTY", 'I', 4}, {"AMT", 'Y', 8}, {"DBL", 'B', 8, 2}, {"WHEN", 'T', 8}, {"NOTES", 'M', 4}},
+        {{false, {"d", le(qint32(1)), le(qint64(123456)), le(0.5), le(day) + le(qint32(3600000)), le(qint32(8))}},
+         {false, {"e", le(qint32(258)), le(qint64(-5)), le(1e-9), le(qint64(0)), le(qint32(0))}}})
+                                                 << fpt << QStringLiteral("Source.FPT")
+                                                 << QList<int>{1, 2, 5, 24, 27, 48} << QString()
+                                                 << QList<QStringList>{
+                                                        {"d", "1.00", "12.35", "0.50",
+                                                         QString::number(DayNumber::dateNumber(1, 5, 2001)), "hello"},
+                                                        {"e", "258.00", "0.00", "0.00", "0", ""}};
+
+    // A table that declares no page, in UTF-8; one whose language-driver
+    // byte names no page (0xF0), in UTF-8 with Cyrillic field names.
+    QTest::newRow("UTF-8, no page declared")
+        << dbf(0x03, {{"NAME", 'C', 12}}, {{false, {"Unicode! \xCE\xA3"}}}) << QByteArray() << QString()
+        << QList<int>{1} << QString() << QList<QStringList>{{"Unicode! Σ", "0.00", "0.00", "0.00", "0", ""}};
+    QByteArray noDriver
+        = dbf(0x03, {{"\xD0\xA8\xD0\x90\xD0\xA0", 'C', 10}}, {{false, {"\xD0\x9D\xD0\xBE\xD0\xBC\xD0\xB5\xD1\x80"}}});
+    noDriver[29] = char(0xF0);
+    QTest::newRow("language driver 0xF0, UTF-8") << noDriver << QByteArray() << QString() << QList<int>{1} << QString()
+                                                 << QList<QStringList>{{"Номер", "0.00", "0.00", "0.00", "0", ""}};
+
+    // dBase 7: descriptors of another size; refused, the version named.
+    QTest::newRow("dBase 7") << dbf(0x8C, {{"NAME", 'C', 5}}, {{false, {"f"}}}) << QByteArray() << QString()
+                             << QList<int>{1}
+                             << QStringLiteral("The dBase table is of version 0x8C (dBase 7), whose "
+                                               "field descriptors this program cannot read.")
+                             << QList<QStringList>{};
+}
+
+// Tables as other tools write them: read, their values imported, or
+// refused with the reason.
+void TestDBaseImport::tablesOfOtherTools()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, memo);
+    QFETCH(QString, memoName);
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, error);
+    QFETCH(QList<QStringList>, stored);
+    write(QStringLiteral("Source.dbf"), table);
+    if (!memo.isEmpty())
+        write(memoName, memo);
+    QList<QPair<int, int>> links;
+    for (int f = 1; f <= rows.size(); ++f)
+        links << qMakePair(f, rows[f - 1]);
+    const ImportOutcome out = runToEnd(job(ImportTarget::Products, QStringLiteral("Source.dbf"), links));
+    QVERIFY2(out.errorText.contains(error), qPrintable(out.errorText));
+    QCOMPARE(out.errorText.isEmpty(), error.isEmpty());
+    QCOMPARE(out.missed.size(), 0);
+    QList<QStringList> got;
+    for (const Record &r : storedRecords(ImportTarget::Products))
+        got << QStringList{r.text(PRO::Description), r.text(PRO::Price), r.text(PRO::Cost),
+                           r.text(PRO::SRP),         r.text(PRO::Date1), r.memo()};
+    QCOMPARE(got, stored);
 }
 
 QTEST_GUILESS_MAIN(TestDBaseImport)

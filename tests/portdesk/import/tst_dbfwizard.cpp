@@ -38,6 +38,7 @@ private slots:
     void cleanup();
     void browseForwardAndBack();
     void mapLinkAndImport();
+    void shapefileTableImportsItsValues();
     void optionsOfEachOpening();
     void tablesThatCannotBeRead();
     void plantedJournalNamedNotFollowed_data();
@@ -46,6 +47,7 @@ private slots:
     void codePageThatCannotBeReadIsSaid();
     void codePageFileThatIsNoFile_data();
     void codePageFileThatIsNoFile();
+    void missingMemoFileIsSaidOnce_data();
     void missingMemoFileIsSaidOnce();
     void mapIsSavedAsDBase();
     void menuProcedures();
@@ -175,6 +177,43 @@ void TestDBaseWizard::browseForwardAndBack()
 // Map by Name after First links by the fields' names, a drag links by
 // hand; Start imports every live record with its memo, and the wizard
 // closes, keeping its options in [IMPORTER2].
+// A shapefile's table as an old GIS program wrote it, its field list ended
+// by 0x0A, with numbers in exponent form as statistics packages write them:
+// First lists its fields, and the values are imported.
+void TestDBaseWizard::shapefileTableImportsItsValues()
+{
+    const QList<QPair<QByteArray, QPair<char, int>>> fields = {{"NAME", {'C', 6}}, {"Z", {'N', 2}}, {"VAL", {'N', 13}}};
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    qToLittleEndian<quint32>(2, out.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 * 3 + 1, out.data() + 8);
+    qToLittleEndian<quint16>(1 + 6 + 2 + 13, out.data() + 10);
+    for (const auto &[name, type] : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, name.size(), name);
+        d[11] = type.first;
+        d[16] = char(type.second);
+        d[17] = name == "VAL" ? 6 : 0;
+        out += d;
+    }
+    out += '\n';
+    out += " shp1   7 1.111049E-01";
+    out += " shp2  121.234568E+003";
+    write("SHAPE.DBF", out + '\x1a');
+    DBaseImportWizard *wizard = open(ImportDBaseProducts(), "SHAPE.DBF");
+    QVERIFY(wizard);
+    QCOMPARE(column(named<QTreeWidget>(wizard, QStringLiteral("Source File Field")), 1),
+             (QStringList{"NAME", "Z", "VAL"}));
+    wizard->link(1, 1);
+    wizard->link(2, 2); // PRICE
+    wizard->link(3, 5); // COST
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price, PRO::Cost}),
+             (QList<QStringList>{{"shp1", "7.00", "0.11"}, {"shp2", "12.00", "1234.57"}}));
+}
+
 void TestDBaseWizard::mapLinkAndImport()
 {
     write("STOCK.DBF", table());
@@ -263,6 +302,19 @@ void TestDBaseWizard::tablesThatCannotBeRead()
     QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Read next record"))->isVisible());
     QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
 
+    // dBase 7: refused at First, its version named.
+    QByteArray seven = table(0x03, false);
+    seven[0] = char(0x8C);
+    write("SEVEN.DBF", seven);
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("SEVEN.DBF"));
+    m_script->answerMessage(QStringLiteral("Not a dBASE File"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    QCOMPARE(m_script->asked().last().message.text,
+             QStringLiteral("%1 cannot be read as a dBASE table.|The dBase table is of version 0x8C (dBase 7), whose "
+                            "field descriptors this program cannot read.")
+                 .arg(file("SEVEN.DBF")));
+    QVERIFY(!named<QPushButton>(wizard, QStringLiteral("Start"))->isEnabled());
+
     named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("NONE.DBF"));
     m_script->answerMessage(QStringLiteral("File Not Found!"), MessageAnswer::Cancel);
     click(wizard, QStringLiteral("First"));
@@ -345,8 +397,6 @@ void TestDBaseWizard::codePageThatCannotBeReadIsSaid_data()
     QTest::addColumn<QString>("declared");
     QTest::addColumn<QString>("overruled"); // what First says once the code-page file says CP1250
     QTest::newRow("Shift-JIS driver") << 0x13 << QByteArray() << "code page 932 (language driver 0x13)" << QString();
-    QTest::newRow("a driver that names no page")
-        << 0x05 << QByteArray() << "language driver 0x05, which names no code page" << QString();
     QTest::newRow("Big5 in the code-page file")
         << 0x03 << QByteArray("Big5\r\n") << "\"Big5\" (in CP.cpg)"
         << "CP.DBF declares the code page of its text as \"CP1250\" (in CP.cpg), and its header as code page 1252 "
@@ -447,15 +497,29 @@ void TestDBaseWizard::codePageFileThatIsNoFile()
              QStringList{"Click on FIRST button"});
 }
 
+void TestDBaseWizard::missingMemoFileIsSaidOnce_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("extension"); // of the memo file named
+    QTest::newRow("dBase III") << 0x83 << "DBT";
+    QTest::newRow("FoxPro") << 0xF5 << "FPT";
+}
+
+// The memo file named is the table's kind's: .DBT beside a dBase table,
+// .FPT beside a FoxPro one.
 void TestDBaseWizard::missingMemoFileIsSaidOnce()
 {
-    write("NOMEMO.DBF", table());
+    QFETCH(int, version);
+    QFETCH(QString, extension);
+    write("NOMEMO.DBF", table(quint8(version)));
     DBaseImportWizard *wizard = open(ImportDBaseProducts(), "NOMEMO.DBF");
     QVERIFY(wizard);
     wizard->link(1, 1);
     wizard->link(5, 48);
     m_script->answerMessage(QStringLiteral("DBASE Memo File Not Found!"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("Start"));
+    QCOMPARE(m_script->asked().last().message.text,
+             QStringLiteral("The Dbase memo file (ending in .%1) has not been found!").arg(extension));
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     const auto recs = storedRecords(ImportTarget::Products);
     QCOMPARE(recs.size(), 3);

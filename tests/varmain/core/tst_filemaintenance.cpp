@@ -5,6 +5,7 @@
 #include "framework/procedurewindow.h"
 #include "layoutcheck.h"
 #include "mdiframe.h"
+#include "runtime/regularfile.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
@@ -75,6 +76,15 @@ struct Holder
             if (!process.waitForReadyRead(30000))
                 return false;
         return process.readLine().trimmed() == "ready 0";
+    }
+    // How a refusal names the lock file of the data file `path` and this
+    // holder.
+    QString holding(const QString &path) const
+    {
+        return QStringLiteral("%1.lck is held by maint_child (process %2 of %3)")
+            .arg(path)
+            .arg(process.processId())
+            .arg(ownerName(::geteuid()));
     }
     ~Holder()
     {
@@ -373,7 +383,10 @@ void TestFileMaintenance::fileThatCannotBeOpenedIsReportedInItsRow()
             "This option requires exclusive file access.|Please ensure no other users are in the system. |An "
             "error occured trying to open the file : Error Access Denied"));
     QCOMPARE(cell(w, CustomersRow, FileMaintenance::RecordsColumn), QStringLiteral("?"));
-    QCOMPARE(cell(w, CustomersRow, FileMaintenance::FileColumn), error);
+    QCOMPARE(
+        cell(w, CustomersRow, FileMaintenance::FileColumn),
+        held ? QStringLiteral("%1 (%2)").arg(error, holder.holding(StoreTable::resolvedPath(storedName(CustomersRow))))
+             : error);
     QCOMPARE(cell(w, LookupRow, FileMaintenance::RecordsColumn), QStringLiteral("4"));
     QCOMPARE(m_filesLeft, (QList<int>{2, 1, 0}));
 }
@@ -616,7 +629,8 @@ void TestFileMaintenance::fixShowsARefusalInTheRow()
         w->list()->setCurrentItem(w->list()->topLevelItem(LookupRow));
         run(w, "&Fix");
         QCOMPARE(cell(w, LookupRow, FileMaintenance::FileColumn),
-                 QStringLiteral("Error : %1 is in use by another program; close it there and try again.").arg(path));
+                 QStringLiteral("Error : %1 is in use by another program (%2); close it there and try again.")
+                     .arg(path, holder.holding(path)));
         w->close();
     }
     FileMaintenance *w = open();
@@ -773,11 +787,11 @@ void TestFileMaintenance::laterOutcomeReplacesTheRow()
             m_script->answerMessage(QStringLiteral("File Access Error"), MessageAnswer::Ok);
         run(w, refused);
         VERIFY_SCRIPT(*m_script);
-        QCOMPARE(
-            cell(w, ProductsRow, FileMaintenance::FileColumn),
-            refused == "&Fix"
-                ? QStringLiteral("Error : %1 is in use by another program; close it there and try again.").arg(path)
-                : QStringLiteral("Error : Access Denied"));
+        QCOMPARE(cell(w, ProductsRow, FileMaintenance::FileColumn),
+                 refused == "&Fix" ? QStringLiteral("Error : %1 is in use by another program (%2); close it there "
+                                                    "and try again.")
+                                         .arg(path, holder.holding(path))
+                                   : QStringLiteral("Error : Access Denied (%1)").arg(holder.holding(path)));
     }
     run(w, then);
     const QString expected = QString(shown).replace("%1", path).replace("%2", storedName(ProductsRow));

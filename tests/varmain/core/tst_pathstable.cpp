@@ -65,6 +65,8 @@ private slots:
     void declinedPath_data();
     void declinedPath();
     void folderThatCannotBeMadeIsReported();
+    void overlongPathRefused_data();
+    void overlongPathRefused();
     void blankEntriesRefused();
     void copyOpensInsertWithBlankDescription();
     void deleteLeavesFoldersAndNames();
@@ -280,6 +282,51 @@ void TestPathsTable::folderThatCannotBeMadeIsReported()
     button(f, QStringLiteral("OK"))->click();
     VERIFY_SCRIPT(*m_script);
     QVERIFY(!f->isClosed());
+    QCOMPARE(PathsAccess->table().records().valueOr(-1), 0);
+}
+
+void TestPathsTable::overlongPathRefused_data()
+{
+    QTest::addColumn<int>("length"); // with its closing "/"
+    QTest::newRow("256 characters, one more than a path may have") << 256;
+    QTest::newRow("4,000 characters, pasted") << 4000;
+}
+
+// A path longer than the program can keep whole is refused with a message
+// that says so, when the entry is left and again on OK: nothing is made
+// under a cut name, and nothing is stored.
+void TestPathsTable::overlongPathRefused()
+{
+    QFETCH(int, length);
+    QString path = m_dir->path();
+    while (path.size() + 1 < length)
+        path += u'/' + QString(qMin(200, length - 2 - int(path.size())), u'd');
+    path += u'/';
+    QCOMPARE(path.size(), length);
+    BrowseWindow *table = openTable();
+    button(table, QStringLiteral("&New"))->click();
+    UpdateForm *f = form();
+    PictureEntry *entered = entry(f, 0);
+    entered->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), entered);
+    entered->insert(path); // as a paste
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    m_script->answerMessage(QStringLiteral("Path Too Long"), MessageAnswer::Ok);
+    entry(f, 1)->setFocus(); // leaving the entry checks the path
+    VERIFY_SCRIPT(*m_script);
+    QCOMPARE(m_script->asked().last().text,
+             QStringLiteral("The path is %1 characters long (with its closing \"/\"), but a data path may have at "
+                            "most 255, so it cannot be kept whole; nothing was made or saved.|Please choose a folder "
+                            "with a shorter path.")
+                 .arg(length));
+    QCOMPARE(entered->text(), path);
+    QCOMPARE(QApplication::focusWidget(), entered);
+    entry(f, 1)->setText(QStringLiteral("Long"));
+    m_script->answerMessage(QStringLiteral("Path Too Long"), MessageAnswer::Ok);
+    button(f, QStringLiteral("OK"))->click();
+    VERIFY_SCRIPT(*m_script);
+    QVERIFY(!f->isClosed());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(PathsAccess->table().records().valueOr(-1), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "dictionary/dictionary.h"
 #include "kits/fileconversion.h"
+#include "runtime/regularfile.h"
 #include "runtime/sharelock.h"
 #include "runtime/sqlitedb.h"
 #include "runtime/storetable.h"
@@ -198,9 +199,11 @@ void TestRepair::leftAlone()
     QVERIFY2(run.out.contains(held ? "is in use by another program" : "no damage found; nothing changed."),
              qPrintable(run.out));
     // Only what went wrong goes to the error output.
-    QCOMPARE(run.err, held ? QStringLiteral("varnrepair: %1 is in use by another program; close it there and try "
-                                            "again.\n")
-                                 .arg(path)
+    QCOMPARE(run.err, held ? QStringLiteral("varnrepair: %1 is in use by another program (%1.lck is held by %2 "
+                                            "(process %3 of %4)); close it there and try again.\n")
+                                 .arg(path, QString::fromLocal8Bit(contents("/proc/self/comm").trimmed()))
+                                 .arg(::getpid())
+                                 .arg(ownerName(::geteuid()))
                            : QString());
     QVERIFY(contents(path) == before);
     QVERIFY(!QFileInfo::exists(dir.filePath("Products.log")));
@@ -647,7 +650,7 @@ void TestRepair::ownNamesInASharedFolder_data()
                 << true;
         QTest::addRow("%s: hard link", qPrintable(name))
             << name << "hard link" << 1 << "%1 has other names as well, which may be another file's" << true;
-        if (name.endsWith(u".lck"))
+        if (name.endsWith(u".lck") || name.endsWith(u"-shm"))
             QTest::addRow("%s: others file", qPrintable(name)) << name << "others file" << 0 << QString() << true;
         else
             QTest::addRow("%s: others file", qPrintable(name))

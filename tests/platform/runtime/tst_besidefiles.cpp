@@ -1,0 +1,251 @@
+#include "runtime/storecursor.h"
+#include "runtime/storetable.h"
+#include "support_share.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstddef>
+#include <fcntl.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// What the rule for the names beside a data file does besides refusing: a
+// journal that holds the undo of a save cut short is put back, never
+// advised away; a reader's log and its shared memory keep no writer out; a
+// lock file counts only from one who may read the data file, and a file
+// system without locks is said.
+class TestBesideFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void hotJournalIsNeverAdvisedAway_data();
+    void hotJournalIsNeverAdvisedAway();
+    void readerOfALogLeavesNothingInTheWay();
+    void lockFileOfAReader_data();
+    void lockFileOfAReader();
+    void fileSystemWithoutLocksIsSaid();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestBesideFiles::hotJournalIsNeverAdvisedAway_data()
+{
+    QTest::addColumn<bool>("unlisted"); // else the user's own, with a second name
+    QTest::newRow("the user's own, with a second name") << false;
+    QTest::newRow("of a writer the user database does not list") << true;
+}
+
+// A journal whose header says a save was cut short holds its undo, and is
+// never said to be removable: the user's own with a second name as well (a
+// hard-link copy of the folder) is rolled back through a copy with one
+// name, the other name keeping every byte; one of a writer the rule
+// cannot tell to be one (a group the kernel alone gives) is refused, named
+// with its owner, who is to open the file once to put it back, and once
+// that owner has, every record reads whole.
+void TestBesideFiles::hotJournalIsNeverAdvisedAway()
+{
+    QFETCH(bool, unlisted);
+    if (unlisted && ::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    const QString journal = path + "-journal", other = m_dir->filePath("elsewhere-journal");
+    QVERIFY(madeWithItems(name, 20));
+    QCOMPARE(endedWithoutClosing(path, SpilledDeletion), 0);
+    const QByteArray undo = bytesOf(journal);
+    QVERIFY(undo.startsWith(QByteArray::fromHex("d9d505f920a163d7")));
+    const auto allThere = [&](StoreTable &t) {
+        StoreCursor c(t, ITM::BYNAME);
+        Record r;
+        QStringList names;
+        while (c.next(r))
+            names << r.text(ITM::Name);
+        return c.error().ok() && names.size() == 20 && names.first() == u"item 0";
+    };
+    if (!unlisted) {
+        QCOMPARE(::link(QFile::encodeName(journal).constData(), QFile::encodeName(other).constData()), 0);
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        QVERIFY2(e.ok(), qPrintable(e.message()));
+        QVERIFY(allThere(t));
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(bytesOf(other), undo);
+        return;
+    }
+    const QByteArray folder = QFile::encodeName(m_dir->path()), data = QFile::encodeName(path);
+    QCOMPARE(::chown(folder.constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(folder.constData(), 0770), 0);
+    QCOMPARE(::chown(data.constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(data.constData(), 0664), 0);
+    QCOMPARE(::chown(QFile::encodeName(journal).constData(), Unlisted, NoGroup), 0);
+    const QByteArray before = bytesOf(path);
+    {
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        QVERIFY(!e.ok());
+        QVERIFY2(e.detail.contains(QStringLiteral("%1 holds the undo of an interrupted save of %2 (it belongs to %3)")
+                                       .arg(journal, path)
+                                       .arg(Unlisted)),
+                 qPrintable(e.detail));
+        QVERIFY2(
+            e.detail.contains(
+                QStringLiteral("%1 or an administrator should open %2 once to put it back.").arg(Unlisted).arg(path)),
+            qPrintable(e.detail));
+        QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
+    }
+    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(bytesOf(journal), undo);
+    // Its owner opens the file (to read, even): the save is undone.
+    const int code = runInChild([&] {
+        if (!becomeUser(Unlisted, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        if (!t.open(name, "Items", OpenMode::SharedRead).ok())
+            return 1;
+        return allThere(t) ? 0 : 2;
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(!QFileInfo::exists(journal));
+    StoreTable t(&itemsDef());
+    QVERIFY(t.open(name, "Items").ok());
+    QVERIFY(allThere(t));
+}
+
+// A data file in write-ahead-log mode in a group's folder, its owner's,
+// which a member may only read: the member's open to save is refused
+// before anything is read, and leaves nothing beside the file; the
+// member's read leaves an empty log and its shared memory, which hold
+// nothing to replay and do not keep the owner from saving.
+void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name), wal = path + "-wal", shm = path + "-shm";
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    QVERIFY(madeWithItems(name, 3));
+    {
+        SqliteDb db;
+        QCOMPARE(db.open(path, false), SQLITE_OK);
+        QCOMPARE(db.exec("PRAGMA journal_mode = WAL"), SQLITE_OK);
+    }
+    QVERIFY(!QFileInfo::exists(wal));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QVERIFY(QFile::remove(path + ".lck")); // the member makes it, for both
+
+    const int refused = runInChild([&] {
+        if (!becomeUser(Member, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        if (e.code != StoreCode::AccessDenied || !e.detail.startsWith(path + " may only be read by you"))
+            return 1;
+        return QFileInfo::exists(wal) || QFileInfo::exists(shm) ? 2 : 0;
+    });
+    QCOMPARE(refused, 0);
+    const int read = runInChild([&] {
+        if (!becomeUser(Member, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
+    });
+    QCOMPARE(read, 0);
+    QCOMPARE(QFileInfo(wal).ownerId(), Member);
+    QCOMPARE(QFileInfo(wal).size(), 0);
+    const int saved = runInChild([&] {
+        if (!becomeUser(Nobody, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        if (!t.open(name, "Items").ok())
+            return 1;
+        Record r = makeItem("four", "4");
+        return t.insert(r).ok() && t.records().valueOr(-1) == 4 ? 0 : 2;
+    });
+    QCOMPARE(saved, 0);
+    StoreTable t(&itemsDef());
+    QVERIFY(t.open(name, "Items", OpenMode::SharedRead).ok());
+    QCOMPARE(t.records().valueOr(-1), 4);
+}
+
+void TestBesideFiles::lockFileOfAReader_data()
+{
+    QTest::addColumn<int>("dataMode"); // of the data file, the superuser's
+    QTest::addColumn<bool>("serves");
+    QTest::newRow("of someone who may read the data file") << 0644 << true;
+    QTest::newRow("of someone who may not read the data file") << 0640 << false;
+}
+
+// A lock file counts only where its owner may read the data file: another
+// user who may not read it could hold its users off through it. Such a
+// lock file is refused, named with its owner.
+void TestBesideFiles::lockFileOfAReader()
+{
+    QFETCH(int, dataMode);
+    QFETCH(bool, serves);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name), lock = path + ".lck";
+    StoreTable t(&itemsDef());
+    QVERIFY(t.create(name, "Items").ok());
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(dataMode)), 0);
+    QVERIFY(plant(lock, "others file", QString(), QString()));
+    const StoreError e = t.open(name, "Items");
+    if (serves) {
+        QVERIFY2(e.ok(), qPrintable(e.message()));
+        return;
+    }
+    QVERIFY(!e.ok());
+    QVERIFY2(
+        e.detail.contains(QStringLiteral("%1 belongs to nobody, who may not read %2; it was not used").arg(lock, path)),
+        qPrintable(e.detail));
+    QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + lock + '.'), qPrintable(e.detail));
+}
+
+// A file system that takes no locks (a network share without a lock
+// service): the open says so, naming the lock file, and does not go on
+// without a lock. The kernel is made to answer every lock of a lock file
+// as such a file system does (ENOLCK), in a child of the test.
+void TestBesideFiles::fileSystemWithoutLocksIsSaid()
+{
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    {
+        StoreTable t(&itemsDef());
+        QVERIFY(t.create(name, "Items").ok());
+    }
+    const int code = runInChild([&] {
+        struct sock_filter noLocks[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {static_cast<unsigned short>(std::size(noLocks)), noLocks};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return 10;
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items");
+        const QString said
+            = QStringLiteral("%1.lck cannot be locked: the file system it lies on takes no locks").arg(path);
+        return !e.ok() && e.detail.startsWith(said) && !t.isOpen() ? 0 : 1;
+    });
+    QCOMPARE(code, 0);
+}
+
+QTEST_GUILESS_MAIN(TestBesideFiles)
+#include "tst_besidefiles.moc"
