@@ -1,7 +1,8 @@
 // SQLite database files as the repair tool reads them past SQLite: the
 // header (against an expected page size of 512), the freelist, the b-tree
 // walked from each page, with the record numbers of its leaves, and the
-// cells, overflow chains and records of every table leaf page. An input
+// cells, overflow chains and records of every table leaf page and of every
+// index page (the records of a table declared WITHOUT ROWID). An input
 // whose header is unreadable is read as pages of 512 bytes; the input is
 // also taken as one record, whole and cut, and as the write-ahead log of a
 // database of itself, whose pages are then read through the log.
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)reader.treePages(page);
         (void)reader.tableLeaves(page);
         for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(page))
+            if (cell.values)
+                (void)cell.values->size();
+        (void)reader.indexTree(page);
+        for (const SqlitePages::IndexCell &cell : reader.indexCells(page))
             if (cell.values)
                 (void)cell.values->size();
     }

@@ -398,22 +398,16 @@ bool isPlainName(const QString &name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
-Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntry> &entries)
+Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const QByteArray &text, const Result<> &busy)
 {
-    QByteArray text = QByteArray(JournalHead) + '\n';
-    for (const JournalEntry &e : entries)
-        text += encoded(e.target) + ' ' + encoded(e.temp) + ' ' + (e.backup.isEmpty() ? "-" : encoded(e.backup)) + '\n';
-    const QString firstTarget = path.chopped(JournalEnd.size());
-    const QString draft = firstTarget + DraftEnd;
     const auto notWritten = [](const QString &name, int error) {
         return failure(QStringLiteral("%1 cannot be written: %2").arg(name, systemErrorText(error)));
     };
-    // The draft is held from before its first byte until the journal it
+    // The draft is held from before its first byte until the file it
     // becomes is removed: the recovery of another process leaves it alone
-    // meanwhile, and another replacement of the pair is refused it.
-    // It is made new: a file already under its name - left there after the
-    // recovery at the replacement's start, by anyone, as a link to any file
-    // - is never written.
+    // meanwhile, and another writer is refused it. It is made new: a file
+    // already under its name - left there after a recovery, by anyone, as a
+    // link to any file - is never written.
     OpenFile file;
     for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
         OpenFile made(::open(native(draft).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
@@ -422,17 +416,17 @@ Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntr
             if (error != EEXIST)
                 return notWritten(draft, error);
             if (const Result<HeldFile> held = openHeld(draft); held && held->hold == Hold::Busy)
-                return replacedElsewhere(firstTarget);
+                return busy;
             struct stat st;
             if (::lstat(native(draft).constData(), &st) != 0)
                 continue; // removed meanwhile
-            return failure(QStringLiteral("%1 exists already (it belongs to %2), and this replacement did not make "
+            return failure(QStringLiteral("%1 exists already (it belongs to %2), and this program did not make "
                                           "it: it was left as it is, and nothing was written. %3")
                                .arg(draft, userName(st.st_uid), removalAdvice(draft, st.st_uid)));
         }
         const Hold hold = holdWhole(made.fd());
         if (hold == Hold::Busy)
-            return replacedElsewhere(firstTarget);
+            return busy;
         // Otherwise a recovery may have taken it for the draft of a writer
         // that died, between its creation and its lock: another one is made.
         if (hold == Hold::NoLocks || stillNamed(made.fd(), draft))
@@ -448,16 +442,16 @@ Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntr
     if (const Result<> placed = renamedToFreeName(draft, path); !placed) {
         ::unlink(native(draft).constData());
         if (placed.code == StoreCode::FileLocked)
-            return replacedElsewhere(firstTarget);
+            return busy;
         return failure(QStringLiteral("%1 cannot be written: %2").arg(path, placed.detail));
     }
     return file;
 }
 
-std::optional<std::vector<JournalEntry>> readJournal(int fd)
+std::optional<QByteArray> readSmallFile(int fd, qint64 most)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxJournalBytes)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most)
         return std::nullopt;
     QByteArray text(qsizetype(st.st_size), '\0');
     qsizetype got = 0;
@@ -470,7 +464,24 @@ std::optional<std::vector<JournalEntry>> readJournal(int fd)
         got += n;
     }
     text.truncate(got);
-    const QList<QByteArray> lines = text.split('\n');
+    return text;
+}
+
+Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntry> &entries)
+{
+    QByteArray text = QByteArray(JournalHead) + '\n';
+    for (const JournalEntry &e : entries)
+        text += encoded(e.target) + ' ' + encoded(e.temp) + ' ' + (e.backup.isEmpty() ? "-" : encoded(e.backup)) + '\n';
+    const QString firstTarget = path.chopped(JournalEnd.size());
+    return writeHeldFile(path, firstTarget + DraftEnd, text, replacedElsewhere(firstTarget));
+}
+
+std::optional<std::vector<JournalEntry>> readJournal(int fd)
+{
+    const std::optional<QByteArray> text = readSmallFile(fd, MaxJournalBytes);
+    if (!text)
+        return std::nullopt;
+    const QList<QByteArray> lines = text->split('\n');
     if (lines.isEmpty() || lines.first() != JournalHead)
         return std::nullopt;
     std::vector<JournalEntry> entries;

@@ -176,6 +176,17 @@ struct JournalEntry
     QString target, temp, backup;
 };
 
+// Writes `text` into `draft`, a file made new (a name someone took already,
+// whatever stands there, is refused and left as it is), held from before
+// its first byte (see holdWhole()) and synced, then renamed to `path` where
+// no file has that name; the file, still held for as long as the writer
+// keeps it open. `busy` is the failure when another writer holds the draft
+// or has placed `path` already. Nothing is left behind on failure.
+Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const QByteArray &text, const Result<> &busy);
+// The bytes of the regular file open at `fd`, where it holds no more than
+// `most` of them.
+std::optional<QByteArray> readSmallFile(int fd, qint64 most);
+
 // Writes the journal `path` (draft first, then renamed into place where no
 // journal stands) and gives it back held for as long as the writer needs
 // it: a recovery leaves a journal alone while it is held. The draft is made

@@ -1,5 +1,6 @@
 #include "storeconnection.h"
 
+#include "repairswap.h"
 #include "sharelock.h"
 #include "sidefiles.h"
 #include "storeschema.h"
@@ -38,6 +39,10 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
     }
     if (auto found = t_connections.value(path).lock())
         return found;
+    // A repair cut off while it put the repaired file in place is finished
+    // or undone before anything reads the file.
+    if (const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(path); !recovered)
+        return recovered.error();
     std::shared_ptr<StoreConnection> c(new StoreConnection);
     QString message;
     int rc = openDatabase(c->m_db, path, create, &message);

@@ -713,7 +713,9 @@ Result<> StoreTable::rebuildKeys(const std::function<bool(int, int)> &progress)
             return StoreError(StoreCode::Cancelled);
         if (progress)
             sqlite3_progress_handler(db.handle(), 20000, handler, &tick);
-        rc = convertTable(db, name, create, &m_leftOut);
+        // The key indexes are built once, below, not made again first.
+        rc = convertTable(db, name, create, &m_leftOut,
+                          [&](const QString &index) { return !isKeyIndexName(index, m_table, m_tableId); });
         sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
     }
     if (rc != SQLITE_OK)

@@ -89,16 +89,18 @@ inline qint64 damageRecordCell(const QString &path, qint64 id, const QByteArray 
     return 0;
 }
 
-// A copy at `path` of the fixture Products file of 300 records, with the
-// damage the fixture `damage` describes unless that is empty (see
+// A copy at `path` of the fixture data file `base` (a path inside
+// tests/fixtures), with the damage the recipe `damage` (a path inside
+// tests/fixtures, without ".damage") describes unless that is empty (see
 // tests/fixtures/damaged-products/README.md); false when it cannot be made.
 // With `committedOnly`, only the transactions the damage commits into the
 // file's write-ahead log, written into the file itself: the sound file the
 // damage starts from.
-inline bool makeDamagedProducts(const QString &path, const QString &damage = {}, bool committedOnly = false)
+inline bool makeDamagedFile(const QString &path, const QString &base, const QString &damage = {},
+                            bool committedOnly = false)
 {
-    const QString folder = QStringLiteral(VARN_FIXTURES "/damaged-products/");
-    QFile sound(folder + QStringLiteral("products-300.tps")), steps(folder + damage + QStringLiteral(".damage"));
+    const QString folder = QStringLiteral(VARN_FIXTURES "/");
+    QFile sound(folder + base), steps(folder + damage + QStringLiteral(".damage"));
     if (!sound.open(QIODevice::ReadOnly) || (!damage.isEmpty() && !steps.open(QIODevice::ReadOnly)))
         return false;
     QByteArray bytes = sound.readAll();
@@ -134,6 +136,9 @@ inline bool makeDamagedProducts(const QString &path, const QString &damage = {},
     }
     if (committedOnly)
         return true;
+    // Pages are copied from the file as it stands before any damage.
+    const QByteArray before = bytes;
+    constexpr qint64 PageSize = 4096;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> word = line.simplified().split(' ');
         if (word.first() == "cut" && word.size() == 2)
@@ -142,7 +147,19 @@ inline bool makeDamagedProducts(const QString &path, const QString &damage = {},
             bytes.replace(word.at(1).toLongLong(), word.at(2).size() / 2, QByteArray::fromHex(word.at(2)));
         else if (word.first() == "zero" && word.size() == 3)
             bytes.replace(word.at(1).toLongLong(), word.at(2).toLongLong(), QByteArray(word.at(2).toInt(), '\0'));
+        else if (word.first() == "page" && word.size() == 3)
+            bytes.replace((word.at(1).toLongLong() - 1) * PageSize, PageSize,
+                          before.mid((word.at(2).toLongLong() - 1) * PageSize, PageSize));
     }
     QFile out(path);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
+// A copy at `path` of the fixture Products file of 300 records, with the
+// damage of the recipe `damage` of tests/fixtures/damaged-products (see
+// makeDamagedFile()).
+inline bool makeDamagedProducts(const QString &path, const QString &damage = {}, bool committedOnly = false)
+{
+    return makeDamagedFile(path, QStringLiteral("damaged-products/products-300.tps"),
+                           damage.isEmpty() ? QString() : QStringLiteral("damaged-products/") + damage, committedOnly);
 }

@@ -165,12 +165,15 @@ struct PlacedLeaf
     quint32 page = 0;
     qint64 damaged = 0;
     QList<std::pair<qint64, size_t>> outside;
+    SqlitePages::RowidRange range; // of its place
+    bool whole = false;            // every cell on it a whole record of the table
 };
 
 // Chooses among `all` (a table's copies) the one copy of each record number
 // to take: the cells of each page go into `chosen`; a record number whose
 // copies differ where the b-tree tells no one of them goes into `withheld`.
-void choose(std::vector<Copy> &all, QMap<quint32, QList<int>> &chosen, QSet<qint64> &withheld)
+void choose(std::vector<Copy> &all, QMap<quint32, QList<int>> &chosen, QSet<qint64> &withheld, QSet<qint64> &setAside,
+            const std::function<bool(qint64)> &ruledOut)
 {
     // By record number; the whole copies of each before its cut ones.
     std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) {
@@ -191,7 +194,12 @@ void choose(std::vector<Copy> &all, QMap<quint32, QList<int>> &chosen, QSet<qint
         const Copy *pick = !differ(first, last)                                         ? &*first
                            : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
                                                                                         : nullptr;
-        if (pick)
+        // A record found only on pages off the table's tree, where a leaf of
+        // the tree that reads whole says there is none (a page left from
+        // before a delete), is not the table's any more.
+        if (std::none_of(first, end, [](const Copy &c) { return c.inTree; }) && ruledOut(first->rowid))
+            setAside.insert(first->rowid);
+        else if (pick)
             chosen[pick->page] << pick->cell;
         else
             withheld.insert(first->rowid);
@@ -365,7 +373,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     const QSet<quint32> free = m_reader.freePages(&m_freelistWhole);
     // The list of tables (its b-tree starts on page 1) holds no records of theirs.
     const QSet<quint32> schema = m_reader.treePages(1);
-    findRoots(schema);
+    findRoots();
     QList<SqlitePages::TableTree> trees;
     for (const Table &t : std::as_const(m_tables))
         trees << (t.root > 1 ? m_reader.tableTree(t.root) : SqlitePages::TableTree());
@@ -414,18 +422,31 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
         } else if (!misplaced) {
             const qint64 counted = damagedOn(range, damaged, cells.size() - damaged);
             m_damaged[table.name] += counted;
-            placed.push_back(PlacedLeaf{owner, page, counted, outside(cells, range, table, encoding)});
+            // Every cell a whole record of the table, numbered as its own.
+            const bool whole = numbered.size() == cells.size()
+                               && std::all_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::LeafCell &c) {
+                                      return !c.cut && fits(*c.values, table, encoding);
+                                  });
+            placed.push_back(PlacedLeaf{owner, page, counted, outside(cells, range, table, encoding), range, whole});
         }
     }
     // A leaf of another file in a place of the tree keeps none of its records.
-    for (const PlacedLeaf &leaf : placed)
+    for (const PlacedLeaf &leaf : placed) {
         if (contradicts(leaf, copies[size_t(leaf.owner)]))
             dropLeaf(leaf, trees[leaf.owner], copies[size_t(leaf.owner)], m_whole[tables[leaf.owner].name],
                      m_damaged[tables[leaf.owner].name], confirmed[leaf.owner]);
+        // A leaf of the tree, in its place, every record on it whole, tells
+        // which records its place holds.
+        else if (leaf.whole && leaf.range.low < leaf.range.high)
+            m_wholeLeaves[tables[leaf.owner].name] << leaf.range;
+    }
+    for (QList<SqlitePages::RowidRange> &ranges : m_wholeLeaves)
+        std::sort(ranges.begin(), ranges.end(), [](const auto &a, const auto &b) { return a.low < b.low; });
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
         std::vector<Copy> &all = copies[size_t(t)];
-        choose(all, m_chosen[tables[t].name], m_withheld[tables[t].name]);
+        choose(all, m_chosen[tables[t].name], m_withheld[tables[t].name], m_setAside[tables[t].name],
+               [&](qint64 rowid) { return inWholeLeaf(tables[t].name, rowid); });
         QSet<qint64> found = m_withheld.value(tables[t].name), inTree;
         for (const Copy &c : all) {
             found.insert(c.rowid);
@@ -440,27 +461,48 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     }
 }
 
+SchemaPages readSchemaPages(const SqlitePages::Reader &reader)
+{
+    SchemaPages schema;
+    const int encoding = reader.geometry().encoding;
+    const SqlitePages::TableTree tree = reader.tableTree(1);
+    schema.read = !tree.places.isEmpty();
+    schema.whole = tree.whole;
+    for (auto page = tree.leaves.cbegin(); page != tree.leaves.cend(); ++page)
+        for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(page.key())) {
+            // A row: type, name, table, root page, statement.
+            const auto textAt = [&](int i) {
+                const Value &v = cell.values->at(i);
+                return v.kind == Value::Text ? PageRecovery::text(v.bytes, encoding) : std::nullopt;
+            };
+            const bool row = cell.values && !cell.cut && cell.values->size() == 5 && textAt(0) && textAt(1) && textAt(2)
+                             && (cell.values->at(3).kind == Value::Integer || cell.values->at(3).kind == Value::Null)
+                             && (cell.values->at(4).kind == Value::Null || textAt(4));
+            if (!row) {
+                if (cell.values && cell.values->size() >= 2 && textAt(1))
+                    schema.partial << *textAt(1);
+                else
+                    ++schema.unreadable;
+                continue;
+            }
+            const qint64 root = cell.values->at(3).integer;
+            schema.entries.append(SchemaEntry{*textAt(0), *textAt(1), *textAt(2),
+                                              root >= 2 && root <= reader.pageCount() ? quint32(root) : 0,
+                                              textAt(4).value_or(QString()).toUtf8()});
+        }
+    return schema;
+}
+
 // A table whose root page the caller does not know (SQLite reads the file's
 // list of tables by another text encoding than its pages hold, say) has the
-// one the list gives, as these pages read it: a row of it (type, name,
-// table, root page, statement) that makes a table of that name.
-void PageRecovery::findRoots(const QSet<quint32> &schema)
+// one the list gives, as these pages read it.
+void PageRecovery::findRoots()
 {
-    const int encoding = m_reader.geometry().encoding;
-    for (const quint32 page : schema)
-        for (const SqlitePages::LeafCell &cell : m_reader.tableLeafCells(page)) {
-            if (!cell.values || cell.values->size() != 5)
-                continue;
-            const QList<Value> &row = *cell.values;
-            if (row[0].kind != Value::Text || row[1].kind != Value::Text || row[3].kind != Value::Integer
-                || row[3].integer < 2 || row[3].integer > m_reader.pageCount()
-                || text(row[0].bytes, encoding) != QStringLiteral("table"))
-                continue;
-            const std::optional<QString> name = text(row[1].bytes, encoding);
-            for (Table &t : m_tables)
-                if (t.root == 0 && name && t.name.compare(*name, Qt::CaseInsensitive) == 0)
-                    t.root = quint32(row[3].integer);
-        }
+    for (const SchemaEntry &entry : readSchemaPages(m_reader).entries)
+        for (Table &t : m_tables)
+            if (t.root == 0 && entry.type == QLatin1String("table") && entry.root != 0
+                && t.name.compare(entry.name, Qt::CaseInsensitive) == 0)
+                t.root = entry.root;
 }
 
 // The table of `tables` whose records are on `page`: the one its records
@@ -548,11 +590,22 @@ void PageRecovery::countLostPlaces(const QString &table, const SqlitePages::Tabl
     // an interior page names, each full of the smallest cells (a pointer,
     // the sizes, a one-value record: six bytes).
     const qint64 most = qint64(m_reader.geometry().usable() / 6) * 64;
+    // An interior page under which no leaf fits its place is none of the
+    // table's (another b-tree's page in its place): the places it gives
+    // name no records of the table, and what stood there cannot be told.
+    QSet<qsizetype> trusted;
+    for (const qsizetype s : confirmed)
+        for (qsizetype up = tree.places[s].parent; up >= 0 && !trusted.contains(up); up = tree.places[up].parent)
+            trusted.insert(up);
     for (qsizetype s = 0; s < tree.places.size(); ++s) {
         const SqlitePages::TreePlace &place = tree.places[s];
         if (place.kind == SqlitePages::TreePlace::Interior || confirmed.contains(s))
             continue;
         m_treeWhole[table] = false;
+        if (place.parent >= 0 && !trusted.contains(place.parent)) {
+            m_untold.insert(table);
+            continue;
+        }
         // Record numbers start at 1.
         const qint64 low = std::max<qint64>(place.range.low, 0);
         if (place.range.high <= low)
@@ -595,6 +648,15 @@ QList<qint64> PageRecovery::wholeNumbers(const QString &table) const
     QList<qint64> numbers = m_whole.value(table).uniqueKeys();
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+bool PageRecovery::inWholeLeaf(const QString &table, qint64 rowid) const
+{
+    const QList<SqlitePages::RowidRange> ranges = m_wholeLeaves.value(table);
+    // The last range that starts below the number.
+    auto after = std::lower_bound(ranges.cbegin(), ranges.cend(), rowid,
+                                  [](const SqlitePages::RowidRange &r, qint64 id) { return r.low < id; });
+    return after != ranges.cbegin() && std::prev(after)->contains(rowid);
 }
 
 bool PageRecovery::foundIn(const QString &table, const SqlitePages::RowidRange &range) const

@@ -12,6 +12,30 @@
 
 class QIODevice;
 
+// The file's list of its tables, indexes, views and triggers (its
+// sqlite_master table, whose b-tree starts on page 1) as its pages hold it,
+// read past SQLite: what the repair knows of the user's objects where
+// SQLite cannot read that list.
+struct SchemaEntry
+{
+    QString type, name, table;
+    quint32 root = 0; // 0 for a view or a trigger, or where it does not read
+    QByteArray sql;   // as stored (UTF-8)
+};
+struct SchemaPages
+{
+    bool read = false;  // page 1 starts a table b-tree
+    bool whole = false; // and every page of it is reached once
+    QList<SchemaEntry> entries;
+    // The names of entries of which only a part reads, and the cells of its
+    // pages that do not read as an entry at all.
+    QStringList partial;
+    int unreadable = 0;
+};
+// The entries `reader`'s file holds on the pages of its list of objects;
+// `encoding` is the file's (see SqlitePages::Geometry).
+SchemaPages readSchemaPages(const SqlitePages::Reader &reader);
+
 // The records of a damaged data file that its pages still hold, table by
 // table, read past SQLite (see sqlitepages.h): every table b-tree leaf page
 // of the file that is not on its freelist and not part of its list of tables
@@ -102,6 +126,9 @@ public:
     quint32 pageCount() const { return m_reader.pageCount(); }
     quint32 pagesMissing() const { return m_cutShort ? m_reader.pagesMissing() : 0; }
     int encoding() const { return m_reader.geometry().encoding; }
+    // The file's pages as they were read (by the header's claims that were
+    // taken).
+    const SqlitePages::Reader &reader() const { return m_reader; }
 
     // Hands `take` each record of `table` that reads, whole or cut, one per
     // record number (page by page, as its page is read again), until `take`
@@ -141,6 +168,19 @@ public:
     QList<SqlitePages::RowidRange> openLost(const QString &table) const { return m_openLost.value(table); }
     // Whether a record of the table in `range` was found on its pages.
     bool foundIn(const QString &table, const SqlitePages::RowidRange &range) const;
+    // Whether the table's tree gives `rowid` to a leaf that fits its place
+    // and reads whole: the number is there, on that leaf, or is no record's.
+    bool inWholeLeaf(const QString &table, qint64 rowid) const;
+    // Records that read whole but were found only on pages off the table's
+    // tree, where a leaf of the tree that reads whole holds no such record
+    // (see inWholeLeaf()): left from before they were deleted (a stale page
+    // in a file whose write-ahead log moved the table on), neither handed
+    // out nor lost.
+    QSet<qint64> setAside(const QString &table) const { return m_setAside.value(table); }
+    // Whether places of the table's tree that are lost were given by an
+    // interior page that is none of the table's: what stood there cannot be
+    // counted.
+    bool placesUntold(const QString &table) const { return m_untold.contains(table); }
 
     // Whether `values` is a record of `table`, as the store writes it (of a
     // column of a user's, and of a value past its columns where the table
@@ -165,7 +205,7 @@ private:
     void countLostPlaces(const QString &table, const SqlitePages::TableTree &tree, const QSet<qsizetype> &confirmed,
                          const QSet<qint64> &found);
     void tryHeaderClaims(QIODevice &file, const SqlitePages::Geometry &example);
-    void findRoots(const QSet<quint32> &schema);
+    void findRoots();
 
     SqlitePages::Reader m_reader;
     QList<Table> m_tables;
@@ -184,6 +224,9 @@ private:
     QHash<QString, bool> m_treeRead, m_treeWhole;
     QHash<QString, QSet<qint64>> m_lostNumbers;
     QHash<QString, QList<SqlitePages::RowidRange>> m_openLost;
-    QHash<QString, QList<qint64>> m_found; // rising
-    QSet<QString> m_offTree;               // tables with pages their tree does not reach
+    QHash<QString, QList<qint64>> m_found;                        // rising
+    QSet<QString> m_offTree;                                      // tables with pages their tree does not reach
+    QHash<QString, QList<SqlitePages::RowidRange>> m_wholeLeaves; // by their low end
+    QHash<QString, QSet<qint64>> m_setAside;
+    QSet<QString> m_untold;
 };

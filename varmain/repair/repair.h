@@ -21,7 +21,8 @@
 // default), the indexes, views and triggers a user added are made again,
 // the damaged file is kept beside it as a backup ("Products.bak", or
 // "Products.bak.1" ... when that is taken) and the new file takes its name,
-// with the data file's permissions and group. A user's object is made from
+// with the data file's permissions and group, in a swap that the next open
+// finishes or undoes where it is cut off (see runtime/repairswap.h). A user's object is made from
 // the statement the damaged file stores for it, as one statement of its kind
 // and name (StoreSchema::makeSchemaObject()); one that cannot be made, or
 // would not work in the new file, is left out and named. A data file that
@@ -29,12 +30,16 @@
 // kept beside it. While it works the tool holds the file for itself through
 // the store's lock file, so no program has it open. Nothing is written to
 // the damaged file: the pages of a write-ahead log ("-wal") of its own are
-// read with it, as SQLite reads them, and the log is kept beside the backup.
+// read with it, as SQLite reads them, and that log (no other file under its
+// name) is kept beside the backup.
 //
 // The records are those the file's pages still hold (see pagerecovery.h
 // and tablecopy.h): every record whole on a leaf page of the table is kept,
 // wherever the page lies; pages on the freelist are not read, so deleted
-// records stay deleted. A field of the file's header (its page size, the
+// records stay deleted, and so do those found only on a page the table's
+// b-tree no longer reaches where a leaf of the tree that reads whole holds
+// no such record (a stale page of a file whose log moved the table on:
+// said, and left in the backup). A field of the file's header (its page size, the
 // bytes reserved at the end of each page, its text encoding) is a claim
 // tried against the pages and the example file. A record of which a value
 // can be read only in part (a long value that goes on on pages that cannot
@@ -48,10 +53,17 @@
 // columns and the columns a user added that its stored statement still names
 // after them (see userColumns()); values a record holds past those are left
 // out, and the records that held them counted in the output. A user's table
-// declared WITHOUT ROWID is copied as SQLite reads it (see copyByKey()); one
-// declared AUTOINCREMENT keeps the next record number the file kept for it.
+// is read by the statement the file stores for it, whatever other entry of
+// the file's list of objects is damaged (entries SQLite cannot read are
+// read from the list's pages); one whose statement cannot be made is not
+// copied, and its records are counted lost; a list that cannot be read is
+// said. A user's table declared WITHOUT ROWID is read from its own b-tree
+// (see KeyedCopy); one declared AUTOINCREMENT keeps the next record number
+// the file kept for it, or, where that cannot be read, the highest record
+// number kept, which is said.
 // A table's lost records are those the damaged file held, as far as it can
-// tell, that were not copied: records its key indexes name, records found
+// tell, that were not copied: records its key indexes name (but where a
+// leaf of the table's tree that reads whole says there is no such record), records found
 // whole but twice with different values or not fitting the table, records
 // that would duplicate a unique key in the new file, the record numbers
 // that the table's b-tree gives pages that are lost (a page of another

@@ -417,9 +417,12 @@ TableTree Reader::tableTree(quint32 root) const
             return TreePlace::Leaf;
         return node.type == TableInterior && given[n] ? TreePlace::Interior : TreePlace::Lost;
     };
-    tree.places.append(TreePlace{root, RowidRange(), kindOf(0)});
+    tree.places.append(TreePlace{root, RowidRange(), kindOf(0), -1});
+    // The first place of each page, which its children's places name.
+    QHash<quint32, qsizetype> placeOf{{root, 0}};
     for (qsizetype n = 0; n < nodes.size(); ++n) {
         const Node &node = nodes[n];
+        const qsizetype parent = placeOf.value(node.number, -1);
         if (node.type == TableLeaf)
             tree.leaves.insert(node.number, range[n]);
         tree.whole = tree.whole && node.reached == 1 && kindOf(n) != TreePlace::Lost;
@@ -431,10 +434,53 @@ TableTree Reader::tableTree(quint32 root) const
             TreePlace::Kind kind = kindOf(child);
             if (nodes[child].depth != node.depth + 1 && kind == TreePlace::Interior)
                 kind = TreePlace::Lost;
-            tree.places.append(TreePlace{nodes[child].number, given[n]->at(c), kind});
+            placeOf.insert(nodes[child].number, placeOf.value(nodes[child].number, tree.places.size()));
+            tree.places.append(TreePlace{nodes[child].number, given[n]->at(c), kind, parent});
         }
     }
     return tree;
+}
+
+namespace {
+
+// The number of cells of the b-tree page `p` whose header starts at `h`
+// and whose pointers start at `pointers`: its count where their pointers
+// fit on the page, else (a damaged count) as many pointers as can be ones
+// (each lies on the page and points past the pointers before it and
+// itself, inside the page).
+qsizetype cellCount(const QByteArray &p, int h, qsizetype pointers)
+{
+    const qsizetype cells = u16(p, h + 3);
+    if (pointers + 2 * cells <= p.size())
+        return cells;
+    qsizetype fit = 0;
+    for (qsizetype end = pointers + 2; end <= p.size() && u16(p, end - 2) >= end && u16(p, end - 2) < p.size();
+         end += 2)
+        ++fit;
+    return fit;
+}
+
+} // namespace
+
+std::optional<QList<Value>> Reader::cellRecord(const QByteArray &p, qsizetype at, quint64 size, bool index,
+                                               bool *cut) const
+{
+    const qint64 bounded = qint64(std::min<quint64>(size, MaxPayload + 1));
+    std::optional<QList<Value>> values;
+    *cut = false;
+    bool broken = false;
+    if (const std::optional<QByteArray> bytes = payload(p, int(at), bounded, index, &broken)) {
+        values = broken ? decodeCutRecord(*bytes, bounded) : decodeRecord(*bytes);
+        *cut = broken && values;
+    }
+    // A damaged size of the payload: the record's own header tells its
+    // size, and a record that reads whole by it is the cell's.
+    const std::optional<RecordHeader> header = recordHeader(p, at, MaxPayload);
+    if (!values && header && header->size != bounded) {
+        if (const std::optional<QByteArray> bytes = payload(p, int(at), header->size, index, &broken); bytes && !broken)
+            values = decodeRecord(*bytes);
+    }
+    return values;
 }
 
 QList<LeafCell> Reader::tableLeafCells(quint32 number) const
@@ -444,17 +490,7 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
     const int h = headerOffset(number);
     if (p.size() < h + LeafHeader || quint8(p[h]) != TableLeaf)
         return out;
-    // A count of cells whose pointers do not fit on the page is damaged:
-    // the pointers are read while each one can be one (it lies on the page
-    // and points past the pointers before it and itself, inside the page).
-    qsizetype cells = u16(p, h + 3);
-    if (h + LeafHeader + 2 * cells > p.size()) {
-        qsizetype fit = 0;
-        for (qsizetype end = h + LeafHeader + 2;
-             end <= p.size() && u16(p, end - 2) >= end && u16(p, end - 2) < p.size(); end += 2)
-            ++fit;
-        cells = fit;
-    }
+    const qsizetype cells = cellCount(p, h, h + LeafHeader);
     const qsizetype contentStart = h + LeafHeader + 2 * cells;
     for (qsizetype i = 0; i < cells; ++i) {
         LeafCell cell;
@@ -462,37 +498,78 @@ QList<LeafCell> Reader::tableLeafCells(quint32 number) const
         quint64 size = 0, rowid = 0;
         if (at >= contentStart && varint(p, at, p.size(), size) && varint(p, at, p.size(), rowid)) {
             cell.rowid = qint64(rowid);
-            const qint64 bounded = qint64(std::min<quint64>(size, MaxPayload + 1));
-            bool cut = false;
-            if (const std::optional<QByteArray> bytes = payload(p, int(at), bounded, &cut)) {
-                cell.values = cut ? decodeCutRecord(*bytes, bounded) : decodeRecord(*bytes);
-                cell.cut = cut && cell.values;
-            }
-            // A damaged size of the payload: the record's own header tells
-            // its size, and a record that reads whole by it is the cell's.
-            const std::optional<RecordHeader> header = recordHeader(p, at, MaxPayload);
-            if (!cell.values && header && header->size != bounded) {
-                if (const std::optional<QByteArray> bytes = payload(p, int(at), header->size, &cut); bytes && !cut)
-                    cell.values = decodeRecord(*bytes);
-            }
+            cell.values = cellRecord(p, at, size, false, &cell.cut);
         }
         out << cell;
     }
     return out;
 }
 
+QList<IndexCell> Reader::indexCells(quint32 number) const
+{
+    QList<IndexCell> out;
+    const QByteArray p = page(number);
+    const int h = headerOffset(number);
+    if (p.size() < h + LeafHeader || (quint8(p[h]) != IndexLeaf && quint8(p[h]) != IndexInterior))
+        return out;
+    const bool interior = quint8(p[h]) == IndexInterior;
+    const qsizetype pointers = h + (interior ? InteriorHeader : LeafHeader);
+    if (pointers > p.size())
+        return out;
+    const qsizetype cells = cellCount(p, h, pointers);
+    const qsizetype contentStart = pointers + 2 * cells;
+    for (qsizetype i = 0; i < cells; ++i) {
+        IndexCell cell;
+        // An interior cell names its left child first.
+        const qsizetype start = u16(p, pointers + 2 * i);
+        qsizetype at = start + (interior ? 4 : 0);
+        quint64 size = 0;
+        if (start >= contentStart && at <= p.size()) {
+            if (interior)
+                cell.child = u32(p, start);
+            if (varint(p, at, p.size(), size))
+                cell.values = cellRecord(p, at, size, true, &cell.cut);
+        }
+        out << cell;
+    }
+    return out;
+}
+
+quint32 Reader::rightChild(quint32 number) const
+{
+    const QByteArray p = page(number);
+    const int h = headerOffset(number);
+    return p.size() >= h + InteriorHeader && quint8(p[h]) == IndexInterior ? u32(p, h + 8) : 0;
+}
+
+IndexTree Reader::indexTree(quint32 root) const
+{
+    IndexTree tree;
+    const QList<Node> nodes = walkTree(root);
+    if (nodes.isEmpty() || (nodes.first().type != IndexInterior && nodes.first().type != IndexLeaf))
+        return tree;
+    tree.whole = true;
+    for (const Node &node : nodes) {
+        if (node.type != 0)
+            tree.pages << node.number;
+        tree.whole = tree.whole && node.type != 0 && node.reached == 1;
+    }
+    return tree;
+}
+
 // The payload of `size` bytes whose first bytes lie at `at` on `page`, the
 // rest on its overflow pages; `cut` tells that the chain of overflow pages
 // breaks, and only the bytes before the break are given. Nullopt when the
 // part on `page` itself cannot be read.
-std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64 size, bool *cut) const
+std::optional<QByteArray> Reader::payload(const QByteArray &page, int at, qint64 size, bool index, bool *cut) const
 {
     *cut = false;
     const qint64 usable = m_geometry.usable();
     if (size > MaxPayload || size > qint64(m_pageCount) * usable)
         return std::nullopt;
-    // How much of the payload the page holds, as the file format fixes it.
-    const qint64 maxLocal = usable - 35;
+    // How much of the payload the page holds, as the file format fixes it
+    // for a table's leaf and for an index's page.
+    const qint64 maxLocal = index ? (usable - 12) * 64 / 255 - 23 : usable - 35;
     qint64 local = size;
     if (size > maxLocal) {
         const qint64 minLocal = (usable - 12) * 32 / 255 - 23;

@@ -56,6 +56,25 @@ struct LeafCell
     bool cut = false;
 };
 
+// One cell of an index b-tree page, a leaf or an interior page (both hold
+// entries of the index): its record as LeafCell holds one.
+struct IndexCell
+{
+    std::optional<QList<Value>> values;
+    bool cut = false;
+    quint32 child = 0; // of an interior page: the page of the entries before it
+};
+
+// The pages of an index b-tree (or of a table declared WITHOUT ROWID, whose
+// records are the entries of one), as walked from its root: each page of the
+// tree's kind reached, in the order reached, and whether every child named
+// is such a page, reached once.
+struct IndexTree
+{
+    QList<quint32> pages;
+    bool whole = false;
+};
+
 // The record numbers a leaf page of a table b-tree may hold, as the keys of
 // the interior pages above it say: greater than `low`, at most `high`.
 struct RowidRange
@@ -78,6 +97,9 @@ struct TreePlace
     quint32 page = 0;
     RowidRange range;
     Kind kind = Lost;
+    // The place (an index into TableTree::places) of the interior page
+    // that gives this one; -1 for the root's.
+    qsizetype parent = -1;
 };
 
 // What a table b-tree says of its pages. An interior page whose keys do not
@@ -164,6 +186,15 @@ public:
     // payload does not fit its record is read by the size its record's
     // header gives, where the record reads whole by it.
     QList<LeafCell> tableLeafCells(quint32 page) const;
+    // The cells of an index b-tree page, leaf or interior (empty for any
+    // other page), read as tableLeafCells() reads a leaf's.
+    QList<IndexCell> indexCells(quint32 page) const;
+    // The page of the last entries under an interior page of an index (its
+    // right-most child); 0 for any other page.
+    quint32 rightChild(quint32 page) const;
+    // The pages of the index b-tree whose root is `root` (see IndexTree);
+    // none when the root is no page of an index.
+    IndexTree indexTree(quint32 root) const;
 
     // The page that holds SQLite's lock bytes in a file of more than 1 GiB:
     // it never holds data (0 when the file has no such page).
@@ -176,7 +207,11 @@ private:
     // reached (the root first), each once, with the children it names; a
     // child that is no page of the tree's kind is listed but not read on.
     QList<Node> walkTree(quint32 root) const;
-    std::optional<QByteArray> payload(const QByteArray &page, int at, qint64 size, bool *cut) const;
+    std::optional<QByteArray> payload(const QByteArray &page, int at, qint64 size, bool index, bool *cut) const;
+    // The record of the cell at `at` of page `p` (past its sizes and, on a
+    // table's page, its record number) whose payload takes `size` bytes.
+    std::optional<QList<Value>> cellRecord(const QByteArray &p, qsizetype at, quint64 size, bool index,
+                                           bool *cut) const;
 
     QIODevice &m_file;
     Geometry m_geometry;

@@ -19,6 +19,8 @@ QStringView text16(sqlite3_stmt *row, int column)
 
 } // namespace
 
+bool isDuplicate(int rc) { return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY; }
+
 TableCopy::TableCopy(sqlite3 *from, sqlite3 *to, const PageRecovery::Table &shape, const PageRecovery &pages,
                      bool sqliteReadsPages)
     : m_from(from)
@@ -139,7 +141,7 @@ bool TableCopy::copyBySql()
 bool TableCopy::addFromPages()
 {
     return m_pages.forEachRecord(m_table, [&](qint64 rowid, const QList<Value> &values, bool cut) {
-        if (isKept(rowid) || m_duplicates.contains(rowid))
+        if (isKept(rowid) || m_refused.contains(rowid))
             return true;
         for (int j = 0; j < m_take.size(); ++j)
             if (m_take[j] != m_idColumn)
@@ -161,16 +163,20 @@ void TableCopy::count()
     // Records found whole and not kept are known apart from the damaged
     // cells (which read as no record); the numbers the keys name may be
     // those of damaged cells.
+    // A number a leaf of the tree that reads whole does not hold is no
+    // record the file holds, whatever a key or a stale page says of it.
     QSet<qint64> inPlaces = m_pages.lostNumbers(m_table);
     QSet<qint64> known = m_pages.withheld(m_table);
-    known.unite(m_duplicates);
+    known.unite(m_refused);
     QSet<qint64> named = m_named;
+    const auto ruledOut = [&](qint64 id) { return m_pages.inWholeLeaf(m_table, id) && !m_refused.contains(id); };
     for (auto it = inPlaces.begin(); it != inPlaces.end();)
         it = isKept(*it) ? inPlaces.erase(it) : std::next(it);
     for (auto it = known.begin(); it != known.end();)
-        it = isKept(*it) || inPlaces.contains(*it) ? known.erase(it) : std::next(it);
+        it = isKept(*it) || inPlaces.contains(*it) || ruledOut(*it) ? known.erase(it) : std::next(it);
     for (auto it = named.begin(); it != named.end();)
-        it = isKept(*it) || inPlaces.contains(*it) || known.contains(*it) ? named.erase(it) : std::next(it);
+        it = isKept(*it) || inPlaces.contains(*it) || known.contains(*it) || ruledOut(*it) ? named.erase(it)
+                                                                                           : std::next(it);
     qint64 open = 0;
     for (const SqlitePages::RowidRange &range : m_pages.openLost(m_table)) {
         const bool named = std::any_of(m_named.cbegin(), m_named.cend(), [&](qint64 id) { return range.contains(id); });
@@ -182,51 +188,22 @@ void TableCopy::count()
     m_lost = m_heldKnown ? std::max<qint64>(0, m_held - kept())
                          : inPlaces.size() + open + known.size()
                                + (m_countKnown ? named.size() : std::max<qint64>(named.size(), damaged));
-    m_mayBeShort = !m_countKnown && (!m_pages.treeRead(m_table) || !m_pages.openLost(m_table).isEmpty());
+    m_mayBeShort
+        = !m_countKnown
+          && (!m_pages.treeRead(m_table) || !m_pages.openLost(m_table).isEmpty() || m_pages.placesUntold(m_table));
 }
 
 TableCounts TableCopy::counts() const
 {
-    return TableCounts{kept(), cutRecords(), m_unplaced, duplicates(), m_lost, m_countKnown, m_mayBeShort};
-}
-
-bool copyByKey(sqlite3 *from, sqlite3 *to, const QString &table, TableCounts *counts)
-{
-    const QList<StoreSchema::ColumnDecl> made = StoreSchema::tableColumns(to, table);
-    QByteArray names, params;
-    int n = 0;
-    for (const StoreSchema::ColumnDecl &c : StoreSchema::tableColumns(from, table))
-        if (std::any_of(made.cbegin(), made.cend(), [&](const StoreSchema::ColumnDecl &m) {
-                return m.name.compare(c.name, Qt::CaseInsensitive) == 0;
-            })) {
-            names += (n == 0 ? "" : ", ") + StoreSchema::quote(c.name);
-            params += (n == 0 ? "?" : ", ?") + QByteArray::number(n + 1);
-            ++n;
-        }
-    const QByteArray t = StoreSchema::quote(table);
-    Statement read(from, "SELECT " + names + " FROM " + t);
-    Statement insert(to, "INSERT INTO " + t + '(' + names + ") VALUES(" + params + ')');
-    int rc = SQLITE_ERROR;
-    while (read.ok() && insert.ok() && (rc = sqlite3_step(read.s)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i)
-            sqlite3_bind_value(insert.s, i + 1, sqlite3_column_value(read.s, i));
-        const int written = sqlite3_step(insert.s);
-        sqlite3_reset(insert.s);
-        if (written == SQLITE_DONE)
-            ++counts->kept;
-        else if ((written & 0xFF) == SQLITE_CONSTRAINT)
-            ++counts->duplicates;
-        else
-            return false;
-    }
-    Statement count(from, "SELECT count(*) FROM " + t);
-    counts->countKnown = count.ok() && sqlite3_step(count.s) == SQLITE_ROW;
-    const qint64 held = counts->countKnown ? sqlite3_column_int64(count.s, 0) : 0;
-    counts->lost = std::max(counts->duplicates, held - counts->kept);
-    // A read that stopped at a page it cannot read tells nothing of what
-    // lies past it.
-    counts->lostMayBeShort = !counts->countKnown && rc != SQLITE_DONE;
-    return true;
+    return TableCounts{kept(),
+                       cutRecords(),
+                       m_unplaced,
+                       m_duplicates,
+                       m_refused.size() - m_duplicates,
+                       m_lost,
+                       m_countKnown,
+                       m_mayBeShort,
+                       qint64(m_pages.setAside(m_table).size())};
 }
 
 QList<qint64> TableCopy::cutRecords() const
@@ -354,7 +331,8 @@ bool TableCopy::insert(qint64 id, bool cut)
         return true;
     }
     if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-        m_duplicates.insert(id);
+        m_refused.insert(id);
+        m_duplicates += isDuplicate(rc);
         return true;
     }
     return false;

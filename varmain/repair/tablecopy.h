@@ -38,6 +38,7 @@ struct TableCounts
     QList<qint64> cut;     // of them, the record numbers of those kept cut, rising
     qint64 unplaced = 0;   // of them, those kept without values they hold past the table's columns
     qint64 duplicates = 0; // records the new file refused: they would duplicate a unique key
+    qint64 unmet = 0;      // records the new file refused by another of its constraints (a CHECK)
     // Records of the damaged file not copied: as many as the table's own
     // count of its records says were not copied, where that count reads from
     // a whole tree; else the record numbers of the places of its tree whose
@@ -52,16 +53,15 @@ struct TableCounts
     // be fewer than were lost.
     bool countKnown = false;
     bool lostMayBeShort = false;
+    // Records found only on pages off the table's tree that its tree says
+    // are no longer there (see PageRecovery::setAside()): not copied, and
+    // not lost.
+    qint64 setAside = 0;
 };
 
-// Copies `table`, a table of the damaged file `from` declared WITHOUT ROWID
-// (a b-tree of its primary key, which the page reader does not read), into
-// the new file `to` as SQLite reads it, in the order of that key, as far as
-// it reads; each value into the new file's column of its name. The lost are
-// those the new file refuses (a unique key) and those the table's own count
-// says it held beyond the records copied. False when the new file cannot be
-// written; `counts` then holds what was copied before.
-bool copyByKey(sqlite3 *from, sqlite3 *to, const QString &table, TableCounts *counts);
+// Whether `rc`, an extended result code of SQLite's, tells a write that
+// would duplicate a unique key.
+bool isDuplicate(int rc);
 
 class TableCopy
 {
@@ -111,7 +111,7 @@ public:
     // The record numbers kept cut, rising.
     QList<qint64> cutRecords() const;
     // Records the new file refused: they would duplicate a unique key.
-    qint64 duplicates() const { return m_duplicates.size(); }
+    qint64 duplicates() const { return m_duplicates; }
 
 private:
     enum class Row { Copied, NotTaken, NotWritten };
@@ -139,7 +139,8 @@ private:
     qint64 m_keptWhole = 0;
     QSet<qint64> m_cut; // kept cut
     qint64 m_unplaced = 0;
-    QSet<qint64> m_duplicates; // refused by a unique key
+    QSet<qint64> m_refused;  // refused by the new file's constraints
+    qint64 m_duplicates = 0; // of them, by a unique key
     qint64 m_lost = 0;
     bool m_mayBeShort = false;
 };

@@ -1,9 +1,11 @@
 #include "userobjects.h"
 
+#include "pagerecovery.h"
 #include "repairsql.h"
 #include "runtime/sqlitedb.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -128,19 +130,75 @@ QList<StoreSchema::ColumnDefinition> userColumns(sqlite3 *db, const QString &tab
     return added;
 }
 
-void carrySequences(sqlite3 *from, sqlite3 *to)
+QList<std::pair<QString, qint64>> carrySequences(sqlite3 *from, sqlite3 *to, const SqlitePages::Reader &pages,
+                                                 quint32 root)
 {
+    QHash<QString, qint64> next;
     Statement sequences(from, "SELECT name, seq FROM sqlite_sequence");
+    int rc = SQLITE_ERROR;
+    while (sequences.ok() && (rc = sqlite3_step(sequences.s)) == SQLITE_ROW)
+        next.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(sequences.s, 0))),
+                    sqlite3_column_int64(sequences.s, 1));
+    if (rc != SQLITE_DONE) {
+        // Its rows (name, next number) as its pages hold them.
+        const int encoding = pages.geometry().encoding;
+        for (const quint32 leaf : pages.tableTree(root).leaves.keys())
+            for (const SqlitePages::LeafCell &cell : pages.tableLeafCells(leaf)) {
+                if (!cell.values || cell.cut || cell.values->size() != 2
+                    || cell.values->at(1).kind != SqlitePages::Value::Integer)
+                    continue;
+                if (const std::optional<QString> name = cell.values->at(0).kind == SqlitePages::Value::Text
+                                                            ? PageRecovery::text(cell.values->at(0).bytes, encoding)
+                                                            : std::nullopt)
+                    next.insert(*name, std::max(next.value(*name), cell.values->at(1).integer));
+            }
+    }
     Statement carry(to, "UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2");
     Statement add(to, "INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM "
                       "sqlite_sequence WHERE name = ?1) AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = "
                       "'table' AND name = ?1)");
-    while (sequences.ok() && carry.ok() && add.ok() && sqlite3_step(sequences.s) == SQLITE_ROW) {
+    for (auto it = next.cbegin(); carry.ok() && add.ok() && it != next.cend(); ++it) {
         for (sqlite3_stmt *s : {carry.s, add.s}) {
-            sqlite3_bind_value(s, 1, sqlite3_column_value(sequences.s, 0));
-            sqlite3_bind_int64(s, 2, sqlite3_column_int64(sequences.s, 1));
+            const QByteArray name = it.key().toUtf8();
+            sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 2, it.value());
             sqlite3_step(s);
             sqlite3_reset(s);
         }
     }
+    QList<std::pair<QString, qint64>> rebuilt;
+    Statement copied(to, "SELECT name, seq FROM sqlite_sequence ORDER BY name");
+    while (copied.ok() && sqlite3_step(copied.s) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(copied.s, 0)));
+        if (!next.contains(name))
+            rebuilt.append({name, sqlite3_column_int64(copied.s, 1)});
+    }
+    return rebuilt;
 }
+
+namespace {
+
+// Takes any collation a statement names, as binary.
+void anyCollation(void *, sqlite3 *db, int encoding, const char *name)
+{
+    sqlite3_create_collation(db, name, encoding, nullptr, [](void *, int na, const void *a, int nb, const void *b) {
+        const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+        return c != 0 ? c : na - nb;
+    });
+}
+
+} // namespace
+
+DeclaredTables::DeclaredTables(const QList<SchemaRow> &rows)
+{
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return;
+    sqlite3_collation_needed(m_db, nullptr, anyCollation);
+    for (const SchemaRow &row : rows)
+        if (row.type == QLatin1String("table") || row.type == QLatin1String("index"))
+            (void)StoreSchema::makeSchemaObject(m_db, row.type, row.name, row.sql);
+}
+
+DeclaredTables::~DeclaredTables() { sqlite3_close(m_db); }
+
+bool DeclaredTables::has(const QString &table) const { return !StoreSchema::tableColumns(m_db, table).isEmpty(); }

@@ -7,6 +7,8 @@
 // StoreSchema::makeSchemaObject()), and leaves out - naming it - one that
 // cannot be made, or that once made would not work there.
 
+#include "sqlitepages.h"
+
 #include "runtime/storeschema.h"
 
 #include <QList>
@@ -20,6 +22,28 @@ struct SchemaRow
 {
     QString type, name, table;
     QByteArray sql;
+};
+
+// The user's tables of a damaged file and their indexes as the statements
+// the file stores for them make them, in a database of their own in memory
+// (each made as makeObjects() makes it): the tables' columns, keys and
+// indexes read there, whatever of the damaged file's list of objects SQLite
+// can no longer read. Any collation a statement names is taken (as binary:
+// nothing is ordered here).
+class DeclaredTables
+{
+public:
+    explicit DeclaredTables(const QList<SchemaRow> &rows);
+    ~DeclaredTables();
+    DeclaredTables(const DeclaredTables &) = delete;
+    DeclaredTables &operator=(const DeclaredTables &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    // Whether the statement of `table` made it.
+    bool has(const QString &table) const;
+
+private:
+    sqlite3 *m_db = nullptr;
 };
 
 // The tables of `db` that `exampleTables` does not name (nor the store's
@@ -54,7 +78,11 @@ QList<StoreSchema::ColumnDefinition> userColumns(sqlite3 *db, const QString &tab
                                                  const QList<StoreSchema::ColumnDecl> &example, bool damaged);
 
 // Gives the tables of `to` declared AUTOINCREMENT the next record numbers
-// `from` keeps for them (SQLite's sqlite_sequence) where they are higher
-// than those of the records copied, so that no record number the file once
-// gave is given again; what `from` cannot tell stays as the copy left it.
-void carrySequences(sqlite3 *from, sqlite3 *to);
+// `from` keeps for them (SQLite's sqlite_sequence; read from `pages`, from
+// the table's root page `root`, where SQLite cannot read it) where they are
+// higher than those of the records copied, so that no record number the
+// file once gave is given again. Returns the tables of `to` with records
+// whose number `from` does not tell, each with the highest record number
+// kept, which SQLite's next number follows.
+QList<std::pair<QString, qint64>> carrySequences(sqlite3 *from, sqlite3 *to, const SqlitePages::Reader &pages,
+                                                 quint32 root);

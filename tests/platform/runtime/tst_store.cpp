@@ -6,6 +6,8 @@
 #include "support_items.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -1314,6 +1316,12 @@ void TestStore::rebuildKeepsWhatAUserAdded_data()
                        "made as \"Bad\" TEXT and keeps its values"}
         << "SELECT count(*) FROM Items WHERE Bad = 'b'"
         << "6";
+    // The old table waits under a name no object of the file has: a user's
+    // table of the name it would take first is not touched.
+    QTest::newRow("earlier layout, a user's table named as the table waits")
+        << "CREATE TABLE \"Items:converted\"(x); INSERT INTO \"Items:converted\" VALUES(1), (2);" << true
+        << QStringList() << "SELECT group_concat(x, ',') FROM \"Items:converted\""
+        << "1,2";
 }
 
 // Build brings a table to this build's columns (an earlier build's, or one
@@ -1341,7 +1349,23 @@ void TestStore::rebuildKeepsWhatAUserAdded()
         }
     }
     QCOMPARE(t.open(file(), "Items").code, 0);
+    // Each of the table's key indexes is built once (the statements the
+    // store's connection runs, as SQLite traces them).
+    const Result<std::shared_ptr<StoreConnection>> conn = StoreConnection::get(t.path(), false);
+    QVERIFY(conn.ok());
+    QStringList built;
+    sqlite3_trace_v2((*conn)->db().handle(), SQLITE_TRACE_STMT,
+                     [](unsigned, void *list, void *statement, void *) {
+                         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+                         if (sql.contains(QRegularExpression(QStringLiteral("^CREATE (UNIQUE )?INDEX \"Items:"))))
+                             static_cast<QStringList *>(list)->append(sql.section(u'"', 1, 1));
+                         return 0;
+                     },
+                     &built);
     QVERIFY(t.rebuildKeys().ok());
+    sqlite3_trace_v2((*conn)->db().handle(), 0, nullptr, nullptr);
+    QCOMPARE(built.size(), itemsDef().keys.size());
+    QCOMPARE(QSet<QString>(built.cbegin(), built.cend()).size(), built.size());
     QCOMPARE(t.leftOut(), leftOut);
     Record added = makeItem("added", "D1", 1);
     QVERIFY(t.insert(added).ok());

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "runtime/runtime_export.h"
+
+#include "result.h"
+
+#include <QString>
+
+#include <optional>
+
+// The last step of a repair of a data file (varnrepair): the repaired file
+// takes the data file's name, and the damaged file is kept beside it as a
+// backup together with the write-ahead log ("-wal") it was read with.
+//
+// SQLite reads any "-wal" it finds beside a file into that file: the log
+// must leave the data file's name before the repaired file takes it, and
+// the damaged file must not stand without its log either, or the log's
+// committed work is gone from what the programs read. Renames cannot keep
+// both at every moment, so the swap is recoverable: a journal beside the
+// data file ("<data file>.repairing", held by its writer for as long as it
+// is at work) names every file before the first of them is moved, and
+// recover() - called wherever a data file is opened, by the store and by
+// the next repair, before anything reads it - finishes or undoes a swap
+// whose writer died: the new file in place with no old log beside it, or
+// the damaged file with its log again.
+//
+// Only the log the repair opened the file with is moved, known by its
+// identity and looked at without ever waiting on what stands under its
+// name (a named pipe put there by another user): anything else there is
+// refused and named with its owner.
+
+// A file as the system knows it, whatever its names.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+namespace RepairSwap {
+
+// The journal of a swap of `dataFile`.
+RUNTIME_EXPORT QString journalName(const QString &dataFile);
+
+// The write-ahead log beside `dataFile` (the file itself, links followed):
+// its identity, or none when nothing has its name. A failure naming what
+// stands there when it is no file SQLite would read (see
+// openBesideDataFile()); nothing is ever waited on.
+RUNTIME_EXPORT Result<std::optional<FileIdentity>> logOf(const QString &dataFile);
+
+struct Plan
+{
+    QString dataFile; // the file itself (links followed), absolute
+    // The repaired file beside it ("<data file>.new", ".new.1" ...),
+    // complete and synced, with the permissions it is to have.
+    QString newFile;
+    // A free name beside it for the damaged file ("<name>.bak", ".bak.1"
+    // ...), free with "-wal" added too.
+    QString backup;
+    // The log the repair opened the data file with (see logOf()); none
+    // when it had none.
+    std::optional<FileIdentity> log;
+};
+
+struct Outcome
+{
+    bool logKept = false; // the log is beside the backup as "<backup>-wal"
+    // The repaired file has the name, but the folder could not be synced:
+    // why the disk may not keep the change; empty when it was.
+    QString notSynced;
+};
+
+// Puts `plan.newFile` in place of the data file, keeping the damaged file
+// as `plan.backup` and its log as "<backup>-wal", the log's shared memory
+// ("-shm") removed; the journal is removed at the end. A failure when the
+// data file is unchanged: its log is not the one `plan` names (whatever
+// stands there is named with its owner), or a step failed and was undone
+// (the new file is then removed). Not thread-safe with itself on one file:
+// the caller holds the data file for itself.
+RUNTIME_EXPORT Result<Outcome> run(const Plan &plan);
+
+// What recover() found and did.
+struct Recovery
+{
+    enum What {
+        Nothing,  // no swap was cut off
+        Finished, // the repaired file was in place: the journal is gone
+        Undone,   // the damaged file is back with its log, the new file gone
+        Dropped,  // the files are neither: left as they are, the journal gone
+    };
+    What what = Nothing;
+    QString backup; // the damaged file's backup that stays (Finished)
+    QString log;    // the log put back beside the data file, or kept beside the backup
+};
+
+// Finishes or undoes a swap of `dataFile` (the file itself, links
+// followed) that was cut off (see above). A file under the journal's name
+// of anyone who may not write the data file is no repair's: it is left
+// alone, as if there were none. One that is no file (a link, a named pipe)
+// or has other names, is no journal of this program or names any other
+// files than a swap's beside it is not followed: a failure naming it (and
+// its owner), the data file not to be read until it is dealt with.
+// FileLocked when a repair is at its swap at this moment and does not end
+// it within two seconds.
+RUNTIME_EXPORT Result<Recovery> recover(const QString &dataFile);
+
+} // namespace RepairSwap

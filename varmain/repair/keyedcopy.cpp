@@ -1,0 +1,395 @@
+#include "keyedcopy.h"
+
+#include "pagerecovery.h"
+#include "repairsql.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+
+using SqlitePages::Value;
+
+namespace {
+
+QString textOf(sqlite3_stmt *s, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, column)));
+}
+
+// The rows of an index's description (pragma_index_xinfo): the table's
+// column each value of an entry is, in the entry's order, and whether it
+// is one of the index's key columns.
+QList<std::pair<int, bool>> entryColumns(sqlite3 *db, const QString &index)
+{
+    QList<std::pair<int, bool>> columns;
+    Statement s(db, "SELECT cid, key FROM pragma_index_xinfo(" + literal(index) + ") ORDER BY seqno");
+    while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
+        columns.append({sqlite3_column_int(s.s, 0), sqlite3_column_int(s.s, 1) != 0});
+    return columns;
+}
+
+} // namespace
+
+KeyedCopy::KeyedCopy(sqlite3 *declared, const QString &table, quint32 root, const QHash<QString, quint32> &indexRoots)
+    : m_table(table)
+    , m_root(root)
+{
+    struct Declared
+    {
+        QByteArray name;
+        Affinity affinity;
+        bool notNull;
+    };
+    QList<Declared> columns;
+    Statement info(declared,
+                   "SELECT name, upper(type), \"notnull\" FROM pragma_table_info(" + literal(table) + ") ORDER BY cid");
+    while (info.ok() && sqlite3_step(info.s) == SQLITE_ROW) {
+        // SQLite's rules of a column's affinity by its declared type.
+        const QString type = textOf(info.s, 1);
+        const Affinity affinity = type.contains(QLatin1String("INT")) ? Affinity::Numeric
+                                  : type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+                                          || type.contains(QLatin1String("TEXT"))
+                                      ? Affinity::Text
+                                  : type.isEmpty() || type.contains(QLatin1String("BLOB")) ? Affinity::Blob
+                                                                                           : Affinity::Numeric;
+        columns.append(Declared{textOf(info.s, 0).toUtf8(), affinity, sqlite3_column_int(info.s, 2) != 0});
+    }
+    QString keyIndex;
+    m_ordered = true;
+    QStringList others;
+    Statement indexes(declared, "SELECT name, origin = 'pk', partial FROM pragma_index_list(" + literal(table) + ')');
+    QList<bool> partial;
+    while (indexes.ok() && sqlite3_step(indexes.s) == SQLITE_ROW) {
+        if (sqlite3_column_int(indexes.s, 1) != 0) {
+            keyIndex = textOf(indexes.s, 0);
+        } else {
+            others << textOf(indexes.s, 0);
+            partial << (sqlite3_column_int(indexes.s, 2) != 0);
+        }
+    }
+    // The table's records are the entries of its key's index: the key's
+    // columns, then the others.
+    QList<int> keyColumns;
+    Statement order(declared, "SELECT upper(coll), \"desc\" FROM pragma_index_xinfo(" + literal(keyIndex)
+                                  + ") WHERE key ORDER BY seqno");
+    for (const auto &[column, key] : entryColumns(declared, keyIndex)) {
+        if (column < 0 || column >= columns.size())
+            return;
+        const Declared &c = columns.at(column);
+        if (key) {
+            KeyColumn k{int(m_names.size()), Collation::Other, false};
+            if (order.ok() && sqlite3_step(order.s) == SQLITE_ROW) {
+                const QString collation = textOf(order.s, 0);
+                k.collation = collation == QLatin1String("BINARY")   ? Collation::Binary
+                              : collation == QLatin1String("NOCASE") ? Collation::NoCase
+                              : collation == QLatin1String("RTRIM")  ? Collation::RTrim
+                                                                     : Collation::Other;
+                k.descending = sqlite3_column_int(order.s, 1) != 0;
+            }
+            m_ordered = m_ordered && k.collation != Collation::Other;
+            m_key << k;
+            m_keyPosition << int(m_names.size());
+            keyColumns << column;
+        }
+        m_names << c.name;
+        m_affinities << c.affinity;
+        m_notNull << (key || c.notNull);
+    }
+    if (m_keyPosition.isEmpty()) {
+        m_names.clear();
+        return;
+    }
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        const QList<std::pair<int, bool>> entry = entryColumns(declared, others[i]);
+        Index index{indexRoots.value(others[i]), int(entry.size()), {}};
+        for (const int column : std::as_const(keyColumns))
+            for (qsizetype at = 0; at < entry.size(); ++at)
+                if (entry[at].first == column) {
+                    index.keyPosition << int(at);
+                    break;
+                }
+        // Only an index of every record names them all.
+        if (index.root > 1 && index.keyPosition.size() == keyColumns.size() && !partial[i])
+            m_indexes << index;
+    }
+}
+
+bool KeyedCopy::fits(const QList<Value> &values, int encoding) const
+{
+    // Every column's value: an entry of another index holds other columns,
+    // as many as the table's key and a few more (a record written before a
+    // column was added to the table is not told from one, and is lost).
+    if (values.size() != m_names.size())
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const Value &v = values[i];
+        if (v.cut)
+            return false;
+        switch (v.kind) {
+        case Value::Null:
+            if (m_notNull[i])
+                return false;
+            break;
+        case Value::Integer:
+        case Value::Real:
+            // A column of TEXT affinity keeps a number as its text.
+            if (m_affinities[i] == Affinity::Text)
+                return false;
+            break;
+        case Value::Text:
+            if (!PageRecovery::text(v.bytes, encoding))
+                return false;
+            break;
+        case Value::Blob: break;
+        }
+    }
+    return true;
+}
+
+QByteArray KeyedCopy::keyOf(const QList<Value> &values, const QList<int> &positions) const
+{
+    QByteArray key;
+    for (const int at : positions) {
+        const Value &v = values.value(at);
+        key += char('0' + int(v.kind));
+        key += v.kind == Value::Integer ? QByteArray::number(v.integer)
+               : v.kind == Value::Real  ? QByteArray::number(v.real, 'g', 17)
+                                        : v.bytes.toHex();
+        key += ';';
+    }
+    return key;
+}
+
+bool KeyedCopy::copy(const SqlitePages::Reader &pages, sqlite3 *to)
+{
+    QByteArray names, params;
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        names += (i ? ", " : "") + StoreSchema::quote(QString::fromUtf8(m_names[i]));
+        params += (i ? ", ?" : "?") + QByteArray::number(i + 1);
+    }
+    Statement insert(to, "INSERT INTO " + StoreSchema::quote(m_table) + '(' + names + ") VALUES(" + params + ')');
+    if (!insert.ok())
+        return true; // the table is not in the new file: left out, and said so
+    const int encoding = pages.geometry().encoding;
+    QSet<QByteArray> kept, refused; // by key
+    qint64 damaged = 0;
+    bool strayPages = false;
+    // Takes the record `values` of a cell: false when the new file cannot
+    // be written.
+    const auto take = [&](const QList<Value> &values) {
+        const QByteArray key = keyOf(values, m_keyPosition);
+        // A key is one record's: another entry under it (on a page read
+        // twice, or another copy) is no record of its own.
+        if (kept.contains(key))
+            return true;
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            const Value &v = values[i];
+            const int at = int(i + 1);
+            switch (v.kind) {
+            case Value::Null: sqlite3_bind_null(insert.s, at); break;
+            case Value::Integer: sqlite3_bind_int64(insert.s, at, v.integer); break;
+            case Value::Real: sqlite3_bind_double(insert.s, at, v.real); break;
+            case Value::Text: {
+                const QByteArray utf8 = PageRecovery::text(v.bytes, encoding).value_or(QString()).toUtf8();
+                sqlite3_bind_text(insert.s, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case Value::Blob:
+                sqlite3_bind_blob(insert.s, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        const int rc = sqlite3_step(insert.s);
+        sqlite3_reset(insert.s);
+        sqlite3_clear_bindings(insert.s);
+        if (rc == SQLITE_DONE) {
+            kept.insert(key);
+            ++m_counts.kept;
+        } else if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+            refused.insert(key);
+            ++(isDuplicate(rc) ? m_counts.duplicates : m_counts.unmet);
+        } else {
+            return false;
+        }
+        return true;
+    };
+    // The tree from its root, each page between the entries of its parent
+    // that name it (none: no bound), each page once.
+    struct Place
+    {
+        quint32 page = 0;
+        std::optional<QList<Value>> low, high;
+    };
+    QList<Place> places{Place{m_root, std::nullopt, std::nullopt}};
+    QList<std::pair<std::optional<QList<Value>>, std::optional<QList<Value>>>> wholeLeaves;
+    QSet<quint32> seen;
+    for (qsizetype p = 0; p < places.size(); ++p) {
+        const Place place = places[p];
+        if (place.page < 2 || seen.contains(place.page)) {
+            strayPages = true;
+            continue;
+        }
+        seen.insert(place.page);
+        const QList<SqlitePages::IndexCell> cells = pages.indexCells(place.page);
+        const auto inPlace = [&](const QList<Value> &values) {
+            return !m_ordered
+                   || ((!place.low || compareKeys(*place.low, values, encoding) < 0)
+                       && (!place.high || compareKeys(values, *place.high, encoding) < 0));
+        };
+        const bool its = std::any_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::IndexCell &c) {
+            return c.values && fits(*c.values, encoding) && inPlace(*c.values);
+        });
+        // A page of another b-tree (or of another place) in the table's:
+        // what stood there is lost, and what it names is none of the
+        // table's.
+        if (!its) {
+            strayPages = strayPages || !cells.isEmpty() || pages.rightChild(place.page) != 0 || p > 0;
+            continue;
+        }
+        // A leaf in its place whose every cell is a record of the table
+        // tells which keys its place holds.
+        if (m_ordered && pages.rightChild(place.page) == 0
+            && std::all_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::IndexCell &c) {
+                   return c.values && fits(*c.values, encoding) && inPlace(*c.values);
+               }))
+            wholeLeaves << std::pair{place.low, place.high};
+        std::optional<QList<Value>> before = place.low;
+        for (const SqlitePages::IndexCell &cell : cells) {
+            const bool fit = cell.values && fits(*cell.values, encoding) && inPlace(*cell.values)
+                             && (!m_ordered || !before || compareKeys(*before, *cell.values, encoding) < 0);
+            if (cell.child != 0)
+                places << Place{cell.child, before, fit ? cell.values : place.high};
+            if (!fit) {
+                ++damaged;
+                continue;
+            }
+            if (!take(*cell.values))
+                return false;
+            before = cell.values;
+        }
+        if (const quint32 right = pages.rightChild(place.page); right != 0)
+            places << Place{right, before, place.high};
+    }
+    // A key a leaf of the tree that reads whole, in its place, does not
+    // hold is no record the file holds, whatever an index says of it.
+    const auto ruledOut = [&](const QList<Value> &values) {
+        return std::any_of(wholeLeaves.cbegin(), wholeLeaves.cend(), [&](const auto &leaf) {
+            return (!leaf.first || compareKeys(*leaf.first, values, encoding) < 0)
+                   && (!leaf.second || compareKeys(values, *leaf.second, encoding) < 0);
+        });
+    };
+    bool namesAll = false;
+    QSet<QByteArray> missing = refused;
+    countNamed(pages, kept, ruledOut, &missing, &namesAll);
+    // The lost: none beyond the duplicates where the tree reads whole; else
+    // those an index of every record names, where one reads whole; else
+    // those it names or the damaged cells found, whichever are more.
+    const bool treeWhole = !strayPages && damaged == 0;
+    m_counts.countKnown = treeWhole || namesAll;
+    m_counts.lost = treeWhole  ? refused.size()
+                    : namesAll ? missing.size()
+                               : std::max<qint64>(missing.size(), damaged + refused.size());
+    m_counts.lostMayBeShort = strayPages && !namesAll;
+    return true;
+}
+
+// Adds the keys the entries of the table's other indexes name that `kept`
+// lacks to `missing`, but those `ruledOut` says the table's tree rules out;
+// `read` tells whether one of the indexes was read whole, naming every
+// record.
+void KeyedCopy::countNamed(const SqlitePages::Reader &pages, const QSet<QByteArray> &kept,
+                           const std::function<bool(const QList<Value> &)> &ruledOut, QSet<QByteArray> *missing,
+                           bool *read) const
+{
+    for (const Index &index : m_indexes) {
+        const SqlitePages::IndexTree tree = pages.indexTree(index.root);
+        bool whole = tree.whole && !tree.pages.isEmpty();
+        for (const quint32 page : tree.pages)
+            for (const SqlitePages::IndexCell &cell : pages.indexCells(page)) {
+                const bool entry = cell.values && cell.values->size() == index.values
+                                   && std::none_of(index.keyPosition.cbegin(), index.keyPosition.cend(), [&](int at) {
+                                          const Value &v = cell.values->at(at);
+                                          return v.kind == Value::Null || v.cut;
+                                      });
+                if (!entry) {
+                    whole = false;
+                    continue;
+                }
+                const QByteArray key = keyOf(*cell.values, index.keyPosition);
+                if (kept.contains(key))
+                    continue;
+                // The key as a record of the table holds it, to be placed in
+                // the table's tree.
+                QList<Value> record(m_names.size());
+                for (qsizetype k = 0; k < m_keyPosition.size(); ++k)
+                    record[m_keyPosition[k]] = cell.values->at(index.keyPosition[k]);
+                if (!ruledOut(record))
+                    missing->insert(key);
+            }
+        *read = *read || whole;
+    }
+}
+
+namespace {
+
+// SQLite's order of the kinds of values: NULL, numbers, texts, blobs.
+int kindRank(const Value &v)
+{
+    switch (v.kind) {
+    case Value::Null: return 0;
+    case Value::Integer:
+    case Value::Real: return 1;
+    case Value::Text: return 2;
+    case Value::Blob: return 3;
+    }
+    return 0;
+}
+
+int compareBytes(QByteArrayView a, QByteArrayView b)
+{
+    const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+    return c != 0 ? c : a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
+
+int KeyedCopy::compareKeys(const QList<Value> &a, const QList<Value> &b, int encoding) const
+{
+    for (const KeyColumn &k : m_key) {
+        const Value &x = a.value(k.position), &y = b.value(k.position);
+        int c = kindRank(x) - kindRank(y);
+        if (c == 0 && kindRank(x) == 1) {
+            if (x.kind == Value::Integer && y.kind == Value::Integer) {
+                c = x.integer < y.integer ? -1 : x.integer > y.integer ? 1 : 0;
+            } else {
+                const double dx = x.kind == Value::Integer ? double(x.integer) : x.real;
+                const double dy = y.kind == Value::Integer ? double(y.integer) : y.real;
+                c = dx < dy ? -1 : dx > dy ? 1 : 0;
+            }
+        } else if (c == 0 && x.kind == Value::Text && k.collation == Collation::Binary) {
+            // In the file's own encoding, byte by byte.
+            c = compareBytes(x.bytes, y.bytes);
+        } else if (c == 0 && x.kind == Value::Text) {
+            // SQLite's NOCASE and RTRIM compare the UTF-8 text.
+            QByteArray tx = PageRecovery::text(x.bytes, encoding).value_or(QString()).toUtf8();
+            QByteArray ty = PageRecovery::text(y.bytes, encoding).value_or(QString()).toUtf8();
+            for (QByteArray *t : {&tx, &ty}) {
+                if (k.collation == Collation::NoCase) {
+                    for (char &ch : *t)
+                        if (ch >= 'A' && ch <= 'Z')
+                            ch = char(ch - 'A' + 'a');
+                } else {
+                    while (t->endsWith(' '))
+                        t->chop(1);
+                }
+            }
+            c = compareBytes(tx, ty);
+        } else if (c == 0 && x.kind == Value::Blob) {
+            c = compareBytes(x.bytes, y.bytes);
+        }
+        if (c != 0)
+            return k.descending ? -c : c;
+    }
+    return 0;
+}
