@@ -39,10 +39,6 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
     }
     if (auto found = t_connections.value(path).lock())
         return found;
-    // A repair cut off while it put the repaired file in place is finished
-    // or undone before anything reads the file.
-    if (const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(path); !recovered)
-        return recovered.error();
     std::shared_ptr<StoreConnection> c(new StoreConnection);
     QString message;
     int rc = openDatabase(c->m_db, path, create, &message);
@@ -52,7 +48,7 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
             message = c->m_db.errorMessage();
     }
     if (rc != SQLITE_OK)
-        return StoreError(StoreCode::FileSystemError, message);
+        return StoreError((rc & 0xFF) == SQLITE_BUSY ? StoreCode::FileLocked : StoreCode::FileSystemError, message);
     c->m_path = path;
     t_connections.insert(path, c);
     return c;
@@ -63,6 +59,13 @@ void StoreConnection::installSideFileRule() { ::installSideFileRule(&ShareLock::
 int StoreConnection::openDatabase(SqliteDb &db, const QString &path, bool create, QString *error)
 {
     installSideFileRule();
+    // A repair cut off while it put the repaired file in place is finished
+    // or undone before anything reads the file.
+    if (const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(path); !recovered) {
+        if (error)
+            *error = recovered.error().detail;
+        return recovered.error().code == StoreCode::FileLocked ? SQLITE_BUSY : SQLITE_CANTOPEN;
+    }
     return db.open(path, create, error);
 }
 

@@ -35,8 +35,9 @@ public:
     // data file through SqliteDb (the repair).
     static void installSideFileRule();
     // Opens `db` on the data file `path` as the store opens its files, the
-    // rule installed. `create` makes a missing file. An SQLite result code;
-    // `error` gets the message.
+    // rule installed and a repair's swap that was cut off finished or undone
+    // first (SQLITE_BUSY while a repair is at its swap). `create` makes a
+    // missing file. An SQLite result code; `error` gets the message.
     static int openDatabase(SqliteDb &db, const QString &path, bool create, QString *error);
     ~StoreConnection();
 
