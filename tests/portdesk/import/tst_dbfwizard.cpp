@@ -59,13 +59,45 @@ private:
 
 namespace {
 
+// A field of a dBase table made here: its name, type, width and places.
+struct Field
+{
+    QByteArray name;
+    char type;
+    int width;
+    int places = 0;
+};
+
+// The header of a dBase table of `version` with `count` records of
+// `fields`, written from the published layout, its field list ended by
+// `end` (0x0D as usual).
+QByteArray tableHead(quint8 version, const QList<Field> &fields, int count, char end = '\r')
+{
+    QByteArray out(32, '\0');
+    out[0] = char(version);
+    int width = 1; // the deletion flag
+    for (const Field &f : fields)
+        width += f.width;
+    qToLittleEndian<quint32>(count, out.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 * fields.size() + 1, out.data() + 8);
+    qToLittleEndian<quint16>(width, out.data() + 10);
+    for (const Field &f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, f.name.size(), f.name);
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.places);
+        out += d;
+    }
+    return out + end;
+}
+
 // A dBase III table: NAME C 12, PRICE N 8.2, BORN D, OK L, NOTES M 10 (left
-// out without `memo`), and its memo file, written from the published
-// layout. Record 2 is deleted.
+// out without `memo`), and its memo file. Record 2 is deleted.
 QByteArray table(quint8 version = 0x83, bool memo = true)
 {
-    QList<QPair<QByteArray, QPair<char, int>>> fields
-        = {{"NAME", {'C', 12}}, {"PRICE", {'N', 8}}, {"BORN", {'D', 8}}, {"OK", {'L', 1}}, {"NOTES", {'M', 10}}};
+    QList<Field> fields
+        = {{"NAME", 'C', 12}, {"PRICE", 'N', 8, 2}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTES", 'M', 10}};
     if (!memo)
         fields.removeLast();
     const QList<QPair<char, QList<QByteArray>>> records = {
@@ -74,25 +106,12 @@ QByteArray table(quint8 version = 0x83, bool memo = true)
         {' ', {"Bellows", "3", "19991225", "F", "2"}},
         {' ', {"Crank", "", "", "?", ""}},
     };
-    QByteArray out(32, '\0');
-    out[0] = char(version);
-    qToLittleEndian<quint32>(records.size(), out.data() + 4);
-    qToLittleEndian<quint16>(32 + 32 * fields.size() + 1, out.data() + 8);
-    qToLittleEndian<quint16>(memo ? 40 : 30, out.data() + 10);
-    for (const auto &[name, type] : fields) {
-        QByteArray d(32, '\0');
-        d.replace(0, name.size(), name);
-        d[11] = type.first;
-        d[16] = char(type.second);
-        d[17] = name == "PRICE" ? 2 : 0;
-        out += d;
-    }
-    out += '\r';
+    QByteArray out = tableHead(version, fields, int(records.size()));
     for (const auto &[flag, values] : records) {
         out += flag;
         for (int i = 0; i < fields.size(); ++i) {
-            const QByteArray pad(fields[i].second.second - values[i].size(), ' ');
-            out += (fields[i].second.first == 'N' || fields[i].second.first == 'M') ? pad + values[i] : values[i] + pad;
+            const QByteArray pad(fields[i].width - values[i].size(), ' ');
+            out += (fields[i].type == 'N' || fields[i].type == 'M') ? pad + values[i] : values[i] + pad;
         }
     }
     return out + '\x1a';
@@ -174,29 +193,12 @@ void TestDBaseWizard::browseForwardAndBack()
     QCOMPARE(shown(), QStringLiteral("Bellows"));
 }
 
-// Map by Name after First links by the fields' names, a drag links by
-// hand; Start imports every live record with its memo, and the wizard
-// closes, keeping its options in [IMPORTER2].
 // A shapefile's table as an old GIS program wrote it, its field list ended
 // by 0x0A, with numbers in exponent form as statistics packages write them:
 // First lists its fields, and the values are imported.
 void TestDBaseWizard::shapefileTableImportsItsValues()
 {
-    const QList<QPair<QByteArray, QPair<char, int>>> fields = {{"NAME", {'C', 6}}, {"Z", {'N', 2}}, {"VAL", {'N', 13}}};
-    QByteArray out(32, '\0');
-    out[0] = 0x03;
-    qToLittleEndian<quint32>(2, out.data() + 4);
-    qToLittleEndian<quint16>(32 + 32 * 3 + 1, out.data() + 8);
-    qToLittleEndian<quint16>(1 + 6 + 2 + 13, out.data() + 10);
-    for (const auto &[name, type] : fields) {
-        QByteArray d(32, '\0');
-        d.replace(0, name.size(), name);
-        d[11] = type.first;
-        d[16] = char(type.second);
-        d[17] = name == "VAL" ? 6 : 0;
-        out += d;
-    }
-    out += '\n';
+    QByteArray out = tableHead(0x03, {{"NAME", 'C', 6}, {"Z", 'N', 2}, {"VAL", 'N', 13, 6}}, 2, '\n');
     out += " shp1   7 1.111049E-01";
     out += " shp2  121.234568E+003";
     write("SHAPE.DBF", out + '\x1a');
@@ -214,6 +216,9 @@ void TestDBaseWizard::shapefileTableImportsItsValues()
              (QList<QStringList>{{"shp1", "7.00", "0.11"}, {"shp2", "12.00", "1234.57"}}));
 }
 
+// Map by Name after First links by the fields' names, a drag links by
+// hand; Start imports every live record with its memo, and the wizard
+// closes, keeping its options in [IMPORTER2].
 void TestDBaseWizard::mapLinkAndImport()
 {
     write("STOCK.DBF", table());
