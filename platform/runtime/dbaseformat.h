@@ -73,6 +73,16 @@ constexpr char Integer = 'I';
 constexpr char Currency = 'Y';
 constexpr char Double = 'B';
 constexpr char DateTime = 'T';
+// Visual FoxPro's fields whose binary data holds no value this program
+// reads: General and Picture (the 4-byte block number of an OLE object or
+// a picture in the memo file), Varbinary, Blob, and the hidden field
+// _NullFlags (type 0) whose bits mark which fields of a record are null.
+// Varchar (V) is text.
+constexpr char General = 'G';
+constexpr char Picture = 'P';
+constexpr char Varbinary = 'Q';
+constexpr char Blob = 'W';
+constexpr char NullFlags = '0';
 constexpr int IntegerWidth = 4;
 constexpr int BinaryWidth = 8; // Y, B and T
 constexpr int BinaryMemoWidth = 4;

@@ -295,6 +295,18 @@ Result<Decimal> numberValue(const Field &field, QByteArrayView bytes, qint64 rec
                                      .arg(QString::fromLatin1(field.name), text));
 }
 
+bool isUnreadable(const Field &field)
+{
+    switch (field.type) {
+    case General:
+    case Picture:
+    case Varbinary:
+    case Blob:
+    case NullFlags: return true;
+    default: return false;
+    }
+}
+
 bool isBinary(const Field &field)
 {
     switch (field.type) {
@@ -303,7 +315,7 @@ bool isBinary(const Field &field)
     case Double:
     case DateTime: return field.length == BinaryWidth;
     case Memo: return field.length == BinaryMemoWidth;
-    default: return false;
+    default: return isUnreadable(field);
     }
 }
 
@@ -311,6 +323,8 @@ QString fieldText(const Field &field, QByteArrayView bytes, int page, bool *unre
 {
     if (unreadable)
         *unreadable = false;
+    if (isUnreadable(field))
+        return {};
     if (!isBinary(field) || bytes.size() != field.length)
         return CodePage::decodeText(bytes, page, unreadable);
     const char *p = bytes.data();
@@ -345,7 +359,7 @@ QString displayText(const Field &field, QByteArrayView bytes, int page)
     }
     case DateTime:
     case Date: {
-        static const std::optional<Picture> stored = Picture::parse(u"@d12");
+        static const std::optional<::Picture> stored = ::Picture::parse(u"@d12");
         const auto day = stored ? stored->parseNumber(text) : std::nullopt;
         return formatPicture(u"@d8", day.value_or(Decimal()));
     }

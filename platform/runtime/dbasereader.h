@@ -128,17 +128,23 @@ namespace DBase {
 // blank, zero or text that is no number give 0 (no memo).
 RUNTIME_EXPORT qint64 memoBlockNumber(QByteArrayView fieldBytes);
 
-// Whether a field holds one of Visual FoxPro's binary values (I, Y, B, T,
-// and a memo field's 4-byte block number), by its type and width, rather
-// than text.
+// Whether a field is one of Visual FoxPro's whose binary data holds no
+// value read here (G, P, Q, W and _NullFlags: see DBase::General), by its
+// type alone.
+RUNTIME_EXPORT bool isUnreadable(const Field &field);
+
+// Whether a field holds binary data rather than text: one of Visual
+// FoxPro's binary values (I, Y, B, T, and a memo field's 4-byte block
+// number), by its type and width, or a field that isUnreadable().
 RUNTIME_EXPORT bool isBinary(const Field &field);
 
 // A field's bytes as the text a conversion reads: a binary field's value
 // written out (I the integer, Y the number with its 4 places, B the double
 // in the fewest digits that read back, in exponent form when very large or
 // small, T the date as yyyymmdd with the time of day dropped and blanks
-// for none, a binary memo field its block number); any other field's bytes
-// decoded with CodePage::decodeText in `page`, which sets `unreadable`.
+// for none, a binary memo field its block number), no text for a field
+// that isUnreadable(); any other field's bytes decoded with
+// CodePage::decodeText in `page`, which sets `unreadable`.
 RUNTIME_EXPORT QString fieldText(const Field &field, QByteArrayView bytes, int page, bool *unreadable = nullptr);
 
 // The text shown for a field's bytes in the list of source fields, taken
@@ -150,6 +156,7 @@ RUNTIME_EXPORT QString fieldText(const Field &field, QByteArrayView bytes, int p
 //                   (decimals beyond 4 rounded; I has none, Y four); text
 //                   that is not a number shows as it is stored
 //   D, T            the yyyymmdd date shown with picture "@d8"; blank for no date
+//   G, P, Q, W, 0   nothing (isUnreadable)
 //   any other type  the text unchanged
 RUNTIME_EXPORT QString displayText(const Field &field, QByteArrayView bytes, int page);
 

@@ -550,6 +550,10 @@ void AsciiImportWizard::link(int column, int seq)
 {
     if (column < 1 || column > m_columns.size() || seq < 1 || seq > m_rows.size())
         return;
+    if (m_unlinkable.contains(column)) {
+        QApplication::beep();
+        return;
+    }
     // A column is linked to one destination at a time: linking it again moves it.
     for (DestFieldRow &row : m_rows) {
         if (row.linkedSeq == column) {
@@ -604,7 +608,7 @@ void AsciiImportWizard::mapByName()
 {
     for (int c = 1; c <= m_columns.size(); ++c) {
         const QString name = clipped(listText(m_columns.at(c - 1))).toUpper();
-        if (name.isEmpty())
+        if (name.isEmpty() || m_unlinkable.contains(c))
             continue;
         for (DestFieldRow &row : m_rows) {
             if (row.desc == name) {
@@ -634,6 +638,12 @@ void AsciiImportWizard::retrieveMap()
         return;
     RetrieveImportMap(this, m_dest.name, [this](qint64 sysid) {
         ApplyImportMap(sysid, m_rows, m_columns, this);
+        for (DestFieldRow &row : m_rows) {
+            if (m_unlinkable.contains(row.linkedSeq)) {
+                row.linkedSeq = 0;
+                row.linkedText.clear();
+            }
+        }
         refreshSource();
         refreshDest();
     });

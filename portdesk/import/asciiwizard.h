@@ -59,7 +59,8 @@ public:
     void saveMap();
     void retrieveMap();
     void start();
-    // Links source column `column` to destination row `seq` (1-based).
+    // Links source column `column` to destination row `seq` (1-based); a
+    // column whose values cannot be read only beeps.
     void link(int column, int seq);
     void unlink(int seq);
     void editOverride(int seq);
@@ -77,8 +78,9 @@ protected:
     void refreshSource();
 
     const ImportSourceKind m_kind;
-    QStringList m_columns; // the source list's texts, field 1 first
-    bool m_loaded = false; // a source has been read by First
+    QStringList m_columns;   // the source list's texts, field 1 first
+    QList<int> m_unlinkable; // source columns whose values cannot be read: never linked
+    bool m_loaded = false;   // a source has been read by First
 
 private:
     void buildWindow();

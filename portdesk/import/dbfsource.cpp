@@ -83,7 +83,7 @@ bool DBaseSource::textIsUtf8() const
     for (qint64 n = liveRecord(1, 1, &rec); n > 0; n = liveRecord(n + 1, 1, &rec)) {
         for (const DBase::Field &f : m_reader->fields()) {
             const QByteArray bytes = rec.fieldBytes(f);
-            if (!DBase::isBinary(f)) { // numbers and dates in binary hold no text
+            if (!DBase::isBinary(f)) { // binary data holds no text
                 detector.add(bytes);
                 detector.endValue(); // a value cut to its width may end inside a character
             }

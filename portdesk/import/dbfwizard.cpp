@@ -15,6 +15,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace {
+
+// The name of a type of field whose values cannot be read (DBase::isUnreadable).
+QString typeName(char type)
+{
+    switch (type) {
+    case DBase::General: return QStringLiteral("General");
+    case DBase::Picture: return QStringLiteral("Picture");
+    case DBase::Varbinary: return QStringLiteral("Varbinary");
+    case DBase::Blob: return QStringLiteral("Blob");
+    default: return QStringLiteral("null flags");
+    }
+}
+
+} // namespace
+
 DBaseImportWizard::DBaseImportWizard(ImportTarget target)
     : AsciiImportWizard(target, ImportSourceKind::DBase)
 {
@@ -129,12 +145,32 @@ void DBaseImportWizard::readFirst()
     m_columns = m_source.fieldNames();
     m_record = 0;
     m_memo = m_source.hasMemo();
+    // Fields whose values cannot be read are never linked.
+    m_unlinkable.clear();
+    QStringList unread;
+    const QList<DBase::Field> &fields = m_source.reader().fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (DBase::isUnreadable(fields.at(i))) {
+            m_unlinkable << i + 1;
+            unread << QStringLiteral("%1 (type %2, %3)")
+                          .arg(m_columns.at(i), QChar(fields.at(i).type), typeName(fields.at(i).type));
+        }
+    }
     m_loaded = true;
     refreshSource();
     enableControls();
     // A table that declares two pages is read in one of them: said at once.
     if (const QString notice = m_source.codePageNotice(); !notice.isEmpty())
         showMessage(QStringLiteral("Code Page"), notice, MessageIcon::Information, this);
+    // So are the fields whose values cannot be read.
+    if (!unread.isEmpty())
+        showMessage(QStringLiteral("Fields Not Imported"),
+                    (unread.size() == 1 ? QStringLiteral("%1 has a field whose values cannot be read: %2.|Its values "
+                                                         "are not imported: the field cannot be linked.")
+                                        : QStringLiteral("%1 has fields whose values cannot be read: %2.|Their "
+                                                         "values are not imported: these fields cannot be linked."))
+                        .arg(QFileInfo(path).fileName(), unread.join(QStringLiteral(", "))),
+                    MessageIcon::Information, this);
 }
 
 void DBaseImportWizard::readNext() { browse(1); }

@@ -2,12 +2,13 @@
 
 // The dBase import wizards of Products, Vendors and Customers: the import
 // wizard window (asciiwizard.h) reading a dBase III or IV table and its memo
-// file. First reads the table's structure and lists its field names; the
-// record browser's two buttons then step forward and back through the
-// records, showing each field's text by its type. Linking, override texts,
-// duplicate handling and the run are the comma-separated wizards'; the
-// options live in "DORVA.INI" [IMPORTER2], and only "OEM to ANSI" carries
-// over from one opening to the next.
+// file. First reads the table's structure and lists its field names, naming
+// those whose values cannot be read (DBase::isUnreadable), which are never
+// linked; the record browser's two buttons then step forward and back
+// through the records, showing each field's text by its type. Linking,
+// override texts, duplicate handling and the run are the comma-separated
+// wizards'; the options live in "DORVA.INI" [IMPORTER2], and only "OEM to
+// ANSI" carries over from one opening to the next.
 
 #include "asciiwizard.h"
 #include "dbfsource.h"

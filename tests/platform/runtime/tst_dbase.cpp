@@ -941,7 +941,7 @@ void TestDBase::displayText_data()
     QTest::newRow("date") << 'D' << 8 << 0 << QByteArray("20010105") << "05 Jan 2001" << CodePage::Windows1252;
     QTest::newRow("no date") << 'D' << 8 << 0 << QByteArray("        ") << "" << CodePage::Windows1252;
     QTest::newRow("logical") << 'L' << 1 << 0 << QByteArray("T") << "T" << CodePage::Windows1252;
-    QTest::newRow("other type") << 'G' << 4 << 0 << QByteArray("1.5 ") << "1.5 " << CodePage::Windows1252;
+    QTest::newRow("other type") << 'V' << 4 << 0 << QByteArray("1.5 ") << "1.5 " << CodePage::Windows1252;
     QTest::newRow("float in exponent form")
         << 'F' << 20 << 10 << QByteArray("   1.2345678900E+000") << "1.2346" << CodePage::Windows1252;
     QTest::newRow("number in exponent form")
@@ -959,6 +959,9 @@ void TestDBase::displayText_data()
                                    << CodePage::Windows1252;
     QTest::newRow("no date and time") << 'T' << 8 << 0 << QByteArray(8, '\0') << "" << CodePage::Windows1252;
     QTest::newRow("binary memo block") << 'M' << 4 << 0 << QByteArray("\x0C\0\0\0", 4) << "12" << CodePage::Windows1252;
+    // Visual FoxPro's fields whose binary data holds no value read here: no text.
+    QTest::newRow("general") << 'G' << 4 << 0 << QByteArray("\x05\0\0\0", 4) << "" << CodePage::Windows1252;
+    QTest::newRow("null flags") << '0' << 1 << 0 << QByteArray("\x81", 1) << "" << CodePage::Windows1252;
 }
 
 void TestDBase::displayText()

@@ -742,6 +742,15 @@ void TestDBaseImport::tablesOfOtherTools_data()
                                                          QString::number(DayNumber::dateNumber(1, 5, 2001)), "hello"},
                                                         {"e", "258.00", "0.00", "0.00", "0", ""}};
 
+    // Its fields whose binary data holds no value read here (a General
+    // field's OLE object, the hidden _NullFlags): nothing of their bytes is
+    // stored, linked as they are here (the wizard links none of them).
+    QTest::newRow("Visual FoxPro fields that cannot be read")
+        << dbf(0x30, {{"NAME", 'C', 5}, {"PIC", 'G', 4}, {"_NullFlags", '0', 1}},
+               {{false, {"g", le(qint32(5)), QByteArray("\x04", 1)}}})
+        << QByteArray() << QString() << QList<int>{1, 48, 2} << QString()
+        << QList<QStringList>{{"g", "0.00", "0.00", "0.00", "0", ""}};
+
     // A table that declares no page, in UTF-8; one whose language-driver
     // byte names no page (0xF0), in UTF-8 with Cyrillic field names.
     QTest::newRow("UTF-8, no page declared")

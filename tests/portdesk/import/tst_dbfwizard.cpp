@@ -1,6 +1,7 @@
 #include "appkit/procedures.h"
 #include "dialogscript.h"
 #include "drainevents.h"
+#include "framework/browselist.h"
 #include "mdiframe.h"
 #include "namedcontrols.h"
 #include "portdesk/core/descriptionwindow.h"
@@ -9,6 +10,7 @@
 #include "portdesk/import/dbfwizard.h"
 #include "portdesk/import/importwindows.h"
 #include "portdesk/import/savedmaps.h"
+#include "procedurewindows.h"
 #include "runtime/daynumber.h"
 #include "runtime/filereplace.h"
 #include "runtime/storecursor.h"
@@ -39,6 +41,7 @@ private slots:
     void browseForwardAndBack();
     void mapLinkAndImport();
     void shapefileTableImportsItsValues();
+    void fieldsThatCannotBeReadAreNotLinked();
     void optionsOfEachOpening();
     void tablesThatCannotBeRead();
     void plantedJournalNamedNotFollowed_data();
@@ -214,6 +217,53 @@ void TestDBaseWizard::shapefileTableImportsItsValues()
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price, PRO::Cost}),
              (QList<QStringList>{{"shp1", "7.00", "0.11"}, {"shp2", "12.00", "1234.57"}}));
+}
+
+// A Visual FoxPro table's fields whose binary data holds no value read here
+// (a General field's OLE object, the hidden _NullFlags) are named at First,
+// and neither Map by Name, a link by hand nor a saved map links them:
+// nothing of them is imported.
+void TestDBaseWizard::fieldsThatCannotBeReadAreNotLinked()
+{
+    QByteArray out
+        = tableHead(0x30, {{"NAME", 'C', 4}, {"PRICE", 'N', 8, 2}, {"COST", 'G', 4}, {"_NullFlags", '0', 1}}, 1);
+    out += QByteArray(" Fox    12.50\x05\0\0\0\x04", 18);
+    write("FOX.DBF", out + '\x1a');
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<DBaseImportWizard *>(ImportDBaseProducts());
+    QVERIFY(m_frame->host.start(wizard));
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("FOX.DBF"));
+    m_script->answerMessage(QStringLiteral("Fields Not Imported"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    QCOMPARE(m_script->asked().last().message.text,
+             QStringLiteral("FOX.DBF has fields whose values cannot be read: COST (type G, General), _NullFlags "
+                            "(type 0, null flags).|Their values are not imported: these fields cannot be linked."));
+    click(wizard, QStringLiteral("Map by Name"));
+    QCOMPARE(wizard->destRows().at(1).linkedSeq, 2); // PRICE
+    QCOMPARE(wizard->destRows().at(4).linkedSeq, 0); // COST: the General field is not linked
+    wizard->link(3, 5);
+    wizard->link(4, 1);
+    QCOMPARE(wizard->destRows().at(4).linkedSeq, 0);
+    QCOMPARE(wizard->destRows().at(0).linkedSeq, 0);
+    // Nor does a map saved from another table that links COST's number.
+    QList<DestFieldRow> saved = BuildDestFields(importDestination(ImportTarget::Products));
+    saved[0].linkedSeq = 1;
+    saved[1].linkedSeq = 2;
+    saved[4].linkedSeq = 3;
+    QVERIFY(StoreImportMap(QStringLiteral("Products"), MapTypeDBase, file("OTHER.DBF"), QStringLiteral("Other"), saved)
+            > 0);
+    click(wizard, QStringLiteral("Retrieve"));
+    auto *list = openedWindow<ImportMapListWindow>(m_frame->host, QStringLiteral("GetImpLayt"));
+    QVERIFY(list);
+    QTRY_COMPARE(list->list()->rows(), 1);
+    click(list, QStringLiteral("Select"));
+    QTRY_COMPARE(wizard->destRows().at(0).linkedSeq, 1);
+    QCOMPARE(wizard->destRows().at(4).linkedSeq, 0);
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price, PRO::Cost}),
+             (QList<QStringList>{{"Fox", "12.50", "0.00"}}));
 }
 
 // Map by Name after First links by the fields' names, a drag links by
