@@ -53,14 +53,16 @@ bool writePlainTexts(const QString &path, int pages)
     return true;
 }
 
-// Seconds `grep -c Zanzibar` takes over the file `path`; its output in `out`.
+// Seconds `grep -c Zanzibar` takes over the file `path`, its output in
+// `out`; negative when grep did not run to its end.
 double grepSeconds(const QString &path, QByteArray *out = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
     QProcess grep;
     grep.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("Zanzibar"), path});
-    grep.waitForFinished(600000);
+    if (!grep.waitForFinished(600000) || grep.exitStatus() != QProcess::NormalExit || grep.exitCode() > 1)
+        return -1;
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (out)
         *out = grep.readAllStandardOutput().trimmed();
@@ -77,11 +79,19 @@ int main(int argc, char **argv)
     const QString textFile = dir.filePath(QStringLiteral("texts.txt"));
     int pages = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
     if (pages <= 0) {
+        // Doubled until grep's time can be measured, up to a size any
+        // machine this runs on takes in a few seconds.
         constexpr double MinGrepSeconds = 0.5;
+        constexpr int MaxPages = 4096000;
         for (pages = 1000;; pages *= 2) {
             if (!writePlainTexts(textFile, pages))
                 return 1;
-            if (grepSeconds(textFile) >= MinGrepSeconds)
+            const double seconds = grepSeconds(textFile);
+            if (seconds < 0) {
+                std::fprintf(stderr, "grep did not run over %s\n", qPrintable(textFile));
+                return 1;
+            }
+            if (seconds >= MinGrepSeconds || pages >= MaxPages)
                 break;
         }
     } else if (!writePlainTexts(textFile, pages)) {

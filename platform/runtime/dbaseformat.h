@@ -101,6 +101,7 @@ constexpr int MemoDBase4HeaderSize = 8;
 constexpr int MemoDBase4LengthOffset = 4;
 constexpr quint32 MemoDBase4Signature = 0x0008FFFF; // bytes FF FF 08 00
 // Sensible dBase IV block lengths; anything else in a header is taken as 512.
+// FoxPro's blocks may be of any size from 1 byte up to the same limit.
 constexpr int MemoMinBlockSize = 64;
 constexpr int MemoMaxBlockSize = 32768;
 
@@ -116,8 +117,7 @@ constexpr int MaxFieldsDBase4 = 255;
 // type and length).
 enum class Format { DBase3, DBase4, FoxPro };
 constexpr int MemoFoxProBlockSizeOffset = 6; // big-endian USHORT
-constexpr int MemoFoxProHeaderSize = 8;
-constexpr int MemoFoxProLengthOffset = 4; // big-endian ULONG
+constexpr int MemoFoxProLengthOffset = 4;    // big-endian ULONG
 
 enum class Error {
     None,

@@ -216,10 +216,10 @@ DBase::Result<> DBaseMemoReader::readHeader()
     if (!BinaryIo::readAt(m_device, 0, DBase::MemoDBase4BlockLengthOffset + 2, &header))
         return fail(DBase::Error::Truncated, QStringLiteral("The dBase memo file ends inside its header."));
     if (m_format != DBase::Format::DBase3) {
-        const int stated = m_format == DBase::Format::FoxPro
-                               ? qFromBigEndian<quint16>(header.constData() + DBase::MemoFoxProBlockSizeOffset)
-                               : le16(header, DBase::MemoDBase4BlockLengthOffset);
-        if (stated >= DBase::MemoMinBlockSize && stated <= DBase::MemoMaxBlockSize)
+        const bool foxPro = m_format == DBase::Format::FoxPro;
+        const int stated = foxPro ? qFromBigEndian<quint16>(header.constData() + DBase::MemoFoxProBlockSizeOffset)
+                                  : le16(header, DBase::MemoDBase4BlockLengthOffset);
+        if (stated >= (foxPro ? 1 : DBase::MemoMinBlockSize) && stated <= DBase::MemoMaxBlockSize)
             m_blockSize = stated;
     }
     return {};
@@ -295,17 +295,19 @@ Result<Decimal> numberValue(const Field &field, QByteArrayView bytes, qint64 rec
                                      .arg(QString::fromLatin1(field.name), text));
 }
 
-bool isUnreadable(const Field &field)
+QString unreadableTypeName(const Field &field)
 {
     switch (field.type) {
-    case General:
-    case Picture:
-    case Varbinary:
-    case Blob:
-    case NullFlags: return true;
-    default: return false;
+    case General: return QStringLiteral("General");
+    case Picture: return QStringLiteral("Picture");
+    case Varbinary: return QStringLiteral("Varbinary");
+    case Blob: return QStringLiteral("Blob");
+    case NullFlags: return QStringLiteral("null flags");
+    default: return {};
     }
 }
+
+bool isUnreadable(const Field &field) { return !unreadableTypeName(field).isEmpty(); }
 
 bool isBinary(const Field &field)
 {

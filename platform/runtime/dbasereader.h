@@ -132,6 +132,8 @@ RUNTIME_EXPORT qint64 memoBlockNumber(QByteArrayView fieldBytes);
 // value read here (G, P, Q, W and _NullFlags: see DBase::General), by its
 // type alone.
 RUNTIME_EXPORT bool isUnreadable(const Field &field);
+// The name of such a field's type ("General" ...); empty for any other.
+RUNTIME_EXPORT QString unreadableTypeName(const Field &field);
 
 // Whether a field holds binary data rather than text: one of Visual
 // FoxPro's binary values (I, Y, B, T, and a memo field's 4-byte block

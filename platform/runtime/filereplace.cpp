@@ -186,7 +186,7 @@ Result<> replaceableHere(const QString &target, Task task)
         return {};
     return failure(QStringLiteral("%1 belongs to another user (%2), in a folder where only its owner may replace it; "
                                   "nothing was written. %3")
-                       .arg(target, userName(file.st_uid), removalAdvice(target, file.st_uid, task)));
+                       .arg(target, ownerName(file.st_uid), removalAdvice(target, file.st_uid, task)));
 }
 
 // The targets as the replacement writes them: `given` with each symbolic
@@ -443,7 +443,7 @@ Result<> FileReplacement::recover(const QString &firstTarget)
     const auto othersJournal = [&](uint owner) {
         return failure(QStringLiteral("%1 belongs to another user (%2); it was not followed, and %3 and its memo "
                                       "file were left as they were, so they may not belong together. %4")
-                           .arg(journal, userName(owner), firstTarget, removalAdvice(journal, owner)));
+                           .arg(journal, ownerName(owner), firstTarget, removalAdvice(journal, owner)));
     };
     const auto notFollowed = [&](const QString &why) {
         return failure(

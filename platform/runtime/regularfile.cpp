@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,15 +99,25 @@ Result<> openRegularFile(QFile &file, const QString &path)
     return {};
 }
 
-QString ownerName(uint uid)
+namespace {
+
+// The name the system has for the user whose id is `uid`; none when it has
+// no entry for it.
+std::optional<QString> entryName(uint uid)
 {
     struct passwd entry;
     struct passwd *found = nullptr;
     QByteArray buffer(16384, '\0');
     if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found)
         return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
+    return std::nullopt;
 }
+
+} // namespace
+
+QString ownerName(uint uid) { return entryName(uid).value_or(QString::number(uid)); }
+
+bool isKnownUser(uint uid) { return entryName(uid).has_value(); }
 
 Result<int> makeNewFile(const QString &path, uint mode)
 {

@@ -43,6 +43,9 @@ RUNTIME_EXPORT void removeOwnFile(const QString &path);
 
 // The name of the user whose id is `uid` (the number when it has none).
 RUNTIME_EXPORT QString ownerName(uint uid);
+// Whether the system has an entry for the user whose id is `uid` (a user
+// whose groups it can tell).
+RUNTIME_EXPORT bool isKnownUser(uint uid);
 
 // What a file of mode `mode` (st_mode) is in words ("a named pipe (FIFO)",
 // "a folder", ...); empty for a regular file.

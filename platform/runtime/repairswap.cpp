@@ -126,7 +126,7 @@ Result<> notItsLog(const QString &wal, const QString &dataFile, const struct sta
         QStringLiteral("%1 is not the write-ahead log %2 was read with: it is %3 that belongs to %4. The "
                        "repaired file cannot take the name %2 while it is there (SQLite would read it "
                        "into the repaired file). %5")
-            .arg(wal, dataFile, kind, userName(st.st_uid), removalAdvice(wal, st.st_uid, Task::UseDataFile)));
+            .arg(wal, dataFile, kind, ownerName(st.st_uid), removalAdvice(wal, st.st_uid, Task::UseDataFile)));
 }
 
 // The log standing beside `dataFile` now, where it is `expected`, open
@@ -311,10 +311,19 @@ Result<Recovery> recover(const QString &dataFile)
         fd = openBesideDataFile(journal, dataFile, O_RDONLY, 0, true, &why);
     }
     // A file with one name the rule refuses is one of someone who may not
-    // write the data file.
+    // write the data file, where the system can tell: one of a user it has
+    // no entry for (a member of the data file's group through the kernel
+    // alone, who may have repaired it) is never passed over.
     if (struct stat st; fd < 0 && errno == EPERM && ::lstat(native(journal).constData(), &st) == 0
-                        && S_ISREG(st.st_mode) && st.st_nlink == 1)
-        return Recovery();
+                        && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        if (isKnownUser(st.st_uid))
+            return Recovery();
+        return failure(QStringLiteral("%1 may be the journal of a repair of %2 cut off while it put the repaired file "
+                                      "in place (it belongs to %3, who is not known here as one who may write %2); "
+                                      "it was not used, and %2 cannot be used while it is there. %3 or an "
+                                      "administrator should open %2 once to put it right.")
+                           .arg(journal, dataFile, ownerName(st.st_uid)));
+    }
     if (fd < 0)
         return errno == ENOENT ? Result<Recovery>(Recovery()) : Result<Recovery>(failure(why));
     const OpenFile held(fd);

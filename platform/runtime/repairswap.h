@@ -29,12 +29,16 @@
 // name (a named pipe put there by another user): anything else there is
 // refused and named with its owner.
 
-// A file as the system knows it, whatever its names.
+// A file as the system knows it, whatever its names. Every file a swap
+// names is in the data file's folder, so its inode tells it from the
+// others; the device is not compared, as a folder shared between machines
+// has another device number on each machine that mounts it, and a swap cut
+// off on one is put right on another.
 struct FileIdentity
 {
     quint64 device = 0;
     quint64 inode = 0;
-    bool operator==(const FileIdentity &) const = default;
+    bool operator==(const FileIdentity &other) const { return inode == other.inode; }
 };
 
 namespace RepairSwap {
@@ -96,7 +100,9 @@ struct Recovery
 // Finishes or undoes a swap of `dataFile` (the file itself, links
 // followed) that was cut off (see above). A file under the journal's name
 // of anyone who may not write the data file is no repair's: it is left
-// alone, as if there were none. One that is no file (a link, a named pipe)
+// alone, as if there were none; one of a user the system has no entry for
+// (whom it cannot tell to be no writer) is refused, naming its owner. One
+// that is no file (a link, a named pipe)
 // or has other names, is no journal of this program or names any other
 // files than a swap's beside it is not followed: a failure naming it (and
 // its owner), the data file not to be read until it is dealt with.

@@ -161,14 +161,12 @@ Result<QString> followedLinks(const QString &path, Task task)
         if (link.st_uid != userId() && link.st_uid != 0 && othersMayWriteIn(folderOf(current))) {
             return failure(QStringLiteral("%1 is a symbolic link that belongs to another user (%2), in a folder "
                                           "others may write in; it was not followed, and nothing was written. %3")
-                               .arg(current, userName(link.st_uid), removalAdvice(current, link.st_uid, task)));
+                               .arg(current, ownerName(link.st_uid), removalAdvice(current, link.st_uid, task)));
         }
         current = QFileInfo(current).symLinkTarget();
     }
     return failure(QStringLiteral("%1 cannot be followed: %2").arg(path, systemErrorText(ELOOP)));
 }
-
-QString userName(uint uid) { return ownerName(uid); }
 
 std::optional<Result<int>> openedDevice(const QString &path, int flags)
 {
@@ -192,15 +190,15 @@ QString removalAdvice(const QString &path, uint owner, Task task)
 {
     if (task == Task::UseDataFile)
         return owner == userId() ? QStringLiteral("Remove %1.").arg(path)
-                                 : QStringLiteral("Have %1 or an administrator remove %2.").arg(userName(owner), path);
+                                 : QStringLiteral("Have %1 or an administrator remove %2.").arg(ownerName(owner), path);
     if (task == Task::Write)
         return owner == userId() ? QStringLiteral("Remove %1, or choose another name.").arg(path)
                                  : QStringLiteral("Have %1 or an administrator remove %2, or choose another name.")
-                                       .arg(userName(owner), path);
+                                       .arg(ownerName(owner), path);
     if (owner == userId())
         return QStringLiteral("Export under another name, or remove %1.").arg(path);
     return QStringLiteral("Export under another name, or have %1 or an administrator remove %2.")
-        .arg(userName(owner), path);
+        .arg(ownerName(owner), path);
 }
 
 bool ownedByUser(int fd)
@@ -422,7 +420,7 @@ Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const 
                 continue; // removed meanwhile
             return failure(QStringLiteral("%1 exists already (it belongs to %2), and this program did not make "
                                           "it: it was left as it is, and nothing was written. %3")
-                               .arg(draft, userName(st.st_uid), removalAdvice(draft, st.st_uid)));
+                               .arg(draft, ownerName(st.st_uid), removalAdvice(draft, st.st_uid)));
         }
         const Hold hold = holdWhole(made.fd());
         if (hold == Hold::Busy)
@@ -528,7 +526,7 @@ Result<> notADraft(const QString &path, const QString &firstTarget)
     return failure(
         QStringLiteral("%1 is %2 that belongs to %3, not a journal of this program; it was left as it is, "
                        "and %4 cannot be replaced while it is there. %5")
-            .arg(path, fileKindText(st.st_mode), userName(st.st_uid), firstTarget, removalAdvice(path, st.st_uid)));
+            .arg(path, fileKindText(st.st_mode), ownerName(st.st_uid), firstTarget, removalAdvice(path, st.st_uid)));
 }
 
 Result<> followDraft(const QString &path, const HeldFile &held, const QString &firstName)
@@ -537,7 +535,7 @@ Result<> followDraft(const QString &path, const HeldFile &held, const QString &f
     if (struct stat st; ::fstat(held.file.fd(), &st) == 0 && st.st_uid != userId())
         return failure(QStringLiteral("%1 belongs to another user (%2); it was left as it is, and %3 cannot be "
                                       "replaced while it is there. %4")
-                           .arg(path, userName(st.st_uid), firstTarget, removalAdvice(path, st.st_uid)));
+                           .arg(path, ownerName(st.st_uid), firstTarget, removalAdvice(path, st.st_uid)));
     if (!ownedByUser(held.file.fd()))
         return failure(QStringLiteral("%1 cannot be read; it was left as it is, and %2 cannot be replaced while it "
                                       "is there.")

@@ -40,8 +40,6 @@ enum class Task { Export, Write, UseDataFile };
 // program) or the superuser's; elsewhere every link is. A failure naming
 // the first link that may not be, its owner and what to do for `task`.
 Result<QString> followedLinks(const QString &path, Task task = Task::Export);
-// The name of the user whose id is `uid` (the number when it has none).
-QString userName(uint uid);
 // Where `path` (its links followed as followedLinks() follows them for
 // writing) stands for a character device (/dev/null, /dev/full): the
 // device opened with `flags`, never waiting; nullopt for anything else.

@@ -156,7 +156,7 @@ Verdict refused(QString why) { return {Verdict::Refuse, std::move(why)}; }
 // removable.
 QString heldText(const QString &side, const QString &dataPath, uid_t owner, Holds held, const QString &because)
 {
-    const QString who = ReplaceSteps::userName(owner);
+    const QString who = ownerName(owner);
     if (held == Holds::Undo)
         return QStringLiteral("%1 holds the undo of an interrupted save of %2 (it belongs to %3), but %4; it was not "
                               "used, and %2 cannot be used until the save is undone. %3 or an administrator should "
@@ -175,7 +175,7 @@ QString heldText(const QString &side, const QString &dataPath, uid_t owner, Hold
 // file.
 Verdict judged(const QString &side, const QString &dataPath, int fd, const struct stat &st, bool sqliteFile, bool made)
 {
-    const QString owner = ReplaceSteps::userName(st.st_uid);
+    const QString owner = ownerName(st.st_uid);
     const QString advice = ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile);
     if (!S_ISREG(st.st_mode))
         return refused(QStringLiteral("%1; %2 cannot be used while it is there (it belongs to %3). %4")
@@ -185,6 +185,13 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
     const Holds held = !sqliteFile ? Holds::Nothing : fd >= 0 ? heldIn(fd, side, st) : heldUnder(side, st);
     const bool own = st.st_uid == ReplaceSteps::userId();
     if (st.st_nlink != 1) {
+        // A log in use is written by its users where it stands: a copy put
+        // in its place would part them.
+        if (held == Holds::Saves && own && logInUse(dataPath, -1))
+            return refused(QStringLiteral("%1 has other names as well, which may be another file's, and is in use "
+                                          "now; it was not used, and %2 cannot be used while it is there. Try "
+                                          "again once every program using %2 has closed it.")
+                               .arg(side, dataPath));
         if (held != Holds::Nothing)
             return own ? Verdict{Verdict::CopyToOneName, {}}
                        : refused(heldText(side, dataPath, st.st_uid, held,
@@ -292,11 +299,7 @@ int copiedToOneName(int fd, const QByteArray &name, const QString &side, const Q
             ok = n == 0;
             break;
         }
-        for (ssize_t put = 0; ok && put < n;) {
-            const ssize_t w = ::write(copy, buffer.data() + put, size_t(n - put));
-            ok = w > 0 || (w < 0 && errno == EINTR);
-            put += std::max<ssize_t>(w, 0);
-        }
+        ok = ReplaceSteps::writtenWhole(copy, QByteArrayView(buffer.data(), n));
         at += n;
     }
     ok = ok && ::fsync(copy) == 0 && ::rename(temp.constData(), name.constData()) == 0;
@@ -331,7 +334,7 @@ QString openFailure(const QString &side, const QString &dataPath, const struct s
         return ::lstat(name.constData(), &there) == 0
                    ? QStringLiteral("%1 cannot be opened: %2 (it belongs to %3). Have %3 or an administrator let "
                                     "you write it.")
-                         .arg(side, systemErrorText(error), ReplaceSteps::userName(there.st_uid))
+                         .arg(side, systemErrorText(error), ownerName(there.st_uid))
                    : QStringLiteral("%1 cannot be made: %2").arg(side, systemErrorText(error));
     }
     if (error != ENOENT)
@@ -408,7 +411,7 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
             if (::unlink(name.constData()) != 0) {
                 *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be "
                                       "removed here (%4), and nothing can be saved in %3 while it is there. %5")
-                           .arg(side, ReplaceSteps::userName(st.st_uid), dataPath, systemErrorText(errno),
+                           .arg(side, ownerName(st.st_uid), dataPath, systemErrorText(errno),
                                 ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
                 errno = EPERM;
                 return -1;
@@ -465,7 +468,7 @@ Result<int> openLogBesideDataFile(const QString &path, const QString &dataPath)
         return *opened;
     ::close(*opened);
     const QString why = !writer ? QStringLiteral("it belongs to another user (%1), who may not write %2")
-                                      .arg(ReplaceSteps::userName(st.st_uid), dataPath)
+                                      .arg(ownerName(st.st_uid), dataPath)
                                 : QStringLiteral("it has other names as well, which may be another file's");
     return StoreError(
         StoreCode::FileSystemError,

@@ -56,9 +56,12 @@ Result<std::shared_ptr<StoreConnection>> StoreConnection::get(const QString &giv
 
 void StoreConnection::installSideFileRule() { ::installSideFileRule(&ShareLock::lockPath); }
 
-int StoreConnection::openDatabase(SqliteDb &db, const QString &path, bool create, QString *error)
+int StoreConnection::openDatabase(SqliteDb &db, const QString &given, bool create, QString *error)
 {
     installSideFileRule();
+    // The file itself, links followed, as SQLite finds the files beside it.
+    const QString canonical = QFileInfo(given).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? given : canonical;
     // A repair cut off while it put the repaired file in place is finished
     // or undone before anything reads the file.
     if (const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(path); !recovered) {

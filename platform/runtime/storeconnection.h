@@ -34,7 +34,8 @@ public:
     // process: the store's own, and those of the programs that open a
     // data file through SqliteDb (the repair).
     static void installSideFileRule();
-    // Opens `db` on the data file `path` as the store opens its files, the
+    // Opens `db` on the data file `path` (the file itself, its links
+    // followed) as the store opens its files, the
     // rule installed and a repair's swap that was cut off finished or undone
     // first (SQLITE_BUSY while a repair is at its swap). `create` makes a
     // missing file. An SQLite result code; `error` gets the message.

@@ -7,6 +7,7 @@
 #include "textwidth.h"
 #include "upper.h"
 
+#include "regularfile.h"
 #include "replacesteps.h"
 
 #include <QDir>
@@ -130,17 +131,17 @@ QString onlyReadable(const QString &path, const SqliteDb &db)
     if (db.readOnly() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
         return QStringLiteral("%1 may only be read by you: it belongs to %2, and its permissions (%3) do not let "
                               "you write it, so nothing can be saved in it. %4")
-            .arg(path, ReplaceSteps::userName(st.st_uid), permissionsText(st.st_mode),
-                 st.st_uid == ReplaceSteps::userId() ? QStringLiteral("Give yourself write permission on it.")
-                                                     : QStringLiteral("Have %1 or an administrator let you write it.")
-                                                           .arg(ReplaceSteps::userName(st.st_uid)));
+            .arg(path, ownerName(st.st_uid), permissionsText(st.st_mode),
+                 st.st_uid == ReplaceSteps::userId()
+                     ? QStringLiteral("Give yourself write permission on it.")
+                     : QStringLiteral("Have %1 or an administrator let you write it.").arg(ownerName(st.st_uid)));
     const QString folder = QFileInfo(path).absolutePath();
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0
         && ::stat(QFile::encodeName(folder).constData(), &st) == 0)
         return QStringLiteral("%1 may only be read by you: you may not make files in its folder %2, where a save "
                               "makes its journal, so nothing can be saved in it. Have %3 or an administrator let "
                               "you write in the folder.")
-            .arg(path, folder, ReplaceSteps::userName(st.st_uid));
+            .arg(path, folder, ownerName(st.st_uid));
     return {};
 }
 

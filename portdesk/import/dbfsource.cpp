@@ -122,6 +122,8 @@ QString DBaseSource::codePageNotice() const
     DBaseRecord rec;
     for (qint64 n = liveRecord(1, 1, &rec); n > 0 && example.isEmpty(); n = liveRecord(n + 1, 1, &rec)) {
         for (const DBase::Field &f : m_reader->fields()) {
+            if (DBase::isBinary(f)) // binary data holds no text
+                continue;
             const QByteArray bytes = rec.fieldBytes(f);
             const QString read = CodePage::decodeText(bytes, d.page);
             const QString other = CodePage::decodeText(bytes, byte.page);
@@ -239,6 +241,7 @@ QString DBaseSource::memoText(int field, QStringView value, int maxChars, bool *
     if (field < 1 || field > fields.size() || fields.at(field - 1).type == DBase::Memo)
         return memo(value, maxChars, unreadable);
     // A character field's leading blanks are its text; a number's are padding.
-    const QStringView text = fields.at(field - 1).type == DBase::Numeric ? value.trimmed() : value;
+    const char type = fields.at(field - 1).type;
+    const QStringView text = type == DBase::Numeric || type == DBase::Float ? value.trimmed() : value;
     return cutToWidth(clipped(text), maxChars).toString();
 }

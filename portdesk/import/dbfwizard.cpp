@@ -15,22 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-// The name of a type of field whose values cannot be read (DBase::isUnreadable).
-QString typeName(char type)
-{
-    switch (type) {
-    case DBase::General: return QStringLiteral("General");
-    case DBase::Picture: return QStringLiteral("Picture");
-    case DBase::Varbinary: return QStringLiteral("Varbinary");
-    case DBase::Blob: return QStringLiteral("Blob");
-    default: return QStringLiteral("null flags");
-    }
-}
-
-} // namespace
-
 DBaseImportWizard::DBaseImportWizard(ImportTarget target)
     : AsciiImportWizard(target, ImportSourceKind::DBase)
 {
@@ -153,7 +137,7 @@ void DBaseImportWizard::readFirst()
         if (DBase::isUnreadable(fields.at(i))) {
             m_unlinkable << i + 1;
             unread << QStringLiteral("%1 (type %2, %3)")
-                          .arg(m_columns.at(i), QChar(fields.at(i).type), typeName(fields.at(i).type));
+                          .arg(m_columns.at(i), QChar(fields.at(i).type), DBase::unreadableTypeName(fields.at(i)));
         }
     }
     m_loaded = true;

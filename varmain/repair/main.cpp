@@ -15,7 +15,6 @@
 #include "repair.h"
 
 #include "runtime/sidefiles.h"
-#include "runtime/storeconnection.h"
 #include "runtime/writefailure.h"
 
 #include <QCoreApplication>
@@ -77,7 +76,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: varnrepair <data file> <example file>\n");
         return 2;
     }
-    StoreConnection::installSideFileRule();
     const RepairReport report = repairDataFile(args.at(0), args.at(1));
 
     QTextStream out(stdout);

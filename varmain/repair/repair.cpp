@@ -12,6 +12,7 @@
 #include "runtime/repairswap.h"
 #include "runtime/sharelock.h"
 #include "runtime/sqlitedb.h"
+#include "runtime/storeconnection.h"
 #include "runtime/wholefile.h"
 #include "runtime/writefailure.h"
 
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <fcntl.h>
 #include <memory>
@@ -406,6 +406,9 @@ QString repairLogPath(const QString &dataFile) { return besideDataFile(dataFile,
 
 RepairReport repairDataFile(const QString &dataFile, const QString &exampleFile)
 {
+    // The repair opens the files through SqliteDb: the store's rule for the
+    // names beside a data file holds for them as for its own.
+    StoreConnection::installSideFileRule();
     Repair repair(dataFile, exampleFile);
     if (repair.openAndJudge() && repair.rebuild())
         repair.replace();

@@ -3,6 +3,7 @@
 #include "support_share.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // What the rule for the names beside a data file does besides refusing: a
@@ -30,6 +32,7 @@ private slots:
     void hotJournalIsNeverAdvisedAway_data();
     void hotJournalIsNeverAdvisedAway();
     void readerOfALogLeavesNothingInTheWay();
+    void logInUseWithASecondName();
     void lockFileOfAReader_data();
     void lockFileOfAReader();
     void fileSystemWithoutLocksIsSaid();
@@ -178,6 +181,56 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
     StoreTable t(&itemsDef());
     QVERIFY(t.open(name, "Items", OpenMode::SharedRead).ok());
     QCOMPARE(t.records().valueOr(-1), 4);
+}
+
+// The user's own log with a second name as well (a hard-link copy of the
+// folder), in use by another program that writes it where it stands: no
+// copy is put in its place, which would part the two; the open is refused
+// until that program has closed the file.
+void TestBesideFiles::logInUseWithASecondName()
+{
+    const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
+    const QString wal = path + "-wal", other = m_dir->filePath("elsewhere-wal");
+    QVERIFY(madeWithItems(name, 3));
+    int ready[2], done[2];
+    QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
+    const pid_t writer = ::fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        SqliteDb db;
+        const bool wrote = db.open(path, false) == SQLITE_OK
+                           && db.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE "
+                                      "extra(x); INSERT INTO extra VALUES(1);")
+                                  == SQLITE_OK;
+        char c = wrote ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1); // until the test is done
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char wrote = 0;
+    const bool started = ::read(ready[0], &wrote, 1) == 1 && wrote == 'y';
+    const auto ended = qScopeGuard([&] {
+        ::close(done[1]);
+        ::close(ready[0]);
+        (void)::waitpid(writer, nullptr, 0);
+    });
+    QVERIFY(started);
+    QVERIFY(QFileInfo(wal).size() > 32);
+    QCOMPARE(::link(QFile::encodeName(wal).constData(), QFile::encodeName(other).constData()), 0);
+    StoreTable t(&itemsDef());
+    const StoreError e = t.open(name, "Items", OpenMode::SharedRead);
+    QVERIFY(!e.ok());
+    QVERIFY2(e.detail.contains(QStringLiteral("%1 has other names as well, which may be another file's, and is in use "
+                                              "now")
+                                   .arg(wal)),
+             qPrintable(e.detail));
+    struct stat st = {};
+    QCOMPARE(::lstat(QFile::encodeName(wal).constData(), &st), 0);
+    QCOMPARE(st.st_nlink, nlink_t(2));
 }
 
 void TestBesideFiles::lockFileOfAReader_data()

@@ -25,6 +25,7 @@ private slots:
     void logOfAnotherAtTheSwap();
     void journalNotFollowed_data();
     void journalNotFollowed();
+    void swapOfAnotherMachine();
 };
 
 namespace {
@@ -289,6 +290,11 @@ void TestRepairSwap::journalNotFollowed_data()
     // Only a writer of the data file repairs it: another user's file there
     // is no journal, and keeps no one from the file.
     QTest::newRow("another user's file") << "others file" << QString();
+    // Unless the system has no entry for its owner: a member through the
+    // kernel alone may have repaired the file, and its swap is not passed over.
+    QTest::newRow("a file of a user not known here")
+        << "unknown owner"
+        << "may be the journal of a repair of %1 cut off while it put the repaired file in place";
 }
 
 // What stands under the name of a swap's journal is followed only where it
@@ -299,7 +305,7 @@ void TestRepairSwap::journalNotFollowed()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
-    if (kind == u"others file" && ::geteuid() != 0)
+    if ((kind == u"others file" || kind == u"unknown owner") && ::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
     const QString path = dir.filePath("Products.tps"), journal = RepairSwap::journalName(path);
@@ -315,9 +321,11 @@ void TestRepairSwap::journalNotFollowed()
         f.write("varn repair swap 1\ndata Products.tps\nnew Other.tps\nbackup Products.bak\nlog -\ndamaged 1 1\n"
                 "repaired 1 1\nwal -\n");
         f.close();
-        constexpr uid_t Nobody = 65534;
+        constexpr uid_t Nobody = 65534, Unlisted = 4343;
         if (kind == u"others file")
             QCOMPARE(::chown(QFile::encodeName(journal).constData(), Nobody, Nobody), 0);
+        if (kind == u"unknown owner")
+            QCOMPARE(::chown(QFile::encodeName(journal).constData(), Unlisted, Unlisted), 0);
     }
     const QByteArray before = contents(path);
 
@@ -333,6 +341,40 @@ void TestRepairSwap::journalNotFollowed()
     QVERIFY(contents(path) == before);
     QCOMPARE(contents(other.fileName()), QByteArray("other"));
     QVERIFY(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink());
+}
+
+// A swap cut off on another machine that mounts the same shared folder,
+// once the log was kept with the backup: that machine numbers the folder's
+// device otherwise, and the swap is undone here all the same, the log put
+// back beside the data file.
+void TestRepairSwap::swapOfAnotherMachine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Products.tps"), made = path + QStringLiteral(".new");
+    const QString kept = dir.filePath("Products.bak-wal");
+    const auto written = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(written(path, "damaged") && written(made, "repaired") && written(kept, "its log"));
+    const auto elsewhere = [](const QString &name) {
+        struct stat st = {};
+        (void)::lstat(QFile::encodeName(name).constData(), &st);
+        return QByteArray::number(quint64(st.st_dev) + 1) + ' ' + QByteArray::number(quint64(st.st_ino));
+    };
+    QVERIFY(written(RepairSwap::journalName(path),
+                    "varn repair swap 1\ndata Products.tps\nnew Products.tps.new\nbackup Products.bak\nlog "
+                    "Products.bak-wal\ndamaged "
+                        + elsewhere(path) + "\nrepaired " + elsewhere(made) + "\nwal " + elsewhere(kept) + '\n'));
+
+    const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(path);
+    QVERIFY2(recovered.ok(), qPrintable(recovered.error().detail));
+    QCOMPARE(recovered->what, RepairSwap::Recovery::Undone);
+    QCOMPARE(recovered->log, path + QStringLiteral("-wal"));
+    QCOMPARE(contents(path + QStringLiteral("-wal")), QByteArray("its log"));
+    QCOMPARE(contents(path), QByteArray("damaged"));
+    QVERIFY(!QFileInfo::exists(made) && !QFileInfo::exists(kept));
+    QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
 }
 
 QTEST_GUILESS_MAIN(TestRepairSwap)
