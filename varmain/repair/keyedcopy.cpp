@@ -40,20 +40,26 @@ KeyedCopy::KeyedCopy(sqlite3 *declared, const QString &table, quint32 root, cons
         QByteArray name;
         Affinity affinity;
         bool notNull;
+        bool generated; // stored, but SQLite computes its value
     };
-    QList<Declared> columns;
-    Statement info(declared,
-                   "SELECT name, upper(type), \"notnull\" FROM pragma_table_info(" + literal(table) + ") ORDER BY cid");
+    // The columns a record holds, by the table's own column numbers (those
+    // of its key's entries): a generated column declared VIRTUAL is in no
+    // record, one declared STORED is.
+    QHash<int, Declared> columns;
+    Statement info(declared, "SELECT cid, name, upper(type), \"notnull\", hidden FROM pragma_table_xinfo("
+                                 + literal(table) + ") WHERE hidden <> 2");
     while (info.ok() && sqlite3_step(info.s) == SQLITE_ROW) {
         // SQLite's rules of a column's affinity by its declared type.
-        const QString type = textOf(info.s, 1);
+        const QString type = textOf(info.s, 2);
         const Affinity affinity = type.contains(QLatin1String("INT")) ? Affinity::Numeric
                                   : type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
                                           || type.contains(QLatin1String("TEXT"))
                                       ? Affinity::Text
                                   : type.isEmpty() || type.contains(QLatin1String("BLOB")) ? Affinity::Blob
                                                                                            : Affinity::Numeric;
-        columns.append(Declared{textOf(info.s, 0).toUtf8(), affinity, sqlite3_column_int(info.s, 2) != 0});
+        columns.insert(sqlite3_column_int(info.s, 0),
+                       Declared{textOf(info.s, 1).toUtf8(), affinity, sqlite3_column_int(info.s, 3) != 0,
+                                sqlite3_column_int(info.s, 4) == 3});
     }
     QString keyIndex;
     m_ordered = true;
@@ -74,9 +80,12 @@ KeyedCopy::KeyedCopy(sqlite3 *declared, const QString &table, quint32 root, cons
     Statement order(declared, "SELECT upper(coll), \"desc\" FROM pragma_index_xinfo(" + literal(keyIndex)
                                   + ") WHERE key ORDER BY seqno");
     for (const auto &[column, key] : entryColumns(declared, keyIndex)) {
-        if (column < 0 || column >= columns.size())
+        // A column the table does not store: its shape cannot be read.
+        if (!columns.contains(column)) {
+            m_names.clear();
             return;
-        const Declared &c = columns.at(column);
+        }
+        const Declared &c = columns[column];
         if (key) {
             KeyColumn k{int(m_names.size()), Collation::Other, false};
             if (order.ok() && sqlite3_step(order.s) == SQLITE_ROW) {
@@ -95,6 +104,7 @@ KeyedCopy::KeyedCopy(sqlite3 *declared, const QString &table, quint32 root, cons
         m_names << c.name;
         m_affinities << c.affinity;
         m_notNull << (key || c.notNull);
+        m_inserted << !c.generated;
     }
     if (m_keyPosition.isEmpty()) {
         m_names.clear();
@@ -163,10 +173,15 @@ QByteArray KeyedCopy::keyOf(const QList<Value> &values, const QList<int> &positi
 
 bool KeyedCopy::copy(const SqlitePages::Reader &pages, sqlite3 *to)
 {
+    // A generated column's value is read past: the new file computes it.
     QByteArray names, params;
-    for (qsizetype i = 0; i < m_names.size(); ++i) {
-        names += (i ? ", " : "") + StoreSchema::quote(QString::fromUtf8(m_names[i]));
-        params += (i ? ", ?" : "?") + QByteArray::number(i + 1);
+    QList<int> bound(m_names.size(), 0); // the parameter of each column, 0 for none
+    for (qsizetype i = 0, n = 0; i < m_names.size(); ++i) {
+        if (!m_inserted[i])
+            continue;
+        names += (n ? ", " : "") + StoreSchema::quote(QString::fromUtf8(m_names[i]));
+        params += (n ? ", ?" : "?") + QByteArray::number(n + 1);
+        bound[i] = int(++n);
     }
     Statement insert(to, "INSERT INTO " + StoreSchema::quote(m_table) + '(' + names + ") VALUES(" + params + ')');
     if (!insert.ok())
@@ -185,7 +200,9 @@ bool KeyedCopy::copy(const SqlitePages::Reader &pages, sqlite3 *to)
             return true;
         for (qsizetype i = 0; i < m_names.size(); ++i) {
             const Value &v = values[i];
-            const int at = int(i + 1);
+            const int at = bound[i];
+            if (at == 0)
+                continue;
             switch (v.kind) {
             case Value::Null: sqlite3_bind_null(insert.s, at); break;
             case Value::Integer: sqlite3_bind_int64(insert.s, at, v.integer); break;

@@ -17,9 +17,11 @@ struct sqlite3;
 // columns and then the others. They are read as the rowid tables' are -
 // page by page, past SQLite - but only on the pages of the table's own tree
 // (walked from its root, never past it): a record that holds as many values
-// as the table has columns, each of a kind its column keeps (a column of
-// TEXT affinity keeps no number; a key column no NULL), is the table's; a cell that does not
-// read or fit is a damaged record of it, and a page none of whose cells fit
+// as the table stores columns (a generated column declared VIRTUAL is in no
+// record; one declared STORED is, and the new file computes it again), each
+// of a kind its column keeps (a column of TEXT affinity keeps no number; a
+// key column no NULL), is the table's; a cell that does not read or fit is
+// a damaged record of it, and a page none of whose cells fit
 // is none of its pages (another b-tree's page in its place). Where the
 // key's collations are SQLite's own, the tree's order is checked too, as
 // the rowid tables' ranges are: the entries of a page lie between the
@@ -87,6 +89,7 @@ private:
     QList<QByteArray> m_names;    // the columns in record order
     QList<Affinity> m_affinities; // of each
     QList<bool> m_notNull;        // of each (a key column never holds NULL)
+    QList<bool> m_inserted;       // whether the new file takes each (not a generated one's: SQLite computes it)
     QList<int> m_keyPosition;     // where a record holds each key column, in key order
     QList<KeyColumn> m_key;       // how each compares
     bool m_ordered = false;       // whether every key column's order can be told

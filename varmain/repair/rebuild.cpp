@@ -54,6 +54,38 @@ void removeLeftovers(const QString &file)
             removeOwnFile(folder.filePath(name));
 }
 
+// The records the b-tree whose root is `root` holds as `reader` reads it:
+// the cells of a table's leaves, or the entries of a table declared WITHOUT
+// ROWID, that read.
+qint64 recordsOnTree(const SqlitePages::Reader &reader, quint32 root)
+{
+    qint64 records = 0;
+    for (const quint32 leaf : reader.tableTree(root).leaves.keys())
+        for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(leaf))
+            records += cell.values.has_value();
+    for (const quint32 page : reader.indexTree(root).pages)
+        for (const SqlitePages::IndexCell &cell : reader.indexCells(page))
+            records += cell.values.has_value();
+    return records;
+}
+
+// The columns of the table `table` of `db` whose values its records hold,
+// in their order, as StoreSchema::tableColumns() describes them: with those
+// generated and declared STORED, which the new file computes and takes no
+// value of (see TableCopy), but none declared VIRTUAL.
+QList<StoreSchema::ColumnDecl> storedColumns(sqlite3 *db, const QString &table)
+{
+    QList<StoreSchema::ColumnDecl> columns;
+    Statement s(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(" + literal(table)
+                        + ") WHERE hidden IN (0, 3) ORDER BY cid");
+    const auto text
+        = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, i))); };
+    while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
+        columns.append(StoreSchema::ColumnDecl{text(0), text(1), sqlite3_column_int(s.s, 2) != 0, text(3),
+                                               sqlite3_column_int(s.s, 4)});
+    return columns;
+}
+
 } // namespace
 
 // The damaged file's pages, read past SQLite (with its write-ahead log, as
@@ -154,7 +186,7 @@ void Repair::readShapes()
         else if (withoutRowid(m_declared->handle(), table.name))
             m_keyedTables << table.name;
         else
-            m_shapes << shapeOf(table.name, StoreSchema::tableColumns(m_declared->handle(), table.name), {}, {});
+            m_shapes << shapeOf(table.name, storedColumns(m_declared->handle(), table.name), {}, {});
     }
     for (PageRecovery::Table &shape : m_shapes)
         shape.root = m_roots.value(shape.name.toLower());
@@ -342,9 +374,21 @@ bool Repair::copyKeyed(const QString &table, const PageRecovery &pages, QString 
     for (const QString &index :
          column(m_declared->handle(), "SELECT name FROM pragma_index_list(" + literal(table) + ')'))
         indexRoots.insert(index, m_roots.value(index.toLower()));
-    KeyedCopy copy(m_declared->handle(), table, m_roots.value(table.toLower()), indexRoots);
+    const quint32 root = m_roots.value(table.toLower());
+    KeyedCopy copy(m_declared->handle(), table, root, indexRoots);
     if (!copy.ready()) {
-        m_report.lines << QStringLiteral("%1: its key cannot be read from its definition; not copied.").arg(table);
+        // The records its b-tree holds are the file's, and not in the new
+        // file: lost here.
+        const qint64 records = recordsOnTree(pages.reader(), root);
+        m_report.lost += records;
+        m_report.lostMayBeShort = m_report.lostMayBeShort || root == 0;
+        m_report.lines << (root != 0 ? QStringLiteral("%1: its key cannot be read from its definition: not copied, "
+                                                      "%2 records lost; the backup holds them.")
+                                           .arg(table)
+                                           .arg(records)
+                                     : QStringLiteral("%1: its key cannot be read from its definition: not copied, "
+                                                      "its records lost; the backup holds them.")
+                                           .arg(table));
         return true;
     }
     if (!copy.copy(pages.reader(), m_rebuilt.handle())) {
@@ -417,16 +461,7 @@ void Repair::reportUncopied(const PageRecovery &pages)
 {
     for (const QString &table : std::as_const(m_undeclared)) {
         const quint32 root = m_roots.value(table.toLower());
-        // Its b-tree's records: a table's leaves', or the entries of one
-        // declared WITHOUT ROWID.
-        const SqlitePages::Reader &reader = pages.reader();
-        qint64 records = 0;
-        for (const quint32 leaf : reader.tableTree(root).leaves.keys())
-            for (const SqlitePages::LeafCell &cell : reader.tableLeafCells(leaf))
-                records += cell.values.has_value();
-        for (const quint32 page : reader.indexTree(root).pages)
-            for (const SqlitePages::IndexCell &cell : reader.indexCells(page))
-                records += cell.values.has_value();
+        const qint64 records = recordsOnTree(pages.reader(), root);
         // They are the file's, and not in the new file: lost here.
         m_report.lost += records;
         m_report.lostMayBeShort = m_report.lostMayBeShort || root == 0;

@@ -26,7 +26,9 @@ const QString Base = QStringLiteral("damaged-user-files/user-objects-Products.tp
 // The tables of the file and the column that names each record.
 const QList<std::pair<QString, QString>> Tables{{QStringLiteral("Products"), QStringLiteral("_id")},
                                                 {QStringLiteral("UserLog"), QStringLiteral("id")},
-                                                {QStringLiteral("UserKV"), QStringLiteral("k")}};
+                                                {QStringLiteral("UserKV"), QStringLiteral("k")},
+                                                {QStringLiteral("UserGen"), QStringLiteral("k")},
+                                                {QStringLiteral("UserGenLog"), QStringLiteral("id")}};
 
 } // namespace
 
@@ -67,6 +69,15 @@ void TestRepairUser::damagedUserFiles_data()
         << "withoutrowid-foreign-leaf" << QStringList{"UserKV 229"} << QStringList{"UserKV: 229 records kept, 71 lost."}
         << "SELECT count(*) FROM UserKV WHERE k NOT LIKE 'key%'"
         << "0";
+    // A user's tables with generated columns: a column declared STORED is
+    // in each record, read past and computed again; one declared VIRTUAL
+    // is in none. The table declared WITHOUT ROWID is read from its pages.
+    QTest::newRow("generated columns") << "generated-columns"
+                                       << QStringList{"UserKV 298", "UserGen 300", "UserGenLog 389"}
+                                       << QStringList{"UserGen: 300 records kept, 0 lost.",
+                                                      "UserGenLog: 389 records kept, 0 lost."}
+                                       << "SELECT count(*) FROM UserGen WHERE g = k || 'x' AND s = k || 'y' AND v <> ''"
+                                       << "300";
     // Records the log deleted, on a stale page the tree no longer reaches,
     // are not put back.
     QTest::newRow("a stale page in a WAL-mode file")
@@ -147,11 +158,15 @@ void TestRepairUser::damagedUserFiles()
                   .match(line);
         if (!m.hasMatch())
             continue;
-        // The whole file's: its three tables'.
-        const QString from = m.captured(1) == u"Repaired"
-                                 ? QStringLiteral("(SELECT 1 FROM Products UNION ALL SELECT 1 FROM UserLog UNION ALL "
-                                                  "SELECT 1 FROM UserKV)")
-                                 : u'"' + m.captured(1) + u'"';
+        // The whole file's: its tables' (a damage may add some).
+        QStringList all;
+        for (const auto &t : Tables)
+            if (held.queryInt(
+                    ("SELECT count(*) FROM sqlite_master WHERE name = '" + t.first + u'\'').toUtf8().constData())
+                > 0)
+                all << QStringLiteral("SELECT 1 FROM \"%1\"").arg(t.first);
+        const QString from = m.captured(1) == u"Repaired" ? u'(' + all.join(QStringLiteral(" UNION ALL ")) + u')'
+                                                          : u'"' + m.captured(1) + u'"';
         const qint64 records = held.queryInt(("SELECT count(*) FROM " + from).toUtf8().constData());
         QVERIFY2(m.captured(2).toLongLong() + m.captured(3).toLongLong() + m.captured(4).toLongLong() <= records,
                  qPrintable(line));
