@@ -11,10 +11,17 @@
 
 namespace StoreSchema {
 
-QList<ColumnDecl> tableColumns(sqlite3 *db, const QString &table, int *rc)
+namespace {
+
+// The columns of `table` in `db` of the kinds `hidden` lists, as SQLite's
+// table_xinfo tells them: 0 a plain column, 2 a generated one declared
+// VIRTUAL, 3 one declared STORED.
+QList<ColumnDecl> describedColumns(sqlite3 *db, const QString &table, const char *hidden, int *rc)
 {
     QList<ColumnDecl> columns;
-    SqliteStatement s(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid");
+    SqliteStatement s(db, QByteArray("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1) "
+                                     "WHERE hidden IN (")
+                              + hidden + ") ORDER BY cid");
     s.bindText(1, table);
     int r = s.isValid() ? SQLITE_OK : s.prepareResult();
     while (r == SQLITE_OK && (r = s.step()) == SQLITE_ROW) {
@@ -25,6 +32,18 @@ QList<ColumnDecl> tableColumns(sqlite3 *db, const QString &table, int *rc)
     if (rc)
         *rc = r == SQLITE_DONE ? SQLITE_OK : r;
     return columns;
+}
+
+} // namespace
+
+QList<ColumnDecl> tableColumns(sqlite3 *db, const QString &table, int *rc)
+{
+    return describedColumns(db, table, "0", rc);
+}
+
+QList<ColumnDecl> storedColumns(sqlite3 *db, const QString &table)
+{
+    return describedColumns(db, table, "0, 3", nullptr);
 }
 
 QList<ColumnDecl> columnsMadeBy(const QString &table, const QByteArray &createTable)

@@ -29,6 +29,10 @@ struct RUNTIME_EXPORT ColumnDecl
 // The columns of `table` in `db`, in their order; `rc` (when given) gets
 // SQLite's result code.
 RUNTIME_EXPORT QList<ColumnDecl> tableColumns(sqlite3 *db, const QString &table, int *rc = nullptr);
+// The columns whose values the records of `table` in `db` hold, in their
+// order: those tableColumns() gives and the generated ones declared STORED
+// (a VIRTUAL one is in no record).
+RUNTIME_EXPORT QList<ColumnDecl> storedColumns(sqlite3 *db, const QString &table);
 // The columns the statement `createTable` makes, which must be one that
 // makes the table `table` (see makeSchemaObject()); empty when it is not.
 RUNTIME_EXPORT QList<ColumnDecl> columnsMadeBy(const QString &table, const QByteArray &createTable);

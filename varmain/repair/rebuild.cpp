@@ -69,23 +69,6 @@ qint64 recordsOnTree(const SqlitePages::Reader &reader, quint32 root)
     return records;
 }
 
-// The columns of the table `table` of `db` whose values its records hold,
-// in their order, as StoreSchema::tableColumns() describes them: with those
-// generated and declared STORED, which the new file computes and takes no
-// value of (see TableCopy), but none declared VIRTUAL.
-QList<StoreSchema::ColumnDecl> storedColumns(sqlite3 *db, const QString &table)
-{
-    QList<StoreSchema::ColumnDecl> columns;
-    Statement s(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(" + literal(table)
-                        + ") WHERE hidden IN (0, 3) ORDER BY cid");
-    const auto text
-        = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.s, i))); };
-    while (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
-        columns.append(StoreSchema::ColumnDecl{text(0), text(1), sqlite3_column_int(s.s, 2) != 0, text(3),
-                                               sqlite3_column_int(s.s, 4)});
-    return columns;
-}
-
 } // namespace
 
 // The damaged file's pages, read past SQLite (with its write-ahead log, as
@@ -186,7 +169,7 @@ void Repair::readShapes()
         else if (withoutRowid(m_declared->handle(), table.name))
             m_keyedTables << table.name;
         else
-            m_shapes << shapeOf(table.name, storedColumns(m_declared->handle(), table.name), {}, {});
+            m_shapes << shapeOf(table.name, StoreSchema::storedColumns(m_declared->handle(), table.name), {}, {});
     }
     for (PageRecovery::Table &shape : m_shapes)
         shape.root = m_roots.value(shape.name.toLower());
