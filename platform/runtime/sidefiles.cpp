@@ -378,14 +378,15 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
             const int error = errno;
             struct stat there = {};
             const int look = openedWithoutWaiting(name, O_RDONLY | O_NOFOLLOW, 0, &there);
+            // Another writer that met the same leftover may have made the
+            // name its own meanwhile: that is judged anew, never removed.
             const bool anew
                 = look >= 0 && judged(side, dataPath, look, there, sqliteFile, false).kind == Verdict::MakeAnew;
+            const bool same = anew && ReplaceSteps::stillNamed(look, side);
             if (look >= 0)
                 ::close(look);
-            if (anew) {
-                if (::unlink(name.constData()) == 0)
-                    continue;
-            }
+            if (anew && (!same || ::unlink(name.constData()) == 0))
+                continue;
             errno = error;
         }
         if (fd < 0) {
@@ -406,8 +407,11 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
             ::close(fd);
             return copy;
         }
-        case Verdict::MakeAnew:
+        case Verdict::MakeAnew: {
+            const bool same = ReplaceSteps::stillNamed(fd, side);
             ::close(fd);
+            if (!same)
+                continue;
             if (::unlink(name.constData()) != 0) {
                 *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be "
                                       "removed here (%4), and nothing can be saved in %3 while it is there. %5")
@@ -417,6 +421,7 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
                 return -1;
             }
             continue;
+        }
         case Verdict::Refuse: break;
         }
         ::close(fd);
