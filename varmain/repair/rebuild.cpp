@@ -360,18 +360,7 @@ bool Repair::copyKeyed(const QString &table, const PageRecovery &pages, QString 
     const quint32 root = m_roots.value(table.toLower());
     KeyedCopy copy(m_declared->handle(), table, root, indexRoots);
     if (!copy.ready()) {
-        // The records its b-tree holds are the file's, and not in the new
-        // file: lost here.
-        const qint64 records = recordsOnTree(pages.reader(), root);
-        m_report.lost += records;
-        m_report.lostMayBeShort = m_report.lostMayBeShort || root == 0;
-        m_report.lines << (root != 0 ? QStringLiteral("%1: its key cannot be read from its definition: not copied, "
-                                                      "%2 records lost; the backup holds them.")
-                                           .arg(table)
-                                           .arg(records)
-                                     : QStringLiteral("%1: its key cannot be read from its definition: not copied, "
-                                                      "its records lost; the backup holds them.")
-                                           .arg(table));
+        reportNotCopied(table, QStringLiteral("its key cannot be read from its definition"), pages);
         return true;
     }
     if (!copy.copy(pages.reader(), m_rebuilt.handle())) {
@@ -437,25 +426,26 @@ void Repair::reportSequences(const PageRecovery &pages)
                               .arg(highest);
 }
 
+void Repair::reportNotCopied(const QString &table, const QString &why, const PageRecovery &pages)
+{
+    // The records its b-tree holds are the file's, and not in the new file:
+    // lost here.
+    const quint32 root = m_roots.value(table.toLower());
+    const qint64 records = recordsOnTree(pages.reader(), root);
+    m_report.lost += records;
+    m_report.lostMayBeShort = m_report.lostMayBeShort || root == 0;
+    m_report.lines << QStringLiteral("%1: %2: not copied, %3 lost; the backup holds them.")
+                          .arg(table, why,
+                               root != 0 ? QStringLiteral("%1 records").arg(records) : QStringLiteral("its records"));
+}
+
 // Says what of the user's tables was not copied: those whose statement
 // cannot be made, with the records the pages hold of them, and what the
 // file's list of its objects no longer tells.
 void Repair::reportUncopied(const PageRecovery &pages)
 {
-    for (const QString &table : std::as_const(m_undeclared)) {
-        const quint32 root = m_roots.value(table.toLower());
-        const qint64 records = recordsOnTree(pages.reader(), root);
-        // They are the file's, and not in the new file: lost here.
-        m_report.lost += records;
-        m_report.lostMayBeShort = m_report.lostMayBeShort || root == 0;
-        m_report.lines << (root != 0 ? QStringLiteral("%1: its definition cannot be read: not copied, %2 records "
-                                                      "lost; the backup holds them.")
-                                           .arg(table)
-                                           .arg(records)
-                                     : QStringLiteral("%1: its definition cannot be read: not copied, its records "
-                                                      "lost; the backup holds them.")
-                                           .arg(table));
-    }
+    for (const QString &table : std::as_const(m_undeclared))
+        reportNotCopied(table, QStringLiteral("its definition cannot be read"), pages);
     // Entries of the file's list that cannot be read, or read only in part
     // and name none of the objects made: what they made cannot be counted.
     const bool unread

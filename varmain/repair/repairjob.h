@@ -86,6 +86,9 @@ private:
     void reportTable(const QString &table, const TableCounts &counts);
     void reportSequences(const PageRecovery &pages);
     void reportUncopied(const PageRecovery &pages);
+    // Counts the records the pages hold of the user's table `table`, not
+    // copied (`why`), as lost, and says so.
+    void reportNotCopied(const QString &table, const QString &why, const PageRecovery &pages);
 
     const QString m_dataFile;
     // The file itself: the one a symbolic link of that name names, which
