@@ -34,10 +34,13 @@ struct Copy
 
 // The pages (by index into `pages`) of the b-tree that hold a second copy
 // of a page off it: every record that page holds whole, the b-tree's page
-// holds alike. A root or interior page overwritten by a copy of one of the
-// table's leaves is one (the leaf it copies, no longer reached, is the
-// other); a page of an earlier state holds records the b-tree no longer
-// holds, or holds otherwise.
+// holds alike; or, of a root that is a leaf, any one of them. A root or
+// interior page overwritten by a copy of one of the table's leaves is one
+// (the leaf it copies, no longer reached, is the other, and may have
+// changed since); a page of an earlier state holds records the b-tree no
+// longer holds, or holds otherwise, and a b-tree of one leaf, which says
+// that every record off it is gone, is not taken at its word where a page
+// off it shares a record with it.
 QSet<qsizetype> secondCopies(const QList<Page> &pages)
 {
     QHash<qint64, qsizetype> onTree;
@@ -46,22 +49,29 @@ QSet<qsizetype> secondCopies(const QList<Page> &pages)
             for (const Found &r : pages[i].records)
                 onTree.insert(r.key, i);
     QHash<qsizetype, QSet<std::pair<qint64, size_t>>> held; // of the b-tree's pages looked at
+    const auto holds = [&](qsizetype at, const Found &r) {
+        auto records = held.find(at);
+        if (records == held.end()) {
+            records = held.insert(at, {});
+            for (const Found &own : pages[at].records)
+                records->insert({own.key, own.hash});
+        }
+        return records->contains({r.key, r.hash});
+    };
+    const auto isRoot = [&](qsizetype at) {
+        return pages[at].low == std::numeric_limits<qint64>::min()
+               && pages[at].high == std::numeric_limits<qint64>::max();
+    };
     QSet<qsizetype> copies;
     for (const Page &other : pages) {
         if (other.inTree || other.records.isEmpty())
             continue;
+        for (const Found &r : other.records)
+            if (const auto at = onTree.constFind(r.key); at != onTree.cend() && isRoot(*at) && holds(*at, r))
+                copies.insert(*at);
         const auto at = onTree.constFind(other.records.first().key);
-        if (at == onTree.cend() || copies.contains(*at))
-            continue;
-        auto records = held.find(*at);
-        if (records == held.end()) {
-            records = held.insert(*at, {});
-            for (const Found &r : pages[*at].records)
-                records->insert({r.key, r.hash});
-        }
-        if (std::all_of(other.records.cbegin(), other.records.cend(), [&](const Found &r) {
-                return records->contains({r.key, r.hash});
-            }))
+        if (at != onTree.cend()
+            && std::all_of(other.records.cbegin(), other.records.cend(), [&](const Found &r) { return holds(*at, r); }))
             copies.insert(*at);
     }
     return copies;

@@ -219,17 +219,24 @@ inline QStringList storedColumns(SqliteDb &db, const QString &table, const char 
     return columns;
 }
 
+// Opens the file at `path` in `db` with the sound file `sound` attached as
+// "sound"; false when either cannot be opened.
+inline bool openWithSound(SqliteDb &db, const QString &path, const QString &sound)
+{
+    if (db.open(path, false) != SQLITE_OK)
+        return false;
+    SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
+    attach.bindText(1, sound);
+    return attach.run() == SQLITE_OK;
+}
+
 // How many records of `table` in the file at `path` are the same, every
 // value, as those of the sound file `sound` under the same `key`; -1 when
 // either cannot be read.
 inline qint64 sameRecords(const QString &path, const QString &sound, const QString &table, const QString &key)
 {
     SqliteDb db;
-    if (db.open(path, false) != SQLITE_OK)
-        return -1;
-    SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
-    attach.bindText(1, sound);
-    if (attach.run() != SQLITE_OK)
+    if (!openWithSound(db, path, sound))
         return -1;
     QStringList same;
     for (const QString &c : storedColumns(db, table, "sound"))
@@ -254,11 +261,7 @@ inline qint64 sameRecords(const QString &path, const QString &sound, const QStri
 inline qint64 recoveredRecords(const QString &recovered, const QString &sound, const QString &table, const QString &key)
 {
     SqliteDb db;
-    if (db.open(recovered, false) != SQLITE_OK)
-        return -1;
-    SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
-    attach.bindText(1, sound);
-    if (attach.run() != SQLITE_OK)
+    if (!openWithSound(db, recovered, sound))
         return -1;
     const auto there = [&](const QString &name) {
         return db.queryInt(

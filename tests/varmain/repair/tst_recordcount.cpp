@@ -89,6 +89,9 @@ void TestRecordCount::keptAndCounted_data()
     QTest::newRow("root a copy of one of its leaves, that leaf damaged since")
         << QStringList{"tree * * xw 21-40", "stale * * - 1-20", "stale * * - 21-30,32-40", "stale * * - 41-60"} << true
         << "1-60" << true << 1 << -1 << "1-60" << 0 << 0;
+    QTest::newRow("root a copy of an earlier state of one of its leaves")
+        << QStringList{"tree * * xw 21-40", "stale * * - 1-20", "stale * * - 21-45", "stale * * - 46-60"} << true
+        << "1-60" << true << 0 << -1 << "1-60" << 0 << 0;
     QTest::newRow("root zeroed or random bytes") << QStringList{"stale * * - 1-20", "stale * * - 21-40"} << false
                                                  << "1-40" << true << 0 << -1 << "1-40" << 0 << 0;
     // A WITHOUT ROWID table whose interior root, holding records 21 and 41,

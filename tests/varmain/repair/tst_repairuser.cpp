@@ -110,6 +110,9 @@ void TestRepairUser::damagedUserFiles_data()
                 << "297";
         }
     }
+    QTest::newRow("in WAL mode, the root of UserLog a copy of an earlier state of its leaf")
+        << "wal-userlog-root-earlier-leaf-copy" << QStringList{"UserLog 409"}
+        << QStringList{"UserLog: 409 records kept, 0 lost."} << QString() << QString();
     // A record of a table WITHOUT ROWID that does not read is counted: its
     // leaf, or the leaves beside a divider cell that does not read, tell
     // nothing of the key the index names.
