@@ -56,7 +56,13 @@ DBase::Result<> DBaseSource::open(const QString &tablePath)
     return r;
 }
 
-void DBaseSource::setCodePage(CodePage::Set choice) { m_choice = choice; }
+void DBaseSource::setCodePage(CodePage::Set choice)
+{
+    // The text is weighed against the page it would be read in.
+    if (choice != m_choice)
+        m_utf8Text.reset();
+    m_choice = choice;
+}
 
 int DBaseSource::page() const
 {
@@ -77,7 +83,7 @@ bool DBaseSource::textIsUtf8() const
 {
     // Enough of a memo to tell.
     constexpr qsizetype MemoBytes = 8 * 1024;
-    CodePage::Utf8Detector detector;
+    CodePage::Utf8Detector detector(m_choice);
     DBaseRecord rec;
     QByteArray memo;
     for (qint64 n = liveRecord(1, 1, &rec); n > 0; n = liveRecord(n + 1, 1, &rec)) {

@@ -65,7 +65,8 @@ public:
     // page the table names, every value; else UTF-8 when its text is UTF-8,
     // or mixed text that reads best as UTF-8, as a whole (the fields of every
     // record, and the start of the memos they name once the memo file is
-    // open: see CodePage::Utf8Detector::readsAsUtf8); else the page its code-page file or language
+    // open: see CodePage::Utf8Detector::readsAsUtf8, weighed against the
+    // page `choice` gives); else the page its code-page file or language
     // driver gives (ANSI, OEM), or the user's ANSI or OEM page as `choice`
     // says ("OEM to ANSI" chooses Oem).
     void setCodePage(CodePage::Set choice);
