@@ -59,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || (whole.isMixed() && whole.isValid())
         || (whole.isValid() && whole.forUtf8() + whole.forPage() + whole.bothWays() != whole.characters()))
         std::abort();
+    // Weighed against the OEM page, as text read in it is: the same in
+    // pieces, every character of valid UTF-8 weighed once.
+    CodePage::Utf8Detector oemWhole(CodePage::Set::Oem), oemPieces(CodePage::Set::Oem);
+    oemWhole.add(bytes);
+    for (qsizetype at = 0; at < bytes.size(); at += 2)
+        oemPieces.add(bytes.sliced(at, qMin<qsizetype>(2, bytes.size() - at)));
+    if (oemPieces.forUtf8() != oemWhole.forUtf8() || oemPieces.forPage() != oemWhole.forPage()
+        || oemPieces.isClose() != oemWhole.isClose() || oemPieces.readsAsUtf8() != oemWhole.readsAsUtf8()
+        || oemWhole.characters() != whole.characters() || oemWhole.isMixed() != whole.isMixed()
+        || (oemWhole.isValid()
+            && oemWhole.forUtf8() + oemWhole.forPage() + oemWhole.bothWays() != oemWhole.characters()))
+        std::abort();
     // Every byte beyond ASCII is one of a character or a stray.
     const qint64 high = std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
     if (whole.characters() * 2 + whole.strayBytes() > high)

@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Csv::ReadOptions options;
     options.quotes = choice & 1;
     options.codePage = choice & 2 ? CodePage::Set::Oem : CodePage::Set::Ansi;
+    // Decoded as ANSI and read in OEM after, as "OEM to ANSI" does.
+    if ((choice & 3) == 1)
+        options.readIn = CodePage::Set::Oem;
     options.maxColumns = 1 + (choice >> 2 & 7);
     options.maxColumnChars = 1 + (choice >> 5);
     CsvReader reader(device, options);

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DBaseRecord record;
     for (qint64 n = 1; n <= 64 && reader.readRecord(n, &record).ok(); ++n) {
         for (const DBase::Field &f : reader.fields()) {
-            const QByteArray bytes = record.fieldBytes(f);
+            const QByteArray bytes = reader.valueBytes(record, f);
             DBase::displayText(f, bytes, page);
             const QString value = DBase::fieldText(f, bytes, page);
             (void)DBase::numberValue(f, bytes, n, f.decimals); // only looking for crashes

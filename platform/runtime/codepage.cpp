@@ -229,6 +229,15 @@ namespace {
 
 bool isAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 
+// A superscript digit of Latin-1 (¹ ² ³) and a spacing modifier letter (ʰ
+// ʲ ˈ ...), in either order: modifier letters go with letters in text.
+bool oddPair(char32_t a, char32_t b)
+{
+    const auto superscript = [](char32_t c) { return c == 0xB2 || c == 0xB3 || c == 0xB9; };
+    const auto modifier = [](char32_t c) { return c >= 0x2B0 && c < 0x300; };
+    return (superscript(a) && modifier(b)) || (modifier(a) && superscript(b));
+}
+
 // The two-byte characters of scripts other than Latin: IPA, Greek, Cyrillic,
 // Armenian, Hebrew, Arabic and those after them up to U+07FF; the modifier
 // letters and combining marks between IPA and Greek go with any letter.
@@ -266,14 +275,15 @@ const LetterBits &letterBits(int page)
 
 } // namespace
 
-Utf8Detector::Utf8Detector()
-    : Utf8Detector(LocalePages{codePage(Set::Ansi), codePage(Set::Oem)})
+Utf8Detector::Utf8Detector(Set reading)
+    : Utf8Detector(LocalePages{codePage(Set::Ansi), codePage(Set::Oem)}, reading)
 { }
 
-Utf8Detector::Utf8Detector(LocalePages pages)
+Utf8Detector::Utf8Detector(LocalePages pages, Set reading)
 {
-    std::copy_n(letterBits(pages.ansi).begin(), 2, m_ansiLetters);
-    std::copy_n(letterBits(pages.oem).begin(), 2, m_oemLetters);
+    const bool oem = reading == Set::Oem;
+    std::copy_n(letterBits(oem ? pages.oem : pages.ansi).begin(), 2, m_readLetters);
+    std::copy_n(letterBits(oem ? pages.ansi : pages.oem).begin(), 2, m_otherLetters);
 }
 
 // Bytes that are not UTF-8 do not stop the detector: it goes on from the
@@ -382,9 +392,13 @@ void Utf8Detector::completed(qsizetype next, const std::function<void(qsizetype)
     // U+0180..U+036F, from Latin Extended-B to the combining marks, never
     // tell (see the header).
     const bool telling = m_letters == 0 && (m_code < 0x180 || m_code >= 0x370);
-    const bool rare = rareInText(m_code);
-    // The page it would be read in: the ANSI one (a file in the OEM page
-    // makes UTF-8 as good as never, its letters lying among 0x80..0xBF).
+    // A superscript digit beside a modifier letter is no text either
+    // (Windows-1251 "ВІКІ" is "²ʲ"): the second of the two speaks for the page.
+    const bool rare = rareInText(m_code) || (m_beforeLead == Before::Character && oddPair(m_lastCode, m_code));
+    m_lastCode = m_code;
+    // The page it would be read in otherwise: the OEM one's box-drawing
+    // signs are no letters, but its letters make UTF-8 too (Latvian in code
+    // page 775, Russian in 866).
     const bool pageReads = (m_letters & 1) != 0;
     m_pageLike = rare || pageReads;
     if (rare)
@@ -471,8 +485,37 @@ bool Utf8Detector::isClose(bool cutEnd) const
 
 bool rareInText(char32_t c)
 {
-    if (c < 0x80 || c >= 0x800)
+    if (c < 0x80)
         return false;
+    if (c >= 0x800) {
+        // What the OEM pages' letters make of three and four bytes (Russian
+        // "радуга" in code page 866 is U+0824 U+38E0, Ukrainian "Є" leads
+        // into plane 8): scripts hardly any text is written in, rare
+        // ideographs, private use, planes where nothing is assigned.
+        static constexpr std::pair<char32_t, char32_t> Rare[] = {
+            // Samaritan, Mandaic, Syriac Supplement, Arabic Extended-B and -A
+            {0x0800, 0x08FF},
+            // Mongolian, Canadian Syllabics Extended, Limbu, Tai Le, New Tai
+            // Lue, Khmer Symbols, Buginese, Tai Tham, Balinese, Sundanese, ...
+            {0x1800, 0x1BFF},
+            // Braille
+            {0x2800, 0x28FF},
+            // CJK Extension A, the Yijing hexagrams
+            {0x3400, 0x4DFF},
+            // Yi, Lisu, Vai, Cyrillic Extended-B, Bamum, ... Meetei Mayek
+            {0xA000, 0xABFF},
+            // private use; planes 4 to 13 (unassigned), 15 and 16 (private use)
+            {0xE000, 0xF8FF},
+            {0x40000, 0xDFFFF},
+            {0xF0000, 0x10FFFF},
+        };
+        // In the Basic Multilingual Plane a character not assigned yet is no
+        // text either (Tamil U+0BA2 of 866 "ров"); beyond it, emoji newer
+        // than the runtime's tables would seem so.
+        return std::any_of(std::begin(Rare), std::end(Rare),
+                           [c](const auto &range) { return c >= range.first && c <= range.second; })
+               || (c < 0x10000 && QChar::category(c) == QChar::Other_NotAssigned);
+    }
     // The common ones, in order; every other two-byte character is rare.
     static constexpr std::pair<char16_t, char16_t> Common[] = {
         // Latin-1 signs and letters, Latin Extended-A, the florin

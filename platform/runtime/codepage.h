@@ -119,10 +119,11 @@ RUNTIME_EXPORT QStringView firstCharacters(QStringView text, qsizetype count);
 // Text that is valid UTF-8 throughout is weighed character by character,
 // each of its characters beyond ASCII read both ways:
 // - the page reading is plausible where the character's bytes are letters
-//   in the user's ANSI page (the page the bytes would be read in
-//   otherwise): Windows-1251 "НІ" for "Ͳ", Windows-1250 "ÎŁ" for
-//   "Σ"; where they are not, it gives a letter followed by a sign that no
-//   text is written in ("Ã©" for "é", "Î©" for "Ω");
+//   in the page the bytes would be read in otherwise (the user's ANSI
+//   page, or the OEM one: see the constructor): Windows-1251 "НІ" for
+//   "Ͳ", Windows-1250 "ÎŁ" for "Σ"; where they are not, it gives a letter
+//   followed by a sign that no text is written in ("Ã©" for "é", "Î©" for
+//   "Ω", code page 852 "├│" for "ó");
 // - the UTF-8 reading is unlikely where the character is one that text
 //   hardly holds (rareInText(): archaic Greek and Cyrillic letters, the
 //   C1 controls, most of Latin Extended-B, ...), or a letter of a script
@@ -168,9 +169,11 @@ public:
     static constexpr qint64 TellingCharacters = 3;
 
     // Telling characters judged against `pages` (a page not known is taken
-    // for Windows-1252); by default the user's.
-    Utf8Detector();
-    explicit Utf8Detector(LocalePages pages);
+    // for Windows-1252), by default the user's; valid UTF-8 weighed against
+    // the page of `reading`, the set the text is read in when it is not
+    // UTF-8 (the OEM page when "OEM to ANSI" is chosen).
+    explicit Utf8Detector(Set reading = Set::Ansi);
+    explicit Utf8Detector(LocalePages pages, Set reading = Set::Ansi);
 
     void add(QByteArrayView bytes) { add(bytes, {}); }
     // The same, calling `strayAt` for each stray found with the position in
@@ -185,9 +188,9 @@ public:
     //
     // `firstAt`, when given, is called for the first character beyond ASCII
     // in valid UTF-8, and again for the first that may speak for the page
-    // (`pageReads`: its bytes are letters of the ANSI page, or it is rare in text;
-    // both calls for one character that is both), with the position of its
-    // last byte.
+    // (`pageReads`: its bytes are letters of the page read in, or it is
+    // rare in text; both calls for one character that is both), with the
+    // position of its last byte.
     void add(QByteArrayView bytes, const std::function<void(qsizetype)> &strayAt,
              const std::function<void(qsizetype)> &fitAt = {},
              const std::function<void(qsizetype, bool pageReads)> &firstAt = {});
@@ -258,26 +261,28 @@ private:
     // Counts a character that fits, judged at `at`.
     void fits(bool telling, qsizetype at, const std::function<void(qsizetype)> &fitAt);
     // Counts a character of valid UTF-8 text by how it reads both ways (see
-    // above): `rare` in text, its bytes letters of the ANSI page (`pageReads`),
-    // a character of another script beside an ASCII letter (`misfit`).
+    // above): `rare` in text, its bytes letters of the page read in
+    // (`pageReads`), a character of another script beside an ASCII letter
+    // (`misfit`).
     void weigh(bool rare, bool pageReads, bool misfit);
     // A held character that is neither rare nor weighed yet counts as what
     // its neighbours so far make it: not beside a letter.
     bool heldWeighs() const { return m_held != Held::None && !m_heldRare; }
     // In which of the two pages byte `b` (0x80 or above) reads as a letter:
-    // bit 0 the ANSI page, bit 1 the OEM one.
+    // bit 0 the page the text is read in, bit 1 the other.
     quint8 pageLetter(unsigned char b) const
     {
         const int word = (b >> 6) & 1, bit = b & 0x3F;
-        return ((m_ansiLetters[word] >> bit) & 1) | (((m_oemLetters[word] >> bit) & 1) << 1);
+        return ((m_readLetters[word] >> bit) & 1) | (((m_otherLetters[word] >> bit) & 1) << 1);
     }
 
     // Bit b - 0x80: that byte is a letter in the page.
-    quint64 m_ansiLetters[2] = {};
-    quint64 m_oemLetters[2] = {};
+    quint64 m_readLetters[2] = {};
+    quint64 m_otherLetters[2] = {};
     int m_pending = 0;          // continuation bytes still expected
     int m_taken = 0;            // bytes of the character being read, taken so far
     char32_t m_code = 0;        // of the character being read, as far as taken
+    char32_t m_lastCode = 0;    // of the last character whole
     unsigned char m_low = 0x80; // range of the next continuation byte
     unsigned char m_high = 0xBF;
     quint8 m_letters = 0; // the pages in which the bytes of the character being read, taken so far, are letters
@@ -286,7 +291,7 @@ private:
     Held m_held = Held::None;
     bool m_heldTelling = false;   // the held character tells, if it fits
     bool m_heldRare = false;      // the held character is rare in text (weighed already)
-    bool m_heldPage = false;      // the held character's bytes are letters of the ANSI page
+    bool m_heldPage = false;      // the held character's bytes are letters of the page read in
     bool m_firstSeen = false;     // firstAt was called for the first character
     bool m_firstPageSeen = false; // and for the first that may speak for the page
     bool m_pageLike = false;      // the last character whole may speak for the page
@@ -308,7 +313,12 @@ private:
 // and symbol forms of Greek letters, Cyrillic beyond the letters of Russian,
 // Ukrainian, Belarusian, Serbian, Macedonian, Bulgarian and Kazakh, the
 // signs of Armenian, Hebrew and Arabic beside their letters, Syriac, Thaana
-// and N'Ko. Characters of three and four bytes are never rare here.
+// and N'Ko. Of three and four bytes: the scripts from Samaritan to Arabic
+// Extended-A and from Mongolian to Sundanese, Braille, CJK Extension A and
+// the Yijing hexagrams, Yi to Meetei Mayek Extensions (U+A000..U+ABFF),
+// private use, what the Basic Multilingual Plane has not assigned, and the
+// planes 4 to 13 where nothing is assigned; what the letters of the OEM
+// pages make of three and four bytes mostly lies there.
 RUNTIME_EXPORT bool rareInText(char32_t c);
 
 RUNTIME_EXPORT bool isUtf8(QByteArrayView bytes, bool cutEnd = false);

@@ -39,6 +39,11 @@ struct ReadOptions
     // this says; one that begins with a UTF-16 byte order mark is read as
     // UTF-16.
     CodePage::Set codePage = CodePage::Set::Ansi;
+    // The set the text is read in at last, where the caller converts what
+    // `codePage` decoded ("OEM to ANSI": the text decoded as ANSI is taken
+    // for OEM): the page whose reading of valid UTF-8 is weighed against
+    // the UTF-8 one (see CodePage::Utf8Detector). Unset: `codePage`.
+    std::optional<CodePage::Set> readIn;
     // Columns after this many are read past and dropped.
     int maxColumns = MaxColumns;
     // Characters kept of each column; the rest is read past. The reader holds
@@ -105,6 +110,12 @@ struct CloseReading
 class RUNTIME_EXPORT TextScan
 {
 public:
+    // Valid UTF-8 is weighed against the page of `readIn`, the set the text
+    // is read in when it is not UTF-8.
+    explicit TextScan(CodePage::Set readIn = CodePage::Set::Ansi)
+        : m_detector(readIn)
+    { }
+
     void add(QByteArrayView bytes);
     // After the last piece. `cutEnd`: the bytes may end inside a character
     // (the first piece of a longer stream), which does not count.

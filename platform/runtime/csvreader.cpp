@@ -87,7 +87,7 @@ void CsvReader::detectEncoding()
             return;
         }
     }
-    Csv::TextScan scan;
+    Csv::TextScan scan(m_options.readIn.value_or(m_options.codePage));
     bool cutEnd = false;
     if (m_device.isSequential()) {
         peek();

@@ -77,12 +77,20 @@ constexpr char DateTime = 'T';
 // reads: General and Picture (the 4-byte block number of an OLE object or
 // a picture in the memo file), Varbinary, Blob, and the hidden field
 // _NullFlags (type 0) whose bits mark which fields of a record are null.
-// Varchar (V) is text.
+// Varchar (V) is text, padded with blanks to its field's width.
 constexpr char General = 'G';
 constexpr char Picture = 'P';
 constexpr char Varbinary = 'Q';
 constexpr char Blob = 'W';
 constexpr char NullFlags = '0';
+constexpr char Varchar = 'V';
+// The bits of _NullFlags, from the lowest bit of its first byte on, go to
+// the fields in descriptor order: one to each Varchar and Varbinary field,
+// set when its value is shorter than the field (its length then in the
+// field's last byte), and one more to each field whose flags byte (the
+// first of the descriptor's bytes 18..31) marks it nullable, set when it is
+// null.
+constexpr quint8 FieldFlagNullable = 0x02;
 constexpr int IntegerWidth = 4;
 constexpr int BinaryWidth = 8; // Y, B and T
 constexpr int BinaryMemoWidth = 4;
@@ -156,6 +164,10 @@ struct Field
     int length = 0; // bytes, 0..255
     int decimals = 0;
     QByteArray moreReserved; // descriptor bytes 18..31, kept as read
+    // Of a Visual FoxPro table with a _NullFlags field: the bit of it that
+    // marks this Varchar field's value as shorter than the field (see
+    // DBase::FieldFlagNullable); -1 for every other field.
+    int lengthBit = -1;
 };
 
 // A date value for a D field: a day number of the runtime (0 = no date).

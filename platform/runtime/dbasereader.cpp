@@ -62,9 +62,10 @@ QString versionName(quint8 version)
     return byte;
 }
 
-bool isBlankName(QByteArrayView name)
+// Nothing but blanks (0x20): a blank name, or a field padded blank.
+bool isBlank(QByteArrayView bytes)
 {
-    for (char c : name)
+    for (char c : bytes)
         if (c != ' ')
             return false;
     return true;
@@ -83,6 +84,7 @@ QByteArray DBaseRecord::fieldBytes(const DBase::Field &field) const
 DBase::Result<> DBaseReader::readStructure()
 {
     m_fields.clear();
+    m_nullFlags = -1;
     m_version = m_languageDriver = 0;
     m_headerLength = m_recordLength = 0;
     m_statedCount = 0;
@@ -131,7 +133,7 @@ DBase::Result<> DBaseReader::readStructure()
         const QByteArrayView nameBytes(header.constData() + at, DBase::NameSize);
         const qsizetype nul = nameBytes.indexOf('\0');
         const QByteArrayView name = nul < 0 ? nameBytes : nameBytes.first(nul);
-        if (name.isEmpty() || isBlankName(name))
+        if (name.isEmpty() || isBlank(name))
             break;
         if (fields.size() == DBase::MaxFieldsDBase4)
             return fail(DBase::Error::Malformed,
@@ -152,6 +154,27 @@ DBase::Result<> DBaseReader::readStructure()
                             .arg(QString::fromLatin1(f.name))
                             .arg(recordLength));
         fields.append(f);
+    }
+
+    // Visual FoxPro marks a Varchar value shorter than its field in the
+    // record's _NullFlags (the last, should there be more than one).
+    if (version >= DBase::VersionVisualFoxPro && version <= DBase::VersionVisualFoxProLast) {
+        for (qsizetype i = fields.size() - 1; i >= 0 && m_nullFlags < 0; --i)
+            if (fields[i].type == DBase::NullFlags)
+                m_nullFlags = int(i);
+    }
+    int bit = 0;
+    for (DBase::Field &f : fields) {
+        if (m_nullFlags < 0)
+            break;
+        if (f.type == DBase::NullFlags)
+            continue;
+        if (f.type == DBase::Varchar)
+            f.lengthBit = bit;
+        if (f.type == DBase::Varchar || f.type == DBase::Varbinary)
+            ++bit; // Varbinary's is counted, its value not read
+        if (quint8(f.moreReserved.front()) & DBase::FieldFlagNullable)
+            ++bit;
     }
 
     m_version = version;
@@ -205,6 +228,21 @@ DBase::Result<> DBaseReader::readRecord(qint64 number, DBaseRecord *record) cons
                                              .arg(number)
                                              .arg(bytes.size())
                                              .arg(m_recordLength));
+}
+
+QByteArray DBaseReader::valueBytes(const DBaseRecord &record, const DBase::Field &field) const
+{
+    QByteArray bytes = record.fieldBytes(field);
+    if (field.lengthBit < 0 || m_nullFlags < 0 || bytes.isEmpty())
+        return bytes;
+    const QByteArray flags = record.fieldBytes(m_fields.at(m_nullFlags));
+    const int byte = field.lengthBit / 8;
+    if (byte >= flags.size() || !((quint8(flags[byte]) >> (field.lengthBit % 8)) & 1))
+        return bytes; // full length
+    const int length = quint8(bytes.back());
+    if (length < bytes.size())
+        bytes.truncate(length);
+    return bytes;
 }
 
 DBase::Result<> DBaseMemoReader::readHeader()
@@ -329,6 +367,8 @@ QString fieldText(const Field &field, QByteArrayView bytes, int page, bool *unre
         return {};
     if (!isBinary(field) || bytes.size() != field.length)
         return CodePage::decodeText(bytes, page, unreadable);
+    if (isBlank(bytes))
+        return QString(bytes.size(), u' ');
     const char *p = bytes.data();
     switch (field.type) {
     case Integer:
@@ -353,6 +393,8 @@ QString displayText(const Field &field, QByteArrayView bytes, int page)
     case Integer:
     case Currency:
     case Double: {
+        if (isBinary(field) && isBlank(bytes))
+            return {}; // no value
         static const QStringView pictures[] = {u"@n_10", u"@n_9.1", u"@n_8.2", u"@n_7.3", u"@n_6.4"};
         const int decimals = field.type == Integer ? 0 : field.type == Currency ? 4 : field.decimals;
         const int places = qMin(decimals, 4);

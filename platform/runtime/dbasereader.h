@@ -81,6 +81,14 @@ public:
     // Truncated when the file ends inside it.
     DBase::Result<> readRecord(qint64 number, DBaseRecord *record) const;
 
+    // The bytes of a field's value in a record of this table: its bytes as
+    // stored (DBaseRecord::fieldBytes), but for a Varchar value that the
+    // record's _NullFlags mark shorter than the field (see
+    // DBase::Field::lengthBit): its first n bytes, n the field's last byte.
+    // A length that leaves no room for itself in the field is none: the
+    // whole field.
+    QByteArray valueBytes(const DBaseRecord &record, const DBase::Field &field) const;
+
 private:
     QIODevice &m_device;
     quint8 m_version = 0;
@@ -89,6 +97,7 @@ private:
     int m_recordLength = 0;
     quint32 m_statedCount = 0;
     QList<DBase::Field> m_fields;
+    int m_nullFlags = -1; // index of the _NullFlags field that Varchar lengths are marked in
 };
 
 // Reads memos from a dBase memo file (.DBT) or a FoxPro one (.FPT) owned by the caller, open for
@@ -146,7 +155,9 @@ RUNTIME_EXPORT bool isBinary(const Field &field);
 // small, T the date as yyyymmdd with the time of day dropped and blanks
 // for none, a binary memo field its block number), no text for a field
 // that isUnreadable(); any other field's bytes decoded with
-// CodePage::decodeText in `page`, which sets `unreadable`.
+// CodePage::decodeText in `page`, which sets `unreadable`. A binary field
+// whose bytes are all blanks, as writers that pad every empty field leave
+// it, holds no value: its blanks, as a blank N or D field reads.
 RUNTIME_EXPORT QString fieldText(const Field &field, QByteArrayView bytes, int page, bool *unreadable = nullptr);
 
 // The text shown for a field's bytes in the list of source fields, taken
@@ -157,6 +168,7 @@ RUNTIME_EXPORT QString fieldText(const Field &field, QByteArrayView bytes, int p
 //                   "@n_9.1", "@n_8.2", "@n_7.3", "@n_6.4" for 4 or more
 //                   (decimals beyond 4 rounded; I has none, Y four); text
 //                   that is not a number shows as it is stored
+//                   (I, Y, B holding no value, all blanks: nothing)
 //   D, T            the yyyymmdd date shown with picture "@d8"; blank for no date
 //   G, P, Q, W, 0   nothing (isUnreadable)
 //   any other type  the text unchanged

@@ -410,6 +410,7 @@ void AsciiImportWizard::readFirst()
     Csv::ReadOptions options;
     options.quotes = m_quotes->isChecked();
     options.maxColumnChars = ImportColumnChars;
+    options.readIn = m_oem->isChecked() ? CodePage::Set::Oem : CodePage::Set::Ansi;
     m_reader = std::make_unique<CsvReader>(m_source, options);
     Csv::Record record;
     const Csv::ReadStatus status = readSource(&record);
@@ -432,13 +433,16 @@ void AsciiImportWizard::readFirst()
                               .arg(mixed->lines == 1 ? QStringLiteral("that line") : QStringLiteral("those lines"),
                                    readingName(*mixed)),
                     MessageIcon::Information, this);
-    // So is a file that reads as letters both as UTF-8 and in the page.
+    // So is a file that reads as letters both as UTF-8 and in the page,
+    // with what gives each reading for certain.
     if (const std::optional<Csv::CloseReading> &close = m_reader->closeReading())
         showMessage(QStringLiteral("Code Page"),
                     Csv::closeReadingNotice(*close, readingPage())
-                        + QStringLiteral("|To have it read otherwise, save it as UTF-8 with a byte order mark "
-                                         "(\"UTF-8 with BOM\"), which is always read as UTF-8, and press First "
-                                         "again."),
+                        + QStringLiteral("|If it was written in %1, have the program that wrote it save it again as "
+                                         "UTF-8: its text is then what was meant. If it was written as UTF-8, save "
+                                         "it as UTF-8 with a byte order mark (\"UTF-8 with BOM\"), which is always "
+                                         "read as UTF-8. Then press First again.")
+                              .arg(CodePage::pageName(readingPage())),
                     MessageIcon::Information, this);
 }
 

@@ -56,7 +56,13 @@ DBase::Result<> DBaseSource::open(const QString &tablePath)
     return r;
 }
 
-void DBaseSource::setCodePage(CodePage::Set choice) { m_choice = choice; }
+void DBaseSource::setCodePage(CodePage::Set choice)
+{
+    // The text is weighed against the page it would be read in.
+    if (choice != m_choice)
+        m_utf8Text.reset();
+    m_choice = choice;
+}
 
 int DBaseSource::page() const
 {
@@ -77,12 +83,12 @@ bool DBaseSource::textIsUtf8() const
 {
     // Enough of a memo to tell.
     constexpr qsizetype MemoBytes = 8 * 1024;
-    CodePage::Utf8Detector detector;
+    CodePage::Utf8Detector detector(m_choice);
     DBaseRecord rec;
     QByteArray memo;
     for (qint64 n = liveRecord(1, 1, &rec); n > 0; n = liveRecord(n + 1, 1, &rec)) {
         for (const DBase::Field &f : m_reader->fields()) {
-            const QByteArray bytes = rec.fieldBytes(f);
+            const QByteArray bytes = m_reader->valueBytes(rec, f);
             if (!DBase::isBinary(f)) { // binary data holds no text
                 detector.add(bytes);
                 detector.endValue(); // a value cut to its width may end inside a character
@@ -124,7 +130,7 @@ QString DBaseSource::codePageNotice() const
         for (const DBase::Field &f : m_reader->fields()) {
             if (DBase::isBinary(f)) // binary data holds no text
                 continue;
-            const QByteArray bytes = rec.fieldBytes(f);
+            const QByteArray bytes = m_reader->valueBytes(rec, f);
             const QString read = CodePage::decodeText(bytes, d.page);
             const QString other = CodePage::decodeText(bytes, byte.page);
             if (read != other) {
@@ -191,7 +197,7 @@ QStringList DBaseSource::shownTexts(const DBaseRecord &record) const
 {
     QStringList texts;
     for (const DBase::Field &f : m_reader->fields())
-        texts << DBase::displayText(f, record.fieldBytes(f), page());
+        texts << DBase::displayText(f, m_reader->valueBytes(record, f), page());
     return texts;
 }
 
@@ -201,7 +207,7 @@ QStringList DBaseSource::values(const DBaseRecord &record, QList<int> *unreadabl
     const int page = this->page();
     for (const DBase::Field &f : m_reader->fields()) {
         bool notRead = false;
-        values << DBase::fieldText(f, record.fieldBytes(f), page, &notRead);
+        values << DBase::fieldText(f, m_reader->valueBytes(record, f), page, &notRead);
         if (notRead && unreadable)
             *unreadable << int(values.size());
     }

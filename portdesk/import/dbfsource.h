@@ -65,7 +65,8 @@ public:
     // page the table names, every value; else UTF-8 when its text is UTF-8,
     // or mixed text that reads best as UTF-8, as a whole (the fields of every
     // record, and the start of the memos they name once the memo file is
-    // open: see CodePage::Utf8Detector::readsAsUtf8); else the page its code-page file or language
+    // open: see CodePage::Utf8Detector::readsAsUtf8, weighed against the
+    // page `choice` gives); else the page its code-page file or language
     // driver gives (ANSI, OEM), or the user's ANSI or OEM page as `choice`
     // says ("OEM to ANSI" chooses Oem).
     void setCodePage(CodePage::Set choice);
@@ -87,11 +88,12 @@ public:
     // A record's fields as the source list shows them (DBase::displayText).
     QStringList shownTexts(const DBaseRecord &record) const;
     // A record's fields as the conversion takes them: each field's bytes
-    // exactly as stored (trailing and leading blanks kept), as text; a
-    // binary field's value written out (see DBase::fieldText). The
-    // fields (1 = the first) whose bytes are not all in the page (UTF-8 that
-    // is not, a byte the page leaves undefined) are added to `unreadable`
-    // when given: their text holds U+FFFD for each.
+    // exactly as stored (trailing and leading blanks kept), as text, but a
+    // Varchar value without the padding its _NullFlags mark (see
+    // DBaseReader::valueBytes); a binary field's value written out (see
+    // DBase::fieldText). The fields (1 = the first) whose bytes are not all
+    // in the page (UTF-8 that is not, a byte the page leaves undefined) are
+    // added to `unreadable` when given: their text holds U+FFFD for each.
     QStringList values(const DBaseRecord &record, QList<int> *unreadable = nullptr) const;
 
     // The memo whose first block a memo field's value names: its text cut to

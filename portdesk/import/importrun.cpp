@@ -259,6 +259,8 @@ private:
         Csv::ReadOptions r;
         r.quotes = opt.quotes;
         r.maxColumnChars = ImportColumnChars;
+        // Decoded as ANSI, the text is converted to what OEM reads after.
+        r.readIn = opt.oemToAnsi ? CodePage::Set::Oem : CodePage::Set::Ansi;
         return r;
     }
     CsvReader m_reader;

@@ -363,47 +363,74 @@ void TestCodePage::validUtf8ReadBothWays_data()
     QTest::addColumn<int>("oem");
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("oemTicked"); // "OEM to ANSI": read in the OEM page when not UTF-8
     const QByteArray catalogue = "Description,Category,Price\r\nCr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
                                  "e,Desserts,4.50\r\nResistor 10 k\xCE\xA9,Parts,0.10\r\nCapacitor 100 "
                                  "\xCE\xBC"
                                  "F,Parts,0.20\r\n";
-    QTest::newRow("catalogue, Western") << catalogue << 1252 << 850 << true << false;
-    QTest::newRow("catalogue, Polish") << catalogue << 1250 << 852 << true << false;
-    QTest::newRow("catalogue, Russian") << catalogue << 1251 << 866 << true << false;
-    QTest::newRow("catalogue, Greek") << catalogue << 1253 << 737 << true << false;
+    QTest::newRow("catalogue, Western") << catalogue << 1252 << 850 << true << false << false;
+    QTest::newRow("catalogue, Polish") << catalogue << 1250 << 852 << true << false << false;
+    QTest::newRow("catalogue, Russian") << catalogue << 1251 << 866 << true << false << false;
+    QTest::newRow("catalogue, Greek") << catalogue << 1253 << 737 << true << false << false;
     const QByteArray sigma = "Unicode! \xCE\xA3";
-    QTest::newRow("a lone Greek letter, Western") << sigma << 1252 << 850 << true << false;
+    QTest::newRow("a lone Greek letter, Western") << sigma << 1252 << 850 << true << false << false;
     // Windows-1250 "ÎŁ": letters both ways.
-    QTest::newRow("a lone Greek letter, Polish") << sigma << 1250 << 852 << true << true;
-    QTest::newRow("a lone Greek letter, Greek") << sigma << 1253 << 737 << true << false;
+    QTest::newRow("a lone Greek letter, Polish") << sigma << 1250 << 852 << true << true << false;
+    QTest::newRow("a lone Greek letter, Greek") << sigma << 1253 << 737 << true << false << false;
     QTest::newRow("IPA beside Latin letters")
-        << QByteArray("hello,h\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A") << 1252 << 850 << true << false;
+        << QByteArray("hello,h\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A") << 1252 << 850 << true << false << false;
     QTest::newRow("Cyrillic letters alone, Russian")
-        << QByteArray("1,\xD0\x94\r\n2,\xD0\x96\r\n") << 1251 << 866 << true << false;
+        << QByteArray("1,\xD0\x94\r\n2,\xD0\x96\r\n") << 1251 << 866 << true << false << false;
     // Windows-1252 "Îœ", Windows-1251 "Оњ".
-    QTest::newRow("a category of one Greek capital") << QByteArray("\xCE\x9C") << 1252 << 850 << true << true;
-    QTest::newRow("a category of one Greek letter, Russian") << QByteArray("\xCE\x9C") << 1251 << 866 << true << true;
-    QTest::newRow("a category of one Greek small letter") << QByteArray("\xCE\xB1") << 1252 << 850 << true << false;
+    QTest::newRow("a category of one Greek capital") << QByteArray("\xCE\x9C") << 1252 << 850 << true << true << false;
+    QTest::newRow("a category of one Greek letter, Russian")
+        << QByteArray("\xCE\x9C") << 1251 << 866 << true << true << false;
+    QTest::newRow("a category of one Greek small letter")
+        << QByteArray("\xCE\xB1") << 1252 << 850 << true << false << false;
     // The pages' own text that is valid UTF-8: Windows-1251 "НІ" is the
     // archaic "Ͳ", Windows-1250 "WSPÓŁPRACA" "WSPӣPRACA", "CZĘŚCI" "CZʌCI".
-    QTest::newRow("Windows-1251 capitals") << QByteArray("\xCD\xB2") << 1251 << 866 << false << false;
+    QTest::newRow("Windows-1251 capitals") << QByteArray("\xCD\xB2") << 1251 << 866 << false << false << false;
     QTest::newRow("Windows-1250 capitals") << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,CZ\xCA\x8C"
                                                          "CI")
-                                           << 1250 << 852 << false << false;
+                                           << 1250 << 852 << false << false << false;
     // Windows-1250 "PÄŤ" is UTF-8 "Pč": letters both ways, for neither
     // reading; beside capitals that speak for the page, the page.
     QTest::newRow("Windows-1250 capitals and letters both ways")
-        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,P\xC4\x8D") << 1250 << 852 << false << false;
-    QTest::newRow("letters both ways alone") << QByteArray("P\xC4\x8D") << 1250 << 852 << true << true;
+        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,P\xC4\x8D") << 1250 << 852 << false << false << false;
+    QTest::newRow("letters both ways alone") << QByteArray("P\xC4\x8D") << 1250 << 852 << true << true << false;
     // Windows-1250 "Ă©" is no text: UTF-8 "é" speaks for UTF-8, against
     // two that speak for the page.
     QTest::newRow("Windows-1250 capitals and a letter of UTF-8")
-        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,Caf\xC3\xA9") << 1250 << 852 << false << true;
+        << QByteArray("WSP\xD3\xA3PRACA,P\xD3\xA3KI,Caf\xC3\xA9") << 1250 << 852 << false << true << false;
     // Polish "nietężący" in Windows-1250 is UTF-8 "niet꿹cy": Hangul wedged
     // against Latin letters.
     QTest::newRow("Windows-1250 small letters that make Hangul")
-        << QByteArray("niet\xEA\xBF\xB9\x63y") << 1250 << 852 << false << false;
-    QTest::newRow("plain ASCII") << QByteArray("Cafe") << 1250 << 852 << false << false;
+        << QByteArray("niet\xEA\xBF\xB9\x63y") << 1250 << 852 << false << false << false;
+    QTest::newRow("plain ASCII") << QByteArray("Cafe") << 1250 << 852 << false << false << false;
+    // Read in the OEM page, the text is weighed against it. Russian
+    // "радуга" in code page 866 is U+0824 U+38E0, characters text hardly
+    // holds; UTF-8 "ó" is code page 852 "├│", box-drawing signs.
+    QTest::newRow("code page 866, OEM ticked")
+        << QByteArray("\xE0\xA0\xA4\xE3\xA3\xA0 Steel,Tools,1.00") << 1251 << 866 << false << false << true;
+    QTest::newRow("UTF-8 whose OEM reading is box-drawing, OEM ticked")
+        << QByteArray("W\xC3\xB3zek,Tools,1.00") << 1250 << 852 << true << false << true;
+    QTest::newRow("Cyrillic in UTF-8, OEM ticked")
+        << QByteArray("\xD0\xA0\xD0\xB0\xD0\xB4\xD1\x83\xD0\xB3\xD0\xB0 Steel,Tools,1.00") << 1251 << 866 << true
+        << false << true;
+    // Devanagari and CJK are common: letters in 866 as some of them are,
+    // their UTF-8 stands.
+    QTest::newRow("Hindi in UTF-8, OEM ticked")
+        << QByteArray("\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87") << 1251 << 866 << true
+        << false << true;
+    QTest::newRow("Chinese in UTF-8, OEM ticked")
+        << QByteArray("\xE8\x9E\xBA\xE4\xB8\x9D\xE9\x92\x89,Tools,1.00") << 1251 << 866 << true << false << true;
+    // Windows-1251 "ВІКІ" is "²ʲ": a superscript beside a modifier letter;
+    // beside a letter, as in IPA, the modifier letter reads both ways.
+    QTest::newRow("Windows-1251 capitals that make a superscript and a modifier letter")
+        << QByteArray("\xC2\xB2\xCA\xB2 USB,Tools,1.00") << 1251 << 866 << false << false << false;
+    QTest::newRow("a modifier letter beside a letter, Russian") << QByteArray("t\xCA\xB2"
+                                                                              "a,Tools,1.00")
+                                                                << 1251 << 866 << true << true << false;
 }
 
 void TestCodePage::validUtf8ReadBothWays()
@@ -411,14 +438,16 @@ void TestCodePage::validUtf8ReadBothWays()
     QFETCH(QByteArray, bytes);
     QFETCH(int, ansi);
     QFETCH(int, oem);
-    CodePage::Utf8Detector d(CodePage::LocalePages{ansi, oem});
+    QFETCH(bool, oemTicked);
+    const CodePage::Set reading = oemTicked ? CodePage::Set::Oem : CodePage::Set::Ansi;
+    CodePage::Utf8Detector d(CodePage::LocalePages{ansi, oem}, reading);
     d.add(bytes);
     QVERIFY(d.isValid());
     QTEST(d.readsAsUtf8(), "utf8");
     QTEST(d.isClose(), "close");
     QCOMPARE(d.forUtf8() + d.forPage() + d.bothWays(), d.characters());
     // Given in pieces, the same.
-    CodePage::Utf8Detector pieces(CodePage::LocalePages{ansi, oem});
+    CodePage::Utf8Detector pieces(CodePage::LocalePages{ansi, oem}, reading);
     for (char c : bytes)
         pieces.add(QByteArrayView(&c, 1));
     QCOMPARE(pieces.forUtf8(), d.forUtf8());

@@ -620,12 +620,19 @@ void TestCsv::closeReadingsAreTold_data()
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<qint64>("line"); // 0: nothing is told
     QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("oem"); // the text is read in the OEM page when not UTF-8
     QTest::newRow("a Greek capital, Windows-1252 \"Îœ\"")
-        << QByteArray("Name,Price\r\n\xCE\x9C,1\r\n") << true << qint64(2) << QByteArray("\xCE\x9C");
+        << QByteArray("Name,Price\r\n\xCE\x9C,1\r\n") << true << qint64(2) << QByteArray("\xCE\x9C") << false;
     QTest::newRow("rare letters, and a letter of UTF-8")
         << QByteArray("a\r\nWSP\xD3\xA3PRACA,P\xD3\xA3KI\r\nCaf\xC3\xA9\r\n") << false << qint64(2)
-        << QByteArray("WSP\xD3\xA3PRACA");
-    QTest::newRow("UTF-8 beyond doubt") << QByteArray("Caf\xC3\xA9 \xCE\x9C\r\n") << true << qint64(0) << QByteArray();
+        << QByteArray("WSP\xD3\xA3PRACA") << false;
+    QTest::newRow("UTF-8 beyond doubt") << QByteArray("Caf\xC3\xA9 \xCE\x9C\r\n") << true << qint64(0) << QByteArray()
+                                        << false;
+    // Armenian "Շ" is Windows-1252 "Õ‡", no text, but code page 850 "ıç":
+    // weighed against the page the text would be read in.
+    QTest::newRow("an Armenian letter") << QByteArray("x,\xD5\x87\r\n") << true << qint64(0) << QByteArray() << false;
+    QTest::newRow("an Armenian letter, read in OEM otherwise")
+        << QByteArray("x,\xD5\x87\r\n") << true << qint64(1) << QByteArray("\xD5\x87") << true;
 }
 
 void TestCsv::closeReadingsAreTold()
@@ -634,9 +641,12 @@ void TestCsv::closeReadingsAreTold()
     QFETCH(bool, utf8);
     QFETCH(qint64, line);
     QFETCH(QByteArray, value);
+    QFETCH(bool, oem);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    CsvReader reader(device);
+    Csv::ReadOptions options;
+    options.readIn = oem ? CodePage::Set::Oem : CodePage::Set::Ansi; // decoded as ANSI all the same
+    CsvReader reader(device, options);
     Csv::Record record;
     QCOMPARE(reader.readRecord(&record), Csv::ReadStatus::Ok);
     QCOMPARE(reader.readsUtf8(), utf8);

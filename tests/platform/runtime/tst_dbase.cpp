@@ -958,6 +958,15 @@ void TestDBase::displayText_data()
     QTest::newRow("date and time") << 'T' << 8 << 0 << QByteArray("\xCB\x69\x25\0\x80\xEE\x36\0", 8) << "05 Jan 2001"
                                    << CodePage::Windows1252;
     QTest::newRow("no date and time") << 'T' << 8 << 0 << QByteArray(8, '\0') << "" << CodePage::Windows1252;
+    // Filled with blanks, as writers that pad every empty field leave them
+    // (not 538976288 of the bytes 0x20): no value, as zeros are no date.
+    QTest::newRow("blank integer") << 'I' << 4 << 0 << QByteArray(4, ' ') << "" << CodePage::Windows1252;
+    QTest::newRow("blank currency") << 'Y' << 8 << 4 << QByteArray(8, ' ') << "" << CodePage::Windows1252;
+    QTest::newRow("blank double") << 'B' << 8 << 2 << QByteArray(8, ' ') << "" << CodePage::Windows1252;
+    QTest::newRow("blank date and time") << 'T' << 8 << 0 << QByteArray(8, ' ') << "" << CodePage::Windows1252;
+    QTest::newRow("blank binary memo block") << 'M' << 4 << 0 << QByteArray(4, ' ') << "    " << CodePage::Windows1252;
+    QTest::newRow("integer of blanks and a digit")
+        << 'I' << 4 << 0 << QByteArray("  1 ", 4) << " 540090400" << CodePage::Windows1252;
     QTest::newRow("binary memo block") << 'M' << 4 << 0 << QByteArray("\x0C\0\0\0", 4) << "12" << CodePage::Windows1252;
     // Visual FoxPro's fields whose binary data holds no value read here: no text.
     QTest::newRow("general") << 'G' << 4 << 0 << QByteArray("\x05\0\0\0", 4) << "" << CodePage::Windows1252;

@@ -619,23 +619,31 @@ void TestAsciiWizard::utf8FileImportsAsWritten_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("notice"); // what First says of the reading; empty: nothing
     QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("oem"); // "OEM to ANSI" ticked
     QTest::newRow("a catalogue with a few letters beyond ASCII")
         << QByteArray("Description,Category,Price\r\nCr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
                       "e,Desserts,4.50\r\nResistor 10 k\xCE\xA9,Parts,0.10\r\nCapacitor 100 \xCE\xBC"
                       "F,Parts,0.20\r\n")
-        << QString() << QStringList{"Crème brûlée", "Resistor 10 kΩ", "Capacitor 100 μF"};
+        << QString() << QStringList{"Crème brûlée", "Resistor 10 kΩ", "Capacitor 100 μF"} << false;
     QTest::newRow("a lone Greek letter") << QByteArray("Name\r\nUnicode! \xCE\xA3\r\n") << QString()
-                                         << QStringList{"Unicode! Σ"};
+                                         << QStringList{"Unicode! Σ"} << false;
     QTest::newRow("IPA") << QByteArray("Name\r\nh\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A\r\n") << QString()
-                         << QStringList{"həˈləʊ"};
+                         << QStringList{"həˈləʊ"} << false;
     QTest::newRow("a Cyrillic letter a line")
-        << QByteArray("Name\r\n\xD0\x94\r\n\xD0\x96\r\n") << QString() << QStringList{"Д", "Ж"};
+        << QByteArray("Name\r\n\xD0\x94\r\n\xD0\x96\r\n") << QString() << QStringList{"Д", "Ж"} << false;
     // Windows-1252 "Îœ" reads as letters too: said, and read as UTF-8.
     QTest::newRow("a category of one Greek capital")
         << QByteArray("Name\r\n\xCE\x9C\r\n")
         << QStringLiteral("The file is read as UTF-8, as all of it is UTF-8; but its characters beyond ASCII read as "
                           "letters in Windows-1252 too. Line 2 holds \"Μ\", which in Windows-1252 reads \"Îœ\".")
-        << QStringList{"Μ"};
+        << QStringList{"Μ"} << false;
+    // Armenian "Շ" is code page 850 "ıç": with "OEM to ANSI" ticked the file
+    // is weighed against that page, and said so.
+    QTest::newRow("an Armenian letter, OEM to ANSI")
+        << QByteArray("Name\r\n\xD5\x87\r\n")
+        << QStringLiteral("The file is read as UTF-8, as all of it is UTF-8; but its characters beyond ASCII read as "
+                          "letters in code page 850 too. Line 2 holds \"Շ\", which in code page 850 reads \"ıç\".")
+        << QStringList{"Շ"} << true;
 }
 
 // A file of UTF-8 without a byte order mark, however few its characters
@@ -647,11 +655,13 @@ void TestAsciiWizard::utf8FileImportsAsWritten()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, notice);
     QFETCH(QStringList, stored);
+    QFETCH(bool, oem);
     write("utf8.csv", bytes);
     m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
     auto *wizard = static_cast<AsciiImportWizard *>(ImportASCIIProducts());
     QVERIFY(m_frame->host.start(wizard));
     named<QLineEdit>(wizard, QStringLiteral("Comma-separated file to import"))->setText(file("utf8.csv"));
+    named<QCheckBox>(wizard, QStringLiteral("OEM to ANSI"))->setChecked(oem);
     if (!notice.isEmpty())
         m_script->answerMessage(QStringLiteral("Code Page"), MessageAnswer::Ok);
     click(wizard, QStringLiteral("First"));
@@ -659,12 +669,18 @@ void TestAsciiWizard::utf8FileImportsAsWritten()
     for (const AskedQuestion &q : m_script->asked())
         if (q.title == QStringLiteral("Code Page"))
             told << q.text;
-    QCOMPARE(told, notice.isEmpty()
-                       ? QStringList()
-                       : QStringList{notice
-                                     + QStringLiteral("|To have it read otherwise, save it as UTF-8 with a byte "
-                                                      "order mark (\"UTF-8 with BOM\"), which is always read as "
-                                                      "UTF-8, and press First again.")});
+    // How to have either reading for certain: the page's text saved again as
+    // UTF-8 by the program that wrote it, or UTF-8 with a byte order mark.
+    QCOMPARE(told,
+             notice.isEmpty()
+                 ? QStringList()
+                 : QStringList{notice
+                               + QStringLiteral("|If it was written in %1, have the program that wrote it "
+                                                "save it again as UTF-8: its text is then what was meant. If "
+                                                "it was written as UTF-8, save it as UTF-8 with a byte order "
+                                                "mark (\"UTF-8 with BOM\"), which is always read as UTF-8. "
+                                                "Then press First again.")
+                                     .arg(oem ? QStringLiteral("code page 850") : QStringLiteral("Windows-1252"))});
     named<QCheckBox>(wizard, QStringLiteral("Skip first record"))->setChecked(true);
     wizard->link(1, 1);
     if (!notice.isEmpty())

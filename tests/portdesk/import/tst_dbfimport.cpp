@@ -92,6 +92,7 @@ struct DbfField
     char type;
     int length;
     int decimals = 0;
+    quint8 flags = 0; // Visual FoxPro's field flags (descriptor byte 18)
 };
 
 // A table laid out byte by byte from the published format, independently of
@@ -117,6 +118,7 @@ QByteArray dbf(quint8 version, const QList<DbfField> &fields, const QList<QPair<
         d[11] = f.type;
         d[16] = char(f.length);
         d[17] = char(f.decimals);
+        d[18] = char(f.flags);
         out += d;
     }
     out += '\r';
@@ -750,6 +752,37 @@ void TestDBaseImport::tablesOfOtherTools_data()
                {{false, {"g", le(qint32(5)), QByteArray("\x04", 1)}}})
         << QByteArray() << QString() << QList<int>{1, 48, 2} << QString()
         << QList<QStringList>{{"g", "0.00", "0.00", "0.00", "0", ""}};
+
+    // Visual FoxPro's Varchar: a value shorter than its field is padded, its
+    // length in the field's last byte, where the Varchar's bit of _NullFlags
+    // is set. The bits go to the fields in order, a nullable field's after
+    // its Varchar bit: CODE's null bit 0, NAME's length bit 1, its null bit
+    // 2. A full value, whose length bit is not set, stands as it is; an
+    // empty one is 0 long; CODE null beside NAME shorter than its field.
+    // NAME goes into the memo, which keeps what it is given.
+    const QByteArray pad15(15, ' ');
+    QTest::newRow("Visual FoxPro Varchar shorter than its field, full, empty")
+        << dbf(0x32, {{"CODE", 'C', 3, 0, 0x02}, {"NAME", 'V', 20, 0, 0x02}, {"_NullFlags", '0', 1, 0, 0x05}},
+               {{false, {"a", "Bolt" + pad15 + "\x04", "\x02"}},
+                {false, {"b", "ABCDEFGHIJKLMNOPQRST", QByteArray(1, '\0')}},
+                {false, {"c", QByteArray(19, ' ') + QByteArray(1, '\0'), "\x02"}},
+                {false, {"d", "Nut" + pad15 + " \x03", "\x03"}}})
+        << QByteArray() << QString() << QList<int>{1, 48, 2} << QString()
+        << QList<QStringList>{{"a", "0.00", "0.00", "0.00", "0", "Bolt"},
+                              {"b", "0.00", "0.00", "0.00", "0", "ABCDEFGHIJKLMNOPQRST"},
+                              {"c", "0.00", "0.00", "0.00", "0", ""},
+                              {"d", "0.00", "0.00", "0.00", "0", "Nut"}};
+
+    // Its binary fields filled with blanks, as writers that pad every empty
+    // field leave them: no value, as zeros are no date (and no number of
+    // the bytes 0x20 in a text either).
+    QTest::newRow("Visual FoxPro binary fields of blanks") << dbf(
+        0x30,
+        {{"NAME", 'C', 5}, {"QTY", 'I', 4}, {"AMT", 'Y', 8}, {"DBL", 'B', 8, 2}, {"WHEN", 'T', 8}, {"NUM", 'I', 4}},
+        {{false, {"h"}}}) << QByteArray() << QString() << QList<int>{1, 2, 5, 24, 27, 48}
+                                                           << QString()
+                                                           << QList<QStringList>{
+                                                                  {"h", "0.00", "0.00", "0.00", "0", ""}};
 
     // A table that declares no page, in UTF-8; one whose language-driver
     // byte names no page (0xF0), in UTF-8 with Cyrillic field names.

@@ -42,6 +42,7 @@ private slots:
     void mapLinkAndImport();
     void shapefileTableImportsItsValues();
     void fieldsThatCannotBeReadAreNotLinked();
+    void foxProValuesReadAsWritten();
     void optionsOfEachOpening();
     void tablesThatCannotBeRead();
     void plantedJournalNamedNotFollowed_data();
@@ -58,6 +59,10 @@ private slots:
 private:
     // Opens a wizard (warning answered "Continue"), chooses `dbf` and presses First.
     DBaseImportWizard *open(ProcedureWindow *window, const QString &dbf);
+    // Writes `table` (a Visual FoxPro one, whose _NullFlags cannot be read)
+    // as FOX.DBF, opens the Products wizard on it and presses First, the
+    // fields not imported answered OK.
+    DBaseImportWizard *openFoxPro(const QByteArray &table);
 };
 
 namespace {
@@ -140,6 +145,19 @@ void TestDBaseWizard::cleanup() { closeFrame(); }
 DBaseImportWizard *TestDBaseWizard::open(ProcedureWindow *window, const QString &dbf)
 {
     return openWizard<DBaseImportWizard>(window, file(dbf), QStringLiteral("DBASE-type file to import"));
+}
+
+DBaseImportWizard *TestDBaseWizard::openFoxPro(const QByteArray &table)
+{
+    write("FOX.DBF", table + '\x1a');
+    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
+    auto *wizard = static_cast<DBaseImportWizard *>(ImportDBaseProducts());
+    if (!m_frame->host.start(wizard))
+        return nullptr;
+    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("FOX.DBF"));
+    m_script->answerMessage(QStringLiteral("Fields Not Imported"), MessageAnswer::Ok);
+    click(wizard, QStringLiteral("First"));
+    return wizard;
 }
 
 // First lists the field names; the browser steps over the deleted record,
@@ -228,13 +246,8 @@ void TestDBaseWizard::fieldsThatCannotBeReadAreNotLinked()
     QByteArray out
         = tableHead(0x30, {{"NAME", 'C', 4}, {"PRICE", 'N', 8, 2}, {"COST", 'G', 4}, {"_NullFlags", '0', 1}}, 1);
     out += QByteArray(" Fox    12.50\x05\0\0\0\x04", 18);
-    write("FOX.DBF", out + '\x1a');
-    m_script->answerMessage(QStringLiteral("Exclusive File Access Required"), MessageAnswer::Ok);
-    auto *wizard = static_cast<DBaseImportWizard *>(ImportDBaseProducts());
-    QVERIFY(m_frame->host.start(wizard));
-    named<QLineEdit>(wizard, QStringLiteral("DBASE-type file to import"))->setText(file("FOX.DBF"));
-    m_script->answerMessage(QStringLiteral("Fields Not Imported"), MessageAnswer::Ok);
-    click(wizard, QStringLiteral("First"));
+    DBaseImportWizard *wizard = openFoxPro(out);
+    QVERIFY(wizard);
     QCOMPARE(m_script->asked().last().message.text,
              QStringLiteral("FOX.DBF has fields whose values cannot be read: COST (type G, General), _NullFlags "
                             "(type 0, null flags).|Their values are not imported: these fields cannot be linked."));
@@ -264,6 +277,31 @@ void TestDBaseWizard::fieldsThatCannotBeReadAreNotLinked()
     QTRY_VERIFY(m_frame->host.windows().isEmpty());
     QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price, PRO::Cost}),
              (QList<QStringList>{{"Fox", "12.50", "0.00"}}));
+}
+
+// A Visual FoxPro table as other programs write it: a Varchar value shorter
+// than its field (its length in its last byte, marked in _NullFlags), and
+// binary fields padded with blanks. Next shows them as values, none for the
+// blanks; Start stores "Bolt", and no number of the blanks.
+void TestDBaseWizard::foxProValuesReadAsWritten()
+{
+    QByteArray out = tableHead(
+        0x32, {{"NAME", 'V', 20}, {"ID", 'I', 4}, {"COST", 'Y', 8}, {"WHEN", 'T', 8}, {"_NullFlags", '0', 1}}, 1);
+    out += " Bolt" + QByteArray(15, ' ') + "\x04" + QByteArray(20, ' ') + "\x01";
+    DBaseImportWizard *wizard = openFoxPro(out);
+    QVERIFY(wizard);
+    click(wizard, QStringLiteral("Read next record"));
+    auto *source = named<QTreeWidget>(wizard, QStringLiteral("Source File Field"));
+    QCOMPARE(column(source, 1), (QStringList{"Bolt", "", "", "", ""}));
+    wizard->link(1, 1);  // DESCRIPTION
+    wizard->link(2, 2);  // PRICE
+    wizard->link(3, 5);  // COST
+    wizard->link(4, 27); // DATE1
+    named<QCheckBox>(wizard, QStringLiteral("Check for duplicate records"))->setChecked(false);
+    click(wizard, QStringLiteral("Start"));
+    QTRY_VERIFY(m_frame->host.windows().isEmpty());
+    QCOMPARE(storedTexts(ImportTarget::Products, {PRO::Description, PRO::Price, PRO::Cost, PRO::Date1}),
+             (QList<QStringList>{{"Bolt", "0.00", "0.00", "0"}}));
 }
 
 // Map by Name after First links by the fields' names, a drag links by
