@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The rule for the names beside a data file that SQLite opens by itself -
 // its rollback journal "-journal", its write-ahead log "-wal" and that
 // log's shared memory "-shm" (the repair's new file's journal is one too) -
@@ -36,6 +38,37 @@
 //   makes for every read of a file in write-ahead-log mode) holds nothing
 //   to replay: where no one has the log open, it is removed and made again
 //   as the user's own.
+
+//   Two writers that meet the same leftover take turns at it, through a
+//   byte of the lock file, so that neither removes what the other has
+//   just made in its place.
+// - A journal or log with something to replay of a user the system knows
+//   to be no writer of the data file is none of its saves' (a save of
+//   someone who may not write it leaves none): it is refused as holding no
+//   undo, to be removed by its owner or an administrator.
+//
+// Whether a user may write counts by the classes of the file's
+// permissions; a user the system has no entry for may be a member of the
+// group through the kernel alone, so where only the group decides, that
+// user is "not known here as one who may write", and told apart from one
+// known to be no writer.
+
+// Whether a user may do something, where the system may not tell.
+enum class Permitted { Yes, No, NotKnown };
+
+// Whether the user `user` may write the data file `dataPath`: the user
+// running the program always, else by the rule above.
+RUNTIME_EXPORT Permitted mayWriteDataFile(uint user, const QString &dataPath);
+
+// Whether the user `user` could move or remove the file `path` (its name,
+// a link not followed) by hand: the superuser always; anyone else where
+// they may write and enter its folder and, in a folder with the sticky
+// bit, own the file or the folder.
+RUNTIME_EXPORT Permitted mayMoveName(uint user, const QString &path);
+
+// For tests: called with the name of a reader's leftover just before it is
+// removed, with the turn at it held.
+RUNTIME_EXPORT std::function<void(const QString &side)> &leftoverRemovalHook();
 
 // The ends of the names SQLite opens beside a database.
 inline constexpr const char *SqliteSideEnds[] = {"-journal", "-wal", "-shm"};
