@@ -530,7 +530,7 @@ Result<Outcome> run(const Plan &plan)
             advice << (owner == userId()
                            ? QStringLiteral("You may remove yours.")
                            : QStringLiteral("%1 or an administrator may remove those of %1.").arg(ownerName(owner)));
-        return failure(QStringLiteral("Every name the journal of the last step may take beside %1 is taken: %2. %3")
+        return failure(QStringLiteral("Every name the repair's journal may take beside %1 is taken: %2. %3")
                            .arg(plan.dataFile, taken.join(QStringLiteral(", ")), advice.join(u' ')));
     }
     if (const Result<> placed = synced(folder.path(), true); !placed) {

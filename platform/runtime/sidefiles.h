@@ -28,24 +28,23 @@
 //
 // What the rule does besides refusing:
 // - A journal whose header says it is hot holds the undo of a save cut
-//   short, and is never said to be removable: the user's own with other
-//   names as well is rolled back through a copy with one name (written
-//   beside it, then renamed over it), and one the rule cannot accept is
-//   named with its owner, who (or an administrator) should open the data
-//   file once to put it back.
+//   short, and is never said to be removable where it may be one: the
+//   user's own with other names as well is rolled back through a copy with
+//   one name (written beside it, then renamed over it), and one of another
+//   writer (or of a user not known here as one) is named with its owner,
+//   whose open puts it back.
+// - A journal or log with something to replay of a user the system knows
+//   to be no writer of the data file is none of its saves' (a save of
+//   someone who may not write it leaves none): it is refused as holding
+//   none, to be removed by its owner or an administrator.
 // - An empty write-ahead log, or its shared memory, left by another user
 //   who may read the data file but not write it (a reader's, which SQLite
 //   makes for every read of a file in write-ahead-log mode) holds nothing
 //   to replay: where no one has the log open, it is removed and made again
-//   as the user's own.
-
-//   Two writers that meet the same leftover take turns at it, through a
-//   byte of the lock file, so that neither removes what the other has
+//   as the user's own. Two writers that meet the same leftover take turns
+//   at it, through a byte of the lock file, so that neither judges it on
+//   a look taken before the other's turn, nor removes what the other has
 //   just made in its place.
-// - A journal or log with something to replay of a user the system knows
-//   to be no writer of the data file is none of its saves' (a save of
-//   someone who may not write it leaves none): it is refused as holding no
-//   undo, to be removed by its owner or an administrator.
 //
 // Whether a user may write counts by the classes of the file's
 // permissions; a user the system has no entry for may be a member of the

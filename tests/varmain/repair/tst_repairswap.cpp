@@ -38,6 +38,7 @@ private slots:
     void copiedFolderAfterACut();
     void keptLogOfAnotherMember();
     void journalHeldAtWork();
+    void everyJournalNameTaken();
 };
 
 namespace {
@@ -726,6 +727,43 @@ void TestRepairSwap::journalHeldAtWork()
     QCOMPARE(holder.finish(), 0);
     QCOMPARE(storedRecords(name), qint64(30));
     QVERIFY(!QFileInfo::exists(journal));
+}
+
+// Another user's files under every name the swap's journal may take (or
+// its draft's): the repair refuses at its last step, naming each with its
+// owner and who may remove them, and leaves the data file as it was; once
+// an administrator has removed them, the repair is done.
+void TestRepairSwap::everyJournalNameTaken()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString path = dir.filePath("Products.tps");
+    const QString example = damagedWithExample(path, QStringLiteral("leaf-cells-zeroed-after-173"));
+    QVERIFY(!example.isEmpty());
+    const QByteArray before = contents(path);
+    const QStringList taken{path + ".repairing", path + ".repairing.1", path + ".repairing.2.new",
+                            path + ".repairing.3"};
+    for (const QString &name : taken) {
+        QVERIFY(written(name, "theirs"));
+        QCOMPARE(::chown(QFile::encodeName(name).constData(), Nobody, Nobody), 0);
+    }
+    const RepairRun refused = runRepair(path, example);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("Every name the repair's journal may take beside %1 is taken: %2 (a "
+                                                 "file that belongs to nobody)")
+                                      .arg(path, taken.first())),
+             qPrintable(refused.err));
+    for (const QString &name : taken)
+        QVERIFY2(refused.err.contains(name + " (a file that belongs to nobody)"), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains("nobody or an administrator may remove those of nobody."), qPrintable(refused.err));
+    QVERIFY(contents(path) == before);
+    for (const QString &name : taken)
+        QVERIFY(QFile::remove(name)); // by an administrator
+    const RepairRun repaired = runRepair(path, example);
+    QCOMPARE(repaired.exitCode, 0);
+    QVERIFY2(repaired.out.contains("Repaired: 296 records kept, 4 lost."), qPrintable(repaired.out));
 }
 
 QTEST_GUILESS_MAIN(TestRepairSwap)
