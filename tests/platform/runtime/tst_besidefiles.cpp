@@ -45,6 +45,23 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+namespace {
+
+// The data file `name` in write-ahead-log mode, with three records, in
+// `folder` (made in `parent`), which the members of nogroup share.
+bool madeInGroupFolder(const QString &parent, const QString &folder, const QString &name)
+{
+    if (!QDir().mkdir(folder) || ::chmod(QFile::encodeName(parent).constData(), 0755) != 0
+        || ::chown(QFile::encodeName(folder).constData(), 0, NoGroup) != 0
+        || ::chmod(QFile::encodeName(folder).constData(), 02770) != 0 || !madeWithItems(name, 3))
+        return false;
+    SqliteDb db;
+    return db.open(StoreTable::resolvedPath(name), false) == SQLITE_OK
+           && db.exec("PRAGMA journal_mode = WAL") == SQLITE_OK;
+}
+
+} // namespace
+
 void TestBesideFiles::hotJournalIsNeverAdvisedAway_data()
 {
     QTest::addColumn<QString>("whose");
@@ -172,16 +189,7 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
         QSKIP("Only the superuser can act as two other users.");
     const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
     const QString path = StoreTable::resolvedPath(name), wal = path + "-wal", shm = path + "-shm";
-    QVERIFY(QDir().mkdir(folder));
-    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
-    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
-    QVERIFY(madeWithItems(name, 3));
-    {
-        SqliteDb db;
-        QCOMPARE(db.open(path, false), SQLITE_OK);
-        QCOMPARE(db.exec("PRAGMA journal_mode = WAL"), SQLITE_OK);
-    }
+    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
     QVERIFY(!QFileInfo::exists(wal));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
@@ -232,16 +240,7 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
         QSKIP("Only the superuser can act as two other users.");
     const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
     const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
-    QVERIFY(QDir().mkdir(folder));
-    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
-    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
-    QVERIFY(madeWithItems(name, 3));
-    {
-        SqliteDb db;
-        QCOMPARE(db.open(path, false), SQLITE_OK);
-        QCOMPARE(db.exec("PRAGMA journal_mode = WAL"), SQLITE_OK);
-    }
+    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     QCOMPARE(::chown(QFile::encodeName(path + ".lck").constData(), Nobody, NoGroup), 0);

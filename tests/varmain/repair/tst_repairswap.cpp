@@ -57,6 +57,17 @@ void startTraced(QProcess &tool, const QString &path, const QString &example, co
                                     + QStringList{QStringLiteral(VARNREPAIR), path, example});
 }
 
+// Runs the repair program on `path` in `tool`, killed at the `when`-th
+// system call `call` it makes; whether it ended.
+bool killedAt(QProcess &tool, const QString &path, const QString &example, const QString &call, int when)
+{
+    startTraced(tool, path, example,
+                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                 QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
+                 QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(when)});
+    return tool.waitForFinished(120000);
+}
+
 // The system calls that move or remove names, as strace names them.
 const QString NameCalls = QStringLiteral("trace=rename,renameat,renameat2,link,linkat,unlink,unlinkat");
 
@@ -253,11 +264,7 @@ void TestRepairSwap::killedAtEachStep()
     const bool wal = QFileInfo::exists(path + QStringLiteral("-wal"));
 
     QProcess killed;
-    startTraced(killed, path, example,
-                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(when)});
-    QVERIFY(killed.waitForFinished(120000));
+    QVERIFY(killedAt(killed, path, example, call, when));
     QVERIFY2(!QString::fromUtf8(killed.readAllStandardOutput()).contains("Repaired:"), "the repair was not killed");
 
     const QString products = dir.filePath("Products");
@@ -582,11 +589,7 @@ void TestRepairSwap::copiedFolderAfterACut()
     const QString example = damagedWithExample(original, damage);
     QVERIFY(!example.isEmpty());
     QProcess killed;
-    startTraced(killed, original, example,
-                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(when)});
-    QVERIFY(killed.waitForFinished(120000));
+    QVERIFY(killedAt(killed, original, example, call, when));
     const QString journal = RepairSwap::journalName(original);
     QVERIFY(QFileInfo::exists(journal));
     if (earlier) {
