@@ -60,6 +60,19 @@ bool madeInGroupFolder(const QString &parent, const QString &folder, const QStri
            && db.exec("PRAGMA journal_mode = WAL") == SQLITE_OK;
 }
 
+// Reads the data file `name` made by madeInGroupFolder() as the member,
+// who may only read it, leaving what a read leaves beside it: 0 when its
+// three records were read.
+int readByMember(const QString &name)
+{
+    return runInChild([&] {
+        if (!becomeUser(Member, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
+    });
+}
+
 } // namespace
 
 void TestBesideFiles::hotJournalIsNeverAdvisedAway_data()
@@ -205,13 +218,7 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
         return QFileInfo::exists(wal) || QFileInfo::exists(shm) ? 2 : 0;
     });
     QCOMPARE(refused, 0);
-    const int read = runInChild([&] {
-        if (!becomeUser(Member, NoGroup))
-            return 10;
-        StoreTable t(&itemsDef());
-        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
-    });
-    QCOMPARE(read, 0);
+    QCOMPARE(readByMember(name), 0);
     QCOMPARE(QFileInfo(wal).ownerId(), Member);
     QCOMPARE(QFileInfo(wal).size(), 0);
     const int saved = runInChild([&] {
@@ -244,13 +251,7 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
     QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     QCOMPARE(::chown(QFile::encodeName(path + ".lck").constData(), Nobody, NoGroup), 0);
-    const int read = runInChild([&] {
-        if (!becomeUser(Member, NoGroup))
-            return 10;
-        StoreTable t(&itemsDef());
-        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
-    });
-    QCOMPARE(read, 0);
+    QCOMPARE(readByMember(name), 0);
     QCOMPARE(QFileInfo(shm).ownerId(), Member);
 
     constexpr int Each = 300;
