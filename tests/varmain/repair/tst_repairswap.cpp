@@ -68,6 +68,21 @@ bool killedAt(QProcess &tool, const QString &path, const QString &example, const
     return tool.waitForFinished(120000);
 }
 
+constexpr uid_t Nobody = 65534;
+
+bool written(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Puts a file of another user's, who may not write the data file, under
+// `name`.
+bool takenByAnother(const QString &name)
+{
+    return written(name, "x\n") && ::chown(QFile::encodeName(name).constData(), Nobody, Nobody) == 0;
+}
+
 // The system calls that move or remove names, as strace names them.
 const QString NameCalls = QStringLiteral("trace=rename,renameat,renameat2,link,linkat,unlink,unlinkat");
 
@@ -87,14 +102,17 @@ QString damagedWithExample(const QString &path, const QString &damage)
 // Which of the calls of `call` (counted from 1) a repair of the file made
 // by `damage` at `path` makes on the name `name` first, found by a run
 // traced to a log in `dir`: 0 when it makes none.
-int callOn(const QTemporaryDir &dir, const QString &damage, const QString &call, const QString &name)
+int callOn(const QTemporaryDir &dir, const QString &damage, const QString &call, const QString &name,
+           bool taken = false)
 {
     const QString path = dir.filePath("dry/Products.tps"), trace = dir.filePath("trace.txt");
     if (!QDir(dir.path()).mkpath("dry"))
         return 0;
+    const QString example = damagedWithExample(path, damage);
+    if (taken && !takenByAnother(RepairSwap::journalName(path)))
+        return 0;
     QProcess tool;
-    startTraced(tool, path, damagedWithExample(path, damage),
-                {QStringLiteral("-o"), trace, QStringLiteral("-e"), NameCalls});
+    startTraced(tool, path, example, {QStringLiteral("-o"), trace, QStringLiteral("-e"), NameCalls});
     if (!tool.waitForFinished(120000))
         return 0;
     QFile log(trace);
@@ -129,8 +147,6 @@ void checkLogsWork(const QString &name)
     QVERIFY(t.close().ok());
 }
 
-constexpr uid_t Nobody = 65534;
-
 // The identity of the file `path` as a swap's journal records it.
 QByteArray identityText(const QString &path)
 {
@@ -158,12 +174,6 @@ QByteArray swapJournal(bool withContent, const QByteArray &log, const QByteArray
     return QByteArray(withContent ? "varn repair swap 2" : "varn repair swap 1")
            + "\ndata Products.tps\nnew Products.tps.new\nbackup Products.bak\nlog " + log + "\ndamaged " + damaged
            + "\nrepaired " + repaired + "\nwal " + wal + '\n';
-}
-
-bool written(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // The Products file `name` with `records` records, made through the store.
@@ -215,6 +225,9 @@ void TestRepairSwap::killedAtEachStep_data()
     QTest::addColumn<QString>("name");   // and the name it makes it on
     QTest::addColumn<bool>("next");      // next: the repair again (else an open through the store)
     QTest::addColumn<QString>("told");   // what the next repair says first of the repair cut off
+    // Another user's file, who may not write the data file, stands under
+    // the journal's first name: the swap's journal takes a name of its own.
+    QTest::addColumn<bool>("taken");
     const QString undone = QStringLiteral("that was undone; the file is as it was, with its write-ahead log");
     const QString finished = QStringLiteral("that was finished; the damaged file is kept as");
     struct Step
@@ -234,13 +247,27 @@ void TestRepairSwap::killedAtEachStep_data()
                 << "wal-leaf-12-zeroed" << s.call << s.name << repair
                 << (qstrcmp(s.told, "undone") == 0     ? undone
                     : qstrcmp(s.told, "finished") == 0 ? finished
-                                                       : QString());
+                                                       : QString())
+                << false;
     for (const Step &s : {walSteps[0], walSteps[3], walSteps[4], walSteps[5]})
         QTest::addRow("rollback mode, killed before %s", s.what)
             << "leaf-cells-zeroed-after-173" << s.call << s.name << true
             << (qstrcmp(s.told, "undone") == 0     ? QStringLiteral("that was undone; the file is as it was.")
                 : qstrcmp(s.told, "finished") == 0 ? finished
-                                                   : QString());
+                                                   : QString())
+            << false;
+    for (const bool repair : {false, true}) {
+        QTest::addRow("WAL mode, its journal under a name of its own, killed before the log's index removed, then %s",
+                      repair ? "the repair again" : "an open")
+            << "wal-leaf-12-zeroed"
+            << "unlink"
+            << "Products.tps-shm" << repair << undone << true;
+        QTest::addRow("WAL mode, its journal under a name of its own, killed before the journal removed, then %s",
+                      repair ? "the repair again" : "an open")
+            << "wal-leaf-12-zeroed"
+            << "unlink"
+            << "Products.tps.repairing.1" << repair << finished << true;
+    }
 }
 
 // A repair killed before each step of its swap: the next open through the
@@ -254,13 +281,18 @@ void TestRepairSwap::killedAtEachStep()
     QFETCH(QString, name);
     QFETCH(bool, next);
     QFETCH(QString, told);
+    QFETCH(bool, taken);
     QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
+    if (taken && ::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
-    const int when = callOn(dir, damage, call, name);
+    const int when = callOn(dir, damage, call, name, taken);
     QVERIFY2(when > 0, qPrintable(QStringLiteral("the repair makes no %1 on %2").arg(call, name)));
     const QString path = dir.filePath("Products.tps");
     const QString example = damagedWithExample(path, damage);
     QVERIFY(!example.isEmpty());
+    const QString others = RepairSwap::journalName(path), journal = taken ? others + ".1" : others;
+    QVERIFY(!taken || takenByAnother(others));
     const bool wal = QFileInfo::exists(path + QStringLiteral("-wal"));
 
     QProcess killed;
@@ -272,7 +304,8 @@ void TestRepairSwap::killedAtEachStep()
         checkLogsWork(products);
         // What the open found is put right: the repaired file with no old
         // log beside it, or the damaged file with its own.
-        QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(QFileInfo(others).ownerId(), taken ? Nobody : uint(-2));
         QCOMPARE(QFileInfo::exists(dir.filePath("Products.bak-wal")), told.contains("finished"));
         return;
     }
@@ -293,7 +326,8 @@ void TestRepairSwap::killedAtEachStep()
         QCOMPARE(t.open(products, "Products", OpenMode::SharedRead).code, 0);
         QCOMPARE(t.records().valueOr(-1), qint64(296));
     }
-    QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+    QVERIFY(!QFileInfo::exists(journal));
+    QCOMPARE(QFileInfo(others).ownerId(), taken ? Nobody : uint(-2));
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
 }
 
