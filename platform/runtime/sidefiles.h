@@ -46,6 +46,40 @@
 //   a look taken before the other's turn, nor removes what the other has
 //   just made in its place.
 //
+// The names beside a data file, whose file under each is believed, and the
+// way out of a refusal; every refusal names the file and its owner (or the
+// program that holds it), and anything but a regular file with one name is
+// refused under every name, for its owner or an administrator to remove:
+//   "-journal", "-wal"       a writer's. A hot one of a user known to be no
+//                            writer holds nothing of the data file's: its
+//                            owner or an administrator removes it. One of
+//                            another writer (or of a user not known here as
+//                            one) holds an undo only its owner's open can
+//                            put back: that user opens the data file once.
+//   "-shm", an empty "-wal"  a writer's; a reader's is made anew, or where
+//                            a reader has it open, the open is tried again
+//                            once the reader has closed the file.
+//   ".lck"                   a reader's of the data file; anyone else's is
+//                            removed by its owner or an administrator.
+//   ".repairing" ...         a swap's journal (repairswap.h): a writer's, as
+//                            far as that writer could have acted by hand;
+//                            anyone else's is passed over. A log only its
+//                            writer may move back is put back by that
+//                            user's open or an administrator's; a journal
+//                            held at work names its holder, whose user or an
+//                            administrator may end it; a journal whose files
+//                            cannot be paired says which file to rename and
+//                            that the journal is to be removed.
+//   ".repairing.new" ...     a journal's draft: the user's own, once no
+//                            writer holds it, is removed; anyone else's is
+//                            passed over.
+//   the repair's ".log"      a writer's (openLogBesideDataFile()); anyone
+//                            else's is removed by its owner or an
+//                            administrator, and the next repair makes it
+//                            anew.
+//   ".new", ".bak" ...       the repair's own, made under a free name: what
+//                            stands under a taken one is left as it is.
+//
 // Whether a user may write counts by the classes of the file's
 // permissions; a user the system has no entry for may be a member of the
 // group through the kernel alone, so where only the group decides, that
