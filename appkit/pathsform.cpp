@@ -6,7 +6,6 @@
 #include "pathswindows.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,8 +19,9 @@ namespace {
 // checked when the user leaves its entry (but not for Cancel) and again on
 // OK: a missing folder is offered for creation ("Path Not Found"); declined,
 // a folder dialog lets the user choose another, and cancelling that blanks
-// the path. Paths are kept absolute (a relative one is taken from the
-// start-up folder) and end with "/".
+// the path. Paths are kept absolute (typedDataPath: "~" is the home
+// folder, another relative path is taken from the start-up folder) and end
+// with "/".
 class PathsFormWindow : public UpdateForm
 {
 public:
@@ -72,9 +72,9 @@ protected:
     {
         if (m_pathChanged && !checkPath())
             return false;
-        if (!keptWhole(normalised(m_path->storedValue())))
+        if (!keptWhole(typedDataPath(m_path->storedValue())))
             return false;
-        record().setText(PAT::PathName, normalised(m_path->storedValue()));
+        record().setText(PAT::PathName, typedDataPath(m_path->storedValue()));
         if (!requireField(PAT::PathName, QStringLiteral("Blank Path Name"),
                           QStringLiteral("Please type the folder of the path, or choose one with the \"...\" button.")))
             return false;
@@ -92,16 +92,6 @@ protected:
     }
 
 private:
-    // A path as stored: absolute, ending with "/"; blank stays blank.
-    static QString normalised(const QString &typed)
-    {
-        QString p = clipped(typed).trimmed();
-        if (p.isEmpty())
-            return p;
-        p = QDir::cleanPath(QDir(startupFolder()).absoluteFilePath(QDir::fromNativeSeparators(p)));
-        return p.endsWith(u'/') ? p : p + u'/';
-    }
-
     // Whether `path` fits the path's field whole; else says so, with the
     // focus on the path, and nothing is made or stored under a cut name.
     bool keptWhole(const QString &path)
@@ -124,17 +114,18 @@ private:
     bool checkPath()
     {
         // Refused again on OK until it is changed.
-        m_pathChanged = !keptWhole(normalised(m_path->text()));
+        m_pathChanged = !keptWhole(typedDataPath(m_path->text()));
         if (m_pathChanged)
             return false;
         if (!m_path->updateFromScreen()) {
             m_path->setFocus();
             return false;
         }
-        const QString path = normalised(m_path->storedValue());
+        const QString typed = m_path->storedValue();
+        const QString path = typedDataPath(typed);
         if (path.isEmpty())
             return true; // refused on OK
-        switch (CheckPathExists(path, 1)) {
+        switch (CheckPathExists(path, 1, typed)) {
         case PathCheck::Exists:
         case PathCheck::Created: m_path->setStoredValue(path); return true;
         case PathCheck::Failed: m_path->setFocus(); return false;
@@ -152,14 +143,14 @@ private:
             return false;
         }
         m_checkFolder = chosen;
-        m_path->setStoredValue(normalised(chosen));
-        return keptWhole(normalised(chosen));
+        m_path->setStoredValue(typedDataPath(chosen));
+        return keptWhole(typedDataPath(chosen));
     }
 
     // The "..." button: a folder dialog from the folder last chosen with it.
     void choosePath()
     {
-        const QString typed = m_path->updateFromScreen() ? normalised(m_path->storedValue()) : QString();
+        const QString typed = m_path->updateFromScreen() ? typedDataPath(m_path->storedValue()) : QString();
         FileRequest ask;
         ask.mode = FileRequest::Folder;
         ask.title = QStringLiteral("Choose Path");
@@ -170,9 +161,9 @@ private:
         const QString chosen = dialogs().file(ask);
         if (!chosen.isEmpty()) {
             m_buttonFolder = chosen;
-            m_path->changeStoredValue(normalised(chosen));
+            m_path->changeStoredValue(typedDataPath(chosen));
             m_pathChanged = false;
-            if (!keptWhole(normalised(chosen)))
+            if (!keptWhole(typedDataPath(chosen)))
                 return;
         }
         m_path->setFocus();

@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <pwd.h>
+#include <unistd.h>
+
 // The help page of the path windows lives in this static library.
 static void initPathsHelp()
 {
@@ -232,16 +235,65 @@ bool MakePathFolders(const QString &path, QString *failed)
     return QFileInfo(clean).isDir();
 }
 
-PathCheck CheckPathExists(const QString &path, int mode)
+namespace {
+
+// The user's home folder, as the shell finds it: $HOME, else the user's
+// entry in the user database (Qt would take the root folder).
+QString homeFolder()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        struct passwd entry = {}, *found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+            home = QFile::decodeName(found->pw_dir);
+    }
+    return home.isEmpty() ? QDir::homePath() : home;
+}
+
+// A typed path as the user means it: clipped, separators made "/".
+QString plainTyped(const QString &typed) { return QDir::fromNativeSeparators(clipped(typed).trimmed()); }
+
+bool namesHome(const QString &p) { return p == u"~" || p.startsWith(u"~/"); }
+
+} // namespace
+
+bool takenFromStartupFolder(const QString &typed)
+{
+    const QString p = plainTyped(typed);
+    return !p.isEmpty() && !namesHome(p) && QDir::isRelativePath(p);
+}
+
+QString typedDataPath(const QString &typed)
+{
+    QString p = plainTyped(typed);
+    if (p.isEmpty())
+        return p;
+    // A folder named "~" in the start-up folder is never what was meant: a
+    // later "rm -r ~" there would remove the home folder.
+    if (namesHome(p))
+        p = homeFolder() + p.mid(1);
+    p = QDir::cleanPath(QDir(startupFolder()).absoluteFilePath(p));
+    return p.endsWith(u'/') ? p : p + u'/';
+}
+
+PathCheck CheckPathExists(const QString &path, int mode, const QString &typed)
 {
     QString p = clipped(path);
     if (!p.endsWith(u'/'))
         p += u'/';
     if (QFileInfo(p).isDir())
         return PathCheck::Exists;
+    // A path taken from the start-up folder says so: the folder to be made
+    // may not be where the user thought.
+    const QString from = takenFromStartupFolder(typed)
+                             ? QStringLiteral("A path that does not begin with \"/\" or \"~/\" is taken from the "
+                                              "start-up folder %1, so this one names %2.||")
+                                   .arg(QDir::toNativeSeparators(startupFolder()), QDir::toNativeSeparators(p))
+                             : QString();
     if (mode == 1
         && askQuestion(QStringLiteral("Path Not Found"),
-                       QStringLiteral("The Path you specified does not exist.||Do you want to create it?"),
+                       QStringLiteral("The Path you specified does not exist.||%1Do you want to create it?").arg(from),
                        MessageAnswer::Yes | MessageAnswer::No, MessageAnswer::Yes)
                != MessageAnswer::Yes)
         return PathCheck::Declined;

@@ -48,8 +48,19 @@ APPKIT_EXPORT bool EnsurePathExists(QString path, int mode);
 
 // What EnsurePathExists found, told apart for the path form (which offers a
 // folder dialog when the user declines, and stays open when creating failed).
+// `typed` is the path as the user typed it, when it was: the question of
+// mode 1 says so where it was taken from the start-up folder.
 enum class PathCheck { Exists, Created, Declined, Failed };
-PathCheck CheckPathExists(const QString &path, int mode);
+PathCheck CheckPathExists(const QString &path, int mode, const QString &typed = QString());
+
+// The folder a path typed at the path form names, as a data path is stored:
+// absolute and ending with "/" (blank stays blank). A leading "~" alone or
+// before a "/" is the user's home folder, as in the shell and the file
+// dialogs; any other path that does not begin with "/" is taken from the
+// start-up folder.
+QString typedDataPath(const QString &typed);
+// Whether typedDataPath() takes `typed` from the start-up folder.
+bool takenFromStartupFolder(const QString &typed);
 
 // Creates every missing level of the folder `path`, outermost first. True
 // when the folder exists afterwards; otherwise false, with the first folder

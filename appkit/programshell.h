@@ -12,11 +12,30 @@
 
 // The first steps of a program's start-up, in this order: the start-up
 // folder is captured, the end of the program (programCannotGoOn, from a stock
-// message or a library, ends it cleanly through requestProgramEnd), and the
-// program's INI file Glo::ini on `iniName` in the start-up folder.
+// message or a library, ends it cleanly through requestProgramEnd), the
+// signals that end a session from outside, and the program's INI file
+// Glo::ini on `iniName` in the start-up folder.
+//
+// SIGTERM (a shutdown, `kill`), SIGHUP (the terminal or the session gone)
+// and SIGINT (Ctrl+C in the terminal it was started from) end the program
+// in order, from its event loop: the frame ends as at the end of a desktop
+// session that allows no questions (AppFrame::endSession(false)), open
+// questions and dialogs go away unanswered, long work stops as its Cancel
+// stops it and the windows and data files are closed, so that nothing is
+// left beside a data file that "Exit Program" would not leave. Further
+// signals while it ends change nothing. Needs the application object.
 APPKIT_EXPORT void startProgramShell(const QString &iniName);
-// The last steps of a program: the end handler goes.
+// The last steps of a program: the end handler goes, and the signals take
+// their former handling again.
 APPKIT_EXPORT void closeProgramShell();
+
+// The signal that ended the program (SIGTERM, SIGHUP, SIGINT); 0 when none
+// did.
+APPKIT_EXPORT int programEndSignal();
+// A program's very last step, after closeProgramShell(): where a signal
+// ended it, the process ends by that signal (its default handling), so that
+// whoever sent it sees the program end by it. Returns when none did.
+APPKIT_EXPORT void endByProgramEndSignal();
 
 // `name` in the start-up folder.
 APPKIT_EXPORT QString startupFile(const QString &name);

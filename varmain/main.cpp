@@ -1,6 +1,7 @@
 #include "varmain/core/programstart.h"
 #include "varmain/reports/programprocedures.h"
 
+#include "appkit/programshell.h"
 #include "framework/dialogservice.h"
 
 #include <QApplication>
@@ -13,5 +14,7 @@ int main(int argc, char **argv)
     installDialogs();
     registerProgramProcedures();
     ProgramStart();
+    // Ended by a signal, with everything closed: the process ends by it.
+    endByProgramEndSignal();
     return 0;
 }

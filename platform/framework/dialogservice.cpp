@@ -6,32 +6,47 @@
 
 QString DialogService::file(const FileRequest &request)
 {
+    if (unattendedEnd())
+        return QString();
     Asking a(this, request.asker);
-    return askFile(request);
+    const QString chosen = askFile(request);
+    return unattendedEnd() ? QString() : chosen;
 }
 
 QString DialogService::calendar(const CalendarRequest &request)
 {
+    if (unattendedEnd())
+        return QString();
     Asking a(this, request.asker);
-    return askCalendar(request);
+    const QString chosen = askCalendar(request);
+    return unattendedEnd() ? QString() : chosen;
 }
 
 QString DialogService::calculator(const CalculatorRequest &request)
 {
+    if (unattendedEnd())
+        return QString();
     Asking a(this, request.asker);
-    return askCalculator(request);
+    const QString result = askCalculator(request);
+    return unattendedEnd() ? QString() : result;
 }
 
 bool DialogService::printSetup(QPrinter *printer, QWidget *asker)
 {
+    if (unattendedEnd())
+        return false;
     Asking a(this, asker);
-    return askPrintSetup(printer, asker);
+    const bool accepted = askPrintSetup(printer, asker);
+    return accepted && !unattendedEnd();
 }
 
 QColor DialogService::color(const ColorRequest &request)
 {
+    if (unattendedEnd())
+        return QColor();
     Asking a(this, request.asker);
-    return askColor(request);
+    const QColor chosen = askColor(request);
+    return unattendedEnd() ? QColor() : chosen;
 }
 
 void DialogService::soundBeep()

@@ -61,7 +61,8 @@ struct ColorRequest
 //
 // Each call returns when the user has answered. While it waits, events go on
 // being processed (as a modal dialog's exec() does): timers run, queued
-// calls run, windows may close.
+// calls run, windows may close. In an end with no one there to answer
+// (setUnattendedEnd) each is cancelled, one open then too, without a window.
 class FRAMEWORK_EXPORT DialogService : public MessageService
 {
 public:

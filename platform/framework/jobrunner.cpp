@@ -153,6 +153,10 @@ void JobRunner::run(Work work)
     connect(this, &JobRunner::finished, &loop, &QEventLoop::quit);
     start(std::move(work));
     loop.exec();
+    // The program's end quits every event loop: the work is stopped and
+    // waited for, so that it is over when this returns.
+    if (isRunning())
+        stop();
 }
 
 void JobRunner::startSlices(Slice slice)
@@ -194,6 +198,8 @@ void JobRunner::runInSlices(Slice slice)
     connect(this, &JobRunner::finished, &loop, &QEventLoop::quit);
     startSlices(std::move(slice));
     loop.exec();
+    if (isRunning())
+        stop(); // as in run()
 }
 
 void JobRunner::cancel()

@@ -80,6 +80,8 @@ public:
     void start(Work work);
     // Starts `work` and returns once it is over, running the events of
     // this thread meanwhile (a local event loop, as a modal window does).
+    // Where the program's end quits that loop first, the work is stopped
+    // (stop()) before it returns.
     void run(Work work);
     // Work that must stay on this thread (what it uses belongs here), done
     // in time slices: `slice` is called from this thread's event loop again
@@ -89,7 +91,8 @@ public:
     // returns false once it sees a stop request. Returns at once.
     using Slice = std::function<bool(JobControl &)>;
     void startSlices(Slice slice);
-    // startSlices(), returning once the slices are over (a local event loop).
+    // startSlices(), returning once the slices are over (a local event loop;
+    // stopped as run() is where the program's end quits it first).
     void runInSlices(Slice slice);
     bool isRunning() const { return m_thread != nullptr || m_slicing; }
 

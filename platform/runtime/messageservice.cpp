@@ -16,10 +16,32 @@ MessageService::Asking::Asking(MessageService *service, QObject *asker)
 
 MessageService::Asking::~Asking() { m_service->m_askers.removeLast(); }
 
+namespace {
+
+bool g_unattendedEnd = false;
+
+// The answer that does least, for an end with no one there to answer.
+MessageAnswer leastAnswer(const MessageRequest &request)
+{
+    for (MessageAnswer a : {MessageAnswer::Cancel, MessageAnswer::No})
+        if (request.buttons & int(a))
+            return a;
+    return request.defaultButton;
+}
+
+} // namespace
+
+void setUnattendedEnd(bool ending) { g_unattendedEnd = ending; }
+
+bool unattendedEnd() { return g_unattendedEnd; }
+
 MessageAnswer MessageService::message(const MessageRequest &request)
 {
+    if (g_unattendedEnd)
+        return answerWithoutWindows(request.title, request.text, leastAnswer(request));
     Asking a(this, request.asker);
-    return askMessage(request);
+    const MessageAnswer answer = askMessage(request);
+    return g_unattendedEnd ? leastAnswer(request) : answer;
 }
 
 MessageAnswer MessageService::throwMessage(int number, const ErrorContext &ctx)

@@ -111,6 +111,15 @@ RUNTIME_EXPORT void setMessages(MessageService *service);
 RUNTIME_EXPORT MessageAnswer answerWithoutWindows(const QString &title, const QString &text,
                                                   MessageAnswer defaultButton);
 
+// The program ends with no one there to answer (a signal ended it): from
+// then on every message and question is answered at once, without a
+// window, with the answer that does least - Cancel where it is offered,
+// else No, else its default - and written to stderr as answerWithoutWindows
+// writes it; one open then gets that answer as it goes. Dialogs and kits
+// are cancelled likewise (dialogservice.h).
+RUNTIME_EXPORT void setUnattendedEnd(bool ending);
+RUNTIME_EXPORT bool unattendedEnd();
+
 // The program cannot go on (a stock message that ends the program has been
 // acknowledged, a library's store cannot be used): runs the handler the
 // program installed with `reason`, the short end text ("Disk Error"). The

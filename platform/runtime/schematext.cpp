@@ -164,12 +164,12 @@ std::optional<ColumnDefinition> definitionOf(const QByteArray &sql, const QList<
 
 } // namespace
 
-QList<ColumnDefinition> columnDefinitions(const QByteArray &createTable)
+namespace {
+
+// The column definitions the tokens `t` of `createTable` hold (see
+// columnDefinitions()).
+QList<ColumnDefinition> definitionsIn(const QByteArray &createTable, const QList<Token> &t)
 {
-    const std::optional<QList<Token>> found = tokens(createTable);
-    if (!found)
-        return {};
-    const QList<Token> &t = *found;
     qsizetype open = 0;
     while (open < t.size() && t[open].kind != '(' && t[open].kind != ';')
         ++open;
@@ -193,6 +193,50 @@ QList<ColumnDefinition> columnDefinitions(const QByteArray &createTable)
             return columns;
     }
     return {};
+}
+
+} // namespace
+
+QList<ColumnDefinition> columnDefinitions(const QByteArray &createTable)
+{
+    const std::optional<QList<Token>> found = tokens(createTable);
+    return found ? definitionsIn(createTable, *found) : QList<ColumnDefinition>();
+}
+
+QList<ColumnDefinition> damagedColumnDefinitions(const QByteArray &createTable)
+{
+    std::optional<QList<Token>> found = tokens(createTable);
+    if (!found)
+        return {};
+    QList<Token> &t = *found;
+    qsizetype i = 0;
+    while (i < t.size() && t[i].kind != '(' && t[i].kind != ';')
+        ++i;
+    // The parentheses of the column list and of each definition, as far
+    // as they pair; one that damage made or took away is made a token of
+    // no kind of its own.
+    QList<qsizetype> opened;
+    qsizetype lastPaired = -1; // the '(' the last ')' closes
+    for (; i < t.size() && t[i].kind != ';'; ++i) {
+        if (t[i].kind == '(') {
+            opened << i;
+        } else if (t[i].kind == ')' && !opened.isEmpty()) {
+            // A ')' that would close the list where it goes on with another
+            // definition closes none.
+            if (opened.size() == 1 && i + 1 < t.size() && t[i + 1].kind == ',') {
+                t[i].kind = 'o';
+                continue;
+            }
+            lastPaired = opened.takeLast();
+            if (opened.isEmpty())
+                break;
+        }
+    }
+    // A '(' of a definition that only the statement's last ')', the list's,
+    // closes opens nothing.
+    if (opened.size() == 1 && !t.isEmpty() && t.last().kind == ')' && lastPaired > opened.first())
+        t[lastPaired].kind = 'o';
+    return definitionsIn(createTable, t);
 }
 
 namespace {

@@ -52,6 +52,13 @@ struct RUNTIME_EXPORT ColumnDefinition
 // holds no whole column list (a quote or parenthesis left open, a
 // semicolon inside it, an empty definition).
 RUNTIME_EXPORT QList<ColumnDefinition> columnDefinitions(const QByteArray &createTable);
+// The column definitions of `createTable` as columnDefinitions() reads them,
+// of a statement that damage may have changed (one SQLite cannot read): a
+// ')' in a definition that would close the column list where it goes on
+// with another definition closes none, and a '(' a definition opened that
+// only the list's own last ')' would close opens none; the definitions
+// after either are read as they stand.
+RUNTIME_EXPORT QList<ColumnDefinition> damagedColumnDefinitions(const QByteArray &createTable);
 // The line that tells a user of `entry`, one of what a conversion or a
 // repair left out: "Left out: <entry>; <where>." (what became of it), or,
 // for a user's column made again by its name, type and default (which is

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace StoreSchema;
@@ -123,10 +124,21 @@ QString permissionsText(mode_t mode)
 }
 
 // Why nothing can be saved in the data file `path`, open on `db`, though
-// the user may read it: the file refuses the user's writes, or its folder
-// refuses the journal a save makes beside it. Empty when neither does.
+// the user may read it: its file system is mounted read-only, the file
+// refuses the user's writes, or its folder refuses the journal a save makes
+// beside it. Empty when none does.
 QString onlyReadable(const QString &path, const SqliteDb &db)
 {
+    // A file system mounted read-only (a CD, a read-only network export, a
+    // stick with its write switch on) refuses every write whatever the
+    // permissions say, so no change of them can help there.
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return QStringLiteral("%1 may only be read: the file system it is on is mounted read-only, so nothing can be "
+                              "saved in it, whatever its permissions. Copy its folder %2 to a folder you may write in "
+                              "and use the copy (for a catalogue: choose the copy as the data path), or have the "
+                              "medium mounted writable.")
+            .arg(path, QFileInfo(path).absolutePath());
     struct stat st = {};
     if (db.readOnly() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
         return QStringLiteral("%1 may only be read by you: it belongs to %2, and its permissions (%3) do not let "

@@ -3,6 +3,7 @@
 #include "portdesk/export/exportform.h"
 #include "portdesk/import/asciiwizard.h"
 
+#include "appkit/programshell.h"
 #include "framework/dialogservice.h"
 
 #include <QApplication>
@@ -17,5 +18,7 @@ int main(int argc, char **argv)
     registerExportProcedures();
     portdesk::registerBrowseProcedures();
     portdesk::ProgramStart();
+    // Ended by a signal, with everything closed: the process ends by it.
+    endByProgramEndSignal();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "keyedcopy.h"
 
 #include "pagerecovery.h"
+#include "recordcount.h"
 #include "repairsql.h"
 
 #include <QSet>
@@ -171,6 +172,200 @@ QByteArray KeyedCopy::keyOf(const QList<Value> &values, const QList<int> &positi
     return key;
 }
 
+bool KeyedCopy::takes(const QList<SqlitePages::IndexCell> &cells, int encoding) const
+{
+    // A damaged record among them is the table's too; another index's
+    // entries fit none of its.
+    qsizetype fitting = 0, read = 0;
+    for (const SqlitePages::IndexCell &cell : cells) {
+        if (!cell.values)
+            continue;
+        ++read;
+        fitting += fits(*cell.values, encoding);
+    }
+    return fitting > 0 && 2 * fitting > read;
+}
+
+void KeyedCopy::read(const SqlitePages::Reader &pages, const QList<quint32> &loose, bool withLog)
+{
+    const int encoding = pages.geometry().encoding;
+    readTree(pages);
+    for (const quint32 page : loose) {
+        ReadPage read{page, false, withLog, std::nullopt, std::nullopt, false, false, {}};
+        for (const SqlitePages::IndexCell &cell : pages.indexCells(page))
+            read.records << (cell.values && fits(*cell.values, encoding) ? cell.values : std::nullopt);
+        m_pages << read;
+    }
+}
+
+// The tree from its root, each page between the entries of its parent that
+// name it (none: no bound), each page once.
+void KeyedCopy::readTree(const SqlitePages::Reader &pages)
+{
+    const int encoding = pages.geometry().encoding;
+    struct Place
+    {
+        quint32 page = 0;
+        std::optional<Key> low, high;
+        bool lowExact = true, highExact = true; // each bound from a cell that reads, or the tree's end
+    };
+    QList<Place> places{Place{m_root, std::nullopt, std::nullopt}};
+    // A root that is no page of an index b-tree (an empty table's is an
+    // empty leaf) is lost, and what stood under it with it.
+    m_strayPages = pages.indexTree(m_root).pages.isEmpty();
+    m_treeExact = true;
+    QSet<quint32> seen;
+    for (qsizetype p = 0; p < places.size(); ++p) {
+        const Place place = places[p];
+        if (place.page < 2 || seen.contains(place.page)) {
+            m_strayPages = true;
+            continue;
+        }
+        seen.insert(place.page);
+        const QList<SqlitePages::IndexCell> cells = pages.indexCells(place.page);
+        const quint32 right = pages.rightChild(place.page);
+        const auto inPlace = [&](const Key &values) {
+            return !m_ordered
+                   || ((!place.low || compareKeys(*place.low, values, encoding) < 0)
+                       && (!place.high || compareKeys(values, *place.high, encoding) < 0));
+        };
+        const bool its = std::any_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::IndexCell &c) {
+            return c.values && fits(*c.values, encoding) && inPlace(*c.values);
+        });
+        // A page of another b-tree (or of another place) in the table's:
+        // what stood there is lost, and what it names is none of the
+        // table's.
+        if (!its) {
+            m_strayPages = m_strayPages || !cells.isEmpty() || right != 0 || p > 0;
+            continue;
+        }
+        m_treeExact = m_treeExact && place.lowExact && place.highExact;
+        ReadPage read{place.page, true, false, place.low, place.high, m_ordered && place.lowExact && place.highExact,
+                      right == 0, {}};
+        // A cell that does not read bounds nothing: the pages beside it are
+        // placed by the bounds around it, which are not theirs.
+        std::optional<Key> before = place.low;
+        bool beforeExact = place.lowExact;
+        for (const SqlitePages::IndexCell &cell : cells) {
+            const bool fit = cell.values && fits(*cell.values, encoding) && inPlace(*cell.values)
+                             && (!m_ordered || !before || compareKeys(*before, *cell.values, encoding) < 0);
+            if (cell.child != 0)
+                places << Place{cell.child, before, fit ? cell.values : place.high, beforeExact, fit};
+            read.records << (fit ? cell.values : std::nullopt);
+            read.whole = read.whole && fit;
+            if (fit)
+                before = cell.values;
+            beforeExact = fit;
+        }
+        if (right != 0)
+            places << Place{right, before, place.high, beforeExact, place.highExact};
+        m_pages << read;
+    }
+}
+
+KeyedCopy::Inserted KeyedCopy::insertRecord(sqlite3_stmt *insert, const QList<int> &bound, const Key &values,
+                                            int encoding)
+{
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        const Value &v = values[i];
+        const int at = bound[i];
+        if (at == 0)
+            continue;
+        switch (v.kind) {
+        case Value::Null: sqlite3_bind_null(insert, at); break;
+        case Value::Integer: sqlite3_bind_int64(insert, at, v.integer); break;
+        case Value::Real: sqlite3_bind_double(insert, at, v.real); break;
+        case Value::Text: {
+            const QByteArray utf8 = PageRecovery::text(v.bytes, encoding).value_or(QString()).toUtf8();
+            sqlite3_bind_text(insert, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case Value::Blob:
+            sqlite3_bind_blob(insert, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+    }
+    const int rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    if (rc == SQLITE_DONE) {
+        ++m_counts.kept;
+        return Inserted::Kept;
+    }
+    if ((rc & 0xFF) != SQLITE_CONSTRAINT)
+        return Inserted::NotWritten;
+    ++(isDuplicate(rc) ? m_counts.duplicates : m_counts.unmet);
+    return Inserted::Refused;
+}
+
+// Each key is named by its place among the keys read, in the tree's order
+// (by their bytes where it cannot be told), two apart: a page's place lies
+// between two of them, not at them.
+void KeyedCopy::numberKeys(const QList<Key> &named, int encoding)
+{
+    m_encoding = encoding;
+    m_keys.clear();
+    const auto add = [&](const Key &k) { m_keys.push_back({m_ordered ? QByteArray() : keyOf(k, m_keyPosition), k}); };
+    for (const Key &k : named)
+        add(k);
+    for (const ReadPage &page : std::as_const(m_pages)) {
+        for (const std::optional<Key> &k : {page.low, page.high})
+            if (k)
+                add(*k);
+        for (const std::optional<Key> &r : page.records)
+            if (r)
+                add(*r);
+    }
+    std::sort(m_keys.begin(), m_keys.end(), [&](const auto &a, const auto &b) { return before(a, b); });
+    m_keys.erase(std::unique(m_keys.begin(), m_keys.end(), [&](const auto &a, const auto &b) { return !before(a, b); }),
+                 m_keys.end());
+}
+
+bool KeyedCopy::before(const std::pair<QByteArray, Key> &a, const std::pair<QByteArray, Key> &b) const
+{
+    return m_ordered ? compareKeys(a.second, b.second, m_encoding) < 0 : a.first < b.first;
+}
+
+qint64 KeyedCopy::numberOf(const Key &key) const
+{
+    const std::pair<QByteArray, Key> at{m_ordered ? QByteArray() : keyOf(key, m_keyPosition), key};
+    const auto found = std::lower_bound(m_keys.cbegin(), m_keys.cend(), at,
+                                        [&](const auto &a, const auto &b) { return before(a, b); });
+    return 2 * qint64(found - m_keys.cbegin()) + 2;
+}
+
+// What the pages read hold of the table, each key by its number; `onTree`
+// gets the keys of the tree's pages, `damaged` the cells of its pages that
+// read as no record of it.
+RecordCount::HeldPages KeyedCopy::heldPages(QSet<qint64> *onTree, qint64 *damaged) const
+{
+    RecordCount::HeldPages held;
+    held.treeWhole = !m_strayPages && m_treeExact;
+    for (const ReadPage &page : std::as_const(m_pages)) {
+        RecordCount::Page p;
+        p.page = page.page;
+        p.inTree = page.inTree;
+        p.stale = page.stale;
+        if (page.low)
+            p.low = numberOf(*page.low);
+        if (page.high)
+            p.high = numberOf(*page.high) - 1;
+        p.exact = page.exact;
+        p.whole = page.whole;
+        for (int i = 0; i < int(page.records.size()); ++i) {
+            if (!page.records[i]) {
+                *damaged += page.inTree;
+                continue;
+            }
+            p.records << RecordCount::Found{numberOf(*page.records[i]), i, RecordCount::hashOf(*page.records[i])};
+            if (page.inTree)
+                onTree->insert(p.records.last().key);
+        }
+        held.pages << p;
+    }
+    return held;
+}
+
 bool KeyedCopy::copy(const SqlitePages::Reader &pages, sqlite3 *to)
 {
     // A generated column's value is read past: the new file computes it.
@@ -187,141 +382,60 @@ bool KeyedCopy::copy(const SqlitePages::Reader &pages, sqlite3 *to)
     if (!insert.ok())
         return true; // the table is not in the new file: left out, and said so
     const int encoding = pages.geometry().encoding;
-    QSet<QByteArray> kept, refused; // by key
+    RecordCount::Taken taken;
+    const QList<Key> named = namedKeys(pages, &taken.namesAll);
+    numberKeys(named, encoding);
+    QSet<qint64> onTree;
     qint64 damaged = 0;
-    bool strayPages = false;
-    // Takes the record `values` of a cell: false when the new file cannot
-    // be written.
-    const auto take = [&](const QList<Value> &values) {
-        const QByteArray key = keyOf(values, m_keyPosition);
-        // A key is one record's: another entry under it (on a page read
-        // twice, or another copy) is no record of its own.
-        if (kept.contains(key))
-            return true;
-        for (qsizetype i = 0; i < m_names.size(); ++i) {
-            const Value &v = values[i];
-            const int at = bound[i];
-            if (at == 0)
-                continue;
-            switch (v.kind) {
-            case Value::Null: sqlite3_bind_null(insert.s, at); break;
-            case Value::Integer: sqlite3_bind_int64(insert.s, at, v.integer); break;
-            case Value::Real: sqlite3_bind_double(insert.s, at, v.real); break;
-            case Value::Text: {
-                const QByteArray utf8 = PageRecovery::text(v.bytes, encoding).value_or(QString()).toUtf8();
-                sqlite3_bind_text(insert.s, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case Value::Blob:
-                sqlite3_bind_blob(insert.s, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
-                break;
+    const RecordCount::HeldPages held = heldPages(&onTree, &damaged);
+    const RecordCount::Keeping keeping = RecordCount::keepRecords(held);
+
+    QSet<qint64> kept;
+    bool offTree = false; // records taken off the tree
+    for (const ReadPage &page : std::as_const(m_pages))
+        for (const int cell : keeping.chosen.value(page.page)) {
+            const Key &values = *page.records[cell];
+            offTree = offTree || !page.inTree;
+            switch (insertRecord(insert.s, bound, values, encoding)) {
+            case Inserted::Kept: kept.insert(numberOf(values)); break;
+            case Inserted::Refused: taken.refused.insert(numberOf(values)); break;
+            case Inserted::NotWritten: return false;
             }
         }
-        const int rc = sqlite3_step(insert.s);
-        sqlite3_reset(insert.s);
-        sqlite3_clear_bindings(insert.s);
-        if (rc == SQLITE_DONE) {
-            kept.insert(key);
-            ++m_counts.kept;
-        } else if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-            refused.insert(key);
-            ++(isDuplicate(rc) ? m_counts.duplicates : m_counts.unmet);
-        } else {
-            return false;
-        }
-        return true;
-    };
-    // The tree from its root, each page between the entries of its parent
-    // that name it (none: no bound), each page once.
-    struct Place
-    {
-        quint32 page = 0;
-        std::optional<QList<Value>> low, high;
-    };
-    QList<Place> places{Place{m_root, std::nullopt, std::nullopt}};
-    QList<std::pair<std::optional<QList<Value>>, std::optional<QList<Value>>>> wholeLeaves;
-    QSet<quint32> seen;
-    for (qsizetype p = 0; p < places.size(); ++p) {
-        const Place place = places[p];
-        if (place.page < 2 || seen.contains(place.page)) {
-            strayPages = true;
-            continue;
-        }
-        seen.insert(place.page);
-        const QList<SqlitePages::IndexCell> cells = pages.indexCells(place.page);
-        const auto inPlace = [&](const QList<Value> &values) {
-            return !m_ordered
-                   || ((!place.low || compareKeys(*place.low, values, encoding) < 0)
-                       && (!place.high || compareKeys(values, *place.high, encoding) < 0));
-        };
-        const bool its = std::any_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::IndexCell &c) {
-            return c.values && fits(*c.values, encoding) && inPlace(*c.values);
-        });
-        // A page of another b-tree (or of another place) in the table's:
-        // what stood there is lost, and what it names is none of the
-        // table's.
-        if (!its) {
-            strayPages = strayPages || !cells.isEmpty() || pages.rightChild(place.page) != 0 || p > 0;
-            continue;
-        }
-        // A leaf in its place whose every cell is a record of the table
-        // tells which keys its place holds.
-        if (m_ordered && pages.rightChild(place.page) == 0
-            && std::all_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::IndexCell &c) {
-                   return c.values && fits(*c.values, encoding) && inPlace(*c.values);
-               }))
-            wholeLeaves << std::pair{place.low, place.high};
-        std::optional<QList<Value>> before = place.low;
-        for (const SqlitePages::IndexCell &cell : cells) {
-            const bool fit = cell.values && fits(*cell.values, encoding) && inPlace(*cell.values)
-                             && (!m_ordered || !before || compareKeys(*before, *cell.values, encoding) < 0);
-            if (cell.child != 0)
-                places << Place{cell.child, before, fit ? cell.values : place.high};
-            if (!fit) {
-                ++damaged;
-                continue;
-            }
-            if (!take(*cell.values))
-                return false;
-            before = cell.values;
-        }
-        if (const quint32 right = pages.rightChild(place.page); right != 0)
-            places << Place{right, before, place.high};
-    }
-    // A key a leaf of the tree that reads whole, in its place, does not
-    // hold is no record the file holds, whatever an index says of it.
-    const auto ruledOut = [&](const QList<Value> &values) {
-        return std::any_of(wholeLeaves.cbegin(), wholeLeaves.cend(), [&](const auto &leaf) {
-            return (!leaf.first || compareKeys(*leaf.first, values, encoding) < 0)
-                   && (!leaf.second || compareKeys(values, *leaf.second, encoding) < 0);
-        });
-    };
-    bool namesAll = false;
-    QSet<QByteArray> missing = refused;
-    countNamed(pages, kept, ruledOut, &missing, &namesAll);
-    // The lost: none beyond the duplicates where the tree reads whole; else
-    // those an index of every record names, where one reads whole; else
-    // those it names or the damaged cells found, whichever are more.
-    const bool treeWhole = !strayPages && damaged == 0;
-    m_counts.countKnown = treeWhole || namesAll;
-    m_counts.lost = treeWhole  ? refused.size()
-                    : namesAll ? missing.size()
-                               : std::max<qint64>(missing.size(), damaged + refused.size());
-    m_counts.lostMayBeShort = strayPages && !namesAll;
+    // The tree's own count of its records, where it reads whole and nothing
+    // was taken off it.
+    taken.held = held.treeWhole && damaged == 0 && !offTree ? onTree.size() : -1;
+    // Of a page off the tree, the damaged cells count where it holds
+    // records the tree does not: else it is a copy of the tree's pages.
+    for (const ReadPage &page : std::as_const(m_pages))
+        if (!page.inTree && std::any_of(page.records.cbegin(), page.records.cend(), [&](const std::optional<Key> &r) {
+                return r && !onTree.contains(numberOf(*r));
+            }))
+            damaged += std::count(page.records.cbegin(), page.records.cend(), std::nullopt);
+    taken.kept = [&](qint64 key) { return kept.contains(key); };
+    taken.keptCount = kept.size();
+    for (const Key &k : named)
+        taken.named.insert(numberOf(k));
+    taken.untold = m_strayPages;
+    taken.damaged = damaged;
+    const RecordCount::LostCount lost = RecordCount::countLost(keeping, taken);
+    m_counts.lost = lost.lost;
+    m_counts.countKnown = lost.countKnown;
+    m_counts.lostMayBeShort = lost.mayBeShort;
+    m_counts.setAside = keeping.setAside.size();
     return true;
 }
 
-// Adds the keys the entries of the table's other indexes name that `kept`
-// lacks to `missing`, but those `ruledOut` says the table's tree rules out;
-// `read` tells whether one of the indexes was read whole, naming every
-// record.
-void KeyedCopy::countNamed(const SqlitePages::Reader &pages, const QSet<QByteArray> &kept,
-                           const std::function<bool(const QList<Value> &)> &ruledOut, QSet<QByteArray> *missing,
-                           bool *read) const
+// The keys the entries of the table's indexes of every record name (each
+// entry holds the table's key), each as a record of the table holds it;
+// `whole` tells whether one of the indexes was read whole.
+QList<KeyedCopy::Key> KeyedCopy::namedKeys(const SqlitePages::Reader &pages, bool *whole) const
 {
+    QList<Key> named;
+    *whole = false;
     for (const Index &index : m_indexes) {
         const SqlitePages::IndexTree tree = pages.indexTree(index.root);
-        bool whole = tree.whole && !tree.pages.isEmpty();
+        bool read = tree.whole && !tree.pages.isEmpty();
         for (const quint32 page : tree.pages)
             for (const SqlitePages::IndexCell &cell : pages.indexCells(page)) {
                 const bool entry = cell.values && cell.values->size() == index.values
@@ -330,22 +444,17 @@ void KeyedCopy::countNamed(const SqlitePages::Reader &pages, const QSet<QByteArr
                                           return v.kind == Value::Null || v.cut;
                                       });
                 if (!entry) {
-                    whole = false;
+                    read = false;
                     continue;
                 }
-                const QByteArray key = keyOf(*cell.values, index.keyPosition);
-                if (kept.contains(key))
-                    continue;
-                // The key as a record of the table holds it, to be placed in
-                // the table's tree.
-                QList<Value> record(m_names.size());
+                Key record(m_names.size());
                 for (qsizetype k = 0; k < m_keyPosition.size(); ++k)
                     record[m_keyPosition[k]] = cell.values->at(index.keyPosition[k]);
-                if (!ruledOut(record))
-                    missing->insert(key);
+                named << record;
             }
-        *read = *read || whole;
+        *whole = *whole || read;
     }
+    return named;
 }
 
 namespace {

@@ -1,42 +1,48 @@
 #pragma once
 
+#include "recordcount.h"
 #include "sqlitepages.h"
 #include "tablecopy.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Copies a user's table declared WITHOUT ROWID from the damaged file's
 // pages into the new file. Such a table is no table b-tree: its records are
-// the entries of an index b-tree of its primary key, each holding the key's
-// columns and then the others. They are read as the rowid tables' are -
-// page by page, past SQLite - but only on the pages of the table's own tree
-// (walked from its root, never past it): a record that holds as many values
-// as the table stores columns (a generated column declared VIRTUAL is in no
-// record; one declared STORED is, and the new file computes it again), each
-// of a kind its column keeps (a column of TEXT affinity keeps no number; a
-// key column no NULL), is the table's; a cell that does not read or fit is
-// a damaged record of it, and a page none of whose cells fit
-// is none of its pages (another b-tree's page in its place). Where the
-// key's collations are SQLite's own, the tree's order is checked too, as
-// the rowid tables' ranges are: the entries of a page lie between the
-// entries of its parent that name it, and rise; a page whose entries lie
-// outside its place is none of the table's there, and neither is what it
-// names.
+// the entries of an index b-tree of its primary key (on its interior pages
+// too), each holding the key's columns and then the others. They are read
+// as the rowid tables' are - page by page, past SQLite: the pages of the
+// table's own tree (walked from its root), and the pages of index b-trees
+// that no b-tree of the file reaches whose records are the table's (see
+// takes()): where its root is lost, or a page of its tree, what stood under
+// it is read there. A record that holds as many values as the table stores
+// columns (a generated column declared VIRTUAL is in no record; one
+// declared STORED is, and the new file computes it again), each of a kind
+// its column keeps (a column of TEXT affinity keeps no number; a key column
+// no NULL), is the table's; a cell that does not read or fit is a damaged
+// record of it, and a page of its tree none of whose cells fit is none of
+// its pages (another b-tree's page in its place). Where the key's
+// collations are SQLite's own, the tree's order is checked too, as the
+// rowid tables' ranges are: the entries of a page lie between the entries
+// of its parent that name it, and rise; a page whose entries lie outside
+// its place is none of the table's there, and neither is what it names. A
+// page placed by a cell that does not read has no exact place: it tells
+// nothing of the keys beside it.
 //
-// The records lost are those the file names and the new file lacks: none
-// but those the new file refuses (a duplicate of a unique key, a value its
-// checks refuse) where the tree reads whole; else the keys the entries of
-// an index of the table that reads whole name (each entry of such an index
-// holds the table's key) that were not copied, but those a leaf of the
-// tree that reads whole says are not there; else those keys or the damaged
-// cells of its pages, whichever are more. Two entries under one key are one
-// record.
+// Which records are kept, and which are lost, is judged as a rowid table's
+// are (see RecordCount), each key named by its place among the keys read:
+// those the file names (its tree; the entries of each index of every
+// record, each of which holds the table's key) that the new file lacks are
+// lost, but those a sound leaf of the tree says are not there.
 class KeyedCopy
 {
 public:
@@ -51,15 +57,25 @@ public:
     // Whether the table's shape could be read.
     bool ready() const { return !m_names.isEmpty(); }
 
-    // Copies the records `pages` (the damaged file's, read as SQLite reads
-    // them) holds into the table of the same name in `to`, by column name.
-    // False when the new file cannot be written.
+    // Whether `cells`, those of an index page no b-tree reaches, are records
+    // of the table: one of them at least reads, and each that reads fits.
+    bool takes(const QList<SqlitePages::IndexCell> &cells, int encoding) const;
+
+    // Reads what `pages` (the damaged file's, read as SQLite reads them)
+    // hold of the table: its tree, and the pages `loose` (of index b-trees
+    // that no b-tree reaches, see takes()). `withLog`: the pages are read
+    // with the file's write-ahead log (see RecordCount::Page::stale).
+    void read(const SqlitePages::Reader &pages, const QList<quint32> &loose, bool withLog);
+    // Copies the records the table keeps into the table of the same name in
+    // `to`, by column name, and counts what is lost. False when the new
+    // file cannot be written.
     bool copy(const SqlitePages::Reader &pages, sqlite3 *to);
 
     // What was kept and lost (after copy()).
     const TableCounts &counts() const { return m_counts; }
 
 private:
+    using Key = QList<SqlitePages::Value>; // a record's values, of which those of the key count
     enum class Affinity { Text, Numeric, Blob };
     // How a key column compares: SQLite's own collations; Other where the
     // order cannot be told here.
@@ -76,13 +92,36 @@ private:
         int values = 0;         // the values of each entry
         QList<int> keyPosition; // where an entry holds each of the table's key columns, in key order
     };
+    // A page of the table's records as read: its place in the tree (bounds
+    // none: the tree's end; each exact where it comes from a cell that
+    // reads) and each cell's record where it fits (nullopt: damaged).
+    struct ReadPage
+    {
+        quint32 page = 0;
+        bool inTree = false;
+        bool stale = false;
+        std::optional<Key> low, high;
+        bool exact = false;
+        bool whole = false; // a leaf every cell of which fits, in order
+        QList<std::optional<Key>> records;
+    };
     bool fits(const QList<SqlitePages::Value> &values, int encoding) const;
     // The order of two records of the table by their keys (<0, 0, >0).
-    int compareKeys(const QList<SqlitePages::Value> &a, const QList<SqlitePages::Value> &b, int encoding) const;
+    int compareKeys(const Key &a, const Key &b, int encoding) const;
     QByteArray keyOf(const QList<SqlitePages::Value> &values, const QList<int> &positions) const;
-    void countNamed(const SqlitePages::Reader &pages, const QSet<QByteArray> &kept,
-                    const std::function<bool(const QList<SqlitePages::Value> &)> &ruledOut, QSet<QByteArray> *missing,
-                    bool *read) const;
+    void readTree(const SqlitePages::Reader &pages);
+    // Names each key read (and each of `named`) by a number (see copy()).
+    void numberKeys(const QList<Key> &named, int encoding);
+    bool before(const std::pair<QByteArray, Key> &a, const std::pair<QByteArray, Key> &b) const;
+    qint64 numberOf(const Key &key) const;
+    RecordCount::HeldPages heldPages(QSet<qint64> *onTree, qint64 *damaged) const;
+    // The keys the entries of the table's indexes of every record name;
+    // `whole` tells whether one of them was read whole.
+    QList<Key> namedKeys(const SqlitePages::Reader &pages, bool *whole) const;
+    enum class Inserted { Kept, Refused, NotWritten };
+    // Inserts `values`, bound to `insert` by `bound` (each column's
+    // parameter, 0 for none), counting it kept or refused.
+    Inserted insertRecord(sqlite3_stmt *insert, const QList<int> &bound, const Key &values, int encoding);
 
     QString m_table;
     quint32 m_root = 0;
@@ -94,5 +133,12 @@ private:
     QList<KeyColumn> m_key;       // how each compares
     bool m_ordered = false;       // whether every key column's order can be told
     QList<Index> m_indexes;
+    QList<ReadPage> m_pages;   // what read() found: its tree's pages, in the order reached, then the others
+    bool m_strayPages = false; // pages of its tree are lost (none of its, or none of a tree's)
+    bool m_treeExact = false;  // every page of its tree placed by cells that read
+    // The keys read and named, in order, each with its bytes where the
+    // order cannot be told (see numberKeys()).
+    std::vector<std::pair<QByteArray, Key>> m_keys;
+    int m_encoding = 1;
     TableCounts m_counts;
 };

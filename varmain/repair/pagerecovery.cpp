@@ -1,5 +1,7 @@
 #include "pagerecovery.h"
 
+#include "recordcount.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 #include <algorithm>
@@ -11,29 +13,6 @@ using SqlitePages::Value;
 namespace {
 
 constexpr qsizetype MostLostNumbers = qsizetype(1) << 22;
-
-// Where a record of a table was found, and what it holds (as a hash: the
-// copies of one record number are compared by it).
-struct Copy
-{
-    qint64 rowid = 0;
-    quint32 page = 0;
-    int cell = 0;
-    bool inTree = false; // on a page the table's b-tree reaches
-    bool cut = false;
-    size_t hash = 0;
-};
-
-size_t hashValues(const QList<Value> &values)
-{
-    size_t h = 0;
-    for (const Value &v : values) {
-        quint64 real = 0;
-        std::memcpy(&real, &v.real, sizeof real);
-        h = qHashMulti(h, int(v.kind), v.integer, real, v.bytes, v.cut);
-    }
-    return h;
-}
 
 // The cells among `cells` (indexes into them) whose record numbers can be
 // their own: within `range`, above 0, and the longest run among them that
@@ -127,13 +106,13 @@ QList<SqlitePages::LeafCell> leafRecords(const SqlitePages::Reader &reader, quin
 namespace {
 
 // Takes the cells of table leaf `page` whose numbers can be their own
-// (`numbered`): a record that fits `table` becomes a copy of it (its values
-// hashed into `whole` when it is whole), one that reads whole but does not
-// fit is withheld; the numbers of both go into `read`. Returns the damaged
-// cells: the others, and those cut that do not fit.
-qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &numbered, quint32 page, bool inTree,
-                 const PageRecovery::Table &table, int encoding, std::vector<Copy> &copies,
-                 QMultiHash<qint64, size_t> &whole, QSet<qint64> &withheld, QList<qint64> &read)
+// (`numbered`): a record that fits `table` becomes one of the page's
+// records (its values hashed into `whole` when it is whole), one that reads
+// whole but does not fit is withheld; the numbers of both go into `read`.
+// Returns the damaged cells: the others, and those cut that do not fit.
+qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &numbered, RecordCount::Page &page,
+                 const PageRecovery::Table &table, int encoding, QMultiHash<qint64, size_t> &whole,
+                 QSet<qint64> &withheld, QList<qint64> &read)
 {
     qint64 damaged = 0;
     for (int i = 0; i < int(cells.size()); ++i) {
@@ -141,10 +120,10 @@ qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &num
         if (!numbered.contains(i)) {
             ++damaged;
         } else if (PageRecovery::fits(*cell.values, table, encoding)) {
-            const size_t hash = hashValues(*cell.values);
+            const size_t hash = RecordCount::hashOf(*cell.values);
             if (!cell.cut)
                 whole.insert(cell.rowid, hash);
-            copies.push_back(Copy{cell.rowid, page, i, inTree, cell.cut, hash});
+            page.records.append(RecordCount::Found{cell.rowid, i, hash, cell.cut});
             read << cell.rowid;
         } else if (cell.cut) {
             ++damaged;
@@ -156,56 +135,17 @@ qint64 takeCells(const QList<SqlitePages::LeafCell> &cells, const QSet<int> &num
     return damaged;
 }
 
-// A leaf that fits a place of its table's tree, with what it added to the
-// table's damaged records and the records on it whose numbers lie outside
-// the place (number and values, as hashed).
+// A leaf that fits a place of its table's tree (its page at `at` among
+// the table's), with what it added to the table's damaged records and the
+// records on it whose numbers lie outside the place (number and values, as
+// hashed).
 struct PlacedLeaf
 {
     qsizetype owner = -1;
-    quint32 page = 0;
+    qsizetype at = -1;
     qint64 damaged = 0;
     QList<std::pair<qint64, size_t>> outside;
-    SqlitePages::RowidRange range; // of its place
-    bool whole = false;            // every cell on it a whole record of the table
 };
-
-// Chooses among `all` (a table's copies) the one copy of each record number
-// to take: the cells of each page go into `chosen`; a record number whose
-// copies differ where the b-tree tells no one of them goes into `withheld`.
-void choose(std::vector<Copy> &all, QMap<quint32, QList<int>> &chosen, QSet<qint64> &withheld, QSet<qint64> &setAside,
-            const std::function<bool(qint64)> &ruledOut)
-{
-    // By record number; the whole copies of each before its cut ones.
-    std::stable_sort(all.begin(), all.end(), [](const Copy &a, const Copy &b) {
-        return a.rowid != b.rowid ? a.rowid < b.rowid : !a.cut && b.cut;
-    });
-    for (auto first = all.cbegin(); first != all.cend();) {
-        const auto end = std::find_if(first, all.cend(), [&](const Copy &c) { return c.rowid != first->rowid; });
-        // A cut copy is a choice only where no copy is whole.
-        const auto last = std::find_if(first, end, [&](const Copy &c) { return c.cut != first->cut; });
-        const auto differ = [](auto from, auto to) {
-            return std::any_of(from, to, [&](const Copy &c) { return c.hash != from->hash; });
-        };
-        // Copies that differ: only the b-tree's copy tells which is the
-        // record, when the b-tree holds one.
-        std::vector<Copy> inTree;
-        if (differ(first, last))
-            std::copy_if(first, last, std::back_inserter(inTree), [](const Copy &c) { return c.inTree; });
-        const Copy *pick = !differ(first, last)                                         ? &*first
-                           : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
-                                                                                        : nullptr;
-        // A record found only on pages off the table's tree, where a leaf of
-        // the tree that reads whole says there is none (a page left from
-        // before a delete), is not the table's any more.
-        if (std::none_of(first, end, [](const Copy &c) { return c.inTree; }) && ruledOut(first->rowid))
-            setAside.insert(first->rowid);
-        else if (pick)
-            chosen[pick->page] << pick->cell;
-        else
-            withheld.insert(first->rowid);
-        first = end;
-    }
-}
 
 // Whether a file of `size` bytes ends inside the pages of the tables whose
 // trees are `trees`: its last page is cut, or a tree names a page past it.
@@ -221,34 +161,39 @@ bool endsInside(qint64 size, const SqlitePages::Reader &reader, const QList<Sqli
 // Whether `leaf` is a page of another file (or of another time) in its
 // place: more than one of its records lies outside its place, where other
 // leaves of the tree hold those numbers with other values.
-bool contradicts(const PlacedLeaf &leaf, const std::vector<Copy> &copies)
+bool contradicts(const PlacedLeaf &leaf, const QList<RecordCount::Page> &pages)
 {
     if (leaf.outside.size() < 2)
         return false;
     QMultiHash<qint64, size_t> tree;
-    for (const Copy &c : copies)
-        if (c.inTree && !c.cut && c.page != leaf.page)
-            tree.insert(c.rowid, c.hash);
+    for (qsizetype p = 0; p < pages.size(); ++p)
+        if (pages[p].inTree && p != leaf.at)
+            for (const RecordCount::Found &r : pages[p].records)
+                if (!r.cut)
+                    tree.insert(r.key, r.hash);
     const auto contradicted = std::count_if(leaf.outside.cbegin(), leaf.outside.cend(), [&](const auto &record) {
         return tree.contains(record.first) && !tree.contains(record.first, record.second);
     });
     return contradicted >= 2;
 }
 
-// Takes none of the records of `leaf` as its table's: they leave `copies`
-// and `whole` (see takeCells()), its cells are not counted in `damaged`, and
-// its place of the tree is lost (no longer `confirmed`).
-void dropLeaf(const PlacedLeaf &leaf, const SqlitePages::TableTree &tree, std::vector<Copy> &copies,
+// Takes none of the records of `leaf` as its table's: they leave its page
+// and `whole` (see takeCells()), its cells are not counted in `damaged`,
+// and its place of the tree is lost (no longer `confirmed`).
+void dropLeaf(const PlacedLeaf &leaf, const SqlitePages::TableTree &tree, QList<RecordCount::Page> &pages,
               QMultiHash<qint64, size_t> &whole, qint64 &damaged, QSet<qsizetype> &confirmed)
 {
-    std::erase_if(copies, [&](const Copy &c) { return c.page == leaf.page; });
+    RecordCount::Page &page = pages[leaf.at];
+    page.records.clear();
+    page.inTree = page.whole = page.exact = false;
     whole.clear();
-    for (const Copy &c : copies)
-        if (!c.cut)
-            whole.insert(c.rowid, c.hash);
+    for (const RecordCount::Page &p : std::as_const(pages))
+        for (const RecordCount::Found &r : p.records)
+            if (!r.cut)
+                whole.insert(r.key, r.hash);
     damaged -= leaf.damaged;
     for (qsizetype s = 0; s < tree.places.size(); ++s)
-        if (tree.places[s].page == leaf.page)
+        if (tree.places[s].page == page.page)
             confirmed.remove(s);
 }
 
@@ -262,7 +207,7 @@ QList<std::pair<qint64, size_t>> outside(const QList<SqlitePages::LeafCell> &cel
     for (const SqlitePages::LeafCell &cell : cells)
         if (cell.values && !cell.cut && cell.rowid > 0 && !range.contains(cell.rowid)
             && PageRecovery::fits(*cell.values, table, encoding))
-            found.append({cell.rowid, hashValues(*cell.values)});
+            found.append({cell.rowid, RecordCount::hashOf(*cell.values)});
     return found;
 }
 
@@ -359,7 +304,8 @@ void PageRecovery::tryHeaderClaims(QIODevice &file, const SqlitePages::Geometry 
     }
 }
 
-PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallback, const QList<Table> &tables)
+PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallback, const QList<Table> &tables,
+                           bool withLog)
     : m_reader(file)
     , m_tables(tables)
 {
@@ -381,7 +327,8 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     // Per table, the places of its tree that a leaf's records confirm.
     QList<QSet<qsizetype>> confirmed(tables.size());
 
-    std::vector<std::vector<Copy>> copies(size_t(tables.size()));
+    // Per table, what its pages hold.
+    QList<RecordCount::HeldPages> held(tables.size());
     std::vector<PlacedLeaf> placed; // the leaves that fit a place of their tree
     // Per table, the pages its tree reaches nowhere: their damaged cells and
     // the numbers of the records they hold.
@@ -404,17 +351,30 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
             if (cell.values && fits(*cell.values, table, encoding))
                 cell.values = padded(*cell.values, table);
         ++m_pages[table.name];
-        bool inTree = false, misplaced = false;
+        bool inTree = false, misplaced = false, exact = false;
         const SqlitePages::RowidRange range
-            = placeOf(page, cells, trees[owner], &confirmed[owner], &inTree, &misplaced);
+            = placeOf(page, cells, trees[owner], &confirmed[owner], &inTree, &misplaced, &exact);
         // SQLite's count of the table's records covers only the pages its
         // tree reaches.
         if (!inTree && !misplaced)
             m_offTree.insert(table.name);
         const QSet<int> numbered = wellNumbered(cells, range);
+        // A page the tree reaches nowhere may be left from an earlier state
+        // only where the file's log moved the table on, or where the file
+        // freed it; elsewhere damage cut it off from the tree.
+        const bool offItsTree = !trees[owner].leaves.contains(page);
+        RecordCount::Page found{page,      inTree,     offItsTree && (withLog || free.contains(page)),
+                                range.low, range.high, exact && inTree,
+                                false,     {}};
         QList<qint64> read;
-        const qint64 damaged = takeCells(cells, numbered, page, inTree, table, encoding, copies[size_t(owner)],
-                                         m_whole[table.name], m_withheld[table.name], read);
+        const qint64 damaged
+            = takeCells(cells, numbered, found, table, encoding, m_whole[table.name], m_withheld[table.name], read);
+        // Every cell a whole record of the table, numbered as its own.
+        found.whole = numbered.size() == cells.size()
+                      && std::all_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::LeafCell &c) {
+                             return !c.cut && fits(*c.values, table, encoding);
+                         });
+        held[owner].pages << found;
         // A page its tree reaches nowhere may be a copy of one it does: its
         // damaged cells are counted once the tree's records are known.
         if (!inTree && !misplaced) {
@@ -422,42 +382,42 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
         } else if (!misplaced) {
             const qint64 counted = damagedOn(range, damaged, cells.size() - damaged);
             m_damaged[table.name] += counted;
-            // Every cell a whole record of the table, numbered as its own.
-            const bool whole = numbered.size() == cells.size()
-                               && std::all_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::LeafCell &c) {
-                                      return !c.cut && fits(*c.values, table, encoding);
-                                  });
-            placed.push_back(PlacedLeaf{owner, page, counted, outside(cells, range, table, encoding), range, whole});
+            placed.push_back(
+                PlacedLeaf{owner, held[owner].pages.size() - 1, counted, outside(cells, range, table, encoding)});
         }
     }
     // A leaf of another file in a place of the tree keeps none of its records.
-    for (const PlacedLeaf &leaf : placed) {
-        if (contradicts(leaf, copies[size_t(leaf.owner)]))
-            dropLeaf(leaf, trees[leaf.owner], copies[size_t(leaf.owner)], m_whole[tables[leaf.owner].name],
+    for (const PlacedLeaf &leaf : placed)
+        if (contradicts(leaf, held[leaf.owner].pages))
+            dropLeaf(leaf, trees[leaf.owner], held[leaf.owner].pages, m_whole[tables[leaf.owner].name],
                      m_damaged[tables[leaf.owner].name], confirmed[leaf.owner]);
-        // A leaf of the tree, in its place, every record on it whole, tells
-        // which records its place holds.
-        else if (leaf.whole && leaf.range.low < leaf.range.high)
-            m_wholeLeaves[tables[leaf.owner].name] << leaf.range;
-    }
-    for (QList<SqlitePages::RowidRange> &ranges : m_wholeLeaves)
-        std::sort(ranges.begin(), ranges.end(), [](const auto &a, const auto &b) { return a.low < b.low; });
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
-        std::vector<Copy> &all = copies[size_t(t)];
-        choose(all, m_chosen[tables[t].name], m_withheld[tables[t].name], m_setAside[tables[t].name],
-               [&](qint64 rowid) { return inWholeLeaf(tables[t].name, rowid); });
-        QSet<qint64> found = m_withheld.value(tables[t].name), inTree;
-        for (const Copy &c : all) {
-            found.insert(c.rowid);
-            if (c.inTree)
-                inTree.insert(c.rowid);
-        }
+        const QString &name = tables[t].name;
+        // The tree reads whole where every place of it is a page of its
+        // kind, and every leaf's records fit its place.
+        const SqlitePages::TableTree &tree = trees[t];
+        held[t].treeWhole = tree.whole && !tree.places.isEmpty();
+        for (qsizetype s = 0; s < tree.places.size(); ++s)
+            held[t].treeWhole = held[t].treeWhole
+                                && (tree.places[s].kind != SqlitePages::TreePlace::Leaf || confirmed[t].contains(s));
+        RecordCount::Keeping keeping = RecordCount::keepRecords(held[t]);
+        m_chosen[name] = keeping.chosen;
+        keeping.withheld.unite(m_withheld.value(name));
+        m_withheld[name] = keeping.withheld;
+        QSet<qint64> found = keeping.withheld, inTree;
+        for (const RecordCount::Page &page : std::as_const(held[t].pages))
+            for (const RecordCount::Found &r : page.records) {
+                found.insert(r.key);
+                if (page.inTree)
+                    inTree.insert(r.key);
+            }
+        m_keeping.insert(name, keeping);
         for (const auto &[damaged, numbers] : offTree[size_t(t)])
             if (numbers.isEmpty()
                 || !std::all_of(numbers.cbegin(), numbers.cend(), [&](qint64 id) { return inTree.contains(id); }))
-                m_damaged[tables[t].name] += damaged;
-        countLostPlaces(tables[t].name, trees[t], confirmed[t], found);
+                m_damaged[name] += damaged;
+        countLostPlaces(name, tree, confirmed[t], found);
     }
 }
 
@@ -533,10 +493,11 @@ qsizetype PageRecovery::ownerOf(quint32 page, const QList<SqlitePages::LeafCell>
 // page that no place or several places of the tree claim is judged on its
 // own). The places it fits go into `confirmed`; `inTree` tells whether its
 // tree holds it there, `misplaced` that the tree gives it places and its
-// records fit none of them.
+// records fit none of them, `exact` that the range is that of its one
+// place (given by interior pages whose keys read and fit theirs).
 SqlitePages::RowidRange PageRecovery::placeOf(quint32 page, const QList<SqlitePages::LeafCell> &cells,
                                               const SqlitePages::TableTree &tree, QSet<qsizetype> *confirmed,
-                                              bool *inTree, bool *misplaced)
+                                              bool *inTree, bool *misplaced, bool *exact)
 {
     const QSet<int> numbered = wellNumbered(cells, SqlitePages::RowidRange());
     QList<qsizetype> fitted;
@@ -559,7 +520,8 @@ SqlitePages::RowidRange PageRecovery::placeOf(quint32 page, const QList<SqlitePa
     // tree's as well.
     *inTree = !fitted.isEmpty() || (!placed && tree.leaves.contains(page));
     *misplaced = placed && fitted.isEmpty();
-    return fitted.size() == 1 ? tree.places[fitted.first()].range : SqlitePages::RowidRange();
+    *exact = fitted.size() == 1;
+    return *exact ? tree.places[fitted.first()].range : SqlitePages::RowidRange();
 }
 
 // The damaged records of a page of `range` on which `damaged` cells are
@@ -640,7 +602,7 @@ bool PageRecovery::forEachRecord(const QString &table,
 
 bool PageRecovery::holds(const QString &table, qint64 rowid, const QList<Value> &values) const
 {
-    return m_whole.value(table).contains(rowid, hashValues(values));
+    return m_whole.value(table).contains(rowid, RecordCount::hashOf(values));
 }
 
 QList<qint64> PageRecovery::wholeNumbers(const QString &table) const
@@ -648,15 +610,6 @@ QList<qint64> PageRecovery::wholeNumbers(const QString &table) const
     QList<qint64> numbers = m_whole.value(table).uniqueKeys();
     std::sort(numbers.begin(), numbers.end());
     return numbers;
-}
-
-bool PageRecovery::inWholeLeaf(const QString &table, qint64 rowid) const
-{
-    const QList<SqlitePages::RowidRange> ranges = m_wholeLeaves.value(table);
-    // The last range that starts below the number.
-    auto after = std::lower_bound(ranges.cbegin(), ranges.cend(), rowid,
-                                  [](const SqlitePages::RowidRange &r, qint64 id) { return r.low < id; });
-    return after != ranges.cbegin() && std::prev(after)->contains(rowid);
 }
 
 bool PageRecovery::foundIn(const QString &table, const SqlitePages::RowidRange &range) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recordcount.h"
 #include "sqlitepages.h"
 
 #include <QHash>
@@ -65,7 +66,10 @@ SchemaPages readSchemaPages(const SqlitePages::Reader &reader);
 // damage, makes NULs of what it covers): the text ends before it. A cut copy
 // is taken only where no copy of the record is whole. Two copies of a
 // record number with different values are kept only when one of them lies in
-// the table's b-tree; otherwise neither is (see withheld()).
+// the table's b-tree; otherwise neither is (see withheld()). Which copy of
+// each record is taken, and which records found only off the table's
+// b-tree are left from an earlier state, is judged apart from the reading
+// (see RecordCount::keepRecords()).
 class PageRecovery
 {
 public:
@@ -97,7 +101,10 @@ public:
     // Reads `file` (an SQLite database; not owned, read until this object
     // is gone). `fallback` is how its pages are laid out when its header is
     // gone (the example file's geometry).
-    PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallback, const QList<Table> &tables);
+    // `withLog`: the pages are read with the file's write-ahead log (see
+    // RecordCount::Page::stale).
+    PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallback, const QList<Table> &tables,
+                 bool withLog = false);
 
     bool headerLost() const { return m_headerLost; }
     bool freelistWhole() const { return m_freelistWhole; }
@@ -168,15 +175,11 @@ public:
     QList<SqlitePages::RowidRange> openLost(const QString &table) const { return m_openLost.value(table); }
     // Whether a record of the table in `range` was found on its pages.
     bool foundIn(const QString &table, const SqlitePages::RowidRange &range) const;
-    // Whether the table's tree gives `rowid` to a leaf that fits its place
-    // and reads whole: the number is there, on that leaf, or is no record's.
-    bool inWholeLeaf(const QString &table, qint64 rowid) const;
-    // Records that read whole but were found only on pages off the table's
-    // tree, where a leaf of the tree that reads whole holds no such record
-    // (see inWholeLeaf()): left from before they were deleted (a stale page
-    // in a file whose write-ahead log moved the table on), neither handed
-    // out nor lost.
-    QSet<qint64> setAside(const QString &table) const { return m_setAside.value(table); }
+    // What the table keeps of what its pages hold (see
+    // RecordCount::keepRecords()): among it the records set aside, found
+    // only on pages left from an earlier state of the file, which neither
+    // forEachRecord() hands out nor are lost.
+    RecordCount::Keeping keeping(const QString &table) const { return m_keeping.value(table); }
     // Whether places of the table's tree that are lost were given by an
     // interior page that is none of the table's: what stood there cannot be
     // counted.
@@ -200,7 +203,7 @@ private:
                              const QList<SqlitePages::TableTree> &trees, int encoding);
     static SqlitePages::RowidRange placeOf(quint32 page, const QList<SqlitePages::LeafCell> &cells,
                                            const SqlitePages::TableTree &tree, QSet<qsizetype> *confirmed, bool *inTree,
-                                           bool *misplaced);
+                                           bool *misplaced, bool *exact);
     static qint64 damagedOn(const SqlitePages::RowidRange &range, qint64 damaged, qint64 read);
     void countLostPlaces(const QString &table, const SqlitePages::TableTree &tree, const QSet<qsizetype> &confirmed,
                          const QSet<qint64> &found);
@@ -224,9 +227,8 @@ private:
     QHash<QString, bool> m_treeRead, m_treeWhole;
     QHash<QString, QSet<qint64>> m_lostNumbers;
     QHash<QString, QList<SqlitePages::RowidRange>> m_openLost;
-    QHash<QString, QList<qint64>> m_found;                        // rising
-    QSet<QString> m_offTree;                                      // tables with pages their tree does not reach
-    QHash<QString, QList<SqlitePages::RowidRange>> m_wholeLeaves; // by their low end
-    QHash<QString, QSet<qint64>> m_setAside;
+    QHash<QString, QList<qint64>> m_found; // rising
+    QSet<QString> m_offTree;               // tables with pages their tree does not reach
+    QHash<QString, RecordCount::Keeping> m_keeping;
     QSet<QString> m_untold;
 };

@@ -69,6 +69,25 @@ qint64 recordsOnTree(const SqlitePages::Reader &reader, quint32 root)
     return records;
 }
 
+// The pages of index b-trees (an index's, or a table's declared WITHOUT
+// ROWID) that no b-tree whose root `roots` names reaches, nor the file's
+// list of free pages names: pages that were under a root or an interior
+// page that is lost.
+QList<quint32> looseIndexPages(const SqlitePages::Reader &reader, const QList<quint32> &roots)
+{
+    bool whole = false;
+    QSet<quint32> reached = reader.freePages(&whole);
+    reached.unite(reader.treePages(1));
+    for (const quint32 root : roots)
+        if (root > 1)
+            reached.unite(reader.treePages(root));
+    QList<quint32> loose;
+    for (quint32 page = 2; page <= reader.pageCount(); ++page)
+        if (!reached.contains(page) && page != reader.lockBytePage() && !reader.indexCells(page).isEmpty())
+            loose << page;
+    return loose;
+}
+
 } // namespace
 
 // The damaged file's pages, read past SQLite (with its write-ahead log, as
@@ -241,14 +260,13 @@ QString Repair::fillNewFile()
     for (PageRecovery::Table &shape : m_shapes)
         if (shape.moreValues)
             takeDefaults(shape, m_rebuilt.handle(), m_encoding);
-    const PageRecovery pages(this->pages(), m_exampleGeometry, m_shapes);
+    const PageRecovery pages(this->pages(), m_exampleGeometry, m_shapes, m_wal != nullptr);
     QString notMade;
     for (const PageRecovery::Table &shape : std::as_const(m_shapes))
         if (shape.name != QLatin1String("varn_tables") && notMade.isEmpty() && !copyTable(shape, pages, &notMade))
             break;
-    for (const QString &table : std::as_const(m_keyedTables))
-        if (notMade.isEmpty() && !copyKeyed(table, pages, &notMade))
-            break;
+    if (notMade.isEmpty())
+        copyKeyed(pages, &notMade);
     if (notMade.isEmpty()) {
         reportSequences(pages);
         leftOut << makeObjects(m_rebuilt.handle(), m_userObjects);
@@ -345,36 +363,60 @@ bool Repair::copyTable(const PageRecovery::Table &shape, const PageRecovery &pag
     return true;
 }
 
-// Copies the user's table `table`, declared WITHOUT ROWID, from its own
-// b-tree (see KeyedCopy), and reports it: false (with `notMade` saying why)
-// when the new file cannot be written.
-bool Repair::copyKeyed(const QString &table, const PageRecovery &pages, QString *notMade)
+// Copies the user's tables declared WITHOUT ROWID, each from its own
+// b-tree and from the pages of index b-trees that no b-tree reaches whose
+// records are its alone (see KeyedCopy), and reports them: false (with
+// `notMade` saying why) when the new file cannot be written.
+bool Repair::copyKeyed(const PageRecovery &pages, QString *notMade)
 {
-    // A user's table that could not be made is left out (said already).
-    if (StoreSchema::tableColumns(m_rebuilt.handle(), table).isEmpty())
-        return true;
-    QHash<QString, quint32> indexRoots;
-    for (const QString &index :
-         column(m_declared->handle(), "SELECT name FROM pragma_index_list(" + literal(table) + ')'))
-        indexRoots.insert(index, m_roots.value(index.toLower()));
-    const quint32 root = m_roots.value(table.toLower());
-    KeyedCopy copy(m_declared->handle(), table, root, indexRoots);
-    if (!copy.ready()) {
-        reportNotCopied(table, QStringLiteral("its key cannot be read from its definition"), pages);
-        return true;
+    std::vector<std::pair<QString, std::unique_ptr<KeyedCopy>>> copies;
+    for (const QString &table : std::as_const(m_keyedTables)) {
+        // A user's table that could not be made is left out (said already).
+        if (StoreSchema::tableColumns(m_rebuilt.handle(), table).isEmpty())
+            continue;
+        QHash<QString, quint32> indexRoots;
+        for (const QString &index :
+             column(m_declared->handle(), "SELECT name FROM pragma_index_list(" + literal(table) + ')'))
+            indexRoots.insert(index, m_roots.value(index.toLower()));
+        auto copy
+            = std::make_unique<KeyedCopy>(m_declared->handle(), table, m_roots.value(table.toLower()), indexRoots);
+        if (copy->ready())
+            copies.emplace_back(table, std::move(copy));
+        else
+            reportNotCopied(table, QStringLiteral("its key cannot be read from its definition"), pages);
     }
-    if (!copy.copy(pages.reader(), m_rebuilt.handle())) {
-        *notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
-        m_report.lines
-            << QStringLiteral("%1: %2 records copied when %3.").arg(table).arg(copy.counts().kept).arg(*notMade);
-        return false;
+    if (copies.empty())
+        return true;
+    // A page no b-tree reaches is the table's whose records it holds, where
+    // it holds those of one table alone.
+    const SqlitePages::Reader &reader = pages.reader();
+    QHash<qsizetype, QList<quint32>> loose;
+    for (const quint32 page : looseIndexPages(reader, m_roots.values())) {
+        const QList<SqlitePages::IndexCell> cells = reader.indexCells(page);
+        QList<qsizetype> takers;
+        for (qsizetype c = 0; c < qsizetype(copies.size()); ++c)
+            if (copies[size_t(c)].second->takes(cells, reader.geometry().encoding))
+                takers << c;
+        if (takers.size() == 1)
+            loose[takers.first()] << page;
     }
-    ++m_readable;
-    reportTable(table, copy.counts());
-    if (copy.counts().lostMayBeShort)
-        m_report.lines << QStringLiteral("%1: pages of its b-tree cannot be read, and no index names every record: "
-                                         "records on them may be missing from the count.")
-                              .arg(table);
+    for (qsizetype c = 0; c < qsizetype(copies.size()); ++c) {
+        const QString &table = copies[size_t(c)].first;
+        KeyedCopy &copy = *copies[size_t(c)].second;
+        copy.read(reader, loose.value(c), m_wal != nullptr);
+        if (!copy.copy(reader, m_rebuilt.handle())) {
+            *notMade = QStringLiteral("the new file cannot be written: %1").arg(writeError(m_rebuilt.handle()));
+            m_report.lines
+                << QStringLiteral("%1: %2 records copied when %3.").arg(table).arg(copy.counts().kept).arg(*notMade);
+            return false;
+        }
+        ++m_readable;
+        reportTable(table, copy.counts());
+        if (copy.counts().lostMayBeShort)
+            m_report.lines << QStringLiteral("%1: pages of its b-tree cannot be read, and no index names every "
+                                             "record: records on them may be missing from the count.")
+                                  .arg(table);
+    }
     return true;
 }
 
@@ -383,7 +425,9 @@ void Repair::reportTable(const QString &table, const TableCounts &counts)
     m_report.kept += counts.kept;
     m_report.cut += counts.cut.size();
     m_report.lost += counts.lost;
-    QString line = table + QStringLiteral(": ") + keptAndLost(counts.kept, counts.cut.size(), counts.lost);
+    m_report.setAside += counts.setAside;
+    QString line
+        = table + QStringLiteral(": ") + keptAndLost(counts.kept, counts.cut.size(), counts.lost, counts.setAside);
     if (counts.duplicates > 0)
         line += QStringLiteral(" (%1 of them would duplicate a unique key)").arg(counts.duplicates);
     if (counts.unmet > 0)
@@ -398,9 +442,10 @@ void Repair::reportTable(const QString &table, const TableCounts &counts)
                               .arg(table, numbers.join(QStringLiteral(", ")));
     }
     if (counts.setAside > 0)
-        m_report.lines << QStringLiteral("%1: %2 records found only on pages outside its b-tree, where its b-tree "
-                                         "holds no such record (deleted before: those pages are left from an "
-                                         "earlier state of the file), were not put back; the backup holds them.")
+        m_report.lines << QStringLiteral("%1: the %2 records set aside were found only on pages left from an "
+                                         "earlier state of the file, where its b-tree, whole and sound, holds no "
+                                         "such record: deleted before, they were not put back; the backup holds "
+                                         "them.")
                               .arg(table)
                               .arg(counts.setAside);
     if (counts.unplaced > 0)

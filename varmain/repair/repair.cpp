@@ -53,10 +53,11 @@ void removeWithJournal(const QString &path)
     removeOwnFile(path + QStringLiteral("-journal"));
 }
 
-QString keptAndLost(qint64 kept, qint64 cut, qint64 lost)
+QString keptAndLost(qint64 kept, qint64 cut, qint64 lost, qint64 setAside)
 {
-    return cut == 0 ? QStringLiteral("%1 records kept, %2 lost").arg(kept).arg(lost)
-                    : QStringLiteral("%1 records kept whole, %2 kept cut, %3 lost").arg(kept - cut).arg(cut).arg(lost);
+    return (cut == 0 ? QStringLiteral("%1 records kept, %2 lost").arg(kept).arg(lost)
+                     : QStringLiteral("%1 records kept whole, %2 kept cut, %3 lost").arg(kept - cut).arg(cut).arg(lost))
+           + (setAside > 0 ? QStringLiteral(", %1 set aside").arg(setAside) : QString());
 }
 
 namespace {
@@ -378,7 +379,8 @@ void Repair::replace()
     if (!swapped->notSynced.isEmpty())
         m_report.errors << swapped->notSynced;
     m_report.result = RepairReport::Repaired;
-    m_report.lines << QStringLiteral("Repaired: ") + keptAndLost(m_report.kept, m_report.cut, m_report.lost) + u'.';
+    m_report.lines << QStringLiteral("Repaired: ")
+                          + keptAndLost(m_report.kept, m_report.cut, m_report.lost, m_report.setAside) + u'.';
     if (m_report.lostMayBeShort)
         m_report.lines << QStringLiteral("The count of lost records may be short.");
     m_report.lines << QStringLiteral("The damaged file is kept as %1.").arg(m_report.backup);

@@ -36,10 +36,14 @@
 // The records are those the file's pages still hold (see pagerecovery.h
 // and tablecopy.h): every record whole on a leaf page of the table is kept,
 // wherever the page lies; pages on the freelist are not read, so deleted
-// records stay deleted, and so do those found only on a page the table's
-// b-tree no longer reaches where a leaf of the tree that reads whole holds
-// no such record (a stale page of a file whose log moved the table on:
-// said, and left in the backup). A field of the file's header (its page size, the
+// records stay deleted, and so do those found only on a page left from an
+// earlier state of the file (one the table's b-tree no longer reaches in a
+// file read with its log, which moved the table on), where the b-tree,
+// whole and sound, places them on a leaf that reads whole and holds no
+// such record: set aside, counted apart and left in the backup (see
+// RecordCount). A root or interior page that does not read, or that is a
+// second copy of one of the table's leaves, is damage, not an earlier
+// state: the pages under it are read as the table's. A field of the file's header (its page size, the
 // bytes reserved at the end of each page, its text encoding) is a claim
 // tried against the pages and the example file. A record of which a value
 // can be read only in part (a long value that goes on on pages that cannot
@@ -62,8 +66,9 @@
 // the file kept for it, or, where that cannot be read, the highest record
 // number kept, which is said.
 // A table's lost records are those the damaged file held, as far as it can
-// tell, that were not copied: records its key indexes name (but where a
-// leaf of the table's tree that reads whole says there is no such record), records found
+// tell, that were not copied (see RecordCount::countLost()): records its
+// key indexes name (but where a sound leaf of the table's tree, placed by
+// cells that read, says there is no such record), records found
 // whole but twice with different values or not fitting the table, records
 // that would duplicate a unique key in the new file, the record numbers
 // that the table's b-tree gives pages that are lost (a page of another
@@ -72,8 +77,8 @@
 // exceeds what was kept, where its b-tree is whole. When neither that count
 // nor a key that names every record can be read, the damaged records found
 // on the table's pages count too, and the output says so, and that the
-// count may be short where pages may be lost that cannot be counted. Kept
-// and lost never add up to more than the file held. A file shorter than its
+// count may be short where pages may be lost that cannot be counted. Kept,
+// lost and set aside never add up to more than the file held. A file shorter than its
 // header says is reported with the pages it misses.
 struct RepairReport
 {
@@ -83,6 +88,9 @@ struct RepairReport
     qint64 kept = 0; // records copied into the new file
     qint64 cut = 0;  // of them, those kept cut
     qint64 lost = 0; // records of the damaged file that were not copied
+    // Records found only on pages left from an earlier state of the file,
+    // deleted before: not copied, and not lost.
+    qint64 setAside = 0;
     // More may be lost than counted: pages of a table lost whole whose
     // records cannot all be counted.
     bool lostMayBeShort = false;

@@ -35,8 +35,9 @@ QString freeName(const QString &base, const QString &companion = QString());
 // program's (the user's regular files); anything else is left.
 void removeWithJournal(const QString &path);
 // What a repair kept and lost: "300 records kept, 0 lost", or with records
-// kept cut "298 records kept whole, 2 kept cut, 0 lost".
-QString keptAndLost(qint64 kept, qint64 cut, qint64 lost);
+// kept cut "298 records kept whole, 2 kept cut, 0 lost", and with records
+// set aside (see RecordCount::Keeping::setAside) ", 5 set aside" after it.
+QString keptAndLost(qint64 kept, qint64 cut, qint64 lost, qint64 setAside = 0);
 
 // One repair of a data file, step by step: read the example file, open the
 // data file and judge it (convert it in place where only its columns are of
@@ -82,7 +83,7 @@ private:
     QString fillNewFile();
     void reportHeader(const PageRecovery &pages);
     bool copyTable(const PageRecovery::Table &shape, const PageRecovery &pages, QString *notMade);
-    bool copyKeyed(const QString &table, const PageRecovery &pages, QString *notMade);
+    bool copyKeyed(const PageRecovery &pages, QString *notMade);
     void reportTable(const QString &table, const TableCounts &counts);
     void reportSequences(const PageRecovery &pages);
     void reportUncopied(const PageRecovery &pages);

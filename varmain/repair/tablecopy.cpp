@@ -158,52 +158,34 @@ bool TableCopy::addFromPages()
 
 void TableCopy::count()
 {
-    // Records lost with their pages, by the places the table's tree gives
-    // them; then those known by their numbers otherwise.
-    // Records found whole and not kept are known apart from the damaged
-    // cells (which read as no record); the numbers the keys name may be
-    // those of damaged cells.
-    // A number a leaf of the tree that reads whole does not hold is no
-    // record the file holds, whatever a key or a stale page says of it.
-    QSet<qint64> inPlaces = m_pages.lostNumbers(m_table);
-    QSet<qint64> known = m_pages.withheld(m_table);
-    known.unite(m_refused);
-    QSet<qint64> named = m_named;
-    const auto ruledOut = [&](qint64 id) { return m_pages.inWholeLeaf(m_table, id) && !m_refused.contains(id); };
-    for (auto it = inPlaces.begin(); it != inPlaces.end();)
-        it = isKept(*it) ? inPlaces.erase(it) : std::next(it);
-    for (auto it = known.begin(); it != known.end();)
-        it = isKept(*it) || inPlaces.contains(*it) || ruledOut(*it) ? known.erase(it) : std::next(it);
-    for (auto it = named.begin(); it != named.end();)
-        it = isKept(*it) || inPlaces.contains(*it) || known.contains(*it) || ruledOut(*it) ? named.erase(it)
-                                                                                           : std::next(it);
-    qint64 open = 0;
+    const RecordCount::Keeping keeping = m_pages.keeping(m_table);
+    RecordCount::Taken taken;
+    taken.kept = [&](qint64 id) { return isKept(id); };
+    taken.keptCount = kept();
+    taken.refused = m_refused;
+    taken.named = m_named;
+    taken.namesAll = m_countKnown;
+    taken.held = m_heldKnown ? m_held : -1;
+    taken.inLostPlaces = m_pages.lostNumbers(m_table);
+    // A place too wide to count is one record lost at least, where nothing
+    // of it was found or named.
     for (const SqlitePages::RowidRange &range : m_pages.openLost(m_table)) {
         const bool named = std::any_of(m_named.cbegin(), m_named.cend(), [&](qint64 id) { return range.contains(id); });
-        open += !named && !m_pages.foundIn(m_table, range);
+        taken.openLost += !named && !m_pages.foundIn(m_table, range);
     }
-    const qint64 damaged = onPages() ? m_pages.damaged(m_table) : m_misread;
-    // The table's own count, where it reads from a whole tree, is what it
-    // held: a key read from a damaged page may name records that never were.
-    m_lost = m_heldKnown ? std::max<qint64>(0, m_held - kept())
-                         : inPlaces.size() + open + known.size()
-                               + (m_countKnown ? named.size() : std::max<qint64>(named.size(), damaged));
-    m_mayBeShort
-        = !m_countKnown
-          && (!m_pages.treeRead(m_table) || !m_pages.openLost(m_table).isEmpty() || m_pages.placesUntold(m_table));
+    taken.untold = !m_pages.treeRead(m_table) || !m_pages.openLost(m_table).isEmpty() || m_pages.placesUntold(m_table);
+    taken.damaged = onPages() ? m_pages.damaged(m_table) : m_misread;
+    const RecordCount::LostCount lost = RecordCount::countLost(keeping, taken);
+    m_lost = lost.lost;
+    m_countKnown = lost.countKnown;
+    m_mayBeShort = lost.mayBeShort;
+    m_setAside = keeping.setAside.size();
 }
 
 TableCounts TableCopy::counts() const
 {
-    return TableCounts{kept(),
-                       cutRecords(),
-                       m_unplaced,
-                       m_duplicates,
-                       m_refused.size() - m_duplicates,
-                       m_lost,
-                       m_countKnown,
-                       m_mayBeShort,
-                       qint64(m_pages.setAside(m_table).size())};
+    return TableCounts{kept(), cutRecords(), m_unplaced,   m_duplicates, m_refused.size() - m_duplicates,
+                       m_lost, m_countKnown, m_mayBeShort, m_setAside};
 }
 
 QList<qint64> TableCopy::cutRecords() const

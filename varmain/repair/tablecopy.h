@@ -39,23 +39,16 @@ struct TableCounts
     qint64 unplaced = 0;   // of them, those kept without values they hold past the table's columns
     qint64 duplicates = 0; // records the new file refused: they would duplicate a unique key
     qint64 unmet = 0;      // records the new file refused by another of its constraints (a CHECK)
-    // Records of the damaged file not copied: as many as the table's own
-    // count of its records says were not copied, where that count reads from
-    // a whole tree; else the record numbers of the places of its tree whose
-    // pages are lost (see PageRecovery::lostNumbers()), one for each such
-    // place too wide to count where nothing of it is known, those found whole
-    // on the pages but not copied and those refused as duplicates, and those
-    // the indexes name besides, or, when no key names every record, as many
-    // as the damaged records found, whichever is more.
+    // Records of the damaged file not copied (see RecordCount::countLost()).
     qint64 lost = 0;
     // Whether the damaged file's own count of the table's records, or a key
     // that names every record, could be read; whether the lost counted may
     // be fewer than were lost.
     bool countKnown = false;
     bool lostMayBeShort = false;
-    // Records found only on pages off the table's tree that its tree says
-    // are no longer there (see PageRecovery::setAside()): not copied, and
-    // not lost.
+    // Records found only on pages left from an earlier state of the file
+    // that its tree says are no longer there (see
+    // RecordCount::Keeping::setAside): not copied, and not lost.
     qint64 setAside = 0;
 };
 
@@ -143,4 +136,5 @@ private:
     qint64 m_duplicates = 0; // of them, by a unique key
     qint64 m_lost = 0;
     bool m_mayBeShort = false;
+    qint64 m_setAside = 0;
 };

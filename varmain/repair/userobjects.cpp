@@ -107,7 +107,9 @@ QList<StoreSchema::ColumnDefinition> userColumns(sqlite3 *db, const QString &tab
     Statement s(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = " + literal(table));
     if (s.ok() && sqlite3_step(s.s) == SQLITE_ROW)
         stored = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.s, 0)), sqlite3_column_bytes(s.s, 0));
-    const QList<StoreSchema::ColumnDefinition> all = StoreSchema::columnDefinitions(stored);
+    // A statement that is damaged is read past the damage.
+    const QList<StoreSchema::ColumnDefinition> all
+        = damaged ? StoreSchema::damagedColumnDefinitions(stored) : StoreSchema::columnDefinitions(stored);
     const auto inExample = [&](const QString &name) {
         return std::any_of(example.cbegin(), example.cend(), [&](const StoreSchema::ColumnDecl &c) {
             return c.name.compare(name, Qt::CaseInsensitive) == 0;

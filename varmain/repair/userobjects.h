@@ -72,8 +72,9 @@ QStringList makeObjects(sqlite3 *db, const QList<SchemaRow> &rows);
 // columns of it) does not name. Where the table's definition is damaged
 // (`damaged`), only those after the example's last column (the statement
 // of a table a user altered ends with the columns added), as far as their
-// names read: of the others, where a record holds their values cannot be
-// told.
+// names read, the statement read past its damage (see
+// StoreSchema::damagedColumnDefinitions()): of the others, where a record
+// holds their values cannot be told.
 QList<StoreSchema::ColumnDefinition> userColumns(sqlite3 *db, const QString &table,
                                                  const QList<StoreSchema::ColumnDecl> &example, bool damaged);
 

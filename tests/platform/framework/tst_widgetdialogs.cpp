@@ -33,6 +33,8 @@ private slots:
     void calendarReturnsDayNumber();
     void calculatorReturnsResult();
     void dialogDeletedWhileOpen();
+    void unattendedEndAnswersWhatDoesLeast_data();
+    void unattendedEndAnswersWhatDoesLeast();
     void printSetupIsASetUp();
     void f1InTheKits_data();
     void f1InTheKits();
@@ -51,7 +53,11 @@ void TestWidgetDialogs::init()
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
-void TestWidgetDialogs::cleanup() { delete m_window; }
+void TestWidgetDialogs::cleanup()
+{
+    setUnattendedEnd(false);
+    delete m_window;
+}
 
 void TestWidgetDialogs::messageWithOwnCaptions()
 {
@@ -138,6 +144,62 @@ void TestWidgetDialogs::dialogDeletedWhileOpen()
     r.defaultButton = MessageAnswer::Yes;
     r.asker = owner;
     QCOMPARE(service.message(r), MessageAnswer::Cancel);
+}
+
+void TestWidgetDialogs::unattendedEndAnswersWhatDoesLeast_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<bool>("open"); // the question is open when the end comes
+    QTest::addColumn<int>("answer");
+    const int yes = int(MessageAnswer::Yes), no = int(MessageAnswer::No), ok = int(MessageAnswer::Ok);
+    const int yesNo = MessageAnswer::Yes | MessageAnswer::No;
+    QTest::newRow("Yes or No, Yes by default: No") << yesNo << yes << false << no;
+    QTest::newRow("Yes, No or Cancel: Cancel")
+        << (yesNo | MessageAnswer::Cancel) << yes << false << int(MessageAnswer::Cancel);
+    QTest::newRow("a message: OK") << ok << ok << false << ok;
+    QTest::newRow("OK or Yes, OK by default (\"Exit Program\" or \"New Path\"): OK")
+        << (MessageAnswer::Ok | MessageAnswer::Yes) << ok << false << ok;
+    QTest::newRow("Yes or No, open when the end comes: No") << yesNo << yes << true << no;
+}
+
+// In an end with no one there to answer, every question gets the answer
+// that does least, without a window; one open then gets it as it goes. A
+// dialog open then is cancelled, whatever it held.
+void TestWidgetDialogs::unattendedEndAnswersWhatDoesLeast()
+{
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(bool, open);
+    QFETCH(int, answer);
+    WidgetDialogs service;
+    if (open) {
+        whenOpen([](QWidget *w) {
+            setUnattendedEnd(true);
+            w->close(); // as the end's quit of every event loop takes it away
+        });
+    } else {
+        setUnattendedEnd(true);
+        armModalGuard(); // a window shown would wait unanswered
+    }
+    MessageRequest r;
+    r.title = QStringLiteral("Question");
+    r.buttons = buttons;
+    r.defaultButton = MessageAnswer(defaultButton);
+    r.asker = m_window;
+    QCOMPARE(int(service.message(r)), answer);
+    QCOMPARE(service.openQuestions(), 0);
+    if (!open)
+        return;
+    setUnattendedEnd(false);
+    whenOpen([](QWidget *w) {
+        auto *d = qobject_cast<CalendarDialog *>(w);
+        QVERIFY(d);
+        d->setDate(QDate(2024, 5, 20));
+        setUnattendedEnd(true);
+        d->accept();
+    });
+    QCOMPARE(service.calendar(CalendarRequest()), QString());
 }
 
 void TestWidgetDialogs::printSetupIsASetUp()

@@ -1387,32 +1387,46 @@ void TestStore::columnDefinitions_data()
 {
     QTest::addColumn<QByteArray>("create");
     QTest::addColumn<QStringList>("columns"); // "<name>|<text>", and "|generated" for a generated one
+    // Read past damage (see damagedColumnDefinitions()), where that reads
+    // otherwise.
+    QTest::addColumn<QStringList>("pastDamage");
     QTest::newRow("plain") << QByteArray("CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT NOT NULL DEFAULT '')")
-                           << QStringList{"a|a INTEGER PRIMARY KEY", "b|b TEXT NOT NULL DEFAULT ''"};
+                           << QStringList{"a|a INTEGER PRIMARY KEY", "b|b TEXT NOT NULL DEFAULT ''"} << QStringList();
     QTest::newRow("commas in quotes, brackets and parentheses")
         << QByteArray("CREATE TABLE \"t,(\"(a TEXT DEFAULT 'x,y', \"b,c\" NUMERIC(10, 2) CHECK(\"b,c\" IN (1, 2)), "
                       "[d,e] TEXT, `f,` BLOB)")
         << QStringList{"a|a TEXT DEFAULT 'x,y'", "b,c|\"b,c\" NUMERIC(10, 2) CHECK(\"b,c\" IN (1, 2))",
-                       "d,e|[d,e] TEXT", "f,|`f,` BLOB"};
+                       "d,e|[d,e] TEXT", "f,|`f,` BLOB"}
+        << QStringList();
     QTest::newRow("doubled quotes") << QByteArray("CREATE TABLE t(\"a\"\"b\" TEXT DEFAULT 'it''s, (x')")
-                                    << QStringList{"a\"b|\"a\"\"b\" TEXT DEFAULT 'it''s, (x'"};
+                                    << QStringList{"a\"b|\"a\"\"b\" TEXT DEFAULT 'it''s, (x'"} << QStringList();
     QTest::newRow("comments") << QByteArray("CREATE TABLE t(a TEXT, -- a note, with a comma (\n b /* c, ') */ TEXT)")
-                              << QStringList{"a|a TEXT", "b|b /* c, ') */ TEXT"};
+                              << QStringList{"a|a TEXT", "b|b /* c, ') */ TEXT"} << QStringList();
     QTest::newRow("table constraints, a column added after them")
         << QByteArray("CREATE TABLE t(a, b, PRIMARY KEY(a, b), UNIQUE(b), CONSTRAINT c CHECK(a > 0), FOREIGN KEY(a) "
                       "REFERENCES u(x), Note TEXT COLLATE NOCASE)")
-        << QStringList{"a|a", "b|b", "Note|Note TEXT COLLATE NOCASE"};
+        << QStringList{"a|a", "b|b", "Note|Note TEXT COLLATE NOCASE"} << QStringList();
     QTest::newRow("generated columns") << QByteArray(
         "CREATE TABLE t(a TEXT, up AS (upper(a)), g TEXT GENERATED ALWAYS AS (a || 'x') STORED)")
                                        << QStringList{"a|a TEXT", "up|up AS (upper(a))|generated",
-                                                      "g|g TEXT GENERATED ALWAYS AS (a || 'x') STORED|generated"};
-    QTest::newRow("a name that is no text")
-        << QByteArray("CREATE TABLE t(a, \xE0\"b\" TEXT, c)") << QStringList{"a|a", "|\xE0\"b\" TEXT", "c|c"};
-    QTest::newRow("a quote left open") << QByteArray("CREATE TABLE t(a TEXT DEFAULT 'x, b)") << QStringList();
-    QTest::newRow("a parenthesis left open") << QByteArray("CREATE TABLE t(a CHECK(a > 0, b)") << QStringList();
-    QTest::newRow("a second statement inside") << QByteArray("CREATE TABLE t(a; DROP TABLE u; b)") << QStringList();
-    QTest::newRow("an empty definition") << QByteArray("CREATE TABLE t(a,,b)") << QStringList();
-    QTest::newRow("no column list") << QByteArray("CREATE TABLE t AS SELECT 1") << QStringList();
+                                                      "g|g TEXT GENERATED ALWAYS AS (a || 'x') STORED|generated"}
+                                       << QStringList();
+    QTest::newRow("a name that is no text") << QByteArray("CREATE TABLE t(a, \xE0\"b\" TEXT, c)")
+                                            << QStringList{"a|a", "|\xE0\"b\" TEXT", "c|c"} << QStringList();
+    QTest::newRow("a quote left open") << QByteArray("CREATE TABLE t(a TEXT DEFAULT 'x, b)") << QStringList()
+                                       << QStringList();
+    QTest::newRow("a parenthesis left open")
+        << QByteArray("CREATE TABLE t(a CHECK(a > 0, b)") << QStringList() << QStringList{"a|a CHECK(a > 0", "b|b"};
+    QTest::newRow("a parenthesis closed too many, a generated column after it")
+        << QByteArray("CREATE TABLE t(a TEXT, Note TEXT CHECK(lengthhNote) < 500), PriceX GENERATED ALWAYS AS (a * 2) "
+                      "VIRTUAL)")
+        << QStringList{"a|a TEXT", "Note|Note TEXT CHECK(lengthhNote) < 500"}
+        << QStringList{"a|a TEXT", "Note|Note TEXT CHECK(lengthhNote) < 500)",
+                       "PriceX|PriceX GENERATED ALWAYS AS (a * 2) VIRTUAL|generated"};
+    QTest::newRow("a second statement inside")
+        << QByteArray("CREATE TABLE t(a; DROP TABLE u; b)") << QStringList() << QStringList();
+    QTest::newRow("an empty definition") << QByteArray("CREATE TABLE t(a,,b)") << QStringList() << QStringList();
+    QTest::newRow("no column list") << QByteArray("CREATE TABLE t AS SELECT 1") << QStringList() << QStringList();
 }
 
 // A table's stored statement is split into its column definitions at the
@@ -1422,10 +1436,16 @@ void TestStore::columnDefinitions()
 {
     QFETCH(QByteArray, create);
     QFETCH(QStringList, columns);
-    QStringList found;
-    for (const StoreSchema::ColumnDefinition &c : StoreSchema::columnDefinitions(create))
-        found << c.name + u'|' + QString::fromUtf8(c.text) + (c.generated ? QStringLiteral("|generated") : QString());
-    QCOMPARE(found, columns);
+    QFETCH(QStringList, pastDamage);
+    const auto read = [](const QList<StoreSchema::ColumnDefinition> &definitions) {
+        QStringList found;
+        for (const StoreSchema::ColumnDefinition &c : definitions)
+            found << c.name + u'|' + QString::fromUtf8(c.text)
+                         + (c.generated ? QStringLiteral("|generated") : QString());
+        return found;
+    };
+    QCOMPARE(read(StoreSchema::columnDefinitions(create)), columns);
+    QCOMPARE(read(StoreSchema::damagedColumnDefinitions(create)), pastDamage.isEmpty() ? columns : pastDamage);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -38,6 +38,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <csignal>
 #include <unistd.h>
 
 using portdesk::ImportExportFrame;
@@ -99,6 +100,8 @@ private slots:
     void frameOpensWithinTheScreen_data();
     void frameOpensWithinTheScreen();
     void besideTheMainProgram();
+    void signalEndsAsExitProgramDoes_data();
+    void signalEndsAsExitProgramDoes();
     void cutOffExportsMadeWholeAtStart();
     void plantedFilesLeftAloneAtStart_data();
     void plantedFilesLeftAloneAtStart();
@@ -586,6 +589,58 @@ void TestImportExportFrame::besideTheMainProgram()
     QCOMPARE(varmain.exitCode(), 0);
     QCOMPARE(varmain.readAll().trimmed(), QByteArray("seen"));
     QVERIFY(frame->isReady());
+}
+
+void TestImportExportFrame::signalEndsAsExitProgramDoes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM: a shutdown, a kill") << SIGTERM;
+    QTest::newRow("SIGHUP: the terminal closed") << SIGHUP;
+    QTest::newRow("SIGINT: Ctrl+C in the terminal") << SIGINT;
+}
+
+// A signal that ends the program while an import writes a batch ends it in
+// order: the run stops as its Cancel stops it, and the data path holds the
+// files an import ended with "Exit Program" leaves there - no journal beside
+// the data file, which is whole. The process ends by the signal.
+void TestImportExportFrame::signalEndsAsExitProgramDoes()
+{
+    QFETCH(int, signal);
+    const auto startImport = [this](QProcess &program, const QString &folder, int lines, const char *how) {
+        QVERIFY(QDir().mkpath(tmp(folder + QStringLiteral("/data"))));
+        QByteArray csv;
+        for (int i = 1; i <= lines; ++i)
+            csv += "Product " + QByteArray::number(i) + "\r\n";
+        QFile source(tmp(folder + QStringLiteral("/products.csv")));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        QCOMPARE(source.write(csv), csv.size());
+        source.close();
+        program.start(QStringLiteral(SIGNALLED_IMPORT), {tmp(folder), source.fileName(), QString::fromLatin1(how)});
+        QVERIFY(program.waitForStarted());
+    };
+    QProcess exited;
+    startImport(exited, QStringLiteral("exited"), 100, "exit");
+    QVERIFY(exited.waitForFinished(120000));
+    QCOMPARE(exited.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(exited.exitCode(), 0);
+
+    QProcess signalled;
+    startImport(signalled, QStringLiteral("signalled"), 200000, "signal");
+    QVERIFY(signalled.waitForReadyRead(120000));
+    QCOMPARE(signalled.readLine().trimmed(), QByteArray("importing"));
+    QCOMPARE(::kill(pid_t(signalled.processId()), signal), 0);
+    QVERIFY(signalled.waitForFinished(120000));
+    QCOMPARE(signalled.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(signalled.exitCode(), signal);
+
+    const QString products = tmp("signalled/data/Products.tps");
+    QVERIFY(!QFileInfo::exists(products + QStringLiteral("-journal")));
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(tmp("signalled/data")).entryList(filter), QDir(tmp("exited/data")).entryList(filter));
+    StoreTable table(&productsDef());
+    QVERIFY(table.open(products, QStringLiteral("Products"), OpenMode::SharedRead).ok());
+    const qint64 imported = table.records().valueOr(-1);
+    QVERIFY2(imported > 0 && imported < 200000, qPrintable(QString::number(imported)));
 }
 
 // A dBase export killed between the renames of its table and its memo file

@@ -62,6 +62,8 @@ private slots:
     void emptyTableInsistsOnAPath();
     void newPathSelectedBecomesDataPath();
     void missingFoldersCreatedOnYes();
+    void typedPathNamesItsFolder_data();
+    void typedPathNamesItsFolder();
     void declinedPath_data();
     void declinedPath();
     void folderThatCannotBeMadeIsReported();
@@ -223,6 +225,60 @@ void TestPathsTable::missingFoldersCreatedOnYes()
     VERIFY_SCRIPT(*m_script);
     QVERIFY(QFileInfo(tmp(QStringLiteral("rel"))).isDir());
     QCOMPARE(entry(f, 0)->text(), tmp(QStringLiteral("rel/")));
+}
+
+void TestPathsTable::typedPathNamesItsFolder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("folder");   // in the test's folder, which is the start-up folder
+    QTest::addColumn<bool>("missing");     // "Path Not Found" is asked
+    QTest::addColumn<bool>("fromStartup"); // ... and says the path is taken from the start-up folder
+    QTest::newRow("~ alone: the home folder") << "~"
+                                              << "home/" << false << false;
+    QTest::newRow("~/Catalogue: in the home folder") << "~/Catalogue"
+                                                     << "home/Catalogue/" << true << false;
+    QTest::newRow("a relative path: from the start-up folder, said") << "Catalogue"
+                                                                     << "Catalogue/" << true << true;
+    QTest::newRow("~Catalogue, a name that begins with ~: from the start-up folder, said")
+        << "~Catalogue"
+        << "~Catalogue/" << true << true;
+}
+
+// A typed path names the folder the shell would: "~" is the home folder,
+// never a folder named "~" in the start-up folder; any other relative path
+// is taken from the start-up folder, which the question about making it
+// says.
+void TestPathsTable::typedPathNamesItsFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    QFETCH(bool, missing);
+    QFETCH(bool, fromStartup);
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([home] { qputenv("HOME", home); });
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("home")));
+    qputenv("HOME", QFile::encodeName(tmp(QStringLiteral("home"))));
+    BrowseWindow *table = openTable();
+    button(table, QStringLiteral("&New"))->click();
+    UpdateForm *f = form();
+    if (missing)
+        m_script->answerMessage(QStringLiteral("Path Not Found"), MessageAnswer::Yes);
+    typePath(f, typed);
+    VERIFY_SCRIPT(*m_script);
+    if (missing)
+        QCOMPARE(m_script->asked().last().text,
+                 fromStartup ? QStringLiteral("The Path you specified does not exist.||A path that does not begin with "
+                                              "\"/\" or \"~/\" is taken from the start-up folder %1, so this one "
+                                              "names %2.||Do you want to create it?")
+                                   .arg(m_dir->path(), tmp(folder))
+                             : QStringLiteral("The Path you specified does not exist.||Do you want to create it?"));
+    QCOMPARE(entry(f, 0)->text(), tmp(folder));
+    QVERIFY(QFileInfo(tmp(folder)).isDir());
+    QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("~"))));
+    entry(f, 1)->setText(QStringLiteral("Typed"));
+    button(f, QStringLiteral("OK"))->click();
+    QTRY_COMPARE(table->list()->rows(), 1);
+    QCOMPARE(highlighted(table, PAT::PathName), tmp(folder));
 }
 
 void TestPathsTable::declinedPath_data()

@@ -219,17 +219,24 @@ inline QStringList storedColumns(SqliteDb &db, const QString &table, const char 
     return columns;
 }
 
+// Opens the file at `path` in `db` with the sound file `sound` attached as
+// "sound"; false when either cannot be opened.
+inline bool openWithSound(SqliteDb &db, const QString &path, const QString &sound)
+{
+    if (db.open(path, false) != SQLITE_OK)
+        return false;
+    SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
+    attach.bindText(1, sound);
+    return attach.run() == SQLITE_OK;
+}
+
 // How many records of `table` in the file at `path` are the same, every
 // value, as those of the sound file `sound` under the same `key`; -1 when
 // either cannot be read.
 inline qint64 sameRecords(const QString &path, const QString &sound, const QString &table, const QString &key)
 {
     SqliteDb db;
-    if (db.open(path, false) != SQLITE_OK)
-        return -1;
-    SqliteStatement attach(db.handle(), "ATTACH ?1 AS sound");
-    attach.bindText(1, sound);
-    if (attach.run() != SQLITE_OK)
+    if (!openWithSound(db, path, sound))
         return -1;
     QStringList same;
     for (const QString &c : storedColumns(db, table, "sound"))
@@ -241,6 +248,62 @@ inline qint64 sameRecords(const QString &path, const QString &sound, const QStri
                                      .toUtf8()
                                      .constData(),
                                  &rc);
+    return rc == SQLITE_OK ? n : -1;
+}
+
+// How many records of `table` the database `recovered` (made by the sqlite3
+// shell's .recover) holds as the sound file `sound` holds them under the
+// same `key`: in its table of that name, or in its lost_and_found (a row of
+// the fields of the sound record, as many as the table has columns or,
+// where the record was written before a user added some, fewer, but more
+// than half; the record number in its id where `key` is the record
+// number); -1 when either cannot be read.
+inline qint64 recoveredRecords(const QString &recovered, const QString &sound, const QString &table, const QString &key)
+{
+    SqliteDb db;
+    if (!openWithSound(db, recovered, sound))
+        return -1;
+    const auto there = [&](const QString &name) {
+        return db.queryInt(
+                   ("SELECT count(*) FROM main.sqlite_master WHERE name = '" + name + u'\'').toUtf8().constData())
+               > 0;
+    };
+    const QStringList columns = storedColumns(db, table, "sound");
+    const QString quotedKey = u'"' + key + u'"';
+    const bool numbered
+        = db.queryInt(QStringLiteral("SELECT count(*) FROM pragma_table_list t, pragma_table_info('%1', 'sound') c "
+                                     "WHERE t.schema = 'sound' AND t.name = '%1' AND t.wr = 0 AND c.name = '%2' AND "
+                                     "c.pk = 1 AND upper(c.type) = 'INTEGER'")
+                          .arg(table, key)
+                          .toUtf8()
+                          .constData())
+          > 0;
+    QStringList found;
+    if (there(table)) {
+        QStringList same;
+        for (const QString &c : columns)
+            same << QStringLiteral("n.%1 IS s.%1").arg(c);
+        found << QStringLiteral("SELECT s.%3 AS k FROM main.\"%1\" n JOIN sound.\"%1\" s USING (%2) WHERE %4")
+                     .arg(table, quotedKey, quotedKey, same.join(QStringLiteral(" AND ")));
+    }
+    if (there(QStringLiteral("lost_and_found"))) {
+        // A record written before a user added columns to the table holds
+        // fewer values.
+        QStringList same{QStringLiteral("l.nfield BETWEEN %1 AND %2").arg(columns.size() / 2 + 1).arg(columns.size())};
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (!numbered || columns[i] != quotedKey)
+                same << QStringLiteral("(l.nfield <= %1 OR l.c%1 IS s.%2)").arg(i).arg(columns[i]);
+        if (numbered)
+            same << QStringLiteral("l.id = s.%1").arg(quotedKey);
+        found << QStringLiteral("SELECT s.%1 AS k FROM main.lost_and_found l, sound.\"%2\" s WHERE %3")
+                     .arg(quotedKey, table, same.join(QStringLiteral(" AND ")));
+    }
+    if (found.isEmpty())
+        return 0;
+    int rc = SQLITE_OK;
+    const qint64 n = db.queryInt(
+        ("SELECT count(DISTINCT k) FROM (" + found.join(QStringLiteral(" UNION ALL ")) + u')').toUtf8().constData(),
+        &rc);
     return rc == SQLITE_OK ? n : -1;
 }
 

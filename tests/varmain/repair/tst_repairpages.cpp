@@ -251,6 +251,10 @@ void TestRepairPages::damagedFiles_data()
         << "leaf-18-is-copy-of-22" << 274 << QList<qint64>() << 26 << QStringList();
     QTest::newRow("a leaf a copy of a later leaf")
         << "leaf-22-is-copy-of-11" << 284 << QList<qint64>() << 16 << QStringList();
+    // A root whose keys do not rise places no leaf: none of them tells
+    // that the records of a lost leaf were not there.
+    QTest::newRow("the root's keys damaged, a leaf zeroed")
+        << "root-key-damaged-leaf-zeroed" << 281 << QList<qint64>() << 19 << QStringList{mayBeShort};
     QTest::newRow("count of cells of a leaf overwritten")
         << "leaf-header-overwritten" << 284 << QList<qint64>() << 16 << QStringList();
     // The header's count of pages is one field: every page the file holds

@@ -82,12 +82,55 @@ void TestRepairUser::damagedUserFiles_data()
     // are not put back.
     QTest::newRow("a stale page in a WAL-mode file")
         << "wal-deleted-back" << QStringList{"Products 304"}
-        << QStringList{"Products: 304 records kept whole, 1 kept cut, 0 lost.",
-                       "Products: 5 records found only on pages outside its b-tree, where its b-tree holds no such "
-                       "record (deleted before: those pages are left from an earlier state of the file), were not "
-                       "put back; the backup holds them."}
+        << QStringList{"Products: 304 records kept whole, 1 kept cut, 0 lost, 5 set aside.",
+                       "Products: the 5 records set aside were found only on pages left from an earlier state of the "
+                       "file, where its b-tree, whole and sound, holds no such record: deleted before, they were not "
+                       "put back; the backup holds them.",
+                       "Repaired: 998 records kept whole, 1 kept cut, 0 lost, 5 set aside."}
         << "SELECT count(*) FROM Products WHERE \"_id\" BETWEEN 41 AND 45"
         << "0";
+    // A damaged root (a copy of one of the table's own leaves, zeroed,
+    // random bytes) is damage, not an earlier state: the leaves under it
+    // are the table's records, in a file with a log as in one without; of
+    // a table declared WITHOUT ROWID the records its root held are lost,
+    // and counted by its index.
+    for (const char *mode : {"", "wal-"}) {
+        const bool wal = *mode != 0;
+        const QString rowid = wal ? QStringLiteral("UserLog") : QStringLiteral("Products");
+        const QString rowidKept = wal ? QStringLiteral("UserLog 394") : QStringLiteral("Products 300");
+        for (const char *damage : {"leaf-copy", "zeroed", "random"}) {
+            QTest::addRow("%s root of %s, %s", wal ? "in WAL mode, the" : "the", qPrintable(rowid), damage)
+                << QStringLiteral("%1%2-root-%3").arg(mode, rowid.toLower(), damage) << QStringList{rowidKept}
+                << QStringList{rowidKept.section(u' ', 0, 0) + QStringLiteral(": ") + rowidKept.section(u' ', 1)
+                               + QStringLiteral(" records kept, 0 lost.")}
+                << QString() << QString();
+            QTest::addRow("%s root of a table WITHOUT ROWID, %s", wal ? "in WAL mode, the" : "the", damage)
+                << QStringLiteral("%1withoutrowid-root-%2").arg(mode, damage) << QStringList{"UserKV 297"}
+                << QStringList{"UserKV: 297 records kept, 3 lost."} << "SELECT count(*) FROM UserKV"
+                << "297";
+        }
+    }
+    QTest::newRow("in WAL mode, the root of UserLog a copy of an earlier state of its leaf")
+        << "wal-userlog-root-earlier-leaf-copy" << QStringList{"UserLog 409"}
+        << QStringList{"UserLog: 409 records kept, 0 lost."} << QString() << QString();
+    // A record of a table WITHOUT ROWID that does not read is counted: its
+    // leaf, or the leaves beside a divider cell that does not read, tell
+    // nothing of the key the index names.
+    QTest::newRow("WITHOUT ROWID, a damaged key")
+        << "withoutrowid-key-damaged" << QStringList{"UserKV 299"} << QStringList{"UserKV: 299 records kept, 1 lost."}
+        << QString() << QString();
+    QTest::newRow("WITHOUT ROWID, a damaged divider cell")
+        << "withoutrowid-divider-damaged" << QStringList{"UserKV 299"}
+        << QStringList{"UserKV: 299 records kept, 1 lost."} << "SELECT count(*) FROM UserKV WHERE k = 'key00173'"
+        << "0";
+    // A column whose definition is damaged is named; the generated column
+    // after it is made again.
+    QTest::newRow("a generated column after a damaged column")
+        << "generated-column-after-damage" << QStringList{"UserKV 300"}
+        << QStringList{"Left out: column Note of Products (near \"<\": syntax error); it is kept in the backup.",
+                       "Repaired: 989 records kept, 0 lost."}
+        << "SELECT count(*) FROM Products WHERE PriceX = Price * 2"
+        << "300";
     QTest::newRow("the next record numbers lost")
         << "sequence-page-zeroed" << QStringList{"UserLog 389"}
         << QStringList{"UserLog: its next record number cannot be read from the damaged file: it was rebuilt from the "
@@ -131,8 +174,9 @@ void TestRepairUser::damagedUserFiles()
     QVERIFY2(!recovered.isEmpty(), "the sqlite3 shell's .recover failed");
     QHash<QString, qint64> byShell;
     for (const auto &[table, key] : Tables)
-        byShell.insert(
-            table, QFileInfo::exists(recovered) ? std::max<qint64>(0, sameRecords(recovered, sound, table, key)) : 0);
+        byShell.insert(table, QFileInfo::exists(recovered)
+                                  ? std::max<qint64>(0, recoveredRecords(recovered, sound, table, key))
+                                  : 0);
 
     const RepairRun run = runRepair(path, example);
     QCOMPARE(run.exitCode, 0);
