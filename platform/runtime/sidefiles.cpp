@@ -193,12 +193,6 @@ private:
     bool m_held = false;
 };
 
-std::function<void(const QString &)> &removalHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
-
 // What to do with a file found under a name beside a data file.
 struct Verdict
 {
@@ -482,7 +476,11 @@ Permitted mayWriteDataFile(uint user, const QString &dataPath)
     return ownerMayWrite(uid_t(user), dataPath);
 }
 
-std::function<void(const QString &)> &leftoverRemovalHook() { return removalHook(); }
+std::function<void(const QString &)> &leftoverRemovalHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
 
 QString LeftoverLock::take(const QString &dataPath)
 {
@@ -538,8 +536,8 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
         } else if (!ReplaceSteps::stillNamed(fd, side)) {
             return true;
         } else {
-            if (removalHook())
-                removalHook()(side);
+            if (const auto &hook = leftoverRemovalHook())
+                hook(side);
             if (::unlink(name.constData()) == 0)
                 return true;
             failure = systemErrorText(errno);
