@@ -5,6 +5,7 @@
 #include "result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,20 @@
 // identity and looked at without ever waiting on what stands under its
 // name (a named pipe put there by another user): anything else there is
 // refused and named with its owner.
+//
+// The journal records each file by its identity and by what it holds (a
+// data file's size and a digest of its first bytes, a log's size and
+// header, whose salts and checksums are its own), which a copy of the
+// folder keeps where the identities change; a journal of an earlier build,
+// with identities only, is read too. A journal is believed only as far as
+// its writer could have acted by hand: a log is put back under the data
+// file's name, and a backup or repaired file removed, only where that user
+// could have moved or removed that file there (in a folder with the sticky
+// bit, only their own), and only where it is the file the swap moved or
+// made. Where another user's file (who may not write the data file) takes
+// the journal's name or its draft's, a swap writes its journal under a
+// name of its own ("<data file>.repairing.1" ...), and recover() looks
+// there too.
 
 // A file as the system knows it, whatever its names. Every file a swap
 // names is in the data file's folder, so its inode tells it from the
@@ -43,7 +58,7 @@ struct FileIdentity
 
 namespace RepairSwap {
 
-// The journal of a swap of `dataFile`.
+// The first name the journal of a swap of `dataFile` takes.
 RUNTIME_EXPORT QString journalName(const QString &dataFile);
 
 // The write-ahead log beside `dataFile` (the file itself, links followed):
@@ -78,8 +93,9 @@ struct Outcome
 // as `plan.backup` and its log as "<backup>-wal", the log's shared memory
 // ("-shm") removed; the journal is removed at the end. A failure when the
 // data file is unchanged: its log is not the one `plan` names (whatever
-// stands there is named with its owner), or a step failed and was undone
-// (the new file is then removed). Not thread-safe with itself on one file:
+// stands there is named with its owner), every name of the journal is
+// taken (each named with its owner), or a step failed and was undone (the
+// new file is then removed). Not thread-safe with itself on one file:
 // the caller holds the data file for itself.
 RUNTIME_EXPORT Result<Outcome> run(const Plan &plan);
 
@@ -95,19 +111,25 @@ struct Recovery
     What what = Nothing;
     QString backup; // the damaged file's backup that stays (Finished)
     QString log;    // the log put back beside the data file, or kept beside the backup
+    // A sentence for each file under a journal's name that was passed over
+    // as no journal of a swap of these files, left as it is.
+    QStringList passedOver;
 };
 
 // Finishes or undoes a swap of `dataFile` (the file itself, links
-// followed) that was cut off (see above). A file under the journal's name
-// of anyone who may not write the data file is no repair's: it is left
-// alone, as if there were none; one of a user the system has no entry for
-// (whom it cannot tell to be no writer) is refused, naming its owner. One
-// that is no file (a link, a named pipe)
-// or has other names, is no journal of this program or names any other
-// files than a swap's beside it is not followed: a failure naming it (and
-// its owner), the data file not to be read until it is dealt with.
-// FileLocked when a repair is at its swap at this moment and does not end
-// it within two seconds.
+// followed) that was cut off (see above), under each name its journal may
+// take. A file there of anyone who may not write the data file is no
+// repair's, nor is a journal naming a log its writer could not have moved:
+// each is passed over, left as it is and named in `passedOver`. One of a
+// user the system has no entry for (whom it cannot tell to be no writer),
+// one that is no file (a link, a named pipe) or has other names, one that
+// is no journal of this program or names any other files than a swap's
+// beside it, is not followed; nor is one where the data file is neither
+// file the journal names while the log it kept aside is still there
+// (whether the data file needs it cannot be told): a failure naming it,
+// its owner or the log, and what to do, the data file not to be read until
+// it is dealt with. FileLocked, naming the journal's holders, when a repair
+// is at its swap at this moment and does not end it within two seconds.
 RUNTIME_EXPORT Result<Recovery> recover(const QString &dataFile);
 
 } // namespace RepairSwap

@@ -396,7 +396,8 @@ bool isPlainName(const QString &name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
-Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const QByteArray &text, const Result<> &busy)
+Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const QByteArray &text, const Result<> &busy,
+                               Task task)
 {
     const auto notWritten = [](const QString &name, int error) {
         return failure(QStringLiteral("%1 cannot be written: %2").arg(name, systemErrorText(error)));
@@ -420,7 +421,7 @@ Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const 
                 continue; // removed meanwhile
             return failure(QStringLiteral("%1 exists already (it belongs to %2), and this program did not make "
                                           "it: it was left as it is, and nothing was written. %3")
-                               .arg(draft, ownerName(st.st_uid), removalAdvice(draft, st.st_uid)));
+                               .arg(draft, ownerName(st.st_uid), removalAdvice(draft, st.st_uid, task)));
         }
         const Hold hold = holdWhole(made.fd());
         if (hold == Hold::Busy)

@@ -179,8 +179,10 @@ struct JournalEntry
 // its first byte (see holdWhole()) and synced, then renamed to `path` where
 // no file has that name; the file, still held for as long as the writer
 // keeps it open. `busy` is the failure when another writer holds the draft
-// or has placed `path` already. Nothing is left behind on failure.
-Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const QByteArray &text, const Result<> &busy);
+// or has placed `path` already; a draft name taken is named with its
+// owner and what to do for `task`. Nothing is left behind on failure.
+Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const QByteArray &text, const Result<> &busy,
+                               Task task = Task::Export);
 // The bytes of the regular file open at `fd`, where it holds no more than
 // `most` of them.
 std::optional<QByteArray> readSmallFile(int fd, qint64 most);

@@ -19,7 +19,8 @@
 namespace {
 
 // Byte layout of the lock file. The gate makes "check for conflicts, then
-// take my bytes" one step between openers.
+// take my bytes" one step between openers. Byte 1 is the writers' turn at
+// a reader's leftover beside the data file (sidefiles.cpp).
 constexpr off_t GateByte = 0;
 constexpr off_t SlotBase = 64;
 constexpr off_t SlotSize = 8;
@@ -66,11 +67,9 @@ QString lockFailureText(const QString &lockPath, const QString &dataPath, int er
     return QStringLiteral("%1 cannot be locked: %2").arg(lockPath, systemErrorText(error));
 }
 
-// The programs of this machine that can be seen (through /proc: the
-// user's own, or every one for the superuser) holding a lock on a byte
-// from `from` to `to` of the lock file open at `fd`, this open's own
-// locks aside, each as "<program> (process <pid> of <user>)".
-QStringList holdersOf(int fd, off_t from, off_t to)
+} // namespace
+
+QStringList lockHolders(int fd, qint64 from, qint64 to)
 {
     struct stat lockFile = {};
     if (::fstat(fd, &lockFile) != 0)
@@ -123,12 +122,14 @@ QStringList holdersOf(int fd, off_t from, off_t to)
     return found;
 }
 
+namespace {
+
 // Who keeps a lock on a byte from `from` to `to` of the lock file
 // `lockPath`, open at `fd`, from this open: a sentence naming the lock file
 // and its holders.
 QString heldText(const QString &lockPath, int fd, off_t from, off_t to)
 {
-    const QStringList holders = holdersOf(fd, from, to);
+    const QStringList holders = lockHolders(fd, from, to);
     if (holders.isEmpty())
         return QStringLiteral("%1 is held by a program that cannot be seen from here (another user's, or one on "
                               "another machine)")

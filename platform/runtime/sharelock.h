@@ -3,6 +3,14 @@
 #include "runtime/runtime_export.h"
 
 #include <QString>
+#include <QStringList>
+
+// The programs of this machine that can be seen (through /proc: the
+// user's own, or every one for the superuser) holding a lock on a byte
+// from `from` to `to` (inclusive; a lock to the file's end reaches every
+// byte) of the file open at `fd`, the locks of that open aside, each as
+// "<program> (process <pid> of <user>)".
+RUNTIME_EXPORT QStringList lockHolders(int fd, qint64 from, qint64 to);
 
 // Open modes of the data files, as numbers: access in the low nibble,
 // sharing in the high one. A mode is their sum.

@@ -5,13 +5,16 @@
 #include "sqlitedb.h"
 #include "writefailure.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
@@ -55,6 +58,15 @@ bool mayWrite(uid_t uid, const struct stat &data)
     return (data.st_mode & S_IWGRP) && isMember(uid, data.st_gid);
 }
 
+// The same, where a user the system has no entry for may be a member of
+// the group through the kernel alone: NotKnown where only that decides.
+Permitted toldMayWrite(uid_t uid, const struct stat &data)
+{
+    if (mayWrite(uid, data))
+        return Permitted::Yes;
+    return (data.st_mode & S_IWGRP) && !isKnownUser(uid) ? Permitted::NotKnown : Permitted::No;
+}
+
 // Whether the user `uid` may read the file described by `data`: its
 // owner, the superuser, a member of its group where the group may read it,
 // anyone where everyone may.
@@ -74,6 +86,14 @@ bool ownerMay(uid_t owner, const QString &dataPath, bool toWrite)
     if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
         return owner == 0 || owner == ReplaceSteps::userId();
     return toWrite ? mayWrite(owner, data) : mayRead(owner, data);
+}
+
+Permitted ownerMayWrite(uid_t owner, const QString &dataPath)
+{
+    struct stat data = {};
+    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
+        return owner == 0 || owner == ReplaceSteps::userId() ? Permitted::Yes : Permitted::No;
+    return toldMayWrite(owner, data);
 }
 
 // What one of SQLite's files beside a data file holds, by its header: the
@@ -137,6 +157,42 @@ bool logInUse(const QString &dataPath, int shm)
     return used;
 }
 
+// The name of a data file's lock file, as the store gave it.
+std::atomic<LockFileName> g_lockName = nullptr;
+
+// The byte of the lock file that a writer holds while it judges, removes
+// and makes anew a reader's leftover beside the data file (the store's own
+// locks lie past it): two writers that meet the same leftover take turns,
+// so that neither removes what the other has just made in its place.
+constexpr off_t LeftoverByte = 1;
+// How long a writer waits for another at that work (a look, a removal and
+// an open).
+constexpr int LeftoverWaitMs = 5000;
+
+// The hold of LeftoverByte for one open of a name beside `dataPath`.
+class LeftoverLock
+{
+public:
+    LeftoverLock() = default;
+    ~LeftoverLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // drops the lock
+    }
+    LeftoverLock(const LeftoverLock &) = delete;
+    LeftoverLock &operator=(const LeftoverLock &) = delete;
+
+    bool held() const { return m_held; }
+    // Takes it, waiting for another writer at the same work; why it cannot
+    // be had, or empty once it is held. Where the store names no lock file
+    // there is none to take, and nothing is waited for.
+    QString take(const QString &dataPath);
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
 // What to do with a file found under a name beside a data file.
 struct Verdict
 {
@@ -152,20 +208,49 @@ struct Verdict
 
 Verdict refused(QString why) { return {Verdict::Refuse, std::move(why)}; }
 
-// The refusal of a file that holds what to replay: never said to be
-// removable.
-QString heldText(const QString &side, const QString &dataPath, uid_t owner, Holds held, const QString &because)
+// The refusal of a file that holds what to replay of `owner`, a writer of
+// the data file or one not known here to be none: never said to be
+// removable by a writer's, as it may be the only undo of a save. Only an
+// open by its owner puts it back (an open by anyone else is refused the
+// same way), and only where they may write the data file.
+QString heldText(const QString &side, const QString &dataPath, uid_t owner, Holds held, const QString &because,
+                 Permitted writer)
 {
     const QString who = ownerName(owner);
-    if (held == Holds::Undo)
-        return QStringLiteral("%1 holds the undo of an interrupted save of %2 (it belongs to %3), but %4; it was not "
-                              "used, and %2 cannot be used until the save is undone. %3 or an administrator should "
-                              "open %2 once to put it back.")
-            .arg(side, dataPath, who, because);
-    return QStringLiteral("%1 holds saves of %2 not yet written into it (it belongs to %3), but %4; it was not used, "
-                          "and %2 cannot be used until they are. %3 or an administrator should open %2 once to "
-                          "write them into it.")
-        .arg(side, dataPath, who, because);
+    const QString what = held == Holds::Undo
+                             ? QStringLiteral("%1 holds the undo of an interrupted save of %2 (it belongs to %3), "
+                                              "but %4; it was not used, and %2 cannot be used until the save is "
+                                              "undone.")
+                             : QStringLiteral("%1 holds saves of %2 not yet written into it (it belongs to %3), but "
+                                              "%4; it was not used, and %2 cannot be used until they are.");
+    const QString put
+        = held == Holds::Undo ? QStringLiteral("to put it back") : QStringLiteral("to write them into it");
+    const QString advice
+        = writer == Permitted::NotKnown
+              ? QStringLiteral("If %1 may write %2, %1 should open %2 once %3; if not, it is no undo of %2, and %1 or "
+                               "an administrator may remove %4.")
+                    .arg(who, dataPath, put, side)
+              : QStringLiteral("%1 should open %2 once %3.").arg(who, dataPath, put);
+    return what.arg(side, dataPath, who, because) + u' ' + advice;
+}
+
+// The refusal of a file under one of SQLite's names of `owner`, whom the
+// system knows to be no writer of the data file: whatever its header says,
+// no save of that user's left it, so it holds nothing of the data file's,
+// and whoever may remove it may do so.
+QString noWritersText(const QString &side, const QString &dataPath, uid_t owner, Holds held)
+{
+    const QString what = held == Holds::Undo    ? QStringLiteral("no undo of a save of %1").arg(dataPath)
+                         : held == Holds::Saves ? QStringLiteral("no saves of %1").arg(dataPath)
+                                                : QString();
+    return QStringLiteral("%1 belongs to %2, who may not write %3; %4it was not used, and %3 cannot be used while it "
+                          "is there. %5")
+        .arg(side, ownerName(owner), dataPath,
+             what.isEmpty() ? QString()
+                            : QStringLiteral("it holds %1 (only a save by one who may write %2 leaves "
+                                             "such a file), ")
+                                  .arg(what, dataPath),
+             ReplaceSteps::removalAdvice(side, owner, ReplaceSteps::Task::UseDataFile));
 }
 
 // What to do with the file described by `st` under `side`, a name beside
@@ -184,6 +269,9 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
         return {};
     const Holds held = !sqliteFile ? Holds::Nothing : fd >= 0 ? heldIn(fd, side, st) : heldUnder(side, st);
     const bool own = st.st_uid == ReplaceSteps::userId();
+    const Permitted writer = own ? Permitted::Yes : ownerMayWrite(st.st_uid, dataPath);
+    if (sqliteFile && held != Holds::Nothing && writer == Permitted::No)
+        return refused(noWritersText(side, dataPath, st.st_uid, held));
     if (st.st_nlink != 1) {
         // A log in use is written by its users where it stands: a copy put
         // in its place would part them.
@@ -195,7 +283,8 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
         if (held != Holds::Nothing)
             return own ? Verdict{Verdict::CopyToOneName, {}}
                        : refused(heldText(side, dataPath, st.st_uid, held,
-                                          QStringLiteral("it has other names as well, which may be another file's")));
+                                          QStringLiteral("it has other names as well, which may be another file's"),
+                                          writer));
         return refused(QStringLiteral("%1 has other names as well, which may be another file's; %2 cannot be used "
                                       "while it is there (it belongs to %3). %4")
                            .arg(side, dataPath, owner, advice));
@@ -207,11 +296,12 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
                                       "while it is there. %4")
                            .arg(side, owner, dataPath, advice));
     }
-    if (own || ownerMay(st.st_uid, dataPath, true))
+    if (writer == Permitted::Yes)
         return {};
     if (held != Holds::Nothing)
         return refused(heldText(side, dataPath, st.st_uid, held,
-                                QStringLiteral("%1 is not known here as one who may write %2").arg(owner, dataPath)));
+                                QStringLiteral("%1 is not known here as one who may write %2").arg(owner, dataPath),
+                                writer));
     // A reader's empty log, or its shared memory (which the first of the
     // log's users empties anyway), left by a read: made again as the
     // user's own where no one has the log open.
@@ -224,6 +314,10 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
                                       "then.")
                            .arg(side, owner, dataPath));
     }
+    if (writer == Permitted::NotKnown)
+        return refused(QStringLiteral("%1 belongs to %2, who is not known here as one who may write %3; it was not "
+                                      "used, and %3 cannot be used while it is there. %4")
+                           .arg(side, owner, dataPath, advice));
     return refused(QStringLiteral("%1 belongs to %2, who may not write %3; it was not used, and %3 cannot be used "
                                   "while it is there. %4")
                        .arg(side, owner, dataPath, advice));
@@ -313,7 +407,8 @@ int copiedToOneName(int fd, const QByteArray &name, const QString &side, const Q
     *why = heldText(side, dataPath, st.st_uid, side.endsWith(QLatin1String("-wal")) ? Holds::Saves : Holds::Undo,
                     QStringLiteral("it has other names as well, which may be another file's, and no copy of it "
                                    "with one name can be made beside it (%1)")
-                        .arg(systemErrorText(error)));
+                        .arg(systemErrorText(error)),
+                    Permitted::Yes);
     errno = EPERM;
     return -1;
 }
@@ -351,12 +446,109 @@ void fitToDataFile(int fd, const QString &dataPath)
         fitToDataFile(fd, st, dataPath, true);
 }
 
+Permitted mayMoveName(uint user, const QString &path)
+{
+    if (user == 0)
+        return Permitted::Yes;
+    struct stat folder = {}, file = {};
+    if (::stat(QFile::encodeName(ReplaceSteps::folderOf(path)).constData(), &folder) != 0
+        || ::lstat(QFile::encodeName(path).constData(), &file) != 0)
+        return Permitted::No;
+    if ((folder.st_mode & S_ISVTX) && user != file.st_uid && user != folder.st_uid)
+        return Permitted::No;
+    // Writing and entering the folder, by the one class of its permissions
+    // that reaches the user.
+    const auto allows = [&](mode_t bits) { return (folder.st_mode & bits) == bits; };
+    if (user == folder.st_uid)
+        return allows(S_IWUSR | S_IXUSR) ? Permitted::Yes : Permitted::No;
+    const bool byGroup = allows(S_IWGRP | S_IXGRP), byOthers = allows(S_IWOTH | S_IXOTH);
+    if (isMember(user, folder.st_gid))
+        return byGroup ? Permitted::Yes : Permitted::No;
+    if (!isKnownUser(user) && byGroup != byOthers)
+        return Permitted::NotKnown;
+    return byOthers ? Permitted::Yes : Permitted::No;
+}
+
+Permitted mayWriteDataFile(uint user, const QString &dataPath)
+{
+    if (user == ReplaceSteps::userId())
+        return Permitted::Yes;
+    return ownerMayWrite(uid_t(user), dataPath);
+}
+
+std::function<void(const QString &)> &leftoverRemovalHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+QString LeftoverLock::take(const QString &dataPath)
+{
+    const LockFileName lockName = g_lockName.load();
+    if (!lockName) {
+        m_held = true;
+        return {};
+    }
+    const QString lockPath = lockName(dataPath);
+    QString why;
+    const int fd = openBesideDataFile(lockPath, dataPath, O_RDWR | O_CREAT, 0666, false, &why);
+    if (fd < 0)
+        return why.isEmpty() ? QStringLiteral("%1 cannot be opened: %2").arg(lockPath, systemErrorText(errno)) : why;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = LeftoverByte;
+    fl.l_len = 1;
+    QElapsedTimer waited;
+    waited.start();
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        const int error = errno;
+        if ((error != EAGAIN && error != EACCES) || waited.elapsed() >= LeftoverWaitMs) {
+            ::close(fd);
+            return error == EAGAIN || error == EACCES
+                       ? QStringLiteral("%1 is held by another program that is making it anew; try again.")
+                             .arg(lockPath)
+                       : QStringLiteral("%1 cannot be locked: %2").arg(lockPath, systemErrorText(error));
+        }
+        QThread::msleep(5);
+    }
+    m_fd = fd;
+    m_held = true;
+    return {};
+}
+
 int openBesideDataFile(const QString &side, const QString &dataPath, int flags, uint mode, bool sqliteFile,
                        QString *why)
 {
     const QByteArray name = QFile::encodeName(side);
     const bool create = flags & O_CREAT;
     const int how = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW;
+    // A reader's leftover is judged again, removed and made anew only
+    // while this open holds the leftover lock, never on a look taken
+    // before it. False with `why` set when it cannot be.
+    LeftoverLock leftover;
+    const auto removedLeftover = [&](int fd, const struct stat &st) {
+        QString failure;
+        if (!leftover.held()) {
+            failure = leftover.take(dataPath);
+            if (failure.isEmpty())
+                return true; // looked at again, under the lock
+        } else if (!ReplaceSteps::stillNamed(fd, side)) {
+            return true;
+        } else {
+            if (const auto &hook = leftoverRemovalHook())
+                hook(side);
+            if (::unlink(name.constData()) == 0)
+                return true;
+            failure = systemErrorText(errno);
+        }
+        *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be removed "
+                              "here (%4), and nothing can be saved in %3 while it is there. %5")
+                   .arg(side, ownerName(st.st_uid), dataPath, failure,
+                        ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
+        errno = EPERM;
+        return false;
+    };
     // Made new where nothing has the name, else opened as it stands; a
     // name freed between the two tries, or by the rule, is made again.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -378,15 +570,15 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
             const int error = errno;
             struct stat there = {};
             const int look = openedWithoutWaiting(name, O_RDONLY | O_NOFOLLOW, 0, &there);
-            // Another writer that met the same leftover may have made the
-            // name its own meanwhile: that is judged anew, never removed.
             const bool anew
                 = look >= 0 && judged(side, dataPath, look, there, sqliteFile, false).kind == Verdict::MakeAnew;
-            const bool same = anew && ReplaceSteps::stillNamed(look, side);
+            const bool removed = anew && removedLeftover(look, there);
             if (look >= 0)
                 ::close(look);
-            if (anew && (!same || ::unlink(name.constData()) == 0))
+            if (removed)
                 continue;
+            if (anew)
+                return -1;
             errno = error;
         }
         if (fd < 0) {
@@ -408,19 +600,11 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
             return copy;
         }
         case Verdict::MakeAnew: {
-            const bool same = ReplaceSteps::stillNamed(fd, side);
+            const bool removed = removedLeftover(fd, st);
             ::close(fd);
-            if (!same)
+            if (removed)
                 continue;
-            if (::unlink(name.constData()) != 0) {
-                *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be "
-                                      "removed here (%4), and nothing can be saved in %3 while it is there. %5")
-                           .arg(side, ownerName(st.st_uid), dataPath, systemErrorText(errno),
-                                ReplaceSteps::removalAdvice(side, st.st_uid, ReplaceSteps::Task::UseDataFile));
-                errno = EPERM;
-                return -1;
-            }
-            continue;
+            return -1;
         }
         case Verdict::Refuse: break;
         }
@@ -468,17 +652,23 @@ Result<int> openLogBesideDataFile(const QString &path, const QString &dataPath)
     }
     struct stat st = {};
     const bool known = ::fstat(*opened, &st) == 0;
-    const bool writer = st.st_uid == ReplaceSteps::userId() || ownerMay(st.st_uid, dataPath, true);
-    if (known && writer && st.st_nlink == 1)
+    const Permitted writer = mayWriteDataFile(st.st_uid, dataPath);
+    if (known && writer == Permitted::Yes && st.st_nlink == 1)
         return *opened;
     ::close(*opened);
-    const QString why = !writer ? QStringLiteral("it belongs to another user (%1), who may not write %2")
-                                      .arg(ownerName(st.st_uid), dataPath)
-                                : QStringLiteral("it has other names as well, which may be another file's");
+    const QString why
+        = writer == Permitted::No ? QStringLiteral("it belongs to another user (%1), who may not write %2")
+                                        .arg(ownerName(st.st_uid), dataPath)
+          : writer == Permitted::NotKnown
+              ? QStringLiteral("it belongs to another user (%1), who is not known here as one who may write %2")
+                    .arg(ownerName(st.st_uid), dataPath)
+              : QStringLiteral("it has other names as well, which may be another file's");
+    // The log's name is the program's: the way out is its removal, after
+    // which the next run makes it anew.
     return StoreError(
         StoreCode::FileSystemError,
         QStringLiteral("%1 was not written: %2. %3")
-            .arg(*target, why, ReplaceSteps::removalAdvice(*target, st.st_uid, ReplaceSteps::Task::Write)));
+            .arg(*target, why, ReplaceSteps::removalAdvice(*target, st.st_uid, ReplaceSteps::Task::UseDataFile)));
 }
 
 namespace {
@@ -554,9 +744,6 @@ QString refusalOf(sqlite3 *db)
     const char *file = sqlite3_db_filename(db, "main");
     return file && t_refusal.dataFile == file ? t_refusal.why : QString();
 }
-
-// The name of a data file's lock file, as the store gave it.
-std::atomic<LockFileName> g_lockName = nullptr;
 
 QString problemBeforeOpen(const QString &dataPath)
 {

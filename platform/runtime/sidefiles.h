@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The rule for the names beside a data file that SQLite opens by itself -
 // its rollback journal "-journal", its write-ahead log "-wal" and that
 // log's shared memory "-shm" (the repair's new file's journal is one too) -
@@ -26,16 +28,80 @@
 //
 // What the rule does besides refusing:
 // - A journal whose header says it is hot holds the undo of a save cut
-//   short, and is never said to be removable: the user's own with other
-//   names as well is rolled back through a copy with one name (written
-//   beside it, then renamed over it), and one the rule cannot accept is
-//   named with its owner, who (or an administrator) should open the data
-//   file once to put it back.
+//   short, and is never said to be removable where it may be one: the
+//   user's own with other names as well is rolled back through a copy with
+//   one name (written beside it, then renamed over it), and one of another
+//   writer (or of a user not known here as one) is named with its owner,
+//   whose open puts it back.
+// - A journal or log with something to replay of a user the system knows
+//   to be no writer of the data file is none of its saves' (a save of
+//   someone who may not write it leaves none): it is refused as holding
+//   none, to be removed by its owner or an administrator.
 // - An empty write-ahead log, or its shared memory, left by another user
 //   who may read the data file but not write it (a reader's, which SQLite
 //   makes for every read of a file in write-ahead-log mode) holds nothing
 //   to replay: where no one has the log open, it is removed and made again
-//   as the user's own.
+//   as the user's own. Two writers that meet the same leftover take turns
+//   at it, through a byte of the lock file, so that neither judges it on
+//   a look taken before the other's turn, nor removes what the other has
+//   just made in its place.
+//
+// The names beside a data file, whose file under each is believed, and the
+// way out of a refusal; every refusal names the file and its owner (or the
+// program that holds it), and anything but a regular file with one name is
+// refused under every name, for its owner or an administrator to remove:
+//   "-journal", "-wal"       a writer's. A hot one of a user known to be no
+//                            writer holds nothing of the data file's: its
+//                            owner or an administrator removes it. One of
+//                            another writer (or of a user not known here as
+//                            one) holds an undo only its owner's open can
+//                            put back: that user opens the data file once.
+//   "-shm", an empty "-wal"  a writer's; a reader's is made anew, or where
+//                            a reader has it open, the open is tried again
+//                            once the reader has closed the file.
+//   ".lck"                   a reader's of the data file; anyone else's is
+//                            removed by its owner or an administrator.
+//   ".repairing" ...         a swap's journal (repairswap.h): a writer's, as
+//                            far as that writer could have acted by hand;
+//                            anyone else's is passed over. A log only its
+//                            writer may move back is put back by that
+//                            user's open or an administrator's; a journal
+//                            held at work names its holder, whose user or an
+//                            administrator may end it; a journal whose files
+//                            cannot be paired says which file to rename and
+//                            that the journal is to be removed.
+//   ".repairing.new" ...     a journal's draft: the user's own, once no
+//                            writer holds it, is removed; anyone else's is
+//                            passed over.
+//   the repair's ".log"      a writer's (openLogBesideDataFile()); anyone
+//                            else's is removed by its owner or an
+//                            administrator, and the next repair makes it
+//                            anew.
+//   ".new", ".bak" ...       the repair's own, made under a free name: what
+//                            stands under a taken one is left as it is.
+//
+// Whether a user may write counts by the classes of the file's
+// permissions; a user the system has no entry for may be a member of the
+// group through the kernel alone, so where only the group decides, that
+// user is "not known here as one who may write", and told apart from one
+// known to be no writer.
+
+// Whether a user may do something, where the system may not tell.
+enum class Permitted { Yes, No, NotKnown };
+
+// Whether the user `user` may write the data file `dataPath`: the user
+// running the program always, else by the rule above.
+RUNTIME_EXPORT Permitted mayWriteDataFile(uint user, const QString &dataPath);
+
+// Whether the user `user` could move or remove the file `path` (its name,
+// a link not followed) by hand: the superuser always; anyone else where
+// they may write and enter its folder and, in a folder with the sticky
+// bit, own the file or the folder.
+RUNTIME_EXPORT Permitted mayMoveName(uint user, const QString &path);
+
+// For tests: called with the name of a reader's leftover just before it is
+// removed, with the turn at it held.
+RUNTIME_EXPORT std::function<void(const QString &side)> &leftoverRemovalHook();
 
 // The ends of the names SQLite opens beside a database.
 inline constexpr const char *SqliteSideEnds[] = {"-journal", "-wal", "-shm"};

@@ -124,6 +124,7 @@ bool Repair::recoverCutSwap()
     const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(m_file);
     if (!recovered)
         return failed(recovered.error().detail);
+    m_report.lines << recovered->passedOver;
     const QString cut = QStringLiteral("An earlier repair of %1 was cut off while it put the repaired file in place: ")
                             .arg(m_dataFile);
     switch (recovered->what) {

@@ -1,3 +1,5 @@
+#include "pausedchild.h"
+#include "runtime/sidefiles.h"
 #include "runtime/storecursor.h"
 #include "runtime/storetable.h"
 #include "support_share.h"
@@ -6,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstddef>
 #include <fcntl.h>
@@ -32,6 +35,7 @@ private slots:
     void hotJournalIsNeverAdvisedAway_data();
     void hotJournalIsNeverAdvisedAway();
     void readerOfALogLeavesNothingInTheWay();
+    void twoWritersAtAReadersLeftover();
     void logInUseWithASecondName();
     void lockFileOfAReader_data();
     void lockFileOfAReader();
@@ -41,31 +45,63 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+namespace {
+
+// The data file `name` in write-ahead-log mode, with three records, in
+// `folder` (made in `parent`), which the members of nogroup share.
+bool madeInGroupFolder(const QString &parent, const QString &folder, const QString &name)
+{
+    if (!QDir().mkdir(folder) || ::chmod(QFile::encodeName(parent).constData(), 0755) != 0
+        || ::chown(QFile::encodeName(folder).constData(), 0, NoGroup) != 0
+        || ::chmod(QFile::encodeName(folder).constData(), 02770) != 0 || !madeWithItems(name, 3))
+        return false;
+    SqliteDb db;
+    return db.open(StoreTable::resolvedPath(name), false) == SQLITE_OK
+           && db.exec("PRAGMA journal_mode = WAL") == SQLITE_OK;
+}
+
+// Reads the data file `name` made by madeInGroupFolder() as the member,
+// who may only read it, leaving what a read leaves beside it: 0 when its
+// three records were read.
+int readByMember(const QString &name)
+{
+    return runInChild([&] {
+        if (!becomeUser(Member, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
+    });
+}
+
+} // namespace
+
 void TestBesideFiles::hotJournalIsNeverAdvisedAway_data()
 {
-    QTest::addColumn<bool>("unlisted"); // else the user's own, with a second name
-    QTest::newRow("the user's own, with a second name") << false;
-    QTest::newRow("of a writer the user database does not list") << true;
+    QTest::addColumn<QString>("whose");
+    QTest::newRow("the user's own, with a second name") << "own";
+    QTest::newRow("of a writer the user database does not list") << "unlisted";
+    QTest::newRow("of a user known to be no writer, in a folder anyone may write in") << "no writer";
 }
 
 // A journal whose header says a save was cut short holds its undo, and is
-// never said to be removable: the user's own with a second name as well (a
-// hard-link copy of the folder) is rolled back through a copy with one
-// name, the other name keeping every byte; one of a writer the rule
-// cannot tell to be one (a group the kernel alone gives) is refused, named
-// with its owner, who is to open the file once to put it back, and once
-// that owner has, every record reads whole.
+// never said to be removable where it may be one: the user's own with a
+// second name as well (a hard-link copy of the folder) is rolled back
+// through a copy with one name, the other name keeping every byte; one of
+// a writer the rule cannot tell to be one (a group the kernel alone gives)
+// is refused, named with its owner, who is to open the file once to put it
+// back, and once that owner has, every record reads whole. One of a user
+// the system knows may not write the file is no undo of any save of it
+// (here, a journal of another file, whose pages would forge the records):
+// it is said to be none, to be removed by its owner or an administrator,
+// and once an administrator has, every record reads as it was.
 void TestBesideFiles::hotJournalIsNeverAdvisedAway()
 {
-    QFETCH(bool, unlisted);
-    if (unlisted && ::geteuid() != 0)
+    QFETCH(QString, whose);
+    if (whose != u"own" && ::geteuid() != 0)
         QSKIP("Only the superuser can act as another user.");
     const QString name = m_dir->filePath("Products"), path = StoreTable::resolvedPath(name);
     const QString journal = path + "-journal", other = m_dir->filePath("elsewhere-journal");
     QVERIFY(madeWithItems(name, 20));
-    QCOMPARE(endedWithoutClosing(path, SpilledDeletion), 0);
-    const QByteArray undo = bytesOf(journal);
-    QVERIFY(undo.startsWith(QByteArray::fromHex("d9d505f920a163d7")));
     const auto allThere = [&](StoreTable &t) {
         StoreCursor c(t, ITM::BYNAME);
         Record r;
@@ -74,7 +110,39 @@ void TestBesideFiles::hotJournalIsNeverAdvisedAway()
             names << r.text(ITM::Name);
         return c.error().ok() && names.size() == 20 && names.first() == u"item 0";
     };
-    if (!unlisted) {
+    if (whose == u"no writer") {
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
+        const QString forged = StoreTable::resolvedPath(m_dir->filePath("Forged"));
+        QVERIFY(QFile::copy(path, forged));
+        {
+            SqliteDb db;
+            QCOMPARE(db.open(forged, false), SQLITE_OK);
+            QCOMPARE(db.exec("UPDATE \"Items\" SET \"Name\" = 'forged'"), SQLITE_OK);
+        }
+        QCOMPARE(endedWithoutClosing(forged, SpilledDeletion), 0);
+        QVERIFY(QFile::rename(forged + "-journal", journal));
+        QCOMPARE(::chown(QFile::encodeName(journal).constData(), Nobody, NoGroup), 0);
+        {
+            StoreTable t(&itemsDef());
+            const StoreError e = t.open(name, "Items");
+            QVERIFY(!e.ok());
+            QVERIFY2(e.detail.contains(QStringLiteral("%1 belongs to nobody, who may not write %2; it holds no undo of "
+                                                      "a save of %2")
+                                           .arg(journal, path)),
+                     qPrintable(e.detail));
+            QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + journal + '.'),
+                     qPrintable(e.detail));
+        }
+        QVERIFY(QFile::remove(journal)); // by an administrator
+        StoreTable t(&itemsDef());
+        QVERIFY(t.open(name, "Items").ok());
+        QVERIFY(allThere(t));
+        return;
+    }
+    QCOMPARE(endedWithoutClosing(path, SpilledDeletion), 0);
+    const QByteArray undo = bytesOf(journal);
+    QVERIFY(undo.startsWith(QByteArray::fromHex("d9d505f920a163d7")));
+    if (whose == u"own") {
         QCOMPARE(::link(QFile::encodeName(journal).constData(), QFile::encodeName(other).constData()), 0);
         StoreTable t(&itemsDef());
         const StoreError e = t.open(name, "Items");
@@ -99,11 +167,11 @@ void TestBesideFiles::hotJournalIsNeverAdvisedAway()
                                        .arg(journal, path)
                                        .arg(Unlisted)),
                  qPrintable(e.detail));
-        QVERIFY2(
-            e.detail.contains(
-                QStringLiteral("%1 or an administrator should open %2 once to put it back.").arg(Unlisted).arg(path)),
-            qPrintable(e.detail));
-        QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
+        QVERIFY2(e.detail.contains(QStringLiteral("If %1 may write %2, %1 should open %2 once to put it back; if not, "
+                                                  "it is no undo of %2")
+                                       .arg(Unlisted)
+                                       .arg(path)),
+                 qPrintable(e.detail));
     }
     QCOMPARE(bytesOf(path), before);
     QCOMPARE(bytesOf(journal), undo);
@@ -134,16 +202,7 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
         QSKIP("Only the superuser can act as two other users.");
     const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
     const QString path = StoreTable::resolvedPath(name), wal = path + "-wal", shm = path + "-shm";
-    QVERIFY(QDir().mkdir(folder));
-    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
-    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
-    QVERIFY(madeWithItems(name, 3));
-    {
-        SqliteDb db;
-        QCOMPARE(db.open(path, false), SQLITE_OK);
-        QCOMPARE(db.exec("PRAGMA journal_mode = WAL"), SQLITE_OK);
-    }
+    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
     QVERIFY(!QFileInfo::exists(wal));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
@@ -159,13 +218,7 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
         return QFileInfo::exists(wal) || QFileInfo::exists(shm) ? 2 : 0;
     });
     QCOMPARE(refused, 0);
-    const int read = runInChild([&] {
-        if (!becomeUser(Member, NoGroup))
-            return 10;
-        StoreTable t(&itemsDef());
-        return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
-    });
-    QCOMPARE(read, 0);
+    QCOMPARE(readByMember(name), 0);
     QCOMPARE(QFileInfo(wal).ownerId(), Member);
     QCOMPARE(QFileInfo(wal).size(), 0);
     const int saved = runInChild([&] {
@@ -181,6 +234,63 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
     StoreTable t(&itemsDef());
     QVERIFY(t.open(name, "Items", OpenMode::SharedRead).ok());
     QCOMPARE(t.records().valueOr(-1), 4);
+}
+
+// Two writers that open the file at nearly the same moment meet the
+// reader's leftover shared memory of its log: the first is held at its
+// removal while the second opens. They take turns at it, so that both
+// work on one shared memory, and every record each says it saved is in the
+// file.
+void TestBesideFiles::twoWritersAtAReadersLeftover()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
+    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QCOMPARE(::chown(QFile::encodeName(path + ".lck").constData(), Nobody, NoGroup), 0);
+    QCOMPARE(readByMember(name), 0);
+    QCOMPARE(QFileInfo(shm).ownerId(), Member);
+
+    constexpr int Each = 300;
+    const auto writer = [&](PausedChild &self, const char *label, bool held) {
+        if (!becomeUser(Nobody, NoGroup))
+            return 10;
+        if (held)
+            leftoverRemovalHook() = [&](const QString &side) {
+                if (side.endsWith(QLatin1String("-shm")))
+                    self.pause('r');
+            };
+        StoreTable t(&itemsDef());
+        if (!t.open(name, "Items").ok())
+            return 1;
+        for (int i = 0; i < Each; ++i) {
+            Record r = makeItem(QStringLiteral("%1 %2").arg(QLatin1String(label)).arg(i),
+                                QStringLiteral("%1%2").arg(QLatin1Char(label[0])).arg(i));
+            if (!t.insert(r).ok())
+                return 2;
+        }
+        return 0;
+    };
+    PausedChild first([&](PausedChild &self) { return writer(self, "first", true); });
+    QVERIFY(first.started());
+    QCOMPARE(first.waitPaused(), 'r');
+    PausedChild second([&](PausedChild &self) { return writer(self, "second", false); });
+    QVERIFY(second.started());
+    QThread::msleep(500); // the second meets the leftover meanwhile
+    first.go();
+    QCOMPARE(first.finish(), 0);
+    QCOMPARE(second.finish(), 0);
+
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
+    for (const char *label : {"first", "second"})
+        QCOMPARE(db.queryInt(
+                     (QByteArray("SELECT count(*) FROM \"Items\" WHERE \"Name\" LIKE '") + label + " %'").constData()),
+                 qint64(Each));
 }
 
 // The user's own log with a second name as well (a hard-link copy of the

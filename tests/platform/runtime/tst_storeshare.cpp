@@ -406,17 +406,14 @@ void TestStoreShare::journalOfAWriterOnly()
         QCOMPARE(t.records().valueOr(-1), end == u"-wal" ? 0 : 20);
         return;
     }
-    // What it holds is never said to be removable: its owner is to put it
-    // back.
+    // Its owner, whom the system knows may not write the data file, can
+    // have left no save of it there: it is said to hold none.
     QVERIFY(!e.ok());
-    const QString held = end == u"-wal"
-                             ? QStringLiteral("%1 holds saves of %2 not yet written into it").arg(side, path)
-                             : QStringLiteral("%1 holds the undo of an interrupted save of %2").arg(side, path);
-    QVERIFY2(e.detail.contains(held + " (it belongs to nobody), but nobody is not known here as one who may write "
-                               + path + "; it was not used"),
+    const QString held = end == u"-wal" ? QStringLiteral("it holds no saves of %1").arg(path)
+                                        : QStringLiteral("it holds no undo of a save of %1").arg(path);
+    QVERIFY2(e.detail.contains(side + " belongs to nobody, who may not write " + path + "; " + held),
              qPrintable(e.detail));
-    QVERIFY2(e.detail.contains("nobody or an administrator should open " + path + " once to"), qPrintable(e.detail));
-    QVERIFY2(!e.detail.contains("remove", Qt::CaseInsensitive), qPrintable(e.detail));
+    QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + side + '.'), qPrintable(e.detail));
     QCOMPARE(bytesOf(path), before);
     QVERIFY(QFileInfo::exists(side));
 }

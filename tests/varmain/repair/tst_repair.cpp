@@ -634,6 +634,12 @@ void TestRepair::ownNamesInASharedFolder_data()
         for (const char *kind : {"others link", "chain", "hard link", "fifo", "folder", "others file"})
             QTest::addRow("%s: %s", qPrintable(name), kind)
                 << name << QString::fromLatin1(kind) << 0 << QString() << (qstrcmp(kind, "hard link") != 0);
+    // Another user's file, who may not write the data file, under the name
+    // of the swap's journal or of its draft is no journal: it is passed
+    // over, the swap's journal takes a name of its own, and the repair is
+    // done.
+    for (const QString &name : {QStringLiteral("Products.tps.repairing"), QStringLiteral("Products.tps.repairing.new")})
+        QTest::addRow("%s: others file", qPrintable(name)) << name << "others file" << 0 << QString() << true;
     // The data file's journal, log, the log's shared memory and lock file,
     // which SQLite and the store open by themselves: anything but a file
     // with one name there, or (but for the lock file, which readers take
@@ -730,7 +736,7 @@ void TestRepair::ownNamesInASharedFolder()
     if (exitCode != 1) {
         // The new file took the data file's name: nothing of it is left.
         const QStringList rest = QDir(dir.path()).entryList({"Products.tps.new*"}, QDir::AllEntries | QDir::System);
-        QCOMPARE(rest, left && name.contains(u".new") ? QStringList{name} : QStringList());
+        QCOMPARE(rest, left && name.startsWith(u"Products.tps.new") ? QStringList{name} : QStringList());
     }
 }
 

@@ -1,9 +1,15 @@
+#include "childrun.h"
+#include "pausedchild.h"
+#include "runtime/regularfile.h"
 #include "runtime/repairswap.h"
 #include "storedamage.h"
 #include "support_repair.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QThread>
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +32,13 @@ private slots:
     void journalNotFollowed_data();
     void journalNotFollowed();
     void swapOfAnotherMachine();
+    void journalOfAnotherWriter_data();
+    void journalOfAnotherWriter();
+    void copiedFolderAfterACut_data();
+    void copiedFolderAfterACut();
+    void keptLogOfAnotherMember();
+    void journalHeldAtWork();
+    void everyJournalNameTaken();
 };
 
 namespace {
@@ -42,6 +55,32 @@ void startTraced(QProcess &tool, const QString &path, const QString &example, co
     tool.setProcessEnvironment(env);
     tool.start(straceProgram(), QStringList{QStringLiteral("-f"), QStringLiteral("-qq")} + options
                                     + QStringList{QStringLiteral(VARNREPAIR), path, example});
+}
+
+// Runs the repair program on `path` in `tool`, killed at the `when`-th
+// system call `call` it makes; whether it ended.
+bool killedAt(QProcess &tool, const QString &path, const QString &example, const QString &call, int when)
+{
+    startTraced(tool, path, example,
+                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                 QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
+                 QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(when)});
+    return tool.waitForFinished(120000);
+}
+
+constexpr uid_t Nobody = 65534;
+
+bool written(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Puts a file of another user's, who may not write the data file, under
+// `name`.
+bool takenByAnother(const QString &name)
+{
+    return written(name, "x\n") && ::chown(QFile::encodeName(name).constData(), Nobody, Nobody) == 0;
 }
 
 // The system calls that move or remove names, as strace names them.
@@ -63,14 +102,17 @@ QString damagedWithExample(const QString &path, const QString &damage)
 // Which of the calls of `call` (counted from 1) a repair of the file made
 // by `damage` at `path` makes on the name `name` first, found by a run
 // traced to a log in `dir`: 0 when it makes none.
-int callOn(const QTemporaryDir &dir, const QString &damage, const QString &call, const QString &name)
+int callOn(const QTemporaryDir &dir, const QString &damage, const QString &call, const QString &name,
+           bool taken = false)
 {
     const QString path = dir.filePath("dry/Products.tps"), trace = dir.filePath("trace.txt");
     if (!QDir(dir.path()).mkpath("dry"))
         return 0;
+    const QString example = damagedWithExample(path, damage);
+    if (taken && !takenByAnother(RepairSwap::journalName(path)))
+        return 0;
     QProcess tool;
-    startTraced(tool, path, damagedWithExample(path, damage),
-                {QStringLiteral("-o"), trace, QStringLiteral("-e"), NameCalls});
+    startTraced(tool, path, example, {QStringLiteral("-o"), trace, QStringLiteral("-e"), NameCalls});
     if (!tool.waitForFinished(120000))
         return 0;
     QFile log(trace);
@@ -105,6 +147,75 @@ void checkLogsWork(const QString &name)
     QVERIFY(t.close().ok());
 }
 
+// The identity of the file `path` as a swap's journal records it.
+QByteArray identityText(const QString &path)
+{
+    struct stat st = {};
+    (void)::lstat(QFile::encodeName(path).constData(), &st);
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino));
+}
+
+// The same with what the file holds, as this build records it: a log's
+// size and header, a data file's size and a digest of its first 64 KiB.
+QByteArray recordedText(const QString &path, bool log)
+{
+    const QByteArray bytes = contents(path);
+    const QByteArray head = bytes.first(std::min<qsizetype>(bytes.size(), log ? 32 : 65536));
+    return identityText(path) + ' ' + QByteArray::number(bytes.size()) + ' '
+           + (log ? head.toHex() : QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex());
+}
+
+// A journal of a swap of Products.tps, kept aside as Products.bak with
+// `log` (its log, or "-"), damaged and repaired as given, of this build's
+// form (`withContent`) or an earlier build's.
+QByteArray swapJournal(bool withContent, const QByteArray &log, const QByteArray &damaged, const QByteArray &repaired,
+                       const QByteArray &wal)
+{
+    return QByteArray(withContent ? "varn repair swap 2" : "varn repair swap 1")
+           + "\ndata Products.tps\nnew Products.tps.new\nbackup Products.bak\nlog " + log + "\ndamaged " + damaged
+           + "\nrepaired " + repaired + "\nwal " + wal + '\n';
+}
+
+// The Products file `name` with `records` records, made through the store.
+bool madeProducts(const QString &name, int records)
+{
+    StoreTable t(&productsDef());
+    if (!t.create(name, "Products").ok() || !t.open(name, "Products").ok() || !t.beginBulkWrite().ok())
+        return false;
+    for (int i = 0; i < records; ++i) {
+        Record r(&productsDef());
+        r.setText(PRO::Description, QStringLiteral("Product %1").arg(i, 5, 10, QChar('0')));
+        if (!t.insert(r).ok())
+            return false;
+    }
+    return t.endBulkWrite().ok() && t.close().ok();
+}
+
+// Adds `n` records to the Products file `path` in write-ahead-log mode by
+// a program that ends without closing it: they are in its log alone.
+bool addedInLog(const QString &path, int n)
+{
+    const int code = runInChild([&] {
+        SqliteDb db;
+        if (db.open(path, false) != SQLITE_OK || db.exec("PRAGMA journal_mode = WAL") != SQLITE_OK
+            || db.exec("PRAGMA wal_autocheckpoint = 0") != SQLITE_OK)
+            return 1;
+        for (int i = 0; i < n; ++i)
+            if (db.exec("INSERT INTO \"Products\" (\"Description\") VALUES ('from the log')") != SQLITE_OK)
+                return 2;
+        ::_exit(0);
+    });
+    return code == 0;
+}
+
+qint64 storedRecords(const QString &name)
+{
+    StoreTable t(&productsDef());
+    if (!t.open(name, "Products", OpenMode::SharedRead).ok())
+        return -1;
+    return t.records().valueOr(-1);
+}
+
 } // namespace
 
 void TestRepairSwap::killedAtEachStep_data()
@@ -114,6 +225,9 @@ void TestRepairSwap::killedAtEachStep_data()
     QTest::addColumn<QString>("name");   // and the name it makes it on
     QTest::addColumn<bool>("next");      // next: the repair again (else an open through the store)
     QTest::addColumn<QString>("told");   // what the next repair says first of the repair cut off
+    // Another user's file, who may not write the data file, stands under
+    // the journal's first name: the swap's journal takes a name of its own.
+    QTest::addColumn<bool>("taken");
     const QString undone = QStringLiteral("that was undone; the file is as it was, with its write-ahead log");
     const QString finished = QStringLiteral("that was finished; the damaged file is kept as");
     struct Step
@@ -133,13 +247,27 @@ void TestRepairSwap::killedAtEachStep_data()
                 << "wal-leaf-12-zeroed" << s.call << s.name << repair
                 << (qstrcmp(s.told, "undone") == 0     ? undone
                     : qstrcmp(s.told, "finished") == 0 ? finished
-                                                       : QString());
+                                                       : QString())
+                << false;
     for (const Step &s : {walSteps[0], walSteps[3], walSteps[4], walSteps[5]})
         QTest::addRow("rollback mode, killed before %s", s.what)
             << "leaf-cells-zeroed-after-173" << s.call << s.name << true
             << (qstrcmp(s.told, "undone") == 0     ? QStringLiteral("that was undone; the file is as it was.")
                 : qstrcmp(s.told, "finished") == 0 ? finished
-                                                   : QString());
+                                                   : QString())
+            << false;
+    for (const bool repair : {false, true}) {
+        QTest::addRow("WAL mode, its journal under a name of its own, killed before the log's index removed, then %s",
+                      repair ? "the repair again" : "an open")
+            << "wal-leaf-12-zeroed"
+            << "unlink"
+            << "Products.tps-shm" << repair << undone << true;
+        QTest::addRow("WAL mode, its journal under a name of its own, killed before the journal removed, then %s",
+                      repair ? "the repair again" : "an open")
+            << "wal-leaf-12-zeroed"
+            << "unlink"
+            << "Products.tps.repairing.1" << repair << finished << true;
+    }
 }
 
 // A repair killed before each step of its swap: the next open through the
@@ -153,21 +281,22 @@ void TestRepairSwap::killedAtEachStep()
     QFETCH(QString, name);
     QFETCH(bool, next);
     QFETCH(QString, told);
+    QFETCH(bool, taken);
     QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
+    if (taken && ::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
-    const int when = callOn(dir, damage, call, name);
+    const int when = callOn(dir, damage, call, name, taken);
     QVERIFY2(when > 0, qPrintable(QStringLiteral("the repair makes no %1 on %2").arg(call, name)));
     const QString path = dir.filePath("Products.tps");
     const QString example = damagedWithExample(path, damage);
     QVERIFY(!example.isEmpty());
+    const QString others = RepairSwap::journalName(path), journal = taken ? others + ".1" : others;
+    QVERIFY(!taken || takenByAnother(others));
     const bool wal = QFileInfo::exists(path + QStringLiteral("-wal"));
 
     QProcess killed;
-    startTraced(killed, path, example,
-                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(when)});
-    QVERIFY(killed.waitForFinished(120000));
+    QVERIFY(killedAt(killed, path, example, call, when));
     QVERIFY2(!QString::fromUtf8(killed.readAllStandardOutput()).contains("Repaired:"), "the repair was not killed");
 
     const QString products = dir.filePath("Products");
@@ -175,7 +304,8 @@ void TestRepairSwap::killedAtEachStep()
         checkLogsWork(products);
         // What the open found is put right: the repaired file with no old
         // log beside it, or the damaged file with its own.
-        QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(QFileInfo(others).ownerId(), taken ? Nobody : uint(-2));
         QCOMPARE(QFileInfo::exists(dir.filePath("Products.bak-wal")), told.contains("finished"));
         return;
     }
@@ -196,7 +326,8 @@ void TestRepairSwap::killedAtEachStep()
         QCOMPARE(t.open(products, "Products", OpenMode::SharedRead).code, 0);
         QCOMPARE(t.records().valueOr(-1), qint64(296));
     }
-    QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+    QVERIFY(!QFileInfo::exists(journal));
+    QCOMPARE(QFileInfo(others).ownerId(), taken ? Nobody : uint(-2));
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
 }
 
@@ -225,7 +356,6 @@ void TestRepairSwap::logOfAnotherAtTheSwap()
     if (kind != u"own file" && ::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
-    constexpr uid_t Nobody = 65534;
     QTemporaryDir dir, home;
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
     const int when = callOn(dir, QStringLiteral("leaf-cells-zeroed-after-173"), QStringLiteral("renameat2"),
@@ -290,11 +420,18 @@ void TestRepairSwap::journalNotFollowed_data()
     // Only a writer of the data file repairs it: another user's file there
     // is no journal, and keeps no one from the file.
     QTest::newRow("another user's file") << "others file" << QString();
-    // Unless the system has no entry for its owner: a member through the
-    // kernel alone may have repaired the file, and its swap is not passed over.
-    QTest::newRow("a file of a user not known here")
+    // Unless the system has no entry for its owner and the file's group may
+    // write it: a member through the kernel alone may have repaired the
+    // file, and its swap is not passed over; a plain file of theirs is named
+    // with them, for them or an administrator to remove.
+    QTest::newRow("a file of a user not known here, where the group may write")
         << "unknown owner"
-        << "may be the journal of a repair of %1 cut off while it put the repaired file in place";
+        << "is not the journal of a repair of %1, or names other files than a repair's (it belongs to 4343)";
+    QTest::newRow("a plain file of a user not known here, where the group may write")
+        << "unknown owner, plain"
+        << "is not the journal of a repair of %1, or names other files than a repair's (it belongs to 4343)";
+    QTest::newRow("a file of a user not known here, where only its owner may write")
+        << "unknown owner, 0644" << QString();
 }
 
 // What stands under the name of a swap's journal is followed only where it
@@ -305,7 +442,7 @@ void TestRepairSwap::journalNotFollowed()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
-    if ((kind == u"others file" || kind == u"unknown owner") && ::geteuid() != 0)
+    if ((kind == u"others file" || kind.startsWith(u"unknown owner")) && ::geteuid() != 0)
         QSKIP("Only the superuser can give a file to another user.");
     QTemporaryDir dir;
     const QString path = dir.filePath("Products.tps"), journal = RepairSwap::journalName(path);
@@ -316,16 +453,18 @@ void TestRepairSwap::journalNotFollowed()
     if (kind == u"fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0666), 0);
     } else {
-        QFile f(journal);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("varn repair swap 1\ndata Products.tps\nnew Other.tps\nbackup Products.bak\nlog -\ndamaged 1 1\n"
-                "repaired 1 1\nwal -\n");
-        f.close();
-        constexpr uid_t Nobody = 65534, Unlisted = 4343;
+        QVERIFY(written(journal, kind.endsWith(u"plain") ? QByteArray("x\n")
+                                                         : QByteArray("varn repair swap 1\ndata Products.tps\nnew "
+                                                                      "Other.tps\nbackup Products.bak\nlog -\ndamaged "
+                                                                      "1 1\nrepaired 1 1\nwal -\n")));
+        constexpr uid_t Unlisted = 4343;
         if (kind == u"others file")
             QCOMPARE(::chown(QFile::encodeName(journal).constData(), Nobody, Nobody), 0);
-        if (kind == u"unknown owner")
+        if (kind.startsWith(u"unknown owner"))
             QCOMPARE(::chown(QFile::encodeName(journal).constData(), Unlisted, Unlisted), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(),
+                         kind.startsWith(u"unknown owner") && !kind.endsWith(u"0644") ? 0664 : 0644),
+                 0);
     }
     const QByteArray before = contents(path);
 
@@ -341,6 +480,17 @@ void TestRepairSwap::journalNotFollowed()
     QVERIFY(contents(path) == before);
     QCOMPARE(contents(other.fileName()), QByteArray("other"));
     QVERIFY(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink());
+    if (told.isEmpty())
+        return;
+    // What the words say, done by the user (or the administrator, for
+    // another user's file): the file opens.
+    QVERIFY2(opened.detail.contains(kind.startsWith(u"unknown owner")
+                                        ? QStringLiteral("Have 4343 or an administrator remove %1.").arg(journal)
+                                        : QStringLiteral("Remove %1.").arg(journal)),
+             qPrintable(opened.detail));
+    QVERIFY(QFile::remove(journal));
+    QVERIFY(t.open(dir.filePath("Products"), "Products", OpenMode::SharedRead).ok());
+    QVERIFY(contents(other.fileName()) == "other");
 }
 
 // A swap cut off on another machine that mounts the same shared folder,
@@ -375,6 +525,282 @@ void TestRepairSwap::swapOfAnotherMachine()
     QCOMPARE(contents(path), QByteArray("damaged"));
     QVERIFY(!QFileInfo::exists(made) && !QFileInfo::exists(kept));
     QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+}
+
+void TestRepairSwap::journalOfAnotherWriter_data()
+{
+    QTest::addColumn<bool>("log");         // it names the backup's log, else a backup restored with cp
+    QTest::addColumn<bool>("withContent"); // of this build's form, else an earlier build's
+    QTest::newRow("naming the backup's log, as an earlier build wrote it") << true << false;
+    QTest::newRow("naming the backup's log, with what it holds") << true << true;
+    QTest::newRow("naming a backup restored with cp") << false << false;
+}
+
+// The owner's data file, which everyone may write, in a folder with the
+// sticky bit, beside the backup and log of an earlier repair: another
+// writer, who may not move the owner's files there, writes a swap's
+// journal naming them (their identities read with ls -i). The owner's
+// open follows it no further than its writer could have gone by hand: no
+// log of the backup's is played into the data file, no backup removed,
+// and every record reads as it was.
+void TestRepairSwap::journalOfAnotherWriter()
+{
+    QFETCH(bool, log);
+    QFETCH(bool, withContent);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
+    const QString backup = dir.filePath("Products.bak"), kept = backup + "-wal", made = path + ".new";
+    QVERIFY(madeProducts(name, 300));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    QVERIFY(QFile::copy(path, backup));
+    if (log) {
+        QVERIFY(addedInLog(backup, 5));
+        QFile::remove(backup + "-shm");
+        QVERIFY(QFileInfo(kept).size() > 32);
+    }
+    QVERIFY(written(made, "theirs"));
+    QCOMPARE(::chown(QFile::encodeName(made).constData(), Nobody, Nobody), 0);
+    const QString journal = RepairSwap::journalName(path);
+    QVERIFY(written(journal, swapJournal(withContent, log ? "Products.bak-wal" : "-",
+                                         withContent ? recordedText(path, false) : identityText(path),
+                                         withContent ? recordedText(made, false) : identityText(made),
+                                         !log          ? QByteArray("-")
+                                         : withContent ? recordedText(kept, true)
+                                                       : identityText(kept))));
+    QCOMPARE(::chown(QFile::encodeName(journal).constData(), Nobody, Nobody), 0);
+    const QByteArray backupBefore = contents(backup), keptBefore = contents(kept);
+
+    StoreTable t(&productsDef());
+    const Result<> opened = t.open(name, "Products");
+    QVERIFY2(opened.ok(), qPrintable(opened.detail));
+    QCOMPARE(t.records().valueOr(-1), qint64(300));
+    QVERIFY(t.close().ok());
+    SqliteDb db;
+    QCOMPARE(db.open(path, false), SQLITE_OK);
+    QCOMPARE(db.queryInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), qint64(0));
+    QCOMPARE(contents(backup), backupBefore);
+    QCOMPARE(contents(kept), keptBefore);
+    QVERIFY(!QFileInfo::exists(path + "-wal"));
+}
+
+void TestRepairSwap::copiedFolderAfterACut_data()
+{
+    QTest::addColumn<QString>("call"); // the step the repair was killed before
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("earlier"); // its journal as an earlier build wrote it (identities only)
+    QTest::newRow("before the repaired file took the name") << "rename"
+                                                            << "Products.tps.new" << false;
+    QTest::newRow("before the journal was removed") << "unlink"
+                                                    << "Products.tps.repairing" << false;
+    QTest::newRow("before the repaired file took the name, an earlier build's journal") << "rename"
+                                                                                        << "Products.tps.new" << true;
+    QTest::newRow("before the journal was removed, an earlier build's journal") << "unlink"
+                                                                                << "Products.tps.repairing" << true;
+}
+
+// A repair of a file in write-ahead-log mode killed inside its swap (its
+// log moved aside), then the folder copied as a backup tool copies it:
+// every file has a new inode. The copy's open pairs the files by what
+// they hold, and finds the file with its log's work; where a journal of an
+// earlier build records identities alone, the open and the repair refuse,
+// naming the journal and the kept log and saying what to do, and once
+// the user has done it the file holds the log's work.
+void TestRepairSwap::copiedFolderAfterACut()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, name);
+    QFETCH(bool, earlier);
+    QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
+    QTemporaryDir dir;
+    const QString damage = QStringLiteral("wal-leaf-12-zeroed");
+    const int when = callOn(dir, damage, call, name);
+    QVERIFY(when > 0);
+    QVERIFY(QDir(dir.path()).mkpath("original"));
+    const QString original = dir.filePath("original/Products.tps");
+    const QString example = damagedWithExample(original, damage);
+    QVERIFY(!example.isEmpty());
+    QProcess killed;
+    QVERIFY(killedAt(killed, original, example, call, when));
+    const QString journal = RepairSwap::journalName(original);
+    QVERIFY(QFileInfo::exists(journal));
+    if (earlier) {
+        QByteArray text = contents(journal);
+        text.replace("varn repair swap 2", "varn repair swap 1");
+        static const QRegularExpression content(
+            QStringLiteral("^(damaged|repaired|wal)( [0-9]+ [0-9]+) [0-9]+ [0-9a-f]*$"),
+            QRegularExpression::MultilineOption);
+        text = QString::fromLatin1(text).replace(content, QStringLiteral("\\1\\2")).toLatin1();
+        QVERIFY(written(journal, text));
+    }
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), dir.filePath("original"), dir.filePath("copy")});
+    QVERIFY(copy.waitForFinished(60000) && copy.exitCode() == 0);
+    const QString path = dir.filePath("copy/Products.tps"), products = dir.filePath("copy/Products");
+    const QString kept = dir.filePath("copy/Products.bak-wal");
+    QVERIFY(QFileInfo::exists(kept));
+    const bool placed = call == u"unlink";
+    if (!earlier) {
+        checkLogsWork(products);
+        QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+        QCOMPARE(QFileInfo::exists(kept), placed);
+        return;
+    }
+    StoreTable t(&productsDef());
+    const Result<> refused = t.open(products, "Products", OpenMode::SharedRead);
+    QVERIFY(!refused.ok());
+    const QString copied = RepairSwap::journalName(path);
+    QVERIFY2(refused.detail.contains(QStringLiteral("%1 is the journal of a repair of %2").arg(copied, path))
+                 && refused.detail.contains(QStringLiteral("the write-ahead log the repair kept aside as %1 is still "
+                                                           "there")
+                                                .arg(kept)),
+             qPrintable(refused.detail));
+    const RepairRun run = runRepair(path, example);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("%1 is the journal of a repair of %2").arg(copied, path)),
+             qPrintable(run.err));
+    // What the words say, done.
+    if (placed) {
+        QVERIFY2(refused.detail.contains(QStringLiteral("remove %1.").arg(copied)), qPrintable(refused.detail));
+        QVERIFY(QFile::remove(copied));
+        checkLogsWork(products);
+        QVERIFY(QFileInfo::exists(kept));
+    } else {
+        QVERIFY2(refused.detail.contains(
+                     QStringLiteral("rename %1 to %2, then remove %3.").arg(kept, path + "-wal", copied)),
+                 qPrintable(refused.detail));
+        QVERIFY(QFile::rename(kept, path + "-wal") && QFile::remove(copied));
+        checkLogsWork(products);
+    }
+}
+
+// A fellow writer's repair cut off in a folder with the sticky bit, its
+// log kept aside under its own name: the owner may not move it back, and
+// is told whose it is and who can; the administrator's open then puts it
+// back, and the file holds the log's work.
+void TestRepairSwap::keptLogOfAnotherMember()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
+    constexpr uid_t Owner = 1; // daemon
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
+    const QString backup = dir.filePath("Products.bak"), kept = backup + "-wal", made = path + ".new";
+    QVERIFY(madeProducts(name, 300));
+    QVERIFY(addedInLog(path, 5));
+    QFile::remove(path + "-shm");
+    QVERIFY(QFile::rename(path + "-wal", kept));
+    QVERIFY(written(made, "repaired"));
+    const QString journal = RepairSwap::journalName(path);
+    QVERIFY(written(
+        journal, swapJournal(false, "Products.bak-wal", identityText(path), identityText(made), identityText(kept))));
+    for (const QString &file : {path, path + ".lck"}) {
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), Owner, Owner), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    }
+    for (const QString &file : {journal, kept, made})
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), Nobody, Nobody), 0);
+
+    const int refused = runInChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(Owner, Owner, Owner) != 0
+            || ::setresuid(Owner, Owner, Owner) != 0)
+            return 10;
+        StoreTable t(&productsDef());
+        const Result<> e = t.open(name, "Products", OpenMode::SharedRead);
+        const QString told = QStringLiteral("%1, the write-ahead log of %2 that the repair kept aside, cannot be put "
+                                            "back as %2-wal here (Operation not permitted); it belongs to nobody. "
+                                            "nobody or an administrator should open %2 once to put it back.")
+                                 .arg(kept, path);
+        if (e.ok())
+            return 1;
+        if (!e.detail.contains(told)) {
+            qWarning("%s", qPrintable(e.detail));
+            return 2;
+        }
+        return 0;
+    });
+    QCOMPARE(refused, 0);
+    QVERIFY(QFileInfo::exists(kept));
+    // An administrator opens it once.
+    QCOMPARE(storedRecords(name), qint64(305));
+    QVERIFY(!QFileInfo::exists(kept) && !QFileInfo::exists(journal));
+}
+
+// A repair at its swap holds its journal; one that holds it far longer
+// than an open waits (stopped, or held on purpose) is named, with its
+// program, in the open's refusal. Once it is ended, as the words say, the
+// file opens.
+void TestRepairSwap::journalHeldAtWork()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
+    QVERIFY(madeProducts(name, 30));
+    const QString journal = RepairSwap::journalName(path);
+    QVERIFY(written(journal, swapJournal(false, "-", "1 1", "1 2", "-")));
+    PausedChild holder([&](PausedChild &self) {
+        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC);
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &fl) != 0)
+            return 1;
+        self.pause('h');
+        return 0;
+    });
+    QCOMPARE(holder.waitPaused(), 'h');
+    {
+        StoreTable t(&productsDef());
+        const Result<> e = t.open(name, "Products", OpenMode::SharedRead);
+        QVERIFY(!e.ok());
+        for (const QString &said : {journal + " is held by ", QStringLiteral(" of %1)").arg(ownerName(::geteuid())),
+                                    path + " is being repaired at this moment",
+                                    QStringLiteral("can be ended by its user or an administrator")})
+            QVERIFY2(e.detail.contains(said), qPrintable(e.detail));
+    }
+    holder.go();
+    QCOMPARE(holder.finish(), 0);
+    QCOMPARE(storedRecords(name), qint64(30));
+    QVERIFY(!QFileInfo::exists(journal));
+}
+
+// Another user's files under every name the swap's journal may take (or
+// its draft's): the repair refuses at its last step, naming each with its
+// owner and who may remove them, and leaves the data file as it was; once
+// an administrator has removed them, the repair is done.
+void TestRepairSwap::everyJournalNameTaken()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can give a file to another user.");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString path = dir.filePath("Products.tps");
+    const QString example = damagedWithExample(path, QStringLiteral("leaf-cells-zeroed-after-173"));
+    QVERIFY(!example.isEmpty());
+    const QByteArray before = contents(path);
+    const QStringList taken{path + ".repairing", path + ".repairing.1", path + ".repairing.2.new",
+                            path + ".repairing.3"};
+    for (const QString &name : taken) {
+        QVERIFY(written(name, "theirs"));
+        QCOMPARE(::chown(QFile::encodeName(name).constData(), Nobody, Nobody), 0);
+    }
+    const RepairRun refused = runRepair(path, example);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("Every name the repair's journal may take beside %1 is taken: %2 (a "
+                                                 "file that belongs to nobody)")
+                                      .arg(path, taken.first())),
+             qPrintable(refused.err));
+    for (const QString &name : taken)
+        QVERIFY2(refused.err.contains(name + " (a file that belongs to nobody)"), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains("nobody or an administrator may remove those of nobody."), qPrintable(refused.err));
+    QVERIFY(contents(path) == before);
+    for (const QString &name : taken)
+        QVERIFY(QFile::remove(name)); // by an administrator
+    const RepairRun repaired = runRepair(path, example);
+    QCOMPARE(repaired.exitCode, 0);
+    QVERIFY2(repaired.out.contains("Repaired: 296 records kept, 4 lost."), qPrintable(repaired.out));
 }
 
 QTEST_GUILESS_MAIN(TestRepairSwap)
