@@ -89,6 +89,11 @@ void TestRepairUser::damagedUserFiles_data()
                        "Repaired: 998 records kept whole, 1 kept cut, 0 lost, 5 set aside."}
         << "SELECT count(*) FROM Products WHERE \"_id\" BETWEEN 41 AND 45"
         << "0";
+    QTest::newRow("a stale page of a table WITHOUT ROWID in a WAL-mode file")
+        << "wal-withoutrowid-deleted-back" << QStringList{"UserKV 295"}
+        << QStringList{"UserKV: 295 records kept, 0 lost, 5 set aside."}
+        << "SELECT count(*) FROM UserKV WHERE k BETWEEN 'key00041' AND 'key00045'"
+        << "0";
     // A copy of another leaf, as it stands, off the tree tells nothing of
     // the places of the others.
     QTest::newRow("a stale page and a copy of another leaf in a WAL-mode file")
