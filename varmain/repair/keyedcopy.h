@@ -58,7 +58,7 @@ public:
     bool ready() const { return !m_names.isEmpty(); }
 
     // Whether `cells`, those of an index page no b-tree reaches, are records
-    // of the table: one of them at least reads, and each that reads fits.
+    // of the table: more than half of those that read fit it.
     bool takes(const QList<SqlitePages::IndexCell> &cells, int encoding) const;
 
     // Reads what `pages` (the damaged file's, read as SQLite reads them)

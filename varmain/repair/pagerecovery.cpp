@@ -327,8 +327,10 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
     // Per table, the places of its tree that a leaf's records confirm.
     QList<QSet<qsizetype>> confirmed(tables.size());
 
-    // Per table, what its pages hold.
+    // Per table, what its pages hold, and the records that read whole but
+    // do not fit it.
     QList<RecordCount::HeldPages> held(tables.size());
+    QList<QSet<qint64>> unfitting(tables.size());
     std::vector<PlacedLeaf> placed; // the leaves that fit a place of their tree
     // Per table, the pages its tree reaches nowhere: their damaged cells and
     // the numbers of the records they hold.
@@ -368,7 +370,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
                                 false,     {}};
         QList<qint64> read;
         const qint64 damaged
-            = takeCells(cells, numbered, found, table, encoding, m_whole[table.name], m_withheld[table.name], read);
+            = takeCells(cells, numbered, found, table, encoding, m_whole[table.name], unfitting[owner], read);
         // Every cell a whole record of the table, numbered as its own.
         found.whole = numbered.size() == cells.size()
                       && std::all_of(cells.cbegin(), cells.cend(), [&](const SqlitePages::LeafCell &c) {
@@ -402,9 +404,7 @@ PageRecovery::PageRecovery(QIODevice &file, const SqlitePages::Geometry &fallbac
             held[t].treeWhole = held[t].treeWhole
                                 && (tree.places[s].kind != SqlitePages::TreePlace::Leaf || confirmed[t].contains(s));
         RecordCount::Keeping keeping = RecordCount::keepRecords(held[t]);
-        m_chosen[name] = keeping.chosen;
-        keeping.withheld.unite(m_withheld.value(name));
-        m_withheld[name] = keeping.withheld;
+        keeping.withheld.unite(unfitting[t]);
         QSet<qint64> found = keeping.withheld, inTree;
         for (const RecordCount::Page &page : std::as_const(held[t].pages))
             for (const RecordCount::Found &r : page.records) {
@@ -589,7 +589,7 @@ bool PageRecovery::forEachRecord(const QString &table,
 {
     const auto shape
         = std::find_if(m_tables.cbegin(), m_tables.cend(), [&](const Table &t) { return t.name == table; });
-    const QMap<quint32, QList<int>> chosen = m_chosen.value(table);
+    const QMap<quint32, QList<int>> chosen = m_keeping.value(table).chosen;
     for (auto it = chosen.cbegin(); shape != m_tables.cend() && it != chosen.cend(); ++it) {
         const QList<SqlitePages::LeafCell> cells = leafRecords(m_reader, it.key());
         for (const int i : it.value())

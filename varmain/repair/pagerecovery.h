@@ -66,7 +66,7 @@ SchemaPages readSchemaPages(const SqlitePages::Reader &reader);
 // damage, makes NULs of what it covers): the text ends before it. A cut copy
 // is taken only where no copy of the record is whole. Two copies of a
 // record number with different values are kept only when one of them lies in
-// the table's b-tree; otherwise neither is (see withheld()). Which copy of
+// the table's b-tree; otherwise neither is (see keeping()). Which copy of
 // each record is taken, and which records found only off the table's
 // b-tree are left from an earlier state, is judged apart from the reading
 // (see RecordCount::keepRecords()).
@@ -152,11 +152,6 @@ public:
     // Cells on the table's pages that do not read, or whose record numbers
     // cannot be their own.
     qint64 damaged(const QString &table) const { return m_damaged.value(table); }
-    // Record numbers whose records read whole but are not handed out: found
-    // more than once with different values, none of them in the table's
-    // b-tree (lost, not guessed at), or with values that do not fit the
-    // table's columns.
-    QSet<qint64> withheld(const QString &table) const { return m_withheld.value(table); }
     // The pages that were taken as the table's.
     qint64 pages(const QString &table) const { return m_pages.value(table); }
     // Whether the table's b-tree was read from its root and reaches every
@@ -176,9 +171,12 @@ public:
     // Whether a record of the table in `range` was found on its pages.
     bool foundIn(const QString &table, const SqlitePages::RowidRange &range) const;
     // What the table keeps of what its pages hold (see
-    // RecordCount::keepRecords()): among it the records set aside, found
-    // only on pages left from an earlier state of the file, which neither
-    // forEachRecord() hands out nor are lost.
+    // RecordCount::keepRecords()): the cells forEachRecord() hands out; the
+    // records withheld, which read whole but are not handed out (found more
+    // than once with different values, none of them in the table's b-tree,
+    // or with values that do not fit the table's columns); the records set
+    // aside, found only on pages left from an earlier state of the file,
+    // which are neither handed out nor lost.
     RecordCount::Keeping keeping(const QString &table) const { return m_keeping.value(table); }
     // Whether places of the table's tree that are lost were given by an
     // interior page that is none of the table's: what stood there cannot be
@@ -216,13 +214,10 @@ private:
     bool m_headerLost = false;
     bool m_freelistWhole = false;
     bool m_cutShort = false;
-    // Per table, the cells (by index) of each page whose records are kept.
-    QHash<QString, QMap<quint32, QList<int>>> m_chosen;
     // Per table, the values (as a hash) of every record that reads whole and
     // fits it.
     QHash<QString, QMultiHash<qint64, size_t>> m_whole;
     QHash<QString, qint64> m_damaged;
-    QHash<QString, QSet<qint64>> m_withheld;
     QHash<QString, qint64> m_pages;
     QHash<QString, bool> m_treeRead, m_treeWhole;
     QHash<QString, QSet<qint64>> m_lostNumbers;

@@ -83,7 +83,6 @@ Keeping keepRecords(const HeldPages &held)
 {
     Keeping keeping;
     const QSet<qsizetype> copies = secondCopies(held.pages);
-    keeping.treeSound = held.treeWhole && copies.isEmpty();
     std::vector<Copy> all;
     for (qsizetype i = 0; i < held.pages.size(); ++i) {
         const Page &p = held.pages[i];
@@ -113,7 +112,7 @@ Keeping keepRecords(const HeldPages &held)
                            : !inTree.empty() && !differ(inTree.cbegin(), inTree.cend()) ? &inTree.front()
                                                                                         : nullptr;
         const bool staleOnly = std::all_of(first, end, [](const Copy &c) { return c.stale; });
-        if (staleOnly && keeping.treeSound && placedSoundly(keeping, first->key))
+        if (staleOnly && held.treeWhole && placedSoundly(keeping, first->key))
             keeping.setAside.insert(first->key);
         else if (pick)
             keeping.chosen[pick->page] << pick->cell;

@@ -75,17 +75,15 @@ struct Keeping
     // the copies (or copies that differ) on the b-tree: lost, not guessed at.
     QSet<qint64> withheld;
     // Records found only on pages left from an earlier state (see
-    // Page::stale) where the b-tree, whole and sound, places them on a
-    // sound leaf that does not hold them: deleted before, neither kept nor
-    // lost.
+    // Page::stale) where the b-tree, whole, places them on a sound leaf
+    // that does not hold them: deleted before, neither kept nor lost.
     QSet<qint64> setAside;
     // The places of the b-tree's sound leaves, by their low bounds: a leaf
     // in the b-tree, whole, placed exactly and no second copy of another
     // page of the table (a root or interior page overwritten by a copy of
-    // one of the table's leaves is damage, not an earlier state).
+    // one of the table's leaves is damage, not an earlier state: its place
+    // tells nothing, the other places of the b-tree still do).
     QList<std::pair<qint64, qint64>> sound;
-    // The b-tree is whole and each of its leaves that holds records is sound.
-    bool treeSound = false;
 };
 
 // Chooses the records the table keeps: of each key the copy that reads

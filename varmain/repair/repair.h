@@ -39,9 +39,9 @@
 // records stay deleted, and so do those found only on a page left from an
 // earlier state of the file (one the table's b-tree no longer reaches in a
 // file read with its log, which moved the table on), where the b-tree,
-// whole and sound, places them on a leaf that reads whole and holds no
-// such record: set aside, counted apart and left in the backup (see
-// RecordCount). A root or interior page that does not read, or that is a
+// whole, places them on a sound leaf (one that reads whole, placed exactly,
+// and no second copy of another page) that holds no such record: set
+// aside, counted apart and left in the backup (see RecordCount). A root or interior page that does not read, or that is a
 // second copy of one of the table's leaves, is damage, not an earlier
 // state: the pages under it are read as the table's. A field of the file's header (its page size, the
 // bytes reserved at the end of each page, its text encoding) is a claim
@@ -77,9 +77,10 @@
 // exceeds what was kept, where its b-tree is whole. When neither that count
 // nor a key that names every record can be read, the damaged records found
 // on the table's pages count too, and the output says so, and that the
-// count may be short where pages may be lost that cannot be counted. Kept,
-// lost and set aside never add up to more than the file held. A file shorter than its
-// header says is reported with the pages it misses.
+// count may be short where pages may be lost that cannot be counted. Kept
+// and lost never add up to more than the file held; the records set aside,
+// deleted before, are beside them. A file shorter than its header says is
+// reported with the pages it misses.
 struct RepairReport
 {
     enum Result { Sound, Converted, Repaired, InUse, Failed };

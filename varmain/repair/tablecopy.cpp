@@ -179,13 +179,19 @@ void TableCopy::count()
     m_lost = lost.lost;
     m_countKnown = lost.countKnown;
     m_mayBeShort = lost.mayBeShort;
-    m_setAside = keeping.setAside.size();
 }
 
 TableCounts TableCopy::counts() const
 {
-    return TableCounts{kept(), cutRecords(), m_unplaced,   m_duplicates, m_refused.size() - m_duplicates,
-                       m_lost, m_countKnown, m_mayBeShort, m_setAside};
+    return TableCounts{kept(),
+                       cutRecords(),
+                       m_unplaced,
+                       m_duplicates,
+                       m_refused.size() - m_duplicates,
+                       m_lost,
+                       m_countKnown,
+                       m_mayBeShort,
+                       qint64(m_pages.keeping(m_table).setAside.size())};
 }
 
 QList<qint64> TableCopy::cutRecords() const

@@ -136,5 +136,4 @@ private:
     qint64 m_duplicates = 0; // of them, by a unique key
     qint64 m_lost = 0;
     bool m_mayBeShort = false;
-    qint64 m_setAside = 0;
 };

@@ -79,6 +79,20 @@ void TestRecordCount::keptAndCounted_data()
     QTest::newRow("sound, a record changed since the earlier page")
         << sound + QStringList{"stale * * - 21,22',25"} << true << "1-24,27-40" << true << 0 << -1 << "1-24,27-40" << 1
         << 0;
+    // A second copy of one leaf off the tree, or a record of the earlier
+    // page that is now a divider of an interior root (a table WITHOUT
+    // ROWID's), tells nothing of the places of the other leaves.
+    QTest::newRow("sound, an earlier page and a copy of another leaf")
+        << sound + QStringList{"stale * * - 21-40", "stale * * - 1-20"} << true << "1-24,27-40" << true << 0 << -1
+        << "1-24,27-40" << 2 << 0;
+    QTest::newRow("sound, a record of the earlier page in the interior root")
+        << QStringList{"tree * * x 20", "tree * 20 xw 1-19", "tree 20 * xw 21-24,27-40", "stale * * - 18-27"} << true
+        << "1-24,27-40" << true << 0 << -1 << "1-24,27-40" << 2 << 0;
+    // A sound tree of one leaf that shares records with an earlier page
+    // cannot be told from a root overwritten by an earlier copy of one of
+    // its leaves (below): the records found only off it are kept.
+    QTest::newRow("sound, one leaf and an earlier page of it") << QStringList{"tree * * xw 1-20", "stale * * - 15-25"}
+                                                               << true << "1-20" << true << 0 << -1 << "1-25" << 0 << 0;
     // A damaged root: the leaves under it are the table's records.
     QTest::newRow("root a copy of one of its leaves")
         << QStringList{"tree * * xw 21-40", "stale * * - 1-20", "stale * * - 21-40", "stale * * - 41-60"} << true

@@ -89,6 +89,18 @@ void TestRepairUser::damagedUserFiles_data()
                        "Repaired: 998 records kept whole, 1 kept cut, 0 lost, 5 set aside."}
         << "SELECT count(*) FROM Products WHERE \"_id\" BETWEEN 41 AND 45"
         << "0";
+    QTest::newRow("a stale page of a table WITHOUT ROWID in a WAL-mode file")
+        << "wal-withoutrowid-deleted-back" << QStringList{"UserKV 295"}
+        << QStringList{"UserKV: 295 records kept, 0 lost, 5 set aside."}
+        << "SELECT count(*) FROM UserKV WHERE k BETWEEN 'key00041' AND 'key00045'"
+        << "0";
+    // A copy of another leaf, as it stands, off the tree tells nothing of
+    // the places of the others.
+    QTest::newRow("a stale page and a copy of another leaf in a WAL-mode file")
+        << "wal-deleted-back-leaf-copy" << QStringList{"Products 303"}
+        << QStringList{"Products: 303 records kept whole, 1 kept cut, 1 lost, 5 set aside."}
+        << "SELECT count(*) FROM Products WHERE \"_id\" BETWEEN 41 AND 45"
+        << "0";
     // A damaged root (a copy of one of the table's own leaves, zeroed,
     // random bytes) is damage, not an earlier state: the leaves under it
     // are the table's records, in a file with a log as in one without; of
