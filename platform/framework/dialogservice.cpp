@@ -4,49 +4,39 @@
 
 #include <QApplication>
 
-QString DialogService::file(const FileRequest &request)
+template<typename T, typename Ask>
+T DialogService::askUnlessEnded(QObject *asker, T none, Ask ask)
 {
     if (unattendedEnd())
-        return QString();
-    Asking a(this, request.asker);
-    const QString chosen = askFile(request);
-    return unattendedEnd() ? QString() : chosen;
+        return none;
+    Asking a(this, asker);
+    T answer = ask();
+    return unattendedEnd() ? none : answer;
+}
+
+QString DialogService::file(const FileRequest &request)
+{
+    return askUnlessEnded(request.asker, QString(), [&] { return askFile(request); });
 }
 
 QString DialogService::calendar(const CalendarRequest &request)
 {
-    if (unattendedEnd())
-        return QString();
-    Asking a(this, request.asker);
-    const QString chosen = askCalendar(request);
-    return unattendedEnd() ? QString() : chosen;
+    return askUnlessEnded(request.asker, QString(), [&] { return askCalendar(request); });
 }
 
 QString DialogService::calculator(const CalculatorRequest &request)
 {
-    if (unattendedEnd())
-        return QString();
-    Asking a(this, request.asker);
-    const QString result = askCalculator(request);
-    return unattendedEnd() ? QString() : result;
+    return askUnlessEnded(request.asker, QString(), [&] { return askCalculator(request); });
 }
 
 bool DialogService::printSetup(QPrinter *printer, QWidget *asker)
 {
-    if (unattendedEnd())
-        return false;
-    Asking a(this, asker);
-    const bool accepted = askPrintSetup(printer, asker);
-    return accepted && !unattendedEnd();
+    return askUnlessEnded(asker, false, [&] { return askPrintSetup(printer, asker); });
 }
 
 QColor DialogService::color(const ColorRequest &request)
 {
-    if (unattendedEnd())
-        return QColor();
-    Asking a(this, request.asker);
-    const QColor chosen = askColor(request);
-    return unattendedEnd() ? QColor() : chosen;
+    return askUnlessEnded(request.asker, QColor(), [&] { return askColor(request); });
 }
 
 void DialogService::soundBeep()

@@ -88,6 +88,13 @@ protected:
     virtual QColor askColor(const ColorRequest &) { return QColor(); }
     // The system's beep when there is a widget application.
     virtual void soundBeep();
+
+private:
+    // `ask()` on behalf of `asker`; `none`, the answer of a cancelled
+    // dialog, in an end with no one there to answer, before it is asked or
+    // once it is over.
+    template<typename T, typename Ask>
+    T askUnlessEnded(QObject *asker, T none, Ask ask);
 };
 
 // The process's dialogs: the installed message service when it is a dialog
