@@ -450,12 +450,17 @@ Permitted mayMoveName(uint user, const QString &path)
 {
     if (user == 0)
         return Permitted::Yes;
+    const QByteArray folderName = QFile::encodeName(ReplaceSteps::folderOf(path));
     struct stat folder = {}, file = {};
-    if (::stat(QFile::encodeName(ReplaceSteps::folderOf(path)).constData(), &folder) != 0
-        || ::lstat(QFile::encodeName(path).constData(), &file) != 0)
+    if (::stat(folderName.constData(), &folder) != 0 || ::lstat(QFile::encodeName(path).constData(), &file) != 0)
         return Permitted::No;
     if ((folder.st_mode & S_ISVTX) && user != file.st_uid && user != folder.st_uid)
         return Permitted::No;
+    // For the user running the program the system itself answers: a group
+    // it gives by itself alone, an access control list of the folder.
+    if (user == uint(::geteuid()))
+        return ::faccessat(AT_FDCWD, folderName.constData(), W_OK | X_OK, AT_EACCESS) == 0 ? Permitted::Yes
+                                                                                           : Permitted::No;
     // Writing and entering the folder, by the one class of its permissions
     // that reaches the user.
     const auto allows = [&](mode_t bits) { return (folder.st_mode & bits) == bits; };

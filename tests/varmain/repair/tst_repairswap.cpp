@@ -36,6 +36,8 @@ private slots:
     void journalOfAnotherWriter();
     void copiedFolderAfterACut_data();
     void copiedFolderAfterACut();
+    void ownSwapOfAMemberNotListed_data();
+    void ownSwapOfAMemberNotListed();
     void keptLogOfAnotherMember();
     void journalHeldAtWork();
     void everyJournalNameTaken();
@@ -674,6 +676,68 @@ void TestRepairSwap::copiedFolderAfterACut()
         QVERIFY(QFile::rename(kept, path + "-wal") && QFile::remove(copied));
         checkLogsWork(products);
     }
+}
+
+void TestRepairSwap::ownSwapOfAMemberNotListed_data()
+{
+    QTest::addColumn<QString>("call"); // the step the repair was killed before
+    QTest::addColumn<QString>("name");
+    QTest::newRow("killed before the log's index removed") << "unlink"
+                                                           << "Products.tps-shm";
+    QTest::newRow("killed before the repaired file took the name") << "rename"
+                                                                   << "Products.tps.new";
+}
+
+// A repair by a member of a group folder whom the user database does not
+// list (the group given by the kernel alone), killed inside its swap with
+// the log moved aside: the member's own next open finds every file of the
+// swap the member's own, and puts the log back; the file holds its work.
+void TestRepairSwap::ownSwapOfAMemberNotListed()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, name);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
+    QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
+    constexpr uint Member = 4242, NoGroup = 65534;
+    QTemporaryDir dir;
+    const QString damage = QStringLiteral("wal-leaf-12-zeroed");
+    const int when = callOn(dir, damage, call, name);
+    QVERIFY(when > 0);
+    const QString folder = dir.filePath("shared"), path = folder + "/Products.tps";
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    const QString example = damagedWithExample(path, damage);
+    QVERIFY(!example.isEmpty());
+    QProcess killed;
+    QVERIFY(killedAt(killed, path, example, call, when));
+    QVERIFY(QFileInfo::exists(RepairSwap::journalName(path)) && QFileInfo::exists(folder + "/Products.bak-wal"));
+    // Every file there the member's, as the member's repair left them.
+    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QCOMPARE(::chown(QFile::encodeName(folder + u'/' + file).constData(), Member, NoGroup), 0);
+
+    const int opened = runInChild([&] {
+        const gid_t groups[] = {gid_t(NoGroup)};
+        if (::setgroups(1, groups) != 0 || ::setresgid(NoGroup, NoGroup, NoGroup) != 0
+            || ::setresuid(Member, Member, Member) != 0)
+            return 10;
+        StoreTable t(&productsDef());
+        const Result<> e = t.open(folder + "/Products", "Products", OpenMode::SharedRead);
+        if (!e.ok()) {
+            qWarning("%s", qPrintable(e.detail));
+            return 1;
+        }
+        Record r;
+        return t.fetchRow(7, r).code == 0 && r.text(PRO::MFG) == u"WAL 7"
+                       && t.fetchRow(43, r).code == int(StoreCode::RecordNotAvailable) && t.fetchRow(1005, r).code == 0
+                   ? 0
+                   : 2;
+    });
+    QCOMPARE(opened, 0);
+    QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+    QVERIFY(!QFileInfo::exists(folder + "/Products.bak-wal"));
 }
 
 // A fellow writer's repair cut off in a folder with the sticky bit, its
