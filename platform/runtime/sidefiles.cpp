@@ -2,13 +2,12 @@
 
 #include "regularfile.h"
 #include "replacesteps.h"
+#include "sharelock.h"
 #include "sqlitedb.h"
 #include "writefailure.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -160,16 +159,10 @@ bool logInUse(const QString &dataPath, int shm)
 // The name of a data file's lock file, as the store gave it.
 std::atomic<LockFileName> g_lockName = nullptr;
 
-// The byte of the lock file that a writer holds while it judges, removes
-// and makes anew a reader's leftover beside the data file (the store's own
-// locks lie past it): two writers that meet the same leftover take turns,
-// so that neither removes what the other has just made in its place.
-constexpr off_t LeftoverByte = 1;
-// How long a writer waits for another at that work (a look, a removal and
-// an open).
-constexpr int LeftoverWaitMs = 5000;
-
-// The hold of LeftoverByte for one open of a name beside `dataPath`.
+// The turn at a reader's leftover beside the data file (takeLeftoverTurn()),
+// held while one open of a name beside it judges, removes and makes anew
+// such a file: two writers that meet the same leftover take turns, so that
+// neither removes what the other has just made in its place.
 class LeftoverLock
 {
 public:
@@ -185,7 +178,10 @@ public:
     bool held() const { return m_held; }
     // Takes it, waiting for another writer at the same work; why it cannot
     // be had, or empty once it is held. Where the store names no lock file
-    // there is none to take, and nothing is waited for.
+    // there is none to take, and nothing is waited for; one the user may
+    // only read gives a reader's turn, and where there is none the user
+    // may open, a reader goes on without one, as the store leaves such a
+    // reader unguarded (a writer may always write it).
     QString take(const QString &dataPath);
 
 private:
@@ -496,26 +492,21 @@ QString LeftoverLock::take(const QString &dataPath)
     }
     const QString lockPath = lockName(dataPath);
     QString why;
-    const int fd = openBesideDataFile(lockPath, dataPath, O_RDWR | O_CREAT, 0666, false, &why);
+    int fd = openBesideDataFile(lockPath, dataPath, O_RDWR | O_CREAT, 0666, false, &why);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        why.clear();
+        fd = openBesideDataFile(lockPath, dataPath, O_RDONLY, 0, false, &why);
+        if (fd < 0 && (errno == EACCES || errno == ENOENT)) {
+            m_held = true;
+            return {};
+        }
+    }
     if (fd < 0)
         return why.isEmpty() ? QStringLiteral("%1 cannot be opened: %2").arg(lockPath, systemErrorText(errno)) : why;
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = LeftoverByte;
-    fl.l_len = 1;
-    QElapsedTimer waited;
-    waited.start();
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        const int error = errno;
-        if ((error != EAGAIN && error != EACCES) || waited.elapsed() >= LeftoverWaitMs) {
-            ::close(fd);
-            return error == EAGAIN || error == EACCES
-                       ? QStringLiteral("%1 is held by another program that is making it anew; try again.")
-                             .arg(lockPath)
-                       : QStringLiteral("%1 cannot be locked: %2").arg(lockPath, systemErrorText(error));
-        }
-        QThread::msleep(5);
+    const QString turn = takeLeftoverTurn(fd, lockPath, dataPath);
+    if (!turn.isEmpty()) {
+        ::close(fd);
+        return turn;
     }
     m_fd = fd;
     m_held = true;

@@ -36,6 +36,7 @@ private slots:
     void hotJournalIsNeverAdvisedAway();
     void readerOfALogLeavesNothingInTheWay();
     void twoWritersAtAReadersLeftover();
+    void secondReaderAtAReadersLeftover();
     void logInUseWithASecondName();
     void lockFileOfAReader_data();
     void lockFileOfAReader();
@@ -291,6 +292,43 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
         QCOMPARE(db.queryInt(
                      (QByteArray("SELECT count(*) FROM \"Items\" WHERE \"Name\" LIKE '") + label + " %'").constData()),
                  qint64(Each));
+}
+
+// A second reader, who may not write the lock file either, meets the
+// first reader's leftover log and shared memory: it takes a reader's turn
+// at them and reads every record; a save after both finds nothing in the
+// way.
+void TestBesideFiles::secondReaderAtAReadersLeftover()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
+    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
+    // The owner is of no group of the readers': the lock file the member
+    // makes lets them both only read it.
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), Daemon, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QVERIFY(QFile::remove(path + ".lck"));
+    QCOMPARE(readByMember(name), 0);
+    QCOMPARE(QFileInfo(shm).ownerId(), Member);
+    const int read = runInChild([&] {
+        if (!becomeUser(Nobody, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items", OpenMode::SharedRead);
+        if (!e.ok()) {
+            qWarning("%s", qPrintable(e.detail));
+            return 1;
+        }
+        return t.records().valueOr(-1) == 3 ? 0 : 2;
+    });
+    QCOMPARE(read, 0);
+    StoreTable t(&itemsDef());
+    QVERIFY(t.open(name, "Items").ok());
+    Record r = makeItem("four", "4");
+    QVERIFY(t.insert(r).ok());
+    QCOMPARE(t.records().valueOr(-1), 4);
 }
 
 // The user's own log with a second name as well (a hard-link copy of the
