@@ -240,8 +240,8 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
 // Two writers that open the file at nearly the same moment meet the
 // reader's leftover shared memory of its log: the first is held at its
 // removal while the second opens. They take turns at it, so that both
-// work on one shared memory, and every record each says it saved is in the
-// file.
+// work on one shared memory, and once both are open and save at the same
+// time, every record each says it saved is in the file.
 void TestBesideFiles::twoWritersAtAReadersLeftover()
 {
     if (::geteuid() != 0)
@@ -267,6 +267,7 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
         StoreTable t(&itemsDef());
         if (!t.open(name, "Items").ok())
             return 1;
+        self.pause('o');
         for (int i = 0; i < Each; ++i) {
             Record r = makeItem(QStringLiteral("%1 %2").arg(QLatin1String(label)).arg(i),
                                 QStringLiteral("%1%2").arg(QLatin1Char(label[0])).arg(i));
@@ -282,6 +283,11 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
     QVERIFY(second.started());
     QThread::msleep(500); // the second meets the leftover meanwhile
     first.go();
+    // Both open, then both save at once.
+    QCOMPARE(first.waitPaused(), 'o');
+    QCOMPARE(second.waitPaused(), 'o');
+    first.go();
+    second.go();
     QCOMPARE(first.finish(), 0);
     QCOMPARE(second.finish(), 0);
 
