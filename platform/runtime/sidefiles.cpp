@@ -77,22 +77,14 @@ bool mayRead(uid_t uid, const struct stat &data)
 }
 
 // Whether the owner `owner` of a file beside the data file `dataPath` may
-// write (`toWrite`) or read it; where the data file is not there, only the
-// user and the superuser count.
-bool ownerMay(uid_t owner, const QString &dataPath, bool toWrite)
+// read it; where the data file is not there, only the user and the
+// superuser count.
+bool ownerMayRead(uid_t owner, const QString &dataPath)
 {
     struct stat data = {};
     if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
         return owner == 0 || owner == ReplaceSteps::userId();
-    return toWrite ? mayWrite(owner, data) : mayRead(owner, data);
-}
-
-Permitted ownerMayWrite(uid_t owner, const QString &dataPath)
-{
-    struct stat data = {};
-    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
-        return owner == 0 || owner == ReplaceSteps::userId() ? Permitted::Yes : Permitted::No;
-    return toldMayWrite(owner, data);
+    return mayRead(owner, data);
 }
 
 // What one of SQLite's files beside a data file holds, by its header: the
@@ -265,7 +257,7 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
         return {};
     const Holds held = !sqliteFile ? Holds::Nothing : fd >= 0 ? heldIn(fd, side, st) : heldUnder(side, st);
     const bool own = st.st_uid == ReplaceSteps::userId();
-    const Permitted writer = own ? Permitted::Yes : ownerMayWrite(st.st_uid, dataPath);
+    const Permitted writer = mayWriteDataFile(st.st_uid, dataPath);
     if (sqliteFile && held != Holds::Nothing && writer == Permitted::No)
         return refused(noWritersText(side, dataPath, st.st_uid, held));
     if (st.st_nlink != 1) {
@@ -286,7 +278,7 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
                            .arg(side, dataPath, owner, advice));
     }
     if (!sqliteFile) {
-        if (own || ownerMay(st.st_uid, dataPath, false))
+        if (own || ownerMayRead(st.st_uid, dataPath))
             return {};
         return refused(QStringLiteral("%1 belongs to %2, who may not read %3; it was not used, and %3 cannot be used "
                                       "while it is there. %4")
@@ -302,7 +294,7 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
     // log's users empties anyway), left by a read: made again as the
     // user's own where no one has the log open.
     const bool log = side.endsWith(QLatin1String("-wal")), shm = side.endsWith(QLatin1String("-shm"));
-    if (((log && st.st_size == 0) || shm) && ownerMay(st.st_uid, dataPath, false)) {
+    if (((log && st.st_size == 0) || shm) && ownerMayRead(st.st_uid, dataPath)) {
         if (fd < 0 || !logInUse(dataPath, shm ? fd : -1))
             return {Verdict::MakeAnew, {}};
         return refused(QStringLiteral("%1 belongs to %2, who may only read %3, and is in use now; nothing can be "
@@ -472,9 +464,12 @@ Permitted mayMoveName(uint user, const QString &path)
 
 Permitted mayWriteDataFile(uint user, const QString &dataPath)
 {
-    if (user == ReplaceSteps::userId())
+    if (user == 0 || user == ReplaceSteps::userId())
         return Permitted::Yes;
-    return ownerMayWrite(uid_t(user), dataPath);
+    struct stat data = {};
+    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
+        return Permitted::No;
+    return toldMayWrite(uid_t(user), data);
 }
 
 std::function<void(const QString &)> &leftoverRemovalHook()
