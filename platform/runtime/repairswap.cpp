@@ -156,16 +156,17 @@ std::optional<Entries> parsedJournal(const QByteArray &text)
             return std::nullopt;
         field.insert(line.first(blank), line.mid(blank + 1));
     }
-    // "<device> <inode>", and in this build's journals "<size> <digest>".
+    // "<device> <inode>", and in this build's journals "<size> <digest>"
+    // after it, where the swap could read the file (see run()).
     const auto recorded = [&](const char *key, std::optional<Recorded> *out) {
         const QList<QByteArray> parts = field.value(key).split(' ');
         if (parts == QList<QByteArray>{"-"})
             return qstrcmp(key, "wal") == 0;
-        if (parts.size() != (withContent ? 4 : 2))
+        if (parts.size() != 2 && !(withContent && parts.size() == 4))
             return false;
         bool device = false, inode = false, size = true;
         Recorded r{FileIdentity{parts[0].toULongLong(&device), parts[1].toULongLong(&inode)}, std::nullopt};
-        if (withContent) {
+        if (parts.size() == 4) {
             r.content = Content{parts[2].toLongLong(&size), parts[3]};
             static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{0,128}$"));
             size = size && r.content->size >= 0 && hex.match(QString::fromLatin1(parts[3])).hasMatch();
@@ -488,7 +489,8 @@ Result<Outcome> run(const Plan &plan)
     if (::lstat(native(plan.newFile).constData(), &repaired) != 0)
         return failure(QStringLiteral("%1: %2").arg(plan.newFile, systemErrorText(errno)));
     // What each file holds, so that a copy of the folder is followed too.
-    // The log's is recorded only where it is the log the repair read.
+    // The log's is recorded only where it is the log the repair read; a
+    // file that cannot be read is recorded by its identity alone.
     std::optional<Recorded> log;
     if (plan.log)
         log = Recorded{*plan.log, identityAt(wal) == plan.log ? contentAt(wal, true) : std::nullopt};

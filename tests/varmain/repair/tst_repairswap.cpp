@@ -31,6 +31,7 @@ private slots:
     void logOfAnotherAtTheSwap();
     void journalNotFollowed_data();
     void journalNotFollowed();
+    void swapOfAnotherMachine_data();
     void swapOfAnotherMachine();
     void journalOfAnotherWriter_data();
     void journalOfAnotherWriter();
@@ -149,23 +150,28 @@ void checkLogsWork(const QString &name)
     QVERIFY(t.close().ok());
 }
 
-// The identity of the file `path` as a swap's journal records it.
-QByteArray identityText(const QString &path)
+// The identity of the file `path` as a swap's journal records it, its
+// device numbered `deviceOffset` on from this machine's.
+QByteArray identityText(const QString &path, quint64 deviceOffset = 0)
 {
     struct stat st = {};
     (void)::lstat(QFile::encodeName(path).constData(), &st);
-    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino));
+    return QByteArray::number(quint64(st.st_dev) + deviceOffset) + ' ' + QByteArray::number(quint64(st.st_ino));
 }
 
-// The same with what the file holds, as this build records it: a log's
-// size and header, a data file's size and a digest of its first 64 KiB.
-QByteArray recordedText(const QString &path, bool log)
+// What the file `path` holds, as this build records it after its identity:
+// a log's size and header, a data file's size and a digest of its first
+// 64 KiB.
+QByteArray contentText(const QString &path, bool log)
 {
     const QByteArray bytes = contents(path);
     const QByteArray head = bytes.first(std::min<qsizetype>(bytes.size(), log ? 32 : 65536));
-    return identityText(path) + ' ' + QByteArray::number(bytes.size()) + ' '
+    return QByteArray::number(bytes.size()) + ' '
            + (log ? head.toHex() : QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex());
 }
+
+// Both, as this build records a file it could read.
+QByteArray recordedText(const QString &path, bool log) { return identityText(path) + ' ' + contentText(path, log); }
 
 // A journal of a swap of Products.tps, kept aside as Products.bak with
 // `log` (its log, or "-"), damaged and repaired as given, of this build's
@@ -495,29 +501,34 @@ void TestRepairSwap::journalNotFollowed()
     QVERIFY(contents(other.fileName()) == "other");
 }
 
+void TestRepairSwap::swapOfAnotherMachine_data()
+{
+    QTest::addColumn<bool>("withContent"); // of this build's form, else an earlier build's
+    QTest::addColumn<bool>("logContent");  // the log recorded with what it holds too
+    QTest::newRow("as an earlier build wrote it") << false << false;
+    QTest::newRow("with what each file holds") << true << true;
+    // As this build writes it where the log could not be read.
+    QTest::newRow("with what the files hold, the log by its identity alone") << true << false;
+}
+
 // A swap cut off on another machine that mounts the same shared folder,
 // once the log was kept with the backup: that machine numbers the folder's
 // device otherwise, and the swap is undone here all the same, the log put
 // back beside the data file.
 void TestRepairSwap::swapOfAnotherMachine()
 {
+    QFETCH(bool, withContent);
+    QFETCH(bool, logContent);
     QTemporaryDir dir;
     const QString path = dir.filePath("Products.tps"), made = path + QStringLiteral(".new");
     const QString kept = dir.filePath("Products.bak-wal");
-    const auto written = [](const QString &name, const QByteArray &bytes) {
-        QFile f(name);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
     QVERIFY(written(path, "damaged") && written(made, "repaired") && written(kept, "its log"));
-    const auto elsewhere = [](const QString &name) {
-        struct stat st = {};
-        (void)::lstat(QFile::encodeName(name).constData(), &st);
-        return QByteArray::number(quint64(st.st_dev) + 1) + ' ' + QByteArray::number(quint64(st.st_ino));
+    const auto elsewhere = [](const QString &name, bool log, bool content) {
+        return identityText(name, 1) + (content ? ' ' + contentText(name, log) : QByteArray());
     };
     QVERIFY(written(RepairSwap::journalName(path),
-                    "varn repair swap 1\ndata Products.tps\nnew Products.tps.new\nbackup Products.bak\nlog "
-                    "Products.bak-wal\ndamaged "
-                        + elsewhere(path) + "\nrepaired " + elsewhere(made) + "\nwal " + elsewhere(kept) + '\n'));
+                    swapJournal(withContent, "Products.bak-wal", elsewhere(path, false, withContent),
+                                elsewhere(made, false, withContent), elsewhere(kept, true, logContent))));
 
     const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(path);
     QVERIFY2(recovered.ok(), qPrintable(recovered.error().detail));
