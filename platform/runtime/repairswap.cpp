@@ -77,15 +77,9 @@ std::optional<Content> contentAt(const QString &path, bool log)
     if (!file.isOpen() || !S_ISREG(st.st_mode))
         return std::nullopt;
     const qint64 wanted = std::min<qint64>(st.st_size, log ? LogHeaderBytes : DigestedBytes);
-    QByteArray bytes(qsizetype(wanted), '\0');
-    for (qint64 done = 0; done < wanted;) {
-        const ssize_t n = ::pread(file.fd(), bytes.data() + done, size_t(wanted - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        done += n;
-    }
+    const QByteArray bytes = readFromStart(file.fd(), wanted);
+    if (bytes.size() != wanted)
+        return std::nullopt;
     return Content{qint64(st.st_size),
                    log ? bytes.toHex() : QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()};
 }
@@ -292,7 +286,7 @@ Result<> undo(const QDir &folder, const Entries &e, uint writer)
     const QString backup = folder.filePath(e.backup);
     struct stat b = {};
     if (isRecorded(data, e.damaged, false) && ::lstat(native(backup).constData(), &b) == 0
-        && (identityAt(backup) == identityAt(data) || (b.st_uid == writer && sameContent(backup, data)))
+        && (identityOf(b) == identityAt(data) || (b.st_uid == writer && sameContent(backup, data)))
         && writerCouldMove(writer, backup))
         (void)::unlink(native(backup).constData());
     const QString made = folder.filePath(e.made);
