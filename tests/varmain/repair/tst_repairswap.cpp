@@ -184,21 +184,6 @@ QByteArray swapJournal(bool withContent, const QByteArray &log, const QByteArray
            + "\nrepaired " + repaired + "\nwal " + wal + '\n';
 }
 
-// The Products file `name` with `records` records, made through the store.
-bool madeProducts(const QString &name, int records)
-{
-    StoreTable t(&productsDef());
-    if (!t.create(name, "Products").ok() || !t.open(name, "Products").ok() || !t.beginBulkWrite().ok())
-        return false;
-    for (int i = 0; i < records; ++i) {
-        Record r(&productsDef());
-        r.setText(PRO::Description, QStringLiteral("Product %1").arg(i, 5, 10, QChar('0')));
-        if (!t.insert(r).ok())
-            return false;
-    }
-    return t.endBulkWrite().ok() && t.close().ok();
-}
-
 // Adds `n` records to the Products file `path` in write-ahead-log mode by
 // a program that ends without closing it: they are in its log alone.
 bool addedInLog(const QString &path, int n)
@@ -566,7 +551,8 @@ void TestRepairSwap::journalOfAnotherWriter()
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
     const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
     const QString backup = dir.filePath("Products.bak"), kept = backup + "-wal", made = path + ".new";
-    QVERIFY(madeProducts(name, 300));
+    QString example;
+    QVERIFY(!makeProducts(dir, &example, 300).isEmpty());
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     QVERIFY(QFile::copy(path, backup));
     if (log) {
@@ -764,7 +750,8 @@ void TestRepairSwap::keptLogOfAnotherMember()
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
     const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
     const QString backup = dir.filePath("Products.bak"), kept = backup + "-wal", made = path + ".new";
-    QVERIFY(madeProducts(name, 300));
+    QString example;
+    QVERIFY(!makeProducts(dir, &example, 300).isEmpty());
     QVERIFY(addedInLog(path, 5));
     QFile::remove(path + "-shm");
     QVERIFY(QFile::rename(path + "-wal", kept));
@@ -812,7 +799,8 @@ void TestRepairSwap::journalHeldAtWork()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
-    QVERIFY(madeProducts(name, 30));
+    QString example;
+    QVERIFY(!makeProducts(dir, &example, 30).isEmpty());
     const QString journal = RepairSwap::journalName(path);
     QVERIFY(written(journal, swapJournal(false, "-", "1 1", "1 2", "-")));
     PausedChild holder([&](PausedChild &self) {
