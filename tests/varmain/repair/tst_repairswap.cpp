@@ -37,8 +37,8 @@ private slots:
     void journalOfAnotherWriter();
     void copiedFolderAfterACut_data();
     void copiedFolderAfterACut();
-    void ownSwapOfAMemberNotListed_data();
-    void ownSwapOfAMemberNotListed();
+    void swapOfAGroupMember_data();
+    void swapOfAGroupMember();
     void keptLogOfAnotherMember();
     void journalHeldAtWork();
     void everyJournalNameTaken();
@@ -675,24 +675,30 @@ void TestRepairSwap::copiedFolderAfterACut()
     }
 }
 
-void TestRepairSwap::ownSwapOfAMemberNotListed_data()
+void TestRepairSwap::swapOfAGroupMember_data()
 {
     QTest::addColumn<QString>("call"); // the step the repair was killed before
     QTest::addColumn<QString>("name");
-    QTest::newRow("killed before the log's index removed") << "unlink"
-                                                           << "Products.tps-shm";
-    QTest::newRow("killed before the repaired file took the name") << "rename"
-                                                                   << "Products.tps.new";
+    QTest::addColumn<uint>("writer"); // whose repair it was, and whose the files are
+    constexpr uint Member = 4242, Nobody = 65534;
+    QTest::newRow("the member's own, killed before the log's index removed") << "unlink"
+                                                                             << "Products.tps-shm" << Member;
+    QTest::newRow("the member's own, killed before the repaired file took the name") << "rename"
+                                                                                     << "Products.tps.new" << Member;
+    QTest::newRow("a fellow member's, killed before the log's index removed") << "unlink"
+                                                                              << "Products.tps-shm" << Nobody;
 }
 
-// A repair by a member of a group folder whom the user database does not
-// list (the group given by the kernel alone), killed inside its swap with
-// the log moved aside: the member's own next open finds every file of the
-// swap the member's own, and puts the log back; the file holds its work.
-void TestRepairSwap::ownSwapOfAMemberNotListed()
+// A repair by a member of a group folder, killed inside its swap with the
+// log moved aside, then an open by a member whom the user database does
+// not list (the group given by the kernel alone): the member's own swap,
+// or a fellow member's, is undone, the log put back; the file holds its
+// work.
+void TestRepairSwap::swapOfAGroupMember()
 {
     QFETCH(QString, call);
     QFETCH(QString, name);
+    QFETCH(uint, writer);
     if (::geteuid() != 0)
         QSKIP("Only the superuser can act as another user.");
     QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
@@ -711,9 +717,13 @@ void TestRepairSwap::ownSwapOfAMemberNotListed()
     QProcess killed;
     QVERIFY(killedAt(killed, path, example, call, when));
     QVERIFY(QFileInfo::exists(RepairSwap::journalName(path)) && QFileInfo::exists(folder + "/Products.bak-wal"));
-    // Every file there the member's, as the member's repair left them.
-    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        QCOMPARE(::chown(QFile::encodeName(folder + u'/' + file).constData(), Member, NoGroup), 0);
+    // Every file there the writer's, as its repair left them, which the
+    // group may write.
+    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QByteArray native = QFile::encodeName(folder + u'/' + file);
+        QCOMPARE(::chown(native.constData(), writer, NoGroup), 0);
+        QCOMPARE(::chmod(native.constData(), 0664), 0);
+    }
 
     const int opened = runInChild([&] {
         const gid_t groups[] = {gid_t(NoGroup)};
