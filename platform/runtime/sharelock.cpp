@@ -177,10 +177,12 @@ QString takeLeftoverTurn(int fd, const QString &lockPath, const QString &dataPat
     const ShareLock::Result turn = waitLock(fd, LeftoverByte, LeftoverWaitMs, writable ? F_WRLCK : F_RDLCK);
     if (turn == ShareLock::Granted)
         return {};
-    if (turn == ShareLock::Failed)
-        return lockFailureText(lockPath, dataPath, errno);
+    if (turn == ShareLock::Failed) {
+        const QString why = lockFailureText(lockPath, dataPath, errno);
+        return why.endsWith(u'.') ? why : why + u'.';
+    }
     return heldText(lockPath, fd, LeftoverByte, LeftoverByte)
-           + QStringLiteral(", which makes it anew at this moment; try again");
+           + QStringLiteral(", which is making it anew at this moment; try again once it has.");
 }
 
 namespace {

@@ -18,7 +18,8 @@ RUNTIME_EXPORT QStringList lockHolders(int fd, qint64 from, qint64 to);
 // (a reader, who saves nothing, keeps only the writers waiting), waited
 // for up to five seconds; it goes when `fd` is closed. Empty once it is
 // held; else a sentence naming the lock file and the programs that hold
-// it, or why it cannot be locked.
+// it ("..., which is making it anew at this moment; try again once it
+// has.", "it" the leftover), or why it cannot be locked.
 RUNTIME_EXPORT QString takeLeftoverTurn(int fd, const QString &lockPath, const QString &dataPath);
 
 // Open modes of the data files, as numbers: access in the low nibble,

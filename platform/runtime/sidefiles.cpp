@@ -497,7 +497,7 @@ QString LeftoverLock::take(const QString &dataPath)
         }
     }
     if (fd < 0)
-        return why.isEmpty() ? QStringLiteral("%1 cannot be opened: %2").arg(lockPath, systemErrorText(errno)) : why;
+        return why.isEmpty() ? QStringLiteral("%1 cannot be opened: %2.").arg(lockPath, systemErrorText(errno)) : why;
     const QString turn = takeLeftoverTurn(fd, lockPath, dataPath);
     if (!turn.isEmpty()) {
         ::close(fd);
@@ -519,20 +519,24 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
     // before it. False with `why` set when it cannot be.
     LeftoverLock leftover;
     const auto removedLeftover = [&](int fd, const struct stat &st) {
-        QString failure;
         if (!leftover.held()) {
-            failure = leftover.take(dataPath);
-            if (failure.isEmpty())
+            const QString turn = leftover.take(dataPath);
+            if (turn.isEmpty())
                 return true; // looked at again, under the lock
-        } else if (!ReplaceSteps::stillNamed(fd, side)) {
-            return true;
-        } else {
-            if (const auto &hook = leftoverRemovalHook())
-                hook(side);
-            if (::unlink(name.constData()) == 0)
-                return true;
-            failure = systemErrorText(errno);
+            // The way out is the turn's, not the leftover's removal.
+            *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be made "
+                                  "anew now: %4")
+                       .arg(side, ownerName(st.st_uid), dataPath, turn);
+            errno = EPERM;
+            return false;
         }
+        if (!ReplaceSteps::stillNamed(fd, side))
+            return true;
+        if (const auto &hook = leftoverRemovalHook())
+            hook(side);
+        if (::unlink(name.constData()) == 0)
+            return true;
+        const QString failure = systemErrorText(errno);
         *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be removed "
                               "here (%4), and nothing can be saved in %3 while it is there. %5")
                    .arg(side, ownerName(st.st_uid), dataPath, failure,

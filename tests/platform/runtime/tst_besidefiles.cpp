@@ -5,6 +5,7 @@
 #include "support_share.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,7 @@ private slots:
     void readerOfALogLeavesNothingInTheWay();
     void twoWritersAtAReadersLeftover();
     void secondReaderAtAReadersLeftover();
+    void turnAtALeftoverHeldLong();
     void logInUseWithASecondName();
     void lockFileOfAReader_data();
     void lockFileOfAReader();
@@ -335,6 +337,47 @@ void TestBesideFiles::secondReaderAtAReadersLeftover()
     Record r = makeItem("four", "4");
     QVERIFY(t.insert(r).ok());
     QCOMPARE(t.records().valueOr(-1), 4);
+}
+
+// A writer held at a reader's leftover far longer than another waits for
+// its turn there: the other's open is refused, naming the lock file and the
+// program that holds it; once that program has gone on, the open tried
+// again, as the words say, works.
+void TestBesideFiles::turnAtALeftoverHeldLong()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
+    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QCOMPARE(::chown(QFile::encodeName(path + ".lck").constData(), Nobody, NoGroup), 0);
+    QCOMPARE(readByMember(name), 0);
+    QCOMPARE(QFileInfo(shm).ownerId(), Member);
+    PausedChild held([&](PausedChild &self) {
+        if (!becomeUser(Nobody, NoGroup))
+            return 10;
+        leftoverRemovalHook() = [&](const QString &side) {
+            if (side.endsWith(QLatin1String("-shm")))
+                self.pause('r');
+        };
+        StoreTable t(&itemsDef());
+        return t.open(name, "Items").ok() ? 0 : 1;
+    });
+    QVERIFY(held.started());
+    QCOMPARE(held.waitPaused(), 'r');
+    StoreTable t(&itemsDef());
+    const StoreError e = t.open(name, "Items");
+    QVERIFY(!e.ok());
+    QVERIFY2(e.detail.contains(QStringLiteral("%1 is held by ").arg(path + ".lck"))
+                 && e.detail.contains(QRegularExpression(QStringLiteral("\\(process [0-9]+ of nobody\\)")))
+                 && e.detail.endsWith("try again once it has."),
+             qPrintable(e.detail));
+    held.go();
+    QCOMPARE(held.finish(), 0);
+    QVERIFY(t.open(name, "Items").ok());
+    QCOMPARE(t.records().valueOr(-1), 3);
 }
 
 // The user's own log with a second name as well (a hard-link copy of the
