@@ -76,6 +76,27 @@ int readByMember(const QString &name)
     });
 }
 
+// The data file `name` made by madeInGroupFolder(), nobody's, which the
+// member may only read, with the shared memory the member's read leaves
+// beside it: true when it is there.
+bool withMembersLeftover(const QString &parent, const QString &folder, const QString &name)
+{
+    const QByteArray path = QFile::encodeName(StoreTable::resolvedPath(name));
+    return madeInGroupFolder(parent, folder, name) && ::chown(path.constData(), Nobody, NoGroup) == 0
+           && ::chmod(path.constData(), 0644) == 0 && ::chown((path + ".lck").constData(), Nobody, NoGroup) == 0
+           && readByMember(name) == 0 && QFileInfo(QFile::decodeName(path + "-shm")).ownerId() == Member;
+}
+
+// Has the writer `self` stand at 'r' just before it removes a reader's
+// leftover shared memory, with the turn at it held.
+void pauseAtRemovalOfLeftover(PausedChild &self)
+{
+    leftoverRemovalHook() = [&self](const QString &side) {
+        if (side.endsWith(QLatin1String("-shm")))
+            self.pause('r');
+    };
+}
+
 } // namespace
 
 void TestBesideFiles::hotJournalIsNeverAdvisedAway_data()
@@ -249,23 +270,15 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
     if (::geteuid() != 0)
         QSKIP("Only the superuser can act as two other users.");
     const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
-    const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
-    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    QCOMPARE(::chown(QFile::encodeName(path + ".lck").constData(), Nobody, NoGroup), 0);
-    QCOMPARE(readByMember(name), 0);
-    QCOMPARE(QFileInfo(shm).ownerId(), Member);
+    const QString path = StoreTable::resolvedPath(name);
+    QVERIFY(withMembersLeftover(m_dir->path(), folder, name));
 
     constexpr int Each = 300;
     const auto writer = [&](PausedChild &self, const char *label, bool held) {
         if (!becomeUser(Nobody, NoGroup))
             return 10;
         if (held)
-            leftoverRemovalHook() = [&](const QString &side) {
-                if (side.endsWith(QLatin1String("-shm")))
-                    self.pause('r');
-            };
+            pauseAtRemovalOfLeftover(self);
         StoreTable t(&itemsDef());
         if (!t.open(name, "Items").ok())
             return 1;
@@ -348,20 +361,12 @@ void TestBesideFiles::turnAtALeftoverHeldLong()
     if (::geteuid() != 0)
         QSKIP("Only the superuser can act as two other users.");
     const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
-    const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
-    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    QCOMPARE(::chown(QFile::encodeName(path + ".lck").constData(), Nobody, NoGroup), 0);
-    QCOMPARE(readByMember(name), 0);
-    QCOMPARE(QFileInfo(shm).ownerId(), Member);
+    const QString path = StoreTable::resolvedPath(name);
+    QVERIFY(withMembersLeftover(m_dir->path(), folder, name));
     PausedChild held([&](PausedChild &self) {
         if (!becomeUser(Nobody, NoGroup))
             return 10;
-        leftoverRemovalHook() = [&](const QString &side) {
-            if (side.endsWith(QLatin1String("-shm")))
-                self.pause('r');
-        };
+        pauseAtRemovalOfLeftover(self);
         StoreTable t(&itemsDef());
         return t.open(name, "Items").ok() ? 0 : 1;
     });
