@@ -72,6 +72,9 @@ bool killedAt(QProcess &tool, const QString &path, const QString &example, const
 }
 
 constexpr uid_t Nobody = 65534;
+// A member of nobody's group whom the user database does not list (the
+// group given by the kernel alone), and that group.
+constexpr uint Member = 4242, NoGroup = 65534;
 
 bool written(const QString &name, const QByteArray &bytes)
 {
@@ -680,13 +683,12 @@ void TestRepairSwap::swapOfAGroupMember_data()
     QTest::addColumn<QString>("call"); // the step the repair was killed before
     QTest::addColumn<QString>("name");
     QTest::addColumn<uint>("writer"); // whose repair it was, and whose the files are
-    constexpr uint Member = 4242, Nobody = 65534;
     QTest::newRow("the member's own, killed before the log's index removed") << "unlink"
                                                                              << "Products.tps-shm" << Member;
     QTest::newRow("the member's own, killed before the repaired file took the name") << "rename"
                                                                                      << "Products.tps.new" << Member;
     QTest::newRow("a fellow member's, killed before the log's index removed") << "unlink"
-                                                                              << "Products.tps-shm" << Nobody;
+                                                                              << "Products.tps-shm" << uint(Nobody);
 }
 
 // A repair by a member of a group folder, killed inside its swap with the
@@ -702,7 +704,6 @@ void TestRepairSwap::swapOfAGroupMember()
     if (::geteuid() != 0)
         QSKIP("Only the superuser can act as another user.");
     QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
-    constexpr uint Member = 4242, NoGroup = 65534;
     QTemporaryDir dir;
     const QString damage = QStringLiteral("wal-leaf-12-zeroed");
     const int when = callOn(dir, damage, call, name);
