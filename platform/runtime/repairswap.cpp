@@ -77,15 +77,9 @@ std::optional<Content> contentAt(const QString &path, bool log)
     if (!file.isOpen() || !S_ISREG(st.st_mode))
         return std::nullopt;
     const qint64 wanted = std::min<qint64>(st.st_size, log ? LogHeaderBytes : DigestedBytes);
-    QByteArray bytes(qsizetype(wanted), '\0');
-    for (qint64 done = 0; done < wanted;) {
-        const ssize_t n = ::pread(file.fd(), bytes.data() + done, size_t(wanted - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        done += n;
-    }
+    const QByteArray bytes = readFromStart(file.fd(), wanted);
+    if (bytes.size() != wanted)
+        return std::nullopt;
     return Content{qint64(st.st_size),
                    log ? bytes.toHex() : QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()};
 }
@@ -156,16 +150,17 @@ std::optional<Entries> parsedJournal(const QByteArray &text)
             return std::nullopt;
         field.insert(line.first(blank), line.mid(blank + 1));
     }
-    // "<device> <inode>", and in this build's journals "<size> <digest>".
+    // "<device> <inode>", and in this build's journals "<size> <digest>"
+    // after it, where the swap could read the file (see run()).
     const auto recorded = [&](const char *key, std::optional<Recorded> *out) {
         const QList<QByteArray> parts = field.value(key).split(' ');
         if (parts == QList<QByteArray>{"-"})
             return qstrcmp(key, "wal") == 0;
-        if (parts.size() != (withContent ? 4 : 2))
+        if (parts.size() != 2 && !(withContent && parts.size() == 4))
             return false;
         bool device = false, inode = false, size = true;
         Recorded r{FileIdentity{parts[0].toULongLong(&device), parts[1].toULongLong(&inode)}, std::nullopt};
-        if (withContent) {
+        if (parts.size() == 4) {
             r.content = Content{parts[2].toLongLong(&size), parts[3]};
             static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{0,128}$"));
             size = size && r.content->size >= 0 && hex.match(QString::fromLatin1(parts[3])).hasMatch();
@@ -291,7 +286,7 @@ Result<> undo(const QDir &folder, const Entries &e, uint writer)
     const QString backup = folder.filePath(e.backup);
     struct stat b = {};
     if (isRecorded(data, e.damaged, false) && ::lstat(native(backup).constData(), &b) == 0
-        && (identityAt(backup) == identityAt(data) || (b.st_uid == writer && sameContent(backup, data)))
+        && (identityOf(b) == identityAt(data) || (b.st_uid == writer && sameContent(backup, data)))
         && writerCouldMove(writer, backup))
         (void)::unlink(native(backup).constData());
     const QString made = folder.filePath(e.made);
@@ -488,7 +483,8 @@ Result<Outcome> run(const Plan &plan)
     if (::lstat(native(plan.newFile).constData(), &repaired) != 0)
         return failure(QStringLiteral("%1: %2").arg(plan.newFile, systemErrorText(errno)));
     // What each file holds, so that a copy of the folder is followed too.
-    // The log's is recorded only where it is the log the repair read.
+    // The log's is recorded only where it is the log the repair read; a
+    // file that cannot be read is recorded by its identity alone.
     std::optional<Recorded> log;
     if (plan.log)
         log = Recorded{*plan.log, identityAt(wal) == plan.log ? contentAt(wal, true) : std::nullopt};

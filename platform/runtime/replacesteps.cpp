@@ -447,12 +447,9 @@ Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const 
     return file;
 }
 
-std::optional<QByteArray> readSmallFile(int fd, qint64 most)
+QByteArray readFromStart(int fd, qint64 count)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most)
-        return std::nullopt;
-    QByteArray text(qsizetype(st.st_size), '\0');
+    QByteArray text(qsizetype(count), '\0');
     qsizetype got = 0;
     while (got < text.size()) {
         const ssize_t n = ::pread(fd, text.data() + got, size_t(text.size() - got), off_t(got));
@@ -464,6 +461,14 @@ std::optional<QByteArray> readSmallFile(int fd, qint64 most)
     }
     text.truncate(got);
     return text;
+}
+
+std::optional<QByteArray> readSmallFile(int fd, qint64 most)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most)
+        return std::nullopt;
+    return readFromStart(fd, st.st_size);
 }
 
 Result<OpenFile> writeJournal(const QString &path, const std::vector<JournalEntry> &entries)

@@ -183,6 +183,9 @@ struct JournalEntry
 // owner and what to do for `task`. Nothing is left behind on failure.
 Result<OpenFile> writeHeldFile(const QString &path, const QString &draft, const QByteArray &text, const Result<> &busy,
                                Task task = Task::Export);
+// The first `count` bytes of the file open at `fd` (read without moving its
+// offset): fewer where it ends first or a read fails.
+QByteArray readFromStart(int fd, qint64 count);
 // The bytes of the regular file open at `fd`, where it holds no more than
 // `most` of them.
 std::optional<QByteArray> readSmallFile(int fd, qint64 most);

@@ -19,9 +19,13 @@
 namespace {
 
 // Byte layout of the lock file. The gate makes "check for conflicts, then
-// take my bytes" one step between openers. Byte 1 is the writers' turn at
-// a reader's leftover beside the data file (sidefiles.cpp).
+// take my bytes" one step between openers. The leftover byte is the turn at
+// a reader's leftover beside the data file (takeLeftoverTurn()).
 constexpr off_t GateByte = 0;
+constexpr off_t LeftoverByte = 1;
+// How long a program waits for another at a reader's leftover (a look, a
+// removal and an open).
+constexpr int LeftoverWaitMs = 5000;
 constexpr off_t SlotBase = 64;
 constexpr off_t SlotSize = 8;
 enum SlotByte : off_t { Reading = 0, Writing = 1, DenyingRead = 2, DenyingWrite = 3, TableLock = 4 };
@@ -146,15 +150,15 @@ bool heldByOthers(int fd, off_t at)
     return fl.l_type != F_UNLCK;
 }
 
-// Waits for an exclusive lock on one byte, polling up to waitMs. Failed
-// with errno set when it cannot be taken at all.
-ShareLock::Result waitLock(int fd, off_t at, int waitMs)
+// Waits for a lock of `type` (exclusive by default) on one byte, polling
+// up to waitMs. Failed with errno set when it cannot be taken at all.
+ShareLock::Result waitLock(int fd, off_t at, int waitMs, short type = F_WRLCK)
 {
     QElapsedTimer t;
     t.start();
     for (;;) {
         bool conflict = false;
-        if (setLock(fd, F_WRLCK, at, &conflict))
+        if (setLock(fd, type, at, &conflict))
             return ShareLock::Granted;
         if (!conflict)
             return ShareLock::Failed;
@@ -163,6 +167,25 @@ ShareLock::Result waitLock(int fd, off_t at, int waitMs)
         QThread::msleep(5);
     }
 }
+
+} // namespace
+
+QString takeLeftoverTurn(int fd, const QString &lockPath, const QString &dataPath)
+{
+    const int access = ::fcntl(fd, F_GETFL);
+    const bool writable = access >= 0 && (access & O_ACCMODE) != O_RDONLY;
+    const ShareLock::Result turn = waitLock(fd, LeftoverByte, LeftoverWaitMs, writable ? F_WRLCK : F_RDLCK);
+    if (turn == ShareLock::Granted)
+        return {};
+    if (turn == ShareLock::Failed) {
+        const QString why = lockFailureText(lockPath, dataPath, errno);
+        return why.endsWith(u'.') ? why : why + u'.';
+    }
+    return heldText(lockPath, fd, LeftoverByte, LeftoverByte)
+           + QStringLiteral(", which is making it anew at this moment; try again once it has.");
+}
+
+namespace {
 
 // Under the rule of every name beside a data file (sidefiles.h): never
 // through a link (a dangling one would make its target), never waiting on

@@ -12,6 +12,16 @@
 // "<program> (process <pid> of <user>)".
 RUNTIME_EXPORT QStringList lockHolders(int fd, qint64 from, qint64 to);
 
+// Takes the turn at a reader's leftover beside the data file `dataPath`
+// (sidefiles.h) on its lock file `lockPath`, open at `fd`: a lock on a
+// byte of its own, exclusive where `fd` is open for writing, else shared
+// (a reader, who saves nothing, keeps only the writers waiting), waited
+// for up to five seconds; it goes when `fd` is closed. Empty once it is
+// held; else a sentence naming the lock file and the programs that hold
+// it ("..., which is making it anew at this moment; try again once it
+// has.", "it" the leftover), or why it cannot be locked.
+RUNTIME_EXPORT QString takeLeftoverTurn(int fd, const QString &lockPath, const QString &dataPath);
+
 // Open modes of the data files, as numbers: access in the low nibble,
 // sharing in the high one. A mode is their sum.
 namespace OpenMode {

@@ -2,13 +2,12 @@
 
 #include "regularfile.h"
 #include "replacesteps.h"
+#include "sharelock.h"
 #include "sqlitedb.h"
 #include "writefailure.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -78,22 +77,14 @@ bool mayRead(uid_t uid, const struct stat &data)
 }
 
 // Whether the owner `owner` of a file beside the data file `dataPath` may
-// write (`toWrite`) or read it; where the data file is not there, only the
-// user and the superuser count.
-bool ownerMay(uid_t owner, const QString &dataPath, bool toWrite)
+// read it; where the data file is not there, only the user and the
+// superuser count.
+bool ownerMayRead(uid_t owner, const QString &dataPath)
 {
     struct stat data = {};
     if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
         return owner == 0 || owner == ReplaceSteps::userId();
-    return toWrite ? mayWrite(owner, data) : mayRead(owner, data);
-}
-
-Permitted ownerMayWrite(uid_t owner, const QString &dataPath)
-{
-    struct stat data = {};
-    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
-        return owner == 0 || owner == ReplaceSteps::userId() ? Permitted::Yes : Permitted::No;
-    return toldMayWrite(owner, data);
+    return mayRead(owner, data);
 }
 
 // What one of SQLite's files beside a data file holds, by its header: the
@@ -160,16 +151,10 @@ bool logInUse(const QString &dataPath, int shm)
 // The name of a data file's lock file, as the store gave it.
 std::atomic<LockFileName> g_lockName = nullptr;
 
-// The byte of the lock file that a writer holds while it judges, removes
-// and makes anew a reader's leftover beside the data file (the store's own
-// locks lie past it): two writers that meet the same leftover take turns,
-// so that neither removes what the other has just made in its place.
-constexpr off_t LeftoverByte = 1;
-// How long a writer waits for another at that work (a look, a removal and
-// an open).
-constexpr int LeftoverWaitMs = 5000;
-
-// The hold of LeftoverByte for one open of a name beside `dataPath`.
+// The turn at a reader's leftover beside the data file (takeLeftoverTurn()),
+// held while one open of a name beside it judges, removes and makes anew
+// such a file: two writers that meet the same leftover take turns, so that
+// neither removes what the other has just made in its place.
 class LeftoverLock
 {
 public:
@@ -185,7 +170,10 @@ public:
     bool held() const { return m_held; }
     // Takes it, waiting for another writer at the same work; why it cannot
     // be had, or empty once it is held. Where the store names no lock file
-    // there is none to take, and nothing is waited for.
+    // there is none to take, and nothing is waited for; one the user may
+    // only read gives a reader's turn, and where there is none the user
+    // may open, a reader goes on without one, as the store leaves such a
+    // reader unguarded (a writer may always write it).
     QString take(const QString &dataPath);
 
 private:
@@ -269,7 +257,7 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
         return {};
     const Holds held = !sqliteFile ? Holds::Nothing : fd >= 0 ? heldIn(fd, side, st) : heldUnder(side, st);
     const bool own = st.st_uid == ReplaceSteps::userId();
-    const Permitted writer = own ? Permitted::Yes : ownerMayWrite(st.st_uid, dataPath);
+    const Permitted writer = mayWriteDataFile(st.st_uid, dataPath);
     if (sqliteFile && held != Holds::Nothing && writer == Permitted::No)
         return refused(noWritersText(side, dataPath, st.st_uid, held));
     if (st.st_nlink != 1) {
@@ -290,7 +278,7 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
                            .arg(side, dataPath, owner, advice));
     }
     if (!sqliteFile) {
-        if (own || ownerMay(st.st_uid, dataPath, false))
+        if (own || ownerMayRead(st.st_uid, dataPath))
             return {};
         return refused(QStringLiteral("%1 belongs to %2, who may not read %3; it was not used, and %3 cannot be used "
                                       "while it is there. %4")
@@ -306,7 +294,7 @@ Verdict judged(const QString &side, const QString &dataPath, int fd, const struc
     // log's users empties anyway), left by a read: made again as the
     // user's own where no one has the log open.
     const bool log = side.endsWith(QLatin1String("-wal")), shm = side.endsWith(QLatin1String("-shm"));
-    if (((log && st.st_size == 0) || shm) && ownerMay(st.st_uid, dataPath, false)) {
+    if (((log && st.st_size == 0) || shm) && ownerMayRead(st.st_uid, dataPath)) {
         if (fd < 0 || !logInUse(dataPath, shm ? fd : -1))
             return {Verdict::MakeAnew, {}};
         return refused(QStringLiteral("%1 belongs to %2, who may only read %3, and is in use now; nothing can be "
@@ -450,12 +438,17 @@ Permitted mayMoveName(uint user, const QString &path)
 {
     if (user == 0)
         return Permitted::Yes;
+    const QByteArray folderName = QFile::encodeName(ReplaceSteps::folderOf(path));
     struct stat folder = {}, file = {};
-    if (::stat(QFile::encodeName(ReplaceSteps::folderOf(path)).constData(), &folder) != 0
-        || ::lstat(QFile::encodeName(path).constData(), &file) != 0)
+    if (::stat(folderName.constData(), &folder) != 0 || ::lstat(QFile::encodeName(path).constData(), &file) != 0)
         return Permitted::No;
     if ((folder.st_mode & S_ISVTX) && user != file.st_uid && user != folder.st_uid)
         return Permitted::No;
+    // For the user running the program the system itself answers: a group
+    // it gives by itself alone, an access control list of the folder.
+    if (user == uint(::geteuid()))
+        return ::faccessat(AT_FDCWD, folderName.constData(), W_OK | X_OK, AT_EACCESS) == 0 ? Permitted::Yes
+                                                                                           : Permitted::No;
     // Writing and entering the folder, by the one class of its permissions
     // that reaches the user.
     const auto allows = [&](mode_t bits) { return (folder.st_mode & bits) == bits; };
@@ -471,9 +464,12 @@ Permitted mayMoveName(uint user, const QString &path)
 
 Permitted mayWriteDataFile(uint user, const QString &dataPath)
 {
-    if (user == ReplaceSteps::userId())
+    if (user == 0 || user == ReplaceSteps::userId())
         return Permitted::Yes;
-    return ownerMayWrite(uid_t(user), dataPath);
+    struct stat data = {};
+    if (::stat(QFile::encodeName(dataPath).constData(), &data) != 0)
+        return Permitted::No;
+    return toldMayWrite(uid_t(user), data);
 }
 
 std::function<void(const QString &)> &leftoverRemovalHook()
@@ -491,26 +487,21 @@ QString LeftoverLock::take(const QString &dataPath)
     }
     const QString lockPath = lockName(dataPath);
     QString why;
-    const int fd = openBesideDataFile(lockPath, dataPath, O_RDWR | O_CREAT, 0666, false, &why);
-    if (fd < 0)
-        return why.isEmpty() ? QStringLiteral("%1 cannot be opened: %2").arg(lockPath, systemErrorText(errno)) : why;
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = LeftoverByte;
-    fl.l_len = 1;
-    QElapsedTimer waited;
-    waited.start();
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        const int error = errno;
-        if ((error != EAGAIN && error != EACCES) || waited.elapsed() >= LeftoverWaitMs) {
-            ::close(fd);
-            return error == EAGAIN || error == EACCES
-                       ? QStringLiteral("%1 is held by another program that is making it anew; try again.")
-                             .arg(lockPath)
-                       : QStringLiteral("%1 cannot be locked: %2").arg(lockPath, systemErrorText(error));
+    int fd = openBesideDataFile(lockPath, dataPath, O_RDWR | O_CREAT, 0666, false, &why);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        why.clear();
+        fd = openBesideDataFile(lockPath, dataPath, O_RDONLY, 0, false, &why);
+        if (fd < 0 && (errno == EACCES || errno == ENOENT)) {
+            m_held = true;
+            return {};
         }
-        QThread::msleep(5);
+    }
+    if (fd < 0)
+        return why.isEmpty() ? QStringLiteral("%1 cannot be opened: %2.").arg(lockPath, systemErrorText(errno)) : why;
+    const QString turn = takeLeftoverTurn(fd, lockPath, dataPath);
+    if (!turn.isEmpty()) {
+        ::close(fd);
+        return turn;
     }
     m_fd = fd;
     m_held = true;
@@ -528,20 +519,24 @@ int openBesideDataFile(const QString &side, const QString &dataPath, int flags, 
     // before it. False with `why` set when it cannot be.
     LeftoverLock leftover;
     const auto removedLeftover = [&](int fd, const struct stat &st) {
-        QString failure;
         if (!leftover.held()) {
-            failure = leftover.take(dataPath);
-            if (failure.isEmpty())
+            const QString turn = leftover.take(dataPath);
+            if (turn.isEmpty())
                 return true; // looked at again, under the lock
-        } else if (!ReplaceSteps::stillNamed(fd, side)) {
-            return true;
-        } else {
-            if (const auto &hook = leftoverRemovalHook())
-                hook(side);
-            if (::unlink(name.constData()) == 0)
-                return true;
-            failure = systemErrorText(errno);
+            // The way out is the turn's, not the leftover's removal.
+            *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be made "
+                                  "anew now: %4")
+                       .arg(side, ownerName(st.st_uid), dataPath, turn);
+            errno = EPERM;
+            return false;
         }
+        if (!ReplaceSteps::stillNamed(fd, side))
+            return true;
+        if (const auto &hook = leftoverRemovalHook())
+            hook(side);
+        if (::unlink(name.constData()) == 0)
+            return true;
+        const QString failure = systemErrorText(errno);
         *why = QStringLiteral("%1 belongs to %2, who may only read %3; it holds nothing, but it cannot be removed "
                               "here (%4), and nothing can be saved in %3 while it is there. %5")
                    .arg(side, ownerName(st.st_uid), dataPath, failure,

@@ -96,7 +96,10 @@ RUNTIME_EXPORT Permitted mayWriteDataFile(uint user, const QString &dataPath);
 // Whether the user `user` could move or remove the file `path` (its name,
 // a link not followed) by hand: the superuser always; anyone else where
 // they may write and enter its folder and, in a folder with the sticky
-// bit, own the file or the folder.
+// bit, own the file or the folder. For the user running the program the
+// system says whether it may write and enter the folder (its groups and
+// the folder's access control lists counted); for anyone else the classes
+// of the folder's permissions say it, by the rule above.
 RUNTIME_EXPORT Permitted mayMoveName(uint user, const QString &path);
 
 // For tests: called with the name of a reader's leftover just before it is

@@ -5,6 +5,7 @@
 #include "support_share.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,8 @@ private slots:
     void hotJournalIsNeverAdvisedAway();
     void readerOfALogLeavesNothingInTheWay();
     void twoWritersAtAReadersLeftover();
+    void secondReaderAtAReadersLeftover();
+    void turnAtALeftoverHeldLong();
     void logInUseWithASecondName();
     void lockFileOfAReader_data();
     void lockFileOfAReader();
@@ -71,6 +74,27 @@ int readByMember(const QString &name)
         StoreTable t(&itemsDef());
         return t.open(name, "Items", OpenMode::SharedRead).ok() && t.records().valueOr(-1) == 3 ? 0 : 1;
     });
+}
+
+// The data file `name` made by madeInGroupFolder(), nobody's, which the
+// member may only read, with the shared memory the member's read leaves
+// beside it: true when it is there.
+bool withMembersLeftover(const QString &parent, const QString &folder, const QString &name)
+{
+    const QByteArray path = QFile::encodeName(StoreTable::resolvedPath(name));
+    return madeInGroupFolder(parent, folder, name) && ::chown(path.constData(), Nobody, NoGroup) == 0
+           && ::chmod(path.constData(), 0644) == 0 && ::chown((path + ".lck").constData(), Nobody, NoGroup) == 0
+           && readByMember(name) == 0 && QFileInfo(QFile::decodeName(path + "-shm")).ownerId() == Member;
+}
+
+// Has the writer `self` stand at 'r' just before it removes a reader's
+// leftover shared memory, with the turn at it held.
+void pauseAtRemovalOfLeftover(PausedChild &self)
+{
+    leftoverRemovalHook() = [&self](const QString &side) {
+        if (side.endsWith(QLatin1String("-shm")))
+            self.pause('r');
+    };
 }
 
 } // namespace
@@ -239,33 +263,26 @@ void TestBesideFiles::readerOfALogLeavesNothingInTheWay()
 // Two writers that open the file at nearly the same moment meet the
 // reader's leftover shared memory of its log: the first is held at its
 // removal while the second opens. They take turns at it, so that both
-// work on one shared memory, and every record each says it saved is in the
-// file.
+// work on one shared memory, and once both are open and save at the same
+// time, every record each says it saved is in the file.
 void TestBesideFiles::twoWritersAtAReadersLeftover()
 {
     if (::geteuid() != 0)
         QSKIP("Only the superuser can act as two other users.");
     const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
-    const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
-    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    QCOMPARE(::chown(QFile::encodeName(path + ".lck").constData(), Nobody, NoGroup), 0);
-    QCOMPARE(readByMember(name), 0);
-    QCOMPARE(QFileInfo(shm).ownerId(), Member);
+    const QString path = StoreTable::resolvedPath(name);
+    QVERIFY(withMembersLeftover(m_dir->path(), folder, name));
 
     constexpr int Each = 300;
     const auto writer = [&](PausedChild &self, const char *label, bool held) {
         if (!becomeUser(Nobody, NoGroup))
             return 10;
         if (held)
-            leftoverRemovalHook() = [&](const QString &side) {
-                if (side.endsWith(QLatin1String("-shm")))
-                    self.pause('r');
-            };
+            pauseAtRemovalOfLeftover(self);
         StoreTable t(&itemsDef());
         if (!t.open(name, "Items").ok())
             return 1;
+        self.pause('o');
         for (int i = 0; i < Each; ++i) {
             Record r = makeItem(QStringLiteral("%1 %2").arg(QLatin1String(label)).arg(i),
                                 QStringLiteral("%1%2").arg(QLatin1Char(label[0])).arg(i));
@@ -281,6 +298,11 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
     QVERIFY(second.started());
     QThread::msleep(500); // the second meets the leftover meanwhile
     first.go();
+    // Both open, then both save at once.
+    QCOMPARE(first.waitPaused(), 'o');
+    QCOMPARE(second.waitPaused(), 'o');
+    first.go();
+    second.go();
     QCOMPARE(first.finish(), 0);
     QCOMPARE(second.finish(), 0);
 
@@ -291,6 +313,76 @@ void TestBesideFiles::twoWritersAtAReadersLeftover()
         QCOMPARE(db.queryInt(
                      (QByteArray("SELECT count(*) FROM \"Items\" WHERE \"Name\" LIKE '") + label + " %'").constData()),
                  qint64(Each));
+}
+
+// A second reader, who may not write the lock file either, meets the
+// first reader's leftover log and shared memory: it takes a reader's turn
+// at them and reads every record; a save after both finds nothing in the
+// way.
+void TestBesideFiles::secondReaderAtAReadersLeftover()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name), shm = path + "-shm";
+    QVERIFY(madeInGroupFolder(m_dir->path(), folder, name));
+    // The owner is of no group of the readers': the lock file the member
+    // makes lets them both only read it.
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), Daemon, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QVERIFY(QFile::remove(path + ".lck"));
+    QCOMPARE(readByMember(name), 0);
+    QCOMPARE(QFileInfo(shm).ownerId(), Member);
+    const int read = runInChild([&] {
+        if (!becomeUser(Nobody, NoGroup))
+            return 10;
+        StoreTable t(&itemsDef());
+        const StoreError e = t.open(name, "Items", OpenMode::SharedRead);
+        if (!e.ok()) {
+            qWarning("%s", qPrintable(e.detail));
+            return 1;
+        }
+        return t.records().valueOr(-1) == 3 ? 0 : 2;
+    });
+    QCOMPARE(read, 0);
+    StoreTable t(&itemsDef());
+    QVERIFY(t.open(name, "Items").ok());
+    Record r = makeItem("four", "4");
+    QVERIFY(t.insert(r).ok());
+    QCOMPARE(t.records().valueOr(-1), 4);
+}
+
+// A writer held at a reader's leftover far longer than another waits for
+// its turn there: the other's open is refused, naming the lock file and the
+// program that holds it; once that program has gone on, the open tried
+// again, as the words say, works.
+void TestBesideFiles::turnAtALeftoverHeldLong()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as two other users.");
+    const QString folder = m_dir->filePath("shared"), name = folder + "/Products";
+    const QString path = StoreTable::resolvedPath(name);
+    QVERIFY(withMembersLeftover(m_dir->path(), folder, name));
+    PausedChild held([&](PausedChild &self) {
+        if (!becomeUser(Nobody, NoGroup))
+            return 10;
+        pauseAtRemovalOfLeftover(self);
+        StoreTable t(&itemsDef());
+        return t.open(name, "Items").ok() ? 0 : 1;
+    });
+    QVERIFY(held.started());
+    QCOMPARE(held.waitPaused(), 'r');
+    StoreTable t(&itemsDef());
+    const StoreError e = t.open(name, "Items");
+    QVERIFY(!e.ok());
+    QVERIFY2(e.detail.contains(QStringLiteral("%1 is held by ").arg(path + ".lck"))
+                 && e.detail.contains(QRegularExpression(QStringLiteral("\\(process [0-9]+ of nobody\\)")))
+                 && e.detail.endsWith("try again once it has."),
+             qPrintable(e.detail));
+    held.go();
+    QCOMPARE(held.finish(), 0);
+    QVERIFY(t.open(name, "Items").ok());
+    QCOMPARE(t.records().valueOr(-1), 3);
 }
 
 // The user's own log with a second name as well (a hard-link copy of the

@@ -416,6 +416,13 @@ void TestStoreShare::journalOfAWriterOnly()
     QVERIFY2(e.detail.contains("Have nobody or an administrator remove " + side + '.'), qPrintable(e.detail));
     QCOMPARE(bytesOf(path), before);
     QVERIFY(QFileInfo::exists(side));
+    if (end != u"-wal")
+        return; // this journal is the true undo, given away; a forged one is removed in tst_besidefiles
+    // What the words say, done by an administrator: the file opens with
+    // every record of its own.
+    QVERIFY(QFile::remove(side));
+    QVERIFY(t.open(name, "Items").ok());
+    QCOMPARE(t.records().valueOr(-1), 20);
 }
 
 void TestStoreShare::modesOfTheFilesMade_data()

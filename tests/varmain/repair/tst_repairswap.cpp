@@ -31,11 +31,14 @@ private slots:
     void logOfAnotherAtTheSwap();
     void journalNotFollowed_data();
     void journalNotFollowed();
+    void swapOfAnotherMachine_data();
     void swapOfAnotherMachine();
     void journalOfAnotherWriter_data();
     void journalOfAnotherWriter();
     void copiedFolderAfterACut_data();
     void copiedFolderAfterACut();
+    void swapOfAGroupMember_data();
+    void swapOfAGroupMember();
     void keptLogOfAnotherMember();
     void journalHeldAtWork();
     void everyJournalNameTaken();
@@ -69,6 +72,9 @@ bool killedAt(QProcess &tool, const QString &path, const QString &example, const
 }
 
 constexpr uid_t Nobody = 65534;
+// A member of nobody's group whom the user database does not list (the
+// group given by the kernel alone), and that group.
+constexpr uint Member = 4242, NoGroup = 65534;
 
 bool written(const QString &name, const QByteArray &bytes)
 {
@@ -147,23 +153,28 @@ void checkLogsWork(const QString &name)
     QVERIFY(t.close().ok());
 }
 
-// The identity of the file `path` as a swap's journal records it.
-QByteArray identityText(const QString &path)
+// The identity of the file `path` as a swap's journal records it, its
+// device numbered `deviceOffset` on from this machine's.
+QByteArray identityText(const QString &path, quint64 deviceOffset = 0)
 {
     struct stat st = {};
     (void)::lstat(QFile::encodeName(path).constData(), &st);
-    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino));
+    return QByteArray::number(quint64(st.st_dev) + deviceOffset) + ' ' + QByteArray::number(quint64(st.st_ino));
 }
 
-// The same with what the file holds, as this build records it: a log's
-// size and header, a data file's size and a digest of its first 64 KiB.
-QByteArray recordedText(const QString &path, bool log)
+// What the file `path` holds, as this build records it after its identity:
+// a log's size and header, a data file's size and a digest of its first
+// 64 KiB.
+QByteArray contentText(const QString &path, bool log)
 {
     const QByteArray bytes = contents(path);
     const QByteArray head = bytes.first(std::min<qsizetype>(bytes.size(), log ? 32 : 65536));
-    return identityText(path) + ' ' + QByteArray::number(bytes.size()) + ' '
+    return QByteArray::number(bytes.size()) + ' '
            + (log ? head.toHex() : QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex());
 }
+
+// Both, as this build records a file it could read.
+QByteArray recordedText(const QString &path, bool log) { return identityText(path) + ' ' + contentText(path, log); }
 
 // A journal of a swap of Products.tps, kept aside as Products.bak with
 // `log` (its log, or "-"), damaged and repaired as given, of this build's
@@ -174,21 +185,6 @@ QByteArray swapJournal(bool withContent, const QByteArray &log, const QByteArray
     return QByteArray(withContent ? "varn repair swap 2" : "varn repair swap 1")
            + "\ndata Products.tps\nnew Products.tps.new\nbackup Products.bak\nlog " + log + "\ndamaged " + damaged
            + "\nrepaired " + repaired + "\nwal " + wal + '\n';
-}
-
-// The Products file `name` with `records` records, made through the store.
-bool madeProducts(const QString &name, int records)
-{
-    StoreTable t(&productsDef());
-    if (!t.create(name, "Products").ok() || !t.open(name, "Products").ok() || !t.beginBulkWrite().ok())
-        return false;
-    for (int i = 0; i < records; ++i) {
-        Record r(&productsDef());
-        r.setText(PRO::Description, QStringLiteral("Product %1").arg(i, 5, 10, QChar('0')));
-        if (!t.insert(r).ok())
-            return false;
-    }
-    return t.endBulkWrite().ok() && t.close().ok();
 }
 
 // Adds `n` records to the Products file `path` in write-ahead-log mode by
@@ -493,29 +489,34 @@ void TestRepairSwap::journalNotFollowed()
     QVERIFY(contents(other.fileName()) == "other");
 }
 
+void TestRepairSwap::swapOfAnotherMachine_data()
+{
+    QTest::addColumn<bool>("withContent"); // of this build's form, else an earlier build's
+    QTest::addColumn<bool>("logContent");  // the log recorded with what it holds too
+    QTest::newRow("as an earlier build wrote it") << false << false;
+    QTest::newRow("with what each file holds") << true << true;
+    // As this build writes it where the log could not be read.
+    QTest::newRow("with what the files hold, the log by its identity alone") << true << false;
+}
+
 // A swap cut off on another machine that mounts the same shared folder,
 // once the log was kept with the backup: that machine numbers the folder's
 // device otherwise, and the swap is undone here all the same, the log put
 // back beside the data file.
 void TestRepairSwap::swapOfAnotherMachine()
 {
+    QFETCH(bool, withContent);
+    QFETCH(bool, logContent);
     QTemporaryDir dir;
     const QString path = dir.filePath("Products.tps"), made = path + QStringLiteral(".new");
     const QString kept = dir.filePath("Products.bak-wal");
-    const auto written = [](const QString &name, const QByteArray &bytes) {
-        QFile f(name);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
     QVERIFY(written(path, "damaged") && written(made, "repaired") && written(kept, "its log"));
-    const auto elsewhere = [](const QString &name) {
-        struct stat st = {};
-        (void)::lstat(QFile::encodeName(name).constData(), &st);
-        return QByteArray::number(quint64(st.st_dev) + 1) + ' ' + QByteArray::number(quint64(st.st_ino));
+    const auto elsewhere = [](const QString &name, bool log, bool content) {
+        return identityText(name, 1) + (content ? ' ' + contentText(name, log) : QByteArray());
     };
     QVERIFY(written(RepairSwap::journalName(path),
-                    "varn repair swap 1\ndata Products.tps\nnew Products.tps.new\nbackup Products.bak\nlog "
-                    "Products.bak-wal\ndamaged "
-                        + elsewhere(path) + "\nrepaired " + elsewhere(made) + "\nwal " + elsewhere(kept) + '\n'));
+                    swapJournal(withContent, "Products.bak-wal", elsewhere(path, false, withContent),
+                                elsewhere(made, false, withContent), elsewhere(kept, true, logContent))));
 
     const Result<RepairSwap::Recovery> recovered = RepairSwap::recover(path);
     QVERIFY2(recovered.ok(), qPrintable(recovered.error().detail));
@@ -553,7 +554,8 @@ void TestRepairSwap::journalOfAnotherWriter()
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
     const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
     const QString backup = dir.filePath("Products.bak"), kept = backup + "-wal", made = path + ".new";
-    QVERIFY(madeProducts(name, 300));
+    QString example;
+    QVERIFY(!makeProducts(dir, &example, 300).isEmpty());
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     QVERIFY(QFile::copy(path, backup));
     if (log) {
@@ -676,6 +678,76 @@ void TestRepairSwap::copiedFolderAfterACut()
     }
 }
 
+void TestRepairSwap::swapOfAGroupMember_data()
+{
+    QTest::addColumn<QString>("call"); // the step the repair was killed before
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<uint>("writer"); // whose repair it was, and whose the files are
+    QTest::newRow("the member's own, killed before the log's index removed") << "unlink"
+                                                                             << "Products.tps-shm" << Member;
+    QTest::newRow("the member's own, killed before the repaired file took the name") << "rename"
+                                                                                     << "Products.tps.new" << Member;
+    QTest::newRow("a fellow member's, killed before the log's index removed") << "unlink"
+                                                                              << "Products.tps-shm" << uint(Nobody);
+}
+
+// A repair by a member of a group folder, killed inside its swap with the
+// log moved aside, then an open by a member whom the user database does
+// not list (the group given by the kernel alone): the member's own swap,
+// or a fellow member's, is undone, the log put back; the file holds its
+// work.
+void TestRepairSwap::swapOfAGroupMember()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, name);
+    QFETCH(uint, writer);
+    if (::geteuid() != 0)
+        QSKIP("Only the superuser can act as another user.");
+    QVERIFY2(!straceProgram().isEmpty(), "strace not found: install it (scripts/test.sh does)");
+    QTemporaryDir dir;
+    const QString damage = QStringLiteral("wal-leaf-12-zeroed");
+    const int when = callOn(dir, damage, call, name);
+    QVERIFY(when > 0);
+    const QString folder = dir.filePath("shared"), path = folder + "/Products.tps";
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, NoGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    const QString example = damagedWithExample(path, damage);
+    QVERIFY(!example.isEmpty());
+    QProcess killed;
+    QVERIFY(killedAt(killed, path, example, call, when));
+    QVERIFY(QFileInfo::exists(RepairSwap::journalName(path)) && QFileInfo::exists(folder + "/Products.bak-wal"));
+    // Every file there the writer's, as its repair left them, which the
+    // group may write.
+    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QByteArray native = QFile::encodeName(folder + u'/' + file);
+        QCOMPARE(::chown(native.constData(), writer, NoGroup), 0);
+        QCOMPARE(::chmod(native.constData(), 0664), 0);
+    }
+
+    const int opened = runInChild([&] {
+        const gid_t groups[] = {gid_t(NoGroup)};
+        if (::setgroups(1, groups) != 0 || ::setresgid(NoGroup, NoGroup, NoGroup) != 0
+            || ::setresuid(Member, Member, Member) != 0)
+            return 10;
+        StoreTable t(&productsDef());
+        const Result<> e = t.open(folder + "/Products", "Products", OpenMode::SharedRead);
+        if (!e.ok()) {
+            qWarning("%s", qPrintable(e.detail));
+            return 1;
+        }
+        Record r;
+        return t.fetchRow(7, r).code == 0 && r.text(PRO::MFG) == u"WAL 7"
+                       && t.fetchRow(43, r).code == int(StoreCode::RecordNotAvailable) && t.fetchRow(1005, r).code == 0
+                   ? 0
+                   : 2;
+    });
+    QCOMPARE(opened, 0);
+    QVERIFY(!QFileInfo::exists(RepairSwap::journalName(path)));
+    QVERIFY(!QFileInfo::exists(folder + "/Products.bak-wal"));
+}
+
 // A fellow writer's repair cut off in a folder with the sticky bit, its
 // log kept aside under its own name: the owner may not move it back, and
 // is told whose it is and who can; the administrator's open then puts it
@@ -689,7 +761,8 @@ void TestRepairSwap::keptLogOfAnotherMember()
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
     const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
     const QString backup = dir.filePath("Products.bak"), kept = backup + "-wal", made = path + ".new";
-    QVERIFY(madeProducts(name, 300));
+    QString example;
+    QVERIFY(!makeProducts(dir, &example, 300).isEmpty());
     QVERIFY(addedInLog(path, 5));
     QFile::remove(path + "-shm");
     QVERIFY(QFile::rename(path + "-wal", kept));
@@ -737,7 +810,8 @@ void TestRepairSwap::journalHeldAtWork()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("Products"), path = dir.filePath("Products.tps");
-    QVERIFY(madeProducts(name, 30));
+    QString example;
+    QVERIFY(!makeProducts(dir, &example, 30).isEmpty());
     const QString journal = RepairSwap::journalName(path);
     QVERIFY(written(journal, swapJournal(false, "-", "1 1", "1 2", "-")));
     PausedChild holder([&](PausedChild &self) {
